@@ -1,0 +1,29 @@
+# Compiler launcher, linker and warning policy shared by every target.
+
+find_program(TAVOR_CCACHE ccache)
+if(TAVOR_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${TAVOR_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${TAVOR_CCACHE})
+endif()
+
+find_program(TAVOR_MOLD mold)
+find_program(TAVOR_LLD ld.lld)
+if(TAVOR_MOLD)
+  add_link_options(-fuse-ld=mold)
+elseif(TAVOR_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+option(TAVOR_WERROR "Treat warnings as errors" OFF)
+option(TAVOR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+set(TAVOR_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+    -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+if(TAVOR_WERROR)
+  list(APPEND TAVOR_WARNINGS -Werror)
+endif()
+
+if(TAVOR_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

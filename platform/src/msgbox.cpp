@@ -1,0 +1,112 @@
+// Message boxes over QMessageBox, with a responder that tests and unattended hosts install.
+#include "platform/msgbox.h"
+
+#include "platform/text.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <cstdio>
+
+namespace {
+
+MsgBoxResponder& Responder()
+{
+    static MsgBoxResponder responder;
+    return responder;
+}
+
+bool HasDisplay()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return false;
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+MsgBoxAnswer DefaultAnswer(MsgBoxStyle style)
+{
+    switch (style & MsgBoxStyle::ButtonMask) {
+    case MsgBoxStyle::YesNo:
+    case MsgBoxStyle::YesNoCancel:
+        return MsgBoxAnswer::Yes;
+    default:
+        return MsgBoxAnswer::Ok;
+    }
+}
+
+QMessageBox::Icon IconOf(MsgBoxStyle style)
+{
+    switch (style & MsgBoxStyle::IconMask) {
+    case MsgBoxStyle::IconStop:
+        return QMessageBox::Critical;
+    case MsgBoxStyle::IconQuestion:
+        return QMessageBox::Question;
+    case MsgBoxStyle::IconExclamation:
+        return QMessageBox::Warning;
+    case MsgBoxStyle::IconInformation:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+QMessageBox::StandardButtons ButtonsOf(MsgBoxStyle style)
+{
+    switch (style & MsgBoxStyle::ButtonMask) {
+    case MsgBoxStyle::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgBoxStyle::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MsgBoxStyle::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    default:
+        return QMessageBox::Ok;
+    }
+}
+
+MsgBoxAnswer AnswerOf(int button)
+{
+    switch (button) {
+    case QMessageBox::Cancel:
+        return MsgBoxAnswer::Cancel;
+    case QMessageBox::Yes:
+        return MsgBoxAnswer::Yes;
+    case QMessageBox::No:
+        return MsgBoxAnswer::No;
+    default:
+        return MsgBoxAnswer::Ok;
+    }
+}
+
+} // namespace
+
+MsgBoxAnswer MsgBox(WindowHandle owner, const std::string& text, const std::string& caption,
+                    MsgBoxStyle style)
+{
+    const MsgBoxRequest request{owner, TextToUtf8(text), TextToUtf8(caption), style};
+    if (Responder())
+        return Responder()(request);
+    if (!HasDisplay()) {
+        std::fprintf(stderr, "%s%s%s\n", request.caption.c_str(), request.caption.empty() ? "" : ": ",
+                     request.text.c_str());
+        return DefaultAnswer(style);
+    }
+    QMessageBox box(IconOf(style), QString::fromStdString(request.caption),
+                    QString::fromStdString(request.text), ButtonsOf(style));
+    box.setWindowModality(Qt::ApplicationModal);
+    return AnswerOf(box.exec());
+}
+
+MsgBoxResponder MsgBoxSetResponder(MsgBoxResponder responder)
+{
+    MsgBoxResponder previous = std::move(Responder());
+    Responder() = std::move(responder);
+    return previous;
+}
+
+void PlatformBeep()
+{
+    if (HasDisplay())
+        QApplication::beep();
+}

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Tavor GIS need, and only those
+# that are missing. Runs apt-get through sudo when not root.
+#   scripts/setup.sh [build|run|test|bench]...   (default: build run test)
+set -euo pipefail
+
+build=(cmake ninja-build g++ pkg-config ccache mold
+       qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
+       libproj-dev proj-data libpcre2-dev libfmt-dev
+       libgtest-dev libbenchmark-dev clang-format)
+run=(libqt6svg6 libqt6uitools6 libqt6printsupport6 fonts-liberation2 fonts-dejavu-core)
+test=(xvfb xauth openbox xdotool x11-utils imagemagick proj-bin)
+bench=()
+
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(build run test)
+
+wanted=()
+for g in "${groups[@]}"; do
+  case "$g" in
+    build) wanted+=("${build[@]}") ;;
+    run) wanted+=("${run[@]}") ;;
+    test) wanted+=("${test[@]}") ;;
+    bench) wanted+=("${bench[@]}") ;;
+    *) echo "setup.sh: unknown group '$g'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
