@@ -1,8 +1,8 @@
 // The virtual-memory heap: block headers, first-fit allocation from a roving start, splitting,
 // merging and resizing. See sys/vmheap.h for the invariants.
+#include "messages/sys.h"
 #include "qel/message.h"
 #include "sys/vmheap.h"
-#include "sysmsg.h"
 #include "vmstate.h"
 
 namespace {

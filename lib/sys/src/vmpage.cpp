@@ -1,13 +1,13 @@
 // Page frames, the page table and least-recently-used replacement; the fault state and its
 // reports. See sys/vmpage.h for the contract and the invariants.
 #include "platform/msgbox.h"
+#include "qel/error.h"
+#include "messages/sys.h"
 #include "qel/message.h"
-#include "sysmsg.h"
 #include "vmstate.h"
 
 #include <algorithm>
 #include <bit>
-#include <fmt/printf.h>
 #include <sys/mman.h>
 
 namespace {
@@ -208,30 +208,21 @@ void vmcheckwrite(VmAddress address)
         vmfatal(MsgText(kMsgVmReadOnlyWritten), address);
 }
 
-void VmReportFault(const std::string& text, MessageNumber caption)
-{
-    if (gFaulted)
-        return;
-    gFaulted = true;
-    MsgBox(WindowHandle{}, text, MsgText(caption), MsgBoxStyle::Ok | MsgBoxStyle::IconStop | MsgBoxStyle::TaskModal);
-}
-
 void vmfatal(std::string_view format, VmAddress address)
 {
     if (gFaulted)
         return;
-    std::string text;
-    try {
-        text = fmt::sprintf(std::string(format), static_cast<unsigned long>(address));
-    } catch (const fmt::format_error&) {
-        text = std::string(format);
-    }
-    VmReportFault(text, kMsgVmFaultCaption);
+    gFaulted = true;
+    ErrFatalBox(MsgFormat(format, address));
 }
 
 void vmabort(std::string_view text)
 {
-    VmReportFault(std::string(text), kMsgVmAbortCaption);
+    if (gFaulted)
+        return;
+    gFaulted = true;
+    MsgBox(WindowHandle{}, std::string(text), MsgText(kMsgVmAbortCaption),
+           MsgBoxStyle::Ok | MsgBoxStyle::IconStop | MsgBoxStyle::TaskModal);
 }
 
 VmStats VmStatsNow()

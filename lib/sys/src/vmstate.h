@@ -120,9 +120,6 @@ bool vmheapcreate(VmState& vm);
 /// Makes the swap space hold bytes of virtual space; 0, or negative when it cannot (in vmswap.cpp).
 int vmswapgrow(std::uint64_t bytes);
 
-/// Shows a fault text once, with the given caption message, and sets the fault state.
-void VmReportFault(const std::string& text, MessageNumber caption);
-
 /// Test access to the transfer counters and residency of the current run.
 VmStats VmStatsNow();
 bool VmPageResident(std::uint32_t page);

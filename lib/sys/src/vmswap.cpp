@@ -6,11 +6,11 @@
 // locked, grows in whole pages whose disk space is reserved at once (so a later page write cannot
 // meet a full disk), and is removed when the run ends.
 #include "pathutil.h"
+#include "messages/sys.h"
 #include "qel/message.h"
 #include "sys/swapdir.h"
 #include "sys/syserror.h"
 #include "sys/vmheap.h"
-#include "sysmsg.h"
 #include "vmstate.h"
 
 #include <algorithm>

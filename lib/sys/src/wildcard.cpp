@@ -4,8 +4,8 @@
 #include "sys/wildcard.h"
 
 #include "qel/error.h"
+#include "messages/sys.h"
 #include "qel/message.h"
-#include "sysmsg.h"
 
 #include <cctype>
 #include <pcre2.h>
