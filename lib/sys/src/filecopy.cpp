@@ -15,7 +15,8 @@ namespace {
 
 constexpr mode_t kCreatedMode = 0666;
 
-std::int64_t CopyCreate(int source, const std::string& sourcePath, const std::string& target, const CopyBuffer& buffer)
+std::int64_t CopyCreate(int source, const std::string& sourcePath, const std::string& target,
+                        const CopyBuffer& buffer)
 {
     FileHandle file(open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kCreatedMode));
     if (!file || !LockFile(file.Get(), true)) {
@@ -76,7 +77,9 @@ std::int64_t CopyAppend(int source, const std::string& sourcePath, const std::st
         ErrSetErrno(target, ErrArgKind::FileName);
         return -1;
     }
-    struct stat before{};
+    struct stat before
+    {
+    };
     fstat(file.Get(), &before);
     const std::int64_t copied = CopyStream(source, sourcePath, file.Get(), target, buffer);
     if (copied >= 0 && fsync(file.Get()) == 0 && file.Close())
@@ -114,7 +117,9 @@ std::int64_t FileCopy(const std::string& source, const std::string& target, File
             ErrSetErrno(target, ErrArgKind::FileName);
             return -1;
         }
-        struct stat info{};
+        struct stat info
+        {
+        };
         fstat(in.Get(), &info);
         return info.st_size;
     }

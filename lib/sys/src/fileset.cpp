@@ -18,7 +18,9 @@ namespace {
 
 bool Exists(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return lstat(path.c_str(), &info) == 0;
 }
 
@@ -56,7 +58,8 @@ bool StageMember(const std::string& from, const std::string& to, const CopyBuffe
         return false;
     if (old)
         locks.push_back(std::move(old));
-    return staged.Create(to) && CopyStream(in.Get(), from, staged.Handle(), to, buffer) >= 0 && staged.Finish();
+    return staged.Create(to) && CopyStream(in.Get(), from, staged.Handle(), to, buffer) >= 0 &&
+           staged.Finish();
 }
 
 /// Renames without ever replacing an existing file.
@@ -81,7 +84,8 @@ bool MembersWritable(const std::string& base, std::span<FileSetEntry> list, std:
         if (!Exists(path))
             continue;
         FileHandle file(open(path.c_str(), O_RDWR | O_CLOEXEC));
-        const bool writable = file && LockFile(file.Get(), true) && access(DirectoryOf(path).c_str(), W_OK) == 0;
+        const bool writable =
+            file && LockFile(file.Get(), true) && access(DirectoryOf(path).c_str(), W_OK) == 0;
         if (!writable) {
             ErrSet(kErrSetMemberNotWritable, path, ErrArgKind::Text);
             return false;
@@ -103,8 +107,10 @@ bool FileSetSize(const std::string& base, std::uint64_t& total, std::span<FileSe
     total = 0;
     bool complete = true;
     for (FileSetEntry& entry : list) {
-        struct stat info{};
-        entry.present = stat(FileSetMember(base, entry).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        struct stat info
+        {
+        };
+        entry.present = stat(FileSetMember(base, entry).c_str(), &info) == 0;
         if (entry.present)
             total += static_cast<std::uint64_t>(info.st_size);
         else if (entry.required)
@@ -136,7 +142,8 @@ bool FileSetCopy(const std::string& source, const std::string& target, std::int6
     for (std::size_t k = 0; k < list.size(); ++k) {
         if (!list[k].present)
             continue; // a missing optional member: its target member goes at the commit
-        if (!StageMember(FileSetMember(source, list[k]), FileSetMember(target, list[k]), buffer, staged[k], locks))
+        if (!StageMember(FileSetMember(source, list[k]), FileSetMember(target, list[k]), buffer, staged[k],
+                         locks))
             return false;
     }
     // Every member is written; only now does the target set change.

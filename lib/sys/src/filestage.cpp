@@ -61,7 +61,8 @@ std::int64_t CopyStream(int source, const std::string& sourcePath, int target, c
             return total;
         ssize_t written = 0;
         while (written < got) {
-            const ssize_t n = write(target, buffer.data.get() + written, static_cast<std::size_t>(got - written));
+            const ssize_t n =
+                write(target, buffer.data.get() + written, static_cast<std::size_t>(got - written));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno != ENOSPC) {
@@ -108,8 +109,11 @@ FileHandle LockExistingTarget(const std::string& target, bool& failed)
 
 bool SameFile(const std::string& a, const std::string& b)
 {
-    struct stat x{}, y{};
-    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    struct stat x
+    {
+    }, y{};
+    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+           x.st_ino == y.st_ino;
 }
 
 StagedFile::~StagedFile()
@@ -138,9 +142,11 @@ bool StagedFile::Create(const std::string& target)
     }
     file_ = FileHandle(created.handle);
     path_ = created.path;
-    struct stat existing{};
-    const mode_t mode = stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
-                                                             : (kCreatedMode & ~CurrentUmask());
+    struct stat existing
+    {
+    };
+    const mode_t mode =
+        stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (kCreatedMode & ~CurrentUmask());
     if (fchmod(file_.Get(), mode) != 0) {
         ErrSetErrno(target, ErrArgKind::FileName);
         Discard();

@@ -12,7 +12,9 @@
 
 std::uint64_t PathDiskFree(const std::string& path)
 {
-    struct statvfs info{};
+    struct statvfs info
+    {
+    };
     if (statvfs(path.c_str(), &info) != 0)
         return 0;
     return std::uint64_t{info.f_bavail} * info.f_frsize;
@@ -20,7 +22,9 @@ std::uint64_t PathDiskFree(const std::string& path)
 
 std::optional<dev_t> PathFileSystem(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (stat(path.c_str(), &info) != 0)
         return std::nullopt;
     return info.st_dev;
@@ -28,7 +32,9 @@ std::optional<dev_t> PathFileSystem(const std::string& path)
 
 bool PathIsDirectory(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 

@@ -1,8 +1,9 @@
 // The virtual-memory heap: block headers, first-fit allocation from a roving start, splitting,
 // merging and resizing. See sys/vmheap.h for the invariants.
+#include "sys/vmheap.h"
+
 #include "messages/sys.h"
 #include "qel/message.h"
-#include "sys/vmheap.h"
 #include "vmstate.h"
 
 namespace {
@@ -100,7 +101,9 @@ std::array<std::byte, kVmBlockHeaderSize> VmBlockHeader::Encode() const
 bool VmBlockHeader::Decode(const std::array<std::byte, kVmBlockHeaderSize>& bytes, VmBlockHeader& header,
                            int& badSignature)
 {
-    badSignature = GetU32(&bytes[0]) != kVmBlockSignature ? 1 : GetU32(&bytes[18]) != kVmBlockSignature ? 2 : 0;
+    badSignature = GetU32(&bytes[0]) != kVmBlockSignature    ? 1
+                   : GetU32(&bytes[18]) != kVmBlockSignature ? 2
+                                                             : 0;
     if (badSignature != 0)
         return false;
     header.next = GetU32(&bytes[4]);

@@ -40,7 +40,8 @@ bool ReadEntry(VmAddress list, int i, Entry& entry)
     std::array<std::uint8_t, kEntryBytes> header{};
     vmread(header.data(), list, kEntryBytes);
     // The header's data follows the index directly, so its offset gives the number of entries.
-    const std::uint32_t entries = (std::uint32_t{header[0]} | std::uint32_t{header[1]} << 8) * 2 / kEntryBytes;
+    const std::uint32_t entries =
+        (std::uint32_t{header[0]} | std::uint32_t{header[1]} << 8) * 2 / kEntryBytes;
     if (static_cast<std::uint32_t>(i + 1) >= entries)
         return false;
     std::array<std::uint8_t, kEntryBytes> bytes{};
@@ -115,7 +116,8 @@ std::uint32_t vmlistend(VmAddress& list)
     vmwrite(block, bytes.data(), index);
     const auto items = static_cast<std::uint32_t>(b.entries.size() - 1);
     if (b.entries.front().length >= 2) {
-        const std::array<std::uint8_t, 2> count{static_cast<std::uint8_t>(items), static_cast<std::uint8_t>(items >> 8)};
+        const std::array<std::uint8_t, 2> count{static_cast<std::uint8_t>(items),
+                                                static_cast<std::uint8_t>(items >> 8)};
         vmwrite(block + index, count.data(), 2);
     }
     list = block;
@@ -127,7 +129,8 @@ std::size_t vmlistget(VmAddress list, int i, std::span<char> out)
     Entry entry;
     if (!ReadEntry(list, i, entry))
         return 0;
-    vmread(out.data(), ItemAddress(list, entry), static_cast<std::uint32_t>(std::min<std::size_t>(entry.length, out.size())));
+    vmread(out.data(), ItemAddress(list, entry),
+           static_cast<std::uint32_t>(std::min<std::size_t>(entry.length, out.size())));
     return entry.length;
 }
 

@@ -1,8 +1,8 @@
 // Page frames, the page table and least-recently-used replacement; the fault state and its
 // reports. See sys/vmpage.h for the contract and the invariants.
+#include "messages/sys.h"
 #include "platform/msgbox.h"
 #include "qel/error.h"
-#include "messages/sys.h"
 #include "qel/message.h"
 #include "vmstate.h"
 
@@ -20,7 +20,8 @@ constexpr std::uint32_t kMaxPageSize = 16384;
 
 std::uint32_t ValidPageSize(std::uint32_t requested)
 {
-    const bool valid = requested >= kMinPageSize && requested <= kMaxPageSize && std::has_single_bit(requested);
+    const bool valid =
+        requested >= kMinPageSize && requested <= kMaxPageSize && std::has_single_bit(requested);
     return valid ? requested : kVmDefaultPageSize;
 }
 
@@ -88,7 +89,8 @@ FrameMemory::~FrameMemory()
 
 bool FrameMemory::Reserve(std::size_t bytes)
 {
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* p =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED)
         return false;
     base_ = static_cast<std::byte*>(p);

@@ -49,41 +49,33 @@ struct Range
     std::int64_t hi;
 };
 
-/// Moves the median of records lo, mid and hi to lo, so that the pivot splits sorted and reversed
-/// ranges in the middle. Leaves the pivot in P.
+/// Orders records lo, mid and hi among themselves (so the largest waits at hi and the smallest
+/// at mid), then moves the median to lo as the pivot, leaving it in P. Sorted and reversed ranges
+/// are then split in the middle, and so are the parts they leave.
 void PlaceMedianFirst(const Records& r, std::int64_t lo, std::int64_t hi, const VmCompare& compare)
 {
     const std::int64_t mid = lo + (hi - lo) / 2;
+    // A, P and B hold the records of lo, mid and hi; sort the three so that A <= P <= B.
     r.Read(r.A(), lo);
     r.Read(r.P(), mid);
     r.Read(r.B(), hi);
-    std::int64_t median;
-    std::byte* medianRecord;
-    if (compare(r.A(), r.P()) > 0) {
-        // a > m
-        if (compare(r.P(), r.B()) > 0) {
-            median = mid, medianRecord = r.P(); // a > m > b
-        } else if (compare(r.A(), r.B()) > 0) {
-            median = hi, medianRecord = r.B(); // a > b >= m
-        } else {
-            median = lo, medianRecord = r.A(); // b >= a > m
+    bool changed = false;
+    auto order = [&](std::byte* x, std::byte* y) {
+        if (compare(x, y) > 0) {
+            std::memcpy(r.H(), x, r.Size());
+            std::memcpy(x, y, r.Size());
+            std::memcpy(y, r.H(), r.Size());
+            changed = true;
         }
-    } else {
-        // a <= m
-        if (compare(r.B(), r.P()) > 0) {
-            median = mid, medianRecord = r.P(); // a <= m < b
-        } else if (compare(r.A(), r.B()) > 0) {
-            median = lo, medianRecord = r.A(); // b < a <= m
-        } else {
-            median = hi, medianRecord = r.B(); // a <= b <= m
-        }
-    }
-    if (median != lo) {
-        r.Write(median, r.A());
-        r.Write(lo, medianRecord);
-    }
-    if (medianRecord != r.P())
-        std::memcpy(r.P(), medianRecord, r.Size());
+    };
+    order(r.A(), r.P());
+    order(r.P(), r.B());
+    order(r.A(), r.P());
+    // The median goes to lo, the smallest to mid, the largest to hi.
+    r.Write(lo, r.P());
+    r.Write(mid, r.A());
+    if (changed)
+        r.Write(hi, r.B());
 }
 
 /// Partitions [lo, hi] around the pivot in P at lo and returns the pivot's final place.
@@ -215,7 +207,7 @@ std::int64_t vmfindrec(VmAddress base, const void* key, std::uint32_t count, std
                        const VmCompare& compare)
 {
     std::uint32_t position = 0;
-    return vmbsearch(base, key, count, recordSize, compare, position) == 1 ? position : -1;
+    return vmbsearch(base, key, count, recordSize, compare, position) == 1 ? std::int64_t{position} : -1;
 }
 
 int DblCompare(const void* a, const void* b)

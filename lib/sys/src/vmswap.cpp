@@ -5,8 +5,8 @@
 // count when it is opened or mapped. A swap file is created exclusively under a unique name and
 // locked, grows in whole pages whose disk space is reserved at once (so a later page write cannot
 // meet a full disk), and is removed when the run ends.
-#include "pathutil.h"
 #include "messages/sys.h"
+#include "pathutil.h"
 #include "qel/message.h"
 #include "sys/swapdir.h"
 #include "sys/syserror.h"
@@ -195,9 +195,9 @@ void vmswapnames(std::string_view list, std::string_view stem)
         const std::optional<dev_t> fileSystem = PathFileSystem(directory);
         if (!fileSystem || !PathIsDirectory(directory))
             continue;
-        const bool taken = std::any_of(vm->swapFiles.begin(), vm->swapFiles.end(), [&](const SwapFileEntry& e) {
-            return !e.fixed && e.fileSystem == *fileSystem;
-        });
+        const bool taken =
+            std::any_of(vm->swapFiles.begin(), vm->swapFiles.end(),
+                        [&](const SwapFileEntry& e) { return !e.fixed && e.fileSystem == *fileSystem; });
         if (taken)
             continue;
         SwapFileEntry e;
@@ -216,7 +216,8 @@ int vmswapgrow(std::uint64_t bytes)
         if (const int opened = vmswapopen(*vm); opened < 0)
             return opened;
     }
-    const std::uint64_t need = std::min<std::uint64_t>((bytes + vm->pageSize - 1) / vm->pageSize, kVmSpacePages);
+    const std::uint64_t need =
+        std::min<std::uint64_t>((bytes + vm->pageSize - 1) / vm->pageSize, kVmSpacePages);
     while (vm->totalPages < need) {
         SwapFileEntry& e = vm->swapFiles[vm->swapInUse - 1];
         const std::int64_t grow = std::min<std::int64_t>(need - vm->totalPages, PagesAvailable(*vm, e));
@@ -243,8 +244,11 @@ VmAddress vmmapfile(const std::string& path, std::uint32_t offset, bool readOnly
     FileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file || !LockFile(file.Get(), false))
         return 0;
-    struct stat info{};
-    if (fstat(file.Get(), &info) != 0 || info.st_size <= 0 || static_cast<std::uint64_t>(info.st_size) <= offset)
+    struct stat info
+    {
+    };
+    if (fstat(file.Get(), &info) != 0 || info.st_size <= 0 ||
+        static_cast<std::uint64_t>(info.st_size) <= offset)
         return 0;
     const std::uint64_t pages = (static_cast<std::uint64_t>(info.st_size) + vm->pageSize - 1) / vm->pageSize;
     // The mapping must leave room in the space for at least the first heap page.

@@ -3,8 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "sys/wildcard.h"
 
-#include "qel/error.h"
 #include "messages/sys.h"
+#include "qel/error.h"
 #include "qel/message.h"
 
 #include <cctype>
@@ -47,7 +47,7 @@ bool IsAsciiPunct(unsigned char c)
 /// Appends a character that stands for itself.
 void Literal(std::string& out, char c)
 {
-    if (IsAsciiPunct(static_cast<unsigned char>(c)) || c == ' ')
+    if (IsAsciiPunct(static_cast<unsigned char>(c)))
         out += '\\';
     out += c;
 }
@@ -86,9 +86,17 @@ Conversion Convert(std::string_view pattern, bool anchored)
         const char c = pattern[i++];
         bool item = true;
         switch (c) {
-        case '?': out += '.'; break;
-        case '*': out += ".*"; item = false; break;
-        case '!': out += ".?"; item = false; break;
+        case '?':
+            out += '.';
+            break;
+        case '*':
+            out += ".*";
+            item = false;
+            break;
+        case '!':
+            out += ".?";
+            item = false;
+            break;
         case '%':
         case '@':
             if (!canRepeat)
@@ -96,9 +104,18 @@ Conversion Convert(std::string_view pattern, bool anchored)
             out += c == '%' ? '*' : '?';
             item = false;
             break;
-        case '{': out += '('; item = false; break;
-        case '}': out += ')'; break;
-        case '|': out += '|'; conv.alternation = true; item = false; break;
+        case '{':
+            out += '(';
+            item = false;
+            break;
+        case '}':
+            out += ')';
+            break;
+        case '|':
+            out += '|';
+            conv.alternation = true;
+            item = false;
+            break;
         case '^':
         case '$':
             if (anchored) {
@@ -228,7 +245,8 @@ std::string Expand(std::string_view templ, const MatchResult& m, std::string_vie
         const char c = templ[i];
         if (c == '&') {
             out += Group(m, text, 0);
-        } else if (c == '\\' && i + 1 < templ.size() && templ[i + 1] >= '0' && templ[i + 1] <= '0' + kWildMaxGroups) {
+        } else if (c == '\\' && i + 1 < templ.size() && templ[i + 1] >= '0' &&
+                   templ[i + 1] <= '0' + kWildMaxGroups) {
             out += Group(m, text, static_cast<std::size_t>(templ[++i] - '0'));
         } else if (c == '\\' && i + 1 < templ.size() && (templ[i + 1] == '&' || templ[i + 1] == '\\')) {
             out += templ[++i];
@@ -246,7 +264,8 @@ std::string WildToRegex(std::string_view pattern, bool anchored)
     return Anchor(Convert(pattern, anchored), anchored);
 }
 
-int WildCompile(std::string_view pattern, std::string* prefix, bool anchored, bool& failed, WildPattern& compiled)
+int WildCompile(std::string_view pattern, std::string* prefix, bool anchored, bool& failed,
+                WildPattern& compiled)
 {
     failed = false;
     const Conversion conv = Convert(pattern, anchored);

@@ -57,7 +57,8 @@ std::string WildToRegex(std::string_view pattern, bool anchored);
 /// buffer, prefix receives the literal text every match begins with (empty when not anchored or
 /// when the pattern has alternatives), and the result is 0 when the pattern is an anchored
 /// literal (a plain comparison serves), else 1.
-int WildCompile(std::string_view pattern, std::string* prefix, bool anchored, bool& failed, WildPattern& compiled);
+int WildCompile(std::string_view pattern, std::string* prefix, bool anchored, bool& failed,
+                WildPattern& compiled);
 
 /// True when text matches. A pattern without its marks, or a match that exceeds the match limit,
 /// sets failed and gives false.
