@@ -28,6 +28,11 @@ constexpr std::uint16_t Code(PickerEvent event)
     return static_cast<std::uint16_t>(event);
 }
 
+constexpr bool Is(const DlgEvent& event, PickerEvent code)
+{
+    return event.code.value == Code(code);
+}
+
 DlgSchema PickerSchema()
 {
     using S = ColourPickState;
@@ -83,7 +88,10 @@ void ShowState(Dialog& dialog, bool noColour)
 void PaintSample(Dialog& dialog, DlgCanvas& canvas)
 {
     DlgStateLock lock(dialog);
-    const ColourValue colour = lock.As<ColourPickState>()->colour;
+    const ColourPickState* state = lock.As<ColourPickState>();
+    if (state == nullptr)
+        return;
+    const ColourValue colour = state->colour;
     if (ClrIsNone(colour)) {
         canvas.FillRect(0, 0, canvas.Width(), canvas.Height(), kColourWhite);
         canvas.Line(0, 0, canvas.Width(), canvas.Height(), kColourBlack);
@@ -104,28 +112,24 @@ void InstallSwatches(Dialog& dialog)
 std::intptr_t PickerFilter(Dialog& dialog, const DlgEvent& event)
 {
     DlgStateLock lock(dialog);
-    ColourPickState& state = *lock.As<ColourPickState>();
-    switch (event.code) {
-    case static_cast<std::uint16_t>(DlgEventCode::Init):
+    ColourPickState* record = lock.As<ColourPickState>();
+    if (record == nullptr)
+        return 1;
+    ColourPickState& state = *record;
+    if (event.Is(FrameworkEvent::DialogInit)) {
         InstallSwatches(dialog);
         DlgSetItemPainter(dialog, kItemSample, [&dialog](DlgCanvas& canvas) { PaintSample(dialog, canvas); });
         ShowState(dialog, state.noColour != 0);
-        break;
-    case Code(PickerEvent::Swatch):
+    } else if (Is(event, PickerEvent::Swatch)) {
         SetComponents(state, ClrToRgb(ClrBasic(event.item - kItemFirstSwatch)));
         state.noColour = 0;
         state.colour = Chosen(state);
         SetName(state);
         ShowState(dialog, false);
-        break;
-    case Code(PickerEvent::Component):
-    case Code(PickerEvent::NoColour):
+    } else if (Is(event, PickerEvent::Component) || Is(event, PickerEvent::NoColour)) {
         state.colour = Chosen(state);
         SetName(state);
         ShowState(dialog, state.noColour != 0);
-        break;
-    default:
-        break;
     }
     return 1;
 }

@@ -276,9 +276,9 @@ void FillControl(Dialog& dialog, int index)
         painter->second->update();
 }
 
-void Raise(Dialog& dialog, const DlgControl& control, std::uint16_t code)
+void Raise(Dialog& dialog, const DlgControl& control, EventCode code)
 {
-    if (!dialog.filter || code == 0)
+    if (!dialog.filter || code.value == 0)
         return;
     dialog.filter(dialog, DlgEvent{code, control.item, control.item, 0});
 }
@@ -288,7 +288,7 @@ void Edited(Dialog& dialog, int index)
 {
     const DlgControl& control = ControlAt(dialog, index);
     dialog.changed.insert(control.item);
-    Raise(dialog, control, control.event);
+    Raise(dialog, control, EventCode(control.event));
 }
 
 void StoreChoice(Dialog& dialog, const DlgControl& control, QComboBox* combo)
@@ -344,7 +344,7 @@ void Pressed(Dialog& dialog, int index)
         return;
     }
     if (control.event != 0) {
-        Raise(dialog, control, control.event);
+        Raise(dialog, control, EventCode(control.event));
         return;
     }
     if (control.item == kDlgItemOk)
@@ -438,7 +438,7 @@ DialogWindow* LoadWindow(const DlgSchema& schema, QWidget* owner, std::string& e
     }
     Loader loader;
     QWidget* top = loader.load(&file, owner);
-    auto* window = qobject_cast<DialogWindow*>(top);
+    auto* window = dynamic_cast<DialogWindow*>(top);
     if (window == nullptr) {
         delete top;
         error = "dialog " + std::to_string(schema.templateId) + ": " + path + " holds no dialog (" +
@@ -479,12 +479,13 @@ Dialog* Make(QWidget* owner, std::uint16_t templateId, void* state, std::size_t 
     }
     auto dialog = std::make_unique<Dialog>();
     dialog->schema = schema;
-    dialog->window = LoadWindow(*schema, owner, error);
-    if (!dialog->window)
+    DialogWindow* window = LoadWindow(*schema, owner, error);
+    if (window == nullptr)
         return nullptr;
+    dialog->window = window;
     dialog->widgets.assign(schema->controls.size(), nullptr);
     if (!BindWidgets(*dialog, error)) {
-        delete dialog->window;
+        delete window;
         return nullptr;
     }
     dialog->caller = static_cast<std::byte*>(state);
@@ -498,38 +499,38 @@ Dialog* Make(QWidget* owner, std::uint16_t templateId, void* state, std::size_t 
         [d](QObject* object) {
             for (std::size_t i = 0; i < d->widgets.size(); ++i)
                 if (d->widgets[i] == object)
-                    Raise(*d, d->schema->controls[i], static_cast<std::uint16_t>(DlgEventCode::FocusLost));
+                    Raise(*d, d->schema->controls[i], FrameworkEvent::FocusLost);
         },
         [d] {
             if (d->shown)
                 return;
             d->shown = true;
             if (d->filter)
-                d->filter(*d, DlgEvent{static_cast<std::uint16_t>(DlgEventCode::Shown), 0, 1, 0});
+                d->filter(*d, DlgEvent{FrameworkEvent::Show, 0, 1, 0});
         });
-    dialog->window->onCancel = [d] { CancelRequested(*d); };
-    dialog->window->installEventFilter(dialog->watcher.get());
+    window->onCancel = [d] { CancelRequested(*d); };
+    window->installEventFilter(dialog->watcher.get());
     for (std::size_t i = 0; i < schema->controls.size(); ++i)
         Connect(*dialog, static_cast<int>(i), dialog->widgets[i]);
     DlgRefill(*dialog, 0);
     if (dialog->filter)
-        dialog->filter(*dialog, DlgEvent{static_cast<std::uint16_t>(DlgEventCode::Init), 0, 0, 0});
+        dialog->filter(*dialog, DlgEvent{FrameworkEvent::DialogInit, 0, 0, 0});
     return dialog.release();
 }
 
 void Destroy(Dialog* dialog)
 {
     if (dialog->filter)
-        dialog->filter(*dialog, DlgEvent{static_cast<std::uint16_t>(DlgEventCode::Destroyed), 0, 0, 0});
+        dialog->filter(*dialog, DlgEvent{FrameworkEvent::Destroy, 0, 0, 0});
     for (const auto& [item, list] : dialog->lists)
         DlgListFree(list);
-    if (dialog->window) {
-        dialog->window->removeEventFilter(dialog->watcher.get());
+    if (DialogWindow* window = dialog->window.data(); window != nullptr) {
+        window->removeEventFilter(dialog->watcher.get());
         for (QWidget* widget : dialog->widgets)
             if (widget != nullptr)
                 widget->removeEventFilter(dialog->watcher.get());
-        dialog->window->onCancel = nullptr;
-        delete dialog->window;
+        window->onCancel = nullptr;
+        delete window;
     }
     delete dialog;
 }
@@ -603,12 +604,12 @@ std::string DlgLastError()
     return LastError();
 }
 
-std::intptr_t DlgSend(Dialog& dialog, std::uint16_t code, std::intptr_t p1, std::intptr_t p2)
+std::intptr_t DlgSend(Dialog& dialog, EventCode code, std::intptr_t p1, std::intptr_t p2)
 {
     return dialog.filter ? dialog.filter(dialog, DlgEvent{code, 0, p1, p2}) : 0;
 }
 
-void DlgPost(Dialog& dialog, std::uint16_t code, std::intptr_t p1, std::intptr_t p2)
+void DlgPost(Dialog& dialog, EventCode code, std::intptr_t p1, std::intptr_t p2)
 {
     if (!dialog.window)
         return;

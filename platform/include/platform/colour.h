@@ -13,6 +13,8 @@
 // for every value; names are read ignoring ASCII case.
 #pragma once
 
+#include "platform/geometry.h"
+
 #include <compare>
 #include <cstdint>
 #include <iterator>
@@ -29,20 +31,11 @@ struct ColourValue
     constexpr auto operator<=>(const ColourValue&) const = default;
 };
 
-/// The three components of a colour. Packed() is the RGB value callers store: bytes 0, 1 and 2
-/// are red, green and blue.
-struct Rgb
+/// The RGB value that callers store for a colour: bytes 0, 1 and 2 are red, green and blue.
+constexpr std::uint32_t ClrRgbPacked(Rgb rgb)
 {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-
-    constexpr std::uint32_t Packed() const
-    {
-        return std::uint32_t{red} | std::uint32_t{green} << 8 | std::uint32_t{blue} << 16;
-    }
-    constexpr bool operator==(const Rgb&) const = default;
-};
+    return std::uint32_t{rgb.red} | std::uint32_t{rgb.green} << 8 | std::uint32_t{rgb.blue} << 16;
+}
 
 inline constexpr std::uint32_t kColourExplicitFlag = 0x01000000;
 inline constexpr std::uint32_t kColourNumberedFlag = 0x10000000;

@@ -8,8 +8,8 @@
 // back to the caller's record; ended any other way it leaves the caller's record untouched. A
 // modeless dialog copies it back when it is closed.
 //
-// The filter sees, in order: Init (2611) once the controls are filled, Shown (1230) when the window
-// first appears, control events (2716-2734) and focus loss (2619) while it runs, Destroyed (1236)
+// The filter sees, in order: DialogInit once the controls are filled, Show (p1 1) when the window
+// first appears, control events (ControlFirst to ControlLast) and FocusLost while it runs, Destroy
 // last. Events sent with DlgSend reach the filter at once; DlgPost queues them.
 //
 // The OK button (item 1) and the Cancel button (item 2) end the dialog with 1 and 0 unless the
@@ -20,6 +20,7 @@
 #include "platform/colour.h"
 #include "platform/dlglist.h"
 #include "platform/dlgschema.h"
+#include "platform/event.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,27 +32,16 @@
 class QWidget;
 class Dialog;
 
-/// Event codes that dialogs and their filters exchange.
-enum class DlgEventCode : std::uint16_t
-{
-    Shown = 1230,     // the window appeared; p1 is 1
-    Destroyed = 1236, // the last event a filter sees
-    Init = 2611,      // the controls are filled; the window is not shown yet
-    FocusLost = 2619, // a control lost the focus; item says which
-    ControlFirst = 2716,
-    ControlLast = 2734,
-};
-
 /// One event to a dialog's filter. For control events and focus loss, item is the control's item
 /// number and p1 the same number; events sent by callers carry their own parameters.
 struct DlgEvent
 {
-    std::uint16_t code = 0;
+    EventCode code;
     std::uint16_t item = 0;
     std::intptr_t p1 = 0;
     std::intptr_t p2 = 0;
 
-    constexpr bool Is(DlgEventCode c) const { return code == static_cast<std::uint16_t>(c); }
+    constexpr bool Is(EventCode c) const { return code == c; }
 };
 
 /// A dialog's filter: answers an event. Control and lifecycle events ignore the answer; DlgSend
@@ -110,10 +100,10 @@ void DlgClose(Dialog* dialog);
 std::string DlgLastError();
 
 /// Sends an event to the dialog's filter and returns its answer (0 without a filter).
-std::intptr_t DlgSend(Dialog& dialog, std::uint16_t code, std::intptr_t p1 = 0, std::intptr_t p2 = 0);
+std::intptr_t DlgSend(Dialog& dialog, EventCode code, std::intptr_t p1 = 0, std::intptr_t p2 = 0);
 
 /// Queues an event for the dialog's filter; dropped if the dialog is destroyed first.
-void DlgPost(Dialog& dialog, std::uint16_t code, std::intptr_t p1 = 0, std::intptr_t p2 = 0);
+void DlgPost(Dialog& dialog, EventCode code, std::intptr_t p1 = 0, std::intptr_t p2 = 0);
 
 // Item actions. Each returns false for an item that the dialog does not have.
 
