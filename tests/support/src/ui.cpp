@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
@@ -80,6 +81,16 @@ void TestClick(QWidget& widget)
     if (qobject_cast<QCheckBox*>(&widget) != nullptr || qobject_cast<QRadioButton*>(&widget) != nullptr)
         at.setX(std::min(8, widget.width() / 2));
     QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void TestPostClick(QWidget& widget)
+{
+    const QPointF local = QRectF(widget.rect()).center();
+    const QPointF global = widget.mapToGlobal(local);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QCoreApplication::postEvent(&widget, new QMouseEvent(type, local, global, Qt::LeftButton, held, Qt::NoModifier));
+    }
 }
 
 void TestType(QLineEdit& edit, const QString& text)

@@ -49,6 +49,9 @@ private:
 /// A left click in the middle of a widget, through real mouse events.
 void TestClick(QWidget& widget);
 
+/// Queues a left click on a widget: it happens when the code under test next dispatches events.
+void TestPostClick(QWidget& widget);
+
 /// Replaces a line edit's text by typing: select all, then the keys of the text.
 void TestType(QLineEdit& edit, const QString& text);
 
