@@ -161,7 +161,8 @@ ColourValue ClrMix(ColourValue a, ColourValue b, std::uint32_t weight, std::uint
     weight = std::min(weight, scale);
     const Rgb x = ClrToRgb(a);
     const Rgb y = ClrToRgb(b);
-    return ClrExplicit(MixComponent(x.red, y.red, weight, scale), MixComponent(x.green, y.green, weight, scale),
+    return ClrExplicit(MixComponent(x.red, y.red, weight, scale),
+                       MixComponent(x.green, y.green, weight, scale),
                        MixComponent(x.blue, y.blue, weight, scale));
 }
 
@@ -204,7 +205,8 @@ std::optional<ColourValue> ClrFromName(std::string_view name)
         const auto number = Number(*inside, 10, 0x00FFFFFF);
         return number ? std::optional(ClrNumbered(*number)) : std::nullopt;
     }
-    if (const auto inside = Inside(name, "Value"); inside && inside->size() > 2 && SameNoCase(inside->substr(0, 2), "0x")) {
+    if (const auto inside = Inside(name, "Value");
+        inside && inside->size() > 2 && SameNoCase(inside->substr(0, 2), "0x")) {
         const auto number = Number(inside->substr(2), 16, 0xFFFFFFFF);
         return number ? std::optional(ColourValue{*number}) : std::nullopt;
     }

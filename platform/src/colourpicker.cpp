@@ -1,6 +1,6 @@
 // The colour picker: sixteen basic swatches, a custom colour by components, and "no colour".
-#include "platform/colour.h"
 #include "dialogwidgets.h"
+#include "platform/colour.h"
 #include "platform/dialog.h"
 
 #include <QAbstractButton>
@@ -41,16 +41,29 @@ DlgSchema PickerSchema()
     c.push_back({kDlgItemOk, "OK", DlgControlType::Button, {}, DlgControlFlags::NotSaved, 0, 0});
     c.push_back({kDlgItemCancel, "Cancel", DlgControlType::Button, {}, DlgControlFlags::NotSaved, 0, 0});
     for (int i = 0; i < kColourBasicCount; ++i)
-        c.push_back({static_cast<std::uint16_t>(kItemFirstSwatch + i), "Swatch" + std::to_string(i),
-                     DlgControlType::Button, {}, DlgControlFlags::NotSaved, Code(PickerEvent::Swatch), 0});
-    c.push_back({kItemRed, "Red", DlgControlType::Spin, DlgBind(&S::red), {}, Code(PickerEvent::Component), 0});
+        c.push_back({static_cast<std::uint16_t>(kItemFirstSwatch + i),
+                     "Swatch" + std::to_string(i),
+                     DlgControlType::Button,
+                     {},
+                     DlgControlFlags::NotSaved,
+                     Code(PickerEvent::Swatch),
+                     0});
+    c.push_back(
+        {kItemRed, "Red", DlgControlType::Spin, DlgBind(&S::red), {}, Code(PickerEvent::Component), 0});
     c.push_back(
         {kItemGreen, "Green", DlgControlType::Spin, DlgBind(&S::green), {}, Code(PickerEvent::Component), 0});
-    c.push_back({kItemBlue, "Blue", DlgControlType::Spin, DlgBind(&S::blue), {}, Code(PickerEvent::Component), 0});
+    c.push_back(
+        {kItemBlue, "Blue", DlgControlType::Spin, DlgBind(&S::blue), {}, Code(PickerEvent::Component), 0});
     c.push_back({kItemSample, "Sample", DlgControlType::Area, {}, DlgControlFlags::NotSaved, 0, 0});
-    c.push_back({kItemNoColour, "NoColour", DlgControlType::Check, DlgBind(&S::noColour), {},
-                 Code(PickerEvent::NoColour), 0});
-    c.push_back({kItemName, "ColourName", DlgControlType::Label, DlgBind(&S::name), DlgControlFlags::NotSaved, 0, 0});
+    c.push_back({kItemNoColour,
+                 "NoColour",
+                 DlgControlType::Check,
+                 DlgBind(&S::noColour),
+                 {},
+                 Code(PickerEvent::NoColour),
+                 0});
+    c.push_back(
+        {kItemName, "ColourName", DlgControlType::Label, DlgBind(&S::name), DlgControlFlags::NotSaved, 0, 0});
     return schema;
 }
 
@@ -58,7 +71,9 @@ ColourValue Chosen(const ColourPickState& state)
 {
     if (state.noColour != 0)
         return kColourNone;
-    const auto component = [](std::int16_t value) { return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); };
+    const auto component = [](std::int16_t value) {
+        return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+    };
     return ClrExplicit(component(state.red), component(state.green), component(state.blue));
 }
 
@@ -103,7 +118,8 @@ void PaintSample(Dialog& dialog, DlgCanvas& canvas)
 void InstallSwatches(Dialog& dialog)
 {
     for (int i = 0; i < kColourBasicCount; ++i) {
-        auto* button = static_cast<QAbstractButton*>(DlgItemWindow(dialog, static_cast<std::uint16_t>(kItemFirstSwatch + i)));
+        auto* button = static_cast<QAbstractButton*>(
+            DlgItemWindow(dialog, static_cast<std::uint16_t>(kItemFirstSwatch + i)));
         button->setIcon(ColourSwatchIcon(ClrBasic(i), button->iconSize()));
         button->setToolTip(QString::fromStdString(ClrName(ClrBasic(i))));
     }

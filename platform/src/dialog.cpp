@@ -44,7 +44,7 @@ public:
     bool ended = false;
     int result = kDlgCancel;
     QEventLoop* loop = nullptr;
-    int loading = 0;   // while above 0, control signals come from the library, not the user
+    int loading = 0; // while above 0, control signals come from the library, not the user
     bool shown = false;
     std::unique_ptr<DialogWatcher> watcher;
 };
@@ -272,7 +272,8 @@ void FillControl(Dialog& dialog, int index)
         button->setIcon(ColourSwatchIcon(ColourValue{static_cast<std::uint32_t>(NumberOf(dialog, control))},
                                          button->iconSize()));
     }
-    if (const auto painter = dialog.painters.find(control.item); painter != dialog.painters.end() && painter->second)
+    if (const auto painter = dialog.painters.find(control.item);
+        painter != dialog.painters.end() && painter->second)
         painter->second->update();
 }
 
@@ -327,8 +328,8 @@ void OpenNested(Dialog& dialog, int index)
     const DlgSchema* inner = DlgFindSchema(static_cast<std::uint16_t>(control.extra));
     if (inner == nullptr || control.field.storage == DlgStorage::None)
         return;
-    if (DlgModal(dialog.window, inner->templateId, dialog.work.data() + control.field.offset, inner->stateSize) ==
-        kDlgOk)
+    if (DlgModal(dialog.window, inner->templateId, dialog.work.data() + control.field.offset,
+                 inner->stateSize) == kDlgOk)
         Edited(dialog, index);
 }
 

@@ -47,7 +47,10 @@ private:
 class PaintArea : public QWidget
 {
 public:
-    PaintArea(QWidget* parent, std::function<void(DlgCanvas&)> paint) : QWidget(parent), paint_(std::move(paint)) {}
+    PaintArea(QWidget* parent, std::function<void(DlgCanvas&)> paint)
+        : QWidget(parent), paint_(std::move(paint))
+    {
+    }
     void SetPaint(std::function<void(DlgCanvas&)> paint)
     {
         paint_ = std::move(paint);

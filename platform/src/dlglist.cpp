@@ -215,8 +215,8 @@ bool DlgListSetBinary(DlgListHandle handle, int row, int column, std::span<const
     DlgCell* cell = CellAt(handle, row, column);
     if (cell == nullptr)
         return false;
-    *cell = DlgCell{DlgCellKind::Binary, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                    0, tag};
+    *cell = DlgCell{DlgCellKind::Binary,
+                    std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0, tag};
     return true;
 }
 

@@ -309,7 +309,8 @@ std::optional<std::int32_t> DlgAttrRecord::GetValue(int index) const
     const double whole = SnapTruncate(*real);
     if (Control(index).field.storage == DlgStorage::U32)
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(whole));
-    if (!(whole >= std::numeric_limits<std::int32_t>::min() && whole <= std::numeric_limits<std::int32_t>::max()))
+    if (!(whole >= std::numeric_limits<std::int32_t>::min() &&
+          whole <= std::numeric_limits<std::int32_t>::max()))
         return std::nullopt;
     return static_cast<std::int32_t>(whole);
 }
@@ -365,7 +366,8 @@ bool DlgAttrRecord::SetText(int index, std::string_view text)
 
 std::span<std::byte> DlgAttrRecord::Data(int index) const
 {
-    if (record_ == nullptr || schema_ == nullptr || index < 0 || Control(index).field.storage == DlgStorage::None)
+    if (record_ == nullptr || schema_ == nullptr || index < 0 ||
+        Control(index).field.storage == DlgStorage::None)
         return {};
     const DlgField& field = Control(index).field;
     return {record_ + field.offset, field.size};

@@ -111,8 +111,8 @@ void CheckControls(const DlgSchema& schema, QWidget& top, std::vector<std::strin
                                (item.isValid() ? std::to_string(item.toInt()) : std::string("none")) +
                                " in the file, " + std::to_string(control.item) + " in the schema");
         if (!Fits(control.type, widget))
-            problems.push_back(where + "control '" + control.name + "' is a " + widget->metaObject()->className() +
-                               ", which does not fit its type " +
+            problems.push_back(where + "control '" + control.name + "' is a " +
+                               widget->metaObject()->className() + ", which does not fit its type " +
                                std::to_string(static_cast<int>(control.type)));
     }
     for (auto* widget : top.findChildren<QWidget*>())

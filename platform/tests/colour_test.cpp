@@ -44,8 +44,8 @@ TEST(Colour, NamesRoundTripEveryForm)
 
     EXPECT_EQ(ClrFromName("dARKred"), ClrExplicit(128, 0, 0));
     EXPECT_EQ(ClrFromName("rgb(0,0,255)"), ClrExplicit(0, 0, 255));
-    for (const char* bad : {"", "Mauve", "RGB(256,0,0)", "RGB(1,2)", "RGB(1,2,3,4)", "RGB(1, 2,3)", "Index(-1)",
-                            "Index(16777216)", "Value(12)", "Value(0x100000000)"})
+    for (const char* bad : {"", "Mauve", "RGB(256,0,0)", "RGB(1,2)", "RGB(1,2,3,4)", "RGB(1, 2,3)",
+                            "Index(-1)", "Index(16777216)", "Value(12)", "Value(0x100000000)"})
         EXPECT_FALSE(ClrFromName(bad)) << bad;
 }
 

@@ -259,7 +259,8 @@ TEST_F(DialogTest, ItemActionsOnAModelessDialog)
     TestClick(*view.viewport()); // settle the view's geometry
     view.clearSelection();
     DlgChanged(*dialog, 106);
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.visualItemRect(view.item(2)).center());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view.visualItemRect(view.item(2)).center());
     EXPECT_EQ(DlgListRowState(layers, 2, DlgRowOp::IsSelected), 1);
     EXPECT_TRUE(DlgChanged(*dialog, 106));
     EXPECT_FALSE(DlgChanged(*dialog, 106)); // cleared once asked

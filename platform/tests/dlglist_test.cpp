@@ -130,7 +130,7 @@ TEST(DlgList, RowStates)
         int answer;
     };
     const Step steps[] = {
-        {0, DlgRowOp::IsSelected, 0}, {0, DlgRowOp::Select, 1},    {2, DlgRowOp::Select, 1},
+        {0, DlgRowOp::IsSelected, 0}, {0, DlgRowOp::Select, 1},     {2, DlgRowOp::Select, 1},
         {0, DlgRowOp::IsSelected, 1}, {2, DlgRowOp::IsSelected, 1}, {1, DlgRowOp::Mark, 1},
         {0, DlgRowOp::IsSelected, 0}, {1, DlgRowOp::IsSelected, 1}, {2, DlgRowOp::IsSelected, 0},
         {1, DlgRowOp::Deselect, 1},   {1, DlgRowOp::IsSelected, 0}, {0, DlgRowOp::Select, 1},

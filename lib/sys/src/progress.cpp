@@ -103,8 +103,13 @@ DlgSchema ProgressSchema(std::uint16_t templateId, const char* file, bool bar)
         c.push_back({kItemTotal, "Total", DlgControlType::Label, DlgBind(&S::total), notSaved, 0, 0});
         c.push_back({kItemStart, "Start", DlgControlType::Label, {}, notSaved, 0, 0});
     }
-    c.push_back({kItemCancel, "Cancel", DlgControlType::Button, {}, notSaved,
-                 static_cast<std::uint16_t>(ProgEvent::CancelPressed), 0});
+    c.push_back({kItemCancel,
+                 "Cancel",
+                 DlgControlType::Button,
+                 {},
+                 notSaved,
+                 static_cast<std::uint16_t>(ProgEvent::CancelPressed),
+                 0});
     return schema;
 }
 
@@ -126,7 +131,8 @@ void PaintBar(Dialog& dialog, DlgCanvas& canvas)
     const int h = canvas.Height();
     canvas.FillRect(0, 0, w, h, ClrNumbered(kSysColourWindow));
     if (state->total > 0) {
-        const std::int64_t filled = std::int64_t{w} * std::clamp(state->count, 0, state->total) / state->total;
+        const std::int64_t filled =
+            std::int64_t{w} * std::clamp(state->count, 0, state->total) / state->total;
         canvas.FillRect(0, 0, static_cast<int>(filled), h, ClrNumbered(kSysColourScrollBar));
     }
     const ColourValue tick = ClrNumbered(kSysColourWindowFrame);
@@ -279,8 +285,8 @@ std::int32_t ProgPercent(std::int32_t count, std::int32_t total)
     if (total <= 0)
         return 0;
     const std::int64_t percent = std::int64_t{count} * 100 / total;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(percent, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        percent, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 RunResult ProgRunTitled(std::string_view text, std::int32_t total, ProgFlags flags, const ProgWorker& worker)
@@ -295,7 +301,8 @@ RunResult ProgRunTitled(std::string_view text, std::int32_t total, ProgFlags fla
     CopyText(state.text, text);
     state.total = total;
     state.bar = (static_cast<unsigned>(flags) & static_cast<unsigned>(ProgFlags::Bar)) != 0 ? 1 : 0;
-    state.cancellable = (static_cast<unsigned>(flags) & static_cast<unsigned>(ProgFlags::Cancellable)) != 0 ? 1 : 0;
+    state.cancellable =
+        (static_cast<unsigned>(flags) & static_cast<unsigned>(ProgFlags::Cancellable)) != 0 ? 1 : 0;
     const auto filter = [&worker](Dialog& dialog, const DlgEvent& event) {
         return ProgressFilter(dialog, event, worker);
     };

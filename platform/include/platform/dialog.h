@@ -77,8 +77,8 @@ int DlgModal(QWidget* owner, std::uint16_t templateId, S& state, DlgFilter filte
 }
 
 /// Makes a modeless dialog (not shown yet); null on failure, as for DlgModal.
-Dialog* DlgCreate(QWidget* owner, std::uint16_t templateId, void* state, std::size_t size, DlgFilter filter = {},
-                  DlgFlags flags = DlgFlags::None);
+Dialog* DlgCreate(QWidget* owner, std::uint16_t templateId, void* state, std::size_t size,
+                  DlgFilter filter = {}, DlgFlags flags = DlgFlags::None);
 
 template <typename S>
 Dialog* DlgCreate(QWidget* owner, std::uint16_t templateId, S& state, DlgFilter filter = {},

@@ -39,7 +39,7 @@ struct DlgCell
 /// Row-state operations.
 enum class DlgRowOp : std::uint16_t
 {
-    Select = 1,      // add the row to the selection
+    Select = 1, // add the row to the selection
     Deselect = 2,
     ClearAll = 4,    // deselect every row (the row argument is ignored)
     Mark = 5,        // make the row the only selected one

@@ -26,27 +26,27 @@
 /// kinds below 12 are this library's own.
 enum class DlgControlType : std::uint8_t
 {
-    Edit = 1,        // a one-line text or number field
-    Check = 2,       // a check box: 0 or 1
-    Radio = 3,       // a group of radio buttons: the index of the one checked
-    Combo = 4,       // a drop-down choice: the index of the row chosen
-    Button = 5,      // a push button: raises its event, holds no value
-    Label = 6,       // a static text, shown from the record
-    Spin = 7,        // a number field with arrows
-    Area = 8,        // a plain area that the filter paints or covers
-    List = 12,       // a list control showing a DlgList
-    LayerList = 13,  // a list control showing a list of layers
-    Layer = 15,      // one layer, chosen from a drop-down list
-    Colour = 17,     // a colour button that opens the colour picker
-    FillStyle = 18,  // a fill pattern number
-    CodedChoice = 19,// a drop-down choice saved by its text
-    LineStyle = 20,  // a line style number
-    Symbol = 21,     // a symbol number
-    Field = 33,      // one column of a layer
-    Nested = 41,     // a button that opens a nested dialog over part of the record
-    NestedPanel = 47,// the same, saved the same way
-    GraphicAttr = 49,// a whole graphic attribute, edited by a style dialog
-    LinePart = 50,   // one part of a graphic attribute
+    Edit = 1,         // a one-line text or number field
+    Check = 2,        // a check box: 0 or 1
+    Radio = 3,        // a group of radio buttons: the index of the one checked
+    Combo = 4,        // a drop-down choice: the index of the row chosen
+    Button = 5,       // a push button: raises its event, holds no value
+    Label = 6,        // a static text, shown from the record
+    Spin = 7,         // a number field with arrows
+    Area = 8,         // a plain area that the filter paints or covers
+    List = 12,        // a list control showing a DlgList
+    LayerList = 13,   // a list control showing a list of layers
+    Layer = 15,       // one layer, chosen from a drop-down list
+    Colour = 17,      // a colour button that opens the colour picker
+    FillStyle = 18,   // a fill pattern number
+    CodedChoice = 19, // a drop-down choice saved by its text
+    LineStyle = 20,   // a line style number
+    Symbol = 21,      // a symbol number
+    Field = 33,       // one column of a layer
+    Nested = 41,      // a button that opens a nested dialog over part of the record
+    NestedPanel = 47, // the same, saved the same way
+    GraphicAttr = 49, // a whole graphic attribute, edited by a style dialog
+    LinePart = 50,    // one part of a graphic attribute
     FillPart = 51,
     ShadowPart = 52,
     RectPart = 53,
@@ -133,12 +133,13 @@ template <typename M> constexpr DlgStorage StorageOf()
 
 /// The field of a member of a state record. State records are plain structs: standard layout and
 /// trivially copyable, since the dialog keeps a byte copy of them.
-template <typename S, typename M> DlgField DlgBind(M S::* member)
+template <typename S, typename M> DlgField DlgBind(M S::*member)
 {
     static_assert(std::is_standard_layout_v<S> && std::is_trivially_copyable_v<S>,
                   "a dialog state record must be a plain struct");
     static const S probe{};
-    const auto offset = reinterpret_cast<const char*>(&(probe.*member)) - reinterpret_cast<const char*>(&probe);
+    const auto offset =
+        reinterpret_cast<const char*>(&(probe.*member)) - reinterpret_cast<const char*>(&probe);
     return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(sizeof(M)),
             dlg_detail::StorageOf<M>()};
 }
@@ -149,10 +150,10 @@ struct DlgControl
     std::uint16_t item = 0;
     std::string name;
     DlgControlType type = DlgControlType::Edit;
-    DlgField field;                                 // storage None: not bound
+    DlgField field; // storage None: not bound
     DlgControlFlags flags = DlgControlFlags::None;
-    std::uint16_t event = 0;                        // raised on change or press; 0 none
-    std::uint32_t extra = 0;                        // nested template id, or GraphicAttr part mask
+    std::uint16_t event = 0; // raised on change or press; 0 none
+    std::uint32_t extra = 0; // nested template id, or GraphicAttr part mask
 
     DlgValueKind ValueKind() const;
 };

@@ -28,7 +28,8 @@ QWidget* TestFindWindow(const QString& objectName)
 class TestWhenShown::Watcher : public QObject
 {
 public:
-    Watcher(QString name, std::function<void(QWidget&)> action) : name_(std::move(name)), action_(std::move(action))
+    Watcher(QString name, std::function<void(QWidget&)> action)
+        : name_(std::move(name)), action_(std::move(action))
     {
         qApp->installEventFilter(this);
     }
@@ -89,7 +90,8 @@ void TestPostClick(QWidget& widget)
     const QPointF global = widget.mapToGlobal(local);
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-        QCoreApplication::postEvent(&widget, new QMouseEvent(type, local, global, Qt::LeftButton, held, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            &widget, new QMouseEvent(type, local, global, Qt::LeftButton, held, Qt::NoModifier));
     }
 }
 
