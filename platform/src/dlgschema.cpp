@@ -264,7 +264,8 @@ void DlgFieldSetText(std::byte* record, const DlgField& field, std::string_view 
         return;
     const std::size_t length = std::min<std::size_t>(text.size(), field.size - 1);
     std::byte* at = record + field.offset;
-    std::memcpy(at, text.data(), length);
+    if (length > 0)
+        std::memcpy(at, text.data(), length);
     std::memset(at + length, 0, field.size - length);
 }
 

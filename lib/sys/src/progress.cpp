@@ -87,7 +87,8 @@ bool Due(std::uint32_t since, std::uint32_t interval)
 void CopyText(char (&target)[kProgTextMax + 1], std::string_view text)
 {
     const std::size_t length = std::min(text.size(), kProgTextMax);
-    std::memcpy(target, text.data(), length);
+    if (length > 0)
+        std::memcpy(target, text.data(), length);
     std::memset(target + length, 0, sizeof target - length);
 }
 
