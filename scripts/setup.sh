@@ -9,7 +9,7 @@ build=(cmake ninja-build g++ pkg-config ccache mold
        libproj-dev proj-data libpcre2-dev libfmt-dev
        libgtest-dev libbenchmark-dev clang-format)
 run=(libqt6svg6 libqt6uitools6 libqt6printsupport6 fonts-liberation2 fonts-dejavu-core)
-test=(xvfb xauth openbox xdotool x11-utils imagemagick proj-bin)
+test=(xvfb xauth openbox xdotool x11-utils imagemagick proj-bin locales)
 bench=()
 
 groups=("$@")
@@ -26,15 +26,28 @@ for g in "${groups[@]}"; do
   esac
 done
 
+# Tests check that number texts stay '.' under a comma-decimal locale; they need de_DE.UTF-8.
+make_test_locale() {
+  case " ${groups[*]} " in *" test "*) ;; *) return 0 ;; esac
+  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+  echo "Generating locale de_DE.UTF-8"
+  "${as_root[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
+}
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  make_test_locale
+  exit 0
+fi
 
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -qq
 "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+make_test_locale
