@@ -3,7 +3,8 @@
 
 #include "qel/message.h"
 #include "sys/strformat.h"
-#include "sys_messages.h"
+
+#include <messages/sys.h>
 
 #include <array>
 #include <charconv>

@@ -2,8 +2,10 @@
 #include "sys/heap.h"
 
 #include "platform/msgbox.h"
-#include "sys/debuglevel.h"
-#include "sys_messages.h"
+#include "qel/message.h"
+#include "qel/shell.h"
+
+#include <messages/sys.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +35,7 @@ void* BytesOf(BlockHeader* header)
 
 bool DebugFill()
 {
-    return AppDebugLevel() != 0;
+    return ShellDebugLevel() != 0;
 }
 
 bool TooLarge(std::size_t size)
@@ -110,6 +112,6 @@ bool MemFree(void* block)
 
 void MemErrorBox(std::string_view text)
 {
-    MsgBox(WindowHandle{}, std::string(text), MsgText(kMsgMemErrorCaption),
+    MsgBox(ShellFrameWindow(), std::string(text), MsgText(kMsgMemErrorCaption),
            MsgBoxStyle::Ok | MsgBoxStyle::IconStop | MsgBoxStyle::TaskModal);
 }

@@ -7,6 +7,16 @@
 
 namespace {
 
+constexpr std::int32_t Width(const ScreenRect& r)
+{
+    return r.right - r.left;
+}
+
+constexpr std::int32_t Height(const ScreenRect& r)
+{
+    return r.bottom - r.top;
+}
+
 // Truncates toward zero into 32 bits, saturating instead of overflowing.
 std::int32_t Truncate32(double value)
 {
@@ -32,7 +42,7 @@ std::int32_t Clamp(std::int32_t position, std::int32_t size, std::int32_t nearEd
 
 ScreenPoint ClampInto(ScreenPoint p, const ScreenRect& window, const ScreenRect& area)
 {
-    return {Clamp(p.x, window.Width(), area.left, area.right), Clamp(p.y, window.Height(), area.top, area.bottom)};
+    return {Clamp(p.x, Width(window), area.left, area.right), Clamp(p.y, Height(window), area.top, area.bottom)};
 }
 
 std::int32_t AtFraction(std::int32_t origin, std::int32_t span, std::int32_t fraction)
@@ -67,12 +77,12 @@ std::optional<ScreenPoint> PlacementPosition(const PlacementRefs& refs, const Wi
     const ScreenRect& outer = window.outer;
     ScreenPoint p{outer.left, outer.top};
     if (flags.Has(PlaceFlag::Centre))
-        p = {ref->left + (ref->Width() - outer.Width()) / 2, ref->top + (ref->Height() - outer.Height()) / 2};
+        p = {ref->left + (Width(*ref) - Width(outer)) / 2, ref->top + (Height(*ref) - Height(outer)) / 2};
     else if (flags.Has(PlaceFlag::Cascade))
         p = {ref->left + window.captionHeight, ref->top + window.captionHeight};
     else if (flags.Has(PlaceFlag::Ratio))
-        p = {AtFraction(ref->left, ref->Width() - outer.Width(), x),
-             AtFraction(ref->top, ref->Height() - outer.Height(), y)};
+        p = {AtFraction(ref->left, Width(*ref) - Width(outer), x),
+             AtFraction(ref->top, Height(*ref) - Height(outer), y)};
     if (flags.Has(PlaceFlag::ClampToRef))
         p = ClampInto(p, outer, *ref);
     if (!flags.Has(PlaceFlag::Ratio))
@@ -91,8 +101,8 @@ std::optional<ScreenRect> PlacementRect(const PlacementRefs& refs, const ScreenR
     if (flags.Has(PlaceFlag::Offsets))
         r = {ref->left + left, ref->top + top, ref->right - right, ref->bottom - bottom};
     else if (flags.Has(PlaceFlag::Ratio))
-        r = {AtFraction(ref->left, ref->Width(), left), AtFraction(ref->top, ref->Height(), top),
-             AtFraction(ref->left, ref->Width(), right), AtFraction(ref->top, ref->Height(), bottom)};
+        r = {AtFraction(ref->left, Width(*ref), left), AtFraction(ref->top, Height(*ref), top),
+             AtFraction(ref->left, Width(*ref), right), AtFraction(ref->top, Height(*ref), bottom)};
     if (r.left >= r.right)
         std::swap(r.left, r.right);
     if (r.top >= r.bottom)
@@ -105,8 +115,8 @@ std::optional<ScreenPoint> PlacementPosRatio(const PlacementRefs& refs, const Sc
     const std::optional<ScreenRect> ref = PlacementReference(refs, flags);
     if (!ref)
         return std::nullopt;
-    const std::int32_t freeWidth = ref->Width() - window.Width();
-    const std::int32_t freeHeight = ref->Height() - window.Height();
+    const std::int32_t freeWidth = Width(*ref) - Width(window);
+    const std::int32_t freeHeight = Height(*ref) - Height(window);
     return ScreenPoint{freeWidth > 0 ? FractionOf(window.left - ref->left, freeWidth) : 0,
                        freeHeight > 0 ? FractionOf(window.top - ref->top, freeHeight) : 0};
 }
@@ -118,13 +128,13 @@ std::optional<std::array<std::int32_t, 4>> PlacementRectRatio(const PlacementRef
     if (!ref)
         return std::nullopt;
     std::array<std::int32_t, 4> ratio{0, 0, kRatioWhole, kRatioWhole};
-    if (ref->Width() > 0) {
-        ratio[0] = FractionOf(window.left - ref->left, ref->Width());
-        ratio[2] = FractionOf(window.right - ref->left, ref->Width());
+    if (Width(*ref) > 0) {
+        ratio[0] = FractionOf(window.left - ref->left, Width(*ref));
+        ratio[2] = FractionOf(window.right - ref->left, Width(*ref));
     }
-    if (ref->Height() > 0) {
-        ratio[1] = FractionOf(window.top - ref->top, ref->Height());
-        ratio[3] = FractionOf(window.bottom - ref->top, ref->Height());
+    if (Height(*ref) > 0) {
+        ratio[1] = FractionOf(window.top - ref->top, Height(*ref));
+        ratio[3] = FractionOf(window.bottom - ref->top, Height(*ref));
     }
     return ratio;
 }

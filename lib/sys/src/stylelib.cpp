@@ -4,7 +4,8 @@
 #include "qel/message.h"
 #include "sys/charcase.h"
 #include "sys/strformat.h"
-#include "sys_messages.h"
+
+#include <messages/sys.h>
 
 #include <algorithm>
 #include <limits>

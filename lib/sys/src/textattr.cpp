@@ -2,7 +2,8 @@
 #include "sys/textattr.h"
 
 #include "qel/message.h"
-#include "sys_messages.h"
+
+#include <messages/sys.h>
 
 
 namespace {

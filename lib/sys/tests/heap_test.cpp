@@ -1,5 +1,5 @@
 #include "platform/msgbox.h"
-#include "sys/debuglevel.h"
+#include "qel/shell.h"
 #include "sys/heap.h"
 
 #include <algorithm>
@@ -24,8 +24,15 @@ protected:
     void TearDown() override
     {
         MsgBoxSetResponder({});
-        AppSetDebugLevel(0);
+        QelSetShell(savedShell);
     }
+    void DebugMode()
+    {
+        QelShell shell;
+        shell.debugLevel = [] { return 1; };
+        savedShell = QelSetShell(shell);
+    }
+    QelShell savedShell;
     std::vector<std::string> boxes;
 };
 
@@ -49,7 +56,7 @@ TEST_F(Heap, NullIsIgnoredByFreeAndAllocatedByRealloc)
 
 TEST_F(Heap, DebugModeFillsNewBlocksButCallocStillZeroes)
 {
-    AppSetDebugLevel(1);
+    DebugMode();
     void* fresh = MemAlloc(10);
     EXPECT_TRUE(AllBytes(fresh, 10, kMemFillNew));
     void* zeroed = MemCalloc(5, 3);

@@ -1,6 +1,7 @@
 #include "qel/error.h"
 #include "sys/path.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>

@@ -45,8 +45,8 @@ TEST(StrScanf, ReadsTypedFields)
     double x = 0;
     std::string word;
     char c = 0;
-    EXPECT_EQ(StrScanf("  17, 4000000000 -2.5e3 name; ", "%d,%ld %lf %s%c", &day, &big, &x, &word, &c), 4)
-        << "%s takes 'name;' whole, leaving only a blank for %c";
+    EXPECT_EQ(StrScanf("  17, 4000000000 -2.5e3 name; ", "%d,%ld %lf %s%c", &day, &big, &x, &word, &c), 5)
+        << "%s takes 'name;' whole, %c the blank after it";
     EXPECT_EQ(day, 17);
     EXPECT_EQ(big, 4000000000L);
     EXPECT_EQ(x, -2500.0);

@@ -33,5 +33,5 @@ void* MemRealloc(void* block, std::size_t size);
 /// block's header is damaged.
 bool MemFree(void* block);
 
-/// Shows a text in a task-modal stop box captioned "Memory error.".
+/// Shows a text in a task-modal stop box captioned "Memory error.", owned by the frame window.
 void MemErrorBox(std::string_view text);

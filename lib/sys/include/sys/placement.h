@@ -6,23 +6,13 @@
 // 100 %.
 #pragma once
 
+#include "platform/geometry.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
 
 inline constexpr std::int32_t kRatioWhole = 6553600; // 100 × 65536
-
-struct ScreenRect
-{
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
-
-    constexpr std::int32_t Width() const { return right - left; }
-    constexpr std::int32_t Height() const { return bottom - top; }
-    constexpr bool operator==(const ScreenRect&) const = default;
-};
 
 struct ScreenPoint
 {
