@@ -45,8 +45,13 @@ struct Extra
     char32_t codePoint;
     std::uint8_t byte;
 };
-constexpr std::array<Extra, 7> kExtras{{{0x160, 0x8A}, {0x152, 0x8C}, {0x17D, 0x8E}, {0x161, 0x9A},
-                                         {0x153, 0x9C}, {0x17E, 0x9E}, {0x178, 0x9F}}};
+constexpr std::array<Extra, 7> kExtras{{{0x160, 0x8A},
+                                        {0x152, 0x8C},
+                                        {0x17D, 0x8E},
+                                        {0x161, 0x9A},
+                                        {0x153, 0x9C},
+                                        {0x17E, 0x9E},
+                                        {0x178, 0x9F}}};
 
 int ToByte(char32_t cp)
 {
@@ -70,7 +75,11 @@ char32_t FromByte(std::uint8_t b)
 std::size_t SequenceLength(std::string_view text, std::size_t i, char32_t& cp)
 {
     const auto b0 = static_cast<unsigned char>(text[i]);
-    std::size_t length = b0 < 0x80 ? 1 : b0 >= 0xC2 && b0 < 0xE0 ? 2 : b0 >= 0xE0 && b0 < 0xF0 ? 3 : b0 >= 0xF0 && b0 < 0xF5 ? 4 : 0;
+    std::size_t length = b0 < 0x80                 ? 1
+                         : b0 >= 0xC2 && b0 < 0xE0 ? 2
+                         : b0 >= 0xE0 && b0 < 0xF0 ? 3
+                         : b0 >= 0xF0 && b0 < 0xF5 ? 4
+                                                   : 0;
     if (length == 0 || i + length > text.size())
         return 0;
     cp = length == 1 ? b0 : b0 & (0xFF >> (length + 1));

@@ -4,11 +4,10 @@
 #include "qel/message.h"
 #include "sys/strformat.h"
 
-#include <messages/sys.h>
-
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <messages/sys.h>
 
 namespace {
 
@@ -52,7 +51,8 @@ const FormatRow& Row(DateFormat format)
 
 std::string FormatMessage(DateFormat format)
 {
-    return MsgText(MessageNumber{static_cast<std::uint16_t>(kMsgDateFormatMdy.value + static_cast<std::uint16_t>(format))});
+    return MsgText(MessageNumber{
+        static_cast<std::uint16_t>(kMsgDateFormatMdy.value + static_cast<std::uint16_t>(format))});
 }
 
 bool IsBlank(char c)
@@ -138,7 +138,8 @@ DayNumber StrParseDate(std::string_view text, DateFormat format)
     if (text.find_first_not_of(' ') == std::string_view::npos || !OnlyDateCharacters(text, row.separator))
         return kMissingDate;
     std::array<std::int32_t, 3> fields{};
-    const bool read = row.separator != 0 ? SplitFields(text, row.separator, fields) : ScanFields(text, format, fields);
+    const bool read =
+        row.separator != 0 ? SplitFields(text, row.separator, fields) : ScanFields(text, format, fields);
     if (!read)
         return kMissingDate;
     std::array<std::int32_t, 3> slots{};

@@ -5,11 +5,10 @@
 #include "qel/message.h"
 #include "qel/shell.h"
 
-#include <messages/sys.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <messages/sys.h>
 #include <string>
 
 namespace {

@@ -27,7 +27,8 @@ char CharOf(std::uint16_t code, char fallback)
 }
 
 // Moves a number text from one pair of separators to another.
-std::string& Convert(std::string& text, char fromDecimal, char fromThousands, char toDecimal, char toThousands)
+std::string& Convert(std::string& text, char fromDecimal, char fromThousands, char toDecimal,
+                     char toThousands)
 {
     if (StrDecimalChar() == kInternalDecimal && StrThousandsChar() == kInternalThousands)
         return text;

@@ -44,7 +44,8 @@ bool StartsRelative(std::string_view stored)
 bool StemTaken(const fs::path& dir, const std::string& stem)
 {
     std::error_code ec;
-    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end; it.increment(ec))
+    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
+         it.increment(ec))
         if (PathSplit(it->path().filename().string()).name == stem)
             return true;
     return false;
@@ -157,7 +158,9 @@ bool PathIsFile(std::string_view path)
     const int fd = ::open(std::string(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st{};
+    struct stat st
+    {
+    };
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
     return regular;
@@ -192,7 +195,9 @@ std::uint64_t PathDiskFree(std::string_view path)
         return 0;
     while (!fs::exists(probe, ec) && probe.has_relative_path())
         probe = probe.parent_path();
-    struct statvfs info{};
+    struct statvfs info
+    {
+    };
     if (::statvfs(probe.c_str(), &info) != 0)
         return 0;
     return std::uint64_t{info.f_bavail} * std::uint64_t{info.f_frsize};
@@ -200,12 +205,16 @@ std::uint64_t PathDiskFree(std::string_view path)
 
 int PathIsStale(std::string_view path, std::string_view other)
 {
-    struct stat mine{};
+    struct stat mine
+    {
+    };
     if (::stat(std::string(path).c_str(), &mine) != 0) {
         RecordErrno(path);
         return -1;
     }
-    struct stat theirs{};
+    struct stat theirs
+    {
+    };
     if (::stat(std::string(other).c_str(), &theirs) != 0)
         return 1;
     const double difference = static_cast<double>(theirs.st_mtim.tv_sec - mine.st_mtim.tv_sec) +

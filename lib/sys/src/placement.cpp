@@ -42,7 +42,8 @@ std::int32_t Clamp(std::int32_t position, std::int32_t size, std::int32_t nearEd
 
 ScreenPoint ClampInto(ScreenPoint p, const ScreenRect& window, const ScreenRect& area)
 {
-    return {Clamp(p.x, Width(window), area.left, area.right), Clamp(p.y, Height(window), area.top, area.bottom)};
+    return {Clamp(p.x, Width(window), area.left, area.right),
+            Clamp(p.y, Height(window), area.top, area.bottom)};
 }
 
 std::int32_t AtFraction(std::int32_t origin, std::int32_t span, std::int32_t fraction)
@@ -110,7 +111,8 @@ std::optional<ScreenRect> PlacementRect(const PlacementRefs& refs, const ScreenR
     return r;
 }
 
-std::optional<ScreenPoint> PlacementPosRatio(const PlacementRefs& refs, const ScreenRect& window, PlaceFlags flags)
+std::optional<ScreenPoint> PlacementPosRatio(const PlacementRefs& refs, const ScreenRect& window,
+                                             PlaceFlags flags)
 {
     const std::optional<ScreenRect> ref = PlacementReference(refs, flags);
     if (!ref)

@@ -96,7 +96,8 @@ std::size_t ReadInteger(std::string_view window, char kind, long long& value)
     if (i < window.size() && (window[i] == '+' || window[i] == '-'))
         negative = window[i++] == '-';
     const int base = BaseOf(kind, window.substr(i));
-    if (base == 16 && window.size() > i + 1 && window[i] == '0' && (window[i + 1] == 'x' || window[i + 1] == 'X'))
+    if (base == 16 && window.size() > i + 1 && window[i] == '0' &&
+        (window[i + 1] == 'x' || window[i + 1] == 'X'))
         i += 2;
     unsigned long long magnitude = 0;
     const auto [ptr, ec] = std::from_chars(window.data() + i, window.data() + window.size(), magnitude, base);

@@ -5,10 +5,9 @@
 #include "sys/charcase.h"
 #include "sys/strformat.h"
 
-#include <messages/sys.h>
-
 #include <algorithm>
 #include <limits>
+#include <messages/sys.h>
 
 namespace {
 
@@ -85,7 +84,8 @@ std::string StyleSymbolName(int i)
 
 std::uint8_t StyleSymbolCode(int i)
 {
-    const std::size_t word = static_cast<std::size_t>(library.symbols.builtinCount) + static_cast<std::size_t>(i);
+    const std::size_t word =
+        static_cast<std::size_t>(library.symbols.builtinCount) + static_cast<std::size_t>(i);
     if (i < 0 || i >= library.symbols.UserCount() || word >= library.symbolCodes.size())
         return kStyleDefaultSymbolChar;
     return static_cast<std::uint8_t>(library.symbolCodes[word] >> 8);

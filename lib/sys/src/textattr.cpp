@@ -5,7 +5,6 @@
 
 #include <messages/sys.h>
 
-
 namespace {
 
 constexpr int kStyleCount = 16;

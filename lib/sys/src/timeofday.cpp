@@ -19,7 +19,8 @@ std::tm LocalTime(std::time_t t)
 
 std::int64_t SysTimeNow()
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -29,7 +30,8 @@ std::int32_t SysTimeHundredths()
     const std::tm parts = LocalTime(std::chrono::system_clock::to_time_t(now));
     const auto sinceSecond = now.time_since_epoch() % std::chrono::seconds(1);
     const auto hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(sinceSecond).count() / 10;
-    return ((parts.tm_hour * 3600 + parts.tm_min * 60 + parts.tm_sec) * 100) + static_cast<std::int32_t>(hundredths);
+    return ((parts.tm_hour * 3600 + parts.tm_min * 60 + parts.tm_sec) * 100) +
+           static_cast<std::int32_t>(hundredths);
 }
 
 int StrDateStamp(std::FILE* stream)

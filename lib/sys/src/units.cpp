@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr std::array<double, kUnitCodeCount> kInitialFactors{1.0, 1.0, 1.0, 0.001, 1.0, 63360.0, 1.0, 1.0, 0.001};
+constexpr std::array<double, kUnitCodeCount> kInitialFactors{1.0,     1.0, 1.0, 0.001, 1.0,
+                                                             63360.0, 1.0, 1.0, 0.001};
 constexpr double kNeverConverted = 1.0e35;
 constexpr double kWrittenAsIs = 1.0e30;
 constexpr double kInchCentimetres = 2.54;

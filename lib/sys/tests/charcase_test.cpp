@@ -10,8 +10,8 @@ TEST(Case, FollowsTheLettersOfWindows1252)
     {
         char lower, upper;
     };
-    const Case pairs[] = {{'a', 'A'}, {'z', 'Z'}, {'\xE9', '\xC9'}, {'\x9A', '\x8A'}, {'\x9C', '\x8C'},
-                          {'\x9E', '\x8E'}, {'\xFF', '\x9F'}, {'\xFE', '\xDE'}};
+    const Case pairs[] = {{'a', 'A'},       {'z', 'Z'},       {'\xE9', '\xC9'}, {'\x9A', '\x8A'},
+                          {'\x9C', '\x8C'}, {'\x9E', '\x8E'}, {'\xFF', '\x9F'}, {'\xFE', '\xDE'}};
     for (const Case& c : pairs) {
         EXPECT_EQ(CaseUpperChar(c.lower), c.upper) << int(static_cast<unsigned char>(c.lower));
         EXPECT_EQ(CaseLowerChar(c.upper), c.lower);
@@ -27,10 +27,13 @@ TEST(Case, FollowsTheLettersOfWindows1252)
 
 TEST(Case, UpperCasesWindows1252AndUtf8Texts)
 {
-    std::string latin = "caf\xE9 stra\xDF" "e";
-    EXPECT_EQ(CaseUpperStr(latin), "CAF\xC9 STRA\xDF" "E");
+    std::string latin = "caf\xE9 stra\xDF"
+                        "e";
+    EXPECT_EQ(CaseUpperStr(latin), "CAF\xC9 STRA\xDF"
+                                   "E");
     std::string utf8 = "caf\xC3\xA9 \xC5\xA1 \xCE\xB1\xCE\xB2"; // café š αβ
-    EXPECT_EQ(CaseUpperStr(utf8), "CAF\xC3\x89 \xC5\xA0 \xCE\xB1\xCE\xB2") << "Greek stays, the rest keeps its bytes";
+    EXPECT_EQ(CaseUpperStr(utf8), "CAF\xC3\x89 \xC5\xA0 \xCE\xB1\xCE\xB2")
+        << "Greek stays, the rest keeps its bytes";
 }
 
 TEST(Case, TitleCaseLowersAllButTheFirstLetterOfEachWord)

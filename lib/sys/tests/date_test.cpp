@@ -55,8 +55,8 @@ TEST(Date, ParsesTexts)
         {"   ", DateFormat::MonthDayYear, kMissingDate},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StrParseDate(c.text, c.format), c.expected) << '"' << c.text << "\" format "
-                                                              << static_cast<int>(c.format);
+        EXPECT_EQ(StrParseDate(c.text, c.format), c.expected)
+            << '"' << c.text << "\" format " << static_cast<int>(c.format);
 }
 
 TEST(Date, FormatsTextsThatParseBack)

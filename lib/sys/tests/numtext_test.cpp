@@ -47,11 +47,7 @@ TEST_F(NumText, ConvertsBetweenInternalAndUserForms)
         const char* user;
     };
     const Case cases[] = {
-        {"1,234,567.89", "1.234.567,89"},
-        {"1234", "1234"},
-        {"1,234", "1.234"},
-        {"-0.5", "-0,5"},
-        {"", ""},
+        {"1,234,567.89", "1.234.567,89"}, {"1234", "1234"}, {"1,234", "1.234"}, {"-0.5", "-0,5"}, {"", ""},
     };
     StrSetSeparators(Settings(kComma, kPoint), -1);
     for (const Case& c : cases) {
@@ -90,8 +86,10 @@ TEST_F(NumText, FormatsToAFixedWidth)
         {-123456789.0, 3, 0, 0, "-1e"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StrFormatNumber(c.x, c.width, c.decimals, c.alignment), c.expected) << c.x << " width " << c.width;
-    EXPECT_EQ(StrFormatNumber(1.0, 50, 2, 2), std::string(kMaxNumberWidth - 1, ' ') + "1") << "width is capped";
+        EXPECT_EQ(StrFormatNumber(c.x, c.width, c.decimals, c.alignment), c.expected)
+            << c.x << " width " << c.width;
+    EXPECT_EQ(StrFormatNumber(1.0, 50, 2, 2), std::string(kMaxNumberWidth - 1, ' ') + "1")
+        << "width is capped";
 }
 
 TEST_F(NumText, FormatsInTheUsersForm)

@@ -35,16 +35,37 @@ TEST(Placement, Positions)
     const Case cases[] = {
         {"centred on the frame", {0, 0, 200, 100}, 0, 0, PlaceFlag::Frame | PlaceFlag::Centre, {400, 300}},
         {"cascaded by the caption", {0, 0, 200, 100}, 0, 0, PlaceFlag::Frame | PlaceFlag::Cascade, {120, 70}},
-        {"at half the free width, a quarter of the height", {0, 0, 200, 100}, kRatioWhole / 2, kRatioWhole / 4,
-         PlaceFlag::Frame | PlaceFlag::Ratio, {400, 175}},
+        {"at half the free width, a quarter of the height",
+         {0, 0, 200, 100},
+         kRatioWhole / 2,
+         kRatioWhole / 4,
+         PlaceFlag::Frame | PlaceFlag::Ratio,
+         {400, 175}},
         {"where it is", {30, 40, 130, 140}, 0, 0, PlaceFlags(PlaceFlag::Frame), {30, 40}},
-        {"wider than the screen: at its left edge", {500, 10, 2300, 110}, 0, 0,
-         PlaceFlag::Screen | PlaceFlag::Centre, {0, 450}},
-        {"past the screen's far edge: pulled back", {1550, 950, 1650, 1050}, 0, 0, PlaceFlags(PlaceFlag::Frame),
+        {"wider than the screen: at its left edge",
+         {500, 10, 2300, 110},
+         0,
+         0,
+         PlaceFlag::Screen | PlaceFlag::Centre,
+         {0, 450}},
+        {"past the screen's far edge: pulled back",
+         {1550, 950, 1650, 1050},
+         0,
+         0,
+         PlaceFlags(PlaceFlag::Frame),
          {1500, 900}},
-        {"clamped into the frame", {0, 0, 100, 100}, 0, 0, PlaceFlag::Frame | PlaceFlag::ClampToRef, {100, 50}},
-        {"fractions are not clamped to the screen", {0, 0, 200, 100}, 2 * kRatioWhole, 0,
-         PlaceFlag::Frame | PlaceFlag::Ratio, {1300, 50}},
+        {"clamped into the frame",
+         {0, 0, 100, 100},
+         0,
+         0,
+         PlaceFlag::Frame | PlaceFlag::ClampToRef,
+         {100, 50}},
+        {"fractions are not clamped to the screen",
+         {0, 0, 200, 100},
+         2 * kRatioWhole,
+         0,
+         PlaceFlag::Frame | PlaceFlag::Ratio,
+         {1300, 50}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PlacementPosition(kRefs, Window(c.window), c.x, c.y, c.flags), c.expected) << c.what;
@@ -53,12 +74,14 @@ TEST(Placement, Positions)
 TEST(Placement, Rectangles)
 {
     const ScreenRect window{10, 20, 30, 40};
-    EXPECT_EQ(PlacementRect(kRefs, window, 0, 0, kRatioWhole, kRatioWhole / 2, PlaceFlag::Frame | PlaceFlag::Ratio),
-              (ScreenRect{100, 50, 900, 350}));
+    EXPECT_EQ(
+        PlacementRect(kRefs, window, 0, 0, kRatioWhole, kRatioWhole / 2, PlaceFlag::Frame | PlaceFlag::Ratio),
+        (ScreenRect{100, 50, 900, 350}));
     EXPECT_EQ(PlacementRect(kRefs, window, 10, 20, 30, 40, PlaceFlag::Frame | PlaceFlag::Offsets),
               (ScreenRect{110, 70, 870, 610}));
-    EXPECT_EQ(PlacementRect(kRefs, window, kRatioWhole, kRatioWhole, 0, 0, PlaceFlag::Frame | PlaceFlag::Ratio),
-              (ScreenRect{100, 50, 900, 650}))
+    EXPECT_EQ(
+        PlacementRect(kRefs, window, kRatioWhole, kRatioWhole, 0, 0, PlaceFlag::Frame | PlaceFlag::Ratio),
+        (ScreenRect{100, 50, 900, 650}))
         << "reversed edges are swapped";
     EXPECT_EQ(PlacementRect(kRefs, window, 1, 2, 3, 4, PlaceFlags(PlaceFlag::Screen)), window);
 }

@@ -39,7 +39,8 @@ TEST(MemSwap, ExchangesAreasOfEqualLength)
     EXPECT_TRUE(MemSwap(std::as_writable_bytes(std::span(a)), std::as_writable_bytes(std::span(b))));
     EXPECT_EQ(a, std::string(700, 'b'));
     EXPECT_EQ(b, std::string(700, 'a'));
-    EXPECT_FALSE(MemSwap(std::as_writable_bytes(std::span(a)), std::as_writable_bytes(std::span(b).first(3))));
+    EXPECT_FALSE(
+        MemSwap(std::as_writable_bytes(std::span(a)), std::as_writable_bytes(std::span(b).first(3))));
 }
 
 TEST(Crc32, StartsAtZeroWithoutFinalInversion)

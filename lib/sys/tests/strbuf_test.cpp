@@ -50,10 +50,8 @@ TEST(NameSanitize, DropsLeadingJunkAndReplacesTheRest)
         bool changed;
     };
     const Case cases[] = {
-        {"  _a b%c  ", "a_b_c", true},
-        {"roads-1.v2~", "roads-1.v2~", false},
-        {"states  ", "states", false},
-        {"%%%", "", true},
+        {"  _a b%c  ", "a_b_c", true}, {"roads-1.v2~", "roads-1.v2~", false},
+        {"states  ", "states", false}, {"%%%", "", true},
         {"caf\xE9", "caf_", true},
     };
     for (const Case& c : cases) {

@@ -9,7 +9,8 @@
 
 TEST(StrPrintf, FormatsWithPrintfConventions)
 {
-    EXPECT_EQ(StrPrintf("%5.2f|%-4d|%s|%c|%x|%%", 3.14159, 42, std::string("ab"), 'z', 255), " 3.14|42  |ab|z|ff|%");
+    EXPECT_EQ(StrPrintf("%5.2f|%-4d|%s|%c|%x|%%", 3.14159, 42, std::string("ab"), 'z', 255),
+              " 3.14|42  |ab|z|ff|%");
     EXPECT_EQ(StrPrintf("%.10g", 1.0e36), "1e+36");
     EXPECT_EQ(StrPrintf("%ld", 2147483648L), "2147483648");
 }
@@ -61,7 +62,8 @@ TEST(StrScanf, WidthsLimitFields)
     EXPECT_EQ(y * 10000 + m * 100 + d, 19931231);
     std::string head;
     int skipped = 0;
-    EXPECT_EQ(StrScanf("abcdef 12 34", "%3s%*s %d", &head, &skipped), 2) << "%*s stores nothing and is not counted";
+    EXPECT_EQ(StrScanf("abcdef 12 34", "%3s%*s %d", &head, &skipped), 2)
+        << "%*s stores nothing and is not counted";
     EXPECT_EQ(head, "abc");
 }
 

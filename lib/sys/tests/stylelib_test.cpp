@@ -25,7 +25,8 @@ protected:
     void SetUp() override
     {
         StyleLibrary lib;
-        lib.fills.items = Entries(kFillItems, {"b0", "b1", "b2", "b3", "b4", "Solid", "Cross Hatch", "solid"});
+        lib.fills.items =
+            Entries(kFillItems, {"b0", "b1", "b2", "b3", "b4", "Solid", "Cross Hatch", "solid"});
         lib.lines.items = Entries(kLineItems, {"b0", "b1", "b2", "Dashed", "Railway"});
         lib.symbols.items = Entries(kSymbolItems, {"b0", "b1", "b2", "b3", "Star", "Church"});
         lib.symbolCodes = {0x2100, 0x2200, 0x2300, 0x2400, 0x4101, 0x5A02};
@@ -87,9 +88,9 @@ TEST(SymbolRef, TextFormsRoundTrip)
 
 TEST(NameCode16, MapsTheSixteenNamesToTheirCodes)
 {
-    const char* names[16] = {"Black",   "Dark Blue", "Dark Green",   "Dark Cyan", "Blue",       "Green",
-                             "Dark Red", "Dark Magenta", "Cyan", "Red",  "Magenta",    "Brown",
-                             "Light Gray", "Dark Gray", "Yellow", "White"};
+    const char* names[16] = {"Black",      "Dark Blue",    "Dark Green", "Dark Cyan", "Blue",    "Green",
+                             "Dark Red",   "Dark Magenta", "Cyan",       "Red",       "Magenta", "Brown",
+                             "Light Gray", "Dark Gray",    "Yellow",     "White"};
     const int codes[16] = {0, 1, 2, 3, 9, 10, 4, 5, 11, 12, 13, 6, 7, 8, 14, 15};
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(MsgNameCode16(names[i]), codes[i]) << names[i];

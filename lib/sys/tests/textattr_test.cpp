@@ -21,7 +21,7 @@ TEST(TextAttrInit, FromNumberedStyles)
         std::uint16_t height;
     };
     const Case cases[] = {
-        {0, 12.0f, 0, false, 1200}, {7, 10.0f, 3, true, 1000},   {15, 650.0f, 7, true, 65000},
+        {0, 12.0f, 0, false, 1200},  {7, 10.0f, 3, true, 1000},   {15, 650.0f, 7, true, 65000},
         {16, 12.0f, 2, false, 1200}, {-1, 12.0f, 2, false, 1200}, {2, 1.5f, 1, false, 1000},
         {2, 651.0f, 1, false, 1000}, {2, 2.0f, 1, false, 200},
     };

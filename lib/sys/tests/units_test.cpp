@@ -84,7 +84,8 @@ TEST_F(Units, PicturesWithHashesGoToThePictureFormatter)
     EXPECT_EQ(UnitFormatValue(1.5, kUnitDistance), "1.5") << "without a formatter: plain";
     UnitInstallServices({[this] { return mode; },
                          [](double value, std::string_view picture) {
-                             return std::optional<std::string>(std::string(picture) + "=" + std::to_string(value));
+                             return std::optional<std::string>(std::string(picture) + "=" +
+                                                               std::to_string(value));
                          }});
     EXPECT_EQ(UnitFormatValue(1.5, kUnitDistance), "###.##=1.500000");
 }

@@ -17,8 +17,8 @@ int MemPutLong(std::span<std::byte> buffer, std::int32_t value);
 /// How StrCopyFit treats a text that does not fit.
 enum class CopyFit : std::uint8_t
 {
-    Exact = 0,        // refuse it
-    CutUpper = 3,     // cut it to fit, and upper-case the copy
+    Exact = 0,    // refuse it
+    CutUpper = 3, // cut it to fit, and upper-case the copy
 };
 
 /// Copies text with its NUL into buffer. Returns 0 when it fitted; when it did not, -1 and nothing

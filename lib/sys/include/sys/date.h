@@ -30,14 +30,14 @@ CivilDate DateToCivil(DayNumber day);
 
 enum class DateFormat : std::uint16_t
 {
-    MonthDayYear = 0,       // 12/31/1993
-    YearMonthDaySlash = 1,  // 1993/12/31
-    YearMonthDayColon = 2,  // 1993:12:31
-    DayMonthYearColon = 3,  // 31:12:1993
-    DayMonthYearSlash = 4,  // 31/12/1993
-    DayMonthYearDot = 5,    // 31.12.1993
-    YearMonthDayPlain = 6,  // 19931231
-    MonthDayYearShort = 7,  // 12/31/93
+    MonthDayYear = 0,      // 12/31/1993
+    YearMonthDaySlash = 1, // 1993/12/31
+    YearMonthDayColon = 2, // 1993:12:31
+    DayMonthYearColon = 3, // 31:12:1993
+    DayMonthYearSlash = 4, // 31/12/1993
+    DayMonthYearDot = 5,   // 31.12.1993
+    YearMonthDayPlain = 6, // 19931231
+    MonthDayYearShort = 7, // 12/31/93
 };
 
 inline constexpr int kDateFormatCount = 8;

@@ -42,7 +42,10 @@ public:
     constexpr explicit PlaceFlags(std::uint16_t bits) : bits_(bits) {}
     constexpr bool Has(PlaceFlag flag) const { return (bits_ & static_cast<std::uint16_t>(flag)) != 0; }
     constexpr std::uint16_t Bits() const { return bits_; }
-    friend constexpr PlaceFlags operator|(PlaceFlags a, PlaceFlags b) { return PlaceFlags(static_cast<std::uint16_t>(a.bits_ | b.bits_)); }
+    friend constexpr PlaceFlags operator|(PlaceFlags a, PlaceFlags b)
+    {
+        return PlaceFlags(static_cast<std::uint16_t>(a.bits_ | b.bits_));
+    }
 
 private:
     std::uint16_t bits_ = 0;

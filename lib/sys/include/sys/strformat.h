@@ -7,10 +7,9 @@
 // user's separators is StrNumToUser's job.
 #pragma once
 
-#include <fmt/printf.h>
-
 #include <array>
 #include <cstdio>
+#include <fmt/printf.h>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,7 +44,8 @@ using ScanTarget = std::variant<short*, unsigned short*, int*, unsigned*, long*,
 /// before the first conversion.
 int StrVScanf(std::string_view text, std::string_view format, std::span<const ScanTarget> targets);
 
-template <typename... Targets> int StrScanf(std::string_view text, std::string_view format, Targets*... targets)
+template <typename... Targets>
+int StrScanf(std::string_view text, std::string_view format, Targets*... targets)
 {
     const std::array<ScanTarget, sizeof...(Targets)> list{ScanTarget{targets}...};
     return StrVScanf(text, format, list);

@@ -16,7 +16,7 @@
 struct StyleList
 {
     int itemsPerEntry = 1;
-    int builtinCount = 0;          // entries before the user's
+    int builtinCount = 0;           // entries before the user's
     std::vector<std::string> items; // itemsPerEntry texts per entry, built-in entries first
 
     /// The number of user entries.
@@ -69,8 +69,8 @@ std::optional<int> StyleFindLine(std::string_view name);
 
 /// The sixteen names of coded choices are messages 0x0A00 to 0x0A0F; entry i of this table holds
 /// the code of name i in bits 0-3 and, in bits 4-7, the name index with which code i is written.
-inline constexpr std::array<std::uint8_t, 16> kNameCode16Table{0x00, 0x11, 0x22, 0x33, 0x69, 0x7A, 0xB4, 0xC5,
-                                                               0xDB, 0x4C, 0x5D, 0x86, 0x97, 0xA8, 0xEE, 0xFF};
+inline constexpr std::array<std::uint8_t, 16> kNameCode16Table{
+    0x00, 0x11, 0x22, 0x33, 0x69, 0x7A, 0xB4, 0xC5, 0xDB, 0x4C, 0x5D, 0x86, 0x97, 0xA8, 0xEE, 0xFF};
 
 /// The code of the first of the sixteen names equal to name ignoring ASCII case; entry 0's code
 /// when none is.

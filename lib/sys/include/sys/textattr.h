@@ -9,7 +9,7 @@ struct TextAttr
     static constexpr std::size_t kMaxFace = 32; // characters of the face name
 
     std::string face;
-    std::int16_t marginLeft = 0;   // text box margins, page units
+    std::int16_t marginLeft = 0; // text box margins, page units
     std::int16_t marginTop = 0;
     std::int16_t marginRight = 0;
     std::int16_t marginBottom = 0;

@@ -40,7 +40,7 @@ using UndoHandler = std::function<std::int16_t(UndoEntry& entry)>;
 struct UndoEntry
 {
     UndoOp op = UndoOp::Undo;
-    std::any data;            // the saved state; released by the slot after a discard
+    std::any data; // the saved state; released by the slot after a discard
     UndoKind kind = UndoKind::None;
     std::uintptr_t owner = 0; // whatever the installing code needs to find its data
     UndoHandler handler;

@@ -20,11 +20,11 @@ inline constexpr int kUnitCodeCount = 9;
 
 /// Measure codes with a special rule.
 inline constexpr std::uint16_t kUnitNeutral = 0;
-inline constexpr std::uint16_t kUnitDistance = 1;           // becomes kUnitProjectedDistance in mode 2
+inline constexpr std::uint16_t kUnitDistance = 1; // becomes kUnitProjectedDistance in mode 2
 inline constexpr std::uint16_t kUnitProjectedDistance = 2;
-inline constexpr std::uint16_t kUnitPage = 3;               // page lengths
+inline constexpr std::uint16_t kUnitPage = 3; // page lengths
 inline constexpr std::uint16_t kUnitCoordinate = 5;
-inline constexpr std::uint16_t kUnitArea = 6;               // becomes kUnitProjectedArea in mode 2
+inline constexpr std::uint16_t kUnitArea = 6; // becomes kUnitProjectedArea in mode 2
 inline constexpr std::uint16_t kUnitProjectedArea = 7;
 
 /// The coordinate display mode of the map database: degrees, minutes and seconds; decimal
