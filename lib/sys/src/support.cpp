@@ -55,7 +55,9 @@ bool IsReadableFile(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat status{};
+    struct stat status
+    {
+    };
     const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     ::close(fd);
     return regular;
@@ -183,8 +185,8 @@ std::optional<std::string> SupFind(std::string_view name, SupFlags flags)
 
 void SupFatalMissing(std::string_view directoryWord, std::string_view name)
 {
-    const std::string text =
-        std::string(kFatalPrefix) + std::string(directoryWord) + " File '" + std::string(name) + "' not found.";
+    const std::string text = std::string(kFatalPrefix) + std::string(directoryWord) + " File '" +
+                             std::string(name) + "' not found.";
     if (State().reporter)
         State().reporter(text);
     else

@@ -1,11 +1,13 @@
 // The token-file driver; see file.h for the contract.
 #include "tok/file.h"
 
+#include "qel/message.h"
 #include "replacement.h"
 #include "tok/header.h"
 #include "tok/scanner.h"
 #include "tok_codes.h"
 
+#include <messages/tok.h>
 #include <sys/stat.h>
 
 namespace {
@@ -81,7 +83,9 @@ bool WriteBlock(TokBlkTable& table, int index, TokStream& out, int instance, voi
 
 bool FileExists(const std::string& path)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     return ::stat(path.c_str(), &status) == 0;
 }
 
@@ -147,7 +151,7 @@ FileRead::Step FileRead::ReadBlock(int index, const std::string& name)
     ++handed_;
     const TokResult result = entry.reader(in_, lock.data(), entry.a, entry.b, instance, argument_);
     if (result == TokResult::Failed) {
-        ErrShowText(TokFormatMessage(kMsgTokBlockFailed, name));
+        ErrShowText(MsgFormat(MsgText(kMsgTokBlockFailed), name));
         return Step::Failed;
     }
     return result == TokResult::Stop ? Step::Failed : Step::Next;
@@ -246,7 +250,7 @@ bool TokFileRead(const std::string& path, std::uint32_t requiredKinds, TokBlkTab
     if (!in)
         return false;
     if (!TokVfyRead(*in, requiredKinds)) {
-        ErrShowText(TokFormatMessage(kMsgTokBadHeader, path));
+        ErrShowText(MsgFormat(MsgText(kMsgTokBadHeader), path));
         return false;
     }
     FileRead read(*in, table, argument, mask);

@@ -40,9 +40,11 @@ Replacement::~Replacement()
 
 bool Replacement::Create()
 {
-    std::mt19937 random(static_cast<std::uint32_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count() ^ ::getpid()));
-    struct stat old{};
+    std::mt19937 random(
+        static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^ ::getpid()));
+    struct stat old
+    {
+    };
     const bool hasOld = ::stat(target_.c_str(), &old) == 0;
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         std::string name = UniqueName(target_, random);

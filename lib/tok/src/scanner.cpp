@@ -202,8 +202,8 @@ std::optional<std::string> TokenScan::ReadBody(bool quoted)
         }
         // A comment, and for the copying reader a double quote, that ends a bare token belongs to
         // what follows; a comma stays for the empty-token rule of the plain reader.
-        const bool pushBack = !quoted && (c == kCommentChar || (c == '"' && copying()) ||
-                                          (c == ',' && !copying()));
+        const bool pushBack =
+            !quoted && (c == kCommentChar || (c == '"' && copying()) || (c == ',' && !copying()));
         if (pushBack)
             in_.Unget(c);
         else

@@ -1,6 +1,7 @@
 // Value lists, number forms and the array block handlers; see values.h for the contract.
 #include "tok/values.h"
 
+#include "qel/message.h"
 #include "tok/scanner.h"
 #include "tok_codes.h"
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <locale.h>
+#include <messages/tok.h>
 #include <stdlib.h>
 
 namespace {
@@ -149,8 +151,8 @@ std::string TokFormatDouble(double value)
 {
     char buffer[64];
     for (const int digits : {kDoubleDigits, kExactDoubleDigits}) {
-        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                                std::chars_format::general, digits);
+        const auto [end, error] =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
         if (error != std::errc())
             break;
         std::string text(buffer, end);
@@ -242,10 +244,10 @@ template <TokNumber T> bool TokWriteArray(TokStream& out, std::span<const T> val
     return TokWriteClose(out);
 }
 
-#define TOK_INSTANTIATE(T)                                                                              \
-    template int TokReadValues<T>(TokStream&, std::span<T>);                                           \
-    template int TokReadArray<T>(TokStream&, std::span<T>);                                            \
-    template bool TokWriteValues<T>(TokStream&, std::span<const T>, bool&);                            \
+#define TOK_INSTANTIATE(T)                                                                                   \
+    template int TokReadValues<T>(TokStream&, std::span<T>);                                                 \
+    template int TokReadArray<T>(TokStream&, std::span<T>);                                                  \
+    template bool TokWriteValues<T>(TokStream&, std::span<const T>, bool&);                                  \
     template bool TokWriteArray<T>(TokStream&, std::span<const T>);
 TOK_INSTANTIATE(std::uint8_t)
 TOK_INSTANTIATE(std::int16_t)
@@ -361,7 +363,8 @@ TokResult TOKBLK_WSTRN(TokStream& out, void* data, TokParam a, TokParam, int ins
     if (data == nullptr || a < 1)
         return TokResult::Failed;
     const auto size = static_cast<std::size_t>(a);
-    const char* buffer = static_cast<const char*>(data) + size * static_cast<std::size_t>(std::max(instance, 0));
+    const char* buffer =
+        static_cast<const char*>(data) + size * static_cast<std::size_t>(std::max(instance, 0));
     const std::string_view text(buffer, strnlen(buffer, size));
     if (!TokWriteOpen(out) || !TokWriteText(out, TokQuote(text)))
         return TokResult::Failed;

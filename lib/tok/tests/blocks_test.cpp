@@ -52,10 +52,15 @@ TEST_F(TokBlocks, EntriesKeepTheirIndexesAndAreFoundByName)
 TEST_F(TokBlocks, DialogBlocksGetDefaultHandlersAndAreFoundById)
 {
     TokBlkTable table;
-    const int first = TokBlkAdd(table, {.name = "Find", .b = 1600, .mask = 1, .flags = TokBlockFlag::kDialog});
-    const int own = TokBlkAdd(table, {.name = "Own", .reader = OwnReader, .b = 1605, .mask = 1,
+    const int first =
+        TokBlkAdd(table, {.name = "Find", .b = 1600, .mask = 1, .flags = TokBlockFlag::kDialog});
+    const int own = TokBlkAdd(table, {.name = "Own",
+                                      .reader = OwnReader,
+                                      .b = 1605,
+                                      .mask = 1,
                                       .flags = TokBlockFlag::kDialog | TokBlockFlag::kNoDefaultWriter});
-    const int last = TokBlkAdd(table, {.name = "Find2", .b = 1600, .mask = 1, .flags = TokBlockFlag::kDialog});
+    const int last =
+        TokBlkAdd(table, {.name = "Find2", .b = 1600, .mask = 1, .flags = TokBlockFlag::kDialog});
     EXPECT_EQ(TokBlkEntry(table, first)->reader, DialogReader);
     EXPECT_EQ(TokBlkEntry(table, first)->writer, DialogWriter);
     EXPECT_EQ(TokBlkEntry(table, own)->reader, OwnReader);
@@ -68,7 +73,8 @@ TEST_F(TokBlocks, DialogBlocksGetDefaultHandlersAndAreFoundById)
 TEST_F(TokBlocks, PooledDataLastsAsLongAsTheTable)
 {
     TokBlkTable table;
-    const int index = TokBlkAdd(table, {.name = "Find", .b = 1600, .mask = 1, .flags = TokBlockFlag::kDialog});
+    const int index =
+        TokBlkAdd(table, {.name = "Find", .b = 1600, .mask = 1, .flags = TokBlockFlag::kDialog});
     TokBlkAdd(table, {.name = "Unsized", .b = 1777, .mask = 1, .flags = TokBlockFlag::kDialog});
     {
         const TokBlockDataLock outer(table, index);

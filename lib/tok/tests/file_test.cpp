@@ -1,4 +1,6 @@
+#include "platform/msgbox.h"
 #include "qel/error.h"
+#include "qel/message.h"
 #include "tok/file.h"
 #include "tok/header.h"
 #include "tok/scanner.h"
@@ -19,6 +21,29 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t kKind = TokKindMask(TokKind::Workspace);
+
+/// The texts of the boxes shown, answered at once.
+std::vector<std::string> boxes;
+
+/// The messages of the real system text file, and boxes answered by the test.
+class Messages : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_EQ(MsgFileOpen(std::string(TAVOR_SYSTEM_DIR) + "/MERO.LTX"), MsgFileResult::Ok);
+        MsgBoxSetResponder([](const MsgBoxRequest& request) {
+            boxes.push_back(request.text);
+            return MsgBoxAnswer::Ok;
+        });
+    }
+    void TearDown() override
+    {
+        MsgBoxSetResponder({});
+        MsgFileClose();
+    }
+};
+const testing::Environment* const kMessages = testing::AddGlobalTestEnvironment(new Messages);
 
 std::string ReadFile(const fs::path& path)
 {
@@ -44,12 +69,27 @@ struct Settings
 TokBlkTable SettingsTable(Settings& s)
 {
     TokBlkTable table;
-    TokBlkAdd(table, {.name = "Value", .reader = TOKBLK_RDOUBLE, .writer = TOKBLK_WDOUBLE, .data = s.value,
-                      .a = 1, .mask = 1, .flags = 1});
-    TokBlkAdd(table, {.name = "Texts", .reader = TOKBLK_RSTR, .writer = TOKBLK_WSTR, .data = &s.texts,
-                      .a = 4, .mask = 2, .flags = 1});
-    TokBlkAdd(table, {.name = "Counts", .reader = TOKBLK_RLONG_, .writer = TOKBLK_WLONG_, .data = s.counts,
-                      .a = 3, .mask = 4, .flags = 1});
+    TokBlkAdd(table, {.name = "Value",
+                      .reader = TOKBLK_RDOUBLE,
+                      .writer = TOKBLK_WDOUBLE,
+                      .data = s.value,
+                      .a = 1,
+                      .mask = 1,
+                      .flags = 1});
+    TokBlkAdd(table, {.name = "Texts",
+                      .reader = TOKBLK_RSTR,
+                      .writer = TOKBLK_WSTR,
+                      .data = &s.texts,
+                      .a = 4,
+                      .mask = 2,
+                      .flags = 1});
+    TokBlkAdd(table, {.name = "Counts",
+                      .reader = TOKBLK_RLONG_,
+                      .writer = TOKBLK_WLONG_,
+                      .data = s.counts,
+                      .a = 3,
+                      .mask = 4,
+                      .flags = 1});
     return table;
 }
 
@@ -76,6 +116,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         ErrSet(ErrorCode{0});
+        boxes.clear();
     }
     void TearDown() override
     {
@@ -99,7 +140,8 @@ void ExpectSameSettings(const Settings& a, const Settings& b)
 {
     EXPECT_EQ(a.value[0], b.value[0]);
     EXPECT_EQ(a.texts, b.texts);
-    EXPECT_EQ(std::vector<std::int32_t>(a.counts, a.counts + 3), std::vector<std::int32_t>(b.counts, b.counts + 3));
+    EXPECT_EQ(std::vector<std::int32_t>(a.counts, a.counts + 3),
+              std::vector<std::int32_t>(b.counts, b.counts + 3));
 }
 
 TEST_F(TokFile, RoundTripsValuesInAnyLocale)
@@ -176,8 +218,8 @@ TEST_F(TokFile, FailuresKeepTheOldFileByteForByte)
 
     TokBlkTable failingFirst;
     TokBlkAdd(failingFirst, {.name = "Broken", .writer = FailingWriter, .mask = 1, .flags = 1});
-    TokBlkAdd(failingFirst, {.name = "Value", .writer = TOKBLK_WDOUBLE, .data = s.value, .a = 1, .mask = 1,
-                             .flags = 1});
+    TokBlkAdd(failingFirst,
+              {.name = "Value", .writer = TOKBLK_WDOUBLE, .data = s.value, .a = 1, .mask = 1, .flags = 1});
     EXPECT_FALSE(TokFileWrite(Path("keep.map"), kKind, failingFirst, nullptr, kTokAllBlocks));
     EXPECT_FALSE(TokFileAppend(Path("keep.map"), kKind, failingFirst, nullptr, kTokAllBlocks));
 
@@ -270,8 +312,8 @@ TEST_F(TokFile, DamagedFilesFailWithoutHarm)
         {"binary header", std::string("\x00\xff{}\"\\", 6) + good, false},
         {"unbalanced open", "TokVfy { 2 1 }\nValue { 1\nTexts { a\n", false},
         {"unbalanced close", "TokVfy { 2 1 }\n} } Counts { 1 2 3 }\n", true},
-        {"huge numbers", "TokVfy { 2 1 }\nCounts { 99999999999999999999 -99999999999999999999 x7fffffffffff }\n",
-         true},
+        {"huge numbers",
+         "TokVfy { 2 1 }\nCounts { 99999999999999999999 -99999999999999999999 x7fffffffffff }\n", true},
         {"huge list", "TokVfy { 2 1 }\nValue { " + std::string(200000, '9') + " 1 2 3 }\n", true},
         {"cut inside a string", "TokVfy { 2 1 }\nTexts { \"never closed", false},
         {"trailing backslash", "TokVfy { 2 1 }\nTexts { a\\", false},
@@ -290,11 +332,18 @@ TEST_F(TokFile, DamagedFilesFailWithoutHarm)
     }
     Settings read;
     TokBlkTable in = SettingsTable(read);
-    WriteFile(Path("bad.map"), "TokVfy { 2 1 }\nCounts { 99999999999999999999 -99999999999999999999 x7fffffffffff }\n");
+    WriteFile(Path("bad.map"),
+              "TokVfy { 2 1 }\nCounts { 99999999999999999999 -99999999999999999999 x7fffffffffff }\n");
     ASSERT_TRUE(TokFileRead(Path("bad.map"), kKind, in, nullptr, false, kTokAllBlocks));
     EXPECT_EQ(read.counts[0], 2147483647);
     EXPECT_EQ(read.counts[1], -2147483647 - 1);
     EXPECT_EQ(read.counts[2], -1);
+
+    WriteFile(Path("bad.map"), "TokVfy { 2 1 }\nTexts { a\n");
+    boxes.clear();
+    EXPECT_FALSE(TokFileRead(Path("bad.map"), kKind, in, nullptr, false, kTokAllBlocks));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find("\"Texts\""), std::string::npos) << boxes.back();
 }
 
 TokResult StoppingReader(TokStream& in, void*, TokParam, TokParam, int, void*)
@@ -319,8 +368,9 @@ TEST_F(TokFile, ReadsStopWhereTheySay)
     // Two entries the file lacks, so that the read does not end for having read enough blocks.
     TokBlkAdd(table, {.name = "AbsentA", .reader = CountingReader, .mask = 8, .flags = 1});
     TokBlkAdd(table, {.name = "AbsentB", .reader = CountingReader, .mask = 8, .flags = 1});
-    TokBlkAdd(table, {.name = "many", .reader = CountingReader, .data = &many, .maxInstances = 5, .mask = 1,
-                      .flags = 1});
+    TokBlkAdd(
+        table,
+        {.name = "many", .reader = CountingReader, .data = &many, .maxInstances = 5, .mask = 1, .flags = 1});
     TokBlkAdd(table, {.name = "ONCE", .reader = CountingReader, .data = &once, .mask = 2, .flags = 1});
     TokBlkAdd(table, {.name = "Stop", .reader = StoppingReader, .mask = 4, .flags = 1});
     EXPECT_FALSE(TokFileRead(Path("r.map"), kKind, table, nullptr, false, kTokAllBlocks));
@@ -365,7 +415,7 @@ TokResult CompanionReader(TokStream& in, void* data, TokParam, TokParam, int, vo
     Settings& nested = *static_cast<Settings*>(data);
     TokBlkTable table = SettingsTable(nested);
     return TokFileRead(companion.string(), kKind, table, nullptr, true, kTokAllBlocks) ? TokResult::Ok
-                                                                                         : TokResult::Failed;
+                                                                                       : TokResult::Failed;
 }
 
 TEST_F(TokFile, OperationsNest)

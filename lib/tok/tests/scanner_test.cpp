@@ -39,7 +39,7 @@ TEST(TokScanner, SplitsTokensAsTheSyntaxSays)
         {"a,,b", {{"a", false}, {"", false}, {"b", false}}},
         {"a,\nb", {{"a", false}, {"", false}, {"b", false}}},
         {"a, / note\nb", {{"a", false}, {"b", false}}}, // the comment takes the line end with it
-        {"ab\"cd\"", {{"ab", false}, {"cd", false}}}, // the quote that ends ab opens nothing
+        {"ab\"cd\"", {{"ab", false}, {"cd", false}}},   // the quote that ends ab opens nothing
         {"\"open\nnext", {{"open", true}, {"next", false}}},
         {"\"\" x", {{"", true}, {"x", false}}},
         {"x} { y=1", {{"x}", false}, {"{", false}, {"y", false}, {"1", false}}},
@@ -70,8 +70,17 @@ TEST(TokScanner, QuotedFormReadsBackAsTheText)
     for (int c = 0; c < 256; ++c)
         everyByte.push_back(static_cast<char>(c));
     const std::string cases[] = {
-        "", "plain", "a \"b\"", "tab\there", std::string(1, '\x01'), "{", "}", "a,b=c/d",
-        std::string(255, 'q') + "\"quoted\"", "back\\slash", everyByte,
+        "",
+        "plain",
+        "a \"b\"",
+        "tab\there",
+        std::string(1, '\x01'),
+        "{",
+        "}",
+        "a,b=c/d",
+        std::string(255, 'q') + "\"quoted\"",
+        "back\\slash",
+        everyByte,
     };
     for (const std::string& text : cases) {
         const std::string written = TokQuote(text);

@@ -10,10 +10,19 @@ namespace {
 TEST(TokValues, IntegerTokensInTheirFourForms)
 {
     const std::pair<const char*, std::int32_t> cases[] = {
-        {"'A", 65},         {"b101", 5},           {"x1f", 31},  {"xFF", 255},
-        {"-12", -12},       {"7x", 7},             {"", 0},      {"'", 0},
-        {"  +42", 42},      {"abc", 0},            {"xffffffff", -1},
-        {"99999999999999", 2147483647}, {"-99999999999999", -2147483647 - 1},
+        {"'A", 65},
+        {"b101", 5},
+        {"x1f", 31},
+        {"xFF", 255},
+        {"-12", -12},
+        {"7x", 7},
+        {"", 0},
+        {"'", 0},
+        {"  +42", 42},
+        {"abc", 0},
+        {"xffffffff", -1},
+        {"99999999999999", 2147483647},
+        {"-99999999999999", -2147483647 - 1},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(TokParseInt(text), value) << text;
@@ -21,8 +30,8 @@ TEST(TokValues, IntegerTokensInTheirFourForms)
 
 TEST(TokValues, DoublesComeBackExactly)
 {
-    const double cases[] = {1.23456789012345e-05, 0.1, 1.0 / 3.0, -2.5e300, 4.9e-324, 1.0e36, 0.0, -0.0,
-                            123456789.125, 33.000001};
+    const double cases[] = {1.23456789012345e-05, 0.1,      1.0 / 3.0, -2.5e300, 4.9e-324, 1.0e36, 0.0, -0.0,
+                            123456789.125,        33.000001};
     for (const double value : cases) {
         const std::string text = TokFormatDouble(value);
         EXPECT_EQ(TokParseDouble(text), value) << text;

@@ -52,7 +52,7 @@ std::int32_t TokReadInt(TokStream& in);
 /// The value types of lists: bytes, 16-bit and 32-bit integers, doubles.
 template <typename T>
 concept TokNumber = std::same_as<T, std::uint8_t> || std::same_as<T, std::int16_t> ||
-                    std::same_as<T, std::int32_t> || std::same_as<T, double>;
+    std::same_as<T, std::int32_t> || std::same_as<T, double>;
 
 /// Reads up to values.size() values into values, one token each; an unquoted "}" ends the list
 /// early and is consumed. Returns 1 + the number stored, or 0 when the input ended.
