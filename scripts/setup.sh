@@ -26,28 +26,25 @@ for g in "${groups[@]}"; do
   esac
 done
 
-# Tests check that number texts stay '.' under a comma-decimal locale; they need de_DE.UTF-8.
-make_test_locale() {
-  case " ${groups[*]} " in *" test "*) ;; *) return 0 ;; esac
-  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
-  echo "Generating locale de_DE.UTF-8"
-  "${as_root[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
+# Tests read and write number texts under a comma-decimal locale (de_DE.UTF-8).
+need_locale() {
+  for g in "${groups[@]}"; do [ "$g" = test ] && return 0; done
+  return 1
 }
-
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if [ ${#missing[@]} -eq 0 ]; then
-  make_test_locale
-  exit 0
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-make_test_locale
+if need_locale && ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+  "${as_root[@]}" sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  "${as_root[@]}" locale-gen >/dev/null
+fi
