@@ -7,7 +7,7 @@
 #include "registry.h"
 #include "resource_internal.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QScreen>
@@ -190,9 +190,14 @@ double ScreenPixelRatio()
     return QGuiApplication::instance() != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
 }
 
+bool FrameworkStarted()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
 WindowHandle WindowCreate(WindowHandle parent, const WindowClass& windowClass, const WindowPlacement& placement)
 {
-    if (QCoreApplication::instance() == nullptr)
+    if (!FrameworkStarted())
         return {};
     WindowEntry* parentEntry = nullptr;
     if (parent) {

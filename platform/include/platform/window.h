@@ -60,6 +60,9 @@ struct WindowPlacement
     bool visible = true;
 };
 
+/// True when the host has started the framework, so that windows can be made.
+bool FrameworkStarted();
+
 /// Makes a window: the frame when `parent` is none, else a child of `parent`. The Create event
 /// reaches the class filter before this returns. Returns none when the parent does not exist, when
 /// the frame exists already and `parent` is none, or when the class names a menu that cannot be
