@@ -40,8 +40,9 @@ bool StopsPumps(EventCode code)
     return code == EventCode(FrameworkEvent::CloseRequest) || code == EventCode(FrameworkEvent::Destroy);
 }
 
-/// Offers the event to a snapshot of the filters; false when one consumed it.
-bool RunFilters(std::vector<std::shared_ptr<FilterSlot>> filters, EventRecord& event)
+/// Offers the event to a snapshot of the filters, skipping those removed meanwhile; false when one
+/// consumed it.
+bool RunFilters(const std::vector<std::shared_ptr<FilterSlot>>& filters, EventRecord& event)
 {
     for (const auto& slot : filters) {
         if (!slot->alive)
@@ -117,7 +118,8 @@ std::intptr_t EventSend(WindowHandle window, EventCode code, std::intptr_t p1, s
     if (entry == nullptr)
         return 0;
     EventRecord event{window, code, p1, p2, EventPhase::Before, 0};
-    if (!RunFilters(entry->filters, event))
+    const auto filters = entry->filters; // filters installed from here on see the next event
+    if (!RunFilters(filters, event))
         return event.answer;
     entry = RegistryFind(window); // a filter may have destroyed the window
     if (entry == nullptr)
@@ -130,7 +132,7 @@ std::intptr_t EventSend(WindowHandle window, EventCode code, std::intptr_t p1, s
     if (entry == nullptr)
         return event.answer;
     event.phase = EventPhase::After;
-    RunFilters(entry->filters, event);
+    RunFilters(filters, event);
     return event.answer;
 }
 

@@ -567,10 +567,10 @@ void DefaultHandling(WindowEntry& entry, EventRecord& event)
             Arrange(entry, event.p1);
         break;
     case FrameworkEvent::Activate:
-        if (event.p1 != 0) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(widget); sub != nullptr && event.p1 != 0 && sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
+        else if (event.p1 != 0)
             widget->activateWindow();
-            widget->raise();
-        }
         break;
     default:
         break;

@@ -84,6 +84,15 @@ struct Brush
     RasterCode raster = RasterCode::Copy;
 };
 
+/// A solid brush of one colour.
+inline Brush SolidBrush(Rgb colour, RasterCode raster = RasterCode::Copy)
+{
+    Brush brush;
+    brush.colour = colour;
+    brush.raster = raster;
+    return brush;
+}
+
 /// The background under hatch gaps, pattern zeros, dashed gaps and text cells.
 struct Background
 {

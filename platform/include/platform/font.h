@@ -18,6 +18,15 @@ struct FontSpec
     int angle = 0;        // tenths of a degree, counter-clockwise
 };
 
+/// A plain font of a face and height.
+inline FontSpec FontOf(std::string face, int height)
+{
+    FontSpec spec;
+    spec.face = std::move(face);
+    spec.height = height;
+    return spec;
+}
+
 /// Makes a font; none when the height is not positive.
 FontHandle FontCreate(const FontSpec& spec);
 
