@@ -42,9 +42,11 @@ EvtState& State()
     return *state;
 }
 
-/// The windows a broadcast reaches, in order: the frame, then the registered windows.
+/// The windows a broadcast reaches, in order: the frame, then the registered windows. Windows
+/// destroyed without leaving the table leave it here, so they cannot stop a broadcast.
 std::vector<WindowHandle> Receivers(WindowHandle sender)
 {
+    std::erase_if(State().windows, [](WindowHandle window) { return !WindowExists(window); });
     std::vector<WindowHandle> receivers;
     if (const WindowHandle frame = WindowFrame(); frame && frame != sender)
         receivers.push_back(frame);
