@@ -158,6 +158,8 @@ void SendLayout(WindowEntry& entry)
     const QWidget* client = entry.canvas ? static_cast<QWidget*>(entry.canvas) : entry.widget.data();
     if (client == nullptr)
         return;
-    const std::intptr_t size = (client->width() & 0xFFFF) | (static_cast<std::intptr_t>(client->height() & 0xFFFF) << 16);
-    EventSend(entry.handle, FrameworkEvent::Layout, size, static_cast<std::intptr_t>(KindOf(entry.widget.data())));
+    const std::intptr_t size =
+        (client->width() & 0xFFFF) | (static_cast<std::intptr_t>(client->height() & 0xFFFF) << 16);
+    EventSend(entry.handle, FrameworkEvent::Layout, size,
+              static_cast<std::intptr_t>(KindOf(entry.widget.data())));
 }

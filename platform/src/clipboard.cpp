@@ -21,8 +21,9 @@ std::map<std::string, std::uint32_t>& Formats()
 
 QClipboard* Clipboard()
 {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr ? QGuiApplication::clipboard()
-                                                                                    : nullptr;
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr
+               ? QGuiApplication::clipboard()
+               : nullptr;
 }
 
 QString MimeOf(ClipboardFormat format)
@@ -85,7 +86,8 @@ bool ClipboardSetData(ClipboardFormat format, const std::vector<std::uint8_t>& b
     if (mime.isEmpty() || clipboard == nullptr)
         return false;
     auto* data = new QMimeData;
-    data->setData(mime, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    data->setData(
+        mime, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
     clipboard->setMimeData(data);
     return true;
 }

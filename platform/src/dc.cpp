@@ -178,7 +178,8 @@ Qt::BrushStyle QtHatch(HatchStyle hatch)
 
 QImage PatternImage(const BrushPattern& pattern, Rgb colour, const Background& background)
 {
-    QImage image(std::max(pattern.width, 1), std::max(pattern.height, 1), QImage::Format_ARGB32_Premultiplied);
+    QImage image(std::max(pattern.width, 1), std::max(pattern.height, 1),
+                 QImage::Format_ARGB32_Premultiplied);
     const int stride = (image.width() + 7) / 8;
     const QRgb set = ToQ(colour).rgba();
     const QRgb clear = background.opaque ? ToQ(background.colour).rgba() : qRgba(0, 0, 0, 0);
@@ -215,8 +216,8 @@ void FillPath(Target& t, const QPainterPath& path, const QBrush& brush, RasterCo
     t.painter->setRenderHint(QPainter::Antialiasing, false);
     ApplyRaster(*t.painter, raster);
     t.painter->setPen(Qt::NoPen);
-    if (t.state->background.opaque && brush.style() != Qt::SolidPattern && brush.style() != Qt::TexturePattern &&
-        raster == RasterCode::Copy)
+    if (t.state->background.opaque && brush.style() != Qt::SolidPattern &&
+        brush.style() != Qt::TexturePattern && raster == RasterCode::Copy)
         t.painter->fillPath(path, QBrush(ToQ(t.state->background.colour)));
     t.painter->fillPath(path, brush);
 }
@@ -452,7 +453,8 @@ void DcDrawRegion(DcHandle dc, RegionHandle region, ShapeParts parts)
     FillShape(t, path, parts);
     if (HasPart(parts, ShapeParts::Outline) && UsePen(t)) {
         // The outline runs through the centres of the boundary pixels, as rectangles' outlines do.
-        const QPainterPath inset = QTransform::fromTranslate(SmoothPen(t) ? 0.5 : 0, SmoothPen(t) ? -0.5 : -1).map(path);
+        const QPainterPath inset =
+            QTransform::fromTranslate(SmoothPen(t) ? 0.5 : 0, SmoothPen(t) ? -0.5 : -1).map(path);
         t.painter->drawPath(inset);
     }
 }
@@ -491,9 +493,11 @@ TextExtent DcGetTextExtent(DcHandle dc, std::string_view text)
     const DcEntry* entry = FindDc(dc);
     const Surface* surface = entry != nullptr ? SurfaceOf(*entry) : nullptr;
     const QFont font = FontQFont(entry != nullptr ? entry->state.font : FontHandle{});
-    const QFontMetricsF metrics = surface != nullptr ? QFontMetricsF(font, &surface->image) : QFontMetricsF(font);
+    const QFontMetricsF metrics =
+        surface != nullptr ? QFontMetricsF(font, &surface->image) : QFontMetricsF(font);
     const QString qtext = QString::fromStdString(TextToUtf8(text));
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(qtext))), static_cast<int>(std::ceil(metrics.height()))};
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(qtext))),
+            static_cast<int>(std::ceil(metrics.height()))};
 }
 
 DcHandle DcOpenBitmap(BitmapHandle bitmap, int width, int height)

@@ -113,7 +113,8 @@ FontHandle FontDefault()
     FontState& state = Fonts();
     if (!state.defaultFont) {
         QFont font = QApplication::font();
-        FontSpec spec{font.family().toStdString(), font.pixelSize() > 0 ? font.pixelSize() : kDefaultPixelHeight};
+        FontSpec spec{font.family().toStdString(),
+                      font.pixelSize() > 0 ? font.pixelSize() : kDefaultPixelHeight};
         font.setPixelSize(spec.height);
         state.defaultFont = FontHandle{++state.last};
         state.fonts.emplace(state.defaultFont.value, FontEntry{spec, font});

@@ -25,7 +25,8 @@ QWidget* MenuWidget(MenuHandle menu)
 /// The window whose menu bar holds the menu.
 WindowHandle HolderOf(MenuHandle menu)
 {
-    for (const WindowEntry* entry = RegistryFind(menu); entry != nullptr; entry = RegistryFind(entry->parent)) {
+    for (const WindowEntry* entry = RegistryFind(menu); entry != nullptr;
+         entry = RegistryFind(entry->parent)) {
         if (entry->kind == WindowKind::MenuBar)
             return entry->menuOwner;
         if (entry->kind != WindowKind::Popup)
@@ -188,7 +189,8 @@ bool WindowSetMenu(WindowHandle window, MenuHandle menu)
 {
     WindowEntry* entry = RegistryFind(window);
     WindowEntry* bar = RegistryFind(menu);
-    if (entry == nullptr || bar == nullptr || bar->kind != WindowKind::MenuBar || entry->kind != WindowKind::Frame)
+    if (entry == nullptr || bar == nullptr || bar->kind != WindowKind::MenuBar ||
+        entry->kind != WindowKind::Frame)
         return false;
     for (const MenuHandle old : std::vector<MenuHandle>(entry->menus))
         MenuDestroy(old);

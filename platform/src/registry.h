@@ -60,9 +60,9 @@ struct WindowEntry
     std::uint32_t state = 0;
     std::map<std::uint16_t, std::uint32_t> words;
     std::any data;
-    DeviceRect invalid;       // bounding rectangle of the areas waiting for Paint
+    DeviceRect invalid; // bounding rectangle of the areas waiting for Paint
     bool destroying = false;
-    WindowHandle menuOwner;   // for menus: the window whose menu bar holds them
+    WindowHandle menuOwner; // for menus: the window whose menu bar holds them
 };
 
 /// The entry of a live window, or null.

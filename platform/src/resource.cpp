@@ -35,7 +35,9 @@ ResourceLookup PictureFind(PictureId picture)
         return {{}, "no picture " + std::to_string(picture.value) + " in the resources"};
     QSvgRenderer renderer(Bytes(source->svg));
     if (!renderer.isValid() || renderer.defaultSize().isEmpty())
-        return {{}, "picture " + std::to_string(picture.value) + " (" + source->name + ") is not a valid SVG picture"};
+        return {{},
+                "picture " + std::to_string(picture.value) + " (" + source->name +
+                    ") is not a valid SVG picture"};
     return {source->svg, {}};
 }
 
@@ -60,7 +62,8 @@ QImage PictureImage(PictureId picture, QSize logical, double ratio)
     if (!renderer.isValid())
         return {};
     QImage image(static_cast<int>(std::lround(logical.width() * ratio)),
-                 static_cast<int>(std::lround(logical.height() * ratio)), QImage::Format_ARGB32_Premultiplied);
+                 static_cast<int>(std::lround(logical.height() * ratio)),
+                 QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     renderer.render(&painter);

@@ -195,7 +195,8 @@ bool FrameworkStarted()
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-WindowHandle WindowCreate(WindowHandle parent, const WindowClass& windowClass, const WindowPlacement& placement)
+WindowHandle WindowCreate(WindowHandle parent, const WindowClass& windowClass,
+                          const WindowPlacement& placement)
 {
     if (!FrameworkStarted())
         return {};
@@ -303,7 +304,8 @@ std::vector<WindowHandle> ChildOrder(const WindowEntry& entry)
         const auto stacked = area->subWindowList(QMdiArea::StackingOrder);
         for (auto it = stacked.rbegin(); it != stacked.rend(); ++it) {
             const WindowHandle child = RegistryFindWidget(*it);
-            if (child && std::find(entry.children.begin(), entry.children.end(), child) != entry.children.end())
+            if (child &&
+                std::find(entry.children.begin(), entry.children.end(), child) != entry.children.end())
                 ordered.push_back(child);
         }
     }
@@ -508,7 +510,8 @@ std::any* WindowDataAny(WindowHandle window)
 double WindowPixelRatio(WindowHandle window)
 {
     const Surface* surface = WindowSurface(window);
-    return surface != nullptr && !surface->image.isNull() ? surface->image.devicePixelRatio() : ScreenPixelRatio();
+    return surface != nullptr && !surface->image.isNull() ? surface->image.devicePixelRatio()
+                                                          : ScreenPixelRatio();
 }
 
 Surface* WindowSurface(WindowHandle window)
@@ -567,7 +570,8 @@ void DefaultHandling(WindowEntry& entry, EventRecord& event)
             Arrange(entry, event.p1);
         break;
     case FrameworkEvent::Activate:
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(widget); sub != nullptr && event.p1 != 0 && sub->mdiArea())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(widget);
+            sub != nullptr && event.p1 != 0 && sub->mdiArea())
             sub->mdiArea()->setActiveSubWindow(sub);
         else if (event.p1 != 0)
             widget->activateWindow();

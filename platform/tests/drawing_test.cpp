@@ -25,8 +25,10 @@ Rgb PixelAt(WindowHandle window, int x, int y)
     const QImage& image = *WindowImage(window);
     const double ratio = image.devicePixelRatio();
     const int height = static_cast<int>(image.height() / ratio);
-    const QColor c = image.pixelColor(static_cast<int>((x + 0.5) * ratio), static_cast<int>((height - 1 - y + 0.5) * ratio));
-    return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()), static_cast<std::uint8_t>(c.blue())};
+    const QColor c = image.pixelColor(static_cast<int>((x + 0.5) * ratio),
+                                      static_cast<int>((height - 1 - y + 0.5) * ratio));
+    return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+               static_cast<std::uint8_t>(c.blue())};
 }
 
 void Fill(DcHandle dc, const DeviceRect& rect, Rgb colour)
@@ -94,7 +96,7 @@ TEST_F(DrawingTest, TextReadsTheRightWayUp)
                 bottom = std::min(bottom, y), top = std::max(top, y);
             }
     ASSERT_GT(top, bottom + 20);
-    EXPECT_LE(top, 150);        // below the position: the text hangs from it
+    EXPECT_LE(top, 150); // below the position: the text hangs from it
     EXPECT_GT(bottom, 150 - 70);
     const auto darkAcross = [&](int y) {
         int n = 0;
@@ -103,7 +105,7 @@ TEST_F(DrawingTest, TextReadsTheRightWayUp)
         return n;
     };
     EXPECT_GT(darkAcross(bottom + 1), 2 * darkAcross(top - 2)); // the foot is at the bottom
-    EXPECT_LT(PixelAt(child, left + 1, top - 2).red, 100);     // the stem is on the left
+    EXPECT_LT(PixelAt(child, left + 1, top - 2).red, 100);      // the stem is on the left
     EXPECT_GT(PixelAt(child, right - 1, top - 2).red, 100);
     FontDelete(font);
 }
@@ -163,8 +165,8 @@ TEST_F(DrawingTest, FillsAreNotSmoothedAndRegionsUseEvenOdd)
             const QRgb p = image.pixel(x, y) & 0xFFFFFF;
             ASSERT_TRUE(p == 0xFFFFFF || p == 0xFF0000) << x << "," << y;
         }
-    EXPECT_EQ(PixelAt(child, 15, 105), kRed);       // in the square only
-    EXPECT_EQ(PixelAt(child, 75, 45), kRgbWhite);   // in the hole
+    EXPECT_EQ(PixelAt(child, 15, 105), kRed);     // in the square only
+    EXPECT_EQ(PixelAt(child, 75, 45), kRgbWhite); // in the hole
     EXPECT_EQ(RegionBounds(region), (DeviceRect{5, 7, 140, 130}));
     RegionDelete(region);
 }

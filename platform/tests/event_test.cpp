@@ -18,7 +18,8 @@ using Log = std::vector<std::string>;
 EventFilter Recorder(Log& log, const std::string& name, FilterResult result = FilterResult::Continue)
 {
     return [&log, name, result](EventRecord& event) {
-        log.push_back(name + (event.phase == EventPhase::Before ? "1:" : "2:") + std::to_string(event.code.value));
+        log.push_back(name + (event.phase == EventPhase::Before ? "1:" : "2:") +
+                      std::to_string(event.code.value));
         return result;
     };
 }
@@ -85,7 +86,8 @@ TEST_F(WindowTest, CloseRequestClosesUnlessAFilterConsumesIt)
 {
     bool keep = true;
     Install(child, [&](EventRecord& event) {
-        return event.Is(FrameworkEvent::CloseRequest) && keep ? FilterResult::Consume : FilterResult::Continue;
+        return event.Is(FrameworkEvent::CloseRequest) && keep ? FilterResult::Consume
+                                                              : FilterResult::Continue;
     });
     EventPost(child, FrameworkEvent::CloseRequest);
     Settle();

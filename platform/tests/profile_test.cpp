@@ -46,8 +46,9 @@ TEST_F(ProfileTest, KeysRoundTripWithoutCaseAndKeepTheRestOfTheFile)
     ASSERT_TRUE(ProfileWrite(path, "KVOCOMMON", "UserID", "ada"));
     ASSERT_TRUE(ProfileWrite(path, "mero", "lastopen1", "b.prj"));
     ASSERT_TRUE(ProfileWrite(path, "New Section", "Key", "v = w"));
-    EXPECT_EQ(Contents(), "; settings\n[KVOCommon]\nTmpPath = /tmp;/var/tmp \nUserID=ada\n\n[Mero]\nlastopen1=b.prj\n"
-                          "\n[New Section]\nKey=v = w\n");
+    EXPECT_EQ(Contents(),
+              "; settings\n[KVOCommon]\nTmpPath = /tmp;/var/tmp \nUserID=ada\n\n[Mero]\nlastopen1=b.prj\n"
+              "\n[New Section]\nKey=v = w\n");
     EXPECT_EQ(ProfileRead(path, "New Section", "key"), "v = w");
     ASSERT_TRUE(ProfileDelete(path, "Mero", "LASTOPEN1"));
     EXPECT_EQ(ProfileRead(path, "Mero", "LastOpen1", "gone"), "gone");

@@ -64,7 +64,8 @@ TEST(Host, HelpAndVersion)
 
 TEST(Host, WithoutADisplayItSaysSoInOneLine)
 {
-    const ProgramRun run = Shell("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " + std::string(TAVOR_PROGRAM));
+    const ProgramRun run =
+        Shell("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " + std::string(TAVOR_PROGRAM));
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(Lines(run.output), 1) << run.output;
     EXPECT_NE(run.output.find("display"), std::string::npos);

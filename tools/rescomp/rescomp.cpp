@@ -134,7 +134,7 @@ struct Named
 
 /// Reads NUMBER NAME lines, checking that numbers and names are unique.
 std::vector<std::pair<Named, std::vector<std::string>>> ReadNumbered(const std::filesystem::path& path,
-                                                                      std::size_t extraWords)
+                                                                     std::size_t extraWords)
 {
     std::vector<std::pair<Named, std::vector<std::string>>> entries;
     std::set<unsigned> numbers;
@@ -304,14 +304,16 @@ int main(int argc, char** argv)
             Fail(where, rest[0] + " is not an SVG file");
         src << "const unsigned char kPicture" << picture.number << "[] = {";
         for (std::size_t i = 0; i < svg.size(); ++i)
-            src << (i % 24 == 0 ? "\n    " : "") << static_cast<unsigned>(static_cast<unsigned char>(svg[i])) << ",";
+            src << (i % 24 == 0 ? "\n    " : "") << static_cast<unsigned>(static_cast<unsigned char>(svg[i]))
+                << ",";
         src << "\n};\n";
     }
     for (const auto& menu : menus) {
         src << "const MenuItemSource kMenu" << menu.id.number << "[] = {\n";
         for (const auto& item : menu.items)
             src << "    {" << item.depth << ", MenuItemSource::Kind::" << item.kind << ", "
-                << (item.command.empty() ? "0" : "static_cast<std::uint16_t>(CommandId::" + item.command + ")")
+                << (item.command.empty() ? "0"
+                                         : "static_cast<std::uint16_t>(CommandId::" + item.command + ")")
                 << ", " << CString(item.text) << ", " << (item.disabled ? "true" : "false") << ", "
                 << (item.checked ? "true" : "false") << "},\n";
         src << "};\n";
@@ -322,7 +324,8 @@ int main(int argc, char** argv)
             << ", sizeof kPicture" << picture.number << "}},\n";
     src << "};\n\nconst MenuSource kMenus[] = {\n";
     for (const auto& menu : menus)
-        src << "    {" << menu.id.number << ", " << CString(menu.id.name) << ", kMenu" << menu.id.number << "},\n";
+        src << "    {" << menu.id.number << ", " << CString(menu.id.name) << ", kMenu" << menu.id.number
+            << "},\n";
     src << "};\n\n} // namespace\n\n"
         << "std::span<const PictureSource> ResourcePictureTable() { return kPictures; }\n"
         << "std::span<const MenuSource> ResourceMenuTable() { return kMenus; }\n";

@@ -115,8 +115,8 @@ void AppShutdown(bool destroyFrame)
     AppSetInitStage(InitStage::Framework, false);
 }
 
-TAVOR_EXPORT void* SDLLINIT(std::uint32_t hostValue, std::uint32_t reserved, std::uint32_t,
-                            std::uint32_t, std::uint32_t clientKind, int argc, char** argv)
+TAVOR_EXPORT void* SDLLINIT(std::uint32_t hostValue, std::uint32_t reserved, std::uint32_t, std::uint32_t,
+                            std::uint32_t clientKind, int argc, char** argv)
 {
     LifeState& state = State();
     if (reserved != 0 || clientKind >= kClientStateTable.size())

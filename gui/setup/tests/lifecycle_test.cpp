@@ -54,7 +54,8 @@ TEST(LifeCycle, StartsOnceWithFrameMenuAndPageWindowAndEndsWhenTheFrameCloses)
     });
     const auto exitCommand = static_cast<std::uint16_t>(CommandId::FileExit);
     EXPECT_TRUE(MenuIsItemEnabled(bar, exitCommand));
-    EXPECT_FALSE(MenuIsItemEnabled(bar, static_cast<std::uint16_t>(CommandId::FileOpen))); // not registered yet
+    EXPECT_FALSE(
+        MenuIsItemEnabled(bar, static_cast<std::uint16_t>(CommandId::FileOpen))); // not registered yet
     EXPECT_TRUE(MenuChoose(bar, exitCommand));
     Settle();
     EXPECT_EQ(closing, 1);

@@ -12,8 +12,8 @@
 #include "sys/ticks.h"
 
 #include <algorithm>
-#include <messages/sys.h>
 #include <memory>
+#include <messages/sys.h>
 #include <vector>
 
 namespace {

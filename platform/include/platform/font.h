@@ -9,13 +9,13 @@
 
 struct FontSpec
 {
-    std::string face;     // as the data names it
-    int height = 12;      // em height in logical pixels (device units)
-    int weight = 400;     // 400 normal, 700 bold
+    std::string face; // as the data names it
+    int height = 12;  // em height in logical pixels (device units)
+    int weight = 400; // 400 normal, 700 bold
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
-    int angle = 0;        // tenths of a degree, counter-clockwise
+    int angle = 0; // tenths of a degree, counter-clockwise
 };
 
 /// A plain font of a face and height.
@@ -38,11 +38,11 @@ bool FontDelete(FontHandle font);
 
 struct FontInfo
 {
-    FontSpec spec;           // as requested
-    std::string family;      // the family that draws it
-    int ascent = 0;          // logical pixels
+    FontSpec spec;      // as requested
+    std::string family; // the family that draws it
+    int ascent = 0;     // logical pixels
     int descent = 0;
-    int height = 0;          // ascent + descent
+    int height = 0; // ascent + descent
     int averageWidth = 0;
     int maxWidth = 0;
 };

@@ -37,7 +37,7 @@ struct MenuItemRecord
     std::uint16_t command = 0; // 0 for separators and sub-menus
     std::string text;          // program bytes; '&' marks the mnemonic, a tab starts the shortcut
     MenuItemFlag flags = MenuItemFlag::None;
-    MenuHandle submenu;        // for sub-menus
+    MenuHandle submenu; // for sub-menus
 };
 
 /// Where an item is: its menu and its 0-based index there; index -1 when there is none.

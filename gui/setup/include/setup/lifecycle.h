@@ -27,9 +27,9 @@ enum class ClientKind : std::uint32_t
 /// Start-up stages, as bits of the stage record.
 enum class InitStage : std::uint16_t
 {
-    Framework = 1,        // the framework is running
-    FrameWindow = 8,      // resources loaded and the frame window made
-    SystemText = 16,      // the system text file is open
+    Framework = 1,   // the framework is running
+    FrameWindow = 8, // resources loaded and the frame window made
+    SystemText = 16, // the system text file is open
 };
 
 /// True when every given stage has completed.
