@@ -24,3 +24,8 @@ struct QelShell
 
 /// Installs the shell's answers; an empty member keeps its default. Returns the previous set.
 QelShell QelSetShell(QelShell shell);
+
+/// The installed answers for the frame window and the debug level, or their defaults; the system
+/// services read them too (the heap's boxes and debug fill).
+WindowHandle ShellFrameWindow();
+int ShellDebugLevel();
