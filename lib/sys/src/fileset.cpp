@@ -99,7 +99,8 @@ bool MembersWritable(const std::string& base, std::span<FileSetEntry> list, std:
 
 std::string FileSetMember(const std::string& base, const FileSetEntry& entry)
 {
-    return PathWithExtension(base, entry.extension);
+    std::string member = base;
+    return PathSetExt(member, entry.extension);
 }
 
 bool FileSetSize(const std::string& base, std::uint64_t& total, std::span<FileSetEntry> list)

@@ -4,21 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
-
-std::uint64_t PathDiskFree(const std::string& path)
-{
-    struct statvfs info
-    {
-    };
-    if (statvfs(path.c_str(), &info) != 0)
-        return 0;
-    return std::uint64_t{info.f_bavail} * info.f_frsize;
-}
 
 std::optional<dev_t> PathFileSystem(const std::string& path)
 {
@@ -28,30 +16,6 @@ std::optional<dev_t> PathFileSystem(const std::string& path)
     if (stat(path.c_str(), &info) != 0)
         return std::nullopt;
     return info.st_dev;
-}
-
-bool PathIsDirectory(const std::string& path)
-{
-    struct stat info
-    {
-    };
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string PathWithExtension(const std::string& path, std::string_view extension)
-{
-    std::filesystem::path p(path);
-    p.replace_extension(std::filesystem::path(std::string(extension)));
-    return p.string();
-}
-
-std::string PathJoin(std::string_view directory, std::string_view name)
-{
-    std::string joined(directory);
-    if (!joined.empty() && joined.back() != '/')
-        joined += '/';
-    joined += name;
-    return joined;
 }
 
 std::vector<std::string> SplitDirectoryList(std::string_view list)
@@ -85,7 +49,7 @@ std::string SafeFileStem(std::string_view stem)
 CreatedFile CreateUniqueFile(const std::string& directory, std::string_view stem, std::string_view suffix)
 {
     // mkstemps opens with O_CREAT | O_EXCL and mode 0600, retrying other names on a clash.
-    std::string name = PathJoin(directory, SafeFileStem(stem));
+    std::string name = PathMake(directory, SafeFileStem(stem), "");
     name += "XXXXXX";
     name += suffix;
     const int handle = mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);

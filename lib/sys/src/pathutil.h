@@ -1,6 +1,8 @@
-// Small path and file helpers private to the system services: free space, file systems, directory
-// lists, unique exclusive creation and advisory locks.
+// Small file helpers private to the system services (beside the path helpers of sys/path.h): file
+// systems, directory lists, unique exclusive creation and advisory locks.
 #pragma once
+
+#include "sys/path.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,21 +11,8 @@
 #include <sys/types.h>
 #include <vector>
 
-/// Bytes available to the program on the file system that holds path; 0 when it cannot be asked.
-std::uint64_t PathDiskFree(const std::string& path);
-
 /// The file system (device) that holds path; none when path does not exist.
 std::optional<dev_t> PathFileSystem(const std::string& path);
-
-/// True when path names an existing directory.
-bool PathIsDirectory(const std::string& path);
-
-/// The path with its extension (after the last dot of the file name) replaced by extension, which
-/// carries its dot.
-std::string PathWithExtension(const std::string& path, std::string_view extension);
-
-/// Joins a directory and a file name with one slash.
-std::string PathJoin(std::string_view directory, std::string_view name);
 
 /// The directory list split at ';', with blanks trimmed and empty parts dropped.
 std::vector<std::string> SplitDirectoryList(std::string_view list);

@@ -48,7 +48,7 @@ std::optional<std::string> ParseList(std::string_view list, std::uint64_t& freeB
     std::set<dev_t> taken;
     for (const std::string& directory : SplitDirectoryList(list)) {
         const std::optional<dev_t> fileSystem = PathFileSystem(directory);
-        if (!fileSystem || taken.contains(*fileSystem) || !PathIsDirectory(directory))
+        if (!fileSystem || taken.contains(*fileSystem) || !PathDirExists(directory))
             continue;
         const std::uint64_t available = PathDiskFree(directory);
         if (available == 0)
@@ -69,7 +69,7 @@ std::optional<std::string> ParseList(std::string_view list, std::uint64_t& freeB
 std::string SwapDirDefault()
 {
     const char* tmp = std::getenv("TMPDIR");
-    if (tmp != nullptr && *tmp != '\0' && PathIsDirectory(tmp))
+    if (tmp != nullptr && *tmp != '\0' && PathDirExists(tmp))
         return tmp;
     return "/tmp";
 }

@@ -4,6 +4,7 @@
 
 #include "messages/sys.h"
 #include "qel/message.h"
+#include "qel/shell.h"
 #include "vmstate.h"
 
 namespace {
@@ -165,7 +166,11 @@ VmAddress vmalloc(std::uint32_t n)
             }
             if (h == vm->rover)
                 vm->rover = header.next;
-            return VmFaulted() ? 0 : h + kVmBlockHeaderSize;
+            if (VmFaulted())
+                return 0;
+            if (ShellDebugLevel() != 0)
+                vmset(h + kVmBlockHeaderSize, std::byte{kVmFillNew}, n);
+            return h + kVmBlockHeaderSize;
         }
         h = header.next;
     } while (h != vm->rover);

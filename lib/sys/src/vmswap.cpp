@@ -193,7 +193,7 @@ void vmswapnames(std::string_view list, std::string_view stem)
         if (vm->swapFiles.size() >= static_cast<std::size_t>(kVmMaxSwapFiles))
             break;
         const std::optional<dev_t> fileSystem = PathFileSystem(directory);
-        if (!fileSystem || !PathIsDirectory(directory))
+        if (!fileSystem || !PathDirExists(directory))
             continue;
         const bool taken =
             std::any_of(vm->swapFiles.begin(), vm->swapFiles.end(),

@@ -1,3 +1,4 @@
+#include "qel/shell.h"
 #include "sys/vmheap.h"
 #include "sys/vmsort.h"
 #include "vmfixture.h"
@@ -77,6 +78,18 @@ TEST_F(VmTest, AllocationSplitsOnlyWhenMoreThanThirtyTwoBytesWouldRemain)
     vmfree(fence2);
     vmfree(split);
     ExpectHeapWhole();
+}
+
+TEST_F(VmTest, NewBlocksAreFilledInDebugMode)
+{
+    QelShell shell;
+    shell.debugLevel = [] { return 1; };
+    const QelShell previous = QelSetShell(shell);
+    const VmAddress a = vmalloc(5000);
+    QelSetShell(previous);
+    std::vector<std::uint8_t> got(5000);
+    vmread(got.data(), a, 5000);
+    EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](std::uint8_t b) { return b == kVmFillNew; }));
 }
 
 TEST_F(VmTest, FreedNeighboursMergeInEitherOrder)

@@ -25,6 +25,9 @@ inline constexpr std::uint32_t kVmBlockSignature = 0xF0F0F0F0;
 /// A free block is split only when more than this many data bytes beyond a new header remain.
 inline constexpr std::uint32_t kVmSplitSlack = 32;
 
+/// While the debug level is not 0, new blocks are filled with this byte.
+inline constexpr std::uint8_t kVmFillNew = 0xA5;
+
 /// One block header as it is stored: signature, next, previous, size (32-bit each), free (16-bit),
 /// signature, all little-endian.
 struct VmBlockHeader
@@ -46,7 +49,8 @@ bool vmgethdr(VmBlockHeader& header, VmAddress address);
 void vmputhdr(VmAddress address, const VmBlockHeader& header);
 
 /// A block of n data bytes, or 0 when no free block fits, the swap space cannot grow, or after a
-/// fault. Calling it before vminit is a fault.
+/// fault. Calling it before vminit is a fault. While the debug level is not 0 the data reads
+/// kVmFillNew.
 VmAddress vmalloc(std::uint32_t n);
 
 /// Frees a block and merges it with free neighbours; 0 is ignored.
