@@ -2,6 +2,7 @@
 #include "sys/swapdir.h"
 
 #include "pathutil.h"
+#include "platform/profile.h"
 #include "vmstate.h"
 
 #include <cstdlib>
@@ -107,6 +108,14 @@ bool SwapDirSetDrives(std::string_view directory, std::uint64_t& freeBytes)
     list += ';';
     list += kSpareTemporaryDirectory;
     return SwapDirSet(list, freeBytes, false);
+}
+
+bool SwapDirReadProfile(const std::string& iniPath, std::uint64_t& freeBytes)
+{
+    SwapDirSetStem(ProfileRead(iniPath, kSwapDirProfileSection, kSwapDirProfileUser));
+    freeBytes = 0;
+    const std::string list = ProfileRead(iniPath, kSwapDirProfileSection, kSwapDirProfileList);
+    return !list.empty() && SwapDirSet(list, freeBytes, false);
 }
 
 std::string SwapDirGet()

@@ -338,6 +338,24 @@ TEST(SwapDir, ListsKeepUsableDirectoriesOnePerFileSystem)
     ASSERT_TRUE(SwapDirSet(before, freeBytes, false));
 }
 
+TEST(SwapDir, TheSharedIniFileGivesTheListAndTheStem)
+{
+    TempDirectory dir, swap;
+    const std::string before = SwapDirGet();
+    std::uint64_t freeBytes = 0;
+    const std::string ini = dir.File("kvo.ini");
+    WriteFile(ini, 0, ' ');
+    EXPECT_FALSE(SwapDirReadProfile(ini, freeBytes)) << "no list: the current one stays";
+    EXPECT_EQ(SwapDirGet(), before);
+    EXPECT_EQ(SwapDirStem(), "UNKNOWN");
+    std::ofstream(ini) << "[KVOCommon]\nTmpPath=/no/such/dir;" << swap.Path() << "\nUserID= ada \n";
+    EXPECT_TRUE(SwapDirReadProfile(ini, freeBytes));
+    EXPECT_EQ(SwapDirGet(), swap.Path() + "/");
+    EXPECT_EQ(SwapDirStem(), "ada");
+    ASSERT_TRUE(SwapDirSet(before, freeBytes, false));
+    SwapDirSetStem("");
+}
+
 TEST(SwapDir, PickedFilesAreNewAndUniqueAndExistingFilesSurviveTheCheck)
 {
     TempDirectory dir;

@@ -11,6 +11,11 @@
 #include <string>
 #include <string_view>
 
+/// Where the shared INI file keeps the swap directory list and the user name.
+inline constexpr const char* kSwapDirProfileSection = "KVOCommon";
+inline constexpr const char* kSwapDirProfileList = "TmpPath";
+inline constexpr const char* kSwapDirProfileUser = "UserID";
+
 /// Below this many free bytes in its directories the start-up rebuilds the list with
 /// SwapDirSetDrives, and gives up when that does not help either.
 inline constexpr std::uint64_t kSwapDirMinFree = 2097152;
@@ -26,6 +31,12 @@ bool SwapDirCheck(std::uint64_t& freeBytes);
 /// Makes the usable directories of list the current list, unless none is usable (false, nothing
 /// changes). With renameSwapFiles, swap files not yet opened move to the new directories.
 bool SwapDirSet(std::string_view list, std::uint64_t& freeBytes, bool renameSwapFiles);
+
+/// Takes the swap directory list and the stem from the shared INI file at iniPath: its TmpPath
+/// list becomes current when it has a usable directory (else the current list stays), and its
+/// UserID, trimmed, becomes the stem ("UNKNOWN" when missing or blank). True when the list was
+/// taken.
+bool SwapDirReadProfile(const std::string& iniPath, std::uint64_t& freeBytes);
 
 /// SwapDirSet of directory followed by the other local places for temporary files (the
 /// temporary directory and /var/tmp), each on its own file system.
