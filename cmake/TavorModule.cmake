@@ -3,6 +3,7 @@
 # A module is a folder with include/<NAME>/ (its public interface), src/ and tests/. It becomes the
 # static archive tavor_<NAME> and, when it has tests, the test program test_<NAME>, labelled NAME in
 # CTest. DEPS name other modules (their public headers come along); LIBS name outside libraries.
+# Every module sees the generated message headers <messages/NAME.h> (tavor_messages).
 # Modules register themselves so that tavor_shared_library() can put them all into libtavor.so.
 
 function(tavor_module name)
@@ -17,7 +18,7 @@ function(tavor_module name)
   foreach(dep IN LISTS M_DEPS)
     target_link_libraries(${target} PUBLIC tavor_${dep})
   endforeach()
-  target_link_libraries(${target} PUBLIC ${M_LIBS})
+  target_link_libraries(${target} PUBLIC ${M_LIBS} tavor_messages)
   set_property(GLOBAL APPEND PROPERTY TAVOR_MODULES ${target})
 
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)

@@ -14,6 +14,10 @@ elseif(TAVOR_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# __FILE__ names a source by its path in the tree (lib/qel/src/...), which is what internal errors
+# report and what keeps compiler-cache entries equal between checkouts.
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+
 option(TAVOR_WERROR "Treat warnings as errors" OFF)
 option(TAVOR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 

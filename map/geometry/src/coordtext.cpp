@@ -3,6 +3,7 @@
 
 #include "geometry/coordsys.h"
 #include "geometry/numeric.h"
+#include "sys/numtext.h"
 
 #include <charconv>
 #include <cmath>
@@ -139,6 +140,8 @@ CoordTexts CrdFormatDecimals(double x, double y)
         if (texts.x.size() <= kWidestDecimalText && texts.y.size() <= kWidestDecimalText)
             break;
     }
+    StrNumToUser(texts.x);
+    StrNumToUser(texts.y);
     return texts;
 }
 
@@ -151,6 +154,8 @@ int CrdFormatPoint(MapPoint p, CoordTexts& texts, CoordTextMode mode)
     switch (mode) {
     case CoordTextMode::Dms:
         texts = {DmsText(p.x, 0), DmsText(p.y, 2)};
+        StrNumToUser(texts.x);
+        StrNumToUser(texts.y);
         return 0;
     case CoordTextMode::Decimal:
         texts = CrdFormatDecimals(p.x / 1e6, p.y / 1e6);

@@ -1,0 +1,134 @@
+// Framework events: records with a named code and two pointer-sized parameters, delivered to the
+// filters of a window.
+//
+// Delivery runs in two phases. Phase 1 (Before) offers the event to each filter of the window in
+// the order they were installed, the class filter first; a filter that answers Consume there ends
+// the delivery: the framework's own handling and phase 2 do not happen. Then the framework does its
+// own handling of the event (showing, closing, laying out, answering menu queries), and phase 2
+// (After) offers it to the filters once more; Consume in phase 2 only stops the later filters.
+//
+// A filter may install or remove filters, on its own window or on others, while it runs: a removed
+// filter is not called again, not even for the rest of the current event; a filter installed during
+// a delivery first sees the next event. Sending is re-entrant: a filter may send further events.
+#pragma once
+
+#include "platform/handles.h"
+
+#include <cstdint>
+#include <functional>
+
+/// The framework's own event codes. Internal notifications of the program (AppEvent) travel in
+/// the same records with codes of their own.
+enum class FrameworkEvent : std::uint16_t
+{
+    Activate = 1224,         // a window or popup menu becomes active (p1 1) or inactive (p1 0)
+    Move = 1228,             // move a window: p1 points to a ScreenRect
+    Layout = 1229,           // size changed or requested: p1 width | height << 16, p2 a SizeKind
+    Show = 1230,             // p1 1 shows the window, 0 hides it
+    MenuCommand = 1231,      // p1 the command id of the chosen menu item
+    ArrangeChildren = 1232,  // p1 1 tile, 2 cascade, 3 arrange icons
+    CloseRequest = 1233,     // consume it to keep the window open
+    Create = 1234,           // the window exists, its class filter is installed
+    Destroy = 1236,          // the window is going; its children follow
+    Paint = 1237,            // p1 points to the PaintData of the invalidated area
+    SetText = 1246,          // p2 points to a std::string: the window's title
+    Notification = 1248,     // p1 a NotificationKind
+    EndSession = 1249,       // p1 low word the phase, high word option bits
+    ButtonStateQuery = 1257, // p2 points to the query record of a tool button
+    MenuItemCount = 1320,    // answer: the number of items of a menu
+    MenuItemRecord = 1327,   // p1 the 0-based item index, p2 points to a MenuItemRecord to fill
+    DialogInit = 2611,       // a dialog is about to show its controls
+    FocusLost = 2619,        // a control lost the input focus: p1 the control's item number
+    ControlFirst = 2716,     // events of a dialog's own controls run from here ...
+    PickerChoice = 2721,     // a picker's choice: p1 the kind, p2 the chosen value
+    ControlLast = 2734,      // ... to here
+};
+
+/// The code of an event record: a framework event or an internal notification of the program.
+struct EventCode
+{
+    std::uint16_t value = 0;
+
+    constexpr EventCode() = default;
+    constexpr EventCode(FrameworkEvent event) : value(static_cast<std::uint16_t>(event)) {}
+    constexpr explicit EventCode(std::uint16_t number) : value(number) {}
+    constexpr bool operator==(const EventCode&) const = default;
+};
+
+/// The size kind of a Layout event, as the window is left by the change.
+enum class SizeKind : std::intptr_t
+{
+    Restored = 0,
+    Minimised = 1,
+    Maximised = 2,
+};
+
+/// What changed in the system, for Notification events.
+enum class NotificationKind : std::intptr_t
+{
+    SystemColours = 21,
+    International = 1029,
+};
+
+enum class EventPhase : std::uint8_t
+{
+    Before = 1,
+    After = 2,
+};
+
+/// One event as a filter sees it. The filters set the answer that Send returns.
+struct EventRecord
+{
+    WindowHandle window;
+    EventCode code;
+    std::intptr_t p1 = 0;
+    std::intptr_t p2 = 0;
+    EventPhase phase = EventPhase::Before;
+    std::intptr_t answer = 0;
+
+    constexpr bool Is(EventCode c) const { return code == c; }
+};
+
+/// Reads a pointer parameter.
+template <typename T> T* EventPointer(std::intptr_t parameter)
+{
+    return reinterpret_cast<T*>(parameter);
+}
+/// Makes a pointer parameter.
+template <typename T> std::intptr_t EventParam(T* pointer)
+{
+    return reinterpret_cast<std::intptr_t>(pointer);
+}
+
+enum class FilterResult : int
+{
+    Consume = 0,  // in phase 1: the event goes no further
+    Continue = 1, // pass it on
+};
+
+using EventFilter = std::function<FilterResult(EventRecord&)>;
+
+/// Installs a filter on a window after its other filters; none when the window does not exist.
+FilterHandle EventInstallFilter(WindowHandle window, EventFilter filter);
+
+/// Removes a filter; false when it was not installed (or was removed already).
+bool EventRemoveFilter(FilterHandle filter);
+
+/// Delivers an event to the window now and returns the answer its filters set (0 when none did, or
+/// when the window does not exist).
+std::intptr_t EventSend(WindowHandle window, EventCode code, std::intptr_t p1 = 0, std::intptr_t p2 = 0);
+
+/// Queues an event for the window; the event loop delivers queued events in the order they were
+/// posted. False when the window does not exist. Parameters that are pointers must stay valid
+/// until the event is delivered.
+bool EventPost(WindowHandle window, EventCode code, std::intptr_t p1 = 0, std::intptr_t p2 = 0);
+
+/// True when an event with this code is queued (for any window when `window` is none).
+bool EventIsQueued(EventCode code, WindowHandle window = {});
+
+/// Number of queued events.
+std::size_t EventQueuedCount();
+
+/// Delivers queued events in order until the queue is empty or the next one is a close request or
+/// a destroy, which stay queued. Returns true when it stopped at one of those.
+bool EventDeliverQueued();

@@ -1,0 +1,171 @@
+// Windows of the framework, by handle.
+//
+// Every window the program makes is in one registry: its handle stays valid from WindowCreate to
+// its Destroy event and names nothing afterwards. A window has a class record (title, filter, user
+// word, icon, menu), a 32-bit state word, numbered words, one block of typed window data and a
+// retained image: drawing contexts paint into the image at any time, and the screen only shows it.
+//
+// Kinds: the frame is the top-level main window with the menu bar; the windows made with the frame
+// as parent are its child windows and live in its multiple-document area; windows made with
+// another parent lie inside that parent's client area.
+#pragma once
+
+#include "platform/event.h"
+#include "platform/geometry.h"
+#include "platform/handles.h"
+
+#include <any>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+/// Numbers of pictures and menus in the program's resources.
+struct PictureId
+{
+    std::uint16_t value = 0;
+    constexpr bool operator==(const PictureId&) const = default;
+};
+struct MenuId
+{
+    std::uint16_t value = 0;
+    constexpr bool operator==(const MenuId&) const = default;
+};
+
+enum class WindowKind : std::uint8_t
+{
+    None = 0,     // no such window
+    Frame = 1,    // the main window
+    Child = 2,    // a child of the frame, in its document area, or a window inside another window
+    MenuBar = 3,  // a menu bar
+    Popup = 4,    // a popup menu
+    Control = 5,  // a control of a dialog (made by the dialog services)
+};
+
+/// The class record of a window.
+struct WindowClass
+{
+    std::string title;            // program bytes (Windows-1252 or UTF-8)
+    EventFilter filter;           // the class filter, first of the window's filters; may be empty
+    std::uint32_t userWord = 0;   // read back with WindowUserWord
+    PictureId icon{};             // 0: none
+    MenuId menu{};                // the frame's menu bar; 0: none
+    Rgb background = kRgbWhite;   // the colour of new image areas
+};
+
+/// Where and how a window is made.
+struct WindowPlacement
+{
+    ScreenRect rect{};            // in the parent's client area (the screen for the frame);
+                                  // an empty rectangle lets the framework choose
+    bool visible = true;
+};
+
+/// Makes a window: the frame when `parent` is none, else a child of `parent`. The Create event
+/// reaches the class filter before this returns. Returns none when the parent does not exist, when
+/// the frame exists already and `parent` is none, or when the class names a menu that cannot be
+/// loaded (the window is destroyed again).
+WindowHandle WindowCreate(WindowHandle parent, const WindowClass& windowClass,
+                          const WindowPlacement& placement = {});
+
+/// Destroys a window: its filters receive Destroy, then each child window is destroyed the same
+/// way; then the handle is released. Destroying the frame ends the event loop with status 0.
+/// False when the window does not exist.
+bool WindowDestroy(WindowHandle window);
+
+/// The frame window; none before it is made.
+WindowHandle WindowFrame();
+
+bool WindowExists(WindowHandle window);
+WindowKind WindowKindOf(WindowHandle window);
+WindowHandle WindowParent(WindowHandle window);
+
+/// The first child window: for the frame, its child windows from the frontmost backwards, then
+/// its other children; for other windows, their children in the order they were made. None when
+/// there is none.
+WindowHandle WindowFirstChild(WindowHandle window);
+
+/// The next window after `window` among its parent's children in the order of WindowFirstChild;
+/// none after the last.
+WindowHandle WindowNextSibling(WindowHandle window);
+
+std::uint32_t WindowUserWord(WindowHandle window);
+
+/// The 32-bit state word that the program keeps for the window (0 when made).
+std::uint32_t WindowGetState(WindowHandle window);
+void WindowSetState(WindowHandle window, std::uint32_t state);
+
+/// Numbered words of a window. State and Style have meanings of their own; other numbers keep
+/// what the program writes.
+enum class WindowWord : std::uint16_t
+{
+    State = 16, // read only: bit 0x20 while the window is minimised, bit 0x10 while hidden
+    Style = 18, // bit 8: updates held (the window does not repaint its controls)
+    Background = 26, // the background colour as 0x00BBGGRR
+};
+inline constexpr std::uint32_t kWindowStateMinimised = 0x20;
+inline constexpr std::uint32_t kWindowStateHidden = 0x10;
+inline constexpr std::uint32_t kWindowStyleUpdatesHeld = 0x100;
+
+std::uint32_t WindowGetWord(WindowHandle window, WindowWord word);
+void WindowSetWord(WindowHandle window, WindowWord word, std::uint32_t value);
+
+/// The window's text (its title), in program bytes; SetText events change it too.
+std::string WindowGetText(WindowHandle window);
+void WindowSetText(WindowHandle window, const std::string& text);
+
+/// The client area in device coordinates: {0, 0, width, height}.
+DeviceRect WindowClientRect(WindowHandle window);
+
+/// The window's outer rectangle on the screen.
+ScreenRect WindowScreenRect(WindowHandle window);
+
+bool WindowIsVisible(WindowHandle window);
+
+/// Marks an area as needing paint; the event loop later sends one Paint event for the invalidated
+/// areas of the window. An empty rectangle does nothing.
+void WindowInvalidate(WindowHandle window, const DeviceRect& area);
+void WindowInvalidateAll(WindowHandle window);
+
+/// Sends the pending Paint event now (when an area is invalid) and puts the image on the screen.
+void WindowUpdateNow(WindowHandle window);
+
+/// What a Paint event's p1 points to.
+struct PaintData
+{
+    DeviceRect area; // the bounding rectangle of the invalidated areas, within the client area
+};
+
+/// The window gets all mouse input until released.
+void WindowCaptureMouse(WindowHandle window);
+void WindowReleaseMouse();
+
+/// Typed window data. The window keeps the block until it is destroyed or replaced.
+void WindowSetDataAny(WindowHandle window, std::any data);
+std::any* WindowDataAny(WindowHandle window);
+
+template <typename T> void WindowSetData(WindowHandle window, std::shared_ptr<T> data)
+{
+    WindowSetDataAny(window, std::any(std::move(data)));
+}
+/// The window's data, or null when it has none or data of another type.
+template <typename T> T* WindowData(WindowHandle window)
+{
+    std::any* slot = WindowDataAny(window);
+    if (slot == nullptr)
+        return nullptr;
+    auto* data = std::any_cast<std::shared_ptr<T>>(slot);
+    return data != nullptr ? data->get() : nullptr;
+}
+
+/// The device pixel ratio of the window's image (that of the screen it is on).
+double WindowPixelRatio(WindowHandle window);
+
+/// Serves pending input and screen updates during long work.
+enum class PumpMode
+{
+    All,    // deliver everything pending, queued framework events included, up to a close request
+    Redraw, // a redraw runs: serve only the screen and the input of `allowed` (its Cancel
+            // button); other input and queued events wait, in order, until a later pump or the loop
+};
+/// Returns true when a close request or a destroy is queued (it stays queued).
+bool WindowPumpEvents(PumpMode mode, WindowHandle allowed = {});
