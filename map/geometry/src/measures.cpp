@@ -179,7 +179,6 @@ double CrdShapeLength(const ShapeList& shape, bool open)
 
 Spherical CrdToSpherical(LonLat d)
 {
-    constexpr double kDegreesToRadians = 0.017453292519943295;
     return {d.lon * kDegreesToRadians, kHalfPi - d.lat * kDegreesToRadians};
 }
 

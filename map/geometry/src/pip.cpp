@@ -11,7 +11,7 @@
 
 namespace {
 
-using Wide = __int128;
+__extension__ typedef __int128 Wide;
 
 constexpr double kDegenerateSquared = 0.0000001;
 constexpr double kNearestMaxT = 0.9995;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-using Wide = __int128;
+__extension__ typedef __int128 Wide;
 
 inline std::int64_t Diff(std::int32_t a, std::int32_t b)
 {
