@@ -79,10 +79,22 @@ public:
         return l;
     }
 
-    const GEOSGeometry* Intersection(const GEOSGeometry* a, const GEOSGeometry* b) { return Keep(GEOSIntersection_r(ctx_, a, b)); }
-    const GEOSGeometry* Difference(const GEOSGeometry* a, const GEOSGeometry* b) { return Keep(GEOSDifference_r(ctx_, a, b)); }
-    const GEOSGeometry* Union(const GEOSGeometry* a, const GEOSGeometry* b) { return Keep(GEOSUnion_r(ctx_, a, b)); }
-    const GEOSGeometry* SymDifference(const GEOSGeometry* a, const GEOSGeometry* b) { return Keep(GEOSSymDifference_r(ctx_, a, b)); }
+    const GEOSGeometry* Intersection(const GEOSGeometry* a, const GEOSGeometry* b)
+    {
+        return Keep(GEOSIntersection_r(ctx_, a, b));
+    }
+    const GEOSGeometry* Difference(const GEOSGeometry* a, const GEOSGeometry* b)
+    {
+        return Keep(GEOSDifference_r(ctx_, a, b));
+    }
+    const GEOSGeometry* Union(const GEOSGeometry* a, const GEOSGeometry* b)
+    {
+        return Keep(GEOSUnion_r(ctx_, a, b));
+    }
+    const GEOSGeometry* SymDifference(const GEOSGeometry* a, const GEOSGeometry* b)
+    {
+        return Keep(GEOSSymDifference_r(ctx_, a, b));
+    }
     const GEOSGeometry* Boundary(const GEOSGeometry* a) { return Keep(GEOSBoundary_r(ctx_, a)); }
 
 private:
@@ -106,7 +118,8 @@ private:
         for (unsigned i = 0; i + 1 < n; ++i) {
             double x = 0, y = 0;
             GEOSCoordSeq_getXY_r(ctx_, seq, i, &x, &y);
-            out.push_back({static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))});
+            out.push_back(
+                {static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))});
         }
         return out;
     }

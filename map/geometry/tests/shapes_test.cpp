@@ -58,7 +58,8 @@ TEST(MapGeometry, RectanglesClippingAndAngles)
     } angles[] = {{{10, 0}, 0}, {{0, 10}, 90}, {{-10, 0}, 180}, {{0, -10}, 270}};
     for (const auto& c : angles)
         EXPECT_DOUBLE_EQ(CrdPointAngle({0, 0}, c.to), c.angle);
-    EXPECT_EQ(CrdMidpoint({2147483647, -2147483647}, {2147483645, -2147483645}), (MapPoint{2147483646, -2147483646}));
+    EXPECT_EQ(CrdMidpoint({2147483647, -2147483647}, {2147483645, -2147483645}),
+              (MapPoint{2147483646, -2147483646}));
     EXPECT_DOUBLE_EQ(CrdPlaneDistance({-2147483647, 0}, {2147483647, 0}), 4294967294.0);
     MapRect line{5, 0, 5, 10};
     CrdRectFitRatio(line, 1.0); // no width: widened, not divided by zero
@@ -104,7 +105,10 @@ TEST(CoordText, DegreesMinutesAndSeconds)
     EXPECT_EQ(CrdParseDms("-73.985", "EW", d), 1);
     EXPECT_EQ(CrdJoinDms(d), -73985000);
     EXPECT_EQ(CrdParseDms("200.5", "EW", d), 0);
-    EXPECT_EQ(CrdParseDms("73\xB0" "59' 06", "EW", d), 1); // the degree sign is no separator
+    EXPECT_EQ(CrdParseDms("73\xB0"
+                          "59' 06",
+                          "EW", d),
+              1); // the degree sign is no separator
     EXPECT_EQ(d.degrees, 73);
     EXPECT_EQ(d.minutes, 6);
     const CoordTexts decimals = CrdFormatDecimals(123456.123456789, 0.0);
@@ -116,8 +120,10 @@ TEST_F(Shapes, CoordinateTextsOfTheMap)
 {
     CoordTexts t;
     EXPECT_EQ(CrdFormatPoint({-73985000, 40748000}, t, CoordTextMode::Dms), 0);
-    EXPECT_EQ(t.x, "  73\xB0" "59' 6.00\"W");
-    EXPECT_EQ(t.y, "  40\xB0" "44'52.80\"N");
+    EXPECT_EQ(t.x, "  73\xB0"
+                   "59' 6.00\"W");
+    EXPECT_EQ(t.y, "  40\xB0"
+                   "44'52.80\"N");
     MapPoint p;
     EXPECT_EQ(CrdParseMapPoint(p, "73 59 6 W", "40 44 52.8 N", CoordTextMode::Dms), 3);
     EXPECT_EQ(p.x, -73985000);
@@ -172,11 +178,10 @@ TEST_F(Shapes, NormalisationOrientsRingsAndFindsHoles)
     EXPECT_EQ(untouched, (MapPoint{7, 7}));
 
     // An outer ring, a hole, an island in the hole and a flat ring, in no order.
-    const std::vector<std::vector<MapPoint>> rings{
-        {{4, 4}, {4, 6}, {6, 6}, {6, 4}},
-        {{0, 0}, {0, 10}, {10, 10}, {10, 0}},
-        {{1, 1}, {1, 5}, {1, 9}},
-        {{2, 2}, {2, 8}, {8, 8}, {8, 2}}};
+    const std::vector<std::vector<MapPoint>> rings{{{4, 4}, {4, 6}, {6, 6}, {6, 4}},
+                                                   {{0, 0}, {0, 10}, {10, 10}, {10, 0}},
+                                                   {{1, 1}, {1, 5}, {1, 9}},
+                                                   {{2, 2}, {2, 8}, {8, 8}, {8, 2}}};
     ShapeList shape = ShapeFromParts(rings);
     double area = 0;
     MapPoint centroid;
@@ -207,8 +212,10 @@ TEST_F(Shapes, PointInPolygonAgreesWithGeosUpToTwoBillion)
         for (int k = 0; k < n; ++k) {
             const double a = 2 * M_PI * k / n;
             const double r = 1.0e9 + (rng() % 1000) * 1.0e6;
-            rings[0].push_back({static_cast<std::int32_t>(r * std::cos(a)) & ~1, static_cast<std::int32_t>(r * std::sin(a)) & ~1});
-            rings[1].push_back({static_cast<std::int32_t>(r * 0.3 * std::cos(-a)) & ~1, static_cast<std::int32_t>(r * 0.3 * std::sin(-a)) & ~1});
+            rings[0].push_back({static_cast<std::int32_t>(r * std::cos(a)) & ~1,
+                                static_cast<std::int32_t>(r * std::sin(a)) & ~1});
+            rings[1].push_back({static_cast<std::int32_t>(r * 0.3 * std::cos(-a)) & ~1,
+                                static_cast<std::int32_t>(r * 0.3 * std::sin(-a)) & ~1});
         }
         const ShapeList polygon = ShapeFromParts(rings);
         const GEOSGeometry* region = judge.Region(polygon);

@@ -147,7 +147,7 @@ TEST_F(Sweep, PairingTellsNestedAndTouchingInputsFromSeparateOnes)
         int expected;
     };
     const Case cases[] = {
-        {Square(0, 0, 10, 10), Square(0, 20, 10, 30), 0}, // one above the other
+        {Square(0, 0, 10, 10), Square(0, 20, 10, 30), 0},  // one above the other
         {Square(0, 0, 30, 30), Square(10, 10, 20, 20), 1}, // nested
         {Square(0, 0, 10, 10), Square(10, 10, 20, 20), 1}, // touching at a corner
     };
@@ -208,8 +208,9 @@ ShapeList CellRegion(GeosJudge& judge, std::mt19937& rng, int grid, std::int32_t
     for (int i = 0; i < grid; ++i)
         for (int j = 0; j < grid; ++j)
             if (pick(rng))
-                region = judge.Union(region, judge.Region(Square(offset + i * kCell, offset + j * kCell,
-                                                                 offset + (i + 1) * kCell, offset + (j + 1) * kCell)));
+                region = judge.Union(
+                    region, judge.Region(Square(offset + i * kCell, offset + j * kCell,
+                                                offset + (i + 1) * kCell, offset + (j + 1) * kCell)));
     return judge.Rings(region);
 }
 
@@ -222,7 +223,9 @@ ShapeList StarRegion(std::mt19937& rng, MapPoint centre, double radius)
         for (int k = 0; k < n; ++k) {
             const double a = 2 * M_PI * k / n;
             const double d = radius * scale * r(rng);
-            const auto snap = [](double v) { return static_cast<std::int32_t>(std::lround(v / (kCell / 2)) * (kCell / 2)); };
+            const auto snap = [](double v) {
+                return static_cast<std::int32_t>(std::lround(v / (kCell / 2)) * (kCell / 2));
+            };
             const MapPoint p{centre.x + snap(d * std::cos(a)), centre.y + snap(d * std::sin(a))};
             if (ring.empty() || !(ring.back() == p))
                 ring.push_back(p);
@@ -266,8 +269,8 @@ void ExpectRegionModesAgree(GeosJudge& judge, const ShapeList& a, const ShapeLis
     }
     // Mode 0 keeps every edge but the boundary both inputs share.
     const GEOSGeometry* shared = judge.Intersection(judge.Boundary(ga), judge.Boundary(gb));
-    EXPECT_NEAR(o.Length(SweepMode::All), Perimeter(judge, ga) + Perimeter(judge, gb) - 2 * judge.Length(shared),
-                tolerance / 100);
+    EXPECT_NEAR(o.Length(SweepMode::All),
+                Perimeter(judge, ga) + Perimeter(judge, gb) - 2 * judge.Length(shared), tolerance / 100);
 }
 
 void ExpectLineModesAgree(GeosJudge& judge, const std::vector<MapPoint>& line, const ShapeList& region)
@@ -284,7 +287,8 @@ void ExpectLineModesAgree(GeosJudge& judge, const std::vector<MapPoint>& line, c
     const ShapeList inside = o.Parts(SweepMode::LineInside);
     for (const ShapePart& part : ShapeParts(inside))
         for (std::size_t i = 1; i < part.points.size(); ++i)
-            built += std::hypot(double(part.points[i].x) - part.points[i - 1].x, double(part.points[i].y) - part.points[i - 1].y);
+            built += std::hypot(double(part.points[i].x) - part.points[i - 1].x,
+                                double(part.points[i].y) - part.points[i - 1].y);
     EXPECT_NEAR(built, judge.Length(judge.Intersection(gl, gr)), tolerance);
 }
 
