@@ -47,3 +47,13 @@ void ShellExit(int code)
     else
         std::exit(code);
 }
+
+WindowHandle QelFrameWindow()
+{
+    return ShellFrameWindow();
+}
+
+void QelExit(int code)
+{
+    ShellExit(code);
+}

@@ -24,3 +24,11 @@ struct QelShell
 
 /// Installs the shell's answers; an empty member keeps its default. Returns the previous set.
 QelShell QelSetShell(QelShell shell);
+
+/// The installed frame window (none by default), for boxes that other modules show on the error
+/// path.
+WindowHandle QelFrameWindow();
+
+/// Ends the program through the installed exit (std::exit by default). Returns only when an
+/// installed exit returns.
+void QelExit(int code);
