@@ -9,7 +9,7 @@ build=(cmake ninja-build g++ pkg-config ccache mold
        libproj-dev proj-data libpcre2-dev libfmt-dev
        libgtest-dev libbenchmark-dev clang-format)
 run=(libqt6svg6 libqt6uitools6 libqt6printsupport6 fonts-liberation2 fonts-dejavu-core)
-test=(xvfb xauth openbox xdotool x11-utils imagemagick proj-bin)
+test=(xvfb xauth openbox xdotool x11-utils imagemagick proj-bin locales)
 bench=()
 
 groups=("$@")
@@ -26,15 +26,25 @@ for g in "${groups[@]}"; do
   esac
 done
 
+# Tests read and write number texts under a comma-decimal locale (de_DE.UTF-8).
+need_locale() {
+  for g in "${groups[@]}"; do [ "$g" = test ] && return 0; done
+  return 1
+}
+
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if need_locale && ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+  "${as_root[@]}" sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  "${as_root[@]}" locale-gen >/dev/null
+fi

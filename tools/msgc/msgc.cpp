@@ -163,7 +163,8 @@ std::optional<Message> ParseLine(const std::string& line, const std::string& whe
         failure.Report(where, "'" + message.name + "' is not an identifier");
         return std::nullopt;
     }
-    const std::size_t textStart = nameEnd == std::string::npos ? nameEnd : line.find_first_not_of(" \t", nameEnd);
+    const std::size_t textStart =
+        nameEnd == std::string::npos ? nameEnd : line.find_first_not_of(" \t", nameEnd);
     const std::string raw = textStart == std::string::npos ? std::string() : line.substr(textStart);
     std::string error;
     const std::optional<std::string> text = Unescape(raw, error);
@@ -209,8 +210,9 @@ void CheckUnique(const std::vector<Source>& sources, Failure& failure)
     for (const Source& source : sources) {
         for (const Message& m : source.messages) {
             if (auto [it, fresh] = numbers.emplace(m.number, &m); !fresh)
-                failure.Report(m.where, "message number " + std::to_string(m.number) + " is already used by " +
-                                            it->second->name + " at " + it->second->where);
+                failure.Report(m.where, "message number " + std::to_string(m.number) +
+                                            " is already used by " + it->second->name + " at " +
+                                            it->second->where);
             if (auto [it, fresh] = names.emplace(m.name, &m); !fresh)
                 failure.Report(m.where, "name " + m.name + " is already used at " + it->second->where);
         }

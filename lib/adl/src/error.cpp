@@ -143,9 +143,9 @@ std::string CutMessage(std::string_view message)
     const std::string text = message.empty()
                                  ? MsgFormat(kMsgAdlUntrappedText, AdlErrorText(code))
                                  : MsgFormat(kMsgAdlUntrappedTextMessage, AdlErrorText(code), message);
-    MsgBox(QelFrameWindow(), text, MsgText(kMsgAdlUntrappedCaption),
+    MsgBox(ShellFrameWindow(), text, MsgText(kMsgAdlUntrappedCaption),
            MsgBoxStyle::Ok | MsgBoxStyle::IconStop | MsgBoxStyle::TaskModal);
-    QelExit(kUntrappedExitCode);
+    ShellExit(kUntrappedExitCode);
     std::abort(); // an installed exit that returns leaves nowhere to go
 }
 

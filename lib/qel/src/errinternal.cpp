@@ -1,11 +1,10 @@
 // Internal errors and the fatal box: the last-resort reports, which must work without the system
 // text file, so their few texts are the program's own.
 #include "pending.h"
-#include "shell.h"
-
 #include "platform/msgbox.h"
 #include "qel/key.h"
 #include "qel/message.h"
+#include "shell.h"
 
 namespace {
 
@@ -21,6 +20,15 @@ constexpr char kMisuseExpression[] = "Internal Error-Error";
 constexpr char kInternalCaption[] = "Internal Error";
 constexpr char kFatalCaption[] = "Error";
 constexpr int kExitCode = 1;
+
+/// A source path as the tree names it: a compiler cache may hand the compiler paths relative to
+/// the build directory ("../lib/..."), which say nothing to the reader of the report.
+std::string_view TreePath(std::string_view file)
+{
+    while (file.starts_with("../") || file.starts_with("./"))
+        file.remove_prefix(file.starts_with("./") ? 2 : 3);
+    return file;
+}
 
 std::string Detail(std::string_view expression, std::string_view file, int line)
 {
@@ -41,7 +49,7 @@ int ErrInternal(int level, std::string_view expression, std::string_view sourceF
         sourceFile = __FILE__;
         line = __LINE__;
     }
-    const std::string detail = Cut(Detail(expression, sourceFile, line), kErrTextMax);
+    const std::string detail = Cut(Detail(expression, TreePath(sourceFile), line), kErrTextMax);
     if (level != kErrWarning) {
         const std::string text = MsgFormat("\n%s\n%s Press Enter.\n", std::string(kHeadings[level]), detail);
         if (!KeyQuietMode())

@@ -1,10 +1,9 @@
 // Describing, logging and showing the pending error.
 #include "msgfile.h"
 #include "pending.h"
-#include "shell.h"
-
 #include "platform/msgbox.h"
 #include "qel/key.h"
+#include "shell.h"
 
 #include <algorithm>
 #include <cctype>
@@ -80,8 +79,8 @@ std::string WithContextLine(std::string detail, const PendingError& pending)
 {
     if (pending.contextText.empty() && pending.contextNumber == 0)
         return detail;
-    const std::string context =
-        MsgFormat(std::string_view(MsgTextUnchecked(kMsgErrContextLine)), pending.contextText, pending.contextNumber);
+    const std::string context = MsgFormat(std::string_view(MsgTextUnchecked(kMsgErrContextLine)),
+                                          pending.contextText, pending.contextNumber);
     detail = TrimRight(std::move(detail));
     if (!detail.empty())
         detail += '\n';

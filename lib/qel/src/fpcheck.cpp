@@ -1,8 +1,8 @@
 // Floating-point results checked instead of trapped.
-#include "shell.h"
+#include "qel/fpcheck.h"
 
 #include "platform/msgbox.h"
-#include "qel/fpcheck.h"
+#include "shell.h"
 
 #include <algorithm>
 #include <array>

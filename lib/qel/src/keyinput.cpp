@@ -1,19 +1,18 @@
 // The typed-ahead key reader, input phases, beeps and macro keys; see key.h for the notation.
-#include "qel/key.h"
-
 #include "platform/msgbox.h"
 #include "qel/error.h"
+#include "qel/key.h"
 #include "qel/message.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <messages/qel.h>
 #include <optional>
 #include <string>
-#include <vector>
-#include <messages/qel.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,26 +39,85 @@ constexpr KeyCode Scan(int scanCode)
 
 // Searched in this order; the first 48 rows (with a0 moved behind a9) are the macro keys.
 constexpr std::array<KeyName, 79> kKeyNames{{
-    {Scan(0x3B), {'f', '1'}}, {Scan(0x3C), {'f', '2'}}, {Scan(0x3D), {'f', '3'}}, {Scan(0x3E), {'f', '4'}},
-    {Scan(0x3F), {'f', '5'}}, {Scan(0x40), {'f', '6'}}, {Scan(0x41), {'f', '7'}}, {Scan(0x42), {'f', '8'}},
-    {Scan(0x43), {'f', '9'}}, {Scan(0x44), {'f', 'a'}}, {Scan(0x85), {'f', 'b'}}, {Scan(0x86), {'f', 'c'}},
-    {Scan(0x1E), {'a', 'a'}}, {Scan(0x30), {'a', 'b'}}, {Scan(0x2E), {'a', 'c'}}, {Scan(0x20), {'a', 'd'}},
-    {Scan(0x12), {'a', 'e'}}, {Scan(0x21), {'a', 'f'}}, {Scan(0x22), {'a', 'g'}}, {Scan(0x23), {'a', 'h'}},
-    {Scan(0x17), {'a', 'i'}}, {Scan(0x24), {'a', 'j'}}, {Scan(0x25), {'a', 'k'}}, {Scan(0x26), {'a', 'l'}},
-    {Scan(0x32), {'a', 'm'}}, {Scan(0x31), {'a', 'n'}}, {Scan(0x18), {'a', 'o'}}, {Scan(0x19), {'a', 'p'}},
-    {Scan(0x10), {'a', 'q'}}, {Scan(0x13), {'a', 'r'}}, {Scan(0x1F), {'a', 's'}}, {Scan(0x14), {'a', 't'}},
-    {Scan(0x16), {'a', 'u'}}, {Scan(0x2F), {'a', 'v'}}, {Scan(0x11), {'a', 'w'}}, {Scan(0x2D), {'a', 'x'}},
-    {Scan(0x15), {'a', 'y'}}, {Scan(0x2C), {'a', 'z'}}, {Scan(0x81), {'a', '0'}}, {Scan(0x78), {'a', '1'}},
-    {Scan(0x79), {'a', '2'}}, {Scan(0x7A), {'a', '3'}}, {Scan(0x7B), {'a', '4'}}, {Scan(0x7C), {'a', '5'}},
-    {Scan(0x7D), {'a', '6'}}, {Scan(0x7E), {'a', '7'}}, {Scan(0x7F), {'a', '8'}}, {Scan(0x80), {'a', '9'}},
-    {Scan(0x47), {'h', 'o'}}, {Scan(0x48), {'u', 'p'}}, {Scan(0x49), {'p', 'u'}}, {Scan(0x4D), {'r', 't'}},
-    {Scan(0x51), {'p', 'd'}}, {Scan(0x50), {'d', 'n'}}, {Scan(0x4F), {'e', 'n'}}, {Scan(0x4B), {'l', 'f'}},
-    {Scan(0x53), {'d', 'l'}}, {kKeyEscape, {'e', 's'}}, {kKeyBackspace, {'b', 's'}}, {kKeyEnter, {'c', 'r'}},
-    {kKeyInputFlagOn, {'e', '+'}}, {kKeyInputFlagOff, {'e', '-'}}, {kKeyRedrawOff, {'r', '-'}},
-    {kKeyRedrawOn, {'r', '+'}}, {kKeyRedrawErase, {'r', 'd'}}, {-5, {'p', 'o'}}, {-6, {'p', 'm'}},
-    {kKeyQuietOff, {'u', '+'}}, {kKeyQuietOn, {'u', '-'}}, {Scan(0xC0), {'s', '0'}}, {Scan(0xC1), {'s', '1'}},
-    {Scan(0xC2), {'s', '2'}}, {Scan(0xC3), {'s', '3'}}, {Scan(0xC4), {'s', '4'}}, {Scan(0xC5), {'s', '5'}},
-    {Scan(0xC6), {'s', '6'}}, {Scan(0xC7), {'s', '7'}}, {Scan(0xC8), {'s', '8'}}, {Scan(0xC9), {'s', '9'}},
+    {Scan(0x3B), {'f', '1'}},
+    {Scan(0x3C), {'f', '2'}},
+    {Scan(0x3D), {'f', '3'}},
+    {Scan(0x3E), {'f', '4'}},
+    {Scan(0x3F), {'f', '5'}},
+    {Scan(0x40), {'f', '6'}},
+    {Scan(0x41), {'f', '7'}},
+    {Scan(0x42), {'f', '8'}},
+    {Scan(0x43), {'f', '9'}},
+    {Scan(0x44), {'f', 'a'}},
+    {Scan(0x85), {'f', 'b'}},
+    {Scan(0x86), {'f', 'c'}},
+    {Scan(0x1E), {'a', 'a'}},
+    {Scan(0x30), {'a', 'b'}},
+    {Scan(0x2E), {'a', 'c'}},
+    {Scan(0x20), {'a', 'd'}},
+    {Scan(0x12), {'a', 'e'}},
+    {Scan(0x21), {'a', 'f'}},
+    {Scan(0x22), {'a', 'g'}},
+    {Scan(0x23), {'a', 'h'}},
+    {Scan(0x17), {'a', 'i'}},
+    {Scan(0x24), {'a', 'j'}},
+    {Scan(0x25), {'a', 'k'}},
+    {Scan(0x26), {'a', 'l'}},
+    {Scan(0x32), {'a', 'm'}},
+    {Scan(0x31), {'a', 'n'}},
+    {Scan(0x18), {'a', 'o'}},
+    {Scan(0x19), {'a', 'p'}},
+    {Scan(0x10), {'a', 'q'}},
+    {Scan(0x13), {'a', 'r'}},
+    {Scan(0x1F), {'a', 's'}},
+    {Scan(0x14), {'a', 't'}},
+    {Scan(0x16), {'a', 'u'}},
+    {Scan(0x2F), {'a', 'v'}},
+    {Scan(0x11), {'a', 'w'}},
+    {Scan(0x2D), {'a', 'x'}},
+    {Scan(0x15), {'a', 'y'}},
+    {Scan(0x2C), {'a', 'z'}},
+    {Scan(0x81), {'a', '0'}},
+    {Scan(0x78), {'a', '1'}},
+    {Scan(0x79), {'a', '2'}},
+    {Scan(0x7A), {'a', '3'}},
+    {Scan(0x7B), {'a', '4'}},
+    {Scan(0x7C), {'a', '5'}},
+    {Scan(0x7D), {'a', '6'}},
+    {Scan(0x7E), {'a', '7'}},
+    {Scan(0x7F), {'a', '8'}},
+    {Scan(0x80), {'a', '9'}},
+    {Scan(0x47), {'h', 'o'}},
+    {Scan(0x48), {'u', 'p'}},
+    {Scan(0x49), {'p', 'u'}},
+    {Scan(0x4D), {'r', 't'}},
+    {Scan(0x51), {'p', 'd'}},
+    {Scan(0x50), {'d', 'n'}},
+    {Scan(0x4F), {'e', 'n'}},
+    {Scan(0x4B), {'l', 'f'}},
+    {Scan(0x53), {'d', 'l'}},
+    {kKeyEscape, {'e', 's'}},
+    {kKeyBackspace, {'b', 's'}},
+    {kKeyEnter, {'c', 'r'}},
+    {kKeyInputFlagOn, {'e', '+'}},
+    {kKeyInputFlagOff, {'e', '-'}},
+    {kKeyRedrawOff, {'r', '-'}},
+    {kKeyRedrawOn, {'r', '+'}},
+    {kKeyRedrawErase, {'r', 'd'}},
+    {-5, {'p', 'o'}},
+    {-6, {'p', 'm'}},
+    {kKeyQuietOff, {'u', '+'}},
+    {kKeyQuietOn, {'u', '-'}},
+    {Scan(0xC0), {'s', '0'}},
+    {Scan(0xC1), {'s', '1'}},
+    {Scan(0xC2), {'s', '2'}},
+    {Scan(0xC3), {'s', '3'}},
+    {Scan(0xC4), {'s', '4'}},
+    {Scan(0xC5), {'s', '5'}},
+    {Scan(0xC6), {'s', '6'}},
+    {Scan(0xC7), {'s', '7'}},
+    {Scan(0xC8), {'s', '8'}},
+    {Scan(0xC9), {'s', '9'}},
 }};
 
 constexpr std::size_t kMacroKeyCount = 48;
@@ -216,7 +274,8 @@ KeyCode ReadPending()
         break;
     }
     if (key != kKeyNone) {
-        keys.mode = static_cast<std::uint16_t>((keys.mode & kKeyModeScript) | kKeyModeBase | kKeyModeFromText);
+        keys.mode =
+            static_cast<std::uint16_t>((keys.mode & kKeyModeScript) | kKeyModeBase | kKeyModeFromText);
         keys.lastKey = key;
     } else {
         KeyInputFlush();
@@ -361,7 +420,8 @@ KeyCode KeyGet(bool wait)
 bool KeyCheckQuiet()
 {
     const KeyState& keys = Keys();
-    const std::string_view rest = std::string_view(keys.text).substr(std::min(keys.position, keys.text.size()));
+    const std::string_view rest =
+        std::string_view(keys.text).substr(std::min(keys.position, keys.text.size()));
     if (rest.starts_with("{u+}") || rest.starts_with("{u-}"))
         KeyGet(false);
     return Keys().quiet;
@@ -393,7 +453,8 @@ std::uint16_t KeyMode()
 
 std::uint16_t KeySetMode(bool scriptCall)
 {
-    return std::exchange(Keys().mode, scriptCall ? std::uint16_t{kKeyModeScriptCall} : std::uint16_t{kKeyModeBase});
+    return std::exchange(Keys().mode,
+                         scriptCall ? std::uint16_t{kKeyModeScriptCall} : std::uint16_t{kKeyModeBase});
 }
 
 KeyRedraw KeyRedrawMode()

@@ -19,7 +19,7 @@ constexpr std::size_t kHeaderSize = 14;
 constexpr std::size_t kGroupEntrySize = 3;
 constexpr std::size_t kItemEntrySize = 3;
 constexpr std::size_t kPoolUnit = 4;
-constexpr std::size_t kMaxItems = 21845;                  // item byte offsets are 16-bit
+constexpr std::size_t kMaxItems = 21845;                   // item byte offsets are 16-bit
 constexpr std::size_t kMaxFileSize = std::size_t{1} << 20; // far above what the format can address
 constexpr char kSignature[] = {'T', 'X', 'E', 'T'};
 
@@ -63,7 +63,8 @@ std::uint32_t U32(const std::string& bytes, std::size_t at)
 MsgFileResult Parse(const std::string& bytes, MessageFile& file)
 {
     if (bytes.size() < kHeaderSize)
-        return bytes.size() >= sizeof kSignature && std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin())
+        return bytes.size() >= sizeof kSignature &&
+                       std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin())
                    ? MsgFileResult::Damaged
                    : MsgFileResult::BadSignature;
     if (!std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin()))

@@ -26,8 +26,8 @@ std::string DropLengthModifiers(std::string_view format)
         std::size_t j = i + 1;
         while (j < format.size() && std::strchr(kFlags, format[j]) != nullptr && format[j] != '\0')
             ++j;
-        while (j < format.size() && (std::isdigit(static_cast<unsigned char>(format[j])) || format[j] == '*' ||
-                                     format[j] == '.'))
+        while (j < format.size() &&
+               (std::isdigit(static_cast<unsigned char>(format[j])) || format[j] == '*' || format[j] == '.'))
             ++j;
         out.append(format.substr(i + 1, j - i - 1));
         while (j < format.size() && std::strchr(kDroppedModifiers, format[j]) != nullptr && format[j] != '\0')

@@ -2,7 +2,6 @@
 #include "pending.h"
 
 #include "msgfile.h"
-
 #include "qel/key.h"
 #include "qel/message.h"
 
@@ -11,8 +10,8 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
-#include <type_traits>
 #include <messages/qel.h>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -61,7 +60,8 @@ constexpr std::array<std::pair<std::uint16_t, std::uint16_t>, 42> kEnginePairs{{
 constexpr std::uint16_t kFirstEngineCode = 4096; // below it an engine code is an errno
 
 /// The recording step that every ErrSet variant ends in.
-ErrorCode Record(ErrorCode code, ErrSource source, std::uint16_t sourceCode, const ErrArg& arg, ErrArgKind kind)
+ErrorCode Record(ErrorCode code, ErrSource source, std::uint16_t sourceCode, const ErrArg& arg,
+                 ErrArgKind kind)
 {
     ErrState& state = Err();
     if (code.value == 0) {
@@ -94,8 +94,9 @@ std::int32_t AsInteger(const ErrArg& arg)
     if (const auto* value = std::get_if<double>(&arg)) {
         if (!std::isfinite(*value))
             return 0;
-        const double clamped = std::clamp(std::trunc(*value), double(std::numeric_limits<std::int32_t>::min()),
-                                          double(std::numeric_limits<std::int32_t>::max()));
+        const double clamped =
+            std::clamp(std::trunc(*value), double(std::numeric_limits<std::int32_t>::min()),
+                       double(std::numeric_limits<std::int32_t>::max()));
         return static_cast<std::int32_t>(clamped);
     }
     return 0;
@@ -132,7 +133,9 @@ std::string FormatArgument(MessageNumber format, const Value& value, const More&
 {
     const std::string text = MsgTextUnchecked(format);
     if (text.empty())
-        return MsgFormat(std::is_same_v<Value, std::string> ? "%s" : std::is_same_v<Value, double> ? "%g" : "%d",
+        return MsgFormat(std::is_same_v<Value, std::string> ? "%s"
+                         : std::is_same_v<Value, double>    ? "%g"
+                                                            : "%d",
                          value);
     return MsgFormat(std::string_view(text), value, more...);
 }
@@ -214,7 +217,8 @@ ErrorCode ErrCodeOfErrno(int errnoValue)
 ErrorCode ErrSetErrno(const ErrArg& arg, ErrArgKind kind)
 {
     const int error = errno;
-    return Record(ErrCodeOfErrno(error), ErrSource::RuntimeErrno, static_cast<std::uint16_t>(error), arg, kind);
+    return Record(ErrCodeOfErrno(error), ErrSource::RuntimeErrno, static_cast<std::uint16_t>(error), arg,
+                  kind);
 }
 
 ErrorCode ErrCodeOfTable(std::uint16_t engineCode)

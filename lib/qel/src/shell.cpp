@@ -47,13 +47,3 @@ void ShellExit(int code)
     else
         std::exit(code);
 }
-
-WindowHandle QelFrameWindow()
-{
-    return ShellFrameWindow();
-}
-
-void QelExit(int code)
-{
-    ShellExit(code);
-}

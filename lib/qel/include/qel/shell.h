@@ -25,10 +25,11 @@ struct QelShell
 /// Installs the shell's answers; an empty member keeps its default. Returns the previous set.
 QelShell QelSetShell(QelShell shell);
 
-/// The installed frame window (none by default), for boxes that other modules show on the error
-/// path.
-WindowHandle QelFrameWindow();
+/// The installed answers for the frame window and the debug level, or their defaults; the system
+/// services read them too (the heap's boxes and debug fill).
+WindowHandle ShellFrameWindow();
+int ShellDebugLevel();
 
-/// Ends the program through the installed exit (std::exit by default). Returns only when an
-/// installed exit returns.
-void QelExit(int code);
+/// Ends the program through the installed exit (std::exit by default); the table engine's
+/// untrapped errors end it so. Returns only when an installed exit returns.
+void ShellExit(int code);

@@ -1,0 +1,79 @@
+// The file written beside its target; see replacement.h for the contract.
+#include "replacement.h"
+
+#include "qel/error.h"
+#include "tok_codes.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kCreateAttempts = 100;
+constexpr char kTempSuffix[] = ".tok~";
+
+std::string UniqueName(const std::string& target, std::mt19937& random)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const std::filesystem::path path(target);
+    std::string stem = "." + path.filename().string() + ".";
+    for (int i = 0; i < 8; ++i)
+        stem.push_back(kLetters[random() % (sizeof kLetters - 1)]);
+    return (path.parent_path() / (stem + kTempSuffix)).string();
+}
+
+} // namespace
+
+Replacement::Replacement(std::string target) : target_(std::move(target)) {}
+
+Replacement::~Replacement()
+{
+    out_.reset();
+    if (!committed_ && !temp_.empty())
+        ::unlink(temp_.c_str());
+}
+
+bool Replacement::Create()
+{
+    std::mt19937 random(
+        static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^ ::getpid()));
+    struct stat old
+    {
+    };
+    const bool hasOld = ::stat(target_.c_str(), &old) == 0;
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        std::string name = UniqueName(target_, random);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return false;
+        if (hasOld)
+            (void)::fchmod(fd, old.st_mode & 07777);
+        temp_ = std::move(name);
+        out_ = TokStream::FromWriteDescriptor(fd, target_);
+        return true;
+    }
+    return false;
+}
+
+bool Replacement::Commit()
+{
+    if (!out_)
+        return false;
+    if (!out_->Commit()) {
+        ErrSet(kErrTokWrite);
+        return false;
+    }
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        ErrSetErrno(target_, ErrArgKind::FileName);
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
