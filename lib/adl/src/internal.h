@@ -6,6 +6,7 @@
 #include "adl/value.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,3 +64,14 @@ LocalClock LocalNow();
 bool WildcardMatch(std::string_view text, std::string_view pattern, bool& failed);
 bool WildcardReplace(std::string_view text, std::string_view pattern, std::string_view templ, std::string& out,
                      bool& failed);
+
+/// The day number of a calendar date; months and days out of range count on into the next month
+/// or year. Nothing when the day number would not fit 32 bits.
+std::optional<std::int32_t> DayFromCivil(std::int64_t year, std::int64_t month, std::int64_t day);
+
+/// Year, month (1 to 12) and day of a day number.
+struct Civil
+{
+    int year, month, day;
+};
+Civil CivilFromDay(std::int32_t day);

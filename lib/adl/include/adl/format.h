@@ -8,6 +8,7 @@
 #include "adl/value.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,17 +44,6 @@ std::int32_t AdlParseDate(std::string_view text);
 
 /// Today's day number.
 std::int32_t AdlToday();
-
-/// Day numbers and calendar dates; months and days out of range count on into the next month or
-/// year. A day number that does not fit 32 bits gives nothing.
-struct AdlCivilDate
-{
-    std::int64_t year = 0;
-    int month = 0;
-    int day = 0;
-};
-std::optional<std::int32_t> AdlDayFromCivil(std::int64_t year, std::int64_t month, std::int64_t day);
-AdlCivilDate AdlCivilFromDay(std::int32_t day);
 
 /// TRANSFORM: the value formatted through a picture ("@" function letters, then a template). The
 /// result lives in the pool.
