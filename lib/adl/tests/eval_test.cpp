@@ -345,6 +345,14 @@ TEST_F(Functions, Texts)
         {"LEN(STR(1, 255))", "N255"},
         {"STR(1, 256)", "E401C"},
         {"STR(1E300)", "E401C"},
+        {"WILD('MAIN STREET', 'STR')", "L1"},
+        {"WILD('MAIN STREET', '^STR')", "L0"},
+        {"WILD('MAIN STREET', 'M?IN*T$')", "L1"},
+        {"WILD('abc', '{')", "E1005"},
+        {"REPLACE('MAIN ST', 'ST', 'STREET')", "C[MAIN STREET]"},
+        {"REPLACE('MAIN ST', 'XY', 'Z')", "C[MAIN ST]"},
+        {"REPLACE('MAIN ST', '{', 'Z')", "E1005"},
+        {"REPLACE(SPACE(200), ' ', SPACE(100))", "E401C"},
     });
 }
 
