@@ -64,12 +64,12 @@ struct TokenDef
 
 // Searched in this order; the first that is a prefix of the text wins.
 constexpr std::array<TokenDef, 27> kTokens{{
-    {"#", 1, 0x5E},    {"$", 1, 0x5E},     {"(", 1, 0xC5},    {")", 1, 0x45},  {"**", 2, 0x6D},
-    {"*", 1, 0x68},    {"+", 1, 0xE3},     {",", 1, 0x4A},    {"->", 2, 0x77}, {"-", 1, 0xE3},
+    {"#", 1, 0x5E},     {"$", 1, 0x5E},     {"(", 1, 0xC5},    {")", 1, 0x45},  {"**", 2, 0x6D},
+    {"*", 1, 0x68},     {"+", 1, 0xE3},     {",", 1, 0x4A},    {"->", 2, 0x77}, {"-", 1, 0xE3},
     {".AND.", 5, 0x54}, {".NOT.", 5, 0x99}, {".OR.", 4, 0x4F}, {"[", 1, 0x45},  {"]", 1, 0x45},
-    {"/", 1, 0x68},    {"<=", 2, 0x5E},    {"<>", 2, 0x5E},   {"<", 1, 0x5E},  {"==", 2, 0x5E},
-    {"=", 1, 0x5E},    {">=", 2, 0x5E},    {">", 1, 0x5E},    {"^", 1, 0x6D},  {"!==", 3, 0x5E},
-    {"!=", 2, 0x5E},   {"!", 1, 0x99},
+    {"/", 1, 0x68},     {"<=", 2, 0x5E},    {"<>", 2, 0x5E},   {"<", 1, 0x5E},  {"==", 2, 0x5E},
+    {"=", 1, 0x5E},     {">=", 2, 0x5E},    {">", 1, 0x5E},    {"^", 1, 0x6D},  {"!==", 3, 0x5E},
+    {"!=", 2, 0x5E},    {"!", 1, 0x99},
 }};
 
 // Outcome masks of the comparisons: less 1, equal 2, greater 4.
@@ -79,7 +79,7 @@ struct Entry
 {
     std::uint8_t code;
     std::uint8_t precedence;
-    int count; // values on the stack that belong to the entry so far
+    int count;    // values on the stack that belong to the entry so far
     int function; // the innermost enclosing call's function, -1 outside calls
 };
 
@@ -166,7 +166,8 @@ private:
 
     bool IsName(int slot) const
     {
-        return slot >= 0 && static_cast<std::size_t>(slot) < isName_.size() && isName_[static_cast<std::size_t>(slot)];
+        return slot >= 0 && static_cast<std::size_t>(slot) < isName_.size() &&
+               isName_[static_cast<std::size_t>(slot)];
     }
 
     void SkipBlanks()
@@ -472,7 +473,8 @@ private:
     {
         const Program& p = *program_;
         for (std::size_t i = 0; i < p.constants.size(); ++i)
-            if (p.constants[i].kind == ValueKind::Name && std::string_view(p.chars.data() + p.offsets[i]) == chars)
+            if (p.constants[i].kind == ValueKind::Name &&
+                std::string_view(p.chars.data() + p.offsets[i]) == chars)
                 return static_cast<std::uint16_t>(i);
         return std::nullopt;
     }

@@ -91,7 +91,8 @@ void LoadMapField(AdlValue& value, FieldCacheEntry* cache)
     if (info.kind == static_cast<std::uint8_t>(ValueKind::Memo))
         AdlRaiseCode(kAdlErrType);
     const bool builtIn = (info.flags & kAdlFieldBuiltInMask) != 0;
-    if ((builtIn && (context.mode & kAdlModeRefuseBuiltIn)) || (!builtIn && (context.mode & kAdlModeRefuseTable)))
+    if ((builtIn && (context.mode & kAdlModeRefuseBuiltIn)) ||
+        (!builtIn && (context.mode & kAdlModeRefuseTable)))
         AdlRaiseCode(kAdlErrNoField);
     const ValueKind kind = LoadKind(info.kind);
     if (context.mode & kAdlModeCheckOnly) {
@@ -103,9 +104,9 @@ void LoadMapField(AdlValue& value, FieldCacheEntry* cache)
         AdlRaiseCode(kAdlErrNoField);
     // A text is missing only when it is blank: the stored characters show it, whatever else the
     // read reported about them (a '*' in a text is no overflow).
-    const bool present = kind == ValueKind::Text
-                             ? read.status == AdlReadStatus::Present || read.status == AdlReadStatus::PartlyBlank
-                             : read.status == AdlReadStatus::Present;
+    const bool present = kind == ValueKind::Text ? read.status == AdlReadStatus::Present ||
+                                                       read.status == AdlReadStatus::PartlyBlank
+                                                 : read.status == AdlReadStatus::Present;
     if (!present) {
         value = MissingOf(kind, info.width, value);
         return;

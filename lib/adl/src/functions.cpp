@@ -150,8 +150,9 @@ bool Lower(char c)
 
 constexpr std::string_view kDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                           "Thursday", "Friday", "Saturday"};
-constexpr std::string_view kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                            "July",    "August",   "September", "October", "November", "December"};
+constexpr std::string_view kMonthNames[] = {"January",   "February", "March",    "April",
+                                            "May",       "June",     "July",     "August",
+                                            "September", "October",  "November", "December"};
 constexpr std::string_view kUnknownDate = "Unknown";
 constexpr std::int32_t kFirstDtosDay = 500;
 constexpr std::int64_t kEncodeLimit = 32767;
@@ -588,8 +589,7 @@ void FnType(Args& a)
 {
     static constexpr std::string_view kLetters = "U";
     AdlValue nested;
-    const std::optional<AdlError> error =
-        AdlTrap([&] { nested = EvaluateNested(Txt(a, 0), a.site); });
+    const std::optional<AdlError> error = AdlTrap([&] { nested = EvaluateNested(Txt(a, 0), a.site); });
     std::string_view letter = kLetters;
     if (!error) {
         switch (nested.kind) {

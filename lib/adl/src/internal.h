@@ -14,8 +14,8 @@
 struct FieldCacheEntry
 {
     bool valid = false;
-    bool engine = false;      // an engine-mode column (else a map field)
-    std::int32_t layer = -1;  // map mode: the layer and stamp it was found for
+    bool engine = false;     // an engine-mode column (else a map field)
+    std::int32_t layer = -1; // map mode: the layer and stamp it was found for
     std::uint32_t stamp = 0;
     std::uint64_t serial = 0; // engine mode: the work area
     int column = -1;
@@ -26,9 +26,9 @@ struct FieldCacheEntry
 struct EvalState
 {
     AdlWorkArea* workArea = nullptr;
-    int depth = 0;      // nesting of AdlEvaluate
-    int valueTop = 0;   // values and operator entries in use where a call goes out of the
-    int opDepth = 0;    // language (so a nested evaluation continues above them)
+    int depth = 0;    // nesting of AdlEvaluate
+    int valueTop = 0; // values and operator entries in use where a call goes out of the
+    int opDepth = 0;  // language (so a nested evaluation continues above them)
 };
 
 EvalState& TheEvalState();
@@ -62,8 +62,8 @@ LocalClock LocalNow();
 /// Wildcard matching and substitution (not anchored); false with failed set when the pattern
 /// cannot be used.
 bool WildcardMatch(std::string_view text, std::string_view pattern, bool& failed);
-bool WildcardReplace(std::string_view text, std::string_view pattern, std::string_view templ, std::string& out,
-                     bool& failed);
+bool WildcardReplace(std::string_view text, std::string_view pattern, std::string_view templ,
+                     std::string& out, bool& failed);
 
 /// The day number of a calendar date; months and days out of range count on into the next month
 /// or year. Nothing when the day number would not fit 32 bits.

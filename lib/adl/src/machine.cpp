@@ -313,7 +313,8 @@ void CallFunction(const Instr& instr, Program& program)
     for (int i = instr.b - 1; i >= 0; --i) {
         AdlValue& arg = values[instr.a + i];
         if (arg.kind == ValueKind::Name)
-            ResolveName(arg, arg.text.nameSlot < program.fields.size() ? &program.fields[arg.text.nameSlot] : nullptr);
+            ResolveName(arg, arg.text.nameSlot < program.fields.size() ? &program.fields[arg.text.nameSlot]
+                                                                       : nullptr);
         AdlCheckType(arg, FunctionArgumentKinds(f, i));
     }
     RunFunction(f, values + instr.a, instr.b, CallSite{instr.ops, instr.a});
@@ -327,7 +328,8 @@ AdlValue Run(Program& program)
     auto resolve = [&](AdlValue& v, const Instr& instr) {
         if (v.kind == ValueKind::Name) {
             MarkStacks(instr);
-            ResolveName(v, v.text.nameSlot < program.fields.size() ? &program.fields[v.text.nameSlot] : nullptr);
+            ResolveName(v,
+                        v.text.nameSlot < program.fields.size() ? &program.fields[v.text.nameSlot] : nullptr);
         }
     };
     for (const Instr& instr : program.code) {

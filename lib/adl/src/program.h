@@ -15,12 +15,12 @@
 
 enum class Op : std::uint8_t
 {
-    Load,      // values[a] = constants[arg]
-    Resolve,   // replaces a name in values[a] by its field
-    Negate,    // values[a] = -values[a]
-    Not,       // values[a] = .NOT. values[a]
-    Compare,   // values[a] = values[a] <op> values[a + 1]; arg: the mask of outcomes that hold
-    Contains,  // the binary operators: values[a] = values[a] <op> values[a + 1]
+    Load,     // values[a] = constants[arg]
+    Resolve,  // replaces a name in values[a] by its field
+    Negate,   // values[a] = -values[a]
+    Not,      // values[a] = .NOT. values[a]
+    Compare,  // values[a] = values[a] <op> values[a + 1]; arg: the mask of outcomes that hold
+    Contains, // the binary operators: values[a] = values[a] <op> values[a + 1]
     Multiply,
     Divide,
     Power,
@@ -49,10 +49,10 @@ struct Program
 {
     std::vector<Instr> code;
     std::vector<AdlValue> constants;
-    std::string chars;                 // the characters of literals and names, each ended by a NUL
-    std::vector<std::size_t> offsets;  // where each constant's characters start in chars
+    std::string chars;                   // the characters of literals and names, each ended by a NUL
+    std::vector<std::size_t> offsets;    // where each constant's characters start in chars
     std::vector<FieldCacheEntry> fields; // one per name constant
-    std::size_t end = 0;               // the text position where the scan stopped
+    std::size_t end = 0;                 // the text position where the scan stopped
 };
 
 /// Compiles a text whose values start at slot valueBase with opBase operator entries in use.

@@ -1,6 +1,5 @@
 // The language's uses of the system services, in one place.
 #include "internal.h"
-
 #include "sys/charcase.h"
 #include "sys/date.h"
 #include "sys/numtext.h"

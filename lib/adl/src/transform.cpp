@@ -19,8 +19,8 @@ struct Letter
 };
 
 constexpr Letter kLetters[] = {
-    {'!', kPicUpper},      {'A', kPicAlpha},  {'R', kPicInsert}, {'D', kPicMonthFirst}, {'E', kPicDayFirst},
-    {'(', kPicParens},     {'B', kPicLeftAlign}, {'C', kPicCredit}, {'X', kPicDebit},     {'Z', kPicZeroBlank},
+    {'!', kPicUpper},  {'A', kPicAlpha},     {'R', kPicInsert}, {'D', kPicMonthFirst}, {'E', kPicDayFirst},
+    {'(', kPicParens}, {'B', kPicLeftAlign}, {'C', kPicCredit}, {'X', kPicDebit},      {'Z', kPicZeroBlank},
 };
 
 constexpr std::string_view kNumberPlaceholders = "#9*$.";

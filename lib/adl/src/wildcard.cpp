@@ -1,8 +1,8 @@
 // WILD and REPLACE through the system's wildcard patterns. Compiled patterns are kept for the
 // last few pattern texts, since a query matches one pattern against record after record.
-#include "internal.h"
-
 #include "sys/wildcard.h"
+
+#include "internal.h"
 
 #include <array>
 #include <string>
@@ -60,8 +60,8 @@ bool WildcardMatch(std::string_view text, std::string_view pattern, bool& failed
     return WildMatch(text, failed, *compiled);
 }
 
-bool WildcardReplace(std::string_view text, std::string_view pattern, std::string_view templ, std::string& out,
-                     bool& failed)
+bool WildcardReplace(std::string_view text, std::string_view pattern, std::string_view templ,
+                     std::string& out, bool& failed)
 {
     failed = false;
     return WildSubst(text, pattern, templ, &out, failed);

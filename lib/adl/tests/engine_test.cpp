@@ -35,12 +35,9 @@ public:
     }
 
     std::vector<Column> columns{
-        {"CITY", AdlValue::Text("Haifa     ")},
-        {"TOWN", AdlValue::Text("Acre      ")},
-        {"POP", AdlValue::Number(250000)},
-        {"BIG", AdlValue::Number(kMissingNumber)},
-        {"FOUNDED", AdlValue::Date(728358)},
-        {"NOTES", AdlValue::Memo(12)},
+        {"CITY", AdlValue::Text("Haifa     ")}, {"TOWN", AdlValue::Text("Acre      ")},
+        {"POP", AdlValue::Number(250000)},      {"BIG", AdlValue::Number(kMissingNumber)},
+        {"FOUNDED", AdlValue::Date(728358)},    {"NOTES", AdlValue::Memo(12)},
     };
     std::string buffer;
     int lookups = 0;

@@ -70,7 +70,10 @@ public:
         out = it == r->values.end() ? AdlFieldRead{AdlReadStatus::Blank, 0, 0, 0, {}} : it->second;
         return true;
     }
-    std::int32_t RecordNumber(FeatureHandle record) override { return record.value < 0 ? -1 : record.value & 0xFFFF; }
+    std::int32_t RecordNumber(FeatureHandle record) override
+    {
+        return record.value < 0 ? -1 : record.value & 0xFFFF;
+    }
     bool TestFlag(FeatureHandle record, AdlRecordFlag flag) override
     {
         const TestRecord* r = Record(record);

@@ -100,7 +100,8 @@ public:
     virtual std::optional<AdlFieldInfo> FindField(std::int32_t layer, std::string_view name) = 0;
     /// Reads the field of the record converted to the kind (1, 4, 8 or 16). False when it could
     /// not be read or converted. A text counts as blank only when it holds nothing but blanks.
-    virtual bool ReadField(FeatureHandle record, const AdlFieldInfo& field, ValueKind kind, AdlFieldRead& out) = 0;
+    virtual bool ReadField(FeatureHandle record, const AdlFieldInfo& field, ValueKind kind,
+                           AdlFieldRead& out) = 0;
     /// The record's number within its file; -1 for a negative handle.
     virtual std::int32_t RecordNumber(FeatureHandle record) = 0;
     /// True when the record's selection or visibility bit is set.

@@ -21,8 +21,8 @@ using AdlCode = std::uint16_t;
 /// Codes raised by this module and the table engine; the code table holds the others.
 inline constexpr AdlCode kAdlErrInternal = 0x1000;
 inline constexpr AdlCode kAdlErrShortRead = 0x1001;
-inline constexpr AdlCode kAdlErrPattern = 0x1005;        // a wildcard pattern failed; MAPSCALE's range
-inline constexpr AdlCode kAdlErrNumberTooWide = 0x1006;  // a number does not fit its column
+inline constexpr AdlCode kAdlErrPattern = 0x1005;       // a wildcard pattern failed; MAPSCALE's range
+inline constexpr AdlCode kAdlErrNumberTooWide = 0x1006; // a number does not fit its column
 inline constexpr AdlCode kAdlErrNoMemory = 0x1008;
 inline constexpr AdlCode kAdlErrType = 0x4002;           // an operand or argument of the wrong kind
 inline constexpr AdlCode kAdlErrArgumentCount = 0x4003;  // too few or too many arguments

@@ -15,16 +15,16 @@
 /// Function letters of a picture ("@!", "@R", ...).
 enum AdlPictureFlags : std::uint16_t
 {
-    kPicUpper = 0x001,       // !
-    kPicAlpha = 0x002,       // A (no effect)
-    kPicInsert = 0x004,      // R: template literals are inserted, not laid over the value
-    kPicMonthFirst = 0x008,  // D
-    kPicDayFirst = 0x010,    // E
-    kPicParens = 0x020,      // (
-    kPicLeftAlign = 0x040,   // B
-    kPicCredit = 0x080,      // C
-    kPicDebit = 0x100,       // X
-    kPicZeroBlank = 0x200,   // Z
+    kPicUpper = 0x001,      // !
+    kPicAlpha = 0x002,      // A (no effect)
+    kPicInsert = 0x004,     // R: template literals are inserted, not laid over the value
+    kPicMonthFirst = 0x008, // D
+    kPicDayFirst = 0x010,   // E
+    kPicParens = 0x020,     // (
+    kPicLeftAlign = 0x040,  // B
+    kPicCredit = 0x080,     // C
+    kPicDebit = 0x100,      // X
+    kPicZeroBlank = 0x200,  // Z
 };
 
 /// The widest value text.
