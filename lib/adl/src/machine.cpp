@@ -17,6 +17,7 @@
 #include <functional>
 #include <locale.h>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -438,6 +439,19 @@ private:
     EvalState saved_;
 };
 
+/// Counts an evaluation's nesting for its lifetime.
+class DepthGuard
+{
+public:
+    explicit DepthGuard(EvalState& state) : state_(state) { ++state_.depth; }
+    ~DepthGuard() { --state_.depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    EvalState& state_;
+};
+
 locale_t CLocale()
 {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -459,33 +473,31 @@ const AdlValue* AdlEvaluate(std::string_view text, std::size_t* end, AdlWorkArea
     const bool outermost = state.depth == 0;
     const int opBase = outermost ? 0 : state.opDepth;
     const int valueBase = outermost ? 0 : state.valueTop + 1;
-    const int depth = state.depth++;
+    const int depth = state.depth;
     AdlValue& result = Results()[static_cast<std::size_t>(std::min(depth, kMaxNesting - 1))];
     result = AdlValue{};
     error = 0;
-    {
-        AdlTrapFrame frame;
-        try {
-            if (outermost)
-                AdlPoolReset();
-            StateGuard guard(workArea);
-            if (depth >= kMaxNesting - 1 || valueBase > kAdlValueStackSize)
-                AdlRaiseCode(kAdlErrStackFull);
-            const std::shared_ptr<Program> program = CompiledProgram(text, end != nullptr, opBase, valueBase);
-            result = Detach(Run(*program), *program);
-            if (end != nullptr)
-                *end = program->end;
-        } catch (const AdlError& raised) {
-            if (!frame.Owns(raised)) {
-                --state.depth;
-                throw;
-            }
-            error = raised.Code();
-            if (message != nullptr)
-                *message = raised.Message();
-        }
+    DepthGuard nesting(state);
+    AdlTrapFrame frame;
+    try {
+        if (outermost)
+            AdlPoolReset();
+        StateGuard guard(workArea);
+        if (depth >= kMaxNesting - 1 || valueBase > kAdlValueStackSize)
+            AdlRaiseCode(kAdlErrStackFull);
+        const std::shared_ptr<Program> program = CompiledProgram(text, end != nullptr, opBase, valueBase);
+        result = Detach(Run(*program), *program);
+        if (end != nullptr)
+            *end = program->end;
+    } catch (const AdlError& raised) {
+        if (!frame.Owns(raised))
+            throw;
+        error = raised.Code();
+        if (message != nullptr)
+            *message = raised.Message();
+    } catch (const std::bad_alloc&) {
+        error = kAdlErrNoMemory;
     }
-    --state.depth;
     return &result;
 }
 
