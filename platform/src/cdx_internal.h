@@ -51,7 +51,10 @@ struct Node
 
     bool Leaf() const { return (attr & kAttrLeaf) != 0; }
     std::size_t Count() const { return records.size(); }
-    std::string_view Key(std::size_t i) const { return std::string_view(keys).substr(i * keyLength, keyLength); }
+    std::string_view Key(std::size_t i) const
+    {
+        return std::string_view(keys).substr(i * keyLength, keyLength);
+    }
 };
 
 /// A tag header (the directory's too).
@@ -111,7 +114,8 @@ void Put32Big(std::uint8_t* p, std::uint32_t v);
 
 /// Leaf and interior node codecs. Decode checks every count, length and offset against the page
 /// and the file's page count (pages = file size / kPage) and fails on damage.
-bool DecodeNode(const std::uint8_t* page, std::uint16_t keyLength, int sign, std::uint64_t fileSize, Node& node);
+bool DecodeNode(const std::uint8_t* page, std::uint16_t keyLength, int sign, std::uint64_t fileSize,
+                Node& node);
 void EncodeNode(const Node& node, std::uint8_t* page);
 /// The data bytes a leaf holding entries [first, last) of node would take.
 std::uint32_t LeafBytes(const Node& node, std::size_t first, std::size_t last);
@@ -180,8 +184,8 @@ public:
     bool Damaged(std::string_view where);
 
     // Trees (cdxtree.cpp).
-    bool Descend(CdxTag& tag, const cdx::Target& target, std::vector<cdx::PathStep>& steps, std::uint32_t& leaf,
-                 bool forUpdate);
+    bool Descend(CdxTag& tag, const cdx::Target& target, std::vector<cdx::PathStep>& steps,
+                 std::uint32_t& leaf, bool forUpdate);
     CdxSeek SeekTarget(CdxTag& tag, const cdx::Target& target);
     bool Insert(CdxTag& tag, std::string_view key, std::uint32_t record);
     bool Erase(CdxTag& tag, std::string_view key, std::uint32_t record);

@@ -59,7 +59,9 @@ constexpr Description kDescriptions[] = {
 /// errno of the failure (EAGAIN when another holder conflicts).
 int FileLock(int fd, short type)
 {
-    struct flock lk{};
+    struct flock lk
+    {
+    };
     lk.l_type = type;
     lk.l_whence = SEEK_SET;
     if (fcntl(fd, F_OFD_SETLK, &lk) == 0)
@@ -330,7 +332,8 @@ bool CdxEngine::FillTag(CdxTag* tag, const CdxKeyFeed& feed)
     std::array<char, kCdxFeedKeyBuffer> buffer{};
     for (;;) {
         buffer.fill('\0');
-        std::int32_t answer = feed(CdxFeedRequest::Next, state, tag, std::span<char>(buffer.data(), buffer.size() - 1));
+        std::int32_t answer =
+            feed(CdxFeedRequest::Next, state, tag, std::span<char>(buffer.data(), buffer.size() - 1));
         if (answer < 0) {
             feed(CdxFeedRequest::End, state, tag, {});
             if (answer >= -65536)
@@ -389,7 +392,8 @@ CdxTag* CdxEngine::TagAdd(CdxIndex* index, const CdxTagDef& def, const CdxKeyFee
     tag->index = index;
     tag->name = name;
     tag->header.keyLength = field->length;
-    tag->header.options = static_cast<std::uint8_t>(kOptCompact | kOptCompound | (def.uniqueError ? kOptUnique : 0));
+    tag->header.options =
+        static_cast<std::uint8_t>(kOptCompact | kOptCompound | (def.uniqueError ? kOptUnique : 0));
     tag->header.descending = def.descending ? 1 : 0;
     tag->header.expression = def.expression;
     tag->headerOffset = static_cast<std::uint32_t>(index->fileSize);
@@ -423,11 +427,13 @@ int CdxEngine::TagRemove(CdxTag* tag)
     OpLock lock(*this, index);
     if (!lock.Ok() || tag->gone)
         return -1;
-    if (!index->Erase(index->dir, PadKey(tag->name, kDirKeyLength), tag->headerOffset) || !index->FreeTree(*tag))
+    if (!index->Erase(index->dir, PadKey(tag->name, kDirKeyLength), tag->headerOffset) ||
+        !index->FreeTree(*tag))
         return -1;
     index->FreePage(tag->headerOffset);
     index->FreePage(tag->headerOffset + kPage);
-    auto it = std::find_if(index->tags.begin(), index->tags.end(), [&](const auto& t) { return t.get() == tag; });
+    auto it =
+        std::find_if(index->tags.begin(), index->tags.end(), [&](const auto& t) { return t.get() == tag; });
     tag->gone = true;
     index->removed.push_back(std::move(*it));
     index->tags.erase(it);
@@ -481,9 +487,9 @@ CdxTag* CdxEngine::TagNext(CdxIndex* index, CdxTag* tag)
     return it->get();
 }
 
-CdxTagInfo CdxEngine::Info(const CdxTag* tag) const
+CdxTagFacts CdxEngine::Info(const CdxTag* tag) const
 {
-    CdxTagInfo info;
+    CdxTagFacts info;
     info.name = tag->name;
     info.expression = tag->header.expression;
     info.filter = tag->header.filter;

@@ -204,8 +204,10 @@ const CdxField* FindField(const CdxTableDesc& table, std::string_view expression
         return nullptr;
     std::string_view name = expression.substr(b, e - b + 1);
     for (const CdxField& f : table.fields)
-        if (f.name.size() == name.size() && std::equal(name.begin(), name.end(), f.name.begin(), [](char x, char y) {
-                return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+        if (f.name.size() == name.size() &&
+            std::equal(name.begin(), name.end(), f.name.begin(), [](char x, char y) {
+                return std::toupper(static_cast<unsigned char>(x)) ==
+                       std::toupper(static_cast<unsigned char>(y));
             }))
             return &f;
     return nullptr;
@@ -233,7 +235,9 @@ const CdxField* ResolveExpression(CdxEngine& engine, const CdxTableDesc& table, 
 
 bool CdxIndex::LoadDirectory()
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (fstat(fd, &st) != 0) {
         engine->Report(CdxErr::Length, {path});
         return false;
@@ -259,7 +263,8 @@ bool CdxIndex::LoadDirectory()
     std::vector<std::unique_ptr<CdxTag>> loaded;
     for (const auto& [key, offset] : entries) {
         std::string name = TrimName(key);
-        if (offset % kPage != 0 || offset < kHeaderBytes || offset + static_cast<std::uint64_t>(kHeaderBytes) > fileSize)
+        if (offset % kPage != 0 || offset < kHeaderBytes ||
+            offset + static_cast<std::uint64_t>(kHeaderBytes) > fileSize)
             return Damaged("a tag header offset");
         auto tag = std::make_unique<CdxTag>();
         if (!ReadBytes(offset, bytes.data(), kHeaderBytes))
@@ -310,7 +315,9 @@ bool CdxIndex::Revalidate()
 {
     if (access != CdxAccess::Shared)
         return true;
-    struct stat st{};
+    struct stat st
+    {
+    };
     std::array<std::uint8_t, kPage> bytes{};
     if (fstat(fd, &st) != 0) {
         engine->Report(CdxErr::Length, {path});

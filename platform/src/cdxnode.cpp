@@ -211,7 +211,8 @@ bool DecodeInterior(const std::uint8_t* page, std::size_t count, std::uint64_t f
 
 } // namespace
 
-bool DecodeNode(const std::uint8_t* page, std::uint16_t keyLength, int sign, std::uint64_t fileSize, Node& node)
+bool DecodeNode(const std::uint8_t* page, std::uint16_t keyLength, int sign, std::uint64_t fileSize,
+                Node& node)
 {
     node = Node{};
     node.keyLength = keyLength;
@@ -305,7 +306,8 @@ bool DecodeHeader(const std::uint8_t* page, std::uint64_t fileSize, Header& head
     header.keyLength = Get16(page + 12);
     header.options = page[14];
     header.descending = Get16(page + kHeaderOrder);
-    if (!ValidPage(header.root, fileSize) || (header.freeList != kNone && !ValidPage(header.freeList, fileSize)))
+    if (!ValidPage(header.root, fileSize) ||
+        (header.freeList != kNone && !ValidPage(header.freeList, fileSize)))
         return false;
     if (header.keyLength == 0 || header.keyLength > kCdxMaxKeyLength || (header.options & kOptCompact) == 0 ||
         header.descending > 1)

@@ -51,7 +51,8 @@ void SetPos(CdxIndex& ix, CdxTag& tag, std::uint32_t leaf, const Node& node, std
     tag.pos.stamp = ix.stamp;
 }
 
-void InsertEntry(Node& node, std::size_t slot, std::string_view key, std::uint32_t record, std::uint32_t child)
+void InsertEntry(Node& node, std::size_t slot, std::string_view key, std::uint32_t record,
+                 std::uint32_t child)
 {
     node.keys.insert(slot * node.keyLength, key.data(), node.keyLength);
     node.records.insert(node.records.begin() + static_cast<std::ptrdiff_t>(slot), record);
@@ -289,7 +290,8 @@ bool CdxIndex::Insert(CdxTag& tag, std::string_view key, std::uint32_t record)
         right->records.assign(node->records.begin() + static_cast<std::ptrdiff_t>(cut), node->records.end());
         node->records.resize(cut);
         if (!node->Leaf()) {
-            right->children.assign(node->children.begin() + static_cast<std::ptrdiff_t>(cut), node->children.end());
+            right->children.assign(node->children.begin() + static_cast<std::ptrdiff_t>(cut),
+                                   node->children.end());
             node->children.resize(cut);
         }
         right->left = page;
@@ -496,8 +498,8 @@ bool CdxIndex::Build(CdxTag& tag, std::vector<std::pair<std::string, std::uint32
                 if (!node)
                     return false;
             }
-            InsertEntry(*node, node->Count(), child.node->Key(child.node->Count() - 1), child.node->records.back(),
-                        child.page);
+            InsertEntry(*node, node->Count(), child.node->Key(child.node->Count() - 1),
+                        child.node->records.back(), child.page);
         }
     }
     level.front().node->attr = static_cast<std::uint16_t>(level.front().node->attr | kAttrRoot);

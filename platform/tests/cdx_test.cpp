@@ -36,7 +36,8 @@ protected:
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        engine_.SetErrorHook([this](int number, std::string_view, std::string_view) { errors_.push_back(number); });
+        engine_.SetErrorHook(
+            [this](int number, std::string_view, std::string_view) { errors_.push_back(number); });
         table_.alias = "T";
         table_.fields = {{"NAME", 'C', 64, 0, 0}, {"ID", 'C', 16, 0, 64}, {"SHORT", 'C', 4, 0, 80}};
         table_.recordLength = 84;
@@ -95,7 +96,8 @@ protected:
             out.emplace_back(engine_.CurrentKey(tag), static_cast<std::uint32_t>(engine_.CurrentRecord(tag)));
         std::vector<Entry> back;
         for (bool on = engine_.Bottom(tag); on; on = engine_.Skip(tag, -1) == 1)
-            back.emplace_back(engine_.CurrentKey(tag), static_cast<std::uint32_t>(engine_.CurrentRecord(tag)));
+            back.emplace_back(engine_.CurrentKey(tag),
+                              static_cast<std::uint32_t>(engine_.CurrentRecord(tag)));
         std::reverse(back.begin(), back.end());
         EXPECT_EQ(out, back);
         return out;
@@ -113,7 +115,8 @@ TEST_F(CdxTest, PrefixSeekLandsOnFirstMatchAndKeepsRecordOrder)
     ASSERT_NE(index, nullptr);
     CdxTag* tag = AddTag(index, "name", "NAME");
     ASSERT_NE(tag, nullptr);
-    const std::vector<Entry> keys = {{"BAT", 4}, {"BALL", 2}, {"BAKER", 1}, {"BALLARD", 3}, {"BALL", 1u << 30}};
+    const std::vector<Entry> keys = {
+        {"BAT", 4}, {"BALL", 2}, {"BAKER", 1}, {"BALLARD", 3}, {"BALL", 1u << 30}};
     for (const auto& [key, record] : keys)
         ASSERT_EQ(engine_.KeyAdd(tag, key, record), 0);
 
@@ -192,7 +195,8 @@ TEST_F(CdxTest, ManyLevelIndexIsReadBackByAnIndependentReader)
     for (const auto& [key, record] : expected)
         listing << key.substr(0, key.find_last_not_of(' ') + 1) << ' ' << record << '\n';
     for (const char* tag : {"BULK", "SINGLE"})
-        EXPECT_EQ(RunCommand("index_dump -type=char '" + Path("streets.cdx") + "' " + tag), listing.str()) << tag;
+        EXPECT_EQ(RunCommand("index_dump -type=char '" + Path("streets.cdx") + "' " + tag), listing.str())
+            << tag;
     EXPECT_TRUE(errors_.empty());
 }
 
@@ -227,12 +231,14 @@ TEST_F(CdxTest, RandomChangesMatchAnOrderedSet)
         } else {
             std::string text = randomKey();
             CdxSeek seek = engine_.Seek(tag, text);
-            auto it = std::find_if(model.begin(), model.end(),
-                                   [&](const Entry& e) { return e.first.compare(0, text.size(), text) >= 0; });
+            auto it = std::find_if(model.begin(), model.end(), [&](const Entry& e) {
+                return e.first.compare(0, text.size(), text) >= 0;
+            });
             if (it == model.end()) {
                 ASSERT_EQ(seek, CdxSeek::End);
             } else {
-                ASSERT_EQ(seek, it->first.compare(0, text.size(), text) == 0 ? CdxSeek::Found : CdxSeek::After);
+                ASSERT_EQ(seek,
+                          it->first.compare(0, text.size(), text) == 0 ? CdxSeek::Found : CdxSeek::After);
                 ASSERT_EQ(engine_.CurrentKey(tag), it->first);
                 ASSERT_EQ(engine_.CurrentRecord(tag), it->second);
             }
@@ -267,7 +273,8 @@ TEST_F(CdxTest, UniqueTagsFeedErrorsAndReusedPages)
     EXPECT_EQ(engine_.KeyAdd(unique, "AB", 2), -1);
     EXPECT_EQ(errors_.back(), static_cast<int>(CdxErr::Unique));
 
-    auto failing = [](CdxFeedRequest request, std::span<std::byte>, CdxTag*, std::span<char>) -> std::int32_t {
+    auto failing = [](CdxFeedRequest request, std::span<std::byte>, CdxTag*,
+                      std::span<char>) -> std::int32_t {
         return request == CdxFeedRequest::Next ? static_cast<std::int32_t>(0xFFBAFFFEu) : 0;
     };
     EXPECT_EQ(engine_.TagAdd(index, CdxTagDef{"BAD", "NAME", "", 0, false}, failing), nullptr);
@@ -301,7 +308,8 @@ TEST_F(CdxTest, LocksAreSharedBetweenOpenFiles)
 
     CdxEngine other;
     std::vector<int> otherErrors;
-    other.SetErrorHook([&](int number, std::string_view, std::string_view) { otherErrors.push_back(number); });
+    other.SetErrorHook(
+        [&](int number, std::string_view, std::string_view) { otherErrors.push_back(number); });
     CdxIndex* reader = other.Open(table_, Path("shared.cdx"));
     ASSERT_NE(reader, nullptr);
     CdxTag* seen = other.TagByName(reader, "ID");

@@ -138,7 +138,7 @@ enum class CdxSeek
 };
 
 /// What a tag is, as CdxEngine::Info reports it.
-struct CdxTagInfo
+struct CdxTagFacts
 {
     std::string name;
     std::string expression;
@@ -201,7 +201,7 @@ public:
     CdxTag* TagByName(CdxIndex* index, std::string_view name);
     /// The tag behind tag in the directory's name order; the first for null; null behind the last.
     CdxTag* TagNext(CdxIndex* index, CdxTag* tag);
-    CdxTagInfo Info(const CdxTag* tag) const;
+    CdxTagFacts Info(const CdxTag* tag) const;
     CdxIndex* IndexOf(const CdxTag* tag) const;
 
     // Keys. Keys are cut or blank-padded to the key length.
