@@ -62,7 +62,8 @@ std::string MethodText(const ProjDefinition& d)
     switch (d.method) {
     case ProjMethod::LambertConformal:
         return fmt::format("+proj=lcc +lat_1={} +lat_2={} +lat_0={} +lon_0={}", Number(d.standardParallel1),
-                           Number(d.standardParallel2), Number(d.latitudeOfOrigin), Number(d.centralMeridian)) +
+                           Number(d.standardParallel2), Number(d.latitudeOfOrigin),
+                           Number(d.centralMeridian)) +
                offsets;
     case ProjMethod::LambertTangent:
         return fmt::format("+proj=lcc +lat_1={0} +lat_0={0} +lon_0={1} +k_0={2}", Number(d.latitudeOfOrigin),
@@ -70,7 +71,8 @@ std::string MethodText(const ProjDefinition& d)
                offsets;
     case ProjMethod::AlbersEqualArea:
         return fmt::format("+proj=aea +lat_1={} +lat_2={} +lat_0={} +lon_0={}", Number(d.standardParallel1),
-                           Number(d.standardParallel2), Number(d.latitudeOfOrigin), Number(d.centralMeridian)) +
+                           Number(d.standardParallel2), Number(d.latitudeOfOrigin),
+                           Number(d.centralMeridian)) +
                offsets;
     case ProjMethod::TransverseMercator:
         return fmt::format("+proj=tmerc +lat_0={} +lon_0={} +k_0={}", Number(d.latitudeOfOrigin),
@@ -92,7 +94,8 @@ std::string MethodText(const ProjDefinition& d)
     case ProjMethod::Robinson:
         return fmt::format("+proj=robin +lon_0={}", Number(d.centralMeridian));
     case ProjMethod::AzimuthalEquidistant:
-        return fmt::format("+proj=aeqd +lat_0={} +lon_0={}", Number(d.latitudeOfOrigin), Number(d.centralMeridian)) +
+        return fmt::format("+proj=aeqd +lat_0={} +lon_0={}", Number(d.latitudeOfOrigin),
+                           Number(d.centralMeridian)) +
                offsets;
     }
     return {};
@@ -170,7 +173,8 @@ std::optional<double> ProjParallelScale(ProjId id, ProjXY lonLat)
     if (object == nullptr || !Finite(lonLat))
         return std::nullopt;
     proj_errno_reset(object);
-    const PJ_FACTORS factors = proj_factors(object, proj_coord(proj_torad(lonLat.x), proj_torad(lonLat.y), 0, 0));
+    const PJ_FACTORS factors =
+        proj_factors(object, proj_coord(proj_torad(lonLat.x), proj_torad(lonLat.y), 0, 0));
     if (proj_errno(object) != 0 || !std::isfinite(factors.parallel_scale) || factors.parallel_scale <= 0.0)
         return std::nullopt;
     return factors.parallel_scale;

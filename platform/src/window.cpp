@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QScreen>
+#include <QThread>
 #include <algorithm>
 #include <unordered_map>
 
@@ -265,7 +266,9 @@ bool WindowDestroy(WindowHandle window)
     for (auto& filter : entry->filters)
         filter->alive = false;
     RegistryRemove(window);
-    if (frame)
+    // The frame's end ends the application's loop. With no loop running (tests, script hosts)
+    // nothing must be ended: an exit then would make every later event loop return at once.
+    if (frame && QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::exit(0);
     return true;
 }

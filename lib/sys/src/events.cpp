@@ -21,8 +21,6 @@ namespace {
 struct EvtState
 {
     std::vector<WindowHandle> windows;
-    bool abortRequested = false;
-    bool abortTest = true;
     bool polledOnce = false;
     std::uint32_t lastPoll = 0;
     WindowHandle cancelWindow;
@@ -73,7 +71,7 @@ std::vector<WindowHandle> RegisteredChildren()
 
 bool AbortFlag()
 {
-    return State().abortTest && State().abortRequested;
+    return EvtAbortTestOn() && EvtAbortRequested();
 }
 
 } // namespace
@@ -168,26 +166,6 @@ bool EvtPoll()
 void EvtSetCancelWindow(WindowHandle window)
 {
     State().cancelWindow = window;
-}
-
-void EvtRequestAbort()
-{
-    State().abortRequested = true;
-}
-
-void EvtClearAbort()
-{
-    State().abortRequested = false;
-}
-
-bool EvtAbortRequested()
-{
-    return State().abortRequested;
-}
-
-void EvtSetAbortTest(bool on)
-{
-    State().abortTest = on;
 }
 
 void EvtEnd()

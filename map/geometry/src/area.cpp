@@ -113,8 +113,9 @@ int CrdShapeAreaCentroid(ShapeList& shape, double& area, MapPoint& centroid)
         CrdRectAddPoints(info.rect, info.points);
         infos.push_back(std::move(info));
     }
-    std::stable_sort(infos.begin(), infos.end(),
-                     [](const PartInfo& a, const PartInfo& b) { return std::fabs(a.area) > std::fabs(b.area); });
+    std::stable_sort(infos.begin(), infos.end(), [](const PartInfo& a, const PartInfo& b) {
+        return std::fabs(a.area) > std::fabs(b.area);
+    });
 
     ShapeList rebuilt;
     rebuilt.cells.push_back({0, 0});

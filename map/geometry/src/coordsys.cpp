@@ -48,7 +48,8 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& p
 
 /// Reads one dictionary on first use; sets the kit error and gives null when it cannot.
 template <typename Record, typename Decode>
-const std::vector<Record>* Dictionary(std::optional<std::vector<Record>>& cache, const char* file, Decode decode)
+const std::vector<Record>* Dictionary(std::optional<std::vector<Record>>& cache, const char* file,
+                                      Decode decode)
 {
     KitState& kit = Kit();
     if (!cache) {
@@ -308,7 +309,8 @@ int CrdSameParams(const CoordSysDef& a, const CoordSysDef& b, std::uint16_t mask
     if ((mask & (1u << kParamUnitText)) && a.unit != b.unit)
         return 0;
     for (int p = kParamUnitFactor; p < kCoordSysParamCount; ++p)
-        if ((mask & (1u << p)) && !(a.param[static_cast<std::size_t>(p)] == b.param[static_cast<std::size_t>(p)]))
+        if ((mask & (1u << p)) &&
+            !(a.param[static_cast<std::size_t>(p)] == b.param[static_cast<std::size_t>(p)]))
             return 0;
     return 1;
 }
@@ -361,7 +363,8 @@ double CrdScaleAt(const ProjectionObject& proj, MapPoint point)
     case ProjectionKind::Projected:
         break;
     }
-    const auto lonLat = ProjInverse(proj.transform, {static_cast<double>(point.x), static_cast<double>(point.y)});
+    const auto lonLat =
+        ProjInverse(proj.transform, {static_cast<double>(point.x), static_cast<double>(point.y)});
     if (!lonLat)
         return 1.0;
     const auto scale = KitScale(proj, {lonLat->x, std::clamp(lonLat->y, -89.99, 89.99)});
@@ -376,6 +379,7 @@ std::int32_t CrdClampLatitude(std::int32_t v)
 MapPoint CrdFaultPoint(MapPoint point, bool geographic)
 {
     if (geographic)
-        return {point.x >= 0 ? kFaultLongitude : -kFaultLongitude, point.y >= 0 ? kFaultLatitude : -kFaultLatitude};
+        return {point.x >= 0 ? kFaultLongitude : -kFaultLongitude,
+                point.y >= 0 ? kFaultLatitude : -kFaultLatitude};
     return {point.x >= 0 ? kCoordMax : kCoordMin, point.y >= 0 ? kCoordMax : kCoordMin};
 }

@@ -70,7 +70,8 @@ double GetDouble(const std::uint8_t* at)
 }
 
 // Slots chosen so that each key's comparison mask covers exactly the parameters it uses.
-constexpr ParamSlot kConicSlots[] = {{"lat1", 4}, {"lat2", 5}, {"lon0", 8}, {"lat0", 9}, {"x0", 10}, {"y0", 11}};
+constexpr ParamSlot kConicSlots[] = {{"lat1", 4}, {"lat2", 5}, {"lon0", 8},
+                                     {"lat0", 9}, {"x0", 10},  {"y0", 11}};
 constexpr ParamSlot kTransverseSlots[] = {{"k0", 3}, {"lon0", 4}, {"lat0", 9}, {"x0", 10}, {"y0", 11}};
 constexpr ParamSlot kObliqueCentreUvSlots[] = {{"k0", 3}, {"azimuth", 4}, {"lonc", 5}, {"latc", 6}};
 constexpr ParamSlot kObliqueCentreXySlots[] = {{"k0", 3},   {"azimuth", 4}, {"lonc", 5},

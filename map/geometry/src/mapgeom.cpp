@@ -138,18 +138,20 @@ bool CrdClipSegment(const MapRect& r, MapPoint& p1, unsigned code1, MapPoint& p2
             swapped = !swapped;
         }
         const bool vertical = p2.x == p1.x;
-        const double slope =
-            vertical ? 0.0
-                     : static_cast<double>(static_cast<std::int64_t>(p2.y) - p1.y) /
-                           static_cast<double>(static_cast<std::int64_t>(p2.x) - p1.x);
+        const double slope = vertical ? 0.0
+                                      : static_cast<double>(static_cast<std::int64_t>(p2.y) - p1.y) /
+                                            static_cast<double>(static_cast<std::int64_t>(p2.x) - p1.x);
         if (code1 & (kOutAbove | kOutBelow)) {
             const std::int32_t edge = (code1 & kOutAbove) ? r.ymax : r.ymin;
             if (!vertical)
-                p1.x = Coord(p1.x + std::trunc(static_cast<double>(static_cast<std::int64_t>(edge) - p1.y) / slope + 0.5));
+                p1.x = Coord(
+                    p1.x +
+                    std::trunc(static_cast<double>(static_cast<std::int64_t>(edge) - p1.y) / slope + 0.5));
             p1.y = edge;
         } else {
             const std::int32_t edge = (code1 & kOutRight) ? r.xmax : r.xmin;
-            p1.y = Coord(p1.y + std::trunc(static_cast<double>(static_cast<std::int64_t>(edge) - p1.x) * slope + 0.5));
+            p1.y = Coord(
+                p1.y + std::trunc(static_cast<double>(static_cast<std::int64_t>(edge) - p1.x) * slope + 0.5));
             p1.x = edge;
         }
         code1 = CrdOutcode(p1, r);
@@ -182,8 +184,9 @@ double CrdPlaneDistance(MapPoint a, MapPoint b)
 
 double CrdPointAngle(MapPoint from, MapPoint to)
 {
-    const double bearing = std::atan2(static_cast<double>(to.x) - from.x, static_cast<double>(to.y) - from.y) *
-                           kRadiansToDegrees;
+    const double bearing =
+        std::atan2(static_cast<double>(to.x) - from.x, static_cast<double>(to.y) - from.y) *
+        kRadiansToDegrees;
     return std::fmod(450.0 - bearing, 360.0);
 }
 
@@ -217,7 +220,8 @@ std::optional<std::size_t> CrdPointAlongLine(std::span<const MapPoint> points, d
         const double length = CrdPlaneDistance(p, q);
         if (walked + length >= distance) {
             const double f = length == 0.0 ? 0.0 : (distance - walked) / length;
-            out = {Coord(p.x + f * (static_cast<double>(q.x) - p.x)), Coord(p.y + f * (static_cast<double>(q.y) - p.y))};
+            out = {Coord(p.x + f * (static_cast<double>(q.x) - p.x)),
+                   Coord(p.y + f * (static_cast<double>(q.y) - p.y))};
             return i - 1;
         }
         walked += length;

@@ -58,7 +58,8 @@ ShapeList PlaneCircle(MapPoint centre, double r, int n)
     std::vector<MapPoint> ring;
     double u = 0.0;
     for (int k = 0; k < n; ++k, u -= kTwoPi / n)
-        ring.push_back({Coord(centre.x + std::trunc(f.fx * std::cos(u))), Coord(centre.y + std::trunc(f.fy * std::sin(u)))});
+        ring.push_back({Coord(centre.x + std::trunc(f.fx * std::cos(u))),
+                        Coord(centre.y + std::trunc(f.fy * std::sin(u)))});
     ring.push_back(ring.front());
     const std::vector<MapPoint> parts[] = {ring};
     return ShapeFromParts(parts);
@@ -236,7 +237,8 @@ LonLat CrdCirclePoint(const CircleState& c, double bearing)
     const double a = c.sinRadius * std::cos(t);
     const double b = c.sinRadius * std::sin(t);
     const Vec3 v{a * c.cosPhiCosLambda - b * c.sinLambda + c.centreTimesCos.x,
-                 a * c.cosPhiSinLambda + b * c.cosLambda + c.centreTimesCos.y, -a * c.sinPhi + c.centreTimesCos.z};
+                 a * c.cosPhiSinLambda + b * c.cosLambda + c.centreTimesCos.y,
+                 -a * c.sinPhi + c.centreTimesCos.z};
     const Spherical s = CrdVectorToSpherical(v);
     return {s.lambda * kRadiansToDegrees, (kHalfPi - s.phi) * kRadiansToDegrees};
 }
@@ -249,8 +251,9 @@ int CrdCirclePolygon(MapPoint centre, double radiusMiles, int n, ShapeList& out)
     if (!spherical && map.kind == ProjectionKind::Projected && map.def.classFlag != 0) {
         MapPoint geo;
         CrdMapToGeo(map, centre, geo);
-        spherical = !(std::fabs(geo.x * kMicro) <= kPlaneCircleMaxLongitude &&
-                      std::fabs(geo.y * kMicro) <= kPlaneCircleMaxLatitude && radiusMiles <= kPlaneCircleMaxRadius);
+        spherical =
+            !(std::fabs(geo.x * kMicro) <= kPlaneCircleMaxLongitude &&
+              std::fabs(geo.y * kMicro) <= kPlaneCircleMaxLatitude && radiusMiles <= kPlaneCircleMaxRadius);
     }
     out = spherical ? SphereCircle(centre, radiusMiles, n) : PlaneCircle(centre, radiusMiles, n);
     return 0;

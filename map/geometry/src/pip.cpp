@@ -21,8 +21,9 @@ constexpr std::int32_t kInteriorSteps = 100;
 /// The sign of the cross product (b - a) x (p - a): positive when p lies left of a->b.
 int Orient(MapPoint a, MapPoint b, MapPoint p)
 {
-    const Wide c = static_cast<Wide>(static_cast<std::int64_t>(b.x) - a.x) * (static_cast<std::int64_t>(p.y) - a.y) -
-                   static_cast<Wide>(static_cast<std::int64_t>(b.y) - a.y) * (static_cast<std::int64_t>(p.x) - a.x);
+    const Wide c =
+        static_cast<Wide>(static_cast<std::int64_t>(b.x) - a.x) * (static_cast<std::int64_t>(p.y) - a.y) -
+        static_cast<Wide>(static_cast<std::int64_t>(b.y) - a.y) * (static_cast<std::int64_t>(p.x) - a.x);
     return c > 0 ? 1 : (c < 0 ? -1 : 0);
 }
 
@@ -138,8 +139,9 @@ int CrdScanLine(std::int32_t y, const ShapeList& shape, std::vector<std::int32_t
                 if (q.x != p.x) {
                     const long double t = static_cast<long double>(static_cast<std::int64_t>(y) - q.y) /
                                           static_cast<long double>(static_cast<std::int64_t>(p.y) - q.y);
-                    x = DblToInt32Clamped(static_cast<double>(q.x + t * (static_cast<long double>(p.x) - q.x)),
-                                          kCoordMin, kCoordMax);
+                    x = DblToInt32Clamped(
+                        static_cast<double>(q.x + t * (static_cast<long double>(p.x) - q.x)), kCoordMin,
+                        kCoordMax);
                 }
                 found.push_back(x);
             }
@@ -162,7 +164,8 @@ int CrdInteriorPoint(const ShapeList& shape, const MapRect& rect, MapPoint& poin
 {
     if (CrdPointInParts(point, shape) == kRingInside)
         return 0;
-    const std::int64_t step = std::max<std::int64_t>((static_cast<std::int64_t>(rect.ymax) - rect.ymin) / kInteriorSteps, 1);
+    const std::int64_t step =
+        std::max<std::int64_t>((static_cast<std::int64_t>(rect.ymax) - rect.ymin) / kInteriorSteps, 1);
     std::vector<std::int32_t> xs;
     for (std::int64_t offset = 0;; offset = offset >= 0 ? -(offset + step) : -(offset - step)) {
         const std::int64_t y = point.y + offset;
@@ -178,8 +181,10 @@ int CrdInteriorPoint(const ShapeList& shape, const MapRect& rect, MapPoint& poin
         };
         std::vector<Span> spans;
         for (std::size_t i = 0; i + 1 < xs.size(); i += 2)
-            spans.push_back({CrdMidpoint({xs[i], 0}, {xs[i + 1], 0}).x, static_cast<std::int64_t>(xs[i + 1]) - xs[i]});
-        std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.width > b.width; });
+            spans.push_back(
+                {CrdMidpoint({xs[i], 0}, {xs[i + 1], 0}).x, static_cast<std::int64_t>(xs[i + 1]) - xs[i]});
+        std::stable_sort(spans.begin(), spans.end(),
+                         [](const Span& a, const Span& b) { return a.width > b.width; });
         for (const Span& s : spans) {
             const MapPoint candidate{s.mid, static_cast<std::int32_t>(y)};
             if (CrdPointInParts(candidate, shape) == kRingInside) {
@@ -190,13 +195,14 @@ int CrdInteriorPoint(const ShapeList& shape, const MapRect& rect, MapPoint& poin
     }
 }
 
-int CrdNearestOnLine(std::span<const MapPoint> points, bool open, double xScale, MapPoint p, const MapRect& search,
-                     MapPoint& nearest, int& nextIndex)
+int CrdNearestOnLine(std::span<const MapPoint> points, bool open, double xScale, MapPoint p,
+                     const MapRect& search, MapPoint& nearest, int& nextIndex)
 {
     const std::size_t n = points.size();
     if (n == 0)
         return -1;
-    const double hx = static_cast<double>(static_cast<std::int64_t>(search.xmax) - search.xmin) * xScale / 2.0;
+    const double hx =
+        static_cast<double>(static_cast<std::int64_t>(search.xmax) - search.xmin) * xScale / 2.0;
     const double hy = static_cast<double>((static_cast<std::int64_t>(search.ymax) - search.ymin) / 2);
     double best = hx * hx + hy * hy;
     int result = -1;
@@ -248,7 +254,8 @@ int CrdDistanceToLine(std::span<const MapPoint> points, MapPoint p, const MapRec
     return at;
 }
 
-double CrdNearestPart(MapPoint p, const ShapeList& shape, const MapRect& search, bool open, SegmentRef* segment)
+double CrdNearestPart(MapPoint p, const ShapeList& shape, const MapRect& search, bool open,
+                      SegmentRef* segment)
 {
     return NearestPart(p, shape, search, open, segment, CrdPlanarDistance);
 }

@@ -15,7 +15,8 @@ inline std::int64_t Diff(std::int32_t a, std::int32_t b)
 /// (b - a) x (p - a), exactly.
 inline Wide Cross(MapPoint a, MapPoint b, MapPoint p)
 {
-    return static_cast<Wide>(Diff(b.x, a.x)) * Diff(p.y, a.y) - static_cast<Wide>(Diff(b.y, a.y)) * Diff(p.x, a.x);
+    return static_cast<Wide>(Diff(b.x, a.x)) * Diff(p.y, a.y) -
+           static_cast<Wide>(Diff(b.y, a.y)) * Diff(p.x, a.x);
 }
 
 inline int Sign(Wide v)

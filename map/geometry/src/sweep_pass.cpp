@@ -6,7 +6,6 @@
 // position the pass marks the edges that start there and bound the result of the mode, then hands
 // the position to its consumer.
 #include "geometry/sweep.h"
-
 #include "geometry_messages.h"
 #include "sweep_exact.h"
 
@@ -64,8 +63,8 @@ std::uint8_t TargetState(SweepMode mode)
 
 bool TableMode(SweepMode mode)
 {
-    return mode == SweepMode::Intersection || mode == SweepMode::Difference || mode == SweepMode::LineInside ||
-           mode == SweepMode::LineOutside;
+    return mode == SweepMode::Intersection || mode == SweepMode::Difference ||
+           mode == SweepMode::LineInside || mode == SweepMode::LineOutside;
 }
 
 bool LineMode(SweepMode mode)
@@ -103,7 +102,7 @@ struct Position
 {
     std::int32_t x = 0;
     std::int32_t next = 0;
-    const std::vector<std::size_t>& right; // edges continuing right of x, bottom to top
+    const std::vector<std::size_t>& right;    // edges continuing right of x, bottom to top
     const std::vector<std::size_t>& starting; // edges starting at x: continuing ones, then verticals
 };
 
@@ -146,10 +145,12 @@ public:
                 if (edges_[i].second.x > x)
                     right.push_back(i);
             right.insert(right.end(), fresh.begin(), fresh.end());
-            std::stable_sort(right.begin(), right.end(),
-                             [&](std::size_t a, std::size_t b) { return CompareAt(edges_[a], edges_[b], x) < 0; });
-            std::stable_sort(verticals.begin(), verticals.end(),
-                             [&](std::size_t a, std::size_t b) { return edges_[a].first.y < edges_[b].first.y; });
+            std::stable_sort(right.begin(), right.end(), [&](std::size_t a, std::size_t b) {
+                return CompareAt(edges_[a], edges_[b], x) < 0;
+            });
+            std::stable_sort(verticals.begin(), verticals.end(), [&](std::size_t a, std::size_t b) {
+                return edges_[a].first.y < edges_[b].first.y;
+            });
             MarkContinuing(right, x);
             MarkVerticals(verticals, left, right, x);
             ClearSharedMarks(right, x);
@@ -232,8 +233,8 @@ private:
     }
 
     /// The states just left and just right of a vertical edge, from the edges below its lower end.
-    void StatesBelow(const std::vector<std::size_t>& list, std::int32_t x, std::int32_t y, std::uint8_t& state,
-                     TagState& tags) const
+    void StatesBelow(const std::vector<std::size_t>& list, std::int32_t x, std::int32_t y,
+                     std::uint8_t& state, TagState& tags) const
     {
         const auto& table = Table(mode_ == SweepMode::Union ? SweepMode::All : mode_);
         for (std::size_t i : list) {
@@ -309,7 +310,8 @@ bool Marked(const EdgeRecord& e)
 
 double EdgeLength(const EdgeRecord& e)
 {
-    return std::hypot(static_cast<double>(e.second.x) - e.first.x, static_cast<double>(e.second.y) - e.first.y);
+    return std::hypot(static_cast<double>(e.second.x) - e.first.x,
+                      static_cast<double>(e.second.y) - e.first.y);
 }
 
 /// A chain of result edges: its points from the first end (front) to the second end (back).
@@ -402,7 +404,8 @@ private:
 
     std::size_t OpenCount() const
     {
-        return static_cast<std::size_t>(std::count_if(chains_.begin(), chains_.end(), [](const Chain& c) { return c.open; }));
+        return static_cast<std::size_t>(
+            std::count_if(chains_.begin(), chains_.end(), [](const Chain& c) { return c.open; }));
     }
 
     /// After chain c grew: closes it when its ends meet, else joins another open chain that ends
@@ -418,7 +421,8 @@ private:
             if (d == c || !chains_[d].open)
                 continue;
             std::deque<MapPoint>& other = chains_[d].points;
-            const bool atFront = other.front() == chain.points.front() || other.back() == chain.points.front();
+            const bool atFront =
+                other.front() == chain.points.front() || other.back() == chain.points.front();
             const bool atBack = other.front() == chain.points.back() || other.back() == chain.points.back();
             if (!atFront && !atBack)
                 continue;
@@ -503,7 +507,8 @@ int SwpCheckPairing(EdgeStore& store)
     ModePass pass(store, SweepMode::All);
     const int result = pass.Run([&](const Position& at) {
         for (std::size_t k = 0; k < at.right.size(); k += 2)
-            if (k + 1 >= at.right.size() || store.edges[at.right[k]].input != store.edges[at.right[k + 1]].input) {
+            if (k + 1 >= at.right.size() ||
+                store.edges[at.right[k]].input != store.edges[at.right[k + 1]].input) {
                 answer = 1;
                 return -1;
             }

@@ -1,7 +1,6 @@
 // The split of the intersection sweep: cuts edges where they cross or touch, until edges meet
 // only at their ends.
 #include "geometry/sweep.h"
-
 #include "geometry_messages.h"
 #include "sweep_exact.h"
 
@@ -41,8 +40,8 @@ std::int64_t RoundDiv(Wide num, Wide den)
 
 std::int32_t Clamp32(std::int64_t v)
 {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 bool Interior(const EdgeRecord& e, MapPoint p)
@@ -83,8 +82,10 @@ struct SplitRound
                 cut = true;
             }
         if (!touch) {
-            const int s1 = Sign(Cross(a.first, a.second, b.first)), s2 = Sign(Cross(a.first, a.second, b.second));
-            const int s3 = Sign(Cross(b.first, b.second, a.first)), s4 = Sign(Cross(b.first, b.second, a.second));
+            const int s1 = Sign(Cross(a.first, a.second, b.first)),
+                      s2 = Sign(Cross(a.first, a.second, b.second));
+            const int s3 = Sign(Cross(b.first, b.second, a.first)),
+                      s4 = Sign(Cross(b.first, b.second, a.second));
             if (s1 * s2 >= 0 || s3 * s4 >= 0)
                 return; // apart
             const Wide d = static_cast<Wide>(Diff(b.second.x, b.first.x)) * Diff(a.second.y, a.first.y) -
@@ -151,10 +152,13 @@ struct SplitRound
         const EdgeRecord& e = piece.edge;
         const std::int64_t dx = Diff(e.second.x, e.first.x), dy = Diff(e.second.y, e.first.y);
         auto along = [&](MapPoint p) {
-            return static_cast<Wide>(Diff(p.x, e.first.x)) * dx + static_cast<Wide>(Diff(p.y, e.first.y)) * dy;
+            return static_cast<Wide>(Diff(p.x, e.first.x)) * dx +
+                   static_cast<Wide>(Diff(p.y, e.first.y)) * dy;
         };
-        std::stable_sort(at.begin(), at.end(), [&](const Cut& a, const Cut& b) { return along(a.at) < along(b.at); });
-        const auto kept = static_cast<std::uint8_t>(e.flags & ~(kEdgeShared | kEdgeSplitFirst | kEdgeSplitSecond));
+        std::stable_sort(at.begin(), at.end(),
+                         [&](const Cut& a, const Cut& b) { return along(a.at) < along(b.at); });
+        const auto kept =
+            static_cast<std::uint8_t>(e.flags & ~(kEdgeShared | kEdgeSplitFirst | kEdgeSplitSecond));
         MapPoint from = e.first;
         std::uint8_t fromFlag = e.flags & kEdgeSplitFirst;
         std::int32_t waitsFrom = piece.waitsFrom;
@@ -261,9 +265,11 @@ int SwpSplitEdges(const EdgeStore& source, EdgeStore& target)
     std::vector<EdgeRecord> edges = CancelAndFlag(pieces, status);
     std::stable_sort(edges.begin(), edges.end(), SwpEdgeBefore);
     target.status |= status;
-    const std::size_t room = target.capacity > target.edges.size() ? target.capacity - target.edges.size() : 0;
+    const std::size_t room =
+        target.capacity > target.edges.size() ? target.capacity - target.edges.size() : 0;
     if (edges.size() > room) {
-        target.edges.insert(target.edges.end(), edges.begin(), edges.begin() + static_cast<std::ptrdiff_t>(room));
+        target.edges.insert(target.edges.end(), edges.begin(),
+                            edges.begin() + static_cast<std::ptrdiff_t>(room));
         ErrSet(kErrGeometry, MsgText(kMsgEdgeStoreFull), ErrArgKind::Text);
         return -1;
     }

@@ -37,7 +37,7 @@ TEST(CoordSysRecord, RoundTripsAndAlwaysTerminatesItsTexts)
     def.description = "UTM zone 18 north";
     const auto bytes = CoordSysEncode(def);
     ASSERT_EQ(bytes.size(), kCoordSysDefSize);
-    EXPECT_EQ(bytes[9], 0); // the name field ends in a NUL however long the name was
+    EXPECT_EQ(bytes[9], 0);          // the name field ends in a NUL however long the name was
     EXPECT_EQ(bytes[104 + 7], 0x3F); // parameter 3 at offset 104, little-endian 0.9996
     auto back = CoordSysDecode(bytes);
     ASSERT_TRUE(back);
@@ -127,21 +127,56 @@ struct KeyCase
 };
 
 const std::vector<KeyCase> kKeyCases = {
-    {"USLAMBERT", "LM", "+proj=lcc +lat_1=33 +lat_2=45 +lat_0=39 +lon_0=-96 +ellps=GRS80", {{-73.985, 40.748}, {-118.25, 34.05}, {-96, 39}}},
-    {"GBGRID", "TM", "+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy", {{-0.1276, 51.5072}, {-3.19, 55.95}}},
-    {"USALBERS", "AE", "+proj=aea +lat_1=29.5 +lat_2=45.5 +lat_0=23 +lon_0=-96 +ellps=GRS80", {{-73.985, 40.748}, {-122.42, 37.77}}},
-    {"AKZONE1UV", "HOM1UV", "+proj=omerc +no_rot +lat_0=57 +lonc=-133.6666666666667 +alpha=-36.86989764584402 +k=0.9999 +ellps=GRS80", {{-134.42, 58.3}, {-131.6, 55.3}}},
-    {"AKZONE1", "HOM1XY", "+proj=omerc +lat_0=57 +lonc=-133.6666666666667 +alpha=-36.86989764584402 +k=0.9999 +x_0=5000000 +y_0=-5000000 +ellps=GRS80", {{-134.42, 58.3}, {-131.6, 55.3}}},
-    {"GLAKESUV", "HOM2UV", "+proj=omerc +no_rot +lat_0=43.5 +lat_1=41 +lon_1=-92 +lat_2=46 +lon_2=-76 +k=0.9996 +ellps=GRS80", {{-87.63, 41.88}, {-79.38, 43.65}}},
-    {"GLAKES", "HOM2XY", "+proj=omerc +lat_0=43.5 +lat_1=41 +lon_1=-92 +lat_2=46 +lon_2=-76 +k=0.9996 +x_0=1000000 +y_0=1000000 +ellps=GRS80", {{-87.63, 41.88}, {-79.38, 43.65}}},
+    {"USLAMBERT",
+     "LM",
+     "+proj=lcc +lat_1=33 +lat_2=45 +lat_0=39 +lon_0=-96 +ellps=GRS80",
+     {{-73.985, 40.748}, {-118.25, 34.05}, {-96, 39}}},
+    {"GBGRID",
+     "TM",
+     "+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy",
+     {{-0.1276, 51.5072}, {-3.19, 55.95}}},
+    {"USALBERS",
+     "AE",
+     "+proj=aea +lat_1=29.5 +lat_2=45.5 +lat_0=23 +lon_0=-96 +ellps=GRS80",
+     {{-73.985, 40.748}, {-122.42, 37.77}}},
+    {"AKZONE1UV",
+     "HOM1UV",
+     "+proj=omerc +no_rot +lat_0=57 +lonc=-133.6666666666667 +alpha=-36.86989764584402 +k=0.9999 "
+     "+ellps=GRS80",
+     {{-134.42, 58.3}, {-131.6, 55.3}}},
+    {"AKZONE1",
+     "HOM1XY",
+     "+proj=omerc +lat_0=57 +lonc=-133.6666666666667 +alpha=-36.86989764584402 +k=0.9999 +x_0=5000000 "
+     "+y_0=-5000000 +ellps=GRS80",
+     {{-134.42, 58.3}, {-131.6, 55.3}}},
+    {"GLAKESUV",
+     "HOM2UV",
+     "+proj=omerc +no_rot +lat_0=43.5 +lat_1=41 +lon_1=-92 +lat_2=46 +lon_2=-76 +k=0.9996 +ellps=GRS80",
+     {{-87.63, 41.88}, {-79.38, 43.65}}},
+    {"GLAKES",
+     "HOM2XY",
+     "+proj=omerc +lat_0=43.5 +lat_1=41 +lon_1=-92 +lat_2=46 +lon_2=-76 +k=0.9996 +x_0=1000000 +y_0=1000000 "
+     "+ellps=GRS80",
+     {{-87.63, 41.88}, {-79.38, 43.65}}},
     {"LL", "LL", "", {{-73.985, 40.748}, {151.2, -33.87}}},
     {"MILLER", "MILLER", "+proj=mill +R=6370997", {{-73.985, 40.748}, {151.2, -33.87}}},
     {"MERCPAC", "MERC", "+proj=merc +lon_0=150 +ellps=WGS84", {{-73.985, 40.748}, {151.2, -33.87}}},
     {"ROBINSON", "ROBIN", "+proj=robin +R=6370997", {{-73.985, 40.748}, {151.2, -33.87}}},
     {"PLANE", "UNIT", "", {{1234567, -7654321}, {0, 5}}},
-    {"FRLAMB2", "LMTAN", "+proj=lcc +lat_1=46.8 +lat_0=46.8 +lon_0=2.337229166666667 +k_0=0.99987742 +x_0=600000 +y_0=2200000 +a=6378249.2 +b=6356515", {{2.35, 48.86}, {5.37, 43.3}}},
-    {"AZEQUS", "AZMED", "+proj=aeqd +lat_0=39 +lon_0=-96 +ellps=GRS80", {{-73.985, 40.748}, {-118.25, 34.05}}},
-    {"NYLI", "LM", "+proj=lcc +lat_1=41.03333333333333 +lat_2=40.66666666666666 +lat_0=40.16666666666666 +lon_0=-74 +x_0=300000 +y_0=0 +ellps=GRS80 +units=us-ft", {{-73.985, 40.748}}},
+    {"FRLAMB2",
+     "LMTAN",
+     "+proj=lcc +lat_1=46.8 +lat_0=46.8 +lon_0=2.337229166666667 +k_0=0.99987742 +x_0=600000 +y_0=2200000 "
+     "+a=6378249.2 +b=6356515",
+     {{2.35, 48.86}, {5.37, 43.3}}},
+    {"AZEQUS",
+     "AZMED",
+     "+proj=aeqd +lat_0=39 +lon_0=-96 +ellps=GRS80",
+     {{-73.985, 40.748}, {-118.25, 34.05}}},
+    {"NYLI",
+     "LM",
+     "+proj=lcc +lat_1=41.03333333333333 +lat_2=40.66666666666666 +lat_0=40.16666666666666 +lon_0=-74 "
+     "+x_0=300000 +y_0=0 +ellps=GRS80 +units=us-ft",
+     {{-73.985, 40.748}}},
 };
 
 std::vector<std::pair<double, double>> ParsePairs(const std::vector<std::string>& lines)
@@ -173,10 +208,11 @@ TEST_F(CoordSys, EveryKeyAgreesWithTheProjectionToolsBothWays)
         input.precision(17);
         for (const auto& [lon, lat] : c.lonLat)
             input << lon << ' ' << lat << '\n';
-        const std::string command = std::string(c.proj).empty()
-                                        ? (plain ? "cs2cs -f %.6f +proj=longlat +R=1 +to +proj=longlat +R=1"
-                                                 : "cs2cs -f %.6f +proj=longlat +ellps=WGS84 +to +proj=longlat +ellps=WGS84")
-                                        : std::string("proj -f %.6f ") + c.proj;
+        const std::string command =
+            std::string(c.proj).empty()
+                ? (plain ? "cs2cs -f %.6f +proj=longlat +R=1 +to +proj=longlat +R=1"
+                         : "cs2cs -f %.6f +proj=longlat +ellps=WGS84 +to +proj=longlat +ellps=WGS84")
+                : std::string("proj -f %.6f ") + c.proj;
         const auto expected = ParsePairs(RunTool(command, input.str()));
         ASSERT_EQ(expected.size(), c.lonLat.size());
         std::ostringstream inverseInput;
@@ -184,8 +220,9 @@ TEST_F(CoordSys, EveryKeyAgreesWithTheProjectionToolsBothWays)
         std::vector<MapPoint> projected;
         for (std::size_t i = 0; i < c.lonLat.size(); ++i) {
             const auto [lon, lat] = c.lonLat[i];
-            const MapPoint geo = plain ? MapPoint{static_cast<std::int32_t>(lon), static_cast<std::int32_t>(lat)}
-                                       : MapPoint{*DblToInt32(lon * 1e6), *DblToInt32(lat * 1e6)};
+            const MapPoint geo =
+                plain ? MapPoint{static_cast<std::int32_t>(lon), static_cast<std::int32_t>(lat)}
+                      : MapPoint{*DblToInt32(lon * 1e6), *DblToInt32(lat * 1e6)};
             MapPoint map;
             ASSERT_EQ(CrdGeoToMap(proj, geo, map), 1);
             const double scale = (proj.kind == ProjectionKind::Projected) ? 1.0 : 1e6;
@@ -216,7 +253,8 @@ TEST_F(CoordSys, UtmEighteenAndTheDistanceToLosAngeles)
     MapPoint nyc, la;
     ASSERT_EQ(CrdAddGeoPoint(nyc, -73.985, 40.748), 1);
     EXPECT_EQ(nyc, (MapPoint{585688, 4511278}));
-    const auto judged = ParsePairs(RunTool("proj -f %.4f +proj=utm +zone=18 +ellps=GRS80", "-73.985 40.748\n"));
+    const auto judged =
+        ParsePairs(RunTool("proj -f %.4f +proj=utm +zone=18 +ellps=GRS80", "-73.985 40.748\n"));
     EXPECT_EQ(nyc.x, static_cast<std::int32_t>(judged[0].first));
     EXPECT_EQ(nyc.y, static_cast<std::int32_t>(judged[0].second));
     ASSERT_EQ(CrdAddGeoPoint(la, -118.25, 34.05), 1);

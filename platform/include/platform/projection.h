@@ -15,9 +15,9 @@
 /// The projection methods that coordinate systems use.
 enum class ProjMethod : std::uint8_t
 {
-    LambertConformal,     // two standard parallels
-    LambertTangent,       // one standard parallel, at the latitude of origin, with a scale factor
-    AlbersEqualArea,      // two standard parallels
+    LambertConformal, // two standard parallels
+    LambertTangent,   // one standard parallel, at the latitude of origin, with a scale factor
+    AlbersEqualArea,  // two standard parallels
     TransverseMercator,
     ObliqueMercatorCentre,   // by the centre point and the azimuth of the central line
     ObliqueMercatorTwoPoint, // by two points on the central line

@@ -10,6 +10,7 @@
 
 #include "platform/event.h"
 #include "platform/handles.h"
+#include "sys/abortflags.h"
 
 #include <cstdint>
 #include <functional>
@@ -106,14 +107,6 @@ inline constexpr std::uint32_t kEvtPollInterval = 250;
 /// The window whose input EvtPoll serves during a redraw (the status bar's Cancel button while a
 /// map redraw runs); none serves only the screen.
 void EvtSetCancelWindow(WindowHandle window);
-
-/// The user-abort flag: set by the Cancel button, cleared at the start of each redraw.
-void EvtRequestAbort();
-void EvtClearAbort();
-bool EvtAbortRequested();
-
-/// Switches the abort test on or off (on at the start).
-void EvtSetAbortTest(bool on);
 
 /// Ends the internal-event state: the registrations and flags start afresh at the next use.
 void EvtEnd();

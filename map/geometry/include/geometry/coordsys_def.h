@@ -24,7 +24,7 @@ inline constexpr std::uint16_t kDictionaryVersion = 1;
 inline constexpr std::uint16_t kCoordSysMagic = 0x800D;
 inline constexpr std::uint16_t kDatumsMagic = 0x800E;
 inline constexpr int kCoordSysParamCount = 12;
-inline constexpr std::size_t kCoordSysNameMax = 9;     // bytes before the NUL
+inline constexpr std::size_t kCoordSysNameMax = 9; // bytes before the NUL
 inline constexpr std::size_t kCoordSysUnitMax = 7;
 inline constexpr std::size_t kCoordSysDescriptionMax = 111;
 inline constexpr std::size_t kDatumNameMax = 15;
@@ -39,16 +39,31 @@ enum CoordSysParam : int
 
 /// The projection keys in the kit's order; the order indexes the comparison masks.
 inline constexpr std::array<std::string_view, 14> kProjectionKeys{
-    "LM", "TM", "AE", "HOM1UV", "HOM1XY", "HOM2UV", "HOM2XY", "LL", "MILLER", "MERC", "ROBIN", "UNIT", "LMTAN", "AZMED"};
+    "LM", "TM",     "AE",   "HOM1UV", "HOM1XY", "HOM2UV", "HOM2XY",
+    "LL", "MILLER", "MERC", "ROBIN",  "UNIT",   "LMTAN",  "AZMED"};
 
 enum class ProjKeyIndex : int
 {
-    LM, TM, AE, HOM1UV, HOM1XY, HOM2UV, HOM2XY, LL, MILLER, MERC, ROBIN, UNIT, LMTAN, AZMED
+    LM,
+    TM,
+    AE,
+    HOM1UV,
+    HOM1XY,
+    HOM2UV,
+    HOM2XY,
+    LL,
+    MILLER,
+    MERC,
+    ROBIN,
+    UNIT,
+    LMTAN,
+    AZMED
 };
 
 /// The parameters compared by CrdSameSystem, bit i for parameter i, by key index.
-inline constexpr std::array<std::uint16_t, 14> kCompareMasks{
-    0x0F37, 0x0E1F, 0x0F37, 0x007F, 0x0C7F, 0x02FF, 0x0EFF, 0x0001, 0x0107, 0x0107, 0x0107, 0x0004, 0x0F0F, 0x0F07};
+inline constexpr std::array<std::uint16_t, 14> kCompareMasks{0x0F37, 0x0E1F, 0x0F37, 0x007F, 0x0C7F,
+                                                             0x02FF, 0x0EFF, 0x0001, 0x0107, 0x0107,
+                                                             0x0107, 0x0004, 0x0F0F, 0x0F07};
 
 struct CoordSysDef
 {
@@ -58,7 +73,7 @@ struct CoordSysDef
     std::string unit;
     std::uint8_t classFlag = 0;
     std::array<double, kCoordSysParamCount> param{}; // 0 and 1 are the datum and unit texts
-    double unitLength = 1.0;                          // metres, or feet when the unit is not metric
+    double unitLength = 1.0;                         // metres, or feet when the unit is not metric
     double derivedScale = 0.0;
     std::string description;
 

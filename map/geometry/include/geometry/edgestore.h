@@ -47,7 +47,7 @@ struct EdgeRecord
 struct EdgeStore
 {
     std::vector<EdgeRecord> edges;
-    std::uint16_t capacity = 0; // 0 until created
+    std::uint16_t capacity = 0;             // 0 until created
     std::array<std::uint8_t, 2> lineFlag{}; // per input 0 and 1: its parts are lines, not rings
     std::uint16_t status = 0;
 };

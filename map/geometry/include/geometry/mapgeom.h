@@ -70,7 +70,8 @@ std::optional<std::size_t> CrdLongestSegment(std::span<const MapPoint> points);
 
 /// The point at a distance along the line and the index of its segment's first point; nullopt (out
 /// unchanged) when the line is shorter.
-std::optional<std::size_t> CrdPointAlongLine(std::span<const MapPoint> points, double distance, MapPoint& out);
+std::optional<std::size_t> CrdPointAlongLine(std::span<const MapPoint> points, double distance,
+                                             MapPoint& out);
 
 /// The length of a line shape in coordinate units, with optionally its half-way point on the first
 /// part and a label point and angle (the first point and 0 for a closed line, else the middle and

@@ -53,8 +53,8 @@ int CrdInteriorPoint(const ShapeList& shape, const MapRect& rect, MapPoint& poin
 /// The nearest point of a line or ring to p within the search rectangle, with x differences scaled
 /// by xScale. Returns the index of the nearest segment's first point (or of the lone end point), or
 /// -1 when nothing lies within reach; nextIndex gets the segment's other point, -1 for a lone end.
-int CrdNearestOnLine(std::span<const MapPoint> points, bool open, double xScale, MapPoint p, const MapRect& search,
-                     MapPoint& nearest, int& nextIndex);
+int CrdNearestOnLine(std::span<const MapPoint> points, bool open, double xScale, MapPoint p,
+                     const MapRect& search, MapPoint& nearest, int& nextIndex);
 
 /// As CrdNearestOnLine with scale 1; distance (coordinate units) and nearest are written only when
 /// a segment was found.
@@ -69,7 +69,8 @@ struct SegmentRef
 };
 
 /// The smallest planar distance in miles from p to the shape's parts within reach; -1.0 when none.
-double CrdNearestPart(MapPoint p, const ShapeList& shape, const MapRect& search, bool open, SegmentRef* segment);
+double CrdNearestPart(MapPoint p, const ShapeList& shape, const MapRect& search, bool open,
+                      SegmentRef* segment);
 double CrdNearestPartDistance(MapPoint p, const ShapeList& shape, const MapRect& search, bool open);
 
 /// The distance in miles (great circle where the map calls for it) to the shape within reach, else
