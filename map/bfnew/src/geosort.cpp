@@ -73,6 +73,17 @@ struct Frame
     double leftSplit = 0;
 };
 
+Frame MakeFrame(std::size_t lo, std::size_t hi, int axis, double split, int depth)
+{
+    Frame f;
+    f.lo = lo;
+    f.hi = hi;
+    f.axis = axis;
+    f.split = split;
+    f.depth = depth;
+    return f;
+}
+
 class TreeBuilder
 {
 public:
@@ -82,7 +93,7 @@ public:
     Built Build(std::size_t lo, std::size_t hi, double split)
     {
         std::vector<Frame> frames;
-        frames.push_back(Frame{lo, hi, 0, split, 1});
+        frames.push_back(MakeFrame(lo, hi, 0, split, 1));
         Built result;
         while (!frames.empty()) {
             Frame& f = frames.back();
@@ -99,7 +110,7 @@ public:
                     if (IsChain(f.lo, f.leftHi, f.axis)) {
                         result = Chain(f.lo, f.leftHi, f.axis);
                     } else {
-                        frames.push_back(Frame{f.lo, f.leftHi, 1 - f.axis, f.leftSplit, f.depth + 1});
+                        frames.push_back(MakeFrame(f.lo, f.leftHi, 1 - f.axis, f.leftSplit, f.depth + 1));
                         continue;
                     }
                 } else {
@@ -114,7 +125,7 @@ public:
                 }
                 f.stage = 2;
                 if (f.hi > f.rightLo) {
-                    frames.push_back(Frame{f.rightLo, f.hi, 1 - f.axis, f.rightSplit, f.depth + 1});
+                    frames.push_back(MakeFrame(f.rightLo, f.hi, 1 - f.axis, f.rightSplit, f.depth + 1));
                     continue;
                 }
                 result = Built{};

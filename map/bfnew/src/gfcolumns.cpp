@@ -17,8 +17,8 @@ constexpr ErrorCode kErrNoCurrent{32872};
 constexpr ErrorCode kErrReadOnly{12505};
 constexpr ErrorCode kErrLayerNotInFile{12804};
 constexpr ErrorCode kErrUnknownLayer{29196};
-constexpr std::uint16_t kUnitArea = 6;
-constexpr std::uint16_t kUnitLength = 1;
+constexpr std::uint16_t kAreaUnit = 6;
+constexpr std::uint16_t kLengthUnit = 1;
 constexpr std::uint8_t kFlagTextEdit = 0x10;
 constexpr double kMeasureLimit = 1e35;
 
@@ -115,13 +115,6 @@ void ShapeCounts(const gfr::FeatureRecord& r, const GeoFileSet& set, std::int32_
     parts = 1;
 }
 
-std::string NumberText(double v)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.6g", v);
-    return buffer;
-}
-
 } // namespace
 
 namespace gfe {
@@ -212,7 +205,7 @@ int BfGetColumnValue(GeoFileEngine& engine, GeoFieldId field, std::span<std::uin
         const float v = LeF32(r.b, static_cast<std::size_t>(row.offset));
         if (MeasureOutOfRange(v))
             g_status = 1;
-        LePutF32(out, 0, static_cast<float>(UnitConvertValue(v, pos == 15 ? kUnitArea : kUnitLength)));
+        LePutF32(out, 0, static_cast<float>(UnitConvertValue(v, pos == 15 ? kAreaUnit : kLengthUnit)));
         return 4;
     }
     case static_cast<int>(GeoColumn::LabelOff):
@@ -339,7 +332,7 @@ int BfGetColumnText(GeoFileEngine& engine, GeoFieldId field, std::string& out)
         break;
     case GeoValueKind::Measure: {
         const float v = LeF32(value, 0);
-        out = v >= kMeasureLimit ? std::string{} : UnitFormatValue(v, pos == 15 ? kUnitArea : kUnitLength);
+        out = v >= kMeasureLimit ? std::string{} : UnitFormatValue(v, pos == 15 ? kAreaUnit : kLengthUnit);
         break;
     }
     case GeoValueKind::Small:

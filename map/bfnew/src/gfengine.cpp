@@ -154,12 +154,11 @@ bool WriteBackSet(GeoFileEngine& engine, GeoFileSet& set)
     return ok;
 }
 
-void Detach(GeoFileEngine& engine, FeatureCursor& cursor)
+void Detach(GeoFileEngine&, FeatureCursor& cursor)
 {
     if (cursor.set != nullptr)
         cursor.set->cursor = nullptr;
     cursor.set = nullptr;
-    std::erase(engine.inUse, &cursor);
 }
 
 /// Writes the set back and, with `full`, closes its files and dates them. False on any failure.
@@ -243,8 +242,7 @@ FeatureCursor* SetCursor(GeoFileEngine& engine, GeoFileHandle file, GeoOpenMode 
     if (set == nullptr)
         return nullptr;
     if (set->cursor != nullptr) {
-        auto it = std::find(engine.inUse.begin(), engine.inUse.end(), set->cursor);
-        std::rotate(engine.inUse.begin(), it, it + 1);
+        set->cursor->lastUse = ++engine.useClock;
         return set->cursor;
     }
     FeatureCursor* cursor = nullptr;
@@ -254,7 +252,10 @@ FeatureCursor* SetCursor(GeoFileEngine& engine, GeoFileHandle file, GeoOpenMode 
             break;
         }
     if (cursor == nullptr) {
-        cursor = engine.inUse.back();
+        cursor = engine.cursors[0].get();
+        for (auto& c : engine.cursors)
+            if (c->lastUse < cursor->lastUse)
+                cursor = c.get();
         if (!WriteBackSet(engine, *cursor->set))
             return nullptr;
         Detach(engine, *cursor);
@@ -264,7 +265,7 @@ FeatureCursor* SetCursor(GeoFileEngine& engine, GeoFileHandle file, GeoOpenMode 
     cursor->writable = set->mode == GeoOpenMode::ReadWrite;
     cursor->tailMax = static_cast<std::size_t>(engine.coordBufferSize);
     set->cursor = cursor;
-    engine.inUse.insert(engine.inUse.begin(), cursor);
+    cursor->lastUse = ++engine.useClock;
     return cursor;
 }
 

@@ -72,6 +72,7 @@ enum class PartState : std::uint8_t
 struct FeatureCursor
 {
     GeoFileSet* set = nullptr;
+    std::uint64_t lastUse = 0;
     bool writable = false;
     gfr::PartState fixed = gfr::PartState::NotRead;
     gfr::PartState info = gfr::PartState::NotRead;

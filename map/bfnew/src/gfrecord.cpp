@@ -11,8 +11,11 @@
 #include "geometry/coordsys.h"
 #include "geometry/mapgeom.h"
 #include "geometry/measures.h"
+#include "geometry/numeric.h"
 #include "geometry/pip.h"
+#include "messages/bfnew.h"
 #include "qel/error.h"
+#include "qel/message.h"
 
 #include <cmath>
 
@@ -293,8 +296,8 @@ double PlanarArea(const ShapeList& shape, MapPoint& centroid)
         }
     }
     if (sum != 0) {
-        centroid = {DblToInt32Clamped(cx / (3 * sum), kCoordMin, kCoordMax),
-                    DblToInt32Clamped(cy / (3 * sum), kCoordMin, kCoordMax)};
+        centroid = MapPoint{DblToInt32Clamped(cx / (3 * sum), kCoordMin, kCoordMax),
+                            DblToInt32Clamped(cy / (3 * sum), kCoordMin, kCoordMax)};
     }
     return std::fabs(sum / 2);
 }
@@ -378,7 +381,7 @@ bool ReadFixed(GeoFileSet& set, FeatureCursor& c)
     if (c.fixed != gfr::PartState::NotRead)
         return true;
     if (c.current < 0 || static_cast<std::uint32_t>(c.current) >= set.header.recordCount) {
-        ErrSet(kErrNoCurrent, MsgText(MessageNumber{389}), ErrArgKind::Text);
+        ErrSet(kErrNoCurrent, MsgText(kMsgNoCurrentRecord), ErrArgKind::Text);
         return false;
     }
     std::array<std::uint8_t, kGeoRecordSize> bytes{};
@@ -435,7 +438,7 @@ std::int32_t MakeCurrent(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& 
     if (record >= 0 && static_cast<std::uint32_t>(record) < set.header.recordCount)
         return record;
     if (record < 0)
-        ErrSet(kErrNoCurrent, MsgText(MessageNumber{375}), ErrArgKind::Text);
+        ErrSet(kErrNoCurrent, MsgText(kMsgRecordNegative), ErrArgKind::Text);
     else
         ErrSet(kErrPastEnd, set.mainPath, ErrArgKind::FileName);
     return -2;

@@ -171,7 +171,7 @@ struct GeoFileEngine
     std::int32_t totalDeleted = 0;
     std::array<std::unique_ptr<GeoFileSet>, kGeoMaxFileId + 1> sets;
     std::array<std::unique_ptr<FeatureCursor>, kGeoCursors> cursors;
-    std::vector<FeatureCursor*> inUse; // most recently used first
+    std::uint64_t useClock = 0; // stamps the cursors' last use
     std::vector<GeoColumnDesc> columns;
     std::int32_t lastFind = -1;
     int lastFindType = 0;
