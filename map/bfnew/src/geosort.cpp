@@ -8,7 +8,6 @@
 // ones above it. Entries that share their lower-left corner form a chain, each node's left range
 // covering every node below it.
 #include "gixio.h"
-
 #include "messages/bfnew.h"
 #include "platform/window.h"
 #include "qel/error.h"
@@ -285,8 +284,8 @@ int Collect(const GixFeatureSource& source, std::vector<LayerRow>& layers, std::
             return GeosortError(MsgFormat(kMsgGeosortLayerRange, static_cast<int>(layer)));
         LayerRow& row = layers[static_cast<std::size_t>(layer)];
         if (row.stored >= row.expected)
-            return GeosortError(MsgFormat(kMsgGeosortLayerCount, static_cast<int>(layer),
-                                          static_cast<long>(row.expected)));
+            return GeosortError(
+                MsgFormat(kMsgGeosortLayerCount, static_cast<int>(layer), static_cast<long>(row.expected)));
         entries[row.next++] = Entry{(static_cast<std::uint32_t>(record) & kGixRecordMask) |
                                         (static_cast<std::uint32_t>(kind & 7) << kGixKindShift),
                                     rect};
@@ -296,8 +295,8 @@ int Collect(const GixFeatureSource& source, std::vector<LayerRow>& layers, std::
     }
 }
 
-int BuildWorker(GixContext& gix, const std::string& path, int layerCount, std::span<const std::int32_t> counts,
-                const GixFeatureSource& source)
+int BuildWorker(GixContext& gix, const std::string& path, int layerCount,
+                std::span<const std::int32_t> counts, const GixFeatureSource& source)
 {
     if (layerCount <= 0 || counts.size() < static_cast<std::size_t>(layerCount))
         return kGixFailed;
@@ -327,13 +326,15 @@ int BuildWorker(GixContext& gix, const std::string& path, int layerCount, std::s
 
     ProgSetText(MsgFormat(kMsgGeosortBuilding, static_cast<long>(total)), static_cast<std::int32_t>(total));
     GixSlot& s = gix.slots[slot];
-    s.bytes.reserve(s.bytes.size() + total * kGixNodeSize + static_cast<std::size_t>(layerCount) * kGixNodeSize);
+    s.bytes.reserve(s.bytes.size() + total * kGixNodeSize +
+                    static_cast<std::size_t>(layerCount) * kGixNodeSize);
     for (int l = 0; l < layerCount; ++l) {
         const LayerRow& row = layers[l];
         if (row.stored == 0)
             continue;
         TreeBuilder builder(s, entries);
-        const Built tree = builder.Build(row.start, row.start + row.stored, row.xminSum / static_cast<double>(row.stored));
+        const Built tree =
+            builder.Build(row.start, row.start + row.stored, row.xminSum / static_cast<double>(row.stored));
         s.depth = static_cast<std::uint16_t>(std::max<int>(s.depth, std::min(builder.MaxDepth(), 0xFFFF)));
         GixNode sentinel;
         sentinel.key = kGixBuildSentinelKey;

@@ -1,7 +1,6 @@
 // The built-in columns of a geographic file: their descriptors and the get and put of a column
 // of the current feature, as bytes and as text.
 #include "gfinternal.h"
-
 #include "messages/bfnew.h"
 #include "qel/error.h"
 #include "qel/message.h"
@@ -37,32 +36,32 @@ struct ColumnRow
 
 using K = GeoValueKind;
 constexpr std::array<ColumnRow, kGeoColumnCount> kColumns{{
-    {1, 312, 498, 17, 16, K::Text, 'C', 0x12, 16},   {2, 313, 548, 1, 30, K::Layer, 'C', 0x34, 16},
-    {3, 314, 0, 65, 64, K::Text, 'C', 0x10, 16},     {4, 315, 71, 5, 4, K::Text, 'C', 0x34, 4},
-    {5, 316, 65, 3, 2, K::Text, 'C', 0x34, 2},       {6, 317, 68, 3, 2, K::Text, 'C', 0x34, 2},
-    {7, 318, 76, 65, 64, K::Text, 'C', 0x10, 16},    {8, 319, 147, 5, 4, K::Text, 'C', 0x34, 4},
-    {9, 320, 141, 3, 2, K::Text, 'C', 0x34, 2},      {10, 321, 144, 3, 2, K::Text, 'C', 0x34, 2},
-    {11, 322, 152, 16, 0, K::None, '-', 0x34, 0},    {12, 323, 152, 4, 10, K::Range, 'N', 0x34, 10},
-    {13, 324, 156, 4, 10, K::Range, 'N', 0x34, 10},  {14, 325, 160, 4, 10, K::Range, 'N', 0x34, 10},
-    {15, 326, 164, 4, 10, K::Range, 'N', 0x34, 10},  {16, 341, 523, 4, 13, K::Measure, 'N', 0x20, 13},
-    {38, 327, 168, 13, 12, K::Text, 'C', 0x34, 5},   {39, 328, 181, 13, 12, K::Text, 'C', 0x34, 5},
+    {1, 312, 498, 17, 16, K::Text, 'C', 0x12, 16},    {2, 313, 548, 1, 30, K::Layer, 'C', 0x34, 16},
+    {3, 314, 0, 65, 64, K::Text, 'C', 0x10, 16},      {4, 315, 71, 5, 4, K::Text, 'C', 0x34, 4},
+    {5, 316, 65, 3, 2, K::Text, 'C', 0x34, 2},        {6, 317, 68, 3, 2, K::Text, 'C', 0x34, 2},
+    {7, 318, 76, 65, 64, K::Text, 'C', 0x10, 16},     {8, 319, 147, 5, 4, K::Text, 'C', 0x34, 4},
+    {9, 320, 141, 3, 2, K::Text, 'C', 0x34, 2},       {10, 321, 144, 3, 2, K::Text, 'C', 0x34, 2},
+    {11, 322, 152, 16, 0, K::None, '-', 0x34, 0},     {12, 323, 152, 4, 10, K::Range, 'N', 0x34, 10},
+    {13, 324, 156, 4, 10, K::Range, 'N', 0x34, 10},   {14, 325, 160, 4, 10, K::Range, 'N', 0x34, 10},
+    {15, 326, 164, 4, 10, K::Range, 'N', 0x34, 10},   {16, 341, 523, 4, 13, K::Measure, 'N', 0x20, 13},
+    {38, 327, 168, 13, 12, K::Text, 'C', 0x34, 5},    {39, 328, 181, 13, 12, K::Text, 'C', 0x34, 5},
     {17, 342, 527, 4, 13, K::Measure, 'N', 0x20, 13}, {18, 343, 515, 8, 0, K::None, '-', 0x34, 0},
-    {19, 344, 515, 4, 15, K::Coord, 'N', 0x25, 14},  {20, 345, 519, 4, 15, K::Coord, 'N', 0x25, 14},
-    {21, 346, 531, 16, 0, K::None, '-', 0x34, 0},    {22, 347, 531, 4, 15, K::Coord, 'N', 0x35, 14},
-    {23, 348, 535, 4, 15, K::Coord, 'N', 0x35, 14},  {24, 349, 539, 4, 15, K::Coord, 'N', 0x35, 14},
-    {25, 350, 543, 4, 15, K::Coord, 'N', 0x35, 14},  {26, 351, 547, 1, 4, K::Small, 'N', 0x34, 0},
-    {29, 354, 549, 8, 0, K::None, '-', 0x34, 0},     {30, 355, 557, 2, 4, K::Small, 'N', 0x34, 0},
-    {31, 356, -1, 0, 0, K::None, '-', 0x34, 0},      {32, 357, -1, 0, 4, K::Small, 'N', 0x35, 0},
-    {33, 358, -1, 0, 4, K::Small, 'N', 0x35, 0},     {34, 359, -1, 0, 4, K::Small, 'N', 0x25, 4},
-    {35, 360, -1, 0, 4, K::Small, 'N', 0x25, 4},     {40, 329, 194, 4, 4, K::Small, 'N', 0x34, 10},
-    {41, 330, 198, 4, 4, K::Small, 'N', 0x34, 10},   {42, 331, 202, 2, 2, K::Small, 'N', 0x34, 10},
-    {43, 332, 204, 2, 2, K::Small, 'N', 0x34, 4},    {44, 333, 206, 4, 4, K::Small, 'N', 0x34, 10},
-    {45, 334, 210, 4, 4, K::Small, 'N', 0x34, 10},   {46, 335, 214, 2, 2, K::Small, 'N', 0x34, 10},
-    {47, 336, 216, 2, 2, K::Small, 'N', 0x34, 4},    {48, 337, 218, 4, 4, K::Small, 'N', 0x34, 10},
-    {49, 338, 222, 4, 4, K::Small, 'N', 0x34, 10},   {50, 339, 226, 2, 2, K::Small, 'N', 0x34, 10},
-    {51, 340, 228, 2, 2, K::Small, 'N', 0x34, 4},    {52, 363, 230, 64, 64, K::Text, 'C', 0x34, 10},
-    {53, 364, 294, 64, 64, K::Text, 'C', 0x34, 10},  {54, 365, 358, 64, 64, K::Text, 'C', 0x34, 10},
-    {55, 366, 422, 64, 64, K::Text, 'C', 0x34, 10},  {27, 352, 547, 1, 0, K::None, '-', 0x34, 0},
+    {19, 344, 515, 4, 15, K::Coord, 'N', 0x25, 14},   {20, 345, 519, 4, 15, K::Coord, 'N', 0x25, 14},
+    {21, 346, 531, 16, 0, K::None, '-', 0x34, 0},     {22, 347, 531, 4, 15, K::Coord, 'N', 0x35, 14},
+    {23, 348, 535, 4, 15, K::Coord, 'N', 0x35, 14},   {24, 349, 539, 4, 15, K::Coord, 'N', 0x35, 14},
+    {25, 350, 543, 4, 15, K::Coord, 'N', 0x35, 14},   {26, 351, 547, 1, 4, K::Small, 'N', 0x34, 0},
+    {29, 354, 549, 8, 0, K::None, '-', 0x34, 0},      {30, 355, 557, 2, 4, K::Small, 'N', 0x34, 0},
+    {31, 356, -1, 0, 0, K::None, '-', 0x34, 0},       {32, 357, -1, 0, 4, K::Small, 'N', 0x35, 0},
+    {33, 358, -1, 0, 4, K::Small, 'N', 0x35, 0},      {34, 359, -1, 0, 4, K::Small, 'N', 0x25, 4},
+    {35, 360, -1, 0, 4, K::Small, 'N', 0x25, 4},      {40, 329, 194, 4, 4, K::Small, 'N', 0x34, 10},
+    {41, 330, 198, 4, 4, K::Small, 'N', 0x34, 10},    {42, 331, 202, 2, 2, K::Small, 'N', 0x34, 10},
+    {43, 332, 204, 2, 2, K::Small, 'N', 0x34, 4},     {44, 333, 206, 4, 4, K::Small, 'N', 0x34, 10},
+    {45, 334, 210, 4, 4, K::Small, 'N', 0x34, 10},    {46, 335, 214, 2, 2, K::Small, 'N', 0x34, 10},
+    {47, 336, 216, 2, 2, K::Small, 'N', 0x34, 4},     {48, 337, 218, 4, 4, K::Small, 'N', 0x34, 10},
+    {49, 338, 222, 4, 4, K::Small, 'N', 0x34, 10},    {50, 339, 226, 2, 2, K::Small, 'N', 0x34, 10},
+    {51, 340, 228, 2, 2, K::Small, 'N', 0x34, 4},     {52, 363, 230, 64, 64, K::Text, 'C', 0x34, 10},
+    {53, 364, 294, 64, 64, K::Text, 'C', 0x34, 10},   {54, 365, 358, 64, 64, K::Text, 'C', 0x34, 10},
+    {55, 366, 422, 64, 64, K::Text, 'C', 0x34, 10},   {27, 352, 547, 1, 0, K::None, '-', 0x34, 0},
 }};
 
 bool IsInfoColumn(int pos)
@@ -169,8 +168,8 @@ std::optional<GeoFieldId> BfColumnByName(GeoFileEngine& engine, GeoFileHandle fi
     const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
     for (std::size_t pos = 0; pos < engine.columns.size(); ++pos) {
         const std::string& n = engine.columns[pos].name;
-        if (n.size() == name.size() &&
-            std::equal(n.begin(), n.end(), name.begin(), [&](char a, char b) { return lower(a) == lower(b); }))
+        if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(),
+                                                  [&](char a, char b) { return lower(a) == lower(b); }))
             return GeoFieldId::Of(file, static_cast<int>(pos));
     }
     return std::nullopt;
@@ -189,7 +188,8 @@ int BfGetColumnValue(GeoFileEngine& engine, GeoFieldId field, std::span<std::uin
     if (c == nullptr || pos >= kGeoColumnCount || pos == static_cast<int>(GeoColumn::Coordinates))
         return -2;
     GeoFileSet& set = *c->set;
-    if (gfe::WriteBack(engine, set, *c) < 0 || !gfe::ReadFixed(set, *c) || (IsInfoColumn(pos) && !gfe::ReadInfo(set, *c)))
+    if (gfe::WriteBack(engine, set, *c) < 0 || !gfe::ReadFixed(set, *c) ||
+        (IsInfoColumn(pos) && !gfe::ReadInfo(set, *c)))
         return -2;
     const gfr::FeatureRecord& r = c->stored;
     const ColumnRow& row = kColumns[static_cast<std::size_t>(pos)];
@@ -311,7 +311,8 @@ int BfGetColumnText(GeoFileEngine& engine, GeoFieldId field, std::string& out)
     const ColumnRow& row = kColumns[static_cast<std::size_t>(pos)];
     switch (row.kind) {
     case GeoValueKind::Text:
-        out.assign(reinterpret_cast<const char*>(value.data()), strnlen(reinterpret_cast<const char*>(value.data()), row.length));
+        out.assign(reinterpret_cast<const char*>(value.data()),
+                   strnlen(reinterpret_cast<const char*>(value.data()), row.length));
         break;
     case GeoValueKind::Layer: {
         const LayerId layer{LeI16(value, 0)};
@@ -360,7 +361,8 @@ int BfPutColumnText(GeoFileEngine& engine, GeoFieldId field, std::string_view te
         FeatureCursor* c = gfe::SetCursor(engine, GeoFileHandle{field.FileId() << 8}, GeoOpenMode::ReadOnly);
         int found = -1;
         for (int i = 0; c != nullptr && i < c->set->subLayerCount; ++i) {
-            const std::string name = engine.host != nullptr ? engine.host->LayerName(c->set->layers[i]) : c->set->dir[i].name;
+            const std::string name =
+                engine.host != nullptr ? engine.host->LayerName(c->set->layers[i]) : c->set->dir[i].name;
             if (!c->set->dir[i].name.empty() && name == s)
                 found = c->set->layers[i].value;
         }

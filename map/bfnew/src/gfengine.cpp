@@ -6,7 +6,6 @@
 // order, and taking it from a set writes that set's feature, directory and header back without
 // closing anything.
 #include "gfinternal.h"
-
 #include "messages/bfnew.h"
 #include "qel/error.h"
 #include "qel/message.h"
@@ -57,17 +56,19 @@ bool ClassFits(const GeoFileEngine& engine, const GeoHeaderRecord& h)
 /// True when the header's own numbers are consistent with themselves.
 bool HeaderSound(const GeoHeaderRecord& h)
 {
-    if (h.recordSize == 0 || h.subLayerCount < 0 || h.subLayerCount > kGeoMaxSubLayers || h.heapEnd < kGeoHeadSize ||
-        h.deletedCount > h.recordCount || h.recordCount > kGixRecordMask)
+    if (h.recordSize == 0 || h.subLayerCount < 0 || h.subLayerCount > kGeoMaxSubLayers ||
+        h.heapEnd < kGeoHeadSize || h.deletedCount > h.recordCount || h.recordCount > kGixRecordMask)
         return false;
     for (const HeapRef& ref : h.slots)
-        if (ref.length != 0 && (ref.offset < kGeoHeadSize || ref.offset + std::uint64_t{ref.length} > h.heapEnd))
+        if (ref.length != 0 &&
+            (ref.offset < kGeoHeadSize || ref.offset + std::uint64_t{ref.length} > h.heapEnd))
             return false;
     return true;
 }
 
 /// The number of the open checks' failure, 0 when the set passes.
-std::uint16_t OpenCheck(const GeoFileEngine& engine, GeoFileSet& set, std::uint16_t mainKind, std::uint16_t recordKind)
+std::uint16_t OpenCheck(const GeoFileEngine& engine, GeoFileSet& set, std::uint16_t mainKind,
+                        std::uint16_t recordKind)
 {
     const GeoHeaderRecord& h = set.header;
     if (!HeaderSound(h))
@@ -223,8 +224,9 @@ namespace gfe {
 
 GeoFileSet* FindSet(GeoFileEngine& engine, int fileId, GeoOpenMode mode)
 {
-    GeoFileSet* set = fileId >= 1 && fileId <= kGeoMaxFileId ? engine.sets[static_cast<std::size_t>(fileId)].get()
-                                                             : nullptr;
+    GeoFileSet* set = fileId >= 1 && fileId <= kGeoMaxFileId
+                          ? engine.sets[static_cast<std::size_t>(fileId)].get()
+                          : nullptr;
     if (set == nullptr) {
         ErrSet(kErrNotGeographic, MsgText(kMsgNotGeographic), ErrArgKind::Text);
         return nullptr;
@@ -343,7 +345,8 @@ namespace {
 /// Opens the files of a set and reads its header and directory; 0 or negative (error set).
 int Attach(GeoFileEngine& engine, GeoFileSet& set)
 {
-    const gf::Access access = set.mode == GeoOpenMode::ReadWrite ? gf::Access::ReadWrite : gf::Access::ReadOnly;
+    const gf::Access access =
+        set.mode == GeoOpenMode::ReadWrite ? gf::Access::ReadWrite : gf::Access::ReadOnly;
     if (!set.main.Open(set.mainPath, access) || !set.record.Open(set.recordPath, access))
         return -1;
     set.mainPath = set.main.Path();
@@ -445,7 +448,8 @@ int BfFlushAll(GeoFileEngine& engine)
 {
     int result = 0;
     for (int id = 1; id <= kGeoMaxFileId; ++id)
-        if (engine.sets[static_cast<std::size_t>(id)] != nullptr && BfFlushFileSet(engine, GeoFileHandle{id << 8}) < 0)
+        if (engine.sets[static_cast<std::size_t>(id)] != nullptr &&
+            BfFlushFileSet(engine, GeoFileHandle{id << 8}) < 0)
             result = -2;
     return result;
 }
@@ -476,12 +480,15 @@ std::int64_t BfFileSetSize(GeoFileEngine& engine, GeoFileHandle file)
         return -2;
     std::int64_t total = 0;
     for (const std::string& p : {set->mainPath, set->recordPath, set->spatialPath}) {
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::stat(p.c_str(), &st) == 0)
             total += st.st_size;
     }
     if (set->spatial >= 0)
-        total += GixFileSize(*engine.gix, set->spatial) - static_cast<std::int64_t>(engine.gix->slots[set->spatial].fileLength);
+        total += GixFileSize(*engine.gix, set->spatial) -
+                 static_cast<std::int64_t>(engine.gix->slots[set->spatial].fileLength);
     return total;
 }
 

@@ -97,10 +97,14 @@ GeoDateStamp GeoStampNow()
     const std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
-    return {static_cast<std::int16_t>(t.tm_sec),  static_cast<std::int16_t>(t.tm_min),
-            static_cast<std::int16_t>(t.tm_hour), static_cast<std::int16_t>(t.tm_mday),
-            static_cast<std::int16_t>(t.tm_mon),  static_cast<std::int16_t>(t.tm_year),
-            static_cast<std::int16_t>(t.tm_wday), static_cast<std::int16_t>(t.tm_yday),
+    return {static_cast<std::int16_t>(t.tm_sec),
+            static_cast<std::int16_t>(t.tm_min),
+            static_cast<std::int16_t>(t.tm_hour),
+            static_cast<std::int16_t>(t.tm_mday),
+            static_cast<std::int16_t>(t.tm_mon),
+            static_cast<std::int16_t>(t.tm_year),
+            static_cast<std::int16_t>(t.tm_wday),
+            static_cast<std::int16_t>(t.tm_yday),
             static_cast<std::int16_t>(t.tm_isdst > 0 ? 1 : 0)};
 }
 
@@ -132,12 +136,14 @@ std::vector<std::uint8_t> GeoEncodeDirectory(const SubLayerDirectory& dir, int c
     bool converting = true;
     for (int i = 0; i < count; ++i) {
         const SubLayerEntry& e = dir[i];
-        std::span<std::uint8_t> out(bytes.data() + static_cast<std::size_t>(i) * kGeoDirEntrySize, kGeoDirEntrySize);
+        std::span<std::uint8_t> out(bytes.data() + static_cast<std::size_t>(i) * kGeoDirEntrySize,
+                                    kGeoDirEntrySize);
         if (e.name.empty())
             converting = false;
         std::string stored = e.name.substr(0, kSubLayerNameMax);
         if (converting && !e.name.empty())
-            stored = std::string(1, static_cast<char>('0' + e.type)) + e.name.substr(0, kSubLayerStoredNameMax);
+            stored =
+                std::string(1, static_cast<char>('0' + e.type)) + e.name.substr(0, kSubLayerStoredNameMax);
         std::memcpy(out.data(), stored.data(), stored.size());
         out[17] = e.type;
         LePutI32(out, 19, e.records);

@@ -4,7 +4,6 @@
 // fails gives back only the bytes that it appended, so no other block is ever cut off, and a block
 // that grows in place writes its new tail before it touches its old bytes.
 #include "gfinternal.h"
-
 #include "qel/error.h"
 
 namespace {
@@ -81,7 +80,8 @@ bool HeapRead(const GeoFileSet& set, HeapRef ref, std::vector<std::uint8_t>& out
         ERR_INTERNAL(kErrWarning, "heap reference below the head");
         return false;
     }
-    if (ref.length == kHeapRefFailed || ref.offset + static_cast<std::uint64_t>(ref.length) > set.header.heapEnd) {
+    if (ref.length == kHeapRefFailed ||
+        ref.offset + static_cast<std::uint64_t>(ref.length) > set.header.heapEnd) {
         Damaged(set.mainPath);
         return false;
     }
@@ -107,7 +107,8 @@ std::uint16_t ReadKind(const gf::File& file)
 bool MarkChanged(GeoFileSet& set)
 {
     set.written = true;
-    const auto kind = static_cast<std::uint16_t>(set.indexStale ? GeoKindWord::ChangedStale : GeoKindWord::Changed);
+    const auto kind =
+        static_cast<std::uint16_t>(set.indexStale ? GeoKindWord::ChangedStale : GeoKindWord::Changed);
     return WriteKind(set.main, kind);
 }
 

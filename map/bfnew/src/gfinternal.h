@@ -44,7 +44,10 @@ struct FeatureRecord
     std::uint8_t SubLayer() const { return b[kSubLayer]; }
     int Kind() const { return (b[kFlags] >> 2) & 7; }
     bool Deleted() const { return (b[kFlags] & kDeleted) != 0; }
-    std::span<std::uint8_t, kGeoRecordSize> Fixed() { return std::span<std::uint8_t, kGeoRecordSize>(b.data() + kFixed, kGeoRecordSize); }
+    std::span<std::uint8_t, kGeoRecordSize> Fixed()
+    {
+        return std::span<std::uint8_t, kGeoRecordSize>(b.data() + kFixed, kGeoRecordSize);
+    }
     std::span<const std::uint8_t, kGeoRecordSize> Fixed() const
     {
         return std::span<const std::uint8_t, kGeoRecordSize>(b.data() + kFixed, kGeoRecordSize);
@@ -102,7 +105,7 @@ struct GeoFileSet
     bool keepIndexes = true;
     bool written = false;
     bool indexStale = false; // the indexes are not current: kept in the kind word until a rebuild
-    GeoHeaderRecord header; // the live header record
+    GeoHeaderRecord header;  // the live header record
     bool headerChanged = false;
 
     GeoFileHandle Handle() const { return {fileId << 8}; }

@@ -1,7 +1,6 @@
 // Feature navigation: going to a record, appending one, positioning by count, searches over a
 // sub-layer or a rectangle, and copying a feature from one set into another.
 #include "gfinternal.h"
-
 #include "messages/bfnew.h"
 #include "qel/error.h"
 #include "qel/message.h"
@@ -65,7 +64,8 @@ std::int32_t BfAppendFeature(GeoFileEngine& engine, GeoFileHandle file)
     return n;
 }
 
-std::int32_t BfFindByKey(GeoFileEngine& engine, GeoFileHandle file, int keyType, LayerId, std::int32_t count, int mode)
+std::int32_t BfFindByKey(GeoFileEngine& engine, GeoFileHandle file, int keyType, LayerId, std::int32_t count,
+                         int mode)
 {
     FeatureCursor* c = gfe::SetCursor(engine, file, GeoOpenMode::ReadOnly);
     if (c == nullptr || gfe::WriteBack(engine, *c->set, *c) < 0)
@@ -74,7 +74,9 @@ std::int32_t BfFindByKey(GeoFileEngine& engine, GeoFileHandle file, int keyType,
         ErrSet(kErrKeyType, MsgText(kMsgKeyTypeSpatial), ErrArgKind::Text);
         return -2;
     }
-    const std::int64_t base = mode == 0 ? 0 : mode == 1 ? c->current : static_cast<std::int64_t>(c->set->header.recordCount) - 1;
+    const std::int64_t base = mode == 0   ? 0
+                              : mode == 1 ? c->current
+                                          : static_cast<std::int64_t>(c->set->header.recordCount) - 1;
     const std::int64_t target = base + count;
     if (target < 0 || target > INT32_MAX)
         return -1;
@@ -84,8 +86,8 @@ std::int32_t BfFindByKey(GeoFileEngine& engine, GeoFileHandle file, int keyType,
     return r < 0 ? -1 : r;
 }
 
-std::int32_t BfFindFirst(GeoFileEngine& engine, GeoFileHandle file, const MapRect* rect, int keyType, LayerId layer,
-                         bool makeCurrent, FeatureSearch& search)
+std::int32_t BfFindFirst(GeoFileEngine& engine, GeoFileHandle file, const MapRect* rect, int keyType,
+                         LayerId layer, bool makeCurrent, FeatureSearch& search)
 {
     search = FeatureSearch{};
     FeatureCursor* c = gfe::SetCursor(engine, file, GeoOpenMode::ReadOnly);
@@ -140,8 +142,8 @@ std::int32_t BfFindNext(GeoFileEngine& engine, FeatureSearch& search)
 namespace {
 
 /// The target sub-layer of a copy; -2 with the error set.
-int TargetSubLayer(GeoFileEngine& engine, GeoFileSet& source, const gfr::FeatureRecord& rec, GeoFileSet& target,
-                   LayerId targetLayer)
+int TargetSubLayer(GeoFileEngine& engine, GeoFileSet& source, const gfr::FeatureRecord& rec,
+                   GeoFileSet& target, LayerId targetLayer)
 {
     if (targetLayer.Valid())
         return gfe::SubLayerOf(target, targetLayer);
@@ -231,13 +233,15 @@ std::int32_t CopyFeature(GeoFileEngine& engine, GeoFileHandle sourceFile, GeoFil
 } // namespace
 
 std::int32_t BfCopyFeatureAppend(GeoFileEngine& engine, GeoFileHandle source, GeoFileHandle target,
-                                 std::int32_t record, const std::string* id, LayerId targetLayer, ShapeList* shape)
+                                 std::int32_t record, const std::string* id, LayerId targetLayer,
+                                 ShapeList* shape)
 {
     return CopyFeature(engine, source, target, record, id, targetLayer, shape, -1);
 }
 
-std::int32_t BfCopyFeatureTo(GeoFileEngine& engine, GeoFileHandle source, GeoFileHandle target, std::int32_t record,
-                             const std::string* id, LayerId targetLayer, ShapeList* shape, std::int32_t targetRecord)
+std::int32_t BfCopyFeatureTo(GeoFileEngine& engine, GeoFileHandle source, GeoFileHandle target,
+                             std::int32_t record, const std::string* id, LayerId targetLayer,
+                             ShapeList* shape, std::int32_t targetRecord)
 {
     return CopyFeature(engine, source, target, record, id, targetLayer, shape, std::max(targetRecord, 0));
 }

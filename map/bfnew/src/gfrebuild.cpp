@@ -1,6 +1,5 @@
 // The rebuild of a set's spatial index from its record file by the geosort.
 #include "gfinternal.h"
-
 #include "qel/error.h"
 
 #include <cstdio>
@@ -22,7 +21,8 @@ int RebuildSpatial(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c)
     set.spatial = -1;
     total = std::min<std::int64_t>(total, set.header.recordCount);
     std::int32_t next = 0;
-    const GixFeatureSource source = [&](MapRect& rect, std::int16_t& layer, std::int16_t& kind) -> std::int32_t {
+    const GixFeatureSource source = [&](MapRect& rect, std::int16_t& layer,
+                                        std::int16_t& kind) -> std::int32_t {
         while (next < total) {
             const std::int32_t r = next++;
             if (gfe::MakeCurrent(engine, set, c, r) < 0 || !gfe::ReadFixed(set, c)) {

@@ -5,14 +5,13 @@
 // The info block is a byte string of texts and tagged values; bytes below 32 are tags, so texts
 // never hold them (they become blanks when stored). Decoding writes no field past its size and
 // reads no byte past the block.
-#include "gfinternal.h"
-
 #include "geometry/area.h"
 #include "geometry/coordsys.h"
 #include "geometry/mapgeom.h"
 #include "geometry/measures.h"
 #include "geometry/numeric.h"
 #include "geometry/pip.h"
+#include "gfinternal.h"
 #include "messages/bfnew.h"
 #include "qel/error.h"
 #include "qel/message.h"
@@ -41,8 +40,18 @@ struct NumberField
     std::size_t offset;
     std::size_t size;
 };
-constexpr std::array<NumberField, 12> kNumberFields{{{194, 4}, {198, 4}, {202, 2}, {204, 2}, {206, 4}, {210, 4},
-                                                     {214, 2}, {216, 2}, {218, 4}, {222, 4}, {226, 2}, {228, 2}}};
+constexpr std::array<NumberField, 12> kNumberFields{{{194, 4},
+                                                     {198, 4},
+                                                     {202, 2},
+                                                     {204, 2},
+                                                     {206, 4},
+                                                     {210, 4},
+                                                     {214, 2},
+                                                     {216, 2},
+                                                     {218, 4},
+                                                     {222, 4},
+                                                     {226, 2},
+                                                     {228, 2}}};
 
 struct TextField
 {
@@ -70,7 +79,8 @@ void AppendText(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> b,
         out.push_back(b[f.offset + i] < kTagFirstChar ? ' ' : b[f.offset + i]);
 }
 
-void AppendTagged(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> b, std::uint8_t tag, TextField f)
+void AppendTagged(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> b, std::uint8_t tag,
+                  TextField f)
 {
     if (TextLength(b, f) == 0)
         return;
@@ -127,7 +137,8 @@ std::vector<std::uint8_t> EncodeInfo(const FeatureRecord& rec, std::span<const s
         out.insert(out.end(), b.begin() + f.offset, b.begin() + f.offset + f.size);
     }
     for (std::size_t i = 0; i < 4; ++i)
-        AppendTagged(out, b, static_cast<std::uint8_t>(kTagText1 + i), {kTexts + i * kTextSize, kTextSize - 1});
+        AppendTagged(out, b, static_cast<std::uint8_t>(kTagText1 + i),
+                     {kTexts + i * kTextSize, kTextSize - 1});
     out.insert(out.end(), tail.begin(), tail.end());
     if (!out.empty())
         out.push_back(0);
@@ -162,7 +173,8 @@ void DecodeInfo(std::span<const std::uint8_t> block, FeatureRecord& rec, std::ve
             blockBase = kName2Block;
             moveTo({kName2Block, 64});
         } else if (c == kTagNumbers || (c >= kTagNumberA && c < kTagText1)) {
-            const NumberField f = c == kTagNumbers ? NumberField{kNumbers, kNumbersSize} : kNumberFields[c - kTagNumberA];
+            const NumberField f =
+                c == kTagNumbers ? NumberField{kNumbers, kNumbersSize} : kNumberFields[c - kTagNumberA];
             if (i + f.size >= block.size())
                 return;
             std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(i + 1), f.size, rec.b.begin() + f.offset);
@@ -179,7 +191,8 @@ void DecodeInfo(std::span<const std::uint8_t> block, FeatureRecord& rec, std::ve
                 ERR_INTERNAL(kErrWarning, "info tail longer than the tail buffer");
                 end = i + tailMax;
             }
-            tail.assign(block.begin() + static_cast<std::ptrdiff_t>(i), block.begin() + static_cast<std::ptrdiff_t>(end));
+            tail.assign(block.begin() + static_cast<std::ptrdiff_t>(i),
+                        block.begin() + static_cast<std::ptrdiff_t>(end));
             return;
         }
     }
@@ -251,19 +264,21 @@ bool UpdateSpatial(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, std
 
 void GrowExtent(GeoFileSet& set, const gfr::FeatureRecord& w)
 {
-    const bool hasShape = w.Ref(gfr::kCoordRef).length != 0 || (w.Flags() & (gfr::kTwoPoint | gfr::kSinglePoint)) != 0;
+    const bool hasShape =
+        w.Ref(gfr::kCoordRef).length != 0 || (w.Flags() & (gfr::kTwoPoint | gfr::kSinglePoint)) != 0;
     const MapRect r = w.Extent();
     if (!hasShape || r.xmin > r.xmax || r.ymin > r.ymax)
         return;
     MapRect& e = set.header.extent;
-    e = {std::min(e.xmin, r.xmin), std::min(e.ymin, r.ymin), std::max(e.xmax, r.xmax), std::max(e.ymax, r.ymax)};
+    e = {std::min(e.xmin, r.xmin), std::min(e.ymin, r.ymin), std::max(e.xmax, r.xmax),
+         std::max(e.ymax, r.ymax)};
     set.extent = e;
     set.headerChanged = true;
 }
 
 /// Moves the feature's counts from its old sub-layer and state to its new ones.
-void UpdateCounts(GeoFileEngine& engine, GeoFileSet& set, const gfr::FeatureRecord& w, const gfr::FeatureRecord& s,
-                  bool isNew)
+void UpdateCounts(GeoFileEngine& engine, GeoFileSet& set, const gfr::FeatureRecord& w,
+                  const gfr::FeatureRecord& s, bool isNew)
 {
     if (!isNew && s.SubLayer() < set.subLayerCount) {
         set.dir[s.SubLayer()].records -= 1;
@@ -274,7 +289,8 @@ void UpdateCounts(GeoFileEngine& engine, GeoFileSet& set, const gfr::FeatureReco
         set.dir[w.SubLayer()].deleted += w.Deleted() ? 1 : 0;
     }
     const int delta = (w.Deleted() ? 1 : 0) - (!isNew && s.Deleted() ? 1 : 0);
-    set.header.deletedCount = static_cast<std::uint32_t>(static_cast<std::int64_t>(set.header.deletedCount) + delta);
+    set.header.deletedCount =
+        static_cast<std::uint32_t>(static_cast<std::int64_t>(set.header.deletedCount) + delta);
     engine.totalDeleted += delta;
     set.dirChanged = true;
     set.headerChanged = true;
@@ -329,8 +345,8 @@ std::vector<std::uint8_t> ShapeBytes(const ShapeList& shape)
 }
 
 /// Fills the derived values of the working record that the kept mask leaves open.
-void DeriveValues(gfr::FeatureRecord& w, std::uint16_t kept, LayerType type, const ShapeList& shape, double area,
-                  MapPoint centroid)
+void DeriveValues(gfr::FeatureRecord& w, std::uint16_t kept, LayerType type, const ShapeList& shape,
+                  double area, MapPoint centroid)
 {
     const bool sphere = SphereMode();
     float perim = gfr::kMissing;
@@ -355,7 +371,8 @@ void DeriveValues(gfr::FeatureRecord& w, std::uint16_t kept, LayerType type, con
         ShapeList geo = shape;
         CrdConvertShape(geo);
         double sPerim = 0;
-        const double sArea = CrdSphereAreaPerim(geo, &sPerim, type == LayerType::Region, true, type == LayerType::Line);
+        const double sArea =
+            CrdSphereAreaPerim(geo, &sPerim, type == LayerType::Region, true, type == LayerType::Line);
         perim = static_cast<float>(sPerim);
         if (type == LayerType::Region)
             areaOut = static_cast<float>(sArea);
@@ -369,7 +386,8 @@ void DeriveValues(gfr::FeatureRecord& w, std::uint16_t kept, LayerType type, con
     if ((kept & gfr::kKeepLabel) == 0)
         LePutPoint(w.b, gfr::kLabel, label);
     if ((kept & gfr::kKeepAngle) == 0)
-        LePutU16(w.b, gfr::kAngle, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::trunc(angle * 100))));
+        LePutU16(w.b, gfr::kAngle,
+                 static_cast<std::uint16_t>(static_cast<std::int16_t>(std::trunc(angle * 100))));
 }
 
 } // namespace
@@ -499,7 +517,8 @@ int WriteBack(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c)
     c.kept = 0;
     c.fixed = c.info = gfr::PartState::Read;
     if (result < 0) {
-        const std::int64_t expected = static_cast<std::int64_t>(RecordOffset(set, static_cast<std::int32_t>(set.header.recordCount)));
+        const std::int64_t expected =
+            static_cast<std::int64_t>(RecordOffset(set, static_cast<std::int32_t>(set.header.recordCount)));
         if (set.record.Length() < expected && set.header.recordCount > 0) {
             if (isNew && w.SubLayer() < set.subLayerCount)
                 set.dir[w.SubLayer()].records -= 1;
@@ -524,7 +543,8 @@ int ReadShape(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, ShapeLis
     int kind = r.Kind();
     MapRect rect = r.Extent();
     if (set.spatial >= 0) {
-        if (const MapRect* found = GixLastFoundRect(*engine.gix, set.spatial, c.current, kind); found != nullptr)
+        if (const MapRect* found = GixLastFoundRect(*engine.gix, set.spatial, c.current, kind);
+            found != nullptr)
             rect = *found;
         else
             kind = r.Kind();
@@ -574,7 +594,8 @@ int WriteShape(GeoFileEngine&, GeoFileSet& set, FeatureCursor& c, const ShapeLis
         if (point) {
             flags |= gfr::kSinglePoint;
             if (!parts.empty())
-                extent = {parts[0].points[0].x, parts[0].points[0].y, parts[0].points[0].x, parts[0].points[0].y};
+                extent = {parts[0].points[0].x, parts[0].points[0].y, parts[0].points[0].x,
+                          parts[0].points[0].y};
         } else {
             const MapPoint a = parts[0].points[0], b = parts[0].points[1];
             flags |= gfr::kTwoPoint;

@@ -1,8 +1,7 @@
 // Index files: creation, opening with its checks, the page write-back and the node codec.
-#include "gixio.h"
-
 #include "bfnew/gfformat.h"
 #include "gffile.h"
+#include "gixio.h"
 #include "qel/error.h"
 
 #include <cerrno>
@@ -36,8 +35,8 @@ bool WriteAt(const GixSlot& s, std::size_t offset, std::size_t length)
 {
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t n = ::pwrite(s.fd, s.bytes.data() + offset + done, length - done,
-                                   static_cast<off_t>(offset + done));
+        const ssize_t n =
+            ::pwrite(s.fd, s.bytes.data() + offset + done, length - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -64,7 +63,8 @@ std::vector<std::uint8_t> NewHeader(int layers)
 /// True when the header, the root table and every root are sound.
 bool HeaderSound(GixSlot& s)
 {
-    if (s.bytes.size() < kGixHeaderSize || LeU16(s.bytes, 56) != kGixCheckA || LeU16(s.bytes, 58) != kGixCheckB)
+    if (s.bytes.size() < kGixHeaderSize || LeU16(s.bytes, 56) != kGixCheckA ||
+        LeU16(s.bytes, 58) != kGixCheckB)
         return false;
     s.layers = LeU16(s.bytes, 60);
     s.depth = LeU16(s.bytes, 62);

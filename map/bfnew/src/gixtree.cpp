@@ -128,7 +128,8 @@ int GixMarkDeleted(GixContext& gix, int slot, int layer, const MapRect& rect, st
         GixNode node;
         if (visited > bound || !gix::ReadNode(*s, offset, node))
             return gix::Damaged(*s);
-        if ((node.key & kGixRecordMask) == wanted && node.rect == rect && ((node.key & kGixDeletedBit) != 0) != on) {
+        if ((node.key & kGixRecordMask) == wanted && node.rect == rect &&
+            ((node.key & kGixDeletedBit) != 0) != on) {
             node.key ^= kGixDeletedBit;
             gix::WriteNode(*s, offset, node);
             return 1;
@@ -148,7 +149,10 @@ int GixMarkDeleted(GixContext& gix, int slot, int layer, const MapRect& rect, st
 std::int32_t GixSearchFirst(GixContext& gix, int slot, int layer, const MapRect& query, GixSearch& search)
 {
     Forget(gix);
+    std::vector<std::int32_t> stack = std::move(search.stack); // keeps its room across searches
+    stack.clear();
     search = GixSearch{};
+    search.stack = std::move(stack);
     search.slot = slot;
     search.query = query;
     search.layer = layer;
@@ -179,7 +183,6 @@ std::int32_t GixSearchNext(GixContext& gix, GixSearch& search)
         GixNode node;
         if (++search.visited > bound || !gix::ReadNode(*s, offset, node))
             return search.state = gix::Damaged(*s);
-        Remember(gix, search.slot, node);
         const bool y = OnY(node);
         if (node.rightChild != 0 && RangeOverlaps(node.right, search.query, y)) {
             if (search.stack.size() >= depth)
@@ -192,6 +195,7 @@ std::int32_t GixSearchNext(GixContext& gix, GixSearch& search)
             search.stack.push_back(node.leftChild);
         }
         if ((node.key & kGixDeletedBit) == 0 && Overlaps(node.rect, search.query)) {
+            Remember(gix, search.slot, node);
             search.lastRect = node.rect;
             return search.state = static_cast<std::int32_t>(node.key & kGixRecordMask);
         }

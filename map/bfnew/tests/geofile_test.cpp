@@ -4,11 +4,10 @@
 #include "qel/error.h"
 #include "qel/message.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <set>
 #include <sys/resource.h>
@@ -26,7 +25,7 @@ protected:
         ASSERT_EQ(MsgFileOpen(std::string(TAVOR_SYSTEM_DIR) + "/MERO.LTX"), MsgFileResult::Ok);
         ErrSetSilent(ErrSilence::Silent);
         dir_ = fs::temp_directory_path() / ("geofile-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         gix_ = GixStartup();
@@ -101,8 +100,8 @@ std::vector<std::uint8_t> ReadAll(const std::string& path)
 
 void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                   static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at)
@@ -163,8 +162,8 @@ TEST_F(GeoFile, SmallSetDecodesFromItsRawBytes)
     EXPECT_EQ(U16(main, h0), 100);
     EXPECT_EQ(U16(main, h0 + 4), 73);
     EXPECT_EQ(U16(main, h0 + 6), 27);
-    EXPECT_EQ(U16(main, h0 + 44), 1);          // sub-layers
-    EXPECT_EQ(U32(main, h0 + 62), 1u);         // records
+    EXPECT_EQ(U16(main, h0 + 44), 1);           // sub-layers
+    EXPECT_EQ(U32(main, h0 + 62), 1u);          // records
     EXPECT_EQ(U32(main, h0 + 70), main.size()); // end of heap
     EXPECT_EQ(rec.size(), 256u + 73u);
     // The directory: the type digit, then the name.
@@ -307,7 +306,8 @@ TEST_F(GeoFile, DamagedFilesAreRefusedOrReadWithoutFault)
         {"main cut short", [](auto& mf, auto&) { mf.resize(mf.size() - 5); }, 115},
         {"left open", [](auto& mf, auto&) { mf[114] = 62001 & 0xFF, mf[115] = 62001 >> 8; }, 607},
         {"left open, stale", [](auto& mf, auto&) { mf[114] = 62009 & 0xFF, mf[115] = 62009 >> 8; }, 607},
-        {"class too big", [](auto& mf, auto&) { mf[114] = 4659 & 0xFF, mf[115] = 4659 >> 8, mf[116 + 78] = 7; }, 608},
+        {"class too big",
+         [](auto& mf, auto&) { mf[114] = 4659 & 0xFF, mf[115] = 4659 >> 8, mf[116 + 78] = 7; }, 608},
         {"sub-layer count", [](auto& mf, auto&) { mf[116 + 44] = 0xFF, mf[116 + 45] = 0x7F; }, 602},
         {"record size 0", [](auto& mf, auto& rf) { mf[116 + 4] = 0, mf[116 + 5] = 0, rf.resize(256); }, 602},
         {"slot past the heap", [](auto& mf, auto&) { mf[116 + 80 + 3] = 0x7F; }, 602},
@@ -420,7 +420,8 @@ TEST_F(GeoFile, IndexesNotCurrentStayMarkedUntilARebuild)
     FeatureSearch search;
     const MapRect all{kCoordMin, kCoordMin, kCoordMax, kCoordMax};
     int n = 0;
-    for (std::int32_t r = BfFindFirst(*engine_, h, &all, 5, layer, false, search); r >= 0; r = BfFindNext(*engine_, search))
+    for (std::int32_t r = BfFindFirst(*engine_, h, &all, 5, layer, false, search); r >= 0;
+         r = BfFindNext(*engine_, search))
         ++n;
     EXPECT_EQ(n, 3);
 }
@@ -435,7 +436,9 @@ TEST_F(GeoFile, RecordsKeepWhatWasWritten)
     ASSERT_EQ(BfPutColumnText(*engine_, GeoFieldId::Of(h, 8), "N"), 0);
     // Bytes 1 to 31 are stored as blanks.
     AddFeature(h, layer, Polyline(3, 2));
-    PutText(h, GeoColumn::Name, std::string("A\x05" "B"));
+    PutText(h, GeoColumn::Name,
+            std::string("A\x05"
+                        "B"));
     // A multi-part shape whose first part has one point is no point.
     const ShapeList parts{{{2, 1}, {5, 5}, {0, 3}, {1, 1}, {2, 2}, {3, 1}}};
     AddFeature(h, layer, parts);
@@ -465,7 +468,8 @@ TEST_F(GeoFile, RecordsKeepWhatWasWritten)
     ASSERT_EQ(BfGoto(*engine_, h, 0), 0);
     std::array<std::uint8_t, 8> centroid{};
     centroid[0] = 77;
-    ASSERT_EQ(BfPutColumnValue(*engine_, GeoFieldId::Of(h, static_cast<int>(GeoColumn::Centroid)), centroid), 0);
+    ASSERT_EQ(BfPutColumnValue(*engine_, GeoFieldId::Of(h, static_cast<int>(GeoColumn::Centroid)), centroid),
+              0);
     const ShapeList other = Polyline(5, 9);
     ASSERT_EQ(BfPutShape(*engine_, h, &other), 0);
     std::string cx;

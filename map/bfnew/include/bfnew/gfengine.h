@@ -57,7 +57,7 @@ enum class GeoOpenMode : int
 };
 
 inline constexpr int kGeoMaxFileId = 128;
-inline constexpr int kGeoMaxUnits = 4096;          // points plus parts of one feature
+inline constexpr int kGeoMaxUnits = 4096; // points plus parts of one feature
 inline constexpr std::size_t kGeoMaxCoordBlock = 32768;
 inline constexpr int kGeoCursors = 3;
 inline constexpr std::int16_t kGeoDefaultCoordBuffer = 81;
@@ -74,7 +74,8 @@ public:
     /// taken).
     virtual LayerId CreateLayer(GeoFileHandle file, std::string_view name, int subLayer, LayerType type) = 0;
     /// A layer for a new sub-layer with the type and settings of `source`.
-    virtual LayerId CreateLayerLike(LayerId source, GeoFileHandle file, std::string_view name, int subLayer) = 0;
+    virtual LayerId CreateLayerLike(LayerId source, GeoFileHandle file, std::string_view name,
+                                    int subLayer) = 0;
     virtual void DeleteLayer(LayerId layer) = 0;
     virtual void DeleteLayersOfFile(GeoFileHandle file) = 0;
     /// The layer's full name.
@@ -114,10 +115,10 @@ enum class GeoValueKind : std::uint8_t
     None = 0,
     Text = 16,
     Layer = 251,
-    Range = 252, // 32-bit, missing when not above 0
-    Coord = 253, // 32-bit
+    Range = 252,   // 32-bit, missing when not above 0
+    Coord = 253,   // 32-bit
     Measure = 254, // float
-    Small = 255, // 16-bit
+    Small = 255,   // 16-bit
 };
 
 struct GeoColumnDesc
@@ -205,7 +206,8 @@ int BfSubLayerCount(GeoFileEngine& engine, GeoFileHandle file);
 int BfRecordCounts(GeoFileEngine& engine, GeoFileHandle file, LayerId layer, std::int32_t& total,
                    std::int32_t& deleted);
 std::optional<MapRect> BfFileSetExtent(GeoFileEngine& engine, GeoFileHandle file);
-int BfSubLayerExtent(GeoFileEngine& engine, GeoFileHandle file, std::span<const LayerId> layers, MapRect& out);
+int BfSubLayerExtent(GeoFileEngine& engine, GeoFileHandle file, std::span<const LayerId> layers,
+                     MapRect& out);
 LayerId BfAddSubLayer(GeoFileEngine& engine, GeoFileHandle file, std::string_view name, LayerType type,
                       bool* nameTaken = nullptr);
 int BfRemoveSubLayer(GeoFileEngine& engine, GeoFileHandle file, LayerId layer);
@@ -242,13 +244,15 @@ std::int32_t BfGoto(GeoFileEngine& engine, GeoFileHandle file, std::int32_t reco
 std::int32_t BfAppendFeature(GeoFileEngine& engine, GeoFileHandle file);
 /// Positions by record count (key type 0): from the first record (mode 0), the current (1) or
 /// the last (2).
-std::int32_t BfFindByKey(GeoFileEngine& engine, GeoFileHandle file, int keyType, LayerId layer, std::int32_t count,
-                         int mode);
+std::int32_t BfFindByKey(GeoFileEngine& engine, GeoFileHandle file, int keyType, LayerId layer,
+                         std::int32_t count, int mode);
 /// Starts a search of key type 0 (every feature of the layer) or 5 (rectangle).
-std::int32_t BfFindFirst(GeoFileEngine& engine, GeoFileHandle file, const MapRect* rect, int keyType, LayerId layer,
-                         bool makeCurrent, FeatureSearch& search);
+std::int32_t BfFindFirst(GeoFileEngine& engine, GeoFileHandle file, const MapRect* rect, int keyType,
+                         LayerId layer, bool makeCurrent, FeatureSearch& search);
 std::int32_t BfFindNext(GeoFileEngine& engine, FeatureSearch& search);
 std::int32_t BfCopyFeatureAppend(GeoFileEngine& engine, GeoFileHandle source, GeoFileHandle target,
-                                 std::int32_t record, const std::string* id, LayerId targetLayer, ShapeList* shape);
-std::int32_t BfCopyFeatureTo(GeoFileEngine& engine, GeoFileHandle source, GeoFileHandle target, std::int32_t record,
-                             const std::string* id, LayerId targetLayer, ShapeList* shape, std::int32_t targetRecord);
+                                 std::int32_t record, const std::string* id, LayerId targetLayer,
+                                 ShapeList* shape);
+std::int32_t BfCopyFeatureTo(GeoFileEngine& engine, GeoFileHandle source, GeoFileHandle target,
+                             std::int32_t record, const std::string* id, LayerId targetLayer,
+                             ShapeList* shape, std::int32_t targetRecord);

@@ -84,9 +84,9 @@ struct GixSlot
     std::uint16_t depth = 0;
     std::uint32_t word = 0;
     bool dirty = false;
-    std::vector<std::uint8_t> bytes;        // the whole file
-    std::vector<std::uint8_t> dirtyPages;   // one flag per page of bytes
-    std::size_t fileLength = 0;             // bytes on disk
+    std::vector<std::uint8_t> bytes;      // the whole file
+    std::vector<std::uint8_t> dirtyPages; // one flag per page of bytes
+    std::size_t fileLength = 0;           // bytes on disk
 };
 
 /// The state of every open index file.
@@ -94,7 +94,7 @@ struct GixContext
 {
     std::vector<GixSlot> slots;
     int stackDepth = kGixDefaultStackDepth;
-    GixNode current;            // the node last read by a search or an insert
+    GixNode current; // the node last read by a search or an insert
     int currentSlot = -1;
     std::uint16_t searchNumber = 0;
 };
