@@ -33,32 +33,35 @@ struct MenuId
 
 enum class WindowKind : std::uint8_t
 {
-    None = 0,     // no such window
-    Frame = 1,    // the main window
-    Child = 2,    // a child of the frame, in its document area, or a window inside another window
-    MenuBar = 3,  // a menu bar
-    Popup = 4,    // a popup menu
-    Control = 5,  // a control of a dialog (made by the dialog services)
+    None = 0,    // no such window
+    Frame = 1,   // the main window
+    Child = 2,   // a child of the frame, in its document area, or a window inside another window
+    MenuBar = 3, // a menu bar
+    Popup = 4,   // a popup menu
+    Control = 5, // a control of a dialog (made by the dialog services)
 };
 
 /// The class record of a window.
 struct WindowClass
 {
-    std::string title;            // program bytes (Windows-1252 or UTF-8)
-    EventFilter filter;           // the class filter, first of the window's filters; may be empty
-    std::uint32_t userWord = 0;   // read back with WindowUserWord
-    PictureId icon{};             // 0: none
-    MenuId menu{};                // the frame's menu bar; 0: none
-    Rgb background = kRgbWhite;   // the colour of new image areas
+    std::string title;          // program bytes (Windows-1252 or UTF-8)
+    EventFilter filter;         // the class filter, first of the window's filters; may be empty
+    std::uint32_t userWord = 0; // read back with WindowUserWord
+    PictureId icon{};           // 0: none
+    MenuId menu{};              // the frame's menu bar; 0: none
+    Rgb background = kRgbWhite; // the colour of new image areas
 };
 
 /// Where and how a window is made.
 struct WindowPlacement
 {
-    ScreenRect rect{};            // in the parent's client area (the screen for the frame);
-                                  // an empty rectangle lets the framework choose
+    ScreenRect rect{}; // in the parent's client area (the screen for the frame);
+                       // an empty rectangle lets the framework choose
     bool visible = true;
 };
+
+/// True when the host has started the framework, so that windows can be made.
+bool FrameworkStarted();
 
 /// Makes a window: the frame when `parent` is none, else a child of `parent`. The Create event
 /// reaches the class filter before this returns. Returns none when the parent does not exist, when
@@ -98,8 +101,8 @@ void WindowSetState(WindowHandle window, std::uint32_t state);
 /// what the program writes.
 enum class WindowWord : std::uint16_t
 {
-    State = 16, // read only: bit 0x20 while the window is minimised, bit 0x10 while hidden
-    Style = 18, // bit 8: updates held (the window does not repaint its controls)
+    State = 16,      // read only: bit 0x20 while the window is minimised, bit 0x10 while hidden
+    Style = 18,      // bit 8: updates held (the window does not repaint its controls)
     Background = 26, // the background colour as 0x00BBGGRR
 };
 inline constexpr std::uint32_t kWindowStateMinimised = 0x20;

@@ -1,0 +1,184 @@
+// Safe replacement of files and the checked copy loop; see filestage.h.
+#include "filestage.h"
+
+#include "qel/error.h"
+#include "sys/syserror.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kCopyBufferLargest = 32768;
+constexpr std::size_t kCopyBufferSmallest = 1024;
+constexpr std::size_t kCopyBufferStep = 1024;
+constexpr std::string_view kStageSuffix = ".$$x";
+constexpr mode_t kCreatedMode = 0666;
+
+mode_t CurrentUmask()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+} // namespace
+
+CopyBuffer AllocCopyBuffer()
+{
+    for (std::size_t size = kCopyBufferLargest; size >= kCopyBufferSmallest; size -= kCopyBufferStep) {
+        std::unique_ptr<std::byte[]> data(new (std::nothrow) std::byte[size]);
+        if (data)
+            return {std::move(data), size};
+    }
+    return {};
+}
+
+std::int64_t CopyStream(int source, const std::string& sourcePath, int target, const std::string& targetPath,
+                        const CopyBuffer& buffer)
+{
+    std::int64_t total = 0;
+    while (true) {
+        const ssize_t got = read(source, buffer.data.get(), buffer.size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ErrSetErrno(sourcePath, ErrArgKind::FileName);
+            return -1;
+        }
+        if (got == 0)
+            return total;
+        ssize_t written = 0;
+        while (written < got) {
+            const ssize_t n =
+                write(target, buffer.data.get() + written, static_cast<std::size_t>(got - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != ENOSPC) {
+                ErrSetErrno(targetPath, ErrArgKind::FileName);
+                return -1;
+            }
+            if (n <= 0) {
+                ErrSet(kErrDiskFull, targetPath, ErrArgKind::FileName);
+                return -1;
+            }
+            written += n;
+        }
+        total += got;
+    }
+}
+
+FileHandle OpenSourceLocked(const std::string& source)
+{
+    FileHandle file(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file || !LockFile(file.Get(), false)) {
+        ErrSetErrno(source, ErrArgKind::FileName);
+        return {};
+    }
+    return file;
+}
+
+FileHandle LockExistingTarget(const std::string& target, bool& failed)
+{
+    failed = false;
+    FileHandle file(open(target.c_str(), O_RDWR | O_CLOEXEC));
+    if (!file) {
+        if (errno == ENOENT)
+            return {};
+        failed = true;
+    } else if (!LockFile(file.Get(), true)) {
+        failed = true;
+    }
+    if (failed) {
+        ErrSetErrno(target, ErrArgKind::FileName);
+        return {};
+    }
+    return file;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat x
+    {
+    }, y{};
+    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+           x.st_ino == y.st_ino;
+}
+
+StagedFile::~StagedFile()
+{
+    Discard();
+}
+
+void StagedFile::Discard()
+{
+    file_.Close();
+    if (!path_.empty())
+        unlink(path_.c_str());
+    path_.clear();
+}
+
+bool StagedFile::Create(const std::string& target)
+{
+    Discard();
+    target_ = target;
+    finished_ = false;
+    const std::string name = std::filesystem::path(target).filename().string();
+    CreatedFile created = CreateUniqueFile(DirectoryOf(target), name, kStageSuffix);
+    if (created.handle < 0) {
+        ErrSetErrno(target, ErrArgKind::FileName);
+        return false;
+    }
+    file_ = FileHandle(created.handle);
+    path_ = created.path;
+    struct stat existing
+    {
+    };
+    const mode_t mode =
+        stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (kCreatedMode & ~CurrentUmask());
+    if (fchmod(file_.Get(), mode) != 0) {
+        ErrSetErrno(target, ErrArgKind::FileName);
+        Discard();
+        return false;
+    }
+    return true;
+}
+
+bool StagedFile::Finish()
+{
+    if (finished_)
+        return true;
+    const bool flushed = fsync(file_.Get()) == 0;
+    const bool closed = file_.Close();
+    if (!flushed || !closed) {
+        ErrSetErrno(target_, ErrArgKind::FileName);
+        Discard();
+        return false;
+    }
+    finished_ = true;
+    return true;
+}
+
+bool StagedFile::Commit()
+{
+    if (!Finish())
+        return false;
+    if (std::rename(path_.c_str(), target_.c_str()) != 0) {
+        ErrSetErrno(target_, ErrArgKind::FileName);
+        Discard();
+        return false;
+    }
+    path_.clear();
+    return true;
+}

@@ -1,0 +1,187 @@
+// Dialogs: Designer templates bound to state records through their schemas.
+//
+// A dialog is made from the Designer file of its template (found by template number in the schema
+// registry), keeps a working copy of the caller's state record and binds every control of the
+// schema to its field: controls are filled from the record when the dialog opens (and on
+// DlgRefill), and every edit by the user is written to the working copy at once, marks the control
+// changed and raises the control's event. A modal dialog ended with OK copies the working copy
+// back to the caller's record; ended any other way it leaves the caller's record untouched. A
+// modeless dialog copies it back when it is closed.
+//
+// The filter sees, in order: DialogInit once the controls are filled, Show (p1 1) when the window
+// first appears, control events (ControlFirst to ControlLast) and FocusLost while it runs, Destroy
+// last. Events sent with DlgSend reach the filter at once; DlgPost queues them.
+//
+// The OK button (item 1) and the Cancel button (item 2) end the dialog with 1 and 0 unless the
+// schema gives them an event, in which case the filter decides (DlgEnd). Escape and the window's
+// close box act as Cancel, except with DlgFlags::NoClose.
+#pragma once
+
+#include "platform/colour.h"
+#include "platform/dlglist.h"
+#include "platform/dlgschema.h"
+#include "platform/event.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QWidget;
+class Dialog;
+
+/// One event to a dialog's filter. For control events and focus loss, item is the control's item
+/// number and p1 the same number; events sent by callers carry their own parameters.
+struct DlgEvent
+{
+    EventCode code;
+    std::uint16_t item = 0;
+    std::intptr_t p1 = 0;
+    std::intptr_t p2 = 0;
+
+    constexpr bool Is(EventCode c) const { return code == c; }
+};
+
+/// A dialog's filter: answers an event. Control and lifecycle events ignore the answer; DlgSend
+/// returns it.
+using DlgFilter = std::function<std::intptr_t(Dialog& dialog, const DlgEvent& event)>;
+
+enum class DlgFlags : std::uint32_t
+{
+    None = 0,
+    NoClose = 1, // Escape and the close box do nothing; the dialog ends itself
+};
+
+/// Results with which dialogs end; DlgEnd may give others.
+inline constexpr int kDlgCancel = 0;
+inline constexpr int kDlgOk = 1;
+inline constexpr int kDlgFailed = -1; // the dialog could not be made (DlgLastError says why)
+
+/// The standard buttons.
+inline constexpr std::uint16_t kDlgItemOk = 1;
+inline constexpr std::uint16_t kDlgItemCancel = 2;
+
+/// Runs a modal dialog over a state record of `size` bytes and returns the result with which it
+/// ended. kDlgFailed, with the reason in DlgLastError, for an unknown template, a file that does not
+/// load or a size that is not the schema's.
+int DlgModal(QWidget* owner, std::uint16_t templateId, void* state, std::size_t size, DlgFilter filter = {},
+             DlgFlags flags = DlgFlags::None);
+
+template <typename S>
+int DlgModal(QWidget* owner, std::uint16_t templateId, S& state, DlgFilter filter = {},
+             DlgFlags flags = DlgFlags::None)
+{
+    return DlgModal(owner, templateId, &state, sizeof(S), std::move(filter), flags);
+}
+
+/// Makes a modeless dialog (not shown yet); null on failure, as for DlgModal.
+Dialog* DlgCreate(QWidget* owner, std::uint16_t templateId, void* state, std::size_t size,
+                  DlgFilter filter = {}, DlgFlags flags = DlgFlags::None);
+
+template <typename S>
+Dialog* DlgCreate(QWidget* owner, std::uint16_t templateId, S& state, DlgFilter filter = {},
+                  DlgFlags flags = DlgFlags::None)
+{
+    return DlgCreate(owner, templateId, &state, sizeof(S), std::move(filter), flags);
+}
+
+/// Shows a modeless dialog and dispatches events until it ends; returns its result.
+int DlgRun(Dialog& dialog);
+
+/// Shows a modeless dialog without waiting.
+void DlgShow(Dialog& dialog);
+
+/// Destroys a dialog made by DlgCreate, copying its working record back to the caller's record.
+void DlgClose(Dialog* dialog);
+
+/// Why the last DlgModal or DlgCreate failed.
+std::string DlgLastError();
+
+/// Sends an event to the dialog's filter and returns its answer (0 without a filter).
+std::intptr_t DlgSend(Dialog& dialog, EventCode code, std::intptr_t p1 = 0, std::intptr_t p2 = 0);
+
+/// Queues an event for the dialog's filter; dropped if the dialog is destroyed first.
+void DlgPost(Dialog& dialog, EventCode code, std::intptr_t p1 = 0, std::intptr_t p2 = 0);
+
+// Item actions. Each returns false for an item that the dialog does not have.
+
+bool DlgEnableItem(Dialog& dialog, std::uint16_t item, bool enable);
+bool DlgShowItem(Dialog& dialog, std::uint16_t item, bool show);
+/// Shows a button pressed (or a check box or radio button checked) without raising its event.
+bool DlgButtonDown(Dialog& dialog, std::uint16_t item, bool down);
+/// Ends the dialog with a result; the run returns it once the filter has returned.
+void DlgEnd(Dialog& dialog, int result);
+/// Fills a control (item 0: every control) from the working record.
+bool DlgRefill(Dialog& dialog, std::uint16_t item);
+/// A control's current value from the working record, as a 32-bit number.
+std::optional<std::int32_t> DlgReadItem(Dialog& dialog, std::uint16_t item);
+/// The widget of a control; null when none.
+QWidget* DlgItemWindow(Dialog& dialog, std::uint16_t item);
+/// Shows a list in a list control or a drop-down control. The dialog holds a reference while
+/// the list is attached; a list control's field takes the handle.
+bool DlgAttachList(Dialog& dialog, std::uint16_t item, DlgListHandle list);
+/// Writes a control's value into the working record and fills the control from it.
+bool DlgSetItemValue(Dialog& dialog, std::uint16_t item, std::int32_t value);
+bool DlgSetItemText(Dialog& dialog, std::uint16_t item, std::string_view text);
+/// True when the user changed the control since the last question; the mark is cleared.
+bool DlgChanged(Dialog& dialog, std::uint16_t item);
+
+/// The dialog's window and template number.
+QWidget* DlgWindow(Dialog& dialog);
+std::uint16_t DlgTemplateId(const Dialog& dialog);
+
+/// Holds the working record of a dialog for direct reads and writes. Controls show what was
+/// written after DlgRefill.
+class DlgStateLock
+{
+public:
+    explicit DlgStateLock(Dialog& dialog);
+    ~DlgStateLock();
+    DlgStateLock(const DlgStateLock&) = delete;
+    DlgStateLock& operator=(const DlgStateLock&) = delete;
+
+    void* Data() const { return data_; }
+    std::size_t Size() const { return size_; }
+
+    /// The record as its struct; null when the struct's size is not the record's.
+    template <typename S> S* As() const { return sizeof(S) == size_ ? static_cast<S*>(data_) : nullptr; }
+
+private:
+    Dialog& dialog_;
+    void* data_;
+    std::size_t size_;
+};
+
+/// What a paint callback draws on: an area control's rectangle, y growing down, in logical pixels.
+class DlgCanvas
+{
+public:
+    virtual ~DlgCanvas() = default;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual void FillRect(int x, int y, int width, int height, ColourValue colour) = 0;
+    virtual void Line(int x0, int y0, int x1, int y1, ColourValue colour) = 0;
+    virtual void TextCentred(std::string_view utf8, ColourValue colour) = 0;
+};
+
+/// Covers an area control with a window that the callback paints; an empty callback removes it.
+bool DlgSetItemPainter(Dialog& dialog, std::uint16_t item, std::function<void(DlgCanvas&)> paint);
+
+/// Repaints a control (and its painter) soon.
+bool DlgRepaintItem(Dialog& dialog, std::uint16_t item);
+
+/// Dispatches every pending event of the program once.
+void DlgPumpEvents();
+
+/// The directory of the Designer files: set, or $TAVOR_SYSTEM_DIR/dialogs, or
+/// share/tavor/dialogs beside the program's bin directory.
+std::string DlgTemplateDirectory();
+void DlgSetTemplateDirectory(std::string directory);
+
+/// Compares every registered schema with its Designer file and every Designer file of the
+/// template directory with the schemas; returns what does not agree (empty when all do): missing
+/// files and controls, controls that the schema does not list, wrong item numbers or widget
+/// classes, buttons without mnemonics, dialogs without a default button.
+std::vector<std::string> DlgVerifyTemplates();

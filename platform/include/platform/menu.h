@@ -1,0 +1,88 @@
+// Menus: the menu bar of a window and its popup menus, made from a menu resource by number.
+//
+// Menus are handles of the window registry: they take filters, and a popup's filters receive
+// Activate (p1 1) just before it opens, so that the program can refresh its items. The items carry
+// command ids; choosing one sends the window that holds the menu bar a MenuCommand event with the
+// id. MenuItemCount and MenuItemRecord events sent to a menu answer its item count and fill a
+// MenuItemRecord.
+#pragma once
+
+#include "platform/handles.h"
+#include "platform/window.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+enum class MenuItemFlag : std::uint16_t
+{
+    None = 0,
+    Disabled = 0x01,
+    Checked = 0x02,
+    Separator = 0x08,
+    Submenu = 0x10,
+};
+constexpr MenuItemFlag operator|(MenuItemFlag a, MenuItemFlag b)
+{
+    return static_cast<MenuItemFlag>(static_cast<std::uint16_t>(a) | static_cast<std::uint16_t>(b));
+}
+constexpr bool HasFlag(MenuItemFlag set, MenuItemFlag flag)
+{
+    return (static_cast<std::uint16_t>(set) & static_cast<std::uint16_t>(flag)) != 0;
+}
+
+/// One item of a menu.
+struct MenuItemRecord
+{
+    std::uint16_t command = 0; // 0 for separators and sub-menus
+    std::string text;          // program bytes; '&' marks the mnemonic, a tab starts the shortcut
+    MenuItemFlag flags = MenuItemFlag::None;
+    MenuHandle submenu; // for sub-menus
+};
+
+/// Where an item is: its menu and its 0-based index there; index -1 when there is none.
+struct MenuItemRef
+{
+    MenuHandle menu;
+    int index = -1;
+    constexpr explicit operator bool() const { return index >= 0; }
+};
+
+/// Makes the menu bar of a menu resource; none when the number is not a menu resource.
+MenuHandle MenuLoad(MenuId menu);
+
+/// Destroys a menu that no window holds (a held menu goes with its window).
+void MenuDestroy(MenuHandle menu);
+
+/// Makes `menu` the menu bar of the frame; false when either does not exist or the window is not
+/// the frame.
+bool WindowSetMenu(WindowHandle window, MenuHandle menu);
+
+/// The window's menu bar; none when it has none.
+MenuHandle WindowGetMenu(WindowHandle window);
+
+/// Redraws the window's menu bar after changes.
+void WindowDrawMenu(WindowHandle window);
+
+/// Finds the item with the command id in the menu and its sub-menus, depth first.
+MenuItemRef MenuFindCommand(MenuHandle menu, std::uint16_t command);
+
+int MenuItemCount(MenuHandle menu);
+std::optional<MenuItemRecord> MenuGetItem(MenuHandle menu, int index);
+
+/// Inserts an item before `index` (at the end when index is past the last item); a sub-menu item
+/// makes a new empty popup. False when the menu does not exist.
+bool MenuInsertItem(MenuHandle menu, int index, const MenuItemRecord& item);
+bool MenuDeleteItem(MenuHandle menu, int index);
+
+/// Item operations by command id; false (or empty) when the menu has no item with the id.
+bool MenuEnableItem(MenuHandle menu, std::uint16_t command, bool enabled);
+bool MenuCheckItem(MenuHandle menu, std::uint16_t command, bool checked);
+bool MenuSetItemText(MenuHandle menu, std::uint16_t command, const std::string& text);
+std::string MenuGetItemText(MenuHandle menu, std::uint16_t command);
+bool MenuIsItemEnabled(MenuHandle menu, std::uint16_t command);
+bool MenuIsItemChecked(MenuHandle menu, std::uint16_t command);
+
+/// Chooses an item as the user would: the holder of the menu bar gets the MenuCommand event.
+/// False when the item does not exist or is disabled.
+bool MenuChoose(MenuHandle menu, std::uint16_t command);

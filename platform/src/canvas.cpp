@@ -1,0 +1,165 @@
+// The widgets behind framework windows.
+#include "canvas.h"
+
+#include <QCloseEvent>
+#include <QPaintEvent>
+#include <cmath>
+
+namespace {
+
+QColor ToQColor(Rgb c)
+{
+    return QColor(c.red, c.green, c.blue);
+}
+
+SizeKind KindOf(const QWidget* widget)
+{
+    if (widget->isMinimized())
+        return SizeKind::Minimised;
+    if (widget->isMaximized())
+        return SizeKind::Maximised;
+    return SizeKind::Restored;
+}
+
+} // namespace
+
+int Surface::Width() const
+{
+    return static_cast<int>(std::lround(image.width() / image.devicePixelRatio()));
+}
+
+int Surface::Height() const
+{
+    return static_cast<int>(std::lround(image.height() / image.devicePixelRatio()));
+}
+
+QPainter& Surface::Begin()
+{
+    if (!painter) {
+        painter = std::make_unique<QPainter>(&image);
+    }
+    ++openContexts;
+    return *painter;
+}
+
+void Surface::End()
+{
+    if (openContexts > 0 && --openContexts == 0) {
+        painter->end();
+        painter.reset();
+        SurfaceReleased(*this);
+    }
+}
+
+bool SurfaceResize(Surface& surface, QSize logical, double ratio)
+{
+    logical = logical.expandedTo(QSize(1, 1));
+    if (surface.painter) {
+        surface.pendingSize = logical;
+        surface.pendingRatio = ratio;
+        return false;
+    }
+    surface.pendingSize = QSize();
+    if (!surface.image.isNull() && surface.Width() == logical.width() &&
+        surface.Height() == logical.height() && surface.image.devicePixelRatio() == ratio)
+        return false;
+    QImage image(static_cast<int>(std::lround(logical.width() * ratio)),
+                 static_cast<int>(std::lround(logical.height() * ratio)), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(ToQColor(surface.background));
+    if (!surface.image.isNull()) {
+        QPainter copy(&image);
+        copy.drawImage(QPointF(0, 0), surface.image);
+    }
+    surface.image = std::move(image);
+    return true;
+}
+
+Canvas::Canvas(WindowHandle window, Rgb background, QWidget* parent) : QWidget(parent), window_(window)
+{
+    surface_.background = background;
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void Canvas::FitImage()
+{
+    if (SurfaceResize(surface_, size(), devicePixelRatioF()))
+        WindowInvalidateAll(window_);
+}
+
+void Canvas::paintEvent(QPaintEvent* event)
+{
+    QPainter screen(this);
+    screen.fillRect(event->rect(), ToQColor(surface_.background));
+    screen.drawImage(QPointF(0, 0), surface_.image);
+}
+
+void Canvas::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FitImage();
+    if (WindowEntry* entry = RegistryFind(window_))
+        SendLayout(*entry);
+}
+
+void Canvas::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    EventPost(window_, FrameworkEvent::CloseRequest);
+}
+
+FrameWidget::FrameWidget(WindowHandle window) : window_(window) {}
+
+void FrameWidget::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    EventPost(window_, FrameworkEvent::CloseRequest);
+}
+
+void FrameWidget::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        if (WindowEntry* entry = RegistryFind(window_))
+            SendLayout(*entry);
+}
+
+void FrameWidget::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (WindowEntry* entry = RegistryFind(window_))
+        SendLayout(*entry);
+}
+
+ChildFrame::ChildFrame(WindowHandle window) : window_(window)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void ChildFrame::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    EventPost(window_, FrameworkEvent::CloseRequest);
+}
+
+void ChildFrame::changeEvent(QEvent* event)
+{
+    QMdiSubWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        if (WindowEntry* entry = RegistryFind(window_))
+            SendLayout(*entry);
+}
+
+void SendLayout(WindowEntry& entry)
+{
+    if (entry.widget == nullptr || entry.destroying)
+        return;
+    const QWidget* client = entry.canvas ? static_cast<QWidget*>(entry.canvas) : entry.widget.data();
+    if (client == nullptr)
+        return;
+    const std::intptr_t size =
+        (client->width() & 0xFFFF) | (static_cast<std::intptr_t>(client->height() & 0xFFFF) << 16);
+    EventSend(entry.handle, FrameworkEvent::Layout, size,
+              static_cast<std::intptr_t>(KindOf(entry.widget.data())));
+}

@@ -1,0 +1,60 @@
+// Cursors over the application's override cursor.
+#include "platform/cursor.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace {
+
+CursorId& Current()
+{
+    static CursorId current = CursorId::Arrow;
+    return current;
+}
+
+Qt::CursorShape ShapeOf(CursorId cursor)
+{
+    switch (cursor) {
+    case CursorId::Wait:
+        return Qt::WaitCursor;
+    case CursorId::Cross:
+        return Qt::CrossCursor;
+    case CursorId::Hand:
+        return Qt::PointingHandCursor;
+    case CursorId::IBeam:
+        return Qt::IBeamCursor;
+    case CursorId::SizeAll:
+        return Qt::SizeAllCursor;
+    case CursorId::SizeVertical:
+        return Qt::SizeVerCursor;
+    case CursorId::SizeHorizontal:
+        return Qt::SizeHorCursor;
+    case CursorId::SizeDiagonalDown:
+        return Qt::SizeFDiagCursor;
+    case CursorId::SizeDiagonalUp:
+        return Qt::SizeBDiagCursor;
+    case CursorId::Arrow:
+        break;
+    }
+    return Qt::ArrowCursor;
+}
+
+} // namespace
+
+CursorId CursorCurrent()
+{
+    return Current();
+}
+
+CursorId CursorSet(CursorId cursor)
+{
+    const CursorId previous = Current();
+    Current() = cursor;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return previous;
+    while (QGuiApplication::overrideCursor() != nullptr)
+        QGuiApplication::restoreOverrideCursor();
+    if (cursor != CursorId::Arrow)
+        QGuiApplication::setOverrideCursor(QCursor(ShapeOf(cursor)));
+    return previous;
+}

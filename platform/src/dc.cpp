@@ -1,0 +1,578 @@
+// Drawing contexts over QPainter, on window images and off-screen bitmaps.
+//
+// The y flip lives here and nowhere else: an area coordinate y maps to H - y of the image (H its
+// logical height), and the pixel whose lower left corner is (x, y) is the image pixel
+// (x, H - 1 - y).
+#include "platform/dc.h"
+
+#include "canvas.h"
+#include "font_internal.h"
+#include "platform/text.h"
+#include "registry.h"
+
+#include <QFontMetricsF>
+#include <QPainterPath>
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+
+namespace {
+
+struct DcState
+{
+    Pen pen;
+    Brush brush;
+    Background background;
+    Rgb textColour = kRgbBlack;
+    FontHandle font;
+    std::optional<DeviceRect> clip;
+    DevicePoint position;
+};
+
+struct DcEntry
+{
+    WindowHandle window;
+    BitmapHandle bitmap;
+    DcState state;
+};
+
+struct DrawState
+{
+    std::unordered_map<std::uint32_t, DcEntry> contexts;
+    std::unordered_map<std::uint32_t, std::unique_ptr<Surface>> bitmaps;
+    std::unordered_map<std::uint32_t, QPainterPath> regions;
+    std::uint32_t lastDc = 0, lastBitmap = 0, lastRegion = 0;
+};
+
+DrawState& Draw()
+{
+    static DrawState state;
+    return state;
+}
+
+QColor ToQ(Rgb c)
+{
+    return QColor(c.red, c.green, c.blue);
+}
+
+DcEntry* FindDc(DcHandle dc)
+{
+    auto it = Draw().contexts.find(dc.value);
+    return it == Draw().contexts.end() ? nullptr : &it->second;
+}
+
+Surface* FindBitmap(BitmapHandle bitmap)
+{
+    auto it = Draw().bitmaps.find(bitmap.value);
+    return it == Draw().bitmaps.end() ? nullptr : it->second.get();
+}
+
+Surface* SurfaceOf(const DcEntry& entry)
+{
+    return entry.bitmap ? FindBitmap(entry.bitmap) : WindowSurface(entry.window);
+}
+
+/// The painter of a context, set up for one drawing call; null when the surface is gone.
+struct Target
+{
+    QPainter* painter = nullptr;
+    Surface* surface = nullptr;
+    DcState* state = nullptr;
+    int height = 0;
+
+    explicit operator bool() const { return painter != nullptr; }
+    QPointF Area(DevicePoint p) const { return QPointF(p.x, height - p.y); }
+    QRectF Area(const DeviceRect& r) const { return QRectF(r.xmin, height - r.ymax, r.Width(), r.Height()); }
+    /// A pixel's centre for anti-aliased strokes, its corner index for aliased ones.
+    QPointF Pixel(DevicePoint p, bool smooth) const
+    {
+        return smooth ? QPointF(p.x + 0.5, height - p.y - 0.5) : QPointF(p.x, height - 1 - p.y);
+    }
+    QTransform Flip() const { return QTransform(1, 0, 0, -1, 0, height); }
+};
+
+void ApplyRaster(QPainter& painter, RasterCode raster)
+{
+    painter.setCompositionMode(raster == RasterCode::Invert ? QPainter::RasterOp_NotDestination
+                                                            : QPainter::CompositionMode_SourceOver);
+}
+
+Target Begin(DcHandle dc)
+{
+    DcEntry* entry = FindDc(dc);
+    Surface* surface = entry != nullptr ? SurfaceOf(*entry) : nullptr;
+    if (surface == nullptr || !surface->painter)
+        return {};
+    Target target{surface->painter.get(), surface, &entry->state, surface->Height()};
+    QPainter& painter = *target.painter;
+    painter.setTransform(QTransform());
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (entry->state.clip)
+        painter.setClipRect(target.Area(*entry->state.clip));
+    else
+        painter.setClipping(false);
+    painter.setBackgroundMode(entry->state.background.opaque ? Qt::OpaqueMode : Qt::TransparentMode);
+    painter.setBackground(QBrush(ToQ(entry->state.background.colour)));
+    painter.setBrushOrigin(QPointF(0, target.height));
+    return target;
+}
+
+Qt::PenStyle QtPenStyle(PenStyle style)
+{
+    switch (style) {
+    case PenStyle::Dash:
+        return Qt::DashLine;
+    case PenStyle::Dot:
+        return Qt::DotLine;
+    case PenStyle::DashDot:
+        return Qt::DashDotLine;
+    case PenStyle::DashDotDot:
+        return Qt::DashDotDotLine;
+    case PenStyle::Null:
+        return Qt::NoPen;
+    case PenStyle::Solid:
+        break;
+    }
+    return Qt::SolidLine;
+}
+
+/// Sets the pen for a stroke; false when the pen draws nothing. Strokes are smooth unless they
+/// invert.
+bool UsePen(Target& t)
+{
+    const Pen& pen = t.state->pen;
+    if (pen.style == PenStyle::Null)
+        return false;
+    QPen qpen(ToQ(pen.colour), std::max(pen.width, 1), QtPenStyle(pen.style), Qt::FlatCap, Qt::MiterJoin);
+    t.painter->setPen(qpen);
+    t.painter->setBrush(Qt::NoBrush);
+    ApplyRaster(*t.painter, pen.raster);
+    t.painter->setRenderHint(QPainter::Antialiasing, pen.raster != RasterCode::Invert);
+    return true;
+}
+
+bool SmoothPen(const Target& t)
+{
+    return t.state->pen.raster != RasterCode::Invert;
+}
+
+Qt::BrushStyle QtHatch(HatchStyle hatch)
+{
+    switch (hatch) {
+    case HatchStyle::Vertical:
+        return Qt::VerPattern;
+    case HatchStyle::ForwardDiagonal:
+        return Qt::BDiagPattern; // Qt names diagonals by the screen's downward y
+    case HatchStyle::BackwardDiagonal:
+        return Qt::FDiagPattern;
+    case HatchStyle::Cross:
+        return Qt::CrossPattern;
+    case HatchStyle::DiagonalCross:
+        return Qt::DiagCrossPattern;
+    case HatchStyle::Horizontal:
+        break;
+    }
+    return Qt::HorPattern;
+}
+
+QImage PatternImage(const BrushPattern& pattern, Rgb colour, const Background& background)
+{
+    QImage image(std::max(pattern.width, 1), std::max(pattern.height, 1),
+                 QImage::Format_ARGB32_Premultiplied);
+    const int stride = (image.width() + 7) / 8;
+    const QRgb set = ToQ(colour).rgba();
+    const QRgb clear = background.opaque ? ToQ(background.colour).rgba() : qRgba(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const std::size_t byte = static_cast<std::size_t>(y * stride + x / 8);
+            const bool on = byte < pattern.bits.size() && (pattern.bits[byte] & (0x80 >> (x % 8))) != 0;
+            image.setPixel(x, y, on ? set : clear);
+        }
+    return image;
+}
+
+/// The brush of a fill; NoBrush when it fills nothing. Fills are never smoothed.
+QBrush FillBrush(const Target& t)
+{
+    const Brush& brush = t.state->brush;
+    switch (brush.style) {
+    case BrushStyle::Hollow:
+        return QBrush(Qt::NoBrush);
+    case BrushStyle::Hatch:
+        return QBrush(ToQ(brush.colour), QtHatch(brush.hatch));
+    case BrushStyle::Pattern:
+        return QBrush(PatternImage(brush.pattern, brush.colour, t.state->background));
+    case BrushStyle::Solid:
+        break;
+    }
+    return QBrush(ToQ(brush.colour));
+}
+
+void FillPath(Target& t, const QPainterPath& path, const QBrush& brush, RasterCode raster)
+{
+    if (brush.style() == Qt::NoBrush)
+        return;
+    t.painter->setRenderHint(QPainter::Antialiasing, false);
+    ApplyRaster(*t.painter, raster);
+    t.painter->setPen(Qt::NoPen);
+    if (t.state->background.opaque && brush.style() != Qt::SolidPattern &&
+        brush.style() != Qt::TexturePattern && raster == RasterCode::Copy)
+        t.painter->fillPath(path, QBrush(ToQ(t.state->background.colour)));
+    t.painter->fillPath(path, brush);
+}
+
+void FillShape(Target& t, const QPainterPath& path, ShapeParts parts)
+{
+    if (HasPart(parts, ShapeParts::FillBackground))
+        FillPath(t, path, QBrush(ToQ(t.state->background.colour)), RasterCode::Copy);
+    if (HasPart(parts, ShapeParts::Fill))
+        FillPath(t, path, FillBrush(t), t.state->brush.raster);
+}
+
+} // namespace
+
+bool DcAnyOpen()
+{
+    return !Draw().contexts.empty();
+}
+
+bool DcIsAnyOpen()
+{
+    return DcAnyOpen();
+}
+
+DcHandle DcGetWindow(WindowHandle window)
+{
+    Surface* surface = WindowSurface(window);
+    if (surface == nullptr || surface->image.isNull())
+        return {};
+    surface->Begin();
+    const DcHandle dc{++Draw().lastDc};
+    Draw().contexts.emplace(dc.value, DcEntry{window, {}, {}});
+    return dc;
+}
+
+bool DcRelease(DcHandle dc)
+{
+    DcEntry* entry = FindDc(dc);
+    if (entry == nullptr)
+        return false;
+    Surface* surface = SurfaceOf(*entry);
+    Draw().contexts.erase(dc.value);
+    if (surface != nullptr)
+        surface->End();
+    return true;
+}
+
+void DcSetPen(DcHandle dc, const Pen& pen)
+{
+    if (DcEntry* entry = FindDc(dc))
+        entry->state.pen = pen;
+}
+
+void DcSetBrush(DcHandle dc, const Brush& brush)
+{
+    if (DcEntry* entry = FindDc(dc))
+        entry->state.brush = brush;
+}
+
+void DcSetBackground(DcHandle dc, const Background& background)
+{
+    if (DcEntry* entry = FindDc(dc))
+        entry->state.background = background;
+}
+
+void DcSetTextColour(DcHandle dc, Rgb colour)
+{
+    if (DcEntry* entry = FindDc(dc))
+        entry->state.textColour = colour;
+}
+
+void DcSetFont(DcHandle dc, FontHandle font)
+{
+    if (DcEntry* entry = FindDc(dc))
+        entry->state.font = font;
+}
+
+Pen DcGetPen(DcHandle dc)
+{
+    const DcEntry* entry = FindDc(dc);
+    return entry != nullptr ? entry->state.pen : Pen{};
+}
+
+Brush DcGetBrush(DcHandle dc)
+{
+    const DcEntry* entry = FindDc(dc);
+    return entry != nullptr ? entry->state.brush : Brush{};
+}
+
+void DcSetClip(DcHandle dc, std::optional<DeviceRect> clip)
+{
+    if (DcEntry* entry = FindDc(dc))
+        entry->state.clip = clip;
+}
+
+DeviceRect DcClientRect(DcHandle dc)
+{
+    const DcEntry* entry = FindDc(dc);
+    const Surface* surface = entry != nullptr ? SurfaceOf(*entry) : nullptr;
+    return surface != nullptr ? DeviceRect{0, 0, surface->Width(), surface->Height()} : DeviceRect{};
+}
+
+DcMargins DcGetMargins(DcHandle)
+{
+    return {};
+}
+
+DeviceCaps DcGetCaps(DcHandle dc)
+{
+    DeviceCaps caps;
+    const DcEntry* entry = FindDc(dc);
+    const Surface* surface = entry != nullptr ? SurfaceOf(*entry) : nullptr;
+    if (surface == nullptr)
+        return caps;
+    caps.width = surface->Width();
+    caps.height = surface->Height();
+    caps.pixelRatio = surface->image.devicePixelRatio();
+    caps.dotsPerInchX = surface->image.logicalDpiX();
+    caps.dotsPerInchY = surface->image.logicalDpiY();
+    return caps;
+}
+
+void DcMoveTo(DcHandle dc, DevicePoint point)
+{
+    if (DcEntry* entry = FindDc(dc))
+        entry->state.position = point;
+}
+
+DevicePoint DcGetPosition(DcHandle dc)
+{
+    const DcEntry* entry = FindDc(dc);
+    return entry != nullptr ? entry->state.position : DevicePoint{};
+}
+
+void DcLineTo(DcHandle dc, DevicePoint point)
+{
+    const DevicePoint from = DcGetPosition(dc);
+    const DevicePoint line[] = {from, point};
+    DcPolyline(dc, line);
+    DcMoveTo(dc, point);
+}
+
+void DcPolyline(DcHandle dc, std::span<const DevicePoint> points)
+{
+    Target t = Begin(dc);
+    if (!t || points.size() < 2 || !UsePen(t))
+        return;
+    QPolygonF polygon;
+    for (const DevicePoint& p : points)
+        polygon << t.Pixel(p, SmoothPen(t));
+    t.painter->drawPolyline(polygon);
+}
+
+void DcDot(DcHandle dc, DevicePoint point, Rgb colour, RasterCode raster)
+{
+    Target t = Begin(dc);
+    if (!t)
+        return;
+    ApplyRaster(*t.painter, raster);
+    t.painter->fillRect(QRectF(point.x, t.height - 1 - point.y, 1, 1), ToQ(colour));
+}
+
+void DcRectangle(DcHandle dc, const DeviceRect& rect, ShapeParts parts)
+{
+    Target t = Begin(dc);
+    if (!t || rect.IsEmpty())
+        return;
+    QPainterPath path;
+    path.addRect(t.Area(rect));
+    FillShape(t, path, parts);
+    if (HasPart(parts, ShapeParts::Outline) && UsePen(t)) {
+        const DevicePoint corners[] = {{rect.xmin, rect.ymin},
+                                       {rect.xmax - 1, rect.ymin},
+                                       {rect.xmax - 1, rect.ymax - 1},
+                                       {rect.xmin, rect.ymax - 1}};
+        QPolygonF outline;
+        for (const DevicePoint& p : corners)
+            outline << t.Pixel(p, SmoothPen(t));
+        t.painter->drawPolygon(outline);
+    }
+}
+
+RegionHandle RegionFromPolygon(std::span<const DevicePoint> points)
+{
+    const std::vector<DevicePoint> part(points.begin(), points.end());
+    return RegionFromPolygons(std::span<const std::vector<DevicePoint>>(&part, 1));
+}
+
+RegionHandle RegionFromPolygons(std::span<const std::vector<DevicePoint>> parts)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    bool any = false;
+    for (const auto& part : parts) {
+        if (part.size() < 3)
+            continue;
+        QPolygonF polygon;
+        for (const DevicePoint& p : part)
+            polygon << QPointF(p.x, p.y);
+        polygon << polygon.front();
+        path.addPolygon(polygon);
+        any = true;
+    }
+    if (!any)
+        return {};
+    const RegionHandle region{++Draw().lastRegion};
+    Draw().regions.emplace(region.value, std::move(path));
+    return region;
+}
+
+bool RegionDelete(RegionHandle region)
+{
+    return Draw().regions.erase(region.value) > 0;
+}
+
+DeviceRect RegionBounds(RegionHandle region)
+{
+    auto it = Draw().regions.find(region.value);
+    if (it == Draw().regions.end())
+        return {};
+    const QRectF r = it->second.boundingRect();
+    return {static_cast<int>(std::floor(r.left())), static_cast<int>(std::floor(r.top())),
+            static_cast<int>(std::ceil(r.right())), static_cast<int>(std::ceil(r.bottom()))};
+}
+
+void DcDrawRegion(DcHandle dc, RegionHandle region, ShapeParts parts)
+{
+    auto it = Draw().regions.find(region.value);
+    Target t = Begin(dc);
+    if (!t || it == Draw().regions.end())
+        return;
+    const QPainterPath path = t.Flip().map(it->second);
+    FillShape(t, path, parts);
+    if (HasPart(parts, ShapeParts::Outline) && UsePen(t)) {
+        // The outline runs through the centres of the boundary pixels, as rectangles' outlines do.
+        const QPainterPath inset =
+            QTransform::fromTranslate(SmoothPen(t) ? 0.5 : 0, SmoothPen(t) ? -0.5 : -1).map(path);
+        t.painter->drawPath(inset);
+    }
+}
+
+void DcTextOut(DcHandle dc, std::string_view text, TextFlags flags)
+{
+    Target t = Begin(dc);
+    if (!t || text.empty())
+        return;
+    const QString qtext = QString::fromStdString(TextToUtf8(text));
+    const QFont font = FontQFont(t.state->font);
+    const QFontMetricsF metrics(font, &t.surface->image);
+    const double width = metrics.horizontalAdvance(qtext);
+    const double angle = FontAngle(t.state->font) / 10.0;
+    const QPointF origin = t.Area(t.state->position);
+    QPainter& painter = *t.painter;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.translate(origin);
+    painter.rotate(-angle);
+    if (t.state->background.opaque)
+        painter.fillRect(QRectF(0, 0, width, metrics.height()), ToQ(t.state->background.colour));
+    painter.setFont(font);
+    painter.setPen(ToQ(t.state->textColour));
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.drawText(QPointF(0, metrics.ascent()), qtext);
+    if (flags == TextFlags::UpdatePosition) {
+        const double radians = angle * std::numbers::pi / 180.0;
+        t.state->position.x += static_cast<int>(std::lround(width * std::cos(radians)));
+        t.state->position.y += static_cast<int>(std::lround(width * std::sin(radians)));
+    }
+}
+
+TextExtent DcGetTextExtent(DcHandle dc, std::string_view text)
+{
+    const DcEntry* entry = FindDc(dc);
+    const Surface* surface = entry != nullptr ? SurfaceOf(*entry) : nullptr;
+    const QFont font = FontQFont(entry != nullptr ? entry->state.font : FontHandle{});
+    const QFontMetricsF metrics =
+        surface != nullptr ? QFontMetricsF(font, &surface->image) : QFontMetricsF(font);
+    const QString qtext = QString::fromStdString(TextToUtf8(text));
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(qtext))),
+            static_cast<int>(std::ceil(metrics.height()))};
+}
+
+DcHandle DcOpenBitmap(BitmapHandle bitmap, int width, int height)
+{
+    if (bitmap) {
+        if (FindBitmap(bitmap) == nullptr)
+            return {};
+    } else {
+        if (width <= 0 || height <= 0)
+            return {};
+        auto surface = std::make_unique<Surface>();
+        SurfaceResize(*surface, QSize(width, height), ScreenPixelRatio());
+        if (surface->image.isNull())
+            return {};
+        bitmap = BitmapHandle{++Draw().lastBitmap};
+        Draw().bitmaps.emplace(bitmap.value, std::move(surface));
+    }
+    FindBitmap(bitmap)->Begin();
+    const DcHandle dc{++Draw().lastDc};
+    Draw().contexts.emplace(dc.value, DcEntry{{}, bitmap, {}});
+    return dc;
+}
+
+BitmapHandle DcCloseBitmap(DcHandle dc)
+{
+    const DcEntry* entry = FindDc(dc);
+    if (entry == nullptr || !entry->bitmap)
+        return {};
+    const BitmapHandle bitmap = entry->bitmap;
+    DcRelease(dc);
+    return bitmap;
+}
+
+bool BitmapCopyToDc(DcHandle dc, BitmapHandle bitmap, const DeviceRect& target)
+{
+    const Surface* source = FindBitmap(bitmap);
+    Target t = Begin(dc);
+    if (!t || source == nullptr || target.IsEmpty())
+        return false;
+    t.painter->drawImage(t.Area(target), source->image);
+    return true;
+}
+
+bool BitmapScroll(BitmapHandle bitmap, int dx, int dy)
+{
+    Surface* surface = FindBitmap(bitmap);
+    if (surface == nullptr || surface->painter)
+        return false;
+    QImage moved(surface->image.size(), surface->image.format());
+    moved.setDevicePixelRatio(surface->image.devicePixelRatio());
+    moved.fill(Qt::white);
+    QPainter painter(&moved);
+    painter.drawImage(QPointF(dx, -dy), surface->image);
+    painter.end();
+    surface->image = std::move(moved);
+    return true;
+}
+
+TextExtent BitmapSize(BitmapHandle bitmap)
+{
+    const Surface* surface = FindBitmap(bitmap);
+    return surface != nullptr ? TextExtent{surface->Width(), surface->Height()} : TextExtent{};
+}
+
+bool BitmapDelete(BitmapHandle bitmap)
+{
+    const Surface* surface = FindBitmap(bitmap);
+    if (surface == nullptr || surface->painter)
+        return false;
+    Draw().bitmaps.erase(bitmap.value);
+    return true;
+}
+
+const QImage* BitmapImage(BitmapHandle bitmap)
+{
+    const Surface* surface = FindBitmap(bitmap);
+    return surface != nullptr ? &surface->image : nullptr;
+}

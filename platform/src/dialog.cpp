@@ -1,0 +1,791 @@
+// The dialog runtime: Designer files loaded with QUiLoader, their controls bound to a working copy
+// of the state record through the schema.
+#include "platform/dialog.h"
+
+#include "dialogwidgets.h"
+#include "platform/text.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QUiLoader>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+
+/// One open dialog. Its window is owned here and deleted by Destroy.
+class Dialog
+{
+public:
+    const DlgSchema* schema = nullptr;
+    std::vector<std::byte> work;
+    std::byte* caller = nullptr;
+    DlgFilter filter;
+    DlgFlags flags = DlgFlags::None;
+    QPointer<DialogWindow> window;
+    std::vector<QWidget*> widgets; // per control, in schema order
+    std::map<std::uint16_t, DlgListHandle> lists;
+    std::map<std::uint16_t, QPointer<PaintArea>> painters;
+    std::set<std::uint16_t> changed;
+    bool ended = false;
+    int result = kDlgCancel;
+    QEventLoop* loop = nullptr;
+    int loading = 0; // while above 0, control signals come from the library, not the user
+    bool shown = false;
+    std::unique_ptr<DialogWatcher> watcher;
+};
+
+namespace {
+
+std::string& LastError()
+{
+    static std::string error;
+    return error;
+}
+
+std::string& TemplateDirectoryOverride()
+{
+    static std::string directory;
+    return directory;
+}
+
+/// Makes the dialog's own window class for the top-level QDialog of a Designer file.
+class Loader : public QUiLoader
+{
+public:
+    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override
+    {
+        if (className == QLatin1String("QDialog") && top_ == nullptr) {
+            top_ = new DialogWindow(parent);
+            top_->setObjectName(name);
+            return top_;
+        }
+        return QUiLoader::createWidget(className, parent, name);
+    }
+
+private:
+    DialogWindow* top_ = nullptr;
+};
+
+class LoadingScope
+{
+public:
+    explicit LoadingScope(Dialog& dialog) : dialog_(dialog) { ++dialog_.loading; }
+    ~LoadingScope() { --dialog_.loading; }
+    LoadingScope(const LoadingScope&) = delete;
+    LoadingScope& operator=(const LoadingScope&) = delete;
+
+private:
+    Dialog& dialog_;
+};
+
+QString ToQt(std::string_view bytes)
+{
+    return QString::fromStdString(TextToUtf8(bytes));
+}
+
+std::string FromQt(const QString& text)
+{
+    return TextFromUtf8(text.toStdString());
+}
+
+bool IsChoice(DlgControlType type)
+{
+    switch (type) {
+    case DlgControlType::Combo:
+    case DlgControlType::Layer:
+    case DlgControlType::Field:
+    case DlgControlType::FillStyle:
+    case DlgControlType::LineStyle:
+    case DlgControlType::Symbol:
+    case DlgControlType::CodedChoice:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsList(DlgControlType type)
+{
+    return type == DlgControlType::List || type == DlgControlType::LayerList;
+}
+
+bool IsPressable(DlgControlType type)
+{
+    switch (type) {
+    case DlgControlType::Button:
+    case DlgControlType::Colour:
+    case DlgControlType::Nested:
+    case DlgControlType::NestedPanel:
+    case DlgControlType::GraphicAttr:
+    case DlgControlType::LinePart:
+    case DlgControlType::FillPart:
+    case DlgControlType::ShadowPart:
+    case DlgControlType::RectPart:
+    case DlgControlType::SymbolPart:
+    case DlgControlType::TextPart:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QList<QRadioButton*> RadiosOf(QWidget* group)
+{
+    return group->findChildren<QRadioButton*>();
+}
+
+const DlgControl& ControlAt(const Dialog& dialog, int index)
+{
+    return dialog.schema->controls[static_cast<std::size_t>(index)];
+}
+
+double NumberOf(const Dialog& dialog, const DlgControl& control)
+{
+    return DlgFieldGetNumber(dialog.work.data(), control.field).value_or(0);
+}
+
+void SetNumber(Dialog& dialog, const DlgControl& control, double value)
+{
+    DlgFieldSetNumber(dialog.work.data(), control.field, value);
+}
+
+std::string TextOf(const Dialog& dialog, const DlgControl& control)
+{
+    if (control.field.storage == DlgStorage::Text)
+        return DlgFieldGetText(dialog.work.data(), control.field);
+    DlgAttrRecord attr(dialog.schema->templateId, const_cast<std::byte*>(dialog.work.data()));
+    return attr.GetText(dialog.schema->IndexOfItem(control.item)).value_or(std::string());
+}
+
+void SetText(Dialog& dialog, const DlgControl& control, std::string_view text)
+{
+    DlgAttrRecord attr(dialog.schema->templateId, dialog.work.data());
+    attr.SetText(dialog.schema->IndexOfItem(control.item), text);
+}
+
+DlgListHandle ListOf(const Dialog& dialog, const DlgControl& control)
+{
+    const auto attached = dialog.lists.find(control.item);
+    return attached != dialog.lists.end() ? attached->second : DlgListHandle{};
+}
+
+void Attach(Dialog& dialog, std::uint16_t item, DlgListHandle list)
+{
+    const auto previous = dialog.lists.find(item);
+    if (previous != dialog.lists.end()) {
+        if (previous->second == list)
+            return;
+        DlgListFree(previous->second);
+        dialog.lists.erase(previous);
+    }
+    if (list && DlgListAddRef(list))
+        dialog.lists[item] = list;
+}
+
+void FillChoice(Dialog& dialog, const DlgControl& control, QComboBox* combo)
+{
+    const DlgListHandle list = ListOf(dialog, control);
+    if (list) {
+        combo->clear();
+        const int rows = DlgListCounts(list)->rows;
+        for (int row = 0; row < rows; ++row)
+            combo->addItem(ToQt(DlgListGetText(list, row, 0).value_or(std::string())),
+                           QVariant::fromValue(DlgListGetTag(list, row, 0).value_or(0)));
+    }
+    if (control.field.storage == DlgStorage::Text) {
+        combo->setCurrentIndex(combo->findText(ToQt(TextOf(dialog, control))));
+        return;
+    }
+    const double value = NumberOf(dialog, control);
+    if (!list) {
+        combo->setCurrentIndex(static_cast<int>(value));
+        return;
+    }
+    const auto tag = static_cast<std::uint32_t>(static_cast<std::int64_t>(value));
+    combo->setCurrentIndex(combo->findData(QVariant::fromValue(tag)));
+}
+
+void FillList(Dialog& dialog, const DlgControl& control, QListWidget* view)
+{
+    if (control.field.storage == DlgStorage::U32) {
+        const DlgListHandle inRecord{static_cast<std::uint32_t>(NumberOf(dialog, control))};
+        if (inRecord != ListOf(dialog, control))
+            Attach(dialog, control.item, inRecord);
+    }
+    view->clear();
+    const DlgListHandle list = ListOf(dialog, control);
+    if (!list)
+        return;
+    const int rows = DlgListCounts(list)->rows;
+    for (int row = 0; row < rows; ++row) {
+        auto* entry = new QListWidgetItem(ToQt(DlgListGetText(list, row, 0).value_or(std::string())), view);
+        if (DlgListRowState(list, row, DlgRowOp::IsEnabled) == 0)
+            entry->setFlags(entry->flags() & ~Qt::ItemIsEnabled);
+        entry->setSelected(DlgListRowState(list, row, DlgRowOp::IsSelected) == 1);
+    }
+}
+
+void FillControl(Dialog& dialog, int index)
+{
+    const DlgControl& control = ControlAt(dialog, index);
+    QWidget* widget = dialog.widgets[static_cast<std::size_t>(index)];
+    if (widget == nullptr)
+        return;
+    LoadingScope loading(dialog);
+    const bool bound = control.field.storage != DlgStorage::None;
+    if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && bound) {
+        edit->setText(ToQt(TextOf(dialog, control)));
+    } else if (auto* check = qobject_cast<QCheckBox*>(widget); check && bound) {
+        check->setChecked(NumberOf(dialog, control) != 0);
+    } else if (control.type == DlgControlType::Radio && bound) {
+        const auto radios = RadiosOf(widget);
+        const auto chosen = static_cast<qsizetype>(NumberOf(dialog, control));
+        for (qsizetype i = 0; i < radios.size(); ++i)
+            radios[i]->setChecked(i == chosen);
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget); combo && IsChoice(control.type)) {
+        FillChoice(dialog, control, combo);
+    } else if (auto* spin = qobject_cast<QSpinBox*>(widget); spin && bound) {
+        spin->setValue(static_cast<int>(NumberOf(dialog, control)));
+    } else if (auto* real = qobject_cast<QDoubleSpinBox*>(widget); real && bound) {
+        real->setValue(NumberOf(dialog, control));
+    } else if (auto* label = qobject_cast<QLabel*>(widget); label && bound) {
+        label->setText(ToQt(TextOf(dialog, control)));
+    } else if (auto* view = qobject_cast<QListWidget*>(widget); view && IsList(control.type)) {
+        FillList(dialog, control, view);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget);
+               button && control.type == DlgControlType::Colour && bound) {
+        button->setIcon(ColourSwatchIcon(ColourValue{static_cast<std::uint32_t>(NumberOf(dialog, control))},
+                                         button->iconSize()));
+    }
+    if (const auto painter = dialog.painters.find(control.item);
+        painter != dialog.painters.end() && painter->second)
+        painter->second->update();
+}
+
+void Raise(Dialog& dialog, const DlgControl& control, EventCode code)
+{
+    if (!dialog.filter || code.value == 0)
+        return;
+    dialog.filter(dialog, DlgEvent{code, control.item, control.item, 0});
+}
+
+/// The user changed a control: the record has the new value already.
+void Edited(Dialog& dialog, int index)
+{
+    const DlgControl& control = ControlAt(dialog, index);
+    dialog.changed.insert(control.item);
+    Raise(dialog, control, EventCode(control.event));
+}
+
+void StoreChoice(Dialog& dialog, const DlgControl& control, QComboBox* combo)
+{
+    if (control.field.storage == DlgStorage::Text)
+        SetText(dialog, control, FromQt(combo->currentText()));
+    else if (ListOf(dialog, control))
+        SetNumber(dialog, control, combo->currentData().toUInt());
+    else
+        SetNumber(dialog, control, combo->currentIndex());
+}
+
+void StoreListSelection(Dialog& dialog, const DlgControl& control, QListWidget* view)
+{
+    const DlgListHandle list = ListOf(dialog, control);
+    if (!list)
+        return;
+    for (int row = 0; row < view->count(); ++row)
+        DlgListRowState(list, row, view->item(row)->isSelected() ? DlgRowOp::Select : DlgRowOp::Deselect);
+}
+
+void PickColour(Dialog& dialog, int index)
+{
+    const DlgControl& control = ControlAt(dialog, index);
+    ColourValue colour{static_cast<std::uint32_t>(NumberOf(dialog, control))};
+    if (!ClrPick(dialog.window, colour))
+        return;
+    SetNumber(dialog, control, colour.value);
+    FillControl(dialog, index);
+    Edited(dialog, index);
+}
+
+void OpenNested(Dialog& dialog, int index)
+{
+    const DlgControl& control = ControlAt(dialog, index);
+    const DlgSchema* inner = DlgFindSchema(static_cast<std::uint16_t>(control.extra));
+    if (inner == nullptr || control.field.storage == DlgStorage::None)
+        return;
+    if (DlgModal(dialog.window, inner->templateId, dialog.work.data() + control.field.offset,
+                 inner->stateSize) == kDlgOk)
+        Edited(dialog, index);
+}
+
+void Pressed(Dialog& dialog, int index)
+{
+    const DlgControl& control = ControlAt(dialog, index);
+    if (control.type == DlgControlType::Colour) {
+        PickColour(dialog, index);
+        return;
+    }
+    if (control.type == DlgControlType::Nested || control.type == DlgControlType::NestedPanel) {
+        OpenNested(dialog, index);
+        return;
+    }
+    if (control.event != 0) {
+        Raise(dialog, control, EventCode(control.event));
+        return;
+    }
+    if (control.item == kDlgItemOk)
+        DlgEnd(dialog, kDlgOk);
+    else if (control.item == kDlgItemCancel)
+        DlgEnd(dialog, kDlgCancel);
+}
+
+void CancelRequested(Dialog& dialog)
+{
+    if ((static_cast<std::uint32_t>(dialog.flags) & static_cast<std::uint32_t>(DlgFlags::NoClose)) != 0)
+        return;
+    const int cancel = dialog.schema->IndexOfItem(kDlgItemCancel);
+    if (cancel >= 0 && dialog.widgets[static_cast<std::size_t>(cancel)] != nullptr)
+        Pressed(dialog, cancel);
+    else
+        DlgEnd(dialog, kDlgCancel);
+}
+
+void ConnectValueWidget(Dialog& dialog, int index, QWidget* widget)
+{
+    Dialog* d = &dialog;
+    const DlgControl& control = ControlAt(dialog, index);
+    const auto stored = [d, index](auto store) {
+        if (d->loading > 0)
+            return;
+        store();
+        Edited(*d, index);
+    };
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [d, index, stored](const QString& text) {
+            stored([&] { SetText(*d, ControlAt(*d, index), FromQt(text)); });
+        });
+    } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+        QObject::connect(check, &QCheckBox::toggled, check, [d, index, stored](bool on) {
+            stored([&] { SetNumber(*d, ControlAt(*d, index), on ? 1 : 0); });
+        });
+    } else if (control.type == DlgControlType::Radio) {
+        const auto radios = RadiosOf(widget);
+        for (qsizetype i = 0; i < radios.size(); ++i)
+            QObject::connect(radios[i], &QRadioButton::toggled, radios[i], [d, index, i, stored](bool on) {
+                if (on)
+                    stored([&] { SetNumber(*d, ControlAt(*d, index), static_cast<double>(i)); });
+            });
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [d, index, combo, stored](int) {
+            stored([&] { StoreChoice(*d, ControlAt(*d, index), combo); });
+        });
+    } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+        QObject::connect(spin, &QSpinBox::valueChanged, spin, [d, index, stored](int value) {
+            stored([&] { SetNumber(*d, ControlAt(*d, index), value); });
+        });
+    } else if (auto* real = qobject_cast<QDoubleSpinBox*>(widget)) {
+        QObject::connect(real, &QDoubleSpinBox::valueChanged, real, [d, index, stored](double value) {
+            stored([&] { SetNumber(*d, ControlAt(*d, index), value); });
+        });
+    } else if (auto* view = qobject_cast<QListWidget*>(widget)) {
+        QObject::connect(view, &QListWidget::itemSelectionChanged, view, [d, index, view, stored] {
+            stored([&] { StoreListSelection(*d, ControlAt(*d, index), view); });
+        });
+    }
+}
+
+void Connect(Dialog& dialog, int index, QWidget* widget)
+{
+    Dialog* d = &dialog;
+    const DlgControl& control = ControlAt(dialog, index);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget); button && IsPressable(control.type))
+        QObject::connect(button, &QAbstractButton::clicked, button, [d, index] { Pressed(*d, index); });
+    else
+        ConnectValueWidget(dialog, index, widget);
+    widget->installEventFilter(dialog.watcher.get());
+}
+
+std::string ResolveFile(const DlgSchema& schema)
+{
+    if (!schema.file.empty() && schema.file.front() == '/')
+        return schema.file;
+    return DlgTemplateDirectory() + "/" + schema.file;
+}
+
+/// Loads a schema's Designer file. Null with the reason in `error` when it does not load or its
+/// top widget is not a dialog.
+DialogWindow* LoadWindow(const DlgSchema& schema, QWidget* owner, std::string& error)
+{
+    const std::string path = ResolveFile(schema);
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = "dialog " + std::to_string(schema.templateId) + ": cannot open " + path;
+        return nullptr;
+    }
+    Loader loader;
+    QWidget* top = loader.load(&file, owner);
+    auto* window = dynamic_cast<DialogWindow*>(top);
+    if (window == nullptr) {
+        delete top;
+        error = "dialog " + std::to_string(schema.templateId) + ": " + path + " holds no dialog (" +
+                loader.errorString().toStdString() + ")";
+        return nullptr;
+    }
+    return window;
+}
+
+bool BindWidgets(Dialog& dialog, std::string& error)
+{
+    for (std::size_t i = 0; i < dialog.schema->controls.size(); ++i) {
+        const DlgControl& control = dialog.schema->controls[i];
+        auto* widget = dialog.window->findChild<QWidget*>(QString::fromStdString(control.name));
+        if (widget == nullptr) {
+            error = "dialog " + std::to_string(dialog.schema->templateId) + ": control '" + control.name +
+                    "' is missing from " + dialog.schema->file;
+            return false;
+        }
+        dialog.widgets[i] = widget;
+    }
+    return true;
+}
+
+Dialog* Make(QWidget* owner, std::uint16_t templateId, void* state, std::size_t size, DlgFilter filter,
+             DlgFlags flags)
+{
+    std::string& error = LastError();
+    const DlgSchema* schema = DlgFindSchema(templateId);
+    if (schema == nullptr) {
+        error = "no dialog template " + std::to_string(templateId);
+        return nullptr;
+    }
+    if (size != schema->stateSize) {
+        error = "dialog " + std::to_string(templateId) + ": a state record of " + std::to_string(size) +
+                " bytes, not " + std::to_string(schema->stateSize);
+        return nullptr;
+    }
+    auto dialog = std::make_unique<Dialog>();
+    dialog->schema = schema;
+    DialogWindow* window = LoadWindow(*schema, owner, error);
+    if (window == nullptr)
+        return nullptr;
+    dialog->window = window;
+    dialog->widgets.assign(schema->controls.size(), nullptr);
+    if (!BindWidgets(*dialog, error)) {
+        delete window;
+        return nullptr;
+    }
+    dialog->caller = static_cast<std::byte*>(state);
+    dialog->work.assign(size, std::byte{0});
+    if (state != nullptr && size > 0)
+        std::memcpy(dialog->work.data(), state, size);
+    dialog->filter = std::move(filter);
+    dialog->flags = flags;
+    Dialog* d = dialog.get();
+    dialog->watcher = std::make_unique<DialogWatcher>(
+        [d](QObject* object) {
+            for (std::size_t i = 0; i < d->widgets.size(); ++i)
+                if (d->widgets[i] == object)
+                    Raise(*d, d->schema->controls[i], FrameworkEvent::FocusLost);
+        },
+        [d] {
+            if (d->shown)
+                return;
+            d->shown = true;
+            if (d->filter)
+                d->filter(*d, DlgEvent{FrameworkEvent::Show, 0, 1, 0});
+        });
+    window->onCancel = [d] { CancelRequested(*d); };
+    window->installEventFilter(dialog->watcher.get());
+    for (std::size_t i = 0; i < schema->controls.size(); ++i)
+        Connect(*dialog, static_cast<int>(i), dialog->widgets[i]);
+    DlgRefill(*dialog, 0);
+    if (dialog->filter)
+        dialog->filter(*dialog, DlgEvent{FrameworkEvent::DialogInit, 0, 0, 0});
+    return dialog.release();
+}
+
+void Destroy(Dialog* dialog)
+{
+    if (dialog->filter)
+        dialog->filter(*dialog, DlgEvent{FrameworkEvent::Destroy, 0, 0, 0});
+    for (const auto& [item, list] : dialog->lists)
+        DlgListFree(list);
+    if (DialogWindow* window = dialog->window.data(); window != nullptr) {
+        window->removeEventFilter(dialog->watcher.get());
+        for (QWidget* widget : dialog->widgets)
+            if (widget != nullptr)
+                widget->removeEventFilter(dialog->watcher.get());
+        window->onCancel = nullptr;
+        delete window;
+    }
+    delete dialog;
+}
+
+int Index(const Dialog& dialog, std::uint16_t item)
+{
+    return dialog.schema->IndexOfItem(item);
+}
+
+QWidget* WidgetOf(const Dialog& dialog, std::uint16_t item)
+{
+    const int index = Index(dialog, item);
+    return index < 0 ? nullptr : dialog.widgets[static_cast<std::size_t>(index)];
+}
+
+} // namespace
+
+int DlgModal(QWidget* owner, std::uint16_t templateId, void* state, std::size_t size, DlgFilter filter,
+             DlgFlags flags)
+{
+    Dialog* dialog = Make(owner, templateId, state, size, std::move(filter), flags);
+    if (dialog == nullptr)
+        return kDlgFailed;
+    dialog->window->setWindowModality(Qt::ApplicationModal);
+    const int result = DlgRun(*dialog);
+    if (result == kDlgOk && state != nullptr)
+        std::memcpy(state, dialog->work.data(), size);
+    Destroy(dialog);
+    return result;
+}
+
+Dialog* DlgCreate(QWidget* owner, std::uint16_t templateId, void* state, std::size_t size, DlgFilter filter,
+                  DlgFlags flags)
+{
+    return Make(owner, templateId, state, size, std::move(filter), flags);
+}
+
+void DlgShow(Dialog& dialog)
+{
+    if (dialog.window)
+        dialog.window->show();
+}
+
+int DlgRun(Dialog& dialog)
+{
+    if (!dialog.ended && dialog.window) {
+        dialog.window->show();
+        if (!dialog.ended) {
+            QEventLoop loop;
+            dialog.loop = &loop;
+            loop.exec(QEventLoop::DialogExec);
+            dialog.loop = nullptr;
+        }
+    }
+    if (dialog.window)
+        dialog.window->hide();
+    return dialog.result;
+}
+
+void DlgClose(Dialog* dialog)
+{
+    if (dialog == nullptr)
+        return;
+    if (dialog->caller != nullptr && !dialog->work.empty())
+        std::memcpy(dialog->caller, dialog->work.data(), dialog->work.size());
+    Destroy(dialog);
+}
+
+std::string DlgLastError()
+{
+    return LastError();
+}
+
+std::intptr_t DlgSend(Dialog& dialog, EventCode code, std::intptr_t p1, std::intptr_t p2)
+{
+    return dialog.filter ? dialog.filter(dialog, DlgEvent{code, 0, p1, p2}) : 0;
+}
+
+void DlgPost(Dialog& dialog, EventCode code, std::intptr_t p1, std::intptr_t p2)
+{
+    if (!dialog.window)
+        return;
+    Dialog* d = &dialog;
+    QMetaObject::invokeMethod(
+        dialog.window.data(), [d, code, p1, p2] { DlgSend(*d, code, p1, p2); }, Qt::QueuedConnection);
+}
+
+bool DlgEnableItem(Dialog& dialog, std::uint16_t item, bool enable)
+{
+    QWidget* widget = WidgetOf(dialog, item);
+    if (widget == nullptr)
+        return false;
+    widget->setEnabled(enable);
+    return true;
+}
+
+bool DlgShowItem(Dialog& dialog, std::uint16_t item, bool show)
+{
+    QWidget* widget = WidgetOf(dialog, item);
+    if (widget == nullptr)
+        return false;
+    widget->setVisible(show);
+    return true;
+}
+
+bool DlgButtonDown(Dialog& dialog, std::uint16_t item, bool down)
+{
+    auto* button = qobject_cast<QAbstractButton*>(WidgetOf(dialog, item));
+    if (button == nullptr)
+        return false;
+    LoadingScope loading(dialog);
+    if (button->isCheckable())
+        button->setChecked(down);
+    else
+        button->setDown(down);
+    return true;
+}
+
+void DlgEnd(Dialog& dialog, int result)
+{
+    dialog.ended = true;
+    dialog.result = result;
+    if (dialog.loop != nullptr)
+        dialog.loop->quit();
+}
+
+bool DlgRefill(Dialog& dialog, std::uint16_t item)
+{
+    if (item == 0) {
+        for (std::size_t i = 0; i < dialog.widgets.size(); ++i)
+            FillControl(dialog, static_cast<int>(i));
+        return true;
+    }
+    const int index = Index(dialog, item);
+    if (index < 0)
+        return false;
+    FillControl(dialog, index);
+    return true;
+}
+
+std::optional<std::int32_t> DlgReadItem(Dialog& dialog, std::uint16_t item)
+{
+    DlgAttrRecord attr(dialog.schema->templateId, dialog.work.data());
+    return attr.GetValue(Index(dialog, item));
+}
+
+QWidget* DlgItemWindow(Dialog& dialog, std::uint16_t item)
+{
+    return WidgetOf(dialog, item);
+}
+
+bool DlgAttachList(Dialog& dialog, std::uint16_t item, DlgListHandle list)
+{
+    const int index = Index(dialog, item);
+    if (index < 0 || (list && !DlgListExists(list)))
+        return false;
+    const DlgControl& control = ControlAt(dialog, index);
+    if (!IsList(control.type) && !IsChoice(control.type))
+        return false;
+    Attach(dialog, item, list);
+    if (IsList(control.type) && control.field.storage == DlgStorage::U32)
+        SetNumber(dialog, control, list.value);
+    FillControl(dialog, index);
+    return true;
+}
+
+bool DlgSetItemValue(Dialog& dialog, std::uint16_t item, std::int32_t value)
+{
+    DlgAttrRecord attr(dialog.schema->templateId, dialog.work.data());
+    const int index = Index(dialog, item);
+    if (!attr.SetValue(index, value))
+        return false;
+    FillControl(dialog, index);
+    return true;
+}
+
+bool DlgSetItemText(Dialog& dialog, std::uint16_t item, std::string_view text)
+{
+    DlgAttrRecord attr(dialog.schema->templateId, dialog.work.data());
+    const int index = Index(dialog, item);
+    if (!attr.SetText(index, text))
+        return false;
+    FillControl(dialog, index);
+    return true;
+}
+
+bool DlgChanged(Dialog& dialog, std::uint16_t item)
+{
+    return dialog.changed.erase(item) != 0;
+}
+
+QWidget* DlgWindow(Dialog& dialog)
+{
+    return dialog.window;
+}
+
+std::uint16_t DlgTemplateId(const Dialog& dialog)
+{
+    return dialog.schema->templateId;
+}
+
+DlgStateLock::DlgStateLock(Dialog& dialog)
+    : dialog_(dialog), data_(dialog.work.data()), size_(dialog.work.size())
+{
+}
+
+DlgStateLock::~DlgStateLock() = default;
+
+bool DlgSetItemPainter(Dialog& dialog, std::uint16_t item, std::function<void(DlgCanvas&)> paint)
+{
+    QWidget* area = WidgetOf(dialog, item);
+    if (area == nullptr)
+        return false;
+    auto existing = dialog.painters.find(item);
+    if (!paint) {
+        if (existing != dialog.painters.end()) {
+            delete existing->second;
+            dialog.painters.erase(existing);
+        }
+        return true;
+    }
+    if (existing != dialog.painters.end() && existing->second)
+        existing->second->SetPaint(std::move(paint));
+    else
+        dialog.painters[item] = CoverWithPaintArea(area, std::move(paint));
+    return true;
+}
+
+bool DlgRepaintItem(Dialog& dialog, std::uint16_t item)
+{
+    QWidget* widget = WidgetOf(dialog, item);
+    if (widget == nullptr)
+        return false;
+    widget->update();
+    if (const auto painter = dialog.painters.find(item); painter != dialog.painters.end() && painter->second)
+        painter->second->update();
+    return true;
+}
+
+void DlgPumpEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+std::string DlgTemplateDirectory()
+{
+    if (!TemplateDirectoryOverride().empty())
+        return TemplateDirectoryOverride();
+    if (const char* system = std::getenv("TAVOR_SYSTEM_DIR"); system != nullptr && *system != '\0')
+        return std::string(system) + "/dialogs";
+    return QCoreApplication::applicationDirPath().toStdString() + "/../share/tavor/dialogs";
+}
+
+void DlgSetTemplateDirectory(std::string directory)
+{
+    TemplateDirectoryOverride() = std::move(directory);
+}

@@ -1,0 +1,107 @@
+// Widgets of the dialog runtime.
+#include "dialogwidgets.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace {
+
+QColor ToQColor(ColourValue colour)
+{
+    const Rgb rgb = ClrToRgb(colour);
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+/// A canvas over a painter of the paint area.
+class PainterCanvas : public DlgCanvas
+{
+public:
+    PainterCanvas(QPainter& painter, QSize size) : painter_(painter), size_(size) {}
+
+    int Width() const override { return size_.width(); }
+    int Height() const override { return size_.height(); }
+    void FillRect(int x, int y, int width, int height, ColourValue colour) override
+    {
+        painter_.fillRect(x, y, width, height, ToQColor(colour));
+    }
+    void Line(int x0, int y0, int x1, int y1, ColourValue colour) override
+    {
+        painter_.setPen(ToQColor(colour));
+        painter_.drawLine(x0, y0, x1, y1);
+    }
+    void TextCentred(std::string_view utf8, ColourValue colour) override
+    {
+        painter_.setPen(ToQColor(colour));
+        painter_.drawText(QRect(QPoint(0, 0), size_), Qt::AlignCenter,
+                          QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    }
+
+private:
+    QPainter& painter_;
+    QSize size_;
+};
+
+} // namespace
+
+void DialogWindow::reject()
+{
+    if (onCancel)
+        onCancel();
+}
+
+void DialogWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (onCancel)
+        onCancel();
+}
+
+bool DialogWatcher::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && focusLost_)
+        focusLost_(watched);
+    else if (event->type() == QEvent::Show && watched->isWidgetType() &&
+             static_cast<QWidget*>(watched)->isWindow() && shown_)
+        shown_();
+    return false;
+}
+
+void PaintArea::paintEvent(QPaintEvent*)
+{
+    if (!paint_)
+        return;
+    QPainter painter(this);
+    PainterCanvas canvas(painter, size());
+    paint_(canvas);
+}
+
+PaintArea* CoverWithPaintArea(QWidget* area, std::function<void(DlgCanvas&)> paint)
+{
+    auto* layout = area->layout();
+    if (layout == nullptr) {
+        layout = new QVBoxLayout(area);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    auto* painter = new PaintArea(area, std::move(paint));
+    layout->addWidget(painter);
+    return painter;
+}
+
+QIcon ColourSwatchIcon(ColourValue colour, QSize size)
+{
+    if (size.isEmpty())
+        size = QSize(16, 16);
+    QPixmap pixmap(size);
+    QPainter painter(&pixmap);
+    const QRect frame(0, 0, size.width() - 1, size.height() - 1);
+    painter.fillRect(pixmap.rect(), ClrIsNone(colour) ? QColor(Qt::white) : ToQColor(colour));
+    painter.setPen(Qt::black);
+    painter.drawRect(frame);
+    if (ClrIsNone(colour))
+        painter.drawLine(frame.topLeft(), frame.bottomRight());
+    painter.end();
+    return QIcon(pixmap);
+}

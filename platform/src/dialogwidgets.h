@@ -1,0 +1,71 @@
+// Widgets of the dialog runtime: the dialog window class, the watcher of focus and show events, and
+// the paint area that covers an area control.
+#pragma once
+
+#include "platform/colour.h"
+#include "platform/dialog.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QSize>
+#include <QWidget>
+#include <functional>
+
+/// The top-level window of every dialog. Escape and the close box ask onCancel instead of closing.
+class DialogWindow : public QDialog
+{
+public:
+    explicit DialogWindow(QWidget* parent) : QDialog(parent) {}
+
+    std::function<void()> onCancel;
+
+    void reject() override;
+    void accept() override {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
+/// Reports focus loss of watched controls and the first show of the dialog window.
+class DialogWatcher : public QObject
+{
+public:
+    DialogWatcher(std::function<void(QObject*)> focusLost, std::function<void()> shown)
+        : focusLost_(std::move(focusLost)), shown_(std::move(shown))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void(QObject*)> focusLost_;
+    std::function<void()> shown_;
+};
+
+/// A window that a paint callback draws.
+class PaintArea : public QWidget
+{
+public:
+    PaintArea(QWidget* parent, std::function<void(DlgCanvas&)> paint)
+        : QWidget(parent), paint_(std::move(paint))
+    {
+    }
+    void SetPaint(std::function<void(DlgCanvas&)> paint)
+    {
+        paint_ = std::move(paint);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::function<void(DlgCanvas&)> paint_;
+};
+
+/// Puts a paint area over the whole of an area control, resizing with it.
+PaintArea* CoverWithPaintArea(QWidget* area, std::function<void(DlgCanvas&)> paint);
+
+/// A swatch of a colour for buttons; no colour shows a white square crossed out.
+QIcon ColourSwatchIcon(ColourValue colour, QSize size);

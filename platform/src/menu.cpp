@@ -1,0 +1,346 @@
+// Menus over QMenuBar and QMenu, built from the compiled menu resources.
+#include "platform/menu.h"
+
+#include "platform/text.h"
+#include "registry.h"
+#include "resource_table.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+QWidget* MenuWidget(MenuHandle menu)
+{
+    const WindowEntry* entry = RegistryFind(menu);
+    if (entry == nullptr || (entry->kind != WindowKind::MenuBar && entry->kind != WindowKind::Popup))
+        return nullptr;
+    return entry->widget;
+}
+
+/// The window whose menu bar holds the menu.
+WindowHandle HolderOf(MenuHandle menu)
+{
+    for (const WindowEntry* entry = RegistryFind(menu); entry != nullptr;
+         entry = RegistryFind(entry->parent)) {
+        if (entry->kind == WindowKind::MenuBar)
+            return entry->menuOwner;
+        if (entry->kind != WindowKind::Popup)
+            return {};
+    }
+    return {};
+}
+
+QString LabelOf(const std::string& text)
+{
+    return QString::fromStdString(TextToUtf8(text));
+}
+
+void ApplyShortcut(QAction* action)
+{
+    const QString text = action->text();
+    const qsizetype tab = text.indexOf('\t');
+    if (tab >= 0)
+        action->setShortcut(QKeySequence::fromString(text.mid(tab + 1), QKeySequence::PortableText));
+}
+
+MenuHandle MakePopup(MenuHandle parent, const QString& title);
+
+/// Makes the action of an item in `container`, before `before` (null: at the end).
+QAction* MakeItem(MenuHandle owner, QWidget* container, QAction* before, const MenuItemRecord& item)
+{
+    QAction* action = nullptr;
+    if (HasFlag(item.flags, MenuItemFlag::Separator)) {
+        action = new QAction(container);
+        action->setSeparator(true);
+    } else if (HasFlag(item.flags, MenuItemFlag::Submenu)) {
+        const MenuHandle popup = MakePopup(owner, LabelOf(item.text));
+        action = static_cast<QMenu*>(MenuWidget(popup))->menuAction();
+    } else {
+        action = new QAction(LabelOf(item.text), container);
+        action->setData(static_cast<int>(item.command));
+        ApplyShortcut(action);
+        action->setCheckable(HasFlag(item.flags, MenuItemFlag::Checked));
+        action->setChecked(HasFlag(item.flags, MenuItemFlag::Checked));
+        const std::uint16_t command = item.command;
+        QObject::connect(action, &QAction::triggered, [owner, command] {
+            const WindowHandle holder = HolderOf(owner);
+            if (holder)
+                EventSend(holder, FrameworkEvent::MenuCommand, command);
+        });
+    }
+    action->setEnabled(!HasFlag(item.flags, MenuItemFlag::Disabled));
+    container->insertAction(before, action);
+    return action;
+}
+
+MenuHandle MakePopup(MenuHandle parent, const QString& title)
+{
+    WindowEntry& entry = RegistryAdd(WindowKind::Popup, parent);
+    auto* menu = new QMenu(title);
+    entry.widget = menu;
+    const MenuHandle handle = entry.handle;
+    QObject::connect(menu, &QMenu::aboutToShow, [handle] { EventSend(handle, FrameworkEvent::Activate, 1); });
+    QObject::connect(menu, &QMenu::aboutToHide, [handle] { EventSend(handle, FrameworkEvent::Activate, 0); });
+    RegistryFind(parent)->menus.push_back(handle);
+    return handle;
+}
+
+QAction* ActionAt(QWidget* menu, int index)
+{
+    const auto actions = menu->actions();
+    return index >= 0 && index < actions.size() ? actions[index] : nullptr;
+}
+
+MenuItemRecord RecordOf(const QAction* action)
+{
+    MenuItemRecord record;
+    if (action->isSeparator()) {
+        record.flags = MenuItemFlag::Separator;
+        return record;
+    }
+    record.text = TextFromUtf8(action->text().toStdString());
+    if (action->menu() != nullptr) {
+        record.flags = MenuItemFlag::Submenu;
+        record.submenu = RegistryFindWidget(action->menu());
+    } else {
+        record.command = static_cast<std::uint16_t>(action->data().toInt());
+        if (action->isChecked())
+            record.flags = record.flags | MenuItemFlag::Checked;
+    }
+    if (!action->isEnabled())
+        record.flags = record.flags | MenuItemFlag::Disabled;
+    return record;
+}
+
+QAction* FindAction(MenuHandle menu, std::uint16_t command)
+{
+    const MenuItemRef ref = MenuFindCommand(menu, command);
+    return ref ? ActionAt(MenuWidget(ref.menu), ref.index) : nullptr;
+}
+
+} // namespace
+
+MenuHandle MenuLoad(MenuId id)
+{
+    const MenuSource* source = nullptr;
+    for (const MenuSource& menu : ResourceMenuTable())
+        if (menu.number == id.value)
+            source = &menu;
+    if (source == nullptr || QCoreApplication::instance() == nullptr)
+        return {};
+    WindowEntry& bar = RegistryAdd(WindowKind::MenuBar, {});
+    bar.widget = new QMenuBar;
+    std::vector<MenuHandle> open{bar.handle};
+    for (const MenuItemSource& item : source->items) {
+        MenuItemRecord record;
+        record.command = item.command;
+        record.text = item.text;
+        if (item.disabled)
+            record.flags = record.flags | MenuItemFlag::Disabled;
+        if (item.checked)
+            record.flags = record.flags | MenuItemFlag::Checked;
+        switch (item.kind) {
+        case MenuItemSource::Kind::Popup: {
+            record.flags = record.flags | MenuItemFlag::Submenu;
+            QWidget* container = MenuWidget(open.back());
+            QAction* action = MakeItem(open.back(), container, nullptr, record);
+            open.push_back(RegistryFindWidget(action->menu()));
+            break;
+        }
+        case MenuItemSource::Kind::End:
+            open.pop_back();
+            break;
+        case MenuItemSource::Kind::Separator:
+            record.flags = MenuItemFlag::Separator;
+            MakeItem(open.back(), MenuWidget(open.back()), nullptr, record);
+            break;
+        case MenuItemSource::Kind::Item:
+            MakeItem(open.back(), MenuWidget(open.back()), nullptr, record);
+            break;
+        }
+    }
+    return open.front();
+}
+
+void MenuDestroy(MenuHandle menu)
+{
+    WindowEntry* entry = RegistryFind(menu);
+    if (entry == nullptr || (entry->kind != WindowKind::MenuBar && entry->kind != WindowKind::Popup))
+        return;
+    for (const MenuHandle popup : std::vector<MenuHandle>(entry->menus))
+        MenuDestroy(popup);
+    entry = RegistryFind(menu);
+    EventSend(menu, FrameworkEvent::Destroy);
+    for (auto& filter : entry->filters)
+        filter->alive = false;
+    if (WindowEntry* parent = RegistryFind(entry->parent))
+        std::erase(parent->menus, menu);
+    if (QWidget* widget = entry->widget.data())
+        widget->deleteLater();
+    RegistryRemove(menu);
+}
+
+bool WindowSetMenu(WindowHandle window, MenuHandle menu)
+{
+    WindowEntry* entry = RegistryFind(window);
+    WindowEntry* bar = RegistryFind(menu);
+    if (entry == nullptr || bar == nullptr || bar->kind != WindowKind::MenuBar ||
+        entry->kind != WindowKind::Frame)
+        return false;
+    for (const MenuHandle old : std::vector<MenuHandle>(entry->menus))
+        MenuDestroy(old);
+    bar->parent = window;
+    bar->menuOwner = window;
+    entry->menus.push_back(menu);
+    static_cast<QMainWindow*>(entry->widget.data())->setMenuBar(static_cast<QMenuBar*>(bar->widget.data()));
+    return true;
+}
+
+MenuHandle WindowGetMenu(WindowHandle window)
+{
+    const WindowEntry* entry = RegistryFind(window);
+    if (entry == nullptr)
+        return {};
+    for (const MenuHandle menu : entry->menus)
+        if (WindowKindOf(menu) == WindowKind::MenuBar)
+            return menu;
+    return {};
+}
+
+void WindowDrawMenu(WindowHandle window)
+{
+    if (QWidget* bar = MenuWidget(WindowGetMenu(window)))
+        bar->update();
+}
+
+MenuItemRef MenuFindCommand(MenuHandle menu, std::uint16_t command)
+{
+    QWidget* widget = MenuWidget(menu);
+    if (widget == nullptr || command == 0)
+        return {};
+    const auto actions = widget->actions();
+    for (int i = 0; i < actions.size(); ++i) {
+        const QAction* action = actions[i];
+        if (action->menu() != nullptr) {
+            if (const MenuItemRef inner = MenuFindCommand(RegistryFindWidget(action->menu()), command))
+                return inner;
+        } else if (!action->isSeparator() && action->data().toInt() == command) {
+            return {menu, i};
+        }
+    }
+    return {};
+}
+
+int MenuItemCount(MenuHandle menu)
+{
+    QWidget* widget = MenuWidget(menu);
+    return widget != nullptr ? static_cast<int>(widget->actions().size()) : 0;
+}
+
+std::optional<MenuItemRecord> MenuGetItem(MenuHandle menu, int index)
+{
+    QWidget* widget = MenuWidget(menu);
+    const QAction* action = widget != nullptr ? ActionAt(widget, index) : nullptr;
+    if (action == nullptr)
+        return std::nullopt;
+    return RecordOf(action);
+}
+
+bool MenuInsertItem(MenuHandle menu, int index, const MenuItemRecord& item)
+{
+    QWidget* widget = MenuWidget(menu);
+    if (widget == nullptr)
+        return false;
+    MakeItem(menu, widget, ActionAt(widget, index), item);
+    return true;
+}
+
+bool MenuDeleteItem(MenuHandle menu, int index)
+{
+    QWidget* widget = MenuWidget(menu);
+    QAction* action = widget != nullptr ? ActionAt(widget, index) : nullptr;
+    if (action == nullptr)
+        return false;
+    if (action->menu() != nullptr) {
+        MenuDestroy(RegistryFindWidget(action->menu()));
+        widget->removeAction(action);
+    } else {
+        widget->removeAction(action);
+        delete action;
+    }
+    return true;
+}
+
+bool MenuEnableItem(MenuHandle menu, std::uint16_t command, bool enabled)
+{
+    QAction* action = FindAction(menu, command);
+    if (action == nullptr)
+        return false;
+    action->setEnabled(enabled);
+    return true;
+}
+
+bool MenuCheckItem(MenuHandle menu, std::uint16_t command, bool checked)
+{
+    QAction* action = FindAction(menu, command);
+    if (action == nullptr)
+        return false;
+    action->setCheckable(true);
+    action->setChecked(checked);
+    return true;
+}
+
+bool MenuSetItemText(MenuHandle menu, std::uint16_t command, const std::string& text)
+{
+    QAction* action = FindAction(menu, command);
+    if (action == nullptr)
+        return false;
+    action->setText(LabelOf(text));
+    return true;
+}
+
+std::string MenuGetItemText(MenuHandle menu, std::uint16_t command)
+{
+    const QAction* action = FindAction(menu, command);
+    return action != nullptr ? TextFromUtf8(action->text().toStdString()) : std::string();
+}
+
+bool MenuIsItemEnabled(MenuHandle menu, std::uint16_t command)
+{
+    const QAction* action = FindAction(menu, command);
+    return action != nullptr && action->isEnabled();
+}
+
+bool MenuIsItemChecked(MenuHandle menu, std::uint16_t command)
+{
+    const QAction* action = FindAction(menu, command);
+    return action != nullptr && action->isChecked();
+}
+
+bool MenuChoose(MenuHandle menu, std::uint16_t command)
+{
+    QAction* action = FindAction(menu, command);
+    if (action == nullptr || !action->isEnabled())
+        return false;
+    action->trigger();
+    return true;
+}
+
+void MenuDefaultHandling(WindowEntry& entry, EventRecord& event)
+{
+    if (event.code == EventCode(FrameworkEvent::MenuItemCount)) {
+        event.answer = MenuItemCount(entry.handle);
+    } else if (event.code == EventCode(FrameworkEvent::MenuItemRecord)) {
+        auto* record = EventPointer<MenuItemRecord>(event.p2);
+        const auto item = MenuGetItem(entry.handle, static_cast<int>(event.p1));
+        if (record != nullptr && item) {
+            *record = *item;
+            event.answer = 1;
+        }
+    }
+}

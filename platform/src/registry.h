@@ -1,0 +1,107 @@
+// The window registry: what the platform keeps for every window, menu and drawing surface.
+// Internal to the platform; the public interface is window.h, event.h, menu.h and dc.h.
+//
+// Invariants: a handle is in the registry from its creation until WindowDestroy finishes with it;
+// `children` lists the registered children of a window in creation order and never holds menus;
+// a surface's painter is active exactly while at least one drawing context is open on it.
+#pragma once
+
+#include "platform/event.h"
+#include "platform/window.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+#include <any>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QMenu;
+class QMenuBar;
+
+/// A retained image and the one painter that draws into it while contexts are open.
+struct Surface
+{
+    QImage image;
+    std::unique_ptr<QPainter> painter;
+    int openContexts = 0;
+    QSize pendingSize; // a resize asked for while the painter was active (logical pixels)
+    double pendingRatio = 1.0;
+    Rgb background = kRgbWhite;
+
+    int Width() const;  // logical pixels
+    int Height() const; // logical pixels
+    QPainter& Begin();  // opens (or shares) the painter
+    void End();         // closes it with the last context
+};
+
+struct FilterSlot
+{
+    FilterHandle handle;
+    EventFilter filter;
+    bool alive = true;
+};
+
+class Canvas;
+
+struct WindowEntry
+{
+    WindowHandle handle;
+    WindowKind kind = WindowKind::None;
+    WindowHandle parent;
+    std::vector<WindowHandle> children;
+    std::vector<WindowHandle> menus; // menu bars attached to this window, popups of a menu
+    WindowClass windowClass;
+    std::vector<std::shared_ptr<FilterSlot>> filters;
+    QPointer<QWidget> widget; // the outermost widget: main window, sub-window, canvas or menu
+    QPointer<Canvas> canvas;  // the client widget with the image; null for the frame and menus
+    std::uint32_t state = 0;
+    std::map<std::uint16_t, std::uint32_t> words;
+    std::any data;
+    DeviceRect invalid; // bounding rectangle of the areas waiting for Paint
+    bool destroying = false;
+    WindowHandle menuOwner; // for menus: the window whose menu bar holds them
+};
+
+/// The entry of a live window, or null.
+WindowEntry* RegistryFind(WindowHandle window);
+WindowEntry& RegistryAdd(WindowKind kind, WindowHandle parent);
+void RegistryRemove(WindowHandle window);
+/// The handle of the window whose outermost or client widget is `widget`; none when unknown.
+WindowHandle RegistryFindWidget(const QObject* widget);
+/// The widgets of a live window, or null.
+Canvas* CanvasOf(WindowHandle window);
+QWidget* WidgetOf(WindowHandle window);
+/// Every live window, in creation order.
+std::vector<WindowHandle> RegistryAll();
+
+/// The framework's own handling of an event, between the two phases.
+void DefaultHandling(WindowEntry& entry, EventRecord& event);
+void MenuDefaultHandling(WindowEntry& entry, EventRecord& event);
+
+/// Asks the event loop to deliver queued events and pending paints soon.
+void ScheduleDelivery();
+/// Sends the Paint events that are due (none while a drawing context is open).
+void DeliverPendingPaints();
+
+/// True while any drawing context is open.
+bool DcAnyOpen();
+/// Called by the drawing contexts when the last one on a surface closes.
+void SurfaceReleased(Surface& surface);
+
+/// The window's surface, or null when it has no image (the frame, menus).
+Surface* WindowSurface(WindowHandle window);
+
+/// The image of a window, for tests and for copies to the screen.
+const QImage* WindowImage(WindowHandle window);
+
+/// Sends a Layout event describing the window's current size.
+void SendLayout(WindowEntry& entry);
+
+/// The current pixel ratio of the screens.
+double ScreenPixelRatio();
+
+/// The image of an off-screen bitmap, or null.
+const QImage* BitmapImage(BitmapHandle bitmap);

@@ -1,0 +1,585 @@
+// The window registry and the operations on windows.
+#include "platform/window.h"
+
+#include "canvas.h"
+#include "platform/menu.h"
+#include "platform/text.h"
+#include "registry.h"
+#include "resource_internal.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QScreen>
+#include <QThread>
+#include <algorithm>
+#include <unordered_map>
+
+namespace {
+
+constexpr QSize kDefaultChildSize(480, 320);
+constexpr QSize kDefaultFrameSize(1024, 720);
+
+struct Registry
+{
+    std::unordered_map<std::uint32_t, std::unique_ptr<WindowEntry>> entries;
+    std::vector<WindowHandle> order;
+    std::uint32_t last = 0;
+    WindowHandle frame;
+};
+
+Registry& Reg()
+{
+    static Registry registry;
+    return registry;
+}
+
+QMdiArea* MdiAreaOf(const WindowEntry& frame)
+{
+    auto* main = qobject_cast<QMainWindow*>(frame.widget.data());
+    return main != nullptr ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
+}
+
+QWidget* ClientWidget(const WindowEntry& entry)
+{
+    return entry.canvas ? static_cast<QWidget*>(entry.canvas) : entry.widget.data();
+}
+
+QRect ToQRect(const ScreenRect& r)
+{
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+QColor BgrToQColor(std::uint32_t bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+bool MakeFrame(WindowEntry& entry, const WindowPlacement& placement)
+{
+    auto* frame = new FrameWidget(entry.handle);
+    auto* area = new QMdiArea(frame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    frame->setCentralWidget(area);
+    const QRect rect = ToQRect(placement.rect);
+    if (rect.isEmpty())
+        frame->resize(kDefaultFrameSize);
+    else
+        frame->setGeometry(rect);
+    entry.widget = frame;
+    return true;
+}
+
+void MakeChild(WindowEntry& entry, WindowEntry& parent, const WindowPlacement& placement)
+{
+    const QRect rect = ToQRect(placement.rect);
+    if (parent.kind == WindowKind::Frame) {
+        auto* sub = new ChildFrame(entry.handle);
+        auto* canvas = new Canvas(entry.handle, entry.windowClass.background, sub);
+        sub->setWidget(canvas);
+        MdiAreaOf(parent)->addSubWindow(sub);
+        if (rect.isEmpty())
+            sub->resize(kDefaultChildSize);
+        else
+            sub->setGeometry(rect);
+        entry.widget = sub;
+        entry.canvas = canvas;
+        return;
+    }
+    auto* canvas = new Canvas(entry.handle, entry.windowClass.background, ClientWidget(parent));
+    canvas->setGeometry(rect.isEmpty() ? QRect(QPoint(0, 0), kDefaultChildSize) : rect);
+    entry.widget = canvas;
+    entry.canvas = canvas;
+}
+
+void DestroyWidget(QWidget* widget)
+{
+    if (widget == nullptr)
+        return;
+    widget->hide();
+    widget->deleteLater();
+}
+
+void ApplySizeKind(QWidget* widget, SizeKind kind)
+{
+    if (!widget->isVisible())
+        return;
+    const bool minimised = widget->isMinimized(), maximised = widget->isMaximized();
+    switch (kind) {
+    case SizeKind::Minimised:
+        if (!minimised)
+            widget->showMinimized();
+        break;
+    case SizeKind::Maximised:
+        if (!maximised)
+            widget->showMaximized();
+        break;
+    case SizeKind::Restored:
+        if (minimised || maximised)
+            widget->showNormal();
+        break;
+    }
+}
+
+void Arrange(WindowEntry& frame, std::intptr_t how)
+{
+    QMdiArea* area = MdiAreaOf(frame);
+    if (area == nullptr)
+        return;
+    if (how == 1)
+        area->tileSubWindows();
+    else
+        area->cascadeSubWindows();
+}
+
+} // namespace
+
+Canvas* CanvasOf(WindowHandle window)
+{
+    const WindowEntry* entry = RegistryFind(window);
+    return entry != nullptr ? entry->canvas.data() : nullptr;
+}
+
+QWidget* WidgetOf(WindowHandle window)
+{
+    const WindowEntry* entry = RegistryFind(window);
+    return entry != nullptr ? entry->widget.data() : nullptr;
+}
+
+WindowEntry* RegistryFind(WindowHandle window)
+{
+    auto it = Reg().entries.find(window.value);
+    return it == Reg().entries.end() ? nullptr : it->second.get();
+}
+
+WindowEntry& RegistryAdd(WindowKind kind, WindowHandle parent)
+{
+    auto entry = std::make_unique<WindowEntry>();
+    entry->handle = WindowHandle{++Reg().last};
+    entry->kind = kind;
+    entry->parent = parent;
+    WindowEntry& added = *entry;
+    Reg().entries.emplace(added.handle.value, std::move(entry));
+    Reg().order.push_back(added.handle);
+    return added;
+}
+
+void RegistryRemove(WindowHandle window)
+{
+    Reg().entries.erase(window.value);
+    std::erase(Reg().order, window);
+    if (Reg().frame == window)
+        Reg().frame = {};
+}
+
+WindowHandle RegistryFindWidget(const QObject* widget)
+{
+    for (const auto& [value, entry] : Reg().entries)
+        if (entry->widget == widget || entry->canvas == widget)
+            return entry->handle;
+    return {};
+}
+
+std::vector<WindowHandle> RegistryAll()
+{
+    return Reg().order;
+}
+
+double ScreenPixelRatio()
+{
+    return QGuiApplication::instance() != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
+bool FrameworkStarted()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+WindowHandle WindowCreate(WindowHandle parent, const WindowClass& windowClass,
+                          const WindowPlacement& placement)
+{
+    if (!FrameworkStarted())
+        return {};
+    WindowEntry* parentEntry = nullptr;
+    if (parent) {
+        parentEntry = RegistryFind(parent);
+        if (parentEntry == nullptr || parentEntry->kind == WindowKind::MenuBar ||
+            parentEntry->kind == WindowKind::Popup)
+            return {};
+    } else if (Reg().frame) {
+        return {};
+    }
+    WindowEntry& entry = RegistryAdd(parent ? WindowKind::Child : WindowKind::Frame, parent);
+    const WindowHandle handle = entry.handle;
+    entry.windowClass = windowClass;
+    if (parentEntry == nullptr) {
+        MakeFrame(entry, placement);
+        Reg().frame = handle;
+    } else {
+        MakeChild(entry, *parentEntry, placement);
+        parentEntry->children.push_back(handle);
+    }
+    if (QWidget* widget = entry.widget.data()) {
+        widget->setWindowTitle(QString::fromStdString(TextToUtf8(windowClass.title)));
+        if (windowClass.icon.value != 0)
+            widget->setWindowIcon(PictureIcon(windowClass.icon));
+    }
+    if (windowClass.menu.value != 0) {
+        const MenuHandle bar = MenuLoad(windowClass.menu);
+        if (!bar || !WindowSetMenu(handle, bar)) {
+            MenuDestroy(bar);
+            WindowDestroy(handle);
+            return {};
+        }
+    }
+    if (windowClass.filter)
+        EventInstallFilter(handle, windowClass.filter);
+    EventSend(handle, FrameworkEvent::Create);
+    if (!WindowExists(handle))
+        return {};
+    if (placement.visible)
+        EventSend(handle, FrameworkEvent::Show, 1);
+    if (Canvas* canvas = CanvasOf(handle))
+        canvas->FitImage();
+    return handle;
+}
+
+bool WindowDestroy(WindowHandle window)
+{
+    WindowEntry* entry = RegistryFind(window);
+    if (entry == nullptr || entry->destroying)
+        return false;
+    entry->destroying = true;
+    EventSend(window, FrameworkEvent::Destroy);
+    entry = RegistryFind(window);
+    for (const WindowHandle child : std::vector<WindowHandle>(entry->children))
+        WindowDestroy(child);
+    for (const MenuHandle menu : std::vector<MenuHandle>(entry->menus))
+        MenuDestroy(menu);
+    entry = RegistryFind(window);
+    if (WindowEntry* parent = RegistryFind(entry->parent))
+        std::erase(parent->children, window);
+    const bool frame = entry->kind == WindowKind::Frame;
+    if (entry->kind != WindowKind::MenuBar && entry->kind != WindowKind::Popup)
+        DestroyWidget(entry->widget);
+    for (auto& filter : entry->filters)
+        filter->alive = false;
+    RegistryRemove(window);
+    // The frame's end ends the application's loop. With no loop running (tests, script hosts)
+    // nothing must be ended: an exit then would make every later event loop return at once.
+    if (frame && QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
+    return true;
+}
+
+WindowHandle WindowFrame()
+{
+    return Reg().frame;
+}
+
+bool WindowExists(WindowHandle window)
+{
+    return RegistryFind(window) != nullptr;
+}
+
+WindowKind WindowKindOf(WindowHandle window)
+{
+    const WindowEntry* entry = RegistryFind(window);
+    return entry != nullptr ? entry->kind : WindowKind::None;
+}
+
+WindowHandle WindowParent(WindowHandle window)
+{
+    const WindowEntry* entry = RegistryFind(window);
+    return entry != nullptr ? entry->parent : WindowHandle{};
+}
+
+namespace {
+
+/// The children of a window in the order that WindowFirstChild walks them.
+std::vector<WindowHandle> ChildOrder(const WindowEntry& entry)
+{
+    if (entry.kind != WindowKind::Frame)
+        return entry.children;
+    std::vector<WindowHandle> ordered;
+    if (QMdiArea* area = MdiAreaOf(entry)) {
+        const auto stacked = area->subWindowList(QMdiArea::StackingOrder);
+        for (auto it = stacked.rbegin(); it != stacked.rend(); ++it) {
+            const WindowHandle child = RegistryFindWidget(*it);
+            if (child &&
+                std::find(entry.children.begin(), entry.children.end(), child) != entry.children.end())
+                ordered.push_back(child);
+        }
+    }
+    for (const WindowHandle child : entry.children)
+        if (std::find(ordered.begin(), ordered.end(), child) == ordered.end())
+            ordered.push_back(child);
+    return ordered;
+}
+
+} // namespace
+
+WindowHandle WindowFirstChild(WindowHandle window)
+{
+    const WindowEntry* entry = RegistryFind(window);
+    if (entry == nullptr)
+        return {};
+    const auto children = ChildOrder(*entry);
+    return children.empty() ? WindowHandle{} : children.front();
+}
+
+WindowHandle WindowNextSibling(WindowHandle window)
+{
+    const WindowEntry* parent = RegistryFind(WindowParent(window));
+    if (parent == nullptr)
+        return {};
+    const auto siblings = ChildOrder(*parent);
+    auto it = std::find(siblings.begin(), siblings.end(), window);
+    if (it == siblings.end() || ++it == siblings.end())
+        return {};
+    return *it;
+}
+
+std::uint32_t WindowUserWord(WindowHandle window)
+{
+    const WindowEntry* entry = RegistryFind(window);
+    return entry != nullptr ? entry->windowClass.userWord : 0;
+}
+
+std::uint32_t WindowGetState(WindowHandle window)
+{
+    const WindowEntry* entry = RegistryFind(window);
+    return entry != nullptr ? entry->state : 0;
+}
+
+void WindowSetState(WindowHandle window, std::uint32_t state)
+{
+    if (WindowEntry* entry = RegistryFind(window))
+        entry->state = state;
+}
+
+std::uint32_t WindowGetWord(WindowHandle window, WindowWord word)
+{
+    const WindowEntry* entry = RegistryFind(window);
+    if (entry == nullptr)
+        return 0;
+    if (word == WindowWord::State) {
+        const QWidget* widget = entry->widget.data();
+        if (widget == nullptr)
+            return kWindowStateHidden;
+        std::uint32_t state = 0;
+        if (widget->isMinimized())
+            state |= kWindowStateMinimised;
+        if (widget->isHidden())
+            state |= kWindowStateHidden;
+        return state;
+    }
+    auto it = entry->words.find(static_cast<std::uint16_t>(word));
+    return it != entry->words.end() ? it->second : 0;
+}
+
+void WindowSetWord(WindowHandle window, WindowWord word, std::uint32_t value)
+{
+    WindowEntry* entry = RegistryFind(window);
+    if (entry == nullptr || word == WindowWord::State)
+        return;
+    entry->words[static_cast<std::uint16_t>(word)] = value;
+    if (QWidget* client = ClientWidget(*entry); word == WindowWord::Style && client != nullptr)
+        client->setUpdatesEnabled((value & kWindowStyleUpdatesHeld) == 0);
+    if (Canvas* canvas = entry->canvas.data(); word == WindowWord::Background && canvas != nullptr) {
+        const QColor colour = BgrToQColor(value);
+        canvas->GetSurface().background =
+            Rgb{static_cast<std::uint8_t>(colour.red()), static_cast<std::uint8_t>(colour.green()),
+                static_cast<std::uint8_t>(colour.blue())};
+    }
+}
+
+std::string WindowGetText(WindowHandle window)
+{
+    const QWidget* widget = WidgetOf(window);
+    return widget != nullptr ? TextFromUtf8(widget->windowTitle().toStdString()) : std::string();
+}
+
+void WindowSetText(WindowHandle window, const std::string& text)
+{
+    if (QWidget* widget = WidgetOf(window))
+        widget->setWindowTitle(QString::fromStdString(TextToUtf8(text)));
+}
+
+DeviceRect WindowClientRect(WindowHandle window)
+{
+    const WindowEntry* entry = RegistryFind(window);
+    if (entry == nullptr || entry->widget == nullptr)
+        return {};
+    const QWidget* client = ClientWidget(*entry);
+    if (client == nullptr)
+        return {};
+    return {0, 0, client->width(), client->height()};
+}
+
+ScreenRect WindowScreenRect(WindowHandle window)
+{
+    const QWidget* widget = WidgetOf(window);
+    if (widget == nullptr)
+        return {};
+    const QRect r = widget->frameGeometry();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+bool WindowIsVisible(WindowHandle window)
+{
+    const WindowEntry* entry = RegistryFind(window);
+    const QWidget* widget = entry != nullptr ? entry->widget.data() : nullptr;
+    return widget != nullptr && widget->isVisible();
+}
+
+void WindowInvalidate(WindowHandle window, const DeviceRect& area)
+{
+    WindowEntry* entry = RegistryFind(window);
+    Canvas* canvas = CanvasOf(window);
+    if (entry == nullptr || canvas == nullptr)
+        return;
+    const Surface& surface = canvas->GetSurface();
+    const DeviceRect client{0, 0, surface.Width(), surface.Height()};
+    const DeviceRect clipped{std::max(area.xmin, client.xmin), std::max(area.ymin, client.ymin),
+                             std::min(area.xmax, client.xmax), std::min(area.ymax, client.ymax)};
+    if (clipped.IsEmpty())
+        return;
+    entry->invalid = DeviceRectUnion(entry->invalid, clipped);
+    ScheduleDelivery();
+}
+
+void WindowInvalidateAll(WindowHandle window)
+{
+    WindowInvalidate(window, WindowClientRect(window));
+}
+
+namespace {
+
+/// Sends the window its Paint event when an area is invalid and no context is open.
+void PaintWindow(WindowHandle window)
+{
+    WindowEntry* entry = RegistryFind(window);
+    if (entry == nullptr || entry->invalid.IsEmpty() || DcAnyOpen())
+        return;
+    PaintData data{entry->invalid};
+    entry->invalid = {};
+    EventSend(window, FrameworkEvent::Paint, EventParam(&data), EventParam(&data.area));
+    if (Canvas* canvas = CanvasOf(window))
+        canvas->update();
+}
+
+} // namespace
+
+void DeliverPendingPaints()
+{
+    for (const WindowHandle window : RegistryAll())
+        PaintWindow(window);
+}
+
+void WindowUpdateNow(WindowHandle window)
+{
+    PaintWindow(window);
+    if (Canvas* canvas = CanvasOf(window))
+        canvas->repaint();
+}
+
+void WindowCaptureMouse(WindowHandle window)
+{
+    WindowEntry* entry = RegistryFind(window);
+    if (QWidget* client = entry != nullptr ? ClientWidget(*entry) : nullptr)
+        client->grabMouse();
+}
+
+void WindowReleaseMouse()
+{
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+}
+
+void WindowSetDataAny(WindowHandle window, std::any data)
+{
+    if (WindowEntry* entry = RegistryFind(window))
+        entry->data = std::move(data);
+}
+
+std::any* WindowDataAny(WindowHandle window)
+{
+    WindowEntry* entry = RegistryFind(window);
+    return entry != nullptr && entry->data.has_value() ? &entry->data : nullptr;
+}
+
+double WindowPixelRatio(WindowHandle window)
+{
+    const Surface* surface = WindowSurface(window);
+    return surface != nullptr && !surface->image.isNull() ? surface->image.devicePixelRatio()
+                                                          : ScreenPixelRatio();
+}
+
+Surface* WindowSurface(WindowHandle window)
+{
+    Canvas* canvas = CanvasOf(window);
+    return canvas != nullptr ? &canvas->GetSurface() : nullptr;
+}
+
+const QImage* WindowImage(WindowHandle window)
+{
+    const Surface* surface = WindowSurface(window);
+    return surface != nullptr ? &surface->image : nullptr;
+}
+
+void SurfaceReleased(Surface& surface)
+{
+    for (const WindowHandle window : RegistryAll()) {
+        Canvas* canvas = CanvasOf(window);
+        if (canvas != nullptr && &canvas->GetSurface() == &surface) {
+            if (surface.pendingSize.isValid())
+                canvas->FitImage();
+            canvas->update();
+        }
+    }
+    if (!DcAnyOpen())
+        ScheduleDelivery();
+}
+
+void DefaultHandling(WindowEntry& entry, EventRecord& event)
+{
+    QWidget* widget = entry.widget.data();
+    if (widget == nullptr)
+        return;
+    switch (static_cast<FrameworkEvent>(event.code.value)) {
+    case FrameworkEvent::Show:
+        widget->setVisible(event.p1 != 0);
+        if (event.p1 != 0 && entry.kind == WindowKind::Child)
+            widget->raise();
+        break;
+    case FrameworkEvent::Layout:
+        ApplySizeKind(widget, static_cast<SizeKind>(event.p2));
+        break;
+    case FrameworkEvent::Move:
+        if (const auto* rect = EventPointer<ScreenRect>(event.p1))
+            widget->setGeometry(ToQRect(*rect));
+        break;
+    case FrameworkEvent::CloseRequest:
+        WindowDestroy(entry.handle);
+        break;
+    case FrameworkEvent::SetText:
+        if (const auto* text = EventPointer<std::string>(event.p2))
+            widget->setWindowTitle(QString::fromStdString(TextToUtf8(*text)));
+        break;
+    case FrameworkEvent::ArrangeChildren:
+        if (entry.kind == WindowKind::Frame)
+            Arrange(entry, event.p1);
+        break;
+    case FrameworkEvent::Activate:
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(widget);
+            sub != nullptr && event.p1 != 0 && sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
+        else if (event.p1 != 0)
+            widget->activateWindow();
+        break;
+    default:
+        break;
+    }
+}

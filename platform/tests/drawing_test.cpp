@@ -1,0 +1,216 @@
+// Drawing into window images. These tests run at the screen's pixel ratio, and once more with
+// QT_SCALE_FACTOR=2 (TAVOR_EXPECT_PIXEL_RATIO names the ratio that run expects).
+#include "platform/dc.h"
+#include "platform/font.h"
+#include "registry.h"
+#include "window_fixture.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kBlue{0, 0, 255};
+
+double ExpectedRatio()
+{
+    const char* ratio = std::getenv("TAVOR_EXPECT_PIXEL_RATIO");
+    return ratio != nullptr ? std::atof(ratio) : 1.0;
+}
+
+/// The colour of the image pixel under the device pixel (x, y).
+Rgb PixelAt(WindowHandle window, int x, int y)
+{
+    const QImage& image = *WindowImage(window);
+    const double ratio = image.devicePixelRatio();
+    const int height = static_cast<int>(image.height() / ratio);
+    const QColor c = image.pixelColor(static_cast<int>((x + 0.5) * ratio),
+                                      static_cast<int>((height - 1 - y + 0.5) * ratio));
+    return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+               static_cast<std::uint8_t>(c.blue())};
+}
+
+void Fill(DcHandle dc, const DeviceRect& rect, Rgb colour)
+{
+    DcSetBrush(dc, SolidBrush(colour));
+    DcRectangle(dc, rect, ShapeParts::Fill);
+}
+
+QByteArray Bytes(const QImage& image)
+{
+    return QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+}
+
+class DrawingTest : public WindowTest
+{
+};
+
+} // namespace
+
+TEST_F(DrawingTest, ImageFollowsThePixelRatioAndTakesDrawingOutsidePaint)
+{
+    EXPECT_DOUBLE_EQ(WindowPixelRatio(child), ExpectedRatio());
+    const DeviceRect client = WindowClientRect(child);
+    const QImage& image = *WindowImage(child);
+    EXPECT_EQ(image.width(), static_cast<int>(client.Width() * ExpectedRatio()));
+    {
+        DcGuard dc(child);
+        ASSERT_TRUE(dc);
+        Fill(dc.Get(), {10, 20, 30, 25}, kRed);
+    }
+    EXPECT_EQ(PixelAt(child, 10, 20), kRed);
+    EXPECT_EQ(PixelAt(child, 29, 24), kRed);
+    EXPECT_EQ(PixelAt(child, 30, 24), kRgbWhite); // half-open: xmax is outside
+    EXPECT_EQ(PixelAt(child, 10, 25), kRgbWhite);
+}
+
+TEST_F(DrawingTest, LargerYIsHigherOnTheScreen)
+{
+    {
+        DcGuard dc(child);
+        Fill(dc.Get(), {0, 0, 4, 2}, kBlue);
+    }
+    const QImage& image = *WindowImage(child);
+    const int bottomRow = image.height() - 1;
+    EXPECT_EQ(image.pixelColor(0, bottomRow), QColor(0, 0, 255));
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(255, 255, 255));
+}
+
+TEST_F(DrawingTest, TextReadsTheRightWayUp)
+{
+    const FontHandle font = FontCreate(FontOf("Arial", 60));
+    {
+        DcGuard dc(child);
+        DcSetFont(dc.Get(), font);
+        DcSetTextColour(dc.Get(), kRgbBlack);
+        DcMoveTo(dc.Get(), {20, 150}); // the cell's upper left corner
+        DcTextOut(dc.Get(), "L");
+    }
+    // The glyph: a stem on the left over its whole height, the foot along the bottom.
+    int left = 1000, right = -1, bottom = 1000, top = -1;
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (PixelAt(child, x, y).red < 100) {
+                left = std::min(left, x), right = std::max(right, x);
+                bottom = std::min(bottom, y), top = std::max(top, y);
+            }
+    ASSERT_GT(top, bottom + 20);
+    EXPECT_LE(top, 150); // below the position: the text hangs from it
+    EXPECT_GT(bottom, 150 - 70);
+    const auto darkAcross = [&](int y) {
+        int n = 0;
+        for (int x = left; x <= right; ++x)
+            n += PixelAt(child, x, y).red < 100;
+        return n;
+    };
+    EXPECT_GT(darkAcross(bottom + 1), 2 * darkAcross(top - 2)); // the foot is at the bottom
+    EXPECT_LT(PixelAt(child, left + 1, top - 2).red, 100);      // the stem is on the left
+    EXPECT_GT(PixelAt(child, right - 1, top - 2).red, 100);
+    FontDelete(font);
+}
+
+TEST_F(DrawingTest, InvertedFiguresDrawnTwiceRestoreTheImageExactly)
+{
+    const FontHandle font = FontCreate(FontOf("Times New Roman", 18));
+    {
+        DcGuard dc(child);
+        Fill(dc.Get(), {0, 0, 150, 200}, Rgb{30, 120, 200});
+        DcSetFont(dc.Get(), font);
+        DcMoveTo(dc.Get(), {5, 190});
+        DcTextOut(dc.Get(), "Smooth text under the figures");
+        Pen thick{PenStyle::Solid, kRed, 3, RasterCode::Copy};
+        DcSetPen(dc.Get(), thick);
+        const DevicePoint curve[] = {{0, 0}, {290, 199}, {100, 20}};
+        DcPolyline(dc.Get(), curve);
+    }
+    const QByteArray before = Bytes(*WindowImage(child));
+    const auto drawInverted = [&] {
+        DcGuard dc(child);
+        DcSetPen(dc.Get(), Pen{PenStyle::Solid, kRgbBlack, 1, RasterCode::Invert});
+        DcSetBrush(dc.Get(), SolidBrush(kRgbBlack, RasterCode::Invert));
+        const DevicePoint zigzag[] = {{3, 3}, {200, 150}, {40, 170}, {250, 10}};
+        DcPolyline(dc.Get(), zigzag);
+        DcRectangle(dc.Get(), {20, 30, 120, 90}, ShapeParts::Fill | ShapeParts::Outline);
+        const std::vector<std::vector<DevicePoint>> parts{{{50, 50}, {280, 60}, {160, 190}},
+                                                          {{100, 80}, {200, 80}, {150, 140}}};
+        const RegionHandle region = RegionFromPolygons(parts);
+        DcDrawRegion(dc.Get(), region, ShapeParts::Fill | ShapeParts::Outline);
+        RegionDelete(region);
+        DcDot(dc.Get(), {7, 9}, kRgbBlack, RasterCode::Invert);
+    };
+    drawInverted();
+    EXPECT_NE(Bytes(*WindowImage(child)), before);
+    EXPECT_EQ(PixelAt(child, 25, 35), (Rgb{255 - 30, 255 - 120, 255 - 200})); // in the rectangle only
+    drawInverted();
+    EXPECT_EQ(Bytes(*WindowImage(child)), before);
+    FontDelete(font);
+}
+
+TEST_F(DrawingTest, FillsAreNotSmoothedAndRegionsUseEvenOdd)
+{
+    const std::vector<std::vector<DevicePoint>> square{{{10, 10}, {110, 10}, {110, 110}, {10, 110}},
+                                                       {{40, 40}, {80, 40}, {80, 80}, {40, 80}},
+                                                       {{5, 7}, {140, 95}, {20, 130}}};
+    const RegionHandle region = RegionFromPolygons(square);
+    {
+        DcGuard dc(child);
+        Fill(dc.Get(), {0, 0, 150, 150}, kRgbWhite);
+        DcSetBrush(dc.Get(), SolidBrush(kRed));
+        DcDrawRegion(dc.Get(), region, ShapeParts::Fill);
+    }
+    const QImage& image = *WindowImage(child);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y) & 0xFFFFFF;
+            ASSERT_TRUE(p == 0xFFFFFF || p == 0xFF0000) << x << "," << y;
+        }
+    EXPECT_EQ(PixelAt(child, 15, 105), kRed);     // in the square only
+    EXPECT_EQ(PixelAt(child, 75, 45), kRgbWhite); // in the hole
+    EXPECT_EQ(RegionBounds(region), (DeviceRect{5, 7, 140, 130}));
+    RegionDelete(region);
+}
+
+TEST_F(DrawingTest, BitmapsCopyAndScroll)
+{
+    const DcHandle off = DcOpenBitmap({}, 20, 10);
+    ASSERT_TRUE(off);
+    Fill(off, {0, 0, 10, 10}, kRed);
+    const BitmapHandle bitmap = DcCloseBitmap(off);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(BitmapSize(bitmap).width, 20);
+    {
+        DcGuard dc(child);
+        EXPECT_TRUE(BitmapCopyToDc(dc.Get(), bitmap, {50, 50, 70, 60}));
+    }
+    EXPECT_EQ(PixelAt(child, 55, 55), kRed);
+    EXPECT_EQ(PixelAt(child, 65, 55), kRgbWhite);
+    EXPECT_TRUE(BitmapScroll(bitmap, 10, 0));
+    {
+        DcGuard dc(child);
+        BitmapCopyToDc(dc.Get(), bitmap, {50, 50, 70, 60});
+    }
+    EXPECT_EQ(PixelAt(child, 55, 55), kRgbWhite);
+    EXPECT_EQ(PixelAt(child, 65, 55), kRed);
+    EXPECT_TRUE(BitmapDelete(bitmap));
+    EXPECT_FALSE(BitmapCopyToDc(DcHandle{}, bitmap, {0, 0, 1, 1}));
+    EXPECT_FALSE(DcOpenBitmap({}, 0, 5));
+}
+
+TEST_F(DrawingTest, FontsUseMetricCompatibleFaces)
+{
+    EXPECT_EQ(FontSubstituteFace("Arial"), "Liberation Sans");
+    EXPECT_EQ(FontSubstituteFace("times new roman"), "Liberation Serif");
+    EXPECT_EQ(FontSubstituteFace("Courier New"), "Liberation Mono");
+    const FontHandle font = FontCreate(FontOf("Courier New", 20));
+    const auto info = FontGetInfo(font);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->family, "Liberation Mono");
+    EXPECT_GT(info->ascent, info->descent);
+    DcGuard dc(child);
+    DcSetFont(dc.Get(), font);
+    EXPECT_EQ(DcGetTextExtent(dc.Get(), "iiii").width, DcGetTextExtent(dc.Get(), "WWWW").width); // monospaced
+    EXPECT_FALSE(FontCreate(FontOf("Arial", 0)));
+    EXPECT_FALSE(FontDelete(FontDefault()));
+    EXPECT_TRUE(FontDelete(font));
+}

@@ -1,0 +1,48 @@
+// Shows one dialog of the program so that it can be looked at on a real display:
+//   dialog_gallery TEMPLATE     (1501 and 1503 run a progress run that ends on Cancel)
+// Exits with the dialog's result.
+#include "platform/colour.h"
+#include "platform/dialog.h"
+#include "sys/progress.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: dialog_gallery TEMPLATE\n");
+        return 2;
+    }
+    ClrRegisterDialogs();
+    ProgRegisterDialogs();
+    ClrLoadSystemColours();
+    const int id = std::atoi(argv[1]);
+    if (id == 1501 || id == 1503) {
+        const auto flags = id == 1501 ? ProgFlags::Bar | ProgFlags::Cancellable : ProgFlags::Cancellable;
+        const RunResult result =
+            ProgRunTitled("Reading the attribute table of COUNTIES.DBF", 2000, flags, [] {
+                ProgSetValue(800);
+                while (!ProgCancelled())
+                    ProgPump();
+                return kRunCancelled;
+            });
+        return result.value == kRunCancelled.value ? 0 : 1;
+    }
+    if (id == kColourPickerTemplate) {
+        ColourValue colour = ClrExplicit(12, 34, 56);
+        const bool ok = ClrPick(nullptr, colour);
+        std::printf("%s %s\n", ok ? "OK" : "Cancel", ClrName(colour).c_str());
+        return ok ? 0 : 1;
+    }
+    const DlgSchema* schema = DlgFindSchema(static_cast<std::uint16_t>(id));
+    if (schema == nullptr) {
+        std::fprintf(stderr, "no dialog template %d\n", id);
+        return 2;
+    }
+    std::vector<std::byte> record(schema->stateSize);
+    return DlgModal(nullptr, schema->templateId, record.data(), record.size());
+}

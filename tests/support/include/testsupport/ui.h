@@ -1,0 +1,113 @@
+// Test support for what has a face: finding dialogs and widgets by object name, driving real
+// widgets with key and mouse events, answering message boxes in order, grabbing window images,
+// and running the program itself on Qt's offscreen platform.
+#pragma once
+
+#include "platform/msgbox.h"
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+
+/// The visible top-level window with this object name; null when none.
+QWidget* TestFindWindow(const QString& objectName);
+
+/// The descendant of `parent` with this object name and class; null when none.
+template <typename T> T* TestFindChild(QWidget& parent, const QString& objectName)
+{
+    return parent.findChild<T*>(objectName);
+}
+
+/// Runs an action on the top-level window of that object name once it has been shown, from the
+/// event loop (so a modal dialog's own loop runs it). The action runs once. Destroying the watcher
+/// before the window shows cancels it; Fired tells whether it ran.
+class TestWhenShown
+{
+public:
+    TestWhenShown(QString objectName, std::function<void(QWidget&)> action);
+    ~TestWhenShown();
+    TestWhenShown(const TestWhenShown&) = delete;
+    TestWhenShown& operator=(const TestWhenShown&) = delete;
+
+    bool Fired() const;
+
+private:
+    class Watcher;
+    std::unique_ptr<Watcher> watcher_;
+};
+
+/// A left click in the middle of a widget, through real mouse events.
+void TestClick(QWidget& widget);
+
+/// Queues a left click on a widget: it happens when the code under test next dispatches events.
+void TestPostClick(QWidget& widget);
+
+/// Replaces a line edit's text by typing: select all, then the keys of the text.
+void TestType(QLineEdit& edit, const QString& text);
+
+/// Sets a spin box by typing: select all, type the digits, press Enter.
+void TestTypeNumber(QSpinBox& spin, int value);
+
+/// Chooses a row of a combo box with the keyboard (Home, then Down as often as needed).
+void TestChoose(QComboBox& combo, int row);
+
+/// Presses a key on a widget (it takes the focus first).
+void TestKey(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+/// The window's current image, as the screen would show it.
+QImage TestGrab(QWidget& widget);
+
+/// One box a test expects: a text that the box's text contains, and the answer to give.
+struct TestExpectedBox
+{
+    std::string textContains;
+    MsgBoxAnswer answer = MsgBoxAnswer::Ok;
+};
+
+/// Answers message boxes in the order given while it lives. A box that does not match the next
+/// expectation, or comes after the last, fails the test (and is answered Cancel); expectations
+/// still unanswered when it ends fail it too.
+class TestMsgBoxScript
+{
+public:
+    explicit TestMsgBoxScript(std::vector<TestExpectedBox> expected);
+    ~TestMsgBoxScript();
+    TestMsgBoxScript(const TestMsgBoxScript&) = delete;
+    TestMsgBoxScript& operator=(const TestMsgBoxScript&) = delete;
+
+    /// The boxes seen so far.
+    const std::vector<MsgBoxRequest>& Seen() const { return seen_; }
+
+private:
+    std::vector<TestExpectedBox> expected_;
+    std::vector<MsgBoxRequest> seen_;
+    std::size_t next_ = 0;
+    MsgBoxResponder previous_;
+};
+
+/// What a program run gave.
+struct TestProgramRun
+{
+    int exitCode = -1; // -1: it did not start or did not end normally
+    std::string out;
+    std::string err;
+};
+
+/// Runs a program with arguments on Qt's offscreen platform and waits for it to end. `extraEnv`
+/// adds or replaces environment variables.
+TestProgramRun TestRunProgramAt(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::map<std::string, std::string>& extraEnv = {});
+
+/// The same for the Tavor program of this build (bin/tavor), with the build's system directory.
+TestProgramRun TestRunTavor(const std::vector<std::string>& arguments,
+                            const std::map<std::string, std::string>& extraEnv = {});

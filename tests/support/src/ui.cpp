@@ -1,0 +1,187 @@
+// Test support for windows, widgets, message boxes and program runs.
+#include "testsupport/ui.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+QWidget* TestFindWindow(const QString& objectName)
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->objectName() == objectName)
+            return window;
+    return nullptr;
+}
+
+class TestWhenShown::Watcher : public QObject
+{
+public:
+    Watcher(QString name, std::function<void(QWidget&)> action)
+        : name_(std::move(name)), action_(std::move(action))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~Watcher() override { qApp->removeEventFilter(this); }
+
+    bool fired = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || fired || pending_ || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->isWindow() || widget->objectName() != name_)
+            return false;
+        pending_ = true;
+        QPointer<QWidget> target(widget);
+        // From the loop, once the show has finished.
+        QTimer::singleShot(0, this, [this, target] {
+            fired = true;
+            if (target)
+                action_(*target);
+        });
+        return false;
+    }
+
+private:
+    QString name_;
+    std::function<void(QWidget&)> action_;
+    bool pending_ = false;
+};
+
+TestWhenShown::TestWhenShown(QString objectName, std::function<void(QWidget&)> action)
+    : watcher_(std::make_unique<Watcher>(std::move(objectName), std::move(action)))
+{
+}
+
+TestWhenShown::~TestWhenShown() = default;
+
+bool TestWhenShown::Fired() const
+{
+    return watcher_->fired;
+}
+
+void TestClick(QWidget& widget)
+{
+    // A check box or radio button takes clicks on its indicator and text only, which a layout
+    // may leave far from the middle of a wide widget.
+    QPoint at = widget.rect().center();
+    if (qobject_cast<QCheckBox*>(&widget) != nullptr || qobject_cast<QRadioButton*>(&widget) != nullptr)
+        at.setX(std::min(8, widget.width() / 2));
+    QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void TestPostClick(QWidget& widget)
+{
+    const QPointF local = QRectF(widget.rect()).center();
+    const QPointF global = widget.mapToGlobal(local);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QCoreApplication::postEvent(
+            &widget, new QMouseEvent(type, local, global, Qt::LeftButton, held, Qt::NoModifier));
+    }
+}
+
+void TestType(QLineEdit& edit, const QString& text)
+{
+    edit.setFocus();
+    edit.selectAll();
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QTest::keyClicks(&edit, text);
+}
+
+void TestTypeNumber(QSpinBox& spin, int value)
+{
+    spin.setFocus();
+    spin.selectAll();
+    QTest::keyClicks(&spin, QString::number(value));
+    QTest::keyClick(&spin, Qt::Key_Enter);
+}
+
+void TestChoose(QComboBox& combo, int row)
+{
+    combo.setFocus();
+    QTest::keyClick(&combo, Qt::Key_Home);
+    for (int i = 0; i < row; ++i)
+        QTest::keyClick(&combo, Qt::Key_Down);
+}
+
+void TestKey(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    widget.setFocus();
+    QTest::keyClick(&widget, key, modifiers);
+}
+
+QImage TestGrab(QWidget& widget)
+{
+    return widget.grab().toImage();
+}
+
+TestMsgBoxScript::TestMsgBoxScript(std::vector<TestExpectedBox> expected) : expected_(std::move(expected))
+{
+    previous_ = MsgBoxSetResponder([this](const MsgBoxRequest& request) {
+        seen_.push_back(request);
+        if (next_ >= expected_.size()) {
+            ADD_FAILURE() << "unexpected message box: " << request.caption << ": " << request.text;
+            return MsgBoxAnswer::Cancel;
+        }
+        const TestExpectedBox& wanted = expected_[next_++];
+        if (request.text.find(wanted.textContains) == std::string::npos) {
+            ADD_FAILURE() << "message box '" << request.text << "' where one with '" << wanted.textContains
+                          << "' was expected";
+            return MsgBoxAnswer::Cancel;
+        }
+        return wanted.answer;
+    });
+}
+
+TestMsgBoxScript::~TestMsgBoxScript()
+{
+    MsgBoxSetResponder(std::move(previous_));
+    for (std::size_t i = next_; i < expected_.size(); ++i)
+        ADD_FAILURE() << "expected message box with '" << expected_[i].textContains << "' never came";
+}
+
+TestProgramRun TestRunProgramAt(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::map<std::string, std::string>& extraEnv)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto& [name, value] : extraEnv)
+        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    process.setProcessEnvironment(environment);
+    QStringList list;
+    for (const std::string& argument : arguments)
+        list << QString::fromStdString(argument);
+    process.start(QString::fromStdString(program), list);
+    TestProgramRun run;
+    if (!process.waitForStarted() || !process.waitForFinished(-1))
+        return run;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return run;
+}
+
+TestProgramRun TestRunTavor(const std::vector<std::string>& arguments,
+                            const std::map<std::string, std::string>& extraEnv)
+{
+    std::map<std::string, std::string> environment{{"TAVOR_SYSTEM_DIR", TAVOR_TEST_SYSTEM_DIR}};
+    for (const auto& [name, value] : extraEnv)
+        environment[name] = value;
+    return TestRunProgramAt(TAVOR_TEST_PROGRAM, arguments, environment);
+}
