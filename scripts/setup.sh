@@ -10,7 +10,7 @@ build=(cmake ninja-build g++ pkg-config ccache mold
        libgtest-dev libbenchmark-dev clang-format)
 run=(libqt6svg6 libqt6uitools6 libqt6printsupport6 fonts-liberation2 fonts-dejavu-core)
 test=(xvfb xauth openbox xdotool x11-utils imagemagick proj-bin locales libgeos-dev)
-bench=()
+bench=(libsqlite3-dev)
 
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(build run test)

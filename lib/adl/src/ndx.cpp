@@ -5,6 +5,7 @@
 #include "lecodec.h"
 #include "ndxtree.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -75,18 +76,18 @@ SearchKey SeekKey(const IndexOrder& index, const IndexKey& key)
     const bool character = index.header.keyType == KeyType::Character;
     if (character == key.numeric)
         EngRaise(kEngBadKeyType, index.path);
-    return SearchKey{SearchKey::Mode::Seek, key.text, key.number, EngExactKeys(), 0};
+    return SearchKey{SearchKey::Mode::Seek, key.text, key.number, EngExactKeys()};
 }
 
 } // namespace
 
 std::uint32_t IndexOrder::ReadBlocks(std::uint32_t first, std::uint32_t maxCount, std::uint8_t* pages)
 {
-    if (first >= header.blockCount) { // a new block: its caller fills it
+    if (first >= header.blockCount || first >= fileBlocks) { // a new block: its caller fills it
         std::memset(pages, 0, kNdxBlock);
         return 1;
     }
-    const std::uint32_t count = std::min(maxCount, header.blockCount - first);
+    const std::uint32_t count = std::min({maxCount, header.blockCount - first, fileBlocks - first});
     const std::size_t got = file.ReadSome(std::uint64_t{first} * kNdxBlock, pages, count * kNdxBlock);
     if (got < kNdxBlock)
         EngRaise(kEngShortRead, path);
@@ -96,6 +97,7 @@ std::uint32_t IndexOrder::ReadBlocks(std::uint32_t first, std::uint32_t maxCount
 void IndexOrder::WriteBlock(std::uint32_t n, const std::uint8_t* page)
 {
     file.WriteAt(std::uint64_t{n} * kNdxBlock, page, kNdxBlock);
+    fileBlocks = std::max(fileBlocks, n + 1);
 }
 
 int NdxOpen(WorkArea& area, const std::string& path, int slot, bool forWriting)
@@ -107,6 +109,7 @@ int NdxOpen(WorkArea& area, const std::string& path, int slot, bool forWriting)
     const bool write = area.access == FileAccess::Write || forWriting;
     index->file = EngFile::Open(index->path, write ? FileAccess::Write : FileAccess::Read);
     index->tableRecords = area.recordCount;
+    index->fileBlocks = static_cast<std::uint32_t>(std::min<std::uint64_t>(index->file.Size() / kNdxBlock, UINT32_MAX));
     PageCache& cache = EngSharedCache();
     index->client = cache.Attach(index.get());
     index->attached = true;
@@ -216,7 +219,7 @@ std::uint32_t WaSkip(WorkArea& area, std::int32_t n, GoMode mode)
     bool have = false;
     switch (mode) {
     case GoMode::Absolute:
-        NdxDescend(index, SearchKey{SearchKey::Mode::AlwaysLess});
+        NdxDescend(index, SearchKey{SearchKey::Mode::AlwaysLess, {}, 0, false});
         have = NdxStep(index, index.depth, 0, &entry);
         --n;
         break;
@@ -227,7 +230,7 @@ std::uint32_t WaSkip(WorkArea& area, std::int32_t n, GoMode mode)
         have = NdxStep(index, index.depth, 0, &entry);
         break;
     case GoMode::FromLast:
-        NdxDescend(index, SearchKey{SearchKey::Mode::AlwaysGreater});
+        NdxDescend(index, SearchKey{SearchKey::Mode::AlwaysGreater, {}, 0, false});
         have = NdxStep(index, index.depth, -1, &entry);
         break;
     default: EngRaise(kEngBadMode);
@@ -268,7 +271,7 @@ bool NdxSeek(WorkArea& area, const IndexKey& key)
     IndexOrder& index = ActiveIndex(area);
     NdxUpdateKeys(area);
     const std::uint32_t record = NdxDescend(index, SeekKey(index, key));
-    const std::array<IndexPathEntry, kNdxMaxDepth> path = index.path;
+    const std::array<IndexPathEntry, kNdxMaxDepth> route = index.route;
     const int depth = index.depth;
     if (record != 0) {
         WaGo(area, static_cast<std::int32_t>(record), GoMode::Absolute);
@@ -278,7 +281,7 @@ bool NdxSeek(WorkArea& area, const IndexKey& key)
             WaGo(area, 1, GoMode::FromLast);
         area.found = false;
     }
-    index.path = path;
+    index.route = route;
     index.depth = depth;
     area.indexPositioned = true;
     return area.found;
@@ -294,8 +297,7 @@ bool NdxSeekNext(WorkArea& area, const IndexKey& key)
     NdxEntry entry;
     if (!NdxStep(index, index.depth, 0, &entry))
         return area.found = false;
-    area.found = NdxCompareKeys(index, search, reinterpret_cast<const std::uint8_t*>(entry.key.data()),
-                                entry.record) == 0;
+    area.found = NdxCompareKeys(index, search, reinterpret_cast<const std::uint8_t*>(entry.key.data())) == 0;
     return area.found;
 }
 

@@ -10,6 +10,7 @@
 #include "adl/ndx.h"
 #include "lecodec.h"
 #include "ndxtree.h"
+#include "sys/swapdir.h"
 
 #include <algorithm>
 #include <bit>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr std::size_t kOffExpression = 24, kOffMark1 = 128, kOffMark2 = 130;
 constexpr std::uint16_t kMark1 = 0x2393, kMark2 = 0x1012;
+constexpr char kWorkFileExtension[] = ".$$x"; // the sort runs of a build
 constexpr std::size_t kWriteBatch = 1 << 20;    // tree blocks written together
 constexpr std::size_t kRunReadBuffer = 1 << 16; // bytes read at a time from each run
 constexpr std::uint32_t kProgressStep = 128;    // keys between progress reports
@@ -177,7 +179,7 @@ private:
         std::uint8_t* p = level.page.data() + kNodeHeader + std::size_t(level.position) * header_.entrySize;
         LePut32(p, entry.child);
         if (level.position < header_.keysPerBlock) {
-            LePut32(p + 4, entry.record);
+            LePut32(p + 4, levelNo == 0 ? entry.record : 0); // interior entries carry no record
             std::memcpy(p + kEntryKey, entry.key.data(), header_.keyLength);
             if (!finishing)
                 ++level.page[0];
@@ -452,8 +454,11 @@ private:
         if (buffer.Empty())
             return;
         if (!work_.IsOpen()) {
-            work_ = EngCreateBeside(path_, ".$$x");
-            files_.workFile = work_.Path();
+            std::string work;
+            if (SwapDirPickFile(0, work, kWorkFileExtension) == 0)
+                EngRaise(kEngNoSwapDir, path_);
+            files_.workFile = work;
+            work_ = EngFile::Open(work, FileAccess::Write);
         }
         buffer.Sort();
         const std::size_t entrySize = format_.length + 4u;

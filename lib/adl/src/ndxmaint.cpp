@@ -26,10 +26,10 @@ std::string AssertText(const std::source_location where = std::source_location::
     return "Source file " + file + ", Line " + std::to_string(where.line());
 }
 
-/// Inserts the current record's entry at its place among equal keys (in record order).
+/// Inserts the current record's entry after the entries with an equal key, found by one descent.
 void InsertCurrent(IndexOrder& index, const std::string& key, std::uint32_t record)
 {
-    NdxDescend(index, SearchKey{SearchKey::Mode::EntryPosition, key, 0, true, record});
+    NdxDescend(index, SearchKey{SearchKey::Mode::AfterKey, key, 0, true});
     NdxInsertEntry(index, index.depth, NdxEntry{0, record, key});
     ++index.header.keyCount;
     index.headerChanged = true;

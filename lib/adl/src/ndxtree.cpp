@@ -60,11 +60,10 @@ std::size_t UsedBytes(const IndexOrder& index, int keys, bool interior)
 void ReplaceSeparator(IndexOrder& index, int level, const NdxEntry& highest)
 {
     for (; level >= 0; --level) {
-        IndexPathEntry& at = index.path[static_cast<std::size_t>(level)];
+        IndexPathEntry& at = index.route[static_cast<std::size_t>(level)];
         if (at.position < at.count - 1) {
             std::uint8_t* node = NdxWriteNode(index, at.block);
             std::uint8_t* p = node + EntryOffset(index, at.position);
-            LePut32(p + kEntryRecord, highest.record);
             std::memcpy(p + kEntryKey, highest.key.data(), index.header.keyLength);
             return;
         }
@@ -142,23 +141,22 @@ std::uint8_t* NdxWriteNode(IndexOrder& index, std::uint32_t block)
     return EngSharedCache().FetchForWrite(index.client, block);
 }
 
-int NdxCompareKeys(const IndexOrder& index, const SearchKey& search, const std::uint8_t* entryKey,
-                   std::uint32_t entryRecord)
+int NdxCompareKeys(const IndexOrder& index, const SearchKey& search, const std::uint8_t* entryKey)
 {
     switch (search.mode) {
     case SearchKey::Mode::AlwaysLess: return -1;
     case SearchKey::Mode::AlwaysGreater: return 1;
     case SearchKey::Mode::ExactKey:
-    case SearchKey::Mode::EntryPosition: {
+    case SearchKey::Mode::AfterKey: {
         int result = 0;
         if (index.header.keyType == KeyType::Character)
             result = std::memcmp(search.bytes.data(), entryKey, index.header.keyLength);
         else
             result = Sign(LeGetDouble(reinterpret_cast<const std::uint8_t*>(search.bytes.data())) -
                           LeGetDouble(entryKey));
-        if (result != 0 || search.mode == SearchKey::Mode::ExactKey)
-            return result;
-        return search.record < entryRecord ? -1 : search.record > entryRecord ? 1 : 0;
+        if (search.mode == SearchKey::Mode::AfterKey)
+            return result != 0 ? result : 1;
+        return result;
     }
     case SearchKey::Mode::Seek: break;
     }
@@ -199,7 +197,7 @@ std::uint32_t NdxDescend(IndexOrder& index, const SearchKey& search)
         while (low < high) {
             const int mid = (low + high) / 2;
             const std::uint8_t* p = node + EntryOffset(index, mid);
-            if (NdxCompareKeys(index, search, p + kEntryKey, LeGet32(p + kEntryRecord)) <= 0)
+            if (NdxCompareKeys(index, search, p + kEntryKey) <= 0)
                 high = mid;
             else
                 low = mid + 1;
@@ -207,9 +205,9 @@ std::uint32_t NdxDescend(IndexOrder& index, const SearchKey& search)
         i = low;
         if (i < keys) {
             const std::uint8_t* p = node + EntryOffset(index, i);
-            result = NdxCompareKeys(index, search, p + kEntryKey, LeGet32(p + kEntryRecord));
+            result = NdxCompareKeys(index, search, p + kEntryKey);
         }
-        index.path[static_cast<std::size_t>(depth)] = {block, i, keys + (interior ? 1 : 0)};
+        index.route[static_cast<std::size_t>(depth)] = {block, i, keys + (interior ? 1 : 0)};
         index.depth = depth;
         if (!interior) {
             if (i < keys && result == 0) {
@@ -226,7 +224,7 @@ std::uint32_t NdxDescend(IndexOrder& index, const SearchKey& search)
 
 bool NdxStep(IndexOrder& index, int level, int delta, NdxEntry* entry)
 {
-    IndexPathEntry& at = index.path[static_cast<std::size_t>(level)];
+    IndexPathEntry& at = index.route[static_cast<std::size_t>(level)];
     const int position = at.position + delta;
     if (position >= 0 && position < at.count) {
         const std::uint8_t* node = NdxReadNode(index, at.block);
@@ -254,11 +252,7 @@ bool NdxStep(IndexOrder& index, int level, int delta, NdxEntry* entry)
 
 bool NdxFindEntry(IndexOrder& index, std::string_view key, std::uint32_t record)
 {
-    SearchKey exactEntry{SearchKey::Mode::EntryPosition, key, 0, true, record};
-    if (NdxDescend(index, exactEntry) == record && record != 0)
-        return true;
-    // Files written by other programs may keep equal keys out of record order: walk them.
-    NdxDescend(index, SearchKey{SearchKey::Mode::ExactKey, key, 0, true, 0});
+    NdxDescend(index, SearchKey{SearchKey::Mode::ExactKey, key, 0, true});
     NdxEntry entry;
     if (!NdxStep(index, index.depth, 0, &entry))
         return false;
@@ -306,7 +300,7 @@ std::string NdxEvalKey(WorkArea& area, IndexOrder& index)
 
 void NdxInsertEntry(IndexOrder& index, int level, const NdxEntry& entry)
 {
-    IndexPathEntry& at = index.path[static_cast<std::size_t>(level)];
+    IndexPathEntry& at = index.route[static_cast<std::size_t>(level)];
     const bool interior = entry.child != 0;
     const int capacity = index.header.keysPerBlock + (interior ? 1 : 0);
     if (at.count >= capacity) {
@@ -328,6 +322,7 @@ void NdxInsertEntry(IndexOrder& index, int level, const NdxEntry& entry)
         NdxEntry separator;
         CopyEntry(index, made.data(), half - 1, &separator);
         separator.child = left;
+        separator.record = 0; // interior entries carry no record
         if (level == 0) {
             const std::uint32_t root = NewBlock(index);
             std::array<std::uint8_t, kNdxBlock> top{};
@@ -338,8 +333,8 @@ void NdxInsertEntry(IndexOrder& index, int level, const NdxEntry& entry)
             index.header.root = root;
             // The tree grew a level: the path moves down by one.
             for (int i = index.depth; i >= 0; --i)
-                index.path[static_cast<std::size_t>(i + 1)] = index.path[static_cast<std::size_t>(i)];
-            index.path[0] = {root, 0, 2};
+                index.route[static_cast<std::size_t>(i + 1)] = index.route[static_cast<std::size_t>(i)];
+            index.route[0] = {root, 0, 2};
             ++index.depth;
             ++level;
         } else {
@@ -347,7 +342,7 @@ void NdxInsertEntry(IndexOrder& index, int level, const NdxEntry& entry)
             NdxInsertEntry(index, level - 1, separator);
             level += index.depth - depthBefore; // a split of the root above adds a level
         }
-        IndexPathEntry& now = index.path[static_cast<std::size_t>(level)];
+        IndexPathEntry& now = index.route[static_cast<std::size_t>(level)];
         if (now.position >= half) {
             now.position -= half;
             now.count = rest;
@@ -371,7 +366,7 @@ void NdxInsertEntry(IndexOrder& index, int level, const NdxEntry& entry)
 
 void NdxDeleteEntry(IndexOrder& index, int level)
 {
-    IndexPathEntry& at = index.path[static_cast<std::size_t>(level)];
+    IndexPathEntry& at = index.route[static_cast<std::size_t>(level)];
     if (at.count == 1) {
         if (level == 0) {
             std::uint8_t* node = NdxWriteNode(index, at.block);

@@ -2,9 +2,9 @@
 // root, stepping through entries, and the insert and delete that keep the tree in order.
 //
 // Invariants kept by the insert and delete: leaves hold every entry in ascending (key, record)
-// order; an interior entry's key and record are those of the highest entry below its child; an
+// order; an interior entry's key is that of the highest entry below its child; an
 // interior node's last child pointer carries no key; a node holds at most K keys; nodes are never
-// merged and blocks are never reused. Every node read is checked (count, child links) and the
+// merged and blocks are never reused. Interior entries carry record 0, as other readers expect. Every node read is checked (count, child links) and the
 // path never grows past kNdxMaxDepth, so a damaged file raises kEngBadIndex instead of looping.
 #pragma once
 
@@ -35,8 +35,8 @@ struct SearchKey
     enum class Mode : std::uint8_t
     {
         Seek,           // a seek: prefix or exact text, numeric with the missing band
-        EntryPosition,  // the exact L key bytes, then the record number
-        ExactKey,       // the exact L key bytes only
+        ExactKey,       // the exact L key bytes: the first equal entry
+        AfterKey,       // the exact L key bytes: past the last equal entry
         AlwaysLess,     // before the first entry
         AlwaysGreater,  // past the last entry
     };
@@ -44,7 +44,6 @@ struct SearchKey
     std::string_view bytes; // character keys: the text; numeric: the 8-byte double
     double number = 0;
     bool exact = false;     // Seek over character keys: padded to L
-    std::uint32_t record = 0;
 };
 
 /// The node of a block, checked; valid until the next fetch from the cache.
@@ -56,9 +55,8 @@ inline std::size_t EntryOffset(const IndexOrder& index, int i)
     return kNodeHeader + static_cast<std::size_t>(i) * index.header.entrySize;
 }
 
-/// Sign of the search key against an entry (its key bytes and record).
-int NdxCompareKeys(const IndexOrder& index, const SearchKey& search, const std::uint8_t* entryKey,
-                   std::uint32_t entryRecord);
+/// Sign of the search key against an entry's key bytes.
+int NdxCompareKeys(const IndexOrder& index, const SearchKey& search, const std::uint8_t* entryKey);
 
 /// Descends from the root to the first leaf entry not below the search key; returns that entry's
 /// record when it compares equal, else 0 (the path then marks the insertion point).

@@ -264,9 +264,14 @@ void WaCreateTable(const std::string& path, std::span<const FieldDescriptor> col
         DbtCreate(path);
 }
 
-std::unique_ptr<WorkArea> WaOpenTable(const std::string& path, std::uint32_t bufferSize, bool readOnly)
+void WorkAreaRelease::operator()(WorkArea* area) const noexcept
 {
-    auto area = std::make_unique<WorkArea>();
+    delete area;
+}
+
+WorkAreaPtr WaOpenTable(const std::string& path, std::uint32_t bufferSize, bool readOnly)
+{
+    WorkAreaPtr area(new WorkArea);
     area->path = EngAbsolutePath(path);
     area->access = readOnly ? FileAccess::Read : FileAccess::Write;
     area->file = EngFile::Open(area->path, area->access);
@@ -278,7 +283,7 @@ std::unique_ptr<WorkArea> WaOpenTable(const std::string& path, std::uint32_t buf
     return area;
 }
 
-void WaCloseTable(std::unique_ptr<WorkArea> area)
+void WaCloseTable(WorkAreaPtr area)
 {
     if (!area)
         return;

@@ -47,15 +47,19 @@ inline constexpr EngineCode kEngCancelled = 32769;      // the user stopped a lo
 class TableError : public std::exception
 {
 public:
-    TableError(EngineCode code, std::string message) : code_(code), message_(std::move(message)) {}
+    TableError(EngineCode code, std::string message)
+        : code_(code), message_(std::move(message)), what_("table engine error " + std::to_string(code) + ": " + message_)
+    {
+    }
 
     EngineCode Code() const { return code_; }
     const std::string& Message() const { return message_; }
-    const char* what() const noexcept override { return message_.c_str(); }
+    const char* what() const noexcept override { return what_.c_str(); }
 
 private:
     EngineCode code_;
     std::string message_;
+    std::string what_;
 };
 
 /// Raises the code with a message (empty for none). Does not return.

@@ -18,6 +18,14 @@
 
 struct WorkArea;
 
+/// Owns an open work area; dropping it without WaCloseTable still writes back what it can and
+/// releases the files and their locks, but cannot report a failure.
+struct WorkAreaRelease
+{
+    void operator()(WorkArea* area) const noexcept;
+};
+using WorkAreaPtr = std::unique_ptr<WorkArea, WorkAreaRelease>;
+
 /// One column as create takes it and open reports it.
 struct FieldDescriptor
 {
@@ -65,11 +73,11 @@ void WaCreateTable(const std::string& path, std::span<const FieldDescriptor> col
 
 /// Opens a table, read-only or for writing, and puts it on record 1 (end of file when empty).
 /// bufferSize is how many bytes of records may be read ahead (0: the engine's choice).
-std::unique_ptr<WorkArea> WaOpenTable(const std::string& path, std::uint32_t bufferSize, bool readOnly);
+WorkAreaPtr WaOpenTable(const std::string& path, std::uint32_t bufferSize, bool readOnly);
 
 /// Writes back pending key changes, the record and the header when changed, closes every order
 /// and the files. The work area is gone afterwards even when this raises.
-void WaCloseTable(std::unique_ptr<WorkArea> area);
+void WaCloseTable(WorkAreaPtr area);
 
 void WaFlushTable(WorkArea& area, bool detach);
 void WaFlushAll(WorkArea& area, bool detach);
