@@ -11,9 +11,9 @@
 namespace {
 
 const FieldDescriptor kColumns[] = {
-    {"KIND", 'C', 4, 0, 0},  {"NAME", 'C', 20, 0, 0}, {"POP", 'N', 10, 2, 0}, {"CODE", 'N', 8, 0, 0},
-    {"BORN", 'D', 8, 0, 0},  {"STREET", 'C', 16, 0, 0}, {"AREA", 'N', 12, 3, 0}, {"OPEN", 'L', 1, 0, 0},
-    {"TAG", 'C', 8, 0, 0},   {"RANK", 'N', 6, 0, 0},
+    {"KIND", 'C', 4, 0, 0}, {"NAME", 'C', 20, 0, 0},   {"POP", 'N', 10, 2, 0},  {"CODE", 'N', 8, 0, 0},
+    {"BORN", 'D', 8, 0, 0}, {"STREET", 'C', 16, 0, 0}, {"AREA", 'N', 12, 3, 0}, {"OPEN", 'L', 1, 0, 0},
+    {"TAG", 'C', 8, 0, 0},  {"RANK", 'N', 6, 0, 0},
 };
 
 ColumnValue Text(std::string text)

@@ -18,7 +18,7 @@ namespace {
 constexpr int kRows = 1000000;
 
 const FieldDescriptor kColumns[] = {
-    {"NAME", 'C', 20, 0, 0}, {"CITY", 'C', 15, 0, 0}, {"POP", 'N', 10, 2, 0}, {"CODE", 'N', 8, 0, 0},
+    {"NAME", 'C', 20, 0, 0}, {"CITY", 'C', 15, 0, 0},   {"POP", 'N', 10, 2, 0},  {"CODE", 'N', 8, 0, 0},
     {"BORN", 'D', 8, 0, 0},  {"STREET", 'C', 16, 0, 0}, {"AREA", 'N', 12, 3, 0}, {"OPEN", 'L', 1, 0, 0},
     {"TAG", 'C', 8, 0, 0},   {"RANK", 'N', 6, 0, 0},
 };
@@ -43,9 +43,14 @@ std::vector<Row> MakeRows()
     std::mt19937 random(12345);
     std::vector<Row> rows(kRows);
     for (Row& row : rows)
-        row = {Letters(random, 20), Letters(random, 10), Letters(random, 12), Letters(random, 6),
-               static_cast<double>(random() % 10000000) / 100, static_cast<double>(random() % 100000000) / 1000,
-               static_cast<int>(random() % 10000000), static_cast<int>(random() % 100000)};
+        row = {Letters(random, 20),
+               Letters(random, 10),
+               Letters(random, 12),
+               Letters(random, 6),
+               static_cast<double>(random() % 10000000) / 100,
+               static_cast<double>(random() % 100000000) / 1000,
+               static_cast<int>(random() % 10000000),
+               static_cast<int>(random() % 100000)};
     return rows;
 }
 
@@ -65,7 +70,8 @@ void WriteTable(const std::string& path, const std::vector<Row>& rows)
     const std::uint32_t count = kRows;
     std::fseek(file, 4, SEEK_SET);
     const unsigned char bytes[4] = {static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8),
-                                    static_cast<unsigned char>(count >> 16), static_cast<unsigned char>(count >> 24)};
+                                    static_cast<unsigned char>(count >> 16),
+                                    static_cast<unsigned char>(count >> 24)};
     std::fwrite(bytes, 1, 4, file);
     std::fclose(file);
 }
@@ -84,8 +90,9 @@ sqlite3* MakeDatabase(const std::string& path, const std::vector<Row>& rows)
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-    Exec(db, "CREATE TABLE t(name TEXT, city TEXT, pop REAL, code INTEGER, born TEXT, street TEXT, area REAL, "
-             "open INTEGER, tag TEXT, rank INTEGER)");
+    Exec(db,
+         "CREATE TABLE t(name TEXT, city TEXT, pop REAL, code INTEGER, born TEXT, street TEXT, area REAL, "
+         "open INTEGER, tag TEXT, rank INTEGER)");
     Exec(db, "BEGIN");
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);

@@ -65,7 +65,10 @@ private:
     };
     using PageList = std::list<Page>; // most recently used first
 
-    static std::uint64_t Key(ClientId client, std::uint32_t block) { return std::uint64_t{client} << 32 | block; }
+    static std::uint64_t Key(ClientId client, std::uint32_t block)
+    {
+        return std::uint64_t{client} << 32 | block;
+    }
     std::uint8_t* Fetch(ClientId client, std::uint32_t block, bool forWrite);
     PageList::iterator TakePage();
     void WriteBack(Page& page);

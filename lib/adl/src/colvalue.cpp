@@ -131,8 +131,8 @@ double FldTextToNumber(std::string_view text)
 
 std::string FldCompactNumber(std::string_view numeral)
 {
-    std::string shortened =
-        numeral.find_first_of("Ee") != std::string_view::npos ? CompactExponent(numeral) : CompactPlain(numeral);
+    std::string shortened = numeral.find_first_of("Ee") != std::string_view::npos ? CompactExponent(numeral)
+                                                                                  : CompactPlain(numeral);
     return shortened.size() <= numeral.size() ? shortened : std::string(numeral);
 }
 
@@ -251,7 +251,8 @@ const ColumnValue& WaGetField(WorkArea& area, int column, char expectedType)
         value.kind = ColumnKind::Memo;
         value.memo = FldTextToMemo(text);
         break;
-    default: EngRaise(kEngBadTypeLetter, field.name);
+    default:
+        EngRaise(kEngBadTypeLetter, field.name);
     }
     return value;
 }
@@ -261,13 +262,19 @@ namespace {
 ColumnKind KindOfType(char type, const std::string& name)
 {
     switch (type) {
-    case 'C': return ColumnKind::Text;
-    case 'D': return ColumnKind::Date;
+    case 'C':
+        return ColumnKind::Text;
+    case 'D':
+        return ColumnKind::Date;
     case 'F':
-    case 'N': return ColumnKind::Number;
-    case 'L': return ColumnKind::Logical;
-    case 'M': return ColumnKind::Memo;
-    default: EngRaise(kEngBadTypeLetter, name);
+    case 'N':
+        return ColumnKind::Number;
+    case 'L':
+        return ColumnKind::Logical;
+    case 'M':
+        return ColumnKind::Memo;
+    default:
+        EngRaise(kEngBadTypeLetter, name);
     }
 }
 
@@ -276,18 +283,23 @@ ColumnKind KindOfType(char type, const std::string& name)
 void WaPutField(WorkArea& area, int column, const ColumnValue& value)
 {
     const FieldDescriptor& field = WaFieldDescriptor(&area, column);
-    const char type = static_cast<char>(field.type >= 'a' && field.type <= 'z' ? field.type - 'a' + 'A' : field.type);
+    const char type =
+        static_cast<char>(field.type >= 'a' && field.type <= 'z' ? field.type - 'a' + 'A' : field.type);
     if (value.kind != KindOfType(type, field.name))
         EngRaise(kEngWrongType, field.name);
     char* text = WaRecordForWrite(area) + field.offset;
     switch (type) {
-    case 'C': FldStringToText(text, value.text, field.width); break;
+    case 'C':
+        FldStringToText(text, value.text, field.width);
+        break;
     case 'D':
         if (field.width >= kDateWidth)
             FldDateToText(text, value.day);
         break;
     case 'F':
-    case 'N': FldNumberToText(text, value.number, field.width, field.decimals); break;
+    case 'N':
+        FldNumberToText(text, value.number, field.width, field.decimals);
+        break;
     case 'L':
         if (field.width > 0)
             *text = FldLogicalToChar(value.logical);
@@ -296,6 +308,7 @@ void WaPutField(WorkArea& area, int column, const ColumnValue& value)
         if (field.width >= kMemoWidth)
             FldMemoToText(text, value.memo);
         break;
-    default: break;
+    default:
+        break;
     }
 }

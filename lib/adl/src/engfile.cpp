@@ -126,7 +126,9 @@ void EngFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n)
 
 std::uint64_t EngFile::Size() const
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::fstat(fd_, &info) != 0)
         EngRaiseErrno(path_);
     return static_cast<std::uint64_t>(info.st_size);

@@ -66,9 +66,9 @@ struct IndexOrder : BlockSource
     bool attached = false;
     std::optional<std::string> oldKey; // the current record's key before its change; none when deleted
     std::array<IndexPathEntry, kNdxMaxDepth> route{}; // the search path, one entry per level from the root
-    int depth = -1;                     // the leaf level of the path; -1 when the path is not valid
-    std::uint32_t tableRecords = 0;     // record count of the table, to check entries against
-    std::uint32_t fileBlocks = 0;       // blocks the file holds; those after them are new
+    int depth = -1;                 // the leaf level of the path; -1 when the path is not valid
+    std::uint32_t tableRecords = 0; // record count of the table, to check entries against
+    std::uint32_t fileBlocks = 0;   // blocks the file holds; those after them are new
 
     std::uint32_t ReadBlocks(std::uint32_t first, std::uint32_t maxCount, std::uint8_t* pages) override;
     void WriteBlock(std::uint32_t n, const std::uint8_t* page) override;

@@ -25,10 +25,17 @@ public:
         const ColumnValue& value = WaGetField(area, column_);
         out.kind = value.kind;
         switch (value.kind) {
-        case ColumnKind::Text: out.text.assign(value.text); break;
-        case ColumnKind::Number: out.number = value.number; break;
-        case ColumnKind::Date: out.number = value.day; break;
-        default: break; // logicals and memos are refused by the caller
+        case ColumnKind::Text:
+            out.text.assign(value.text);
+            break;
+        case ColumnKind::Number:
+            out.number = value.number;
+            break;
+        case ColumnKind::Date:
+            out.number = value.day;
+            break;
+        default:
+            break; // logicals and memos are refused by the caller
         }
     }
 
@@ -56,7 +63,8 @@ int ColumnOf(const WorkArea& area, std::string_view text)
             continue;
         bool same = true;
         for (std::size_t k = 0; k < name.size() && same; ++k)
-            same = std::toupper(static_cast<unsigned char>(field[k])) == std::toupper(static_cast<unsigned char>(name[k]));
+            same = std::toupper(static_cast<unsigned char>(field[k])) ==
+                   std::toupper(static_cast<unsigned char>(name[k]));
         if (same)
             return static_cast<int>(i);
     }

@@ -12,7 +12,8 @@ inline std::uint16_t LeGet16(const std::uint8_t* p)
 
 inline std::uint32_t LeGet32(const std::uint8_t* p)
 {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
 }
 
 inline void LePut16(std::uint8_t* p, std::uint16_t v)

@@ -109,7 +109,8 @@ int NdxOpen(WorkArea& area, const std::string& path, int slot, bool forWriting)
     const bool write = area.access == FileAccess::Write || forWriting;
     index->file = EngFile::Open(index->path, write ? FileAccess::Write : FileAccess::Read);
     index->tableRecords = area.recordCount;
-    index->fileBlocks = static_cast<std::uint32_t>(std::min<std::uint64_t>(index->file.Size() / kNdxBlock, UINT32_MAX));
+    index->fileBlocks =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(index->file.Size() / kNdxBlock, UINT32_MAX));
     PageCache& cache = EngSharedCache();
     index->client = cache.Attach(index.get());
     index->attached = true;
@@ -225,7 +226,8 @@ std::uint32_t WaSkip(WorkArea& area, std::int32_t n, GoMode mode)
         break;
     case GoMode::Relative:
         if (area.state == PositionState::EndOfFile)
-            return WaSkip(area, static_cast<std::int32_t>(area.current - area.recordCount) + n, GoMode::FromLast);
+            return WaSkip(area, static_cast<std::int32_t>(area.current - area.recordCount) + n,
+                          GoMode::FromLast);
         SyncPath(area, index);
         have = NdxStep(index, index.depth, 0, &entry);
         break;
@@ -233,7 +235,8 @@ std::uint32_t WaSkip(WorkArea& area, std::int32_t n, GoMode mode)
         NdxDescend(index, SearchKey{SearchKey::Mode::AlwaysGreater, {}, 0, false});
         have = NdxStep(index, index.depth, -1, &entry);
         break;
-    default: EngRaise(kEngBadMode);
+    default:
+        EngRaise(kEngBadMode);
     }
     std::uint32_t result = 0;
     PositionState state = PositionState::OnRecord;

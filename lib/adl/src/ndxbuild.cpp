@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::size_t kOffExpression = 24, kOffMark1 = 128, kOffMark2 = 130;
 constexpr std::uint16_t kMark1 = 0x2393, kMark2 = 0x1012;
-constexpr char kWorkFileExtension[] = ".$$x"; // the sort runs of a build
+constexpr char kWorkFileExtension[] = ".$$x";   // the sort runs of a build
 constexpr std::size_t kWriteBatch = 1 << 20;    // tree blocks written together
 constexpr std::size_t kRunReadBuffer = 1 << 16; // bytes read at a time from each run
 constexpr std::uint32_t kProgressStep = 128;    // keys between progress reports
@@ -226,7 +226,7 @@ public:
     {
         const auto index = static_cast<std::uint32_t>(items_.size());
         const std::uint64_t prefix = format_.type == KeyType::Character ? PrefixOf(key, format_.length)
-                                                                         : OrderedBits(LeGetDouble(key));
+                                                                        : OrderedBits(LeGetDouble(key));
         items_.push_back({prefix, record, index});
         keys_.insert(keys_.end(), key, key + format_.length);
     }
@@ -243,7 +243,8 @@ public:
             if (a.prefix != b.prefix)
                 return a.prefix < b.prefix;
             if (tail) {
-                const int rest = std::memcmp(&keys_[a.index * length + 8], &keys_[b.index * length + 8], length - 8);
+                const int rest =
+                    std::memcmp(&keys_[a.index * length + 8], &keys_[b.index * length + 8], length - 8);
                 if (rest != 0)
                     return rest < 0;
             }
@@ -285,7 +286,8 @@ struct RunReader
 
     bool Refill(const EngFile& file, std::size_t entrySize)
     {
-        const std::uint64_t want = std::min<std::uint64_t>(end - next, kRunReadBuffer / entrySize * entrySize);
+        const std::uint64_t want =
+            std::min<std::uint64_t>(end - next, kRunReadBuffer / entrySize * entrySize);
         if (want == 0)
             return false;
         buffer.resize(want);
@@ -334,10 +336,15 @@ struct BuildFiles
 KeyFormat FormatOfKey(const KeyValue& value, std::string_view path)
 {
     switch (value.kind) {
-    case ColumnKind::Text: return {KeyType::Character, static_cast<std::uint16_t>(std::min<std::size_t>(value.text.size(), UINT16_MAX))};
-    case ColumnKind::Number: return {KeyType::Numeric, 8};
-    case ColumnKind::Date: return {KeyType::Date, 8};
-    default: EngRaise(kEngBadKeyType, path);
+    case ColumnKind::Text:
+        return {KeyType::Character,
+                static_cast<std::uint16_t>(std::min<std::size_t>(value.text.size(), UINT16_MAX))};
+    case ColumnKind::Number:
+        return {KeyType::Numeric, 8};
+    case ColumnKind::Date:
+        return {KeyType::Date, 8};
+    default:
+        EngRaise(kEngBadKeyType, path);
     }
 }
 
@@ -360,7 +367,8 @@ void KeyBytes(const KeyValue& value, KeyFormat format, std::string_view expressi
 class IndexBuild
 {
 public:
-    IndexBuild(WorkArea& area, const std::string& path, const std::string& expression, const BuildProgress& progress)
+    IndexBuild(WorkArea& area, const std::string& path, const std::string& expression,
+               const BuildProgress& progress)
         : area_(area), path_(EngAbsolutePath(path)), expression_(expression), progress_(progress)
     {
     }
@@ -419,8 +427,8 @@ private:
         KeyValue value;
         const std::uint32_t total = WaRecordCount(area_);
         std::uint32_t done = 0;
-        for (std::uint32_t record = WaGo(area_, 1, GoMode::Absolute); WaState(area_) != PositionState::EndOfFile;
-             record = WaGo(area_, 1, GoMode::Relative)) {
+        for (std::uint32_t record = WaGo(area_, 1, GoMode::Absolute);
+             WaState(area_) != PositionState::EndOfFile; record = WaGo(area_, 1, GoMode::Relative)) {
             if (++done % kProgressStep == 0)
                 Report(progress_, path_, kCollectShare * done / total);
             if (WaIsDeleted(area_))
@@ -446,7 +454,8 @@ private:
     {
         tree.Add(key, record);
         if (++fed_ % kProgressStep == 0 && header_.keyCount > 0)
-            Report(progress_, path_, kCollectShare + (100 - kCollectShare) * fed_ / std::max<std::uint64_t>(1, sorted_));
+            Report(progress_, path_,
+                   kCollectShare + (100 - kCollectShare) * fed_ / std::max<std::uint64_t>(1, sorted_));
     }
 
     void WriteRun(SortBuffer& buffer)
@@ -487,7 +496,8 @@ private:
         const std::size_t entrySize = format_.length + 4u;
         std::vector<RunReader> readers(runs_.size());
         auto greater = [&](std::size_t a, std::size_t b) {
-            return CompareEntries(format_, &readers[a].buffer[readers[a].at], &readers[b].buffer[readers[b].at]) > 0;
+            return CompareEntries(format_, &readers[a].buffer[readers[a].at],
+                                  &readers[b].buffer[readers[b].at]) > 0;
         };
         std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(greater)> heads(greater);
         for (std::size_t i = 0; i < runs_.size(); ++i) {

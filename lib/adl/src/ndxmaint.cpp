@@ -65,7 +65,8 @@ void NdxSaveOldKeys(WorkArea& area)
     // nothing half-saved.
     for (int slot = 0; slot < kOrderSlots; ++slot)
         if (IsUpdated(area, slot))
-            area.orders[static_cast<std::size_t>(slot)]->oldKey = std::move(keys[static_cast<std::size_t>(slot)]);
+            area.orders[static_cast<std::size_t>(slot)]->oldKey =
+                std::move(keys[static_cast<std::size_t>(slot)]);
     area.keysPending = true;
 }
 

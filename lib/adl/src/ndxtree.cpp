@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr std::size_t kOffRoot = 0, kOffBlocks = 4, kOffKeyLength = 12, kOffKeysPerBlock = 14, kOffKeyType = 16,
-                      kOffEntrySize = 18, kOffKeyCount = 20;
+constexpr std::size_t kOffRoot = 0, kOffBlocks = 4, kOffKeyLength = 12, kOffKeysPerBlock = 14,
+                      kOffKeyType = 16, kOffEntrySize = 18, kOffKeyCount = 20;
 constexpr std::size_t kNodeArea = kNdxBlock - kNodeHeader; // 508 bytes of entries
 constexpr std::size_t kKeysArea = 504;                     // K × E must fit beside the last child pointer
 
@@ -144,8 +144,10 @@ std::uint8_t* NdxWriteNode(IndexOrder& index, std::uint32_t block)
 int NdxCompareKeys(const IndexOrder& index, const SearchKey& search, const std::uint8_t* entryKey)
 {
     switch (search.mode) {
-    case SearchKey::Mode::AlwaysLess: return -1;
-    case SearchKey::Mode::AlwaysGreater: return 1;
+    case SearchKey::Mode::AlwaysLess:
+        return -1;
+    case SearchKey::Mode::AlwaysGreater:
+        return 1;
     case SearchKey::Mode::ExactKey:
     case SearchKey::Mode::AfterKey: {
         int result = 0;
@@ -158,7 +160,8 @@ int NdxCompareKeys(const IndexOrder& index, const SearchKey& search, const std::
             return result != 0 ? result : 1;
         return result;
     }
-    case SearchKey::Mode::Seek: break;
+    case SearchKey::Mode::Seek:
+        break;
     }
     if (index.header.keyType != KeyType::Character) {
         if (search.number >= kMissingBandLow && search.number <= kMissingBandHigh)
@@ -293,7 +296,8 @@ std::string NdxEvalKey(WorkArea& area, IndexOrder& index)
         if (character)
             break;
         return NdxNumberKey(value.number);
-    default: break;
+    default:
+        break;
     }
     EngRaise(kEngBadKeyType, index.expression);
 }
@@ -311,7 +315,8 @@ void NdxInsertEntry(IndexOrder& index, int level, const NdxEntry& entry)
         std::memcpy(old.data(), NdxReadNode(index, at.block), kNdxBlock);
         std::array<std::uint8_t, kNdxBlock> made{};
         made[0] = static_cast<std::uint8_t>(interior ? half - 1 : half);
-        std::memcpy(made.data() + kNodeHeader, old.data() + kNodeHeader, EntryOffset(index, half) - kNodeHeader);
+        std::memcpy(made.data() + kNodeHeader, old.data() + kNodeHeader,
+                    EntryOffset(index, half) - kNodeHeader);
         const int rest = at.count - half; // entries (pointers) the old node keeps
         std::array<std::uint8_t, kNdxBlock> kept{};
         kept[0] = static_cast<std::uint8_t>(interior ? rest - 1 : rest);

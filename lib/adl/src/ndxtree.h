@@ -4,8 +4,9 @@
 // Invariants kept by the insert and delete: leaves hold every entry in ascending (key, record)
 // order; an interior entry's key is that of the highest entry below its child; an
 // interior node's last child pointer carries no key; a node holds at most K keys; nodes are never
-// merged and blocks are never reused. Interior entries carry record 0, as other readers expect. Every node read is checked (count, child links) and the
-// path never grows past kNdxMaxDepth, so a damaged file raises kEngBadIndex instead of looping.
+// merged and blocks are never reused. Interior entries carry record 0, as other readers expect. Every node
+// read is checked (count, child links) and the path never grows past kNdxMaxDepth, so a damaged file raises
+// kEngBadIndex instead of looping.
 #pragma once
 
 #include "adl/ndx.h"
@@ -34,16 +35,16 @@ struct SearchKey
 {
     enum class Mode : std::uint8_t
     {
-        Seek,           // a seek: prefix or exact text, numeric with the missing band
-        ExactKey,       // the exact L key bytes: the first equal entry
-        AfterKey,       // the exact L key bytes: past the last equal entry
-        AlwaysLess,     // before the first entry
-        AlwaysGreater,  // past the last entry
+        Seek,          // a seek: prefix or exact text, numeric with the missing band
+        ExactKey,      // the exact L key bytes: the first equal entry
+        AfterKey,      // the exact L key bytes: past the last equal entry
+        AlwaysLess,    // before the first entry
+        AlwaysGreater, // past the last entry
     };
     Mode mode = Mode::Seek;
     std::string_view bytes; // character keys: the text; numeric: the 8-byte double
     double number = 0;
-    bool exact = false;     // Seek over character keys: padded to L
+    bool exact = false; // Seek over character keys: padded to L
 };
 
 /// The node of a block, checked; valid until the next fetch from the cache.

@@ -36,12 +36,8 @@ struct ColumnRule
 };
 
 constexpr ColumnRule kColumnRules[] = {
-    {'C', 0, kMaxCharacterWidth, 0, false},
-    {'D', 8, 8, 8, false},
-    {'F', 1, kMaxNumericWidth, 0, true},
-    {'N', 1, kMaxNumericWidth, 0, true},
-    {'L', 1, 1, 1, false},
-    {'M', 10, 10, 10, false},
+    {'C', 0, kMaxCharacterWidth, 0, false}, {'D', 8, 8, 8, false}, {'F', 1, kMaxNumericWidth, 0, true},
+    {'N', 1, kMaxNumericWidth, 0, true},    {'L', 1, 1, 1, false}, {'M', 10, 10, 10, false},
 };
 
 const ColumnRule* RuleOf(char type)
@@ -65,8 +61,9 @@ bool IsValidName(std::string_view name)
 {
     if (name.empty() || name.size() > kMaxColumnNameLength || name[0] < 'A' || name[0] > 'Z')
         return false;
-    return std::all_of(name.begin(), name.end(),
-                       [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_'; });
+    return std::all_of(name.begin(), name.end(), [](char ch) {
+        return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_';
+    });
 }
 
 /// The column as create stores it, or a raise with the column's name.
@@ -327,8 +324,12 @@ void WaFlushAll(WorkArea& area, bool detach)
 
 TableInfo WaTableInfo(const WorkArea& area)
 {
-    return {area.path, static_cast<std::uint16_t>(area.header[kOffYear] + kYearBase), area.header[kOffMonth],
-            area.header[kOffDay], area.recordCount, area.recordLength};
+    return {area.path,
+            static_cast<std::uint16_t>(area.header[kOffYear] + kYearBase),
+            area.header[kOffMonth],
+            area.header[kOffDay],
+            area.recordCount,
+            area.recordLength};
 }
 
 std::uint32_t WaGo(WorkArea& area, std::int32_t n, GoMode mode)
@@ -337,10 +338,17 @@ std::uint32_t WaGo(WorkArea& area, std::int32_t n, GoMode mode)
         return area.current;
     std::int64_t target = 0;
     switch (mode) {
-    case GoMode::Absolute: target = n; break;
-    case GoMode::Relative: target = std::int64_t{area.current} + n; break;
-    case GoMode::FromLast: target = std::int64_t{area.recordCount} + n; break;
-    default: EngRaise(kEngBadMode);
+    case GoMode::Absolute:
+        target = n;
+        break;
+    case GoMode::Relative:
+        target = std::int64_t{area.current} + n;
+        break;
+    case GoMode::FromLast:
+        target = std::int64_t{area.recordCount} + n;
+        break;
+    default:
+        EngRaise(kEngBadMode);
     }
     NdxUpdateKeys(area);
     area.indexPositioned = false;
@@ -397,8 +405,8 @@ char* WaFetchRecord(WorkArea& area, std::uint32_t record)
         WaWriteWindow(area);
         const bool walkingBack = window.first != 0 && record + 1 == window.first;
         FillWindow(area, walkingBack && record > window.capacity ? record - window.capacity + 1
-                         : walkingBack                          ? 1
-                                                                : record);
+                         : walkingBack                           ? 1
+                                                                 : record);
     }
     return window.bytes.data() + std::size_t{record - window.first} * area.recordLength;
 }

@@ -55,7 +55,8 @@ protected:
             return std::vector<char>(text.begin(), text.end());
         }());
         const std::string table = Path("Mixed Case/GDAL Table.dbf");
-        Shell("ogr2ogr -f 'ESRI Shapefile' " + Quoted(table) + " " + Quoted(csv) + " -oo AUTODETECT_TYPE=YES");
+        Shell("ogr2ogr -f 'ESRI Shapefile' " + Quoted(table) + " " + Quoted(csv) +
+              " -oo AUTODETECT_TYPE=YES");
         return table;
     }
 };

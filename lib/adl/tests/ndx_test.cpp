@@ -115,7 +115,9 @@ TEST_F(NdxModel, RandomEditsAgreeWithAMultimapAfterReopeningAndReindexing)
 
     std::mt19937 random(20240611);
     std::vector<ModelRecord> model;
-    auto randomName = [&] { return Padded(std::string(1 + random() % 3, static_cast<char>('A' + random() % 6))); };
+    auto randomName = [&] {
+        return Padded(std::string(1 + random() % 3, static_cast<char>('A' + random() % 6)));
+    };
     auto randomNum = [&] { return static_cast<double>(static_cast<int>(random() % 400) - 200) / 4; };
     for (int op = 0; op < 20000; ++op) {
         const unsigned what = model.size() < 50 ? 0 : random() % 10;
@@ -131,11 +133,23 @@ TEST_F(NdxModel, RandomEditsAgreeWithAMultimapAfterReopeningAndReindexing)
         WaGo(*area, static_cast<std::int32_t>(record), GoMode::Absolute);
         switch (what) {
         case 4:
-        case 5: r.name = randomName(); WaPutField(*area, kName, Text(r.name)); break;
-        case 6: r.num = randomNum(); WaPutField(*area, kNum, Number(r.num)); break;
+        case 5:
+            r.name = randomName();
+            WaPutField(*area, kName, Text(r.name));
+            break;
+        case 6:
+            r.num = randomNum();
+            WaPutField(*area, kNum, Number(r.num));
+            break;
         case 7:
-        case 8: r.deleted = true; WaDelete(*area); break;
-        default: r.deleted = false; WaRecall(*area); break;
+        case 8:
+            r.deleted = true;
+            WaDelete(*area);
+            break;
+        default:
+            r.deleted = false;
+            WaRecall(*area);
+            break;
         }
         if (op % 5000 == 4999)
             ExpectAgrees(*area, model, "while editing");
@@ -154,8 +168,8 @@ TEST_F(NdxModel, RandomEditsAgreeWithAMultimapAfterReopeningAndReindexing)
     // Seeks land on the first record of an equal run, or at end of file.
     WaSelectOrder(*area, 1);
     const std::string wanted = model.front().name;
-    const bool present =
-        std::any_of(model.begin(), model.end(), [&](const ModelRecord& r) { return !r.deleted && r.name == wanted; });
+    const bool present = std::any_of(model.begin(), model.end(),
+                                     [&](const ModelRecord& r) { return !r.deleted && r.name == wanted; });
     EXPECT_EQ(NdxSeek(*area, IndexKey::Text(wanted)), present);
     if (present) {
         EXPECT_EQ(model[WaCurrentRecord(*area) - 1].name, wanted);

@@ -46,9 +46,9 @@ enum class PositionState : std::uint8_t
 
 enum class GoMode : std::int16_t
 {
-    Absolute = 0,      // record n
-    Relative = 1,      // n from the current record
-    FromLast = 2,      // record count + n
+    Absolute = 0, // record n
+    Relative = 1, // n from the current record
+    FromLast = 2, // record count + n
 };
 
 struct TableInfo
@@ -61,7 +61,7 @@ struct TableInfo
     std::uint16_t recordLength = 0;
 };
 
-inline constexpr int kOrderSlots = 10;         // order slots 0 to 9
+inline constexpr int kOrderSlots = 10; // order slots 0 to 9
 inline constexpr int kMaxColumnNameLength = 10;
 inline constexpr int kMaxCharacterWidth = 254;
 inline constexpr int kMaxNumericWidth = 19;
