@@ -37,10 +37,16 @@ int PathCount(const std::uint8_t* node)
 
 void CopyEntry(const IndexOrder& index, const std::uint8_t* node, int i, NdxEntry* entry)
 {
-    const std::uint8_t* p = node + EntryOffset(index, i);
+    // The last child pointer of a full interior node has only its 4 bytes inside the block.
+    const std::size_t offset = EntryOffset(index, i);
+    const std::uint8_t* p = node + offset;
     entry->child = LeGet32(p + kEntryChild);
-    entry->record = LeGet32(p + kEntryRecord);
-    entry->key.assign(reinterpret_cast<const char*>(p + kEntryKey), index.header.keyLength);
+    const bool whole = offset + kEntryKey + index.header.keyLength <= kNdxBlock;
+    entry->record = whole ? LeGet32(p + kEntryRecord) : 0;
+    if (whole)
+        entry->key.assign(reinterpret_cast<const char*>(p + kEntryKey), index.header.keyLength);
+    else
+        entry->key.assign(index.header.keyLength, '\0');
 }
 
 void PutEntry(const IndexOrder& index, std::uint8_t* node, int i, const NdxEntry& entry)
