@@ -163,6 +163,9 @@ struct GrafAttrState
     std::int32_t penX = 0, penY = 0;
     std::uint16_t symbolLast = 0;
 };
+/// Sets the validity switch of a part (the part setters of text, symbols, lines and fills).
+void SGrafSetPartValid(std::uint16_t part, bool valid);
+
 void SGrafSaveAttrState(GrafAttrState& out);
 
 /// Brackets the drawing of a shadow: solid fill in the shadow colour, no outline.

@@ -43,6 +43,9 @@ void SGrafSetBuffering(std::int16_t mode);
 std::int16_t SGrafBuffering();
 void SGrafBreakRun();
 void SGrafFlush();
+/// Sends the buffered runs now, held or not (the pen is about to change).
+void SGrafFlushPolylines();
+bool SGrafPolylinesOpen();
 void SGrafHoldFlush();
 void SGrafReleaseFlush();
 std::uint8_t SGrafJoinMode();
