@@ -34,7 +34,8 @@ int SGrafSetAttr(const GraphicAttr& attr, std::uint16_t mask)
         copy.line.flags = 0; // arrowheads only for lines applied alone
     if ((mask & kPartFill) != 0 && !SGrafColorVisible(copy.fill.background)) {
         const bool underShadow = (mask & kPartShadow) != 0 && (copy.drawFlags & kDrawShadow) != 0;
-        const bool partial = copy.fill.pattern == kSolidPattern && copy.fill.density > 0 && copy.fill.density < 100;
+        const bool partial =
+            copy.fill.pattern == kSolidPattern && copy.fill.density > 0 && copy.fill.density < 100;
         if (underShadow || partial) {
             if (copy.fill.pattern == 0) {
                 copy.fill.pattern = kSolidPattern;
@@ -197,7 +198,8 @@ void SGrafShadowAttrsBegin()
     LineAttr line = a.current.line;
     line.style = 0;
     SGrafSetLineAttr(line);
-    SGrafSetFillAttr(FillAttr{a.current.shadow.colour, a.current.fill.background, kSolidPattern, kDensityFull});
+    SGrafSetFillAttr(
+        FillAttr{a.current.shadow.colour, a.current.fill.background, kSolidPattern, kDensityFull});
     SGrafSetDrawFlags(a.shadowSave.drawFlags & ~kDrawOutline);
 }
 

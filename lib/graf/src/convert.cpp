@@ -6,7 +6,6 @@
 // what makes drawing, picking and printing line up. A divisor that is 0 counts as 1, so that no
 // extent, however it was set, can fault a conversion.
 #include "graf/transform.h"
-
 #include "qel/error.h"
 #include "state.h"
 
@@ -30,14 +29,15 @@ std::int16_t Low16(std::int64_t v)
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(v)));
 }
 
-std::int64_t ForwardQ(std::int32_t v, std::int32_t worldOrigin, std::int32_t worldExtent, std::int16_t vdcExtent)
+std::int64_t ForwardQ(std::int32_t v, std::int32_t worldOrigin, std::int32_t worldExtent,
+                      std::int16_t vdcExtent)
 {
     const std::int32_t d = Wrap32(std::int64_t{v} - worldOrigin);
     return std::int64_t{d} * static_cast<std::uint16_t>(vdcExtent) / NonZero(worldExtent);
 }
 
-std::int64_t ForwardWide(std::int32_t v, std::int32_t worldOrigin, std::int32_t worldExtent, std::int16_t vdcExtent,
-                         std::int16_t vdcOrigin)
+std::int64_t ForwardWide(std::int32_t v, std::int32_t worldOrigin, std::int32_t worldExtent,
+                         std::int16_t vdcExtent, std::int16_t vdcOrigin)
 {
     const std::int64_t d = std::int64_t{v} - worldOrigin;
     return vdcOrigin + d * static_cast<std::uint16_t>(vdcExtent) / NonZero(worldExtent);
@@ -47,9 +47,9 @@ std::int32_t Inverse(std::int16_t v, std::int16_t vdcOrigin, std::int32_t worldE
                      std::int32_t worldOrigin)
 {
     const auto d = static_cast<std::int16_t>(v - vdcOrigin);
-    const std::uint64_t magnitude = static_cast<std::uint64_t>(std::abs(std::int32_t{d})) *
-                                    static_cast<std::uint32_t>(worldExtent) /
-                                    static_cast<std::uint64_t>(NonZero(static_cast<std::uint16_t>(vdcExtent)));
+    const std::uint64_t magnitude =
+        static_cast<std::uint64_t>(std::abs(std::int32_t{d})) * static_cast<std::uint32_t>(worldExtent) /
+        static_cast<std::uint64_t>(NonZero(static_cast<std::uint16_t>(vdcExtent)));
     const auto low = static_cast<std::uint32_t>(magnitude);
     const std::int32_t q = d < 0 ? Wrap32(-std::int64_t{low}) : Wrap32(low);
     return Wrap32(std::int64_t{worldOrigin} + q);
@@ -100,7 +100,8 @@ std::int32_t ViewportToWindow(std::int32_t v, bool x)
     const std::int32_t whi = x ? e.window.xmax : e.window.ymax;
     const std::int32_t vlo = x ? e.viewport.xmin : e.viewport.ymin;
     const std::int32_t vhi = x ? e.viewport.xmax : e.viewport.ymax;
-    return Wrap32(std::int64_t{wlo} + Trunc((double(v) - vlo) * (Span(wlo, whi) + 1) / NonZeroD(Span(vlo, vhi) + 1)));
+    return Wrap32(std::int64_t{wlo} +
+                  Trunc((double(v) - vlo) * (Span(wlo, whi) + 1) / NonZeroD(Span(vlo, vhi) + 1)));
 }
 
 void BadCode(CvtCode code)
@@ -211,16 +212,19 @@ bool CvtDistance(std::int32_t& cell, CvtCode code, bool x)
         scaleInverse(Table(kElemPageView));
         return true;
     case kCvtVdcToDevice: {
-        const std::uint32_t p = static_cast<std::uint32_t>(std::int32_t{w16}) *
-                                static_cast<std::uint32_t>(static_cast<std::uint16_t>(x ? d.vdcExtentX : d.vdcExtentY));
-        const auto div = static_cast<std::uint32_t>(NonZero(static_cast<std::uint32_t>(x ? d.worldExtentX : d.worldExtentY)));
+        const std::uint32_t p =
+            static_cast<std::uint32_t>(std::int32_t{w16}) *
+            static_cast<std::uint32_t>(static_cast<std::uint16_t>(x ? d.vdcExtentX : d.vdcExtentY));
+        const auto div = static_cast<std::uint32_t>(
+            NonZero(static_cast<std::uint32_t>(x ? d.worldExtentX : d.worldExtentY)));
         cell = static_cast<std::uint16_t>(p / div);
         return true;
     }
     case kCvtDeviceToVdc: {
         const std::uint32_t p = static_cast<std::uint32_t>(std::int32_t{w16}) *
                                 static_cast<std::uint32_t>(x ? d.worldExtentX : d.worldExtentY);
-        const auto div = static_cast<std::uint32_t>(NonZero(static_cast<std::uint16_t>(x ? d.vdcExtentX : d.vdcExtentY)));
+        const auto div =
+            static_cast<std::uint32_t>(NonZero(static_cast<std::uint16_t>(x ? d.vdcExtentX : d.vdcExtentY)));
         cell = static_cast<std::uint16_t>(p / div);
         return true;
     }
@@ -296,11 +300,13 @@ void CvtDistances(std::span<std::int32_t> cells, PageElementId element, CvtCode 
 
 std::int16_t SGrafForwardX(const ElementTransform& e, std::int32_t v)
 {
-    return static_cast<std::int16_t>(e.vdcOriginX + Low16(ForwardQ(v, e.worldOriginX, e.worldExtentX, e.vdcExtentX)));
+    return static_cast<std::int16_t>(e.vdcOriginX +
+                                     Low16(ForwardQ(v, e.worldOriginX, e.worldExtentX, e.vdcExtentX)));
 }
 std::int16_t SGrafForwardY(const ElementTransform& e, std::int32_t v)
 {
-    return static_cast<std::int16_t>(e.vdcOriginY + Low16(ForwardQ(v, e.worldOriginY, e.worldExtentY, e.vdcExtentY)));
+    return static_cast<std::int16_t>(e.vdcOriginY +
+                                     Low16(ForwardQ(v, e.worldOriginY, e.worldExtentY, e.vdcExtentY)));
 }
 std::int64_t SGrafForwardWideX(const ElementTransform& e, std::int32_t v)
 {
@@ -422,7 +428,8 @@ void SGrafWorldToVdcBatch(std::span<const MapPoint> source, std::span<SmallPoint
 {
     const std::size_t n = std::min(source.size(), destination.size());
     const std::int64_t wx = NonZero(f.worldExtentX), wy = NonZero(f.worldExtentY);
-    const std::int64_t vx = static_cast<std::uint16_t>(f.vdcExtentX), vy = static_cast<std::uint16_t>(f.vdcExtentY);
+    const std::int64_t vx = static_cast<std::uint16_t>(f.vdcExtentX),
+                       vy = static_cast<std::uint16_t>(f.vdcExtentY);
     for (std::size_t i = 0; i < n; ++i) {
         const std::int32_t dx = Wrap32(std::int64_t{source[i].x} - f.worldOriginX);
         const std::int32_t dy = Wrap32(std::int64_t{source[i].y} - f.worldOriginY);

@@ -83,16 +83,20 @@ int SGrafDeviceMetrics()
     } else if (screen) {
         // The screen's own resolution, one value for both axes: square pixels stay square.
         const int dpi = dpiX;
-        m.physicalWidth = static_cast<std::uint16_t>(std::uint32_t{px} * 1000 / static_cast<std::uint32_t>(dpi));
-        m.physicalHeight = static_cast<std::uint16_t>(std::uint32_t{py} * 1000 / static_cast<std::uint32_t>(dpi));
+        m.physicalWidth =
+            static_cast<std::uint16_t>(std::uint32_t{px} * 1000 / static_cast<std::uint32_t>(dpi));
+        m.physicalHeight =
+            static_cast<std::uint16_t>(std::uint32_t{py} * 1000 / static_cast<std::uint32_t>(dpi));
     } else {
         m.physicalWidth = kFallbackPhysicalX;
         m.physicalHeight = kFallbackPhysicalY;
     }
     m.pixelWidth = px;
     m.pixelHeight = py;
-    m.perThousandX = static_cast<std::uint16_t>(std::uint32_t{px} * 1000 / std::max<std::uint32_t>(m.physicalWidth, 1));
-    m.perThousandY = static_cast<std::uint16_t>(std::uint32_t{py} * 1000 / std::max<std::uint32_t>(m.physicalHeight, 1));
+    m.perThousandX =
+        static_cast<std::uint16_t>(std::uint32_t{px} * 1000 / std::max<std::uint32_t>(m.physicalWidth, 1));
+    m.perThousandY =
+        static_cast<std::uint16_t>(std::uint32_t{py} * 1000 / std::max<std::uint32_t>(m.physicalHeight, 1));
     k.metricsMeasured = measured;
     return measured ? 0 : 1;
 }

@@ -6,11 +6,10 @@
 #include "sys/numtext.h"
 #include "sys/units.h"
 
-#include <messages/graf.h>
-
 #include <array>
 #include <cctype>
 #include <fmt/format.h>
+#include <messages/graf.h>
 
 namespace {
 
@@ -59,10 +58,10 @@ struct UnitCode
     int plain; // -1: the scale text
     int other;
 };
-constexpr UnitCode kUnitCodes[] = {
-    {13, -1, 15}, {14, 6, 3},   {15, 9, 9},   {16, 21, 18}, {17, 12, 12}, {18, 3, 3},   {19, 18, 18},
-    {20, 6, 6},   {21, 21, 21}, {22, -2, 16}, {23, 7, 4},   {24, 10, 10}, {25, 22, 19}, {26, 13, 13},
-    {27, 4, 4},   {28, 19, 19}, {29, 7, 7},   {30, 22, 22}, {36, 24, 24}, {37, 25, 25}};
+constexpr UnitCode kUnitCodes[] = {{13, -1, 15}, {14, 6, 3},   {15, 9, 9},   {16, 21, 18}, {17, 12, 12},
+                                   {18, 3, 3},   {19, 18, 18}, {20, 6, 6},   {21, 21, 21}, {22, -2, 16},
+                                   {23, 7, 4},   {24, 10, 10}, {25, 22, 19}, {26, 13, 13}, {27, 4, 4},
+                                   {28, 19, 19}, {29, 7, 7},   {30, 22, 22}, {36, 24, 24}, {37, 25, 25}};
 
 constexpr int kPlainUnits = 2;
 constexpr int kLatLong = 1;
@@ -119,7 +118,8 @@ std::string ValueOf(int code, const std::tm& now, std::size_t size);
 std::string Template(int setting, int base, const std::tm& now, std::size_t size)
 {
     std::string out;
-    PvExpand(MsgText(MessageNumber{static_cast<std::uint16_t>(kTemplateGroup | (setting + base))}), out, size);
+    PvExpand(MsgText(MessageNumber{static_cast<std::uint16_t>(kTemplateGroup | (setting + base))}), out,
+             size);
     (void)now;
     return out;
 }
@@ -216,8 +216,10 @@ bool IsDigit(char c)
 }
 
 /// One pass over the work text; true when it reached the end.
-bool Pass(const std::string& work, std::string& out, std::size_t size, bool& expanded, std::optional<std::tm>& now)
+bool Pass(const std::string& work, std::string& out, std::size_t size, bool& expanded,
+          std::optional<std::tm>& now)
 {
+    bool dropped = false;
     out.clear();
     std::size_t room = size - 1;
     std::size_t i = 0;
@@ -285,11 +287,13 @@ bool Pass(const std::string& work, std::string& out, std::size_t size, bool& exp
         if (value.size() < room) {
             out += value;
             room -= value.size();
+        } else {
+            dropped = true; // a value left out is a text cut short, as a full output is
         }
         expanded = true;
         i = j;
     }
-    return i >= n;
+    return i >= n && !dropped;
 }
 
 } // namespace
@@ -336,7 +340,8 @@ std::string PvExpandString(std::string_view source)
 void PvSetPageName(std::optional<std::string_view> name)
 {
     constexpr std::size_t kPageNameMax = 9;
-    S().pageName = std::string(name ? *name : std::string_view(MsgText(kMsgPvNoPageName))).substr(0, kPageNameMax);
+    S().pageName =
+        std::string(name ? *name : std::string_view(MsgText(kMsgPvNoPageName))).substr(0, kPageNameMax);
 }
 
 void PvSetRecordCount(std::int32_t count)

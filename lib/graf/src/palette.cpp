@@ -10,10 +10,9 @@
 #include "tok/scanner.h"
 #include "tok/values.h"
 
-#include <messages/graf.h>
-
 #include <array>
 #include <cstdlib>
+#include <messages/graf.h>
 
 namespace {
 
@@ -68,7 +67,8 @@ TokResult WriteSlots(TokStream& out, std::span<const PaletteSlot> slots)
     if (!TokWriteText(out, " { "))
         return TokResult::Failed;
     for (const PaletteSlot& slot : slots) {
-        const std::string line = ClrName(slot.colour).substr(0, kPaletteColourTokenMax) + ", " + TokQuote(slot.name) + "\n";
+        const std::string line = TokQuote(ClrName(slot.colour).substr(0, kPaletteColourTokenMax)) + ", " +
+                                 TokQuote(slot.name) + "\n";
         if (!TokWriteText(out, line))
             return TokResult::Failed;
     }
@@ -168,7 +168,8 @@ void ClrUpdateHighlight()
     s.table[1] = s.table[2] = kColourBlack;
     ColourValue h = ClrMix(s.highlightBase, s.highlightSecond, kHighlightMixWeight, kHighlightMixScale);
     const Rgb a = ClrToRgb(h), b = ClrToRgb(s.highlightSecond);
-    const bool near = std::abs(a.red - b.red) < kHighlightNear && std::abs(a.green - b.green) < kHighlightNear &&
+    const bool near = std::abs(a.red - b.red) < kHighlightNear &&
+                      std::abs(a.green - b.green) < kHighlightNear &&
                       std::abs(a.blue - b.blue) < kHighlightNear;
     if (near) {
         const int step = a.blue < 128 ? kHighlightStep : -kHighlightStep;
@@ -270,7 +271,8 @@ TokResult STOKRSCLRPALSLOT(TokStream& in, void* data, TokParam a, TokParam, int,
     auto* slots = static_cast<std::vector<PaletteSlot>*>(data);
     if (slots == nullptr)
         return TokResult::Failed;
-    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max<TokParam>(a, 0)), slots->size());
+    const std::size_t count =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max<TokParam>(a, 0)), slots->size());
     return ReadSlots(in, std::span(slots->data(), count));
 }
 
@@ -279,7 +281,8 @@ TokResult STOKWSCLRPALSLOT(TokStream& out, void* data, TokParam a, TokParam, int
     const auto* slots = static_cast<const std::vector<PaletteSlot>*>(data);
     if (slots == nullptr)
         return TokResult::Failed;
-    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max<TokParam>(a, 0)), slots->size());
+    const std::size_t count =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max<TokParam>(a, 0)), slots->size());
     return WriteSlots(out, std::span(slots->data(), count));
 }
 

@@ -157,7 +157,7 @@ SmallRect Ordered(SmallPoint a, SmallPoint b)
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, ShapeParts parts,
+void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, enum ShapeParts parts,
                const char* name)
 {
     if (!SGrafNeedDC(name))
@@ -198,7 +198,8 @@ int WriteRun(std::span<SmallPoint> p, int r, int length, bool constantX, int w)
 DevicePoint SGrafVdcToDevice(SmallPoint p)
 {
     const ElementTransform& d = SGrafElement(kElemDevice);
-    return {static_cast<std::int32_t>(SGrafForwardWideX(d, p.x)), static_cast<std::int32_t>(SGrafForwardWideY(d, p.y))};
+    return {static_cast<std::int32_t>(SGrafForwardWideX(d, p.x)),
+            static_cast<std::int32_t>(SGrafForwardWideY(d, p.y))};
 }
 
 DeviceRect SGrafVdcRectToDevice(const SmallRect& rect)

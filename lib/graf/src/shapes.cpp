@@ -22,21 +22,21 @@ constexpr std::int32_t kShearLimit = 5;
 
 /// (cos, sin) x 10000 for 0, 3, ..., 45 degrees.
 constexpr std::array<std::array<std::int32_t, 2>, kCornerSteps> kArc{{{10000, 0},
-                                                                     {9986, 523},
-                                                                     {9945, 1045},
-                                                                     {9877, 1564},
-                                                                     {9781, 2079},
-                                                                     {9659, 2588},
-                                                                     {9511, 3090},
-                                                                     {9336, 3584},
-                                                                     {9135, 4067},
-                                                                     {8910, 4540},
-                                                                     {8660, 5000},
-                                                                     {8387, 5446},
-                                                                     {8090, 5878},
-                                                                     {7771, 6293},
-                                                                     {7431, 6691},
-                                                                     {7071, 7071}}};
+                                                                      {9986, 523},
+                                                                      {9945, 1045},
+                                                                      {9877, 1564},
+                                                                      {9781, 2079},
+                                                                      {9659, 2588},
+                                                                      {9511, 3090},
+                                                                      {9336, 3584},
+                                                                      {9135, 4067},
+                                                                      {8910, 4540},
+                                                                      {8660, 5000},
+                                                                      {8387, 5446},
+                                                                      {8090, 5878},
+                                                                      {7771, 6293},
+                                                                      {7431, 6691},
+                                                                      {7071, 7071}}};
 
 const GrafStyleServices& Services()
 {
@@ -188,7 +188,7 @@ void SGrafRotatePoints(ShapeList& list, double angle, MapPoint pivot)
 }
 
 std::array<MapPoint, 124> SGrafRoundRectPoints(const RectCorners& k, const RectAttr& rect, bool withinBox,
-                                              bool mapElement)
+                                               bool mapElement)
 {
     // 64-bit products: a percentage times a wide rectangle does not overflow.
     std::int64_t rx = std::int64_t{rect.radiusX} * (std::int64_t{k[2].x} - k[1].x) / 100;
@@ -262,7 +262,8 @@ int SGrafRectShape(const RectCorners& corners, MapRect* extent)
     const bool rounded = SGrafRoundedOn(), shadow = SGrafShadowOn();
     if (!rotated && !rounded && !shadow && extent == nullptr) {
         const CoordMode mode = SGrafGetCoordMode();
-        const bool viaShape = mode == kCoordPage || (SGrafCurrentElement() != kElemNone && mode != kCoordVdc) ||
+        const bool viaShape = mode == kCoordPage ||
+                              (SGrafCurrentElement() != kElemNone && mode != kCoordVdc) ||
                               (SGrafOutlineOn() && !SimpleLine());
         if (viaShape) {
             const bool previous = Services().setFillRectangle != nullptr && Services().setFillRectangle(true);
@@ -284,14 +285,14 @@ int SGrafRectShape(const RectCorners& corners, MapRect* extent)
         if (SGrafOutlineOn())
             parts |= static_cast<std::uint8_t>(ShapeParts::Outline);
         if (parts != 0)
-            DcRectangle(SGrafGetDC(), SGrafVdcRectToDevice(r), static_cast<ShapeParts>(parts));
+            DcRectangle(SGrafGetDC(), SGrafVdcRectToDevice(r), static_cast<enum ShapeParts>(parts));
         return 0;
     }
     const GraphicAttr& attr = SGrafCurrentAttr();
     if (rounded) {
         const RectCorners upright{work[0], work[1], work[2], work[3]};
-        const auto outline =
-            SGrafRoundRectPoints(upright, attr.rect, (attr.drawFlags & kDrawWithinBox) != 0, SGrafCurrentElement() == kElemMap);
+        const auto outline = SGrafRoundRectPoints(upright, attr.rect, (attr.drawFlags & kDrawWithinBox) != 0,
+                                                  SGrafCurrentElement() == kElemMap);
         std::copy(outline.begin(), outline.end(), work.begin());
         count = outline.size();
     }
@@ -361,8 +362,10 @@ std::int32_t SGrafShapeExtent(int kind, MapRect& extent, const MapRect* box, con
             (a.shadow.dy > 0 ? top : bottom) += std::abs(a.shadow.dy);
         }
         if ((a.drawFlags & kDrawRounded) != 0) {
-            std::int64_t rx = std::int64_t{a.rect.radiusX} * (std::int64_t{base.xmax} - base.xmin) / 100 * kBulge / kScale;
-            std::int64_t ry = std::int64_t{a.rect.radiusY} * (std::int64_t{base.ymax} - base.ymin) / 100 * kBulge / kScale;
+            std::int64_t rx =
+                std::int64_t{a.rect.radiusX} * (std::int64_t{base.xmax} - base.xmin) / 100 * kBulge / kScale;
+            std::int64_t ry =
+                std::int64_t{a.rect.radiusY} * (std::int64_t{base.ymax} - base.ymin) / 100 * kBulge / kScale;
             if (a.rect.sameRadius != 0)
                 rx = ry = std::min(rx, ry);
             left += rx;
@@ -391,12 +394,16 @@ std::int32_t SGrafShapeExtent(int kind, MapRect& extent, const MapRect* box, con
         bottom += grow;
         top += grow;
     }
-    auto clamp = [](std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, kCoordMin, kCoordMax)); };
-    extent = {clamp(base.xmin - left), clamp(base.ymin - bottom), clamp(base.xmax + right), clamp(base.ymax + top)};
+    auto clamp = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, kCoordMin, kCoordMax));
+    };
+    extent = {clamp(base.xmin - left), clamp(base.ymin - bottom), clamp(base.xmax + right),
+              clamp(base.ymax + top)};
     return static_cast<std::int32_t>(top);
 }
 
-int SGrafDotDensityFill(const ShapeList& list, const MapRect* bounds, std::int32_t count, ColourValue background)
+int SGrafDotDensityFill(const ShapeList& list, const MapRect* bounds, std::int32_t count,
+                        ColourValue background)
 {
     const GrafStyleServices& s = Services();
     if (s.setDotFill == nullptr || s.fillShape == nullptr)

@@ -89,8 +89,8 @@ struct TextState
 {
     FontHandle textFont;
     FontHandle symbolFont;
-    std::int32_t textHeight = 0;   // VDC em height of the text font
-    std::int32_t symbolSize = -1;  // VDC size of the symbol font
+    std::int32_t textHeight = 0;  // VDC em height of the text font
+    std::int32_t symbolSize = -1; // VDC size of the symbol font
     bool symbolLast = false;
     bool offsetComputed = false;
     SmallPoint symbolOffset{};

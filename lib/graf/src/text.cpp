@@ -94,8 +94,8 @@ MapPoint PageSize(std::string_view text)
 
 void DrawDeviceDot(double x, double y, Rgb colour)
 {
-    DcDot(SGrafGetDC(), {static_cast<std::int32_t>(std::floor(x)), static_cast<std::int32_t>(std::floor(y))}, colour,
-          SGrafCurrentPen().raster);
+    DcDot(SGrafGetDC(), {static_cast<std::int32_t>(std::floor(x)), static_cast<std::int32_t>(std::floor(y))},
+          colour, SGrafCurrentPen().raster);
 }
 
 /// A symbol as a filled disc of its cell.
@@ -219,8 +219,9 @@ int SGrafDrawSymbol(MapPoint& point)
         } else {
             const double theta = Degrees(symbol.rotation) * kDegToRad;
             const double a = -t.symbolSize / 2.0, b = -t.symbolSize / 2.0;
-            t.symbolOffset = {static_cast<std::int16_t>(std::trunc(a * std::cos(theta) - b * std::sin(theta) - 0.5)),
-                              static_cast<std::int16_t>(std::trunc(a * std::sin(theta) + b * std::cos(theta) - 0.5))};
+            t.symbolOffset = {
+                static_cast<std::int16_t>(std::trunc(a * std::cos(theta) - b * std::sin(theta) - 0.5)),
+                static_cast<std::int16_t>(std::trunc(a * std::sin(theta) + b * std::cos(theta) - 0.5))};
         }
         t.offsetComputed = true;
     }
@@ -359,7 +360,8 @@ std::vector<MapPoint> SGrafLayoutText(std::string_view source, MapPoint anchor, 
     std::vector<MapPoint> positions;
     std::int32_t left = kLeftStart, widest = kWidestStart;
     for (std::int32_t i = 0; i < n; ++i) {
-        const std::string_view line = i < static_cast<std::int32_t>(lines.size()) ? lines[i] : std::string_view{};
+        const std::string_view line =
+            i < static_cast<std::int32_t>(lines.size()) ? lines[i] : std::string_view{};
         const std::int32_t w = PageSize(multi && line.empty() ? std::string_view("W") : line).x;
         std::int32_t dx = r;
         if (attr.horizontal == 1)
@@ -410,7 +412,8 @@ int SGrafDrawText(std::string_view text, MapPoint anchor)
     const MapPoint page = SGrafWindowToViewport(anchor);
     SGrafCoordModeScope mode(kCoordPage);
     const std::string expanded = PvExpandString(text).substr(0, kTextLayoutMax);
-    const bool boxed = SGrafTextBoxOn() && (SGrafOutlineOn() || SGrafRoundedOn() || SGrafFillOn() || SGrafShadowOn());
+    const bool boxed =
+        SGrafTextBoxOn() && (SGrafOutlineOn() || SGrafRoundedOn() || SGrafFillOn() || SGrafShadowOn());
     TextBox box{};
     const std::vector<MapPoint> positions = SGrafLayoutText(expanded, page, boxed ? &box : nullptr);
     if (boxed)
@@ -433,7 +436,8 @@ int SGrafDrawText(std::string_view text, MapPoint anchor)
         y += up * std::cos(theta);
         if (!OnDevice(x, y) || line->empty())
             continue;
-        DcMoveTo(SGrafGetDC(), {static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))});
+        DcMoveTo(SGrafGetDC(),
+                 {static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))});
         DcTextOut(SGrafGetDC(), *line);
     }
     return 0;
@@ -450,9 +454,9 @@ int SGrafFacadeReady()
     return 1;
 }
 
-int SGrafMakeTextAttr(double points, ColourValue textColour, ColourValue boxFill, ColourValue boxLine, bool styleA,
-                      bool styleB, std::uint8_t horizontal, std::uint8_t vertical, double rotationDegrees,
-                      double offsetPoints)
+int SGrafMakeTextAttr(double points, ColourValue textColour, ColourValue boxFill, ColourValue boxLine,
+                      bool styleA, bool styleB, std::uint8_t horizontal, std::uint8_t vertical,
+                      double rotationDegrees, double offsetPoints)
 {
     TextAttr text;
     text.style1 = styleA ? kTextStyle1Flag : 0;

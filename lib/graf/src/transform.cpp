@@ -95,6 +95,9 @@ void RecalcNone(TransformState& t)
     e.deviceExtentX = DeviceExtent(t, e.vdcExtentX, true);
     e.deviceExtentY = DeviceExtent(t, e.vdcExtentY, false);
     e.visibleViewport = page.window;
+    // Its window and viewport follow, so that world to page through them agrees with world to VDC.
+    e.window = {e.vdcClip.xmin, e.vdcClip.ymin, e.vdcClip.xmax, e.vdcClip.ymax};
+    e.viewport = page.window;
 }
 
 std::int32_t TruncToInt(double v)
@@ -113,8 +116,9 @@ void RecalcElement(TransformState& t, PageElementId id)
     }
     ElementTransform& e = t.table[id];
     const ElementTransform& page = t.table[kElemPageView];
-    const MapRect visible{std::max(e.viewport.xmin, page.window.xmin), std::max(e.viewport.ymin, page.window.ymin),
-                          std::min(e.viewport.xmax, page.window.xmax), std::min(e.viewport.ymax, page.window.ymax)};
+    const MapRect visible{
+        std::max(e.viewport.xmin, page.window.xmin), std::max(e.viewport.ymin, page.window.ymin),
+        std::min(e.viewport.xmax, page.window.xmax), std::min(e.viewport.ymax, page.window.ymax)};
     if (visible.xmin > visible.xmax || visible.ymin > visible.ymax) {
         e.valid = 0;
         e.worldExtentX = e.worldExtentY = 1;
@@ -126,8 +130,8 @@ void RecalcElement(TransformState& t, PageElementId id)
     }
     e.valid = 1;
     e.visibleViewport = visible;
-    e.vdcClip = {SGrafForwardX(page, visible.xmin), SGrafForwardY(page, visible.ymin), SGrafForwardX(page, visible.xmax),
-                 SGrafForwardY(page, visible.ymax)};
+    e.vdcClip = {SGrafForwardX(page, visible.xmin), SGrafForwardY(page, visible.ymin),
+                 SGrafForwardX(page, visible.xmax), SGrafForwardY(page, visible.ymax)};
     if (e.vdcClip.ymax < e.vdcClip.ymin)
         std::swap(e.vdcClip.ymin, e.vdcClip.ymax);
     e.vdcOriginX = e.vdcClip.xmin;
@@ -136,10 +140,14 @@ void RecalcElement(TransformState& t, PageElementId id)
     e.vdcExtentY = static_cast<std::int16_t>(e.vdcClip.ymax - e.vdcClip.ymin + 1);
     e.deviceExtentX = DeviceExtent(t, e.vdcExtentX, true);
     e.deviceExtentY = DeviceExtent(t, e.vdcExtentY, false);
-    const double sx = (double(e.window.xmax) - e.window.xmin + 1) / (double(e.viewport.xmax) - e.viewport.xmin + 1);
-    const double sy = (double(e.window.ymax) - e.window.ymin + 1) / (double(e.viewport.ymax) - e.viewport.ymin + 1);
-    e.worldOriginX = Wrap32(std::int64_t{e.window.xmin} + TruncToInt((double(visible.xmin) - e.viewport.xmin) * sx));
-    e.worldOriginY = Wrap32(std::int64_t{e.window.ymin} + TruncToInt((double(visible.ymin) - e.viewport.ymin) * sy));
+    const double sx =
+        (double(e.window.xmax) - e.window.xmin + 1) / (double(e.viewport.xmax) - e.viewport.xmin + 1);
+    const double sy =
+        (double(e.window.ymax) - e.window.ymin + 1) / (double(e.viewport.ymax) - e.viewport.ymin + 1);
+    e.worldOriginX =
+        Wrap32(std::int64_t{e.window.xmin} + TruncToInt((double(visible.xmin) - e.viewport.xmin) * sx));
+    e.worldOriginY =
+        Wrap32(std::int64_t{e.window.ymin} + TruncToInt((double(visible.ymin) - e.viewport.ymin) * sy));
     e.worldExtentX = TruncToInt((double(visible.xmax) - visible.xmin + 1) * sx);
     e.worldExtentY = TruncToInt((double(visible.ymax) - visible.ymin + 1) * sy);
     if (e.worldExtentX == 0)
@@ -178,9 +186,10 @@ struct ElementDefault
 };
 
 constexpr ElementDefault kDefaults[] = {
-    {3, {850, 850, 7850, 6500}, false},    {4, {0, 0, 10999, 8499}, true},      {5, {850, 6650, 10150, 7650}, true},
-    {6, {600, 600, 10400, 7900}, true},    {7, {8000, 1750, 10150, 6500}, true}, {12, {8000, 850, 10150, 1600}, true},
-    {13, {900, 900, 1800, 1800}, true},    {14, {900, 900, 2400, 2400}, true},
+    {3, {850, 850, 7850, 6500}, false},   {4, {0, 0, 10999, 8499}, true},
+    {5, {850, 6650, 10150, 7650}, true},  {6, {600, 600, 10400, 7900}, true},
+    {7, {8000, 1750, 10150, 6500}, true}, {12, {8000, 850, 10150, 1600}, true},
+    {13, {900, 900, 1800, 1800}, true},   {14, {900, 900, 2400, 2400}, true},
 };
 
 } // namespace
@@ -460,7 +469,8 @@ bool SGrafElementWorldRect(PageElementId element, MapRect& out)
         SmallRect r{};
         SGrafElementVdcRect(element, r);
         r = Grown(r, kQueryGrowth);
-        out = {SGrafInverseX(e, r.xmin), SGrafInverseY(e, r.ymin), SGrafInverseX(e, r.xmax), SGrafInverseY(e, r.ymax)};
+        out = {SGrafInverseX(e, r.xmin), SGrafInverseY(e, r.ymin), SGrafInverseX(e, r.xmax),
+               SGrafInverseY(e, r.ymax)};
         return true;
     }
     out = {e.worldOriginX, e.worldOriginY, Wrap32(std::int64_t{e.worldOriginX} + e.worldExtentX - 1),

@@ -7,7 +7,10 @@
 // pointer, snapped to a grid on the page.
 #pragma once
 
+// The platform's drawing header comes first: it names an enum ShapeParts that the geometry's
+// function of that name would otherwise hide while the header is read.
 #include "geometry/types.h"
+#include "platform/dc.h"
 
 #include <cstdint>
 #include <functional>
