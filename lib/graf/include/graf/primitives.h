@@ -9,8 +9,11 @@
 
 // The platform's drawing header comes first: it names an enum ShapeParts that the geometry's
 // function of that name would otherwise hide while the header is read.
-#include "geometry/types.h"
+// clang-format off
 #include "platform/dc.h"
+// clang-format on
+
+#include "geometry/types.h"
 #include "platform/geometry.h"
 
 #include <cstdint>
