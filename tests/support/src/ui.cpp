@@ -125,6 +125,15 @@ void TestKey(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(&widget, key, modifiers);
 }
 
+// The platform keeps the image of a bitmap; its drawing tests read it the same way.
+const QImage* BitmapImage(BitmapHandle bitmap);
+
+QImage TestBitmapImage(BitmapHandle bitmap)
+{
+    const QImage* image = BitmapImage(bitmap);
+    return image != nullptr ? image->copy() : QImage();
+}
+
 QImage TestGrab(QWidget& widget)
 {
     return widget.grab().toImage();
