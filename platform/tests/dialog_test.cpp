@@ -1,4 +1,5 @@
 #include "platform/dialog.h"
+#include "registry.h"
 #include "testsupport/ui.h"
 
 #include <QCheckBox>
@@ -105,7 +106,7 @@ TEST_F(DialogTest, OkStoresTheEditedValuesAndCancelDoesNot)
             TestType(Child<QLineEdit>(dialog, "Scale"), QStringLiteral("0.25"));
             TestClick(Child<QPushButton>(dialog, ok ? "OK" : "Cancel"));
         });
-        EXPECT_EQ(DlgModal(nullptr, kTestTemplate, settings), ok ? kDlgOk : kDlgCancel) << DlgLastError();
+        EXPECT_EQ(DlgModal({}, kTestTemplate, settings), ok ? kDlgOk : kDlgCancel) << DlgLastError();
         EXPECT_TRUE(edit.Fired());
         if (ok) {
             EXPECT_STREQ(settings.title, "Rivers");
@@ -133,14 +134,14 @@ TEST_F(DialogTest, EscapeCancelsAndEnterIsOk)
         TestType(Child<QLineEdit>(dialog, "Title"), QStringLiteral("Lost"));
         TestKey(Child<QLineEdit>(dialog, "Title"), Qt::Key_Escape);
     });
-    EXPECT_EQ(DlgModal(nullptr, kTestTemplate, settings), kDlgCancel);
+    EXPECT_EQ(DlgModal({}, kTestTemplate, settings), kDlgCancel);
     EXPECT_STREQ(settings.title, "Counties");
 
     TestWhenShown enter(QStringLiteral("TestSettings"), [](QWidget& dialog) {
         TestType(Child<QLineEdit>(dialog, "Title"), QStringLiteral("Kept"));
         TestKey(Child<QLineEdit>(dialog, "Title"), Qt::Key_Return);
     });
-    EXPECT_EQ(DlgModal(nullptr, kTestTemplate, settings), kDlgOk);
+    EXPECT_EQ(DlgModal({}, kTestTemplate, settings), kDlgOk);
     EXPECT_STREQ(settings.title, "Kept");
 }
 
@@ -219,7 +220,7 @@ TEST_F(DialogTest, FilterSeesInitFirstThenControlEventsAndDestroyLast)
         TestClick(Child<QPushButton>(dialog, "Apply"));
         TestClick(Child<QPushButton>(dialog, "OK"));
     });
-    EXPECT_EQ(DlgModal(nullptr, kTestTemplate, settings, log.Filter()), kDlgOk);
+    EXPECT_EQ(DlgModal({}, kTestTemplate, settings, log.Filter()), kDlgOk);
     ASSERT_GE(log.codes.size(), 5u);
     EXPECT_EQ(log.codes.front(), 2611);
     EXPECT_EQ(log.codes[1], 1230);
@@ -243,9 +244,9 @@ TEST_F(DialogTest, ItemActionsOnAModelessDialog)
         DlgListSetCell(layers, row, 0, names[row], static_cast<std::uint32_t>(20 + row));
     DlgListRowState(layers, 1, DlgRowOp::Disable);
 
-    Dialog* dialog = DlgCreate(nullptr, kTestTemplate, settings);
+    Dialog* dialog = DlgCreate({}, kTestTemplate, settings);
     ASSERT_NE(dialog, nullptr) << DlgLastError();
-    QWidget& window = *DlgWindow(*dialog);
+    QWidget& window = *WidgetOf(DlgWindow(*dialog));
 
     // The list control shows the list and takes a reference.
     ASSERT_TRUE(DlgAttachList(*dialog, 106, layers));
@@ -293,8 +294,8 @@ TEST_F(DialogTest, ItemActionsOnAModelessDialog)
     EXPECT_EQ(Child<QLineEdit>(window, "Title").text(), QStringLiteral("From the record"));
     EXPECT_TRUE(DlgSetItemText(*dialog, 110, "Note text"));
     EXPECT_EQ(Child<QLabel>(window, "Note").text(), QStringLiteral("Note text"));
-    EXPECT_EQ(DlgItemWindow(*dialog, 101), &Child<QSpinBox>(window, "Count"));
-    EXPECT_EQ(DlgItemWindow(*dialog, 999), nullptr);
+    EXPECT_EQ(WidgetOf(DlgItemWindow(*dialog, 101)), &Child<QSpinBox>(window, "Count"));
+    EXPECT_FALSE(DlgItemWindow(*dialog, 999));
     EXPECT_FALSE(DlgEnableItem(*dialog, 999, true));
 
     // Closing keeps the state: the caller's record gets the dialog's values, the list its handle.
@@ -320,7 +321,7 @@ TEST_F(DialogTest, FilterEndsTheDialogAndPostedEventsArriveInTheLoop)
             return 99;
         return 1;
     };
-    Dialog* dialog = DlgCreate(nullptr, kTestTemplate, settings, filter);
+    Dialog* dialog = DlgCreate({}, kTestTemplate, settings, filter);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(DlgSend(*dialog, EventCode(2731)), 99);
     EXPECT_EQ(DlgRun(*dialog), 7);
@@ -339,7 +340,7 @@ TEST_F(DialogTest, TheColourButtonOpensThePicker)
         TestClick(Child<QPushButton>(dialog, "Colour"));
         TestClick(Child<QPushButton>(dialog, "OK"));
     });
-    EXPECT_EQ(DlgModal(nullptr, kTestTemplate, settings), kDlgOk);
+    EXPECT_EQ(DlgModal({}, kTestTemplate, settings), kDlgOk);
     EXPECT_TRUE(picker.Fired());
     EXPECT_EQ(settings.colour, ClrExplicit(255, 0, 0));
 }
@@ -347,9 +348,9 @@ TEST_F(DialogTest, TheColourButtonOpensThePicker)
 TEST_F(DialogTest, UnknownTemplatesWrongSizesAndMissingControlsFailClearly)
 {
     TestSettings settings;
-    EXPECT_EQ(DlgModal(nullptr, 4, settings), kDlgFailed);
+    EXPECT_EQ(DlgModal({}, 4, settings), kDlgFailed);
     EXPECT_EQ(DlgLastError(), "no dialog template 4");
-    EXPECT_EQ(DlgModal(nullptr, kTestTemplate, &settings, sizeof settings - 1), kDlgFailed);
+    EXPECT_EQ(DlgModal({}, kTestTemplate, &settings, sizeof settings - 1), kDlgFailed);
     EXPECT_NE(DlgLastError().find("state record"), std::string::npos);
 
     // A schema naming a control the file does not have, and missing one the file has.
@@ -357,7 +358,7 @@ TEST_F(DialogTest, UnknownTemplatesWrongSizesAndMissingControlsFailClearly)
     broken.controls[2].name = "Heading";
     broken.controls.pop_back();
     ASSERT_TRUE(DlgRegister(broken));
-    EXPECT_EQ(DlgCreate(nullptr, kTestTemplate, settings), nullptr);
+    EXPECT_EQ(DlgCreate({}, kTestTemplate, settings), nullptr);
     EXPECT_NE(DlgLastError().find("'Heading' is missing"), std::string::npos) << DlgLastError();
     std::string problems;
     for (const std::string& problem : DlgVerifyTemplates())

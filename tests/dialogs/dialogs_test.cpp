@@ -32,10 +32,10 @@ TEST(Dialogs, EveryDialogOpensWithItsRecord)
     RegisterAll();
     for (const DlgSchema* schema : DlgAllSchemas()) {
         std::vector<std::byte> record(schema->stateSize);
-        Dialog* dialog = DlgCreate(nullptr, schema->templateId, record.data(), record.size());
+        Dialog* dialog = DlgCreate({}, schema->templateId, record.data(), record.size());
         EXPECT_NE(dialog, nullptr) << DlgLastError();
         DlgClose(dialog);
     }
-    EXPECT_EQ(DlgCreate(nullptr, 1, nullptr, 0), nullptr);
+    EXPECT_EQ(DlgCreate({}, 1, nullptr, 0), nullptr);
     EXPECT_EQ(DlgLastError(), "no dialog template 1");
 }
