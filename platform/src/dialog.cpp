@@ -517,8 +517,8 @@ FilterResult WindowFilter(Dialog& dialog, EventRecord& event)
 void Register(Dialog& dialog, WindowHandle owner)
 {
     Dialog* d = &dialog;
-    dialog.handle = RegistryAddDialog(owner, dialog.window,
-                                      [d](EventRecord& event) { return WindowFilter(*d, event); });
+    dialog.handle =
+        RegistryAddDialog(owner, dialog.window, [d](EventRecord& event) { return WindowFilter(*d, event); });
     Dialogs()[dialog.handle.value] = d;
     dialog.controls.reserve(dialog.widgets.size());
     for (const QPointer<QWidget>& widget : dialog.widgets)
@@ -633,8 +633,8 @@ int DlgModal(WindowHandle owner, std::uint16_t templateId, void* state, std::siz
     return result;
 }
 
-Dialog* DlgCreate(WindowHandle owner, std::uint16_t templateId, void* state, std::size_t size, DlgFilter filter,
-                  DlgFlags flags)
+Dialog* DlgCreate(WindowHandle owner, std::uint16_t templateId, void* state, std::size_t size,
+                  DlgFilter filter, DlgFlags flags)
 {
     return Make(owner, templateId, state, size, std::move(filter), flags);
 }

@@ -102,7 +102,7 @@ MsgBoxAnswer MsgBoxShowNow(const MsgBoxRequest& request)
                     QString::fromStdString(request.text), ButtonsOf(request.style), owner);
     box.setObjectName(QLatin1String(kMsgBoxObjectName));
     box.setWindowModality(owner != nullptr && !ModalToProgram(request.style) ? Qt::WindowModal
-                                                                              : Qt::ApplicationModal);
+                                                                             : Qt::ApplicationModal);
     return AnswerOf(box.exec());
 }
 

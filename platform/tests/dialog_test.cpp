@@ -505,7 +505,8 @@ TEST_F(OwnedDialogTest, ABoxBelongsToItsOwnersWindowAndIsModalToIt)
             EXPECT_EQ(QApplication::activeModalWidget(), &box) << c.what;
             TestClick(*static_cast<QMessageBox&>(box).button(QMessageBox::No));
         });
-        const MsgBoxRequest request{c.owner, "Save the changes?", "Tavor GIS", MsgBoxStyle::YesNo | c.modality};
+        const MsgBoxRequest request{c.owner, "Save the changes?", "Tavor GIS",
+                                    MsgBoxStyle::YesNo | c.modality};
         EXPECT_EQ(MsgBoxShowNow(request), MsgBoxAnswer::No) << c.what;
         EXPECT_TRUE(answer.Fired()) << c.what;
     }

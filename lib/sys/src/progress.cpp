@@ -308,8 +308,8 @@ RunResult ProgRunTitled(std::string_view text, std::int32_t total, ProgFlags fla
     const auto filter = [&worker](Dialog& dialog, const DlgEvent& event) {
         return ProgressFilter(dialog, event, worker);
     };
-    Dialog* dialog = DlgCreate(WindowFrame(), state.bar != 0 ? kTemplateWithBar : kTemplatePlain, state, filter,
-                               DlgFlags::NoClose);
+    Dialog* dialog = DlgCreate(WindowFrame(), state.bar != 0 ? kTemplateWithBar : kTemplatePlain, state,
+                               filter, DlgFlags::NoClose);
     if (dialog == nullptr) {
         // Without its dialog the work still runs; it cannot be cancelled.
         ERR_INTERNAL(2, DlgLastError());

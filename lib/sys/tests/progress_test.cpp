@@ -179,19 +179,21 @@ TEST(Progress, CancelIsServedDuringARedrawWhileOtherInputWaitsAndComesAfter)
     int clicks = 0;
     QObject::connect(&elsewhere, &QPushButton::clicked, [&clicks] { ++clicks; });
 
-    const RunResult result = ProgRunTitled("Drawing the map", 100, ProgFlags::Bar | ProgFlags::Cancellable, [&] {
-        EXPECT_NE(qobject_cast<QMainWindow*>(OpenProgress().parentWidget()), nullptr); // owned by the frame
-        const DcGuard redraw(map);
-        EXPECT_TRUE(DcIsAnyOpen());
-        TestPostClick(elsewhere);
-        EventPost(map, EventCode(40001), 7);
-        TestPostClick(*TestFindChild<QPushButton>(OpenProgress(), QStringLiteral("Cancel")));
-        const bool cancelled = ProgSetValue(10);
-        EXPECT_TRUE(cancelled);
-        EXPECT_EQ(clicks, 0);
-        EXPECT_TRUE(posted.empty());
-        return cancelled ? kRunCancelled : RunResult{0};
-    });
+    const RunResult result =
+        ProgRunTitled("Drawing the map", 100, ProgFlags::Bar | ProgFlags::Cancellable, [&] {
+            // Owned by the frame.
+            EXPECT_NE(qobject_cast<QMainWindow*>(OpenProgress().parentWidget()), nullptr);
+            const DcGuard redraw(map);
+            EXPECT_TRUE(DcIsAnyOpen());
+            TestPostClick(elsewhere);
+            EventPost(map, EventCode(40001), 7);
+            TestPostClick(*TestFindChild<QPushButton>(OpenProgress(), QStringLiteral("Cancel")));
+            const bool cancelled = ProgSetValue(10);
+            EXPECT_TRUE(cancelled);
+            EXPECT_EQ(clicks, 0);
+            EXPECT_TRUE(posted.empty());
+            return cancelled ? kRunCancelled : RunResult{0};
+        });
     EXPECT_EQ(result, kRunCancelled);
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();

@@ -2,12 +2,12 @@
 //
 // A dialog is made from the Designer file of its template (found by template number in the schema
 // registry) as a window of the framework (WindowKind::Dialog) whose parent is its owner, with each
-// control a window of its own (WindowKind::Control) in template order. It keeps a working copy of the caller's state record and binds every control of the
-// schema to its field: controls are filled from the record when the dialog opens (and on
-// DlgRefill), and every edit by the user is written to the working copy at once, marks the control
-// changed and raises the control's event. A modal dialog ended with OK copies the working copy
-// back to the caller's record; ended any other way it leaves the caller's record untouched. A
-// modeless dialog copies it back when it is closed.
+// control a window of its own (WindowKind::Control) in template order. It keeps a working copy of
+// the caller's state record and binds every control of the schema to its field: controls are
+// filled from the record when the dialog opens (and on DlgRefill), and every edit by the user is
+// written to the working copy at once, marks the control changed and raises the control's event. A
+// modal dialog ended with OK copies the working copy back to the caller's record; ended any other
+// way it leaves the caller's record untouched. A modeless dialog copies it back when it is closed.
 //
 // The filter sees, in order: DialogInit once the controls are filled, Show (p1 1) when the window
 // first appears, control events (ControlFirst to ControlLast) and FocusLost while it runs, Destroy
@@ -69,8 +69,8 @@ inline constexpr std::uint16_t kDlgItemCancel = 2;
 /// ended. `owner` is the window that owns it (none: no owner). kDlgFailed, with the reason in
 /// DlgLastError, for an unknown template, a file that does not load, a size that is not the schema's
 /// or an owner that does not exist.
-int DlgModal(WindowHandle owner, std::uint16_t templateId, void* state, std::size_t size, DlgFilter filter = {},
-             DlgFlags flags = DlgFlags::None);
+int DlgModal(WindowHandle owner, std::uint16_t templateId, void* state, std::size_t size,
+             DlgFilter filter = {}, DlgFlags flags = DlgFlags::None);
 
 template <typename S>
 int DlgModal(WindowHandle owner, std::uint16_t templateId, S& state, DlgFilter filter = {},
