@@ -12,8 +12,10 @@
 // The filter sees, in order: DialogInit once the controls are filled, Show (p1 1) when the window
 // first appears, control events (ControlFirst to ControlLast) and FocusLost while it runs, Destroy
 // last. Events sent to the dialog's window (DlgSend, EventSend) reach the filter at once; posted
-// ones (DlgPost, EventPost) when the event loop or a pump delivers them. A close request to the
-// window acts as its close box; destroying the window (or its owner) ends the dialog as Cancel.
+// ones (DlgPost, EventPost) when the event loop or a pump delivers them. Three are the
+// framework's own: Show shows or hides the window (the filter hears of the first show as above),
+// a close request acts as the close box, and destroying the window (or its owner) ends the dialog
+// as Cancel.
 //
 // The OK button (item 1) and the Cancel button (item 2) end the dialog with 1 and 0 unless the
 // schema gives them an event, in which case the filter decides (DlgEnd). Escape and the window's
