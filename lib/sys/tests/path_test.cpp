@@ -109,8 +109,11 @@ TEST_F(PathFiles, FileTests)
     EXPECT_TRUE(PathDirExists(dir.string() + "/"));
     EXPECT_FALSE(PathDirExists(file));
     EXPECT_GT(PathDiskFree(file), 0u);
-    EXPECT_EQ(PathDiskFree((dir / "not" / "yet.$$v").string()), PathDiskFree(dir.string()))
-        << "a path still to be made counts on its file system";
+    // Other programs write to the same file system between the two calls, so the two figures
+    // agree only roughly; a path on no file system would give 0.
+    const double pending = static_cast<double>(PathDiskFree((dir / "not" / "yet.$$v").string()));
+    const double existing = static_cast<double>(PathDiskFree(dir.string()));
+    EXPECT_NEAR(pending, existing, 0.01 * existing) << "a path still to be made counts on its file system";
 }
 
 TEST_F(PathFiles, CompanionsByExactNameThenIgnoringCase)

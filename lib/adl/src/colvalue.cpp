@@ -1,0 +1,314 @@
+// Column values and text forms; see colvalue.h.
+//
+// Numbers are written and read without the C library's locale-dependent conversions: fmt formats
+// with '.', std::from_chars reads with '.'.
+#include "adl/colvalue.h"
+
+#include "adl/engerror.h"
+#include "engine.h"
+#include "sys/date.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <fmt/format.h>
+
+namespace {
+
+constexpr int kDateWidth = 8;
+constexpr int kMemoWidth = 10;
+
+bool IsSpace(char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+/// The leading number of a text as the C library's text-to-double conversion reads it (blanks
+/// skipped, the conversion stops at the first character that does not belong), 0 for none.
+double LeadingNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    double value = 0;
+    const auto result = std::from_chars(text.data() + i, text.data() + text.size(), value);
+    if (result.ec == std::errc::invalid_argument)
+        return 0;
+    return negative ? -value : value;
+}
+
+/// A scanf "%Nd" field: blanks skipped, then up to width characters of a signed integer.
+bool ScanInt(std::string_view text, std::size_t& pos, std::size_t width, int& out)
+{
+    while (pos < text.size() && IsSpace(text[pos]))
+        ++pos;
+    const std::size_t end = std::min(text.size(), pos + width);
+    std::size_t i = pos;
+    bool negative = false;
+    if (i < end && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const std::size_t digits = i;
+    int value = 0;
+    while (i < end && text[i] >= '0' && text[i] <= '9')
+        value = value * 10 + (text[i++] - '0');
+    if (i == digits)
+        return false;
+    pos = i;
+    out = negative ? -value : value;
+    return true;
+}
+
+/// Removes trailing zeros (and then a '.') of a fraction and the leading zeros, blanks and '+'.
+std::string CompactPlain(std::string_view text)
+{
+    std::size_t start = 0;
+    bool minus = false, zero = false;
+    while (start < text.size() && std::strchr(" -+0", text[start]) != nullptr && text[start] != '\0') {
+        minus = minus || text[start] == '-';
+        zero = zero || text[start] == '0';
+        ++start;
+    }
+    std::size_t end = text.size();
+    if (text.find('.') != std::string_view::npos) {
+        while (end > start && (text[end - 1] == '0' || text[end - 1] == ' '))
+            --end;
+        if (end > start && text[end - 1] == '.')
+            --end;
+    }
+    const std::string_view rest = text.substr(start, end - start);
+    std::string result;
+    if (minus && !rest.empty())
+        result += '-';
+    if (rest.empty() || (rest.front() == '.' && zero))
+        result += '0';
+    result += rest;
+    return result;
+}
+
+std::string CompactExponent(std::string_view text)
+{
+    const std::size_t e = text.find_first_of("Ee");
+    std::string mantissa = CompactPlain(text.substr(0, e));
+    std::string_view exponent = text.substr(e + 1);
+    bool minus = false;
+    while (!exponent.empty() && std::strchr(" +-0", exponent.front()) != nullptr) {
+        minus = minus || exponent.front() == '-';
+        exponent.remove_prefix(1);
+    }
+    if (!exponent.empty() && !mantissa.empty() && mantissa.front() != '0') {
+        mantissa += 'e';
+        if (minus)
+            mantissa += '-';
+        mantissa += exponent;
+    }
+    return mantissa;
+}
+
+void RightJustify(char* destination, std::string_view text, int width)
+{
+    const std::size_t w = static_cast<std::size_t>(width);
+    std::memset(destination, ' ', w - text.size());
+    std::memcpy(destination + (w - text.size()), text.data(), text.size());
+}
+
+} // namespace
+
+double FldTextToNumber(std::string_view text)
+{
+    if (FldAllBlank(text))
+        return kEngBlankNumber;
+    if (text.front() == '*')
+        return kEngStarNumber;
+    return LeadingNumber(text.substr(0, text.find('\0')));
+}
+
+std::string FldCompactNumber(std::string_view numeral)
+{
+    std::string shortened = numeral.find_first_of("Ee") != std::string_view::npos ? CompactExponent(numeral)
+                                                                                  : CompactPlain(numeral);
+    return shortened.size() <= numeral.size() ? shortened : std::string(numeral);
+}
+
+void FldNumberToText(char* destination, double value, int width, int decimals)
+{
+    const std::size_t w = static_cast<std::size_t>(width);
+    if (value >= kEngBlankBandLow && value <= kEngBlankBandHigh) {
+        std::memset(destination, ' ', w);
+        return;
+    }
+    if (value > kEngNumberLimit || value < -kEngNumberLimit) {
+        std::memset(destination, '*', w);
+        return;
+    }
+    std::string text = fmt::format("{:>{}.{}f}", value, width, decimals);
+    if (text.size() > w) {
+        text = FldCompactNumber(text);
+        if (text.size() > w)
+            text = FldCompactNumber(fmt::format("{:>{}.{}g}", value, width, width));
+        if (text.size() > w) {
+            std::memset(destination, '*', w);
+            EngRaise(kEngNumberTooWide);
+        }
+    }
+    RightJustify(destination, text, width);
+}
+
+std::int32_t FldTextToDate(std::string_view text)
+{
+    text = text.substr(0, std::min<std::size_t>(text.size(), kDateWidth));
+    std::size_t pos = 0;
+    int year = 0, month = 0, day = 0;
+    if (!ScanInt(text, pos, 4, year) || !ScanInt(text, pos, 2, month) || !ScanInt(text, pos, 2, day))
+        return 0;
+    if (year == 0 && month == 0 && day == 0)
+        return 0;
+    return DateFromCivil({year, month, day});
+}
+
+void FldDateToText(char* destination, std::int32_t day)
+{
+    if (day <= 0) {
+        std::memset(destination, ' ', kDateWidth);
+        return;
+    }
+    const CivilDate date = DateToCivil(day);
+    const std::string text = fmt::format("{:04d}{:02d}{:02d}", date.year, date.month, date.day);
+    std::memcpy(destination, text.data(), std::min<std::size_t>(text.size(), kDateWidth));
+}
+
+std::uint8_t FldTextToLogical(char letter)
+{
+    return std::strchr("yYtT", letter) != nullptr && letter != '\0' ? 1 : 0;
+}
+
+char FldLogicalToChar(std::uint8_t value)
+{
+    return value != 0 ? 'T' : 'F';
+}
+
+void FldStringToText(char* destination, std::string_view text, int width)
+{
+    text = text.substr(0, text.find('\0'));
+    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(width));
+    std::memcpy(destination, text.data(), n);
+    std::memset(destination + n, ' ', static_cast<std::size_t>(width) - n);
+}
+
+std::uint32_t FldTextToMemo(std::string_view text)
+{
+    text = text.substr(0, std::min<std::size_t>(text.size(), kMemoWidth));
+    std::size_t pos = 0;
+    int block = 0;
+    if (!ScanInt(text, pos, kMemoWidth, block) || block < 0)
+        return 0;
+    return static_cast<std::uint32_t>(block);
+}
+
+void FldMemoToText(char* destination, std::uint32_t block)
+{
+    const std::string text = fmt::format("{:>10d}", block);
+    std::memcpy(destination, text.data() + (text.size() - kMemoWidth), kMemoWidth);
+}
+
+bool FldAllBlank(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char ch) { return ch == ' '; });
+}
+
+const ColumnValue& WaGetField(WorkArea& area, int column, char expectedType)
+{
+    const FieldDescriptor& field = WaFieldDescriptor(&area, column);
+    if (expectedType != 0 && expectedType != field.type)
+        EngRaise(kEngWrongType, field.name);
+    const std::string_view text(WaRecordForRead(area) + field.offset, field.width);
+    ColumnValue& value = area.fieldValue;
+    switch (field.type) {
+    case 'C':
+        value.kind = ColumnKind::Text;
+        value.text.assign(text);
+        break;
+    case 'D':
+        value.kind = ColumnKind::Date;
+        value.day = FldTextToDate(text);
+        break;
+    case 'F':
+    case 'N':
+        value.kind = ColumnKind::Number;
+        value.number = FldTextToNumber(text);
+        break;
+    case 'L':
+        value.kind = ColumnKind::Logical;
+        value.logical = text.empty() ? 0 : FldTextToLogical(text.front());
+        break;
+    case 'M':
+        value.kind = ColumnKind::Memo;
+        value.memo = FldTextToMemo(text);
+        break;
+    default:
+        EngRaise(kEngBadTypeLetter, field.name);
+    }
+    return value;
+}
+
+namespace {
+
+ColumnKind KindOfType(char type, const std::string& name)
+{
+    switch (type) {
+    case 'C':
+        return ColumnKind::Text;
+    case 'D':
+        return ColumnKind::Date;
+    case 'F':
+    case 'N':
+        return ColumnKind::Number;
+    case 'L':
+        return ColumnKind::Logical;
+    case 'M':
+        return ColumnKind::Memo;
+    default:
+        EngRaise(kEngBadTypeLetter, name);
+    }
+}
+
+} // namespace
+
+void WaPutField(WorkArea& area, int column, const ColumnValue& value)
+{
+    const FieldDescriptor& field = WaFieldDescriptor(&area, column);
+    const char type =
+        static_cast<char>(field.type >= 'a' && field.type <= 'z' ? field.type - 'a' + 'A' : field.type);
+    if (value.kind != KindOfType(type, field.name))
+        EngRaise(kEngWrongType, field.name);
+    char* text = WaRecordForWrite(area) + field.offset;
+    switch (type) {
+    case 'C':
+        FldStringToText(text, value.text, field.width);
+        break;
+    case 'D':
+        if (field.width >= kDateWidth)
+            FldDateToText(text, value.day);
+        break;
+    case 'F':
+    case 'N':
+        FldNumberToText(text, value.number, field.width, field.decimals);
+        break;
+    case 'L':
+        if (field.width > 0)
+            *text = FldLogicalToChar(value.logical);
+        break;
+    case 'M':
+        if (field.width >= kMemoWidth)
+            FldMemoToText(text, value.memo);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,141 @@
+// The records of the table engine that its parts share: the work area of an open table, the
+// open index order and the memo file. Callers outside the engine see them only through the
+// functions of workarea.h, ndx.h and memo.h.
+#pragma once
+
+#include "adl/colvalue.h"
+#include "adl/keyeval.h"
+#include "adl/workarea.h"
+#include "blockcache.h"
+#include "engfile.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+inline constexpr std::size_t kDbfHeaderSize = 32;
+inline constexpr std::size_t kDbfDescriptorSize = 32;
+inline constexpr std::uint8_t kDbfHeaderEnd = 0x0D;
+inline constexpr std::uint8_t kDbfVersion = 3;
+inline constexpr std::uint8_t kDbfMemoBit = 0x80;
+inline constexpr char kDeletedFlag = '*';
+inline constexpr char kLiveFlag = ' ';
+
+inline constexpr std::size_t kNdxBlock = 512;
+inline constexpr int kNdxMaxDepth = 24;
+inline constexpr int kNdxMaxKeyLength = 100;
+
+enum class KeyType : std::uint16_t
+{
+    Character = 0,
+    Numeric = 1,
+    Date = 2,
+};
+
+struct IndexPathEntry
+{
+    std::uint32_t block = 0;
+    int position = 0;
+    int count = 0; // entries of a leaf; child pointers (keys + 1) of an interior node
+};
+
+/// The header fields of block 0 that the engine keeps in memory.
+struct NdxHeader
+{
+    std::uint32_t root = 0;
+    std::uint32_t blockCount = 0;
+    std::uint16_t keyLength = 0;
+    std::uint16_t keysPerBlock = 0;
+    KeyType keyType = KeyType::Character;
+    std::uint16_t entrySize = 0;
+    std::uint32_t keyCount = 0;
+};
+
+struct IndexOrder : BlockSource
+{
+    EngFile file;
+    std::string path;
+    bool headerChanged = false;
+    NdxHeader header;
+    std::string expression;
+    std::unique_ptr<KeyExpression> key;
+    PageCache::ClientId client = 0;
+    bool attached = false;
+    std::optional<std::string> oldKey; // the current record's key before its change; none when deleted
+    std::array<IndexPathEntry, kNdxMaxDepth> route{}; // the search path, one entry per level from the root
+    int depth = -1;                 // the leaf level of the path; -1 when the path is not valid
+    std::uint32_t tableRecords = 0; // record count of the table, to check entries against
+    std::uint32_t fileBlocks = 0;   // blocks the file holds; those after them are new
+
+    std::uint32_t ReadBlocks(std::uint32_t first, std::uint32_t maxCount, std::uint8_t* pages) override;
+    void WriteBlock(std::uint32_t n, const std::uint8_t* page) override;
+};
+
+struct MemoFile : BlockSource
+{
+    EngFile file;
+    std::string path;
+    PageCache::ClientId client = 0;
+    bool attached = false;
+    std::uint32_t nextFree = 1;
+
+    std::uint32_t ReadBlocks(std::uint32_t first, std::uint32_t maxCount, std::uint8_t* pages) override;
+    void WriteBlock(std::uint32_t n, const std::uint8_t* page) override;
+};
+
+/// A window of consecutive records read ahead from the table; records past the end of the file
+/// read as blanks. Changed records in it form one run [dirtyFirst, dirtyLast].
+struct RecordWindow
+{
+    std::vector<char> bytes;
+    std::uint32_t first = 0; // 0: empty
+    std::uint32_t capacity = 1;
+    std::uint32_t dirtyFirst = 0; // 0: nothing changed
+    std::uint32_t dirtyLast = 0;
+};
+
+struct WorkArea
+{
+    EngFile file;
+    std::string path;
+    FileAccess access = FileAccess::Read;
+    bool tableChanged = false;
+    bool found = false;
+    bool indexPositioned = false;
+    bool keysPending = false;
+    std::uint16_t columnCount = 0;
+    std::uint32_t recordCount = 0;
+    std::uint32_t fileRecords = 0; // records that the file holds (the rest are still in the window)
+    std::uint16_t recordLength = 0;
+    std::uint16_t headerLength = 0;
+    std::vector<std::uint8_t> header; // the whole header as read, offsets filled in
+    std::vector<FieldDescriptor> fields;
+    int activeOrder = 1;
+    std::array<std::unique_ptr<IndexOrder>, kOrderSlots> orders;
+    std::unique_ptr<MemoFile> memo;
+    PositionState state = PositionState::None;
+    std::uint32_t current = 0;
+    std::uint16_t ordersNotUpdated = 0;
+    RecordWindow window;
+    ColumnValue fieldValue; // the value WaGetField returns
+
+    ~WorkArea();
+};
+
+/// The record's bytes (deletion flag first) in the window, fetched when needed.
+char* WaFetchRecord(WorkArea& area, std::uint32_t record);
+/// Marks a record of the window changed.
+void WaMarkChanged(WorkArea& area, std::uint32_t record);
+/// Writes the window's changed records to the file.
+void WaWriteWindow(WorkArea& area);
+
+bool EngExactKeys();
+
+// Index maintenance (ndxmaint.cpp) and the index parts that navigation uses (ndx.cpp).
+void NdxSaveOldKeys(WorkArea& area);
+void NdxUpdateKeys(WorkArea& area);
+void NdxCloseIndex(IndexOrder& index) noexcept(false);
+void NdxCloseOrderQuietly(WorkArea& area, int slot) noexcept;

@@ -1,0 +1,114 @@
+// Keeping index orders up to date when records change.
+//
+// Before the first change to a record the engine keeps the record's key in every updated order
+// (none for a deleted record); when it leaves the record it compares old and new keys and moves
+// the entry: an appended record is inserted, a changed key is inserted under the new key and
+// deleted under the old, a deleted record's entries go and a recalled record's come back. Orders
+// whose bit is set in the orders-not-updated mask are left exactly as they are.
+#include "adl/engerror.h"
+#include "adl/ndx.h"
+#include "ndxtree.h"
+
+#include <source_location>
+#include <string>
+
+namespace {
+
+bool IsUpdated(const WorkArea& area, int slot)
+{
+    return area.orders[static_cast<std::size_t>(slot)] && (area.ordersNotUpdated & (1u << slot)) == 0;
+}
+
+std::string AssertText(const std::source_location where = std::source_location::current())
+{
+    std::string file = where.file_name();
+    file = file.substr(file.find_last_of('/') + 1);
+    return "Source file " + file + ", Line " + std::to_string(where.line());
+}
+
+/// Inserts the current record's entry after the entries with an equal key, found by one descent.
+void InsertCurrent(IndexOrder& index, const std::string& key, std::uint32_t record)
+{
+    NdxDescend(index, SearchKey{SearchKey::Mode::AfterKey, key, 0, true});
+    NdxInsertEntry(index, index.depth, NdxEntry{0, record, key});
+    ++index.header.keyCount;
+    index.headerChanged = true;
+}
+
+void DeleteCurrent(IndexOrder& index, const std::string& key, std::uint32_t record)
+{
+    if (!NdxFindEntry(index, key, record))
+        return;
+    NdxDeleteEntry(index, index.depth);
+    --index.header.keyCount;
+    index.headerChanged = true;
+}
+
+} // namespace
+
+void NdxSaveOldKeys(WorkArea& area)
+{
+    if (area.keysPending)
+        return;
+    const bool deleted = WaIsDeleted(area);
+    std::array<std::optional<std::string>, kOrderSlots> keys;
+    for (int slot = 0; slot < kOrderSlots; ++slot) {
+        if (!IsUpdated(area, slot))
+            continue;
+        IndexOrder& index = *area.orders[static_cast<std::size_t>(slot)];
+        if (index.oldKey)
+            EngRaise(kEngOldKeyKept, AssertText());
+        if (!deleted)
+            keys[static_cast<std::size_t>(slot)] = NdxEvalKey(area, index);
+    }
+    // Only once every key is known do the keys count as pending, so that a failing key leaves
+    // nothing half-saved.
+    for (int slot = 0; slot < kOrderSlots; ++slot)
+        if (IsUpdated(area, slot))
+            area.orders[static_cast<std::size_t>(slot)]->oldKey =
+                std::move(keys[static_cast<std::size_t>(slot)]);
+    area.keysPending = true;
+}
+
+void NdxUpdateKeys(WorkArea& area)
+{
+    if (!area.keysPending)
+        return;
+    area.keysPending = false;
+    area.indexPositioned = false;
+    struct ForgetOldKeys
+    {
+        WorkArea& area;
+        ~ForgetOldKeys()
+        {
+            for (auto& order : area.orders)
+                if (order)
+                    order->oldKey.reset();
+        }
+    } forget{area};
+    const bool deleted = WaIsDeleted(area);
+    for (int slot = 0; slot < kOrderSlots; ++slot) {
+        if (!IsUpdated(area, slot))
+            continue;
+        IndexOrder& index = *area.orders[static_cast<std::size_t>(slot)];
+        std::optional<std::string> newKey;
+        if (!deleted)
+            newKey = NdxEvalKey(area, index);
+        std::optional<std::string> oldKey = std::move(index.oldKey);
+        index.oldKey.reset();
+        if (newKey == oldKey)
+            continue;
+        index.tableRecords = area.recordCount;
+        if (newKey)
+            InsertCurrent(index, *newKey, area.current);
+        if (oldKey)
+            DeleteCurrent(index, *oldKey, area.current);
+        index.depth = -1;
+    }
+}
+
+void WaSetUpdateMask(WorkArea& area, std::uint16_t mask)
+{
+    NdxUpdateKeys(area);
+    area.ordersNotUpdated = static_cast<std::uint16_t>(~mask);
+}

@@ -1,0 +1,520 @@
+// .DBF work areas: create, open, position, read and write records, close; see workarea.h.
+//
+// Invariants: every record up to the record count is either in the file or in the record window's
+// changed run; the header copy's record count is the work area's; the header is written only when
+// a record was written or appended, so a table that was only read stays byte for byte as it was.
+#include "adl/engerror.h"
+#include "adl/ndx.h"
+#include "engine.h"
+#include "lecodec.h"
+#include "memo.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <set>
+
+namespace {
+
+constexpr std::size_t kHeaderProbe = 64;             // the first read of an open
+constexpr std::uint32_t kReadAheadBytes = 64 * 1024; // records read ahead in one read
+constexpr std::size_t kOffVersion = 0, kOffYear = 1, kOffMonth = 2, kOffDay = 3, kOffCount = 4,
+                      kOffHeaderLength = 8, kOffRecordLength = 10;
+constexpr std::size_t kDescName = 0, kDescType = 11, kDescOffset = 12, kDescWidth = 16, kDescDecimals = 17;
+constexpr std::size_t kNameBytes = 11;
+constexpr int kYearBase = 1900;
+
+bool exactKeys = false;
+
+struct ColumnRule
+{
+    char type;
+    std::uint8_t minWidth;
+    std::uint8_t maxWidth;
+    std::uint8_t fixedWidth; // 0: the width is the caller's
+    bool hasDecimals;
+};
+
+constexpr ColumnRule kColumnRules[] = {
+    {'C', 0, kMaxCharacterWidth, 0, false}, {'D', 8, 8, 8, false}, {'F', 1, kMaxNumericWidth, 0, true},
+    {'N', 1, kMaxNumericWidth, 0, true},    {'L', 1, 1, 1, false}, {'M', 10, 10, 10, false},
+};
+
+const ColumnRule* RuleOf(char type)
+{
+    for (const ColumnRule& rule : kColumnRules)
+        if (rule.type == type)
+            return &rule;
+    return nullptr;
+}
+
+std::string UpperAscii(std::string_view text)
+{
+    std::string upper(text);
+    for (char& ch : upper)
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 'a' + 'A');
+    return upper;
+}
+
+bool IsValidName(std::string_view name)
+{
+    if (name.empty() || name.size() > kMaxColumnNameLength || name[0] < 'A' || name[0] > 'Z')
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char ch) {
+        return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_';
+    });
+}
+
+/// The column as create stores it, or a raise with the column's name.
+FieldDescriptor CheckColumn(const FieldDescriptor& given, std::set<std::string>& seen)
+{
+    FieldDescriptor column = given;
+    column.name = UpperAscii(given.name);
+    if (!IsValidName(column.name))
+        EngRaise(kEngBadColumnName, column.name);
+    if (!seen.insert(column.name).second)
+        EngRaise(kEngDuplicateColumn, column.name);
+    column.type = static_cast<char>(std::toupper(static_cast<unsigned char>(given.type)));
+    const ColumnRule* rule = RuleOf(column.type);
+    if (rule == nullptr)
+        EngRaise(kEngBadColumnType, column.name);
+    if (rule->fixedWidth != 0) {
+        column.width = rule->fixedWidth;
+    } else if (column.width < rule->minWidth || column.width > rule->maxWidth) {
+        EngRaise(kEngBadWidth, column.name);
+    }
+    if (!rule->hasDecimals)
+        column.decimals = 0;
+    else if (column.decimals != 0 && column.decimals + 2 > column.width)
+        EngRaise(kEngBadDecimals, column.name);
+    column.offset = 0;
+    return column;
+}
+
+void PutToday(std::uint8_t* header)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    header[kOffYear] = static_cast<std::uint8_t>(local.tm_year);
+    header[kOffMonth] = static_cast<std::uint8_t>(local.tm_mon + 1);
+    header[kOffDay] = static_cast<std::uint8_t>(local.tm_mday);
+}
+
+std::vector<std::uint8_t> BuildHeader(std::span<const FieldDescriptor> columns, bool hasMemo)
+{
+    const std::size_t headerLength = kDbfHeaderSize * (columns.size() + 1) + 1;
+    std::size_t recordLength = 1;
+    for (const FieldDescriptor& column : columns)
+        recordLength += column.width;
+    if (headerLength > UINT16_MAX)
+        EngRaise(kEngBadHeader, columns.back().name);
+    if (recordLength > UINT16_MAX)
+        EngRaise(kEngBadWidth, columns.back().name);
+    std::vector<std::uint8_t> header(headerLength, 0);
+    header[kOffVersion] = hasMemo ? (kDbfVersion | kDbfMemoBit) : kDbfVersion;
+    PutToday(header.data());
+    LePut16(&header[kOffHeaderLength], static_cast<std::uint16_t>(headerLength));
+    LePut16(&header[kOffRecordLength], static_cast<std::uint16_t>(recordLength));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        std::uint8_t* desc = &header[kDbfHeaderSize * (i + 1)];
+        std::copy(columns[i].name.begin(), columns[i].name.end(), desc + kDescName);
+        desc[kDescType] = static_cast<std::uint8_t>(columns[i].type);
+        desc[kDescWidth] = columns[i].width;
+        desc[kDescDecimals] = columns[i].decimals;
+    }
+    header[headerLength - 1] = kDbfHeaderEnd;
+    return header;
+}
+
+/// Reads and checks the header: the version, the end byte where the column count says, the
+/// record length against the columns' widths and the file against the record count.
+void ReadHeader(WorkArea& area)
+{
+    std::uint8_t probe[kHeaderProbe];
+    area.file.ReadAt(0, probe, sizeof probe);
+    if ((probe[kOffVersion] & 7) != kDbfVersion)
+        EngRaise(kEngNotATable, area.path);
+    area.headerLength = LeGet16(&probe[kOffHeaderLength]);
+    area.recordLength = LeGet16(&probe[kOffRecordLength]);
+    area.recordCount = LeGet32(&probe[kOffCount]);
+    const std::size_t columns = area.headerLength / kDbfHeaderSize - 1;
+    if (area.headerLength < kDbfHeaderSize * (columns + 1) + 1)
+        EngRaise(kEngBadHeader, area.path);
+    area.header.resize(area.headerLength);
+    area.file.ReadAt(0, area.header.data(), area.headerLength);
+    if (area.header[kDbfHeaderSize * (columns + 1)] != kDbfHeaderEnd)
+        EngRaise(kEngBadHeader, area.path);
+    std::uint32_t offset = 0;
+    area.fields.clear();
+    for (std::size_t i = 0; i < columns; ++i) {
+        std::uint8_t* desc = &area.header[kDbfHeaderSize * (i + 1)];
+        FieldDescriptor field;
+        const auto* name = reinterpret_cast<const char*>(desc + kDescName);
+        field.name.assign(name, std::find(name, name + kNameBytes, '\0'));
+        field.type = static_cast<char>(desc[kDescType]);
+        field.width = desc[kDescWidth];
+        field.decimals = desc[kDescDecimals];
+        field.offset = static_cast<std::uint16_t>(offset);
+        LePut16(desc + kDescOffset, field.offset);
+        offset += field.width;
+        if (offset + 1 > UINT16_MAX)
+            EngRaise(kEngBadHeader, area.path);
+        area.fields.push_back(std::move(field));
+    }
+    if (offset + 1 != area.recordLength)
+        EngRaise(kEngBadHeader, area.path);
+    const std::uint64_t needed = area.headerLength + std::uint64_t{area.recordCount} * area.recordLength;
+    if (area.file.Size() < needed)
+        EngRaise(kEngBadHeader, area.path);
+    area.columnCount = static_cast<std::uint16_t>(columns);
+    area.fileRecords = area.recordCount;
+}
+
+void WriteHeader(WorkArea& area)
+{
+    PutToday(area.header.data());
+    LePut32(&area.header[kOffCount], area.recordCount);
+    area.file.WriteAt(0, area.header.data(), area.header.size());
+}
+
+void SetupWindow(WorkArea& area, std::uint32_t bufferSize)
+{
+    const std::uint32_t bytes = std::max({bufferSize, kReadAheadBytes, std::uint32_t{area.recordLength}});
+    area.window.capacity = std::max<std::uint32_t>(1, bytes / area.recordLength);
+    area.window.bytes.assign(std::size_t{area.window.capacity} * area.recordLength, ' ');
+    area.window.first = 0;
+}
+
+void FillWindow(WorkArea& area, std::uint32_t first)
+{
+    RecordWindow& window = area.window;
+    window.first = first;
+    std::fill(window.bytes.begin(), window.bytes.end(), ' ');
+    if (first > area.fileRecords)
+        return;
+    const std::uint32_t count = std::min(window.capacity, area.fileRecords - first + 1);
+    window.first = 0; // stays empty should the read fail
+    area.file.ReadAt(area.headerLength + std::uint64_t{first - 1} * area.recordLength, window.bytes.data(),
+                     std::size_t{count} * area.recordLength);
+    window.first = first;
+}
+
+/// Closes everything still open without raising: the last resort of a failing open or close.
+void ReleaseAll(WorkArea& area) noexcept
+{
+    for (int slot = 0; slot < kOrderSlots; ++slot)
+        NdxCloseOrderQuietly(area, slot);
+    if (area.memo)
+        DbtCloseQuietly(std::move(area.memo));
+    try {
+        area.file.Close();
+    } catch (const TableError&) {
+    }
+}
+
+} // namespace
+
+bool EngExactKeys()
+{
+    return exactKeys;
+}
+
+void WaSetExactKeys(bool exact)
+{
+    exactKeys = exact;
+}
+
+WorkArea::~WorkArea()
+{
+    if (file.IsOpen() && access == FileAccess::Write) {
+        try {
+            WaFlushAll(*this, false);
+        } catch (const TableError&) {
+        }
+    }
+    ReleaseAll(*this);
+}
+
+void WaCreateTable(const std::string& path, std::span<const FieldDescriptor> columns)
+{
+    std::vector<FieldDescriptor> checked;
+    std::set<std::string> seen;
+    bool hasMemo = false;
+    for (const FieldDescriptor& given : columns) {
+        checked.push_back(CheckColumn(given, seen));
+        hasMemo = hasMemo || checked.back().type == 'M';
+    }
+    const std::vector<std::uint8_t> header = BuildHeader(checked, hasMemo);
+    EngFile temp = EngCreateBeside(path, ".$$t");
+    const std::string tempPath = temp.Path();
+    try {
+        temp.WriteAt(0, header.data(), header.size());
+        temp.Close();
+        EngReplaceFile(tempPath, path);
+    } catch (...) {
+        EngRemoveQuietly(tempPath);
+        throw;
+    }
+    if (hasMemo)
+        DbtCreate(path);
+}
+
+void WorkAreaRelease::operator()(WorkArea* area) const noexcept
+{
+    delete area;
+}
+
+WorkAreaPtr WaOpenTable(const std::string& path, std::uint32_t bufferSize, bool readOnly)
+{
+    WorkAreaPtr area(new WorkArea);
+    area->path = EngAbsolutePath(path);
+    area->access = readOnly ? FileAccess::Read : FileAccess::Write;
+    area->file = EngFile::Open(area->path, area->access);
+    ReadHeader(*area);
+    SetupWindow(*area, bufferSize);
+    WaGo(*area, 1, GoMode::Absolute);
+    if (area->header[kOffVersion] & kDbfMemoBit)
+        area->memo = DbtOpen(*area);
+    return area;
+}
+
+void WaCloseTable(WorkAreaPtr area)
+{
+    if (!area)
+        return;
+    try {
+        for (int slot = 0; slot < kOrderSlots; ++slot)
+            NdxCloseOrder(*area, slot);
+        WaWriteWindow(*area);
+        if (area->tableChanged) {
+            WriteHeader(*area);
+            area->tableChanged = false;
+        }
+        area->file.Close();
+        if (area->memo)
+            DbtClose(std::move(area->memo));
+    } catch (...) {
+        area->access = FileAccess::Read; // nothing more is written
+        ReleaseAll(*area);
+        throw;
+    }
+}
+
+void WaFlushTable(WorkArea& area, bool detach)
+{
+    NdxUpdateKeys(area);
+    WaWriteWindow(area);
+    if (area.tableChanged) {
+        WriteHeader(area);
+        area.tableChanged = false;
+    }
+    if (detach)
+        area.window.first = 0;
+}
+
+void WaFlushAll(WorkArea& area, bool detach)
+{
+    WaFlushTable(area, detach);
+    NdxFlushOrders(area, -1, detach);
+    if (area.memo)
+        DbtFlush(area, detach);
+}
+
+TableInfo WaTableInfo(const WorkArea& area)
+{
+    return {area.path,
+            static_cast<std::uint16_t>(area.header[kOffYear] + kYearBase),
+            area.header[kOffMonth],
+            area.header[kOffDay],
+            area.recordCount,
+            area.recordLength};
+}
+
+std::uint32_t WaGo(WorkArea& area, std::int32_t n, GoMode mode)
+{
+    if (mode == GoMode::Relative && n == 0)
+        return area.current;
+    std::int64_t target = 0;
+    switch (mode) {
+    case GoMode::Absolute:
+        target = n;
+        break;
+    case GoMode::Relative:
+        target = std::int64_t{area.current} + n;
+        break;
+    case GoMode::FromLast:
+        target = std::int64_t{area.recordCount} + n;
+        break;
+    default:
+        EngRaise(kEngBadMode);
+    }
+    NdxUpdateKeys(area);
+    area.indexPositioned = false;
+    if (target <= 0) {
+        if (area.state == PositionState::BeginningOfFile)
+            EngRaise(kEngBeforeFirst);
+        WaGo(area, 1, GoMode::Absolute);
+        area.current = 1;
+        area.state = PositionState::BeginningOfFile;
+    } else if (target <= area.recordCount) {
+        area.current = static_cast<std::uint32_t>(target);
+        area.state = PositionState::OnRecord;
+    } else {
+        if (area.state == PositionState::EndOfFile && target != std::int64_t{area.recordCount} + 1)
+            EngRaise(kEngShortRead, area.path);
+        area.current = area.recordCount + 1;
+        area.state = PositionState::EndOfFile;
+    }
+    return area.current;
+}
+
+PositionState WaState(const WorkArea& area)
+{
+    return area.state;
+}
+
+std::uint32_t WaCurrentRecord(const WorkArea& area)
+{
+    return area.current;
+}
+
+std::uint32_t WaRecordCount(const WorkArea& area)
+{
+    return area.recordCount;
+}
+
+void WaSelectOrder(WorkArea& area, int slot)
+{
+    if (slot < 0 || slot >= kOrderSlots)
+        EngRaise(kEngBadOrder);
+    area.activeOrder = slot;
+    area.indexPositioned = false;
+}
+
+int WaActiveOrder(const WorkArea& area)
+{
+    return area.activeOrder;
+}
+
+char* WaFetchRecord(WorkArea& area, std::uint32_t record)
+{
+    RecordWindow& window = area.window;
+    if (window.first == 0 || record < window.first || record - window.first >= window.capacity) {
+        WaWriteWindow(area);
+        const bool walkingBack = window.first != 0 && record + 1 == window.first;
+        FillWindow(area, walkingBack && record > window.capacity ? record - window.capacity + 1
+                         : walkingBack                           ? 1
+                                                                 : record);
+    }
+    return window.bytes.data() + std::size_t{record - window.first} * area.recordLength;
+}
+
+void WaMarkChanged(WorkArea& area, std::uint32_t record)
+{
+    RecordWindow& window = area.window;
+    if (window.dirtyFirst == 0) {
+        window.dirtyFirst = window.dirtyLast = record;
+        return;
+    }
+    window.dirtyFirst = std::min(window.dirtyFirst, record);
+    window.dirtyLast = std::max(window.dirtyLast, record);
+}
+
+void WaWriteWindow(WorkArea& area)
+{
+    RecordWindow& window = area.window;
+    if (window.dirtyFirst == 0)
+        return;
+    const std::uint32_t count = window.dirtyLast - window.dirtyFirst + 1;
+    area.file.WriteAt(area.headerLength + std::uint64_t{window.dirtyFirst - 1} * area.recordLength,
+                      window.bytes.data() + std::size_t{window.dirtyFirst - window.first} * area.recordLength,
+                      std::size_t{count} * area.recordLength);
+    area.fileRecords = std::max(area.fileRecords, window.dirtyLast);
+    window.dirtyFirst = window.dirtyLast = 0;
+}
+
+const char* WaRecordForRead(WorkArea& area)
+{
+    return WaFetchRecord(area, area.current) + 1;
+}
+
+char* WaRecordForWrite(WorkArea& area)
+{
+    if (area.state == PositionState::EndOfFile)
+        EngRaise(kEngShortRead, area.path);
+    if (area.access != FileAccess::Write)
+        EngRaise(kEngShareRefused, area.path);
+    NdxSaveOldKeys(area);
+    area.tableChanged = true;
+    char* record = WaFetchRecord(area, area.current);
+    WaMarkChanged(area, area.current);
+    return record + 1;
+}
+
+std::uint32_t WaAppendBlank(WorkArea& area)
+{
+    if (area.access != FileAccess::Write)
+        EngRaise(kEngShareRefused, area.path);
+    NdxUpdateKeys(area);
+    area.indexPositioned = false;
+    const std::uint32_t record = area.recordCount + 1;
+    char* bytes = WaFetchRecord(area, record);
+    std::fill(bytes, bytes + area.recordLength, ' ');
+    WaMarkChanged(area, record);
+    area.recordCount = record;
+    area.current = record;
+    area.state = PositionState::OnRecord;
+    for (auto& order : area.orders)
+        if (order)
+            order->tableRecords = record;
+    area.keysPending = true;
+    area.tableChanged = true;
+    return record;
+}
+
+void WaDelete(WorkArea& area)
+{
+    WaRecordForWrite(area)[-1] = kDeletedFlag;
+}
+
+void WaRecall(WorkArea& area)
+{
+    WaRecordForWrite(area)[-1] = kLiveFlag;
+}
+
+bool WaIsDeleted(WorkArea& area)
+{
+    return WaRecordForRead(area)[-1] == kDeletedFlag;
+}
+
+std::span<const FieldDescriptor> WaFieldDescriptors(const WorkArea& area)
+{
+    return area.fields;
+}
+
+const FieldDescriptor& WaFieldDescriptor(const WorkArea* area, int column)
+{
+    if (area == nullptr)
+        EngRaise(kEngNoWorkArea);
+    if (column < 0 || column >= area->columnCount)
+        EngRaise(kEngNoColumn);
+    return area->fields[static_cast<std::size_t>(column)];
+}
+
+int WaFieldByName(const WorkArea* area, std::string_view name)
+{
+    if (area == nullptr)
+        EngRaise(kEngNoWorkArea);
+    const std::string wanted = UpperAscii(name);
+    for (std::size_t i = 0; i < area->fields.size(); ++i)
+        if (UpperAscii(area->fields[i].name) == wanted)
+            return static_cast<int>(i);
+    EngRaise(kEngNoColumn, name);
+}
+
+const std::string& WaPath(const WorkArea& area)
+{
+    return area.path;
+}

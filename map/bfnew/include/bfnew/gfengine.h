@@ -1,0 +1,258 @@
+// The geographic-file engine: the open geographic file sets of one map database, their feature
+// cursors, their features and built-in columns, navigation and search, and the index rebuild.
+//
+// Results follow one rule: 0 or a non-negative value on success; -2 for a failure with the pending
+// error set; -1 for a failed file operation or nothing found (error set unless said otherwise).
+// Invariants: a set's header and sub-layer directory are live in its cursor while it holds one;
+// every change writes the main kind word "changed" before it completes, so a set left open by a
+// crash is refused at the next open; once an index is found not current the set stays marked
+// until a rebuild succeeds; extents never shrink.
+#pragma once
+
+#include "bfnew/gfformat.h"
+#include "bfnew/gixtree.h"
+#include "geometry/types.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// A layer of the map database (or, without one, a set's own sub-layer number).
+struct LayerId
+{
+    std::int16_t value = -1;
+    constexpr bool Valid() const { return value >= 0; }
+    constexpr bool operator==(const LayerId&) const = default;
+};
+
+/// An open file of the map database: file id in bits 8-14, sub-layer or column in the low byte.
+struct GeoFileHandle
+{
+    std::int32_t value = -1;
+    constexpr int FileId() const { return (value >> 8) & 0x7F; }
+    constexpr bool operator==(const GeoFileHandle&) const = default;
+};
+
+/// A built-in column of an open file: file id in the high byte, column position in the low byte.
+struct GeoFieldId
+{
+    std::uint16_t value = 0;
+    static constexpr GeoFieldId Of(GeoFileHandle file, int position)
+    {
+        return {static_cast<std::uint16_t>((file.FileId() << 8) | (position & 0xFF))};
+    }
+    constexpr int FileId() const { return (value >> 8) & 0x7F; }
+    constexpr int Position() const { return value & 0xFF; }
+};
+
+enum class GeoOpenMode : int
+{
+    ReadOnly = 0,
+    ReadWrite = 1,
+};
+
+inline constexpr int kGeoMaxFileId = 128;
+inline constexpr int kGeoMaxUnits = 4096; // points plus parts of one feature
+inline constexpr std::size_t kGeoMaxCoordBlock = 32768;
+inline constexpr int kGeoCursors = 3;
+inline constexpr std::int16_t kGeoDefaultCoordBuffer = 81;
+inline constexpr std::size_t kFeatureRecordSize = 559;
+inline constexpr std::size_t kFeatureInfoSize = 486;
+
+/// The layers a file set shows are made by the map database, which installs this when it starts.
+/// Without one a set's sub-layer number serves as its LayerId.
+class GeoLayerHost
+{
+public:
+    virtual ~GeoLayerHost() = default;
+    /// The new layer's id, or an invalid id with the pending error set (8716 when the name is
+    /// taken).
+    virtual LayerId CreateLayer(GeoFileHandle file, std::string_view name, int subLayer, LayerType type) = 0;
+    /// A layer for a new sub-layer with the type and settings of `source`.
+    virtual LayerId CreateLayerLike(LayerId source, GeoFileHandle file, std::string_view name,
+                                    int subLayer) = 0;
+    virtual void DeleteLayer(LayerId layer) = 0;
+    virtual void DeleteLayersOfFile(GeoFileHandle file) = 0;
+    /// The layer's full name.
+    virtual std::string LayerName(LayerId layer) = 0;
+};
+
+/// The built-in columns.
+enum class GeoColumn : int
+{
+    Id = 0,
+    Layer = 1,
+    Name = 2,
+    Name2 = 6,
+    Area = 15,
+    Perimeter = 18,
+    Centroid = 19,
+    CentroidX = 20,
+    CentroidY = 21,
+    Extent = 22,
+    LabelOff = 27,
+    LabelPos = 28,
+    LabelAngle = 29,
+    Coordinates = 30,
+    Type = 31,
+    Units = 32,
+    Vertices = 33,
+    Parts = 34,
+    NumberA = 35,
+    Text1 = 47,
+    Deleted = 51,
+};
+inline constexpr int kGeoColumnCount = 52;
+
+/// The value kinds of the built-in columns.
+enum class GeoValueKind : std::uint8_t
+{
+    None = 0,
+    Text = 16,
+    Layer = 251,
+    Range = 252,   // 32-bit, missing when not above 0
+    Coord = 253,   // 32-bit
+    Measure = 254, // float
+    Small = 255,   // 16-bit
+};
+
+struct GeoColumnDesc
+{
+    std::string name;
+    std::uint16_t description = 0; // message number
+    std::int16_t offset = -1;      // in the FeatureRecord; -1 computed
+    std::uint8_t length = 0;
+    std::uint8_t width = 0;
+    GeoValueKind kind = GeoValueKind::None;
+    char display = '-';
+    std::uint8_t flags = 0;
+    std::uint8_t displayWidth = 0;
+    std::uint8_t displayByte = 0;
+    std::uint8_t stableCode = 0;
+};
+
+/// A caller-owned search over a set's features.
+struct FeatureSearch
+{
+    int type = 0; // 0 every feature of a sub-layer, 5 a rectangle
+    GeoFileHandle file;
+    int subLayer = 0;
+    std::int32_t last = -1;
+    GixSearch spatial;
+};
+
+/// Facts of a set read from its main file alone.
+struct GeoFileAttr
+{
+    std::string description;
+    std::string coordSysName;
+    std::uint32_t records = 0;
+    std::uint32_t deleted = 0;
+    std::int16_t subLayers = 0;
+    std::int64_t created = 0;
+    std::int64_t modified = 0;
+    std::uint16_t flags = 0; // bit 0 writable, bit 2 not finished
+};
+
+struct GeoFileSet;
+struct FeatureCursor;
+
+/// The engine of one map database.
+struct GeoFileEngine
+{
+    GixContext* gix = nullptr;
+    GeoLayerHost* host = nullptr;
+    std::int16_t coordBufferSize = kGeoDefaultCoordBuffer;
+    std::int32_t totalRecords = 0;
+    std::int32_t totalDeleted = 0;
+    std::array<std::unique_ptr<GeoFileSet>, kGeoMaxFileId + 1> sets;
+    std::array<std::unique_ptr<FeatureCursor>, kGeoCursors> cursors;
+    std::uint64_t useClock = 0; // stamps the cursors' last use
+    std::vector<GeoColumnDesc> columns;
+    std::int32_t lastFind = -1;
+    int lastFindType = 0;
+    int lastSubLayer = 0;
+
+    GeoFileEngine();
+    ~GeoFileEngine();
+};
+
+// Life cycle of the engine and of file sets.
+std::unique_ptr<GeoFileEngine> BfStartup(GixContext& gix);
+void BfShutdown(GeoFileEngine& engine);
+void BfInstallLayerHost(GeoFileEngine& engine, GeoLayerHost* host);
+/// The member path of a set for one of the extension messages.
+std::string BfMemberPath(const std::string& path, std::uint16_t extensionMessage);
+int BfCreateFiles(GeoFileEngine& engine, const std::string& path);
+GeoFileHandle BfCreateFileSet(GeoFileEngine& engine, int fileId, const std::string& path);
+/// The set's handle, or a handle of value -2.
+GeoFileHandle BfOpenFileSet(GeoFileEngine& engine, int fileId, const std::string& path, GeoOpenMode mode);
+int BfCloseFileSet(GeoFileEngine& engine, GeoFileHandle file);
+int BfFlushFileSet(GeoFileEngine& engine, GeoFileHandle file);
+int BfFlushAll(GeoFileEngine& engine);
+int BfDeleteFileSet(GeoFileEngine& engine, const std::string& path);
+std::int64_t BfFileSetSize(GeoFileEngine& engine, GeoFileHandle file);
+int BfReadFileAttr(const std::string& path, GeoFileAttr& attr);
+
+// The set as a whole.
+int BfIndexStatus(GeoFileEngine& engine, GeoFileHandle file);
+int BfSetIndexUpdate(GeoFileEngine& engine, GeoFileHandle file, bool on);
+int BfSubLayerCount(GeoFileEngine& engine, GeoFileHandle file);
+int BfRecordCounts(GeoFileEngine& engine, GeoFileHandle file, LayerId layer, std::int32_t& total,
+                   std::int32_t& deleted);
+std::optional<MapRect> BfFileSetExtent(GeoFileEngine& engine, GeoFileHandle file);
+int BfSubLayerExtent(GeoFileEngine& engine, GeoFileHandle file, std::span<const LayerId> layers,
+                     MapRect& out);
+LayerId BfAddSubLayer(GeoFileEngine& engine, GeoFileHandle file, std::string_view name, LayerType type,
+                      bool* nameTaken = nullptr);
+int BfRemoveSubLayer(GeoFileEngine& engine, GeoFileHandle file, LayerId layer);
+int BfRenameSubLayer(GeoFileEngine& engine, GeoFileHandle file, LayerId layer, std::string_view name);
+LayerId BfRecordLayer(GeoFileEngine& engine, GeoFileHandle file, std::int32_t record);
+/// The block's length; the block itself into `out` when given.
+int BfReadUserBlock(GeoFileEngine& engine, GeoFileHandle file, int slot, std::vector<std::uint8_t>* out);
+int BfWriteUserBlock(GeoFileEngine& engine, GeoFileHandle file, int slot, std::span<const std::uint8_t> data);
+int BfCopyHeaderInfo(GeoFileEngine& engine, GeoFileHandle target, GeoFileHandle source);
+/// Rebuilds the spatial index (what bit 0) of a set; the name index (bit 1) is not kept here.
+int BfRebuildIndexes(GeoFileEngine& engine, GeoFileHandle file, int what);
+
+// The current feature's columns and shape.
+const GeoColumnDesc* BfColumnDescriptor(GeoFileEngine& engine, GeoFieldId field, int& count);
+GeoValueKind BfColumnKind(GeoFileEngine& engine, GeoFieldId field);
+/// The column whose name equals `name` ignoring ASCII case; nullopt when none.
+std::optional<GeoFieldId> BfColumnByName(GeoFileEngine& engine, GeoFileHandle file, std::string_view name);
+/// Copies the column's value into `out` (its stored length, or 2 or 1 bytes for computed ones);
+/// the number of bytes.
+int BfGetColumnValue(GeoFileEngine& engine, GeoFieldId field, std::span<std::uint8_t> out);
+int BfPutColumnValue(GeoFileEngine& engine, GeoFieldId field, std::span<const std::uint8_t> value);
+int BfGetColumnText(GeoFileEngine& engine, GeoFieldId field, std::string& out);
+int BfPutColumnText(GeoFileEngine& engine, GeoFieldId field, std::string_view text);
+/// The current feature's shape.
+int BfGetShape(GeoFileEngine& engine, GeoFileHandle file, ShapeList& shape);
+/// Writes the current feature's shape with its derived values and writes the feature back; a
+/// refused shape leaves the stored one as it was.
+int BfPutShape(GeoFileEngine& engine, GeoFileHandle file, const ShapeList* shape);
+/// The status of the last column access: 0 failure, 1 value out of range, 3 success.
+int BfValueStatus(const GeoFileEngine& engine);
+
+// Navigation, search and copy.
+std::int32_t BfGoto(GeoFileEngine& engine, GeoFileHandle file, std::int32_t record);
+std::int32_t BfAppendFeature(GeoFileEngine& engine, GeoFileHandle file);
+/// Positions by record count (key type 0): from the first record (mode 0), the current (1) or
+/// the last (2).
+std::int32_t BfFindByKey(GeoFileEngine& engine, GeoFileHandle file, int keyType, LayerId layer,
+                         std::int32_t count, int mode);
+/// Starts a search of key type 0 (every feature of the layer) or 5 (rectangle).
+std::int32_t BfFindFirst(GeoFileEngine& engine, GeoFileHandle file, const MapRect* rect, int keyType,
+                         LayerId layer, bool makeCurrent, FeatureSearch& search);
+std::int32_t BfFindNext(GeoFileEngine& engine, FeatureSearch& search);
+std::int32_t BfCopyFeatureAppend(GeoFileEngine& engine, GeoFileHandle source, GeoFileHandle target,
+                                 std::int32_t record, const std::string* id, LayerId targetLayer,
+                                 ShapeList* shape);
+std::int32_t BfCopyFeatureTo(GeoFileEngine& engine, GeoFileHandle source, GeoFileHandle target,
+                             std::int32_t record, const std::string* id, LayerId targetLayer,
+                             ShapeList* shape, std::int32_t targetRecord);

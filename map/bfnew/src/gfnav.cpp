@@ -1,0 +1,247 @@
+// Feature navigation: going to a record, appending one, positioning by count, searches over a
+// sub-layer or a rectangle, and copying a feature from one set into another.
+#include "gfinternal.h"
+#include "messages/bfnew.h"
+#include "qel/error.h"
+#include "qel/message.h"
+
+namespace {
+
+constexpr ErrorCode kErrPastEnd{32874};
+constexpr ErrorCode kErrKeyType{12508};
+constexpr ErrorCode kErrWrongType{57868};
+constexpr ErrorCode kErrNoFreeLayer{37275};
+constexpr ErrorCode kErrLayerCreate{41381};
+constexpr int kKeyPosition = 0;
+constexpr int kKeyRectangle = 5;
+
+/// The next record of the search's sub-layer after its last one; -1 at the end.
+std::int32_t NextOfSubLayer(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, FeatureSearch& search)
+{
+    for (std::int32_t r = search.last + 1;; ++r) {
+        if (static_cast<std::uint32_t>(r) >= set.header.recordCount)
+            return -1;
+        if (gfe::MakeCurrent(engine, set, c, r) < 0 || !gfe::ReadFixed(set, c))
+            return -2;
+        if (c.stored.SubLayer() == search.subLayer)
+            return search.last = r;
+    }
+}
+
+} // namespace
+
+std::int32_t BfGoto(GeoFileEngine& engine, GeoFileHandle file, std::int32_t record)
+{
+    FeatureCursor* c = gfe::SetCursor(engine, file, GeoOpenMode::ReadOnly);
+    if (c == nullptr)
+        return -1;
+    return gfe::MakeCurrent(engine, *c->set, *c, record) < 0 ? -1 : c->current;
+}
+
+std::int32_t BfAppendFeature(GeoFileEngine& engine, GeoFileHandle file)
+{
+    FeatureCursor* c = gfe::SetCursor(engine, file, GeoOpenMode::ReadWrite);
+    if (c == nullptr)
+        return -1;
+    GeoFileSet& set = *c->set;
+    if (gfe::WriteBack(engine, set, *c) < 0)
+        return -1;
+    if (set.header.recordCount >= kGixRecordMask)
+        return -1;
+    const auto n = static_cast<std::int32_t>(set.header.recordCount);
+    set.header.recordCount += 1;
+    engine.totalRecords += 1;
+    c->current = n;
+    c->stored = gfr::FeatureRecord{};
+    c->stored.SetExtent(kEmptyRect);
+    c->working = c->stored;
+    c->fixed = gfr::PartState::Changed; // the record reaches the file even when nothing is put
+    c->info = gfr::PartState::Read;
+    c->kept = gfr::kHoldsFeature;
+    c->appended = true;
+    c->tail.clear();
+    set.headerChanged = true;
+    return n;
+}
+
+std::int32_t BfFindByKey(GeoFileEngine& engine, GeoFileHandle file, int keyType, LayerId, std::int32_t count,
+                         int mode)
+{
+    FeatureCursor* c = gfe::SetCursor(engine, file, GeoOpenMode::ReadOnly);
+    if (c == nullptr || gfe::WriteBack(engine, *c->set, *c) < 0)
+        return -1;
+    if (keyType != kKeyPosition) {
+        ErrSet(kErrKeyType, MsgText(kMsgKeyTypeSpatial), ErrArgKind::Text);
+        return -2;
+    }
+    const std::int64_t base = mode == 0   ? 0
+                              : mode == 1 ? c->current
+                                          : static_cast<std::int64_t>(c->set->header.recordCount) - 1;
+    const std::int64_t target = base + count;
+    if (target < 0 || target > INT32_MAX)
+        return -1;
+    const std::int32_t r = gfe::MakeCurrent(engine, *c->set, *c, static_cast<std::int32_t>(target));
+    engine.lastFind = r;
+    engine.lastFindType = keyType;
+    return r < 0 ? -1 : r;
+}
+
+std::int32_t BfFindFirst(GeoFileEngine& engine, GeoFileHandle file, const MapRect* rect, int keyType,
+                         LayerId layer, bool makeCurrent, FeatureSearch& search)
+{
+    search = FeatureSearch{};
+    FeatureCursor* c = gfe::SetCursor(engine, file, GeoOpenMode::ReadOnly);
+    if (c == nullptr || gfe::WriteBack(engine, *c->set, *c) < 0)
+        return -1;
+    GeoFileSet& set = *c->set;
+    search.type = keyType;
+    search.file = file;
+    search.subLayer = gfe::SubLayerOf(set, layer);
+    engine.lastSubLayer = search.subLayer;
+    engine.lastFindType = keyType;
+    std::int32_t r = -1;
+    if (keyType == kKeyPosition) {
+        search.last = -1;
+        r = NextOfSubLayer(engine, set, *c, search);
+        if (r < 0)
+            ErrSet(ErrorCode{0});
+    } else if (keyType == kKeyRectangle && rect != nullptr) {
+        if (set.spatial < 0 || search.subLayer < 0)
+            return -1;
+        r = GixSearchFirst(*engine.gix, set.spatial, search.subLayer, *rect, search.spatial);
+        if (r >= 0 && makeCurrent && gfe::MakeCurrent(engine, set, *c, r) < 0)
+            return -1;
+    } else {
+        ERR_INTERNAL(kErrWarning, "bad keytype");
+        return -1;
+    }
+    engine.lastFind = r;
+    return r < 0 ? -1 : r;
+}
+
+std::int32_t BfFindNext(GeoFileEngine& engine, FeatureSearch& search)
+{
+    FeatureCursor* c = gfe::SetCursor(engine, search.file, GeoOpenMode::ReadOnly);
+    if (c == nullptr)
+        return -1;
+    GeoFileSet& set = *c->set;
+    std::int32_t r = -1;
+    if (search.type == kKeyRectangle) {
+        r = GixSearchNext(*engine.gix, search.spatial);
+        if (r >= 0 && gfe::MakeCurrent(engine, set, *c, r) < 0)
+            return -1;
+    } else {
+        r = NextOfSubLayer(engine, set, *c, search);
+        if (r < 0)
+            ErrSet(ErrorCode{0});
+    }
+    engine.lastFind = r;
+    return r < 0 ? -1 : r;
+}
+
+namespace {
+
+/// The target sub-layer of a copy; -2 with the error set.
+int TargetSubLayer(GeoFileEngine& engine, GeoFileSet& source, const gfr::FeatureRecord& rec,
+                   GeoFileSet& target, LayerId targetLayer)
+{
+    if (targetLayer.Valid())
+        return gfe::SubLayerOf(target, targetLayer);
+    const SubLayerEntry& from = source.dir[rec.SubLayer()];
+    for (int i = 0; i < target.subLayerCount; ++i)
+        if (!target.dir[i].name.empty() && target.dir[i].name == from.name) {
+            if (target.dir[i].type != from.type) {
+                ErrSet(kErrWrongType, MsgText(kMsgWrongTargetType), ErrArgKind::Text);
+                return -2;
+            }
+            return i;
+        }
+    int sub = 0;
+    while (sub < target.subLayerCount && !target.dir[sub].name.empty())
+        ++sub;
+    if (sub >= kGeoMaxSubLayers) {
+        ErrSet(kErrNoFreeLayer);
+        return -2;
+    }
+    LayerId layer{static_cast<std::int16_t>(sub)};
+    if (engine.host != nullptr)
+        layer = engine.host->CreateLayerLike(source.layers[rec.SubLayer()], target.Handle(), from.name, sub);
+    if (!layer.Valid()) {
+        ErrSet(kErrLayerCreate, from.name, ErrArgKind::Text);
+        return -2;
+    }
+    if (sub == target.subLayerCount)
+        ++target.subLayerCount;
+    target.dir[sub] = SubLayerEntry{from.name, from.type, 0, 0};
+    target.layers[sub] = layer;
+    target.dirChanged = true;
+    return sub;
+}
+
+std::int32_t CopyFeature(GeoFileEngine& engine, GeoFileHandle sourceFile, GeoFileHandle targetFile,
+                         std::int32_t record, const std::string* id, LayerId targetLayer, ShapeList* shape,
+                         std::int32_t targetRecord)
+{
+    FeatureCursor* sc = gfe::SetCursor(engine, sourceFile, GeoOpenMode::ReadOnly);
+    if (sc == nullptr)
+        return -2;
+    GeoFileSet& source = *sc->set;
+    if (const std::int32_t r = gfe::MakeCurrent(engine, source, *sc, record); r < 0)
+        return r;
+    if (!gfe::ReadInfo(source, *sc) || (shape != nullptr && gfe::ReadShape(engine, source, *sc, *shape) < 0))
+        return -2;
+    gfr::FeatureRecord copy = sc->stored;
+    const std::vector<std::uint8_t> tail = sc->tail;
+    copy.SetRef(gfr::kInfoRef, HeapRef{});
+    copy.SetRef(gfr::kCoordRef, HeapRef{});
+    copy.b[gfr::kFlags] &= static_cast<std::uint8_t>(~gfr::kDeleted);
+
+    FeatureCursor* tc = gfe::SetCursor(engine, targetFile, GeoOpenMode::ReadWrite);
+    if (tc == nullptr)
+        return -2;
+    GeoFileSet& target = *tc->set;
+    const int sub = TargetSubLayer(engine, source, copy, target, targetLayer);
+    if (sub < 0)
+        return -2;
+    if (targetRecord < 0) {
+        if (BfAppendFeature(engine, targetFile) < 0)
+            return -2;
+    } else if (gfe::MakeCurrent(engine, target, *tc, targetRecord) < 0 || !gfe::ReadInfo(target, *tc)) {
+        return -2;
+    }
+    if (targetRecord >= 0) {
+        copy.SetRef(gfr::kInfoRef, tc->stored.Ref(gfr::kInfoRef));
+        copy.SetRef(gfr::kCoordRef, tc->stored.Ref(gfr::kCoordRef));
+    }
+    tc->working = copy;
+    tc->tail = tail;
+    tc->working.b[gfr::kSubLayer] = static_cast<std::uint8_t>(sub);
+    if (id != nullptr) {
+        std::fill_n(tc->working.b.begin() + gfr::kId, 17, 0);
+        std::copy_n(id->begin(), std::min<std::size_t>(id->size(), 16), tc->working.b.begin() + gfr::kId);
+    }
+    tc->fixed = tc->info = gfr::PartState::Changed;
+    tc->kept = gfr::kHoldsFeature;
+    if (shape != nullptr) {
+        tc->kept |= gfr::kKeepAll | gfr::kKeepExtent;
+        if (gfe::WriteShape(engine, target, *tc, shape) < 0)
+            return -2;
+    }
+    return tc->current;
+}
+
+} // namespace
+
+std::int32_t BfCopyFeatureAppend(GeoFileEngine& engine, GeoFileHandle source, GeoFileHandle target,
+                                 std::int32_t record, const std::string* id, LayerId targetLayer,
+                                 ShapeList* shape)
+{
+    return CopyFeature(engine, source, target, record, id, targetLayer, shape, -1);
+}
+
+std::int32_t BfCopyFeatureTo(GeoFileEngine& engine, GeoFileHandle source, GeoFileHandle target,
+                             std::int32_t record, const std::string* id, LayerId targetLayer,
+                             ShapeList* shape, std::int32_t targetRecord)
+{
+    return CopyFeature(engine, source, target, record, id, targetLayer, shape, std::max(targetRecord, 0));
+}

@@ -1,0 +1,252 @@
+// Walks of the spatial index: insert, mark deleted, rectangle search and layer extent. All walks
+// are iterative and bounded by the number of nodes the file can hold.
+#include "gixio.h"
+
+namespace {
+
+constexpr MapRect kSentinelRect{kCoordMin, kCoordMin, kCoordMin, kCoordMin};
+
+bool OnY(const GixNode& n)
+{
+    return (n.key & kGixAxisBit) != 0;
+}
+
+std::int32_t MinOn(const MapRect& r, bool y)
+{
+    return y ? r.ymin : r.xmin;
+}
+
+std::int32_t MaxOn(const MapRect& r, bool y)
+{
+    return y ? r.ymax : r.xmax;
+}
+
+bool Overlaps(const MapRect& a, const MapRect& b)
+{
+    return a.xmax >= b.xmin && a.xmin <= b.xmax && a.ymax >= b.ymin && a.ymin <= b.ymax;
+}
+
+bool RangeOverlaps(const GixRange& range, const MapRect& q, bool y)
+{
+    return MaxOn(q, y) >= range.min && MinOn(q, y) <= range.max;
+}
+
+/// Widens a range by the rectangle on the axis; true when it changed.
+bool Widen(GixRange& range, const MapRect& r, bool y)
+{
+    bool changed = false;
+    if (MinOn(r, y) < range.min) {
+        range.min = MinOn(r, y);
+        changed = true;
+    }
+    if (MaxOn(r, y) > range.max) {
+        range.max = MaxOn(r, y);
+        changed = true;
+    }
+    return changed;
+}
+
+GixNode Sentinel(std::uint32_t key)
+{
+    GixNode n;
+    n.key = key;
+    n.rect = kSentinelRect;
+    return n;
+}
+
+void Remember(GixContext& gix, int slot, const GixNode& node)
+{
+    gix.current = node;
+    gix.currentSlot = slot;
+}
+
+void Forget(GixContext& gix)
+{
+    gix.current.key = kGixNoCurrent;
+    gix.currentSlot = -1;
+}
+
+} // namespace
+
+int GixInsert(GixContext& gix, int slot, int layer, const MapRect& rect, std::int32_t record, int kind)
+{
+    GixSlot* s = gix::OpenSlot(gix, slot);
+    if (s == nullptr)
+        return kGixFailed;
+    Forget(gix);
+    std::int32_t offset = gix::ReadRoot(*s, layer);
+    if (offset < 0)
+        return offset;
+    s->dirty = true;
+    if (offset == 0) {
+        offset = gix::AppendNode(*s, Sentinel(kGixInsertSentinelKey));
+        gix::WriteRoot(*s, layer, offset);
+    }
+    const std::size_t bound = gix::NodeCapacity(*s);
+    GixNode node;
+    for (std::size_t depth = 1;; ++depth) {
+        if (depth > bound || !gix::ReadNode(*s, offset, node))
+            return gix::Damaged(*s);
+        const bool y = OnY(node);
+        const bool right = MinOn(rect, y) >= MinOn(node.rect, y);
+        GixRange& range = right ? node.right : node.left;
+        std::int32_t& child = right ? node.rightChild : node.leftChild;
+        const bool widened = Widen(range, rect, y);
+        if (child != 0) {
+            if (widened)
+                gix::WriteNode(*s, offset, node);
+            offset = child;
+            continue;
+        }
+        if (depth > s->depth)
+            s->depth = static_cast<std::uint16_t>(std::min<std::size_t>(depth, 0xFFFF));
+        GixNode fresh;
+        fresh.key = (static_cast<std::uint32_t>(record) & kGixRecordMask) |
+                    (static_cast<std::uint32_t>(kind & 7) << kGixKindShift) | (y ? 0 : kGixAxisBit);
+        fresh.rect = rect;
+        child = gix::AppendNode(*s, fresh);
+        gix::WriteNode(*s, offset, node);
+        Remember(gix, slot, fresh);
+        return 0;
+    }
+}
+
+int GixMarkDeleted(GixContext& gix, int slot, int layer, const MapRect& rect, std::int32_t record, bool on)
+{
+    GixSlot* s = gix::OpenSlot(gix, slot);
+    if (s == nullptr)
+        return kGixFailed;
+    const std::int32_t root = gix::ReadRoot(*s, layer);
+    if (root <= 0)
+        return root;
+    const std::uint32_t wanted = static_cast<std::uint32_t>(record) & kGixRecordMask;
+    const std::size_t bound = gix::NodeCapacity(*s);
+    std::vector<std::int32_t> pending{root};
+    for (std::size_t visited = 0; !pending.empty(); ++visited) {
+        const std::int32_t offset = pending.back();
+        pending.pop_back();
+        GixNode node;
+        if (visited > bound || !gix::ReadNode(*s, offset, node))
+            return gix::Damaged(*s);
+        if ((node.key & kGixRecordMask) == wanted && node.rect == rect &&
+            ((node.key & kGixDeletedBit) != 0) != on) {
+            node.key ^= kGixDeletedBit;
+            gix::WriteNode(*s, offset, node);
+            return 1;
+        }
+        // Ties on the split axis may lie on either side (an insert goes right, the geosort left).
+        const bool y = OnY(node);
+        const std::int32_t mine = MinOn(rect, y);
+        const std::int32_t theirs = MinOn(node.rect, y);
+        if (mine <= theirs && node.leftChild != 0)
+            pending.push_back(node.leftChild);
+        if (mine >= theirs && node.rightChild != 0)
+            pending.push_back(node.rightChild);
+    }
+    return 0;
+}
+
+std::int32_t GixSearchFirst(GixContext& gix, int slot, int layer, const MapRect& query, GixSearch& search)
+{
+    Forget(gix);
+    std::vector<std::int32_t> stack = std::move(search.stack); // keeps its room across searches
+    stack.clear();
+    search = GixSearch{};
+    search.stack = std::move(stack);
+    search.slot = slot;
+    search.query = query;
+    search.layer = layer;
+    search.number = ++gix.searchNumber;
+    GixSlot* s = gix::OpenSlot(gix, slot);
+    if (s == nullptr)
+        return search.state = kGixFailed;
+    const std::int32_t root = gix::ReadRoot(*s, layer);
+    if (root < 0)
+        return search.state = root;
+    if (root != 0)
+        search.stack.push_back(root);
+    return GixSearchNext(gix, search);
+}
+
+std::int32_t GixSearchNext(GixContext& gix, GixSearch& search)
+{
+    if (search.state < 0 && search.state != kGixNotStarted)
+        return search.state;
+    GixSlot* s = gix::OpenSlot(gix, search.slot);
+    if (s == nullptr)
+        return search.state = kGixFailed;
+    const std::size_t bound = gix::NodeCapacity(*s);
+    const auto depth = static_cast<std::size_t>(gix.stackDepth);
+    while (!search.stack.empty()) {
+        const std::int32_t offset = search.stack.back();
+        search.stack.pop_back();
+        GixNode node;
+        if (++search.visited > bound || !gix::ReadNode(*s, offset, node))
+            return search.state = gix::Damaged(*s);
+        const bool y = OnY(node);
+        if (node.rightChild != 0 && RangeOverlaps(node.right, search.query, y)) {
+            if (search.stack.size() >= depth)
+                return search.state = kGixStackFull;
+            search.stack.push_back(node.rightChild);
+        }
+        if (node.leftChild != 0 && RangeOverlaps(node.left, search.query, y)) {
+            if (search.stack.size() >= depth)
+                return search.state = kGixStackFull;
+            search.stack.push_back(node.leftChild);
+        }
+        if ((node.key & kGixDeletedBit) == 0 && Overlaps(node.rect, search.query)) {
+            Remember(gix, search.slot, node);
+            search.lastRect = node.rect;
+            return search.state = static_cast<std::int32_t>(node.key & kGixRecordMask);
+        }
+    }
+    return search.state = kGixSearchEnd;
+}
+
+const MapRect* GixLastFoundRect(const GixContext& gix, int slot, std::int32_t record, int& kind)
+{
+    const GixNode& n = gix.current;
+    if (gix.currentSlot != slot || n.key == kGixNoCurrent || (n.key & kGixDeletedBit) != 0 ||
+        (n.key & kGixRecordMask) != (static_cast<std::uint32_t>(record) & kGixRecordMask))
+        return nullptr;
+    kind = static_cast<int>((n.key >> kGixKindShift) & 7);
+    return &n.rect;
+}
+
+int GixLayerExtent(GixContext& gix, int slot, int layer, MapRect& out)
+{
+    out = kEmptyRect;
+    GixSlot* s = gix::OpenSlot(gix, slot);
+    if (s == nullptr)
+        return kGixFailed;
+    const std::int32_t root = gix::ReadRoot(*s, layer);
+    if (root <= 0)
+        return root;
+    GixNode sentinel;
+    if (!gix::ReadNode(*s, root, sentinel))
+        return kGixFailed;
+    int found = 0;
+    const auto take = [&](const GixRange& range, bool y) {
+        if (range.min > range.max)
+            return;
+        std::int32_t& lo = y ? out.ymin : out.xmin;
+        std::int32_t& hi = y ? out.ymax : out.xmax;
+        lo = std::min(lo, range.min);
+        hi = std::max(hi, range.max);
+        found |= y ? 2 : 1;
+    };
+    take(sentinel.left, OnY(sentinel));
+    take(sentinel.right, OnY(sentinel));
+    for (const std::int32_t child : {sentinel.leftChild, sentinel.rightChild}) {
+        if (child == 0)
+            continue;
+        GixNode top;
+        if (!gix::ReadNode(*s, child, top))
+            return kGixFailed;
+        take(top.left, OnY(top));
+        take(top.right, OnY(top));
+        take({MinOn(top.rect, false), MaxOn(top.rect, false)}, false);
+        take({MinOn(top.rect, true), MaxOn(top.rect, true)}, true);
+    }
+    return found;
+}

@@ -1,0 +1,499 @@
+// Geographic file sets end to end: round trips of features, the raw bytes of a small set, the
+// spatial index against brute force, damaged files and failed writes.
+#include "bfnew/gfengine.h"
+#include "qel/error.h"
+#include "qel/message.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <set>
+#include <sys/resource.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class GeoFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ErrReset();
+        ASSERT_EQ(MsgFileOpen(std::string(TAVOR_SYSTEM_DIR) + "/MERO.LTX"), MsgFileResult::Ok);
+        ErrSetSilent(ErrSilence::Silent);
+        dir_ = fs::temp_directory_path() / ("geofile-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        gix_ = GixStartup();
+        engine_ = BfStartup(*gix_);
+    }
+    void TearDown() override
+    {
+        BfShutdown(*engine_);
+        GixShutdown(*gix_);
+        fs::remove_all(dir_);
+        ErrReset();
+    }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    GeoFileHandle Create(const std::string& name)
+    {
+        const GeoFileHandle h = BfCreateFileSet(*engine_, 1, Path(name));
+        EXPECT_EQ(h.value, 1 << 8) << ErrCodeFull().value;
+        return h;
+    }
+    GeoFileHandle Open(const std::string& name, GeoOpenMode mode = GeoOpenMode::ReadWrite)
+    {
+        return BfOpenFileSet(*engine_, 1, Path(name), mode);
+    }
+
+    void PutText(GeoFileHandle h, GeoColumn column, const std::string& text)
+    {
+        ASSERT_EQ(BfPutColumnText(*engine_, GeoFieldId::Of(h, static_cast<int>(column)), text), 0);
+    }
+    std::string GetText(GeoFileHandle h, GeoColumn column)
+    {
+        std::string out;
+        EXPECT_EQ(BfGetColumnText(*engine_, GeoFieldId::Of(h, static_cast<int>(column)), out), 0);
+        return out;
+    }
+    /// Appends a feature of the layer with the shape; its record number.
+    std::int32_t AddFeature(GeoFileHandle h, LayerId layer, const ShapeList& shape)
+    {
+        const std::int32_t r = BfAppendFeature(*engine_, h);
+        std::array<std::uint8_t, 2> id{};
+        id[0] = static_cast<std::uint8_t>(layer.value);
+        EXPECT_EQ(BfPutColumnValue(*engine_, GeoFieldId::Of(h, static_cast<int>(GeoColumn::Layer)), id), 0);
+        EXPECT_EQ(BfPutShape(*engine_, h, &shape), 0) << ErrCodeFull().value;
+        return r;
+    }
+
+    fs::path dir_;
+    std::unique_ptr<GixContext> gix_;
+    std::unique_ptr<GeoFileEngine> engine_;
+};
+
+ShapeList Polyline(int points, int seed)
+{
+    ShapeList s;
+    s.cells.push_back({1, points});
+    for (int i = 0; i < points; ++i)
+        s.cells.push_back({i * 7 + seed, (i * 13 + seed) % 1000});
+    return s;
+}
+
+ShapeList Segment(const MapRect& r)
+{
+    return ShapeList{{{1, 2}, {r.xmin, r.ymin}, {r.xmax, r.ymax}}};
+}
+
+std::vector<std::uint8_t> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+TEST_F(GeoFile, LongestShapeAndAccentedNameRoundTripTheLimitIsRefusedWithTheOldShapeKept)
+{
+    GeoFileHandle h = Create("roads.zgx");
+    const LayerId streets = BfAddSubLayer(*engine_, h, "Streets", LayerType::Line);
+    ASSERT_TRUE(streets.Valid());
+    const ShapeList longest = Polyline(kGeoMaxUnits - 1, 3);
+    const std::int32_t r = AddFeature(h, streets, longest);
+    PutText(h, GeoColumn::Name, "Caf\xE9");
+    ASSERT_EQ(BfCloseFileSet(*engine_, h), 0);
+
+    h = Open("roads.zgx");
+    ASSERT_EQ(BfGoto(*engine_, h, r), r);
+    EXPECT_EQ(GetText(h, GeoColumn::Name), "Caf\xE9");
+    ShapeList back;
+    ASSERT_EQ(BfGetShape(*engine_, h, back), 0);
+    EXPECT_EQ(back.cells, longest.cells);
+
+    const ShapeList tooLong = Polyline(kGeoMaxUnits, 5);
+    EXPECT_LT(BfPutShape(*engine_, h, &tooLong), 0);
+    ASSERT_EQ(BfCloseFileSet(*engine_, h), 0);
+    h = Open("roads.zgx");
+    ASSERT_EQ(BfGoto(*engine_, h, r), r);
+    ASSERT_EQ(BfGetShape(*engine_, h, back), 0);
+    EXPECT_EQ(back.cells, longest.cells);
+}
+
+TEST_F(GeoFile, SmallSetDecodesFromItsRawBytes)
+{
+    GeoFileHandle h = Create("parcels.zgx");
+    const LayerId parcels = BfAddSubLayer(*engine_, h, "Parcels", LayerType::Region);
+    const ShapeList square{{{1, 5}, {0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}};
+    AddFeature(h, parcels, square);
+    PutText(h, GeoColumn::Name, "A");
+    PutText(h, GeoColumn::Id, "7");
+    std::array<std::uint8_t, 4> b7{7, 0, 0, 0};
+    ASSERT_EQ(BfPutColumnValue(*engine_, GeoFieldId::Of(h, static_cast<int>(GeoColumn::NumberA) + 1), b7), 0);
+    ASSERT_EQ(BfCloseFileSet(*engine_, h), 0);
+
+    const auto main = ReadAll(Path("parcels.zgx"));
+    const auto rec = ReadAll(Path("parcels.zgr"));
+    const auto gix = ReadAll(Path("parcels.zgi"));
+    EXPECT_EQ(U16(main, 114), 4657);
+    EXPECT_EQ(U16(rec, 114), 4658);
+    EXPECT_EQ(std::string(main.begin() + 2, main.begin() + 11), "TAVOR*GIS");
+    const std::size_t h0 = 116;
+    EXPECT_EQ(U16(main, h0), 100);
+    EXPECT_EQ(U16(main, h0 + 4), 73);
+    EXPECT_EQ(U16(main, h0 + 6), 27);
+    EXPECT_EQ(U16(main, h0 + 44), 1);           // sub-layers
+    EXPECT_EQ(U32(main, h0 + 62), 1u);          // records
+    EXPECT_EQ(U32(main, h0 + 70), main.size()); // end of heap
+    EXPECT_EQ(rec.size(), 256u + 73u);
+    // The directory: the type digit, then the name.
+    const std::uint32_t dir = U32(main, h0 + 80);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&main[dir])), "0Parcels");
+    EXPECT_EQ(U16(main, h0 + 84), 27 * 256);
+    // The fixed record: info block "A", tag 9 with number B, NUL; coordinates as 8-byte cells.
+    const std::size_t f = 256;
+    const std::uint32_t info = U32(rec, f);
+    ASSERT_EQ(U16(rec, f + 4), 7);
+    EXPECT_EQ(std::vector<std::uint8_t>(main.begin() + info, main.begin() + info + 7),
+              (std::vector<std::uint8_t>{'A', 9, 7, 0, 0, 0, 0}));
+    const std::uint32_t coords = U32(rec, f + 6);
+    ASSERT_EQ(U16(rec, f + 10), 6 * 8);
+    EXPECT_EQ(U32(main, coords), 1u);
+    EXPECT_EQ(U32(main, coords + 4), 5u);
+    EXPECT_EQ(U32(main, coords + 8 + 16), 10u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&rec[f + 12])), "7");
+    EXPECT_EQ(U32(rec, f + 45 + 8), 10u); // extent xmax
+    EXPECT_EQ(rec[f + 62], 0);            // sub-layer
+    float area = 0;
+    std::memcpy(&area, &rec[f + 37], 4);
+    EXPECT_FLOAT_EQ(area, 100.0f);
+    // The index: 1096 bytes of head, then the sentinel and the one node, splitting on x.
+    EXPECT_EQ(U16(gix, 56), 1417);
+    EXPECT_EQ(U16(gix, 58), 2307);
+    ASSERT_EQ(gix.size(), 1096u + 2 * 44);
+    EXPECT_EQ(U32(gix, 68), 1096u);
+    EXPECT_EQ(U32(gix, 1096), 0xFFFFFFFFu);
+    EXPECT_EQ(U32(gix, 1096 + 40), 1096u + 44);
+    EXPECT_EQ(U32(gix, 1140), 0u); // record 0, axis x
+}
+
+struct Model
+{
+    std::vector<MapRect> rects;
+    std::vector<bool> deleted;
+};
+
+std::set<std::int32_t> BruteForce(const Model& m, const MapRect& q)
+{
+    std::set<std::int32_t> found;
+    for (std::size_t i = 0; i < m.rects.size(); ++i) {
+        const MapRect& r = m.rects[i];
+        if (!m.deleted[i] && r.xmax >= q.xmin && r.xmin <= q.xmax && r.ymax >= q.ymin && r.ymin <= q.ymax)
+            found.insert(static_cast<std::int32_t>(i));
+    }
+    return found;
+}
+
+TEST_F(GeoFile, SpatialSearchEqualsBruteForceAfterRebuildEditsAndReopen)
+{
+    GeoFileHandle h = Create("grid.zgx");
+    const LayerId lines = BfAddSubLayer(*engine_, h, "Grid", LayerType::Line);
+    ASSERT_EQ(BfSetIndexUpdate(*engine_, h, false), 0);
+    Model m;
+    std::mt19937 rng(42);
+    constexpr int kCount = 50000;
+    for (int i = 0; i < kCount; ++i) {
+        MapRect r;
+        if (i % 3 == 0) { // a grid of ties: few distinct corners
+            const int gx = (i / 3) % 40, gy = (i / 120) % 40;
+            r = {gx * 1000, gy * 1000, gx * 1000 + 500 + (i % 7) * 100, gy * 1000 + 500};
+        } else if (i % 3 == 1) { // nested rectangles sharing their lower-left corner
+            const int k = (i / 3) % 50;
+            r = {20000, 20000, 20001 + k * 200, 20001 + k * 150};
+        } else {
+            const int x = static_cast<int>(rng() % 60000), y = static_cast<int>(rng() % 60000);
+            r = {x, y, x + static_cast<int>(rng() % 900) + 1, y + static_cast<int>(rng() % 900) + 1};
+        }
+        AddFeature(h, lines, Segment(r));
+        m.rects.push_back(r);
+        m.deleted.push_back(false);
+    }
+    ASSERT_GE(BfRebuildIndexes(*engine_, h, 1), 0) << ErrCodeFull().value;
+    const GeoFieldId deletedColumn = GeoFieldId::Of(h, static_cast<int>(GeoColumn::Deleted));
+    const std::array<std::uint8_t, 1> on{1}, off{0};
+    for (int i = 0; i < 3000; ++i) {
+        const auto r = static_cast<std::int32_t>(rng() % kCount);
+        ASSERT_EQ(BfGoto(*engine_, h, r), r);
+        switch (i % 3) {
+        case 0:
+            ASSERT_EQ(BfPutColumnValue(*engine_, deletedColumn, on), 0);
+            m.deleted[r] = true;
+            break;
+        case 1: {
+            const int x = static_cast<int>(rng() % 60000), y = static_cast<int>(rng() % 60000);
+            m.rects[r] = {x, y, x + 300, y + 200};
+            const ShapeList moved = Segment(m.rects[r]);
+            ASSERT_EQ(BfPutShape(*engine_, h, &moved), 0);
+            break;
+        }
+        default:
+            ASSERT_EQ(BfPutColumnValue(*engine_, deletedColumn, off), 0);
+            m.deleted[r] = false;
+        }
+    }
+    ASSERT_EQ(BfCloseFileSet(*engine_, h), 0);
+    h = Open("grid.zgx", GeoOpenMode::ReadOnly);
+    ASSERT_EQ(BfIndexStatus(*engine_, h) & 1, 0);
+    for (int q = 0; q < 1000; ++q) {
+        MapRect query;
+        if (q % 10 == 0) {
+            query = {20000, 20000, 20000, 20000}; // the shared corner
+        } else {
+            const int x = static_cast<int>(rng() % 62000) - 1000, y = static_cast<int>(rng() % 62000) - 1000;
+            query = {x, y, x + static_cast<int>(rng() % 3000), y + static_cast<int>(rng() % 3000)};
+        }
+        std::set<std::int32_t> found;
+        FeatureSearch search;
+        for (std::int32_t r = BfFindFirst(*engine_, h, &query, 5, lines, false, search); r >= 0;
+             r = BfFindNext(*engine_, search))
+            EXPECT_TRUE(found.insert(r).second) << "record " << r << " found twice";
+        ASSERT_EQ(search.spatial.state, kGixSearchEnd);
+        ASSERT_EQ(found, BruteForce(m, query)) << "query " << q;
+    }
+}
+
+TEST_F(GeoFile, DamagedFilesAreRefusedOrReadWithoutFault)
+{
+    GeoFileHandle h = Create("damage.zgx");
+    const LayerId layer = BfAddSubLayer(*engine_, h, "Roads", LayerType::Line);
+    for (int i = 0; i < 60; ++i) {
+        AddFeature(h, layer, Polyline(3 + i % 5, i));
+        PutText(h, GeoColumn::Name, "Road " + std::to_string(i));
+    }
+    ASSERT_EQ(BfCloseFileSet(*engine_, h), 0);
+    const std::vector<std::uint8_t> main = ReadAll(Path("damage.zgx"));
+    const std::vector<std::uint8_t> rec = ReadAll(Path("damage.zgr"));
+    const std::vector<std::uint8_t> gix = ReadAll(Path("damage.zgi"));
+
+    struct Case
+    {
+        std::string what;
+        std::function<void(std::vector<std::uint8_t>&, std::vector<std::uint8_t>&)> damage;
+        std::uint16_t number;
+    };
+    const std::vector<Case> cases{
+        {"main one byte long", [](auto& mf, auto&) { mf.push_back(0); }, 115},
+        {"main cut short", [](auto& mf, auto&) { mf.resize(mf.size() - 5); }, 115},
+        {"left open", [](auto& mf, auto&) { mf[114] = 62001 & 0xFF, mf[115] = 62001 >> 8; }, 607},
+        {"left open, stale", [](auto& mf, auto&) { mf[114] = 62009 & 0xFF, mf[115] = 62009 >> 8; }, 607},
+        {"class too big",
+         [](auto& mf, auto&) { mf[114] = 4659 & 0xFF, mf[115] = 4659 >> 8, mf[116 + 78] = 7; }, 608},
+        {"sub-layer count", [](auto& mf, auto&) { mf[116 + 44] = 0xFF, mf[116 + 45] = 0x7F; }, 602},
+        {"record size 0", [](auto& mf, auto& rf) { mf[116 + 4] = 0, mf[116 + 5] = 0, rf.resize(256); }, 602},
+        {"slot past the heap", [](auto& mf, auto&) { mf[116 + 80 + 3] = 0x7F; }, 602},
+        {"record kind", [](auto&, auto& rf) { rf[114] = 1; }, 602},
+    };
+    for (const Case& c : cases) {
+        auto mf = main, rf = rec;
+        c.damage(mf, rf);
+        WriteAll(Path("damage.zgx"), mf);
+        WriteAll(Path("damage.zgr"), rf);
+        ErrReset();
+        ErrSetSilent(ErrSilence::Silent);
+        EXPECT_EQ(Open("damage.zgx").value, -2) << c.what;
+        EXPECT_EQ(ErrCodeFull().value, 0x4000 | c.number) << c.what;
+    }
+
+    // Random bytes anywhere: every open either fails or reads each feature without a fault.
+    std::mt19937 rng(7);
+    for (int round = 0; round < 300; ++round) {
+        auto mf = main, rf = rec, gf = gix;
+        std::vector<std::uint8_t>& target = round % 3 == 0 ? mf : round % 3 == 1 ? rf : gf;
+        for (int k = 0; k < 1 + round % 4; ++k)
+            target[rng() % target.size()] = static_cast<std::uint8_t>(rng());
+        WriteAll(Path("damage.zgx"), mf);
+        WriteAll(Path("damage.zgr"), rf);
+        WriteAll(Path("damage.zgi"), gf);
+        fs::last_write_time(Path("damage.zgi"), fs::last_write_time(Path("damage.zgx")));
+        ErrReset();
+        ErrSetSilent(ErrSilence::Silent);
+        h = Open("damage.zgx", GeoOpenMode::ReadOnly);
+        if (h.value < 0)
+            continue;
+        for (std::int32_t r = 0; BfGoto(*engine_, h, r) == r; ++r) {
+            ShapeList shape;
+            BfGetShape(*engine_, h, shape);
+            std::string name;
+            BfGetColumnText(*engine_, GeoFieldId::Of(h, static_cast<int>(GeoColumn::Name)), name);
+        }
+        const MapRect all{kCoordMin, kCoordMin, kCoordMax, kCoordMax};
+        FeatureSearch search;
+        int n = 0;
+        for (std::int32_t r = BfFindFirst(*engine_, h, &all, 5, layer, true, search); r >= 0 && n < 1000;
+             r = BfFindNext(*engine_, search))
+            ++n;
+        EXPECT_LE(n, 1000);
+        BfCloseFileSet(*engine_, h);
+    }
+}
+
+TEST_F(GeoFile, FailedWriteLeavesTheOtherFeaturesReadable)
+{
+    GeoFileHandle h = Create("full.zgx");
+    const LayerId layer = BfAddSubLayer(*engine_, h, "Roads", LayerType::Line);
+    for (int i = 0; i < 20; ++i)
+        AddFeature(h, layer, Polyline(10, i));
+    ASSERT_EQ(BfFlushFileSet(*engine_, h), 0);
+    const auto size = static_cast<rlim_t>(fs::file_size(Path("full.zgx")));
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limited = old;
+    limited.rlim_cur = size + 100;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    ASSERT_EQ(BfGoto(*engine_, h, 3), 3);
+    const ShapeList big = Polyline(2000, 9); // must move to the end of the heap
+    EXPECT_LT(BfPutShape(*engine_, h, &big), 0);
+    setrlimit(RLIMIT_FSIZE, &old);
+    ErrReset();
+    ErrSetSilent(ErrSilence::Silent);
+    ASSERT_EQ(BfCloseFileSet(*engine_, h), 0);
+
+    h = Open("full.zgx", GeoOpenMode::ReadOnly);
+    ASSERT_EQ(h.value, 1 << 8) << ErrCodeFull().value;
+    for (std::int32_t r = 0; r < 20; ++r) {
+        if (r == 3)
+            continue;
+        ASSERT_EQ(BfGoto(*engine_, h, r), r);
+        ShapeList shape;
+        ASSERT_EQ(BfGetShape(*engine_, h, shape), 0) << r;
+        EXPECT_EQ(shape.cells, Polyline(10, r).cells);
+    }
+}
+
+TEST_F(GeoFile, IndexesNotCurrentStayMarkedUntilARebuild)
+{
+    GeoFileHandle h = Create("stale.zgx");
+    const LayerId layer = BfAddSubLayer(*engine_, h, "Roads", LayerType::Line);
+    AddFeature(h, layer, Polyline(4, 1));
+    ASSERT_EQ(BfSetIndexUpdate(*engine_, h, false), 0);
+    AddFeature(h, layer, Polyline(4, 2)); // not in the index
+    ASSERT_EQ(BfCloseFileSet(*engine_, h), 0);
+    EXPECT_EQ(U16(ReadAll(Path("stale.zgx")), 114), 4665);
+
+    GeoFileAttr attr;
+    ASSERT_EQ(BfReadFileAttr(Path("stale.zgx"), attr), 0);
+    EXPECT_EQ(attr.records, 2u);
+
+    h = Open("stale.zgx");
+    EXPECT_EQ(BfIndexStatus(*engine_, h) & 1, 1);
+    AddFeature(h, layer, Polyline(4, 3)); // a good edit keeps the mark
+    ASSERT_EQ(BfCloseFileSet(*engine_, h), 0);
+    EXPECT_EQ(U16(ReadAll(Path("stale.zgx")), 114), 4665);
+
+    h = Open("stale.zgx");
+    ASSERT_GE(BfRebuildIndexes(*engine_, h, 1), 0);
+    ASSERT_EQ(BfCloseFileSet(*engine_, h), 0);
+    EXPECT_EQ(U16(ReadAll(Path("stale.zgx")), 114), 4657);
+    h = Open("stale.zgx", GeoOpenMode::ReadOnly);
+    EXPECT_EQ(BfIndexStatus(*engine_, h) & 1, 0);
+    FeatureSearch search;
+    const MapRect all{kCoordMin, kCoordMin, kCoordMax, kCoordMax};
+    int n = 0;
+    for (std::int32_t r = BfFindFirst(*engine_, h, &all, 5, layer, false, search); r >= 0;
+         r = BfFindNext(*engine_, search))
+        ++n;
+    EXPECT_EQ(n, 3);
+}
+
+TEST_F(GeoFile, RecordsKeepWhatWasWritten)
+{
+    GeoFileHandle h = Create("keep.zgx");
+    const LayerId layer = BfAddSubLayer(*engine_, h, "Roads", LayerType::Line);
+    // A second name's parts with an empty second name stay in the second block.
+    AddFeature(h, layer, Polyline(3, 1));
+    PutText(h, GeoColumn::Name, "Main");
+    ASSERT_EQ(BfPutColumnText(*engine_, GeoFieldId::Of(h, 8), "N"), 0);
+    // Bytes 1 to 31 are stored as blanks.
+    AddFeature(h, layer, Polyline(3, 2));
+    PutText(h, GeoColumn::Name,
+            std::string("A\x05"
+                        "B"));
+    // A multi-part shape whose first part has one point is no point.
+    const ShapeList parts{{{2, 1}, {5, 5}, {0, 3}, {1, 1}, {2, 2}, {3, 1}}};
+    AddFeature(h, layer, parts);
+    // An append without a put still makes a record.
+    BfAppendFeature(*engine_, h);
+    ASSERT_EQ(BfCloseFileSet(*engine_, h), 0);
+
+    h = Open("keep.zgx");
+    std::int32_t total = 0, deleted = 0;
+    BfRecordCounts(*engine_, h, LayerId{}, total, deleted);
+    EXPECT_EQ(total, 4);
+    ASSERT_EQ(BfGoto(*engine_, h, 0), 0);
+    EXPECT_EQ(GetText(h, GeoColumn::Name), "Main");
+    std::string part;
+    ASSERT_EQ(BfGetColumnText(*engine_, GeoFieldId::Of(h, 8), part), 0);
+    EXPECT_EQ(part, "N");
+    ASSERT_EQ(BfGetColumnText(*engine_, GeoFieldId::Of(h, 4), part), 0);
+    EXPECT_EQ(part, "");
+    ASSERT_EQ(BfGoto(*engine_, h, 1), 1);
+    EXPECT_EQ(GetText(h, GeoColumn::Name), "A B");
+    ASSERT_EQ(BfGoto(*engine_, h, 2), 2);
+    ShapeList back;
+    ASSERT_EQ(BfGetShape(*engine_, h, back), 0);
+    EXPECT_EQ(back.cells, parts.cells);
+
+    // A caller's centroid and area survive the shape write.
+    ASSERT_EQ(BfGoto(*engine_, h, 0), 0);
+    std::array<std::uint8_t, 8> centroid{};
+    centroid[0] = 77;
+    ASSERT_EQ(BfPutColumnValue(*engine_, GeoFieldId::Of(h, static_cast<int>(GeoColumn::Centroid)), centroid),
+              0);
+    const ShapeList other = Polyline(5, 9);
+    ASSERT_EQ(BfPutShape(*engine_, h, &other), 0);
+    std::string cx;
+    ASSERT_EQ(BfGetColumnText(*engine_, GeoFieldId::Of(h, static_cast<int>(GeoColumn::CentroidX)), cx), 0);
+    EXPECT_EQ(cx, "77");
+}
+
+TEST(GeoDirectory, EqualNamesBecomeDistinctAndDigitsStopAtAFreeEntry)
+{
+    SubLayerDirectory dir;
+    dir[0] = {"N", 1, 0, 0};
+    dir[1] = {"N", 1, 0, 0};
+    dir[2] = {"", 0, 0, 0};
+    dir[3] = {"2x", 2, 0, 0};
+    dir[4] = {"ABCDEFGHIJKLMNOP", 0, 0, 0};
+    const auto bytes = GeoEncodeDirectory(dir, 5);
+    EXPECT_EQ(bytes[0], '1');
+    EXPECT_EQ(bytes[3 * 27], '2');
+    SubLayerDirectory back;
+    GeoDecodeDirectory(bytes, 5, back);
+    EXPECT_EQ(back[0].name, "LN");
+    EXPECT_EQ(back[1].name, "LN2");
+    EXPECT_EQ(back[3].name, "2x");
+    EXPECT_EQ(back[4].name, "ABCDEFGHIJKLMNOP");
+}
+
+} // namespace

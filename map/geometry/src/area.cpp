@@ -1,0 +1,193 @@
+// Polygon areas and ring normalisation.
+#include "geometry/area.h"
+
+#include "geometry/coordsys.h"
+#include "geometry/mapgeom.h"
+#include "geometry/measures.h"
+#include "geometry/numeric.h"
+#include "geometry/pip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kResultDone = 1;
+constexpr int kResultHoles = 2;
+
+/// One ring while a polygon is normalised.
+struct PartInfo
+{
+    float area = 0.0f;
+    MapRect rect = kEmptyRect;
+    std::vector<MapPoint> points;
+    MapPoint centroid;
+    bool used = false;
+};
+
+std::int32_t Coord(double value)
+{
+    return DblToInt32Clamped(value, kCoordMin, kCoordMax);
+}
+
+void AppendPart(ShapeList& shape, RingRole role, std::span<const MapPoint> points)
+{
+    shape.cells.push_back({static_cast<std::int32_t>(role), static_cast<std::int32_t>(points.size())});
+    shape.cells.insert(shape.cells.end(), points.begin(), points.end());
+}
+
+} // namespace
+
+MapRect CrdShapeMbr(const ShapeList* shape)
+{
+    MapRect r = kEmptyRect;
+    if (shape != nullptr)
+        for (const ShapePart& part : ShapeParts(*shape))
+            CrdRectAddPoints(r, part.points);
+    return r;
+}
+
+std::size_t CrdShapeUnits(const ShapeList* shape)
+{
+    std::size_t units = 0;
+    if (shape != nullptr)
+        for (const ShapePart& part : ShapeParts(*shape))
+            units += part.points.size() + 1;
+    return units;
+}
+
+int CrdConvertShape(ShapeList& shape)
+{
+    for (const ShapePart& part : ShapeParts(shape))
+        for (std::size_t i = 0; i < part.points.size(); ++i) {
+            MapPoint& p = shape.cells[part.header + 1 + i];
+            CrdConvertPoint(MapProjection(), p, GeoProjection(), p);
+        }
+    return 0;
+}
+
+double CrdRingArea(std::span<const MapPoint> ring, MapPoint* centroid)
+{
+    if (ring.size() < 3)
+        return 0.0;
+    const UnitFactors f = CrdDistanceToUnits(1.0, ring[1]);
+    const double sx = 1.0 / f.fx, sy = 1.0 / f.fy;
+    const double x0 = ring[0].x * sx, y0 = ring[0].y * sy;
+    double total = 0.0, cx = 0.0, cy = 0.0;
+    for (std::size_t i = 2; i < ring.size(); ++i) {
+        const double ax = ring[i - 1].x * sx, ay = ring[i - 1].y * sy;
+        const double bx = ring[i].x * sx, by = ring[i].y * sy;
+        const double t = (ax - x0) * (by - y0) - (bx - x0) * (ay - y0);
+        total += t;
+        cx += (ax + bx) * t;
+        cy += (ay + by) * t;
+    }
+    if (centroid != nullptr && total != 0.0)
+        *centroid = {Coord((cx / total + x0) / (sx * 3.0)), Coord((cy / total + y0) / (sy * 3.0))};
+    return total * -0.5;
+}
+
+int CrdShapeAreaCentroid(ShapeList& shape, double& area, MapPoint& centroid)
+{
+    area = 0.0;
+    const auto parts = ShapeParts(shape);
+    if (parts.empty())
+        return 0;
+    if (parts.size() == 1) {
+        std::span<MapPoint> pts(shape.cells.data() + parts[0].header + 1, parts[0].points.size());
+        double a = CrdRingArea(pts, &centroid);
+        if (a < 0) {
+            CrdReversePoints(pts);
+            a = -a;
+        }
+        area = a;
+        return kResultDone;
+    }
+    std::vector<PartInfo> infos;
+    for (const ShapePart& part : parts) {
+        PartInfo info;
+        info.points.assign(part.points.begin(), part.points.end());
+        info.area = static_cast<float>(CrdRingArea(info.points, &info.centroid));
+        info.used = info.area == 0.0f; // rings of no area are dropped
+        CrdRectAddPoints(info.rect, info.points);
+        infos.push_back(std::move(info));
+    }
+    std::stable_sort(infos.begin(), infos.end(), [](const PartInfo& a, const PartInfo& b) {
+        return std::fabs(a.area) > std::fabs(b.area);
+    });
+
+    ShapeList rebuilt;
+    rebuilt.cells.push_back({0, 0});
+    std::int32_t partCount = 0;
+    int result = kResultDone;
+    double sumX = 0.0, sumY = 0.0;
+    auto take = [&](PartInfo& info, bool hole) {
+        if ((info.area < 0) != hole) {
+            CrdReversePoints(info.points);
+            info.area = -info.area;
+        }
+        info.used = true;
+        area += info.area;
+        sumX += static_cast<double>(info.area) * info.centroid.x;
+        sumY += static_cast<double>(info.area) * info.centroid.y;
+    };
+    for (std::size_t i = 0; i < infos.size(); ++i) {
+        if (infos[i].used)
+            continue;
+        take(infos[i], false);
+        ShapeList group;
+        group.cells.push_back({1, static_cast<std::int32_t>(infos[i].points.size())});
+        group.cells.insert(group.cells.end(), infos[i].points.begin(), infos[i].points.end());
+        std::vector<std::size_t> holes;
+        for (std::size_t j = i + 1; j < infos.size(); ++j) {
+            if (infos[j].used || !CrdPartInShape(infos[j].points, infos[j].rect, group, infos[i].rect))
+                continue;
+            take(infos[j], true);
+            result |= kResultHoles;
+            holes.push_back(j);
+            AppendPart(group, RingRole::Hole, infos[j].points);
+            ++group.cells[0].x;
+        }
+        AppendPart(rebuilt, RingRole::Outer, infos[i].points);
+        for (std::size_t j : holes)
+            AppendPart(rebuilt, RingRole::Hole, infos[j].points);
+        partCount += 1 + static_cast<std::int32_t>(holes.size());
+    }
+    // The first part's header is the shape's own header: its first word is the part count.
+    rebuilt.cells.erase(rebuilt.cells.begin());
+    if (rebuilt.cells.empty())
+        rebuilt.cells.push_back({0, 0});
+    rebuilt.cells[0].x = partCount;
+    shape = std::move(rebuilt);
+    if (area != 0.0)
+        centroid = {Coord(sumX / area), Coord(sumY / area)};
+    return partCount == 0 ? 0 : result;
+}
+
+int CrdShapeNormalize(ShapeList& shape)
+{
+    double area;
+    MapPoint centroid;
+    return CrdShapeAreaCentroid(shape, area, centroid);
+}
+
+double CrdShapeCentroid(const ShapeList& shape, MapPoint* centroid)
+{
+    double total = 0.0, sumX = 0.0, sumY = 0.0;
+    for (const ShapePart& part : ShapeParts(shape)) {
+        MapPoint c;
+        const double a = CrdRingArea(part.points, &c);
+        total += a;
+        sumX += a * c.x;
+        sumY += a * c.y;
+    }
+    if (centroid != nullptr && total != 0.0)
+        *centroid = {Coord(sumX / total), Coord(sumY / total)};
+    return total;
+}
+
+void CrdReversePoints(std::span<MapPoint> points)
+{
+    std::reverse(points.begin(), points.end());
+}

@@ -1,0 +1,270 @@
+#include "geometry/area.h"
+#include "geometry/coordtext.h"
+#include "geometry/mapgeom.h"
+#include "geometry/measures.h"
+#include "geometry/pip.h"
+#include "geometry_fixture.h"
+#include "geos_judge.h"
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+class Shapes : public GeometryTest
+{
+};
+
+ShapeList Ring(std::vector<MapPoint> points)
+{
+    const std::vector<MapPoint> parts[] = {std::move(points)};
+    return ShapeFromParts(parts);
+}
+
+TEST(MapGeometry, RectanglesClippingAndAngles)
+{
+    const MapRect a{0, 0, 10, 10};
+    EXPECT_EQ(CrdRectRelation(a, {10, 0, 20, 10}), RectRelation::Overlapping); // a shared edge
+    EXPECT_EQ(CrdRectRelation(a, a), RectRelation::Inside);
+    EXPECT_EQ(CrdRectRelation(a, {11, 0, 20, 10}), RectRelation::Apart);
+    MapRect grown = kEmptyRect;
+    const MapPoint p[] = {{3, 4}};
+    EXPECT_TRUE(CrdRectAddPoints(grown, p));
+    grown = {kCoordMax, kCoordMax, kCoordMin, kCoordMin};
+    EXPECT_TRUE(CrdRectIsReset(grown));
+
+    MapPoint p1{-5, 2}, p2{-1, 8};
+    EXPECT_FALSE(CrdClipSegment(a, p1, CrdOutcode(p1, a), p2, CrdOutcode(p2, a)));
+    EXPECT_EQ(p1, (MapPoint{-5, 2}));
+    p1 = {5, 5};
+    p2 = {15, 5};
+    EXPECT_TRUE(CrdClipSegment(a, p1, CrdOutcode(p1, a), p2, CrdOutcode(p2, a)));
+    EXPECT_EQ(p1, (MapPoint{5, 5}));
+    EXPECT_EQ(p2, (MapPoint{10, 5}));
+    // Coordinates far apart: the differences do not wrap.
+    const MapRect wide{-1000, -1000, 1000, 1000};
+    p1 = {-2000000000, 0};
+    p2 = {2000000000, 10};
+    EXPECT_TRUE(CrdClipSegment(wide, p1, CrdOutcode(p1, wide), p2, CrdOutcode(p2, wide)));
+    EXPECT_EQ(p1.x, -1000);
+    EXPECT_EQ(p2.x, 1000);
+    EXPECT_NEAR(p1.y, 5, 1); // half a unit is added before truncation toward zero
+    EXPECT_NEAR(p2.y, 5, 1);
+
+    const struct
+    {
+        MapPoint to;
+        double angle;
+    } angles[] = {{{10, 0}, 0}, {{0, 10}, 90}, {{-10, 0}, 180}, {{0, -10}, 270}};
+    for (const auto& c : angles)
+        EXPECT_DOUBLE_EQ(CrdPointAngle({0, 0}, c.to), c.angle);
+    EXPECT_EQ(CrdMidpoint({2147483647, -2147483647}, {2147483645, -2147483645}),
+              (MapPoint{2147483646, -2147483646}));
+    EXPECT_DOUBLE_EQ(CrdPlaneDistance({-2147483647, 0}, {2147483647, 0}), 4294967294.0);
+    MapRect line{5, 0, 5, 10};
+    CrdRectFitRatio(line, 1.0); // no width: widened, not divided by zero
+    EXPECT_EQ(line, (MapRect{0, 0, 10, 10}));
+    EXPECT_EQ(CrdAffinePoint({1000000, 0}, {3000.0f, 0, 0, 0, 1, 0}), (MapPoint{kCoordMax, 0}));
+}
+
+TEST(MapGeometry, PositionsAlongLines)
+{
+    const std::vector<MapPoint> pts{{0, 0}, {10, 0}, {10, 10}};
+    MapPoint out{-1, -1};
+    EXPECT_FALSE(CrdPointAlongLine(pts, 25, out));
+    EXPECT_EQ(out, (MapPoint{-1, -1}));
+    EXPECT_EQ(CrdPointAlongLine(pts, 0, out), 0u);
+    EXPECT_EQ(out, (MapPoint{0, 0}));
+    EXPECT_EQ(CrdPointAlongLine(pts, 15, out), 1u);
+    EXPECT_EQ(out, (MapPoint{10, 5}));
+    const std::vector<MapPoint> closed{{0, 0}, {10, 0}, {10, 10}, {0, 0}};
+    MapPoint label;
+    double angle = -1;
+    EXPECT_NEAR(CrdLineSummary(Ring(closed), nullptr, &label, &angle), 20 + std::sqrt(200.0), 1e-9);
+    EXPECT_EQ(label, (MapPoint{0, 0}));
+    EXPECT_EQ(angle, 0.0);
+}
+
+TEST(CoordText, DegreesMinutesAndSeconds)
+{
+    const struct
+    {
+        std::int32_t v;
+        DmsValue dms;
+    } splits[] = {{45999999, {46, 0, 0.0f, 0}}, {-1, {0, 0, 0.0f, 1}}, {-73985000, {73, 59, 6.0f, 1}}};
+    for (const auto& c : splits) {
+        const DmsValue d = CrdSplitDms(c.v);
+        EXPECT_EQ(d.degrees, c.dms.degrees) << c.v;
+        EXPECT_EQ(d.minutes, c.dms.minutes) << c.v;
+        EXPECT_NEAR(d.seconds, c.dms.seconds, 1e-4) << c.v;
+        EXPECT_EQ(d.negative, c.dms.negative) << c.v;
+    }
+    DmsValue d;
+    EXPECT_EQ(CrdParseDms("73 59 6 w", "EW", d), 1);
+    EXPECT_EQ(CrdJoinDms(d), -73985000);
+    EXPECT_EQ(CrdParseDms("-73.985", "EW", d), 1);
+    EXPECT_EQ(CrdJoinDms(d), -73985000);
+    EXPECT_EQ(CrdParseDms("200.5", "EW", d), 0);
+    EXPECT_EQ(CrdParseDms("73\xB0"
+                          "59' 06",
+                          "EW", d),
+              1); // the degree sign is no separator
+    EXPECT_EQ(d.degrees, 73);
+    EXPECT_EQ(d.minutes, 6);
+    const CoordTexts decimals = CrdFormatDecimals(123456.123456789, 0.0);
+    EXPECT_EQ(decimals.x, "123456.123");
+    EXPECT_EQ(decimals.y, "0.000");
+}
+
+TEST_F(Shapes, CoordinateTextsOfTheMap)
+{
+    CoordTexts t;
+    EXPECT_EQ(CrdFormatPoint({-73985000, 40748000}, t, CoordTextMode::Dms), 0);
+    EXPECT_EQ(t.x, "  73\xB0"
+                   "59' 6.00\"W");
+    EXPECT_EQ(t.y, "  40\xB0"
+                   "44'52.80\"N");
+    MapPoint p;
+    EXPECT_EQ(CrdParseMapPoint(p, "73 59 6 W", "40 44 52.8 N", CoordTextMode::Dms), 3);
+    EXPECT_EQ(p.x, -73985000);
+    EXPECT_NEAR(p.y, 40748000, 1); // the seconds are held as a 32-bit float
+    EXPECT_EQ(CrdParseMapPoint(p, "73 59 6 W", "", CoordTextMode::Dms), 1);
+    EXPECT_EQ(p, (MapPoint{0, 0}));
+    UseMapSystem("PLANE10");
+    MapProjection().def.param[kParamUnitFactor] = 0.5;
+    EXPECT_EQ(CrdParsePoint(p, "10.2", "", CoordTextMode::Dms), 1);
+    EXPECT_EQ(p.x, 20);
+}
+
+TEST_F(Shapes, SphereDistancesCirclesAndAreas)
+{
+    EXPECT_EQ(CrdSphereDistance({5, 5}, {5, 5}), 0.0);
+    EXPECT_NEAR(CrdSphereDistance({0, 0}, {0, 1000000}), 3956.665 * M_PI / 180, 1e-9);
+    EXPECT_NEAR(CrdDistance({-90000000, 45000000}, {90000000, 45000000}), 3956.665 * M_PI / 2, 1e-6);
+    ShapeList circle;
+    ASSERT_EQ(CrdCirclePolygon({179500000, 0}, 100, 36, circle), 0);
+    const auto parts = ShapeParts(circle);
+    ASSERT_EQ(parts.size(), 3u);
+    for (const MapPoint& q : parts[0].points)
+        EXPECT_LE(q.x, 0);
+    for (const MapPoint& q : parts[1].points)
+        EXPECT_GE(q.x, 0);
+    for (const MapPoint& q : parts[2].points)
+        EXPECT_LE(q.x, 0);
+    const std::vector<MapPoint> square{{0, 0}, {0, 1000000}, {1000000, 1000000}, {1000000, 0}};
+    std::vector<MapPoint> reversed(square.rbegin(), square.rend());
+    double perimeter = 0;
+    const double area = CrdSphereAreaPerim(Ring(square), &perimeter, true, true, false);
+    EXPECT_NEAR(area, 69.0566 * 69.0566, 5.0); // about one degree square at the equator
+    EXPECT_NEAR(CrdSphereAreaPerim(Ring(reversed), nullptr, true, false, false), area, 1e-9);
+    EXPECT_NEAR(perimeter, 4 * 69.0566, 0.1);
+    UseMapSystem("UTM18N");
+    const UnitFactors f = CrdDistanceToUnits(1.0, {0, 0});
+    EXPECT_DOUBLE_EQ(f.fx, 1609.344);
+    UseMapSystem("NYLI");
+    EXPECT_NEAR(CrdDistanceToUnits(1.0, {0, 0}).fx, 5280 / 1.000002, 1e-9);
+}
+
+TEST_F(Shapes, NormalisationOrientsRingsAndFindsHoles)
+{
+    UseMapSystem("PLANE");
+    const std::vector<MapPoint> cw{{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+    const std::vector<MapPoint> ccw(cw.rbegin(), cw.rend());
+    EXPECT_GT(CrdRingArea(cw, nullptr), 0.0);
+    EXPECT_LT(CrdRingArea(ccw, nullptr), 0.0);
+    const std::vector<MapPoint> two{{0, 0}, {1, 1}};
+    MapPoint untouched{7, 7};
+    EXPECT_EQ(CrdRingArea(two, &untouched), 0.0);
+    EXPECT_EQ(untouched, (MapPoint{7, 7}));
+
+    // An outer ring, a hole, an island in the hole and a flat ring, in no order.
+    const std::vector<std::vector<MapPoint>> rings{{{4, 4}, {4, 6}, {6, 6}, {6, 4}},
+                                                   {{0, 0}, {0, 10}, {10, 10}, {10, 0}},
+                                                   {{1, 1}, {1, 5}, {1, 9}},
+                                                   {{2, 2}, {2, 8}, {8, 8}, {8, 2}}};
+    ShapeList shape = ShapeFromParts(rings);
+    double area = 0;
+    MapPoint centroid;
+    EXPECT_EQ(CrdShapeAreaCentroid(shape, area, centroid), 3);
+    const auto parts = ShapeParts(shape);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(shape.cells[parts[1].header].x, 1); // the hole follows its outer ring
+    EXPECT_LT(CrdRingArea(parts[1].points, nullptr), 0.0);
+    EXPECT_EQ(shape.cells[parts[2].header].x, 0); // the island starts a group of its own
+    EXPECT_GT(CrdRingArea(parts[2].points, nullptr), 0.0);
+    const double unit = CrdRingArea(cw, nullptr) / 100.0;
+    EXPECT_NEAR(area, (100 - 36 + 4) * unit, 1e-9 * unit);
+
+    // Counts that claim more points than the shape holds are cut at its end.
+    ShapeList lying = Ring(cw);
+    lying.cells[0].y = 5000;
+    EXPECT_EQ(CrdShapeUnits(&lying), 5u);
+}
+
+TEST_F(Shapes, PointInPolygonAgreesWithGeosUpToTwoBillion)
+{
+    GeosJudge judge;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<std::int32_t> coord(-2000000000, 2000000000);
+    for (int shape = 0; shape < 20; ++shape) {
+        std::vector<std::vector<MapPoint>> rings(2);
+        const int n = 12;
+        for (int k = 0; k < n; ++k) {
+            const double a = 2 * M_PI * k / n;
+            const double r = 1.0e9 + (rng() % 1000) * 1.0e6;
+            rings[0].push_back({static_cast<std::int32_t>(r * std::cos(a)) & ~1,
+                                static_cast<std::int32_t>(r * std::sin(a)) & ~1});
+            rings[1].push_back({static_cast<std::int32_t>(r * 0.3 * std::cos(-a)) & ~1,
+                                static_cast<std::int32_t>(r * 0.3 * std::sin(-a)) & ~1});
+        }
+        const ShapeList polygon = ShapeFromParts(rings);
+        const GEOSGeometry* region = judge.Region(polygon);
+        std::vector<MapPoint> probes;
+        for (int i = 0; i < 200; ++i)
+            probes.push_back({coord(rng), coord(rng)});
+        for (const auto& ring : rings)
+            for (std::size_t i = 0; i < ring.size(); ++i) {
+                const MapPoint a = ring[i], b = ring[(i + 1) % ring.size()];
+                probes.push_back(a);
+                probes.push_back(CrdMidpoint(a, b)); // even ends: the midpoint lies exactly on the edge
+            }
+        for (const MapPoint& q : probes) {
+            GEOSGeometry* point = GEOSGeom_createPointFromXY_r(judge.Context(), q.x, q.y);
+            const bool inside = GEOSContains_r(judge.Context(), region, point) == 1;
+            const bool onBoundary = GEOSTouches_r(judge.Context(), region, point) == 1;
+            GEOSGeom_destroy_r(judge.Context(), point);
+            const int ours = CrdPointInShape(q, polygon);
+            if (onBoundary)
+                EXPECT_NE(ours, 0) << q.x << " " << q.y;
+            else
+                EXPECT_EQ(ours, inside ? 1 : 0) << q.x << " " << q.y;
+        }
+    }
+}
+
+TEST_F(Shapes, ScanLinesInteriorPointsAndNearestPoints)
+{
+    const std::vector<MapPoint> u{{0, 0}, {0, 10}, {2, 10}, {2, 2}, {8, 2}, {8, 10}, {12, 10}, {12, 0}};
+    const ShapeList shape = Ring(u);
+    std::vector<std::int32_t> xs;
+    EXPECT_EQ(CrdScanLine(5, shape, xs, 40), 0);
+    EXPECT_EQ(xs, (std::vector<std::int32_t>{0, 2, 8, 12}));
+    EXPECT_EQ(CrdScanLine(5, shape, xs, 3) & kScanOverflow, kScanOverflow);
+    MapPoint p{5, 6}; // in the notch
+    EXPECT_EQ(CrdInteriorPoint(shape, CrdShapeMbr(&shape), p), 1);
+    EXPECT_EQ(p, (MapPoint{10, 6})); // the wider arm on the same height
+    EXPECT_EQ(CrdPointInShape({0, 0}, shape), 2);
+    EXPECT_EQ(CrdPointInShape({0, 5}, shape), 1);
+
+    const std::vector<MapPoint> segment{{0, 0}, {10, 0}};
+    MapPoint nearest;
+    int next = 0;
+    EXPECT_EQ(CrdNearestOnLine(segment, true, 1.0, {20, 0}, {-100, -100, 100, 100}, nearest, next), 1);
+    EXPECT_EQ(nearest, (MapPoint{10, 0}));
+    EXPECT_EQ(next, -1);
+    MapProjection() = GeoProjection();
+    EXPECT_NEAR(CrdDistanceToShape({0, 2000000}, Ring(segment), {-10, -10, 10, 10}, true),
+                CrdSphereDistance({0, 2000000}, {0, 0}), 1e-9);
+}
+
+} // namespace
