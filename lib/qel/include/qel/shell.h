@@ -29,3 +29,7 @@ QelShell QelSetShell(QelShell shell);
 /// services read them too (the heap's boxes and debug fill).
 WindowHandle ShellFrameWindow();
 int ShellDebugLevel();
+
+/// Ends the program through the installed exit (std::exit by default); the table engine's
+/// untrapped errors end it so. Returns only when an installed exit returns.
+void ShellExit(int code);
