@@ -128,7 +128,7 @@ void SelectFill(const GrafCanvas& canvas)
     }
 }
 
-ShapeParts FillParts()
+enum ShapeParts FillParts()
 {
     return g_fill.frames ? ShapeParts::Fill | ShapeParts::Outline : ShapeParts::Fill;
 }

@@ -6,7 +6,13 @@
 // painted with the current pen when it is flushed, when a move breaks it and when it grows long.
 #pragma once
 
+// platform/dc.h comes first: its ShapeParts enumeration must be declared before the ShapeParts
+// function of geometry/types.h, which would otherwise hide it.
+// clang-format off
+#include "platform/dc.h"
 #include "geometry/types.h"
+// clang-format on
+
 #include "platform/geometry.h"
 
 #include <span>

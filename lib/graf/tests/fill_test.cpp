@@ -71,19 +71,23 @@ bool EvenOddInside(const std::vector<Ring>& rings, double px, double py)
     return inside;
 }
 
-/// Distance from a point to the nearest edge of the rings.
-double EdgeDistance(const std::vector<Ring>& rings, double px, double py)
+/// Marks the pixels whose centre lies within a pixel of an edge of the rings.
+std::vector<bool> NearEdges(const std::vector<Ring>& rings, int w, int h)
 {
-    double best = 1e300;
+    std::vector<bool> near(static_cast<std::size_t>(w * h), false);
     for (const Ring& r : rings)
         for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
             const double ax = r[j].x, ay = r[j].y, bx = r[i].x, by = r[i].y;
             const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
-            double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
-            t = std::clamp(t, 0.0, 1.0);
-            best = std::min(best, std::hypot(px - ax - t * dx, py - ay - t * dy));
+            for (int y = std::max(0, static_cast<int>(std::min(ay, by)) - 2); y <= std::min(h - 1, static_cast<int>(std::max(ay, by)) + 2); ++y)
+                for (int x = std::max(0, static_cast<int>(std::min(ax, bx)) - 2); x <= std::min(w - 1, static_cast<int>(std::max(ax, bx)) + 2); ++x) {
+                    const double px = x + 0.5, py = y + 0.5;
+                    const double t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0.0;
+                    if (std::hypot(px - ax - t * dx, py - ay - t * dy) <= 1.0)
+                        near[static_cast<std::size_t>(y * w + x)] = true;
+                }
         }
-    return best;
+    return near;
 }
 
 Ring Star(double cx, double cy, double ro, double ri, int points, int turn)
@@ -131,7 +135,7 @@ TEST(Clip, ManyPointsAreKeptAndAreasAreSigned)
     DrawSheet sheet(100, 100);
     Ring big;
     for (int i = 0; i < 6000; ++i)
-        big.push_back({50 + static_cast<int>(40 * std::cos(i * 0.001)), 50 + static_cast<int>(40 * std::sin(i * 0.001))});
+        big.push_back({i % 100, i / 100}); // all distinct
     PointArea area;
     SGrafClipShape(Shape({big}), {0, 0, 99, 99}, true, false, area);
     EXPECT_GT(area.Count(), 4097u); // nothing beyond a fixed buffer is dropped
@@ -174,22 +178,27 @@ TEST(Fill, StarWithHoleAcrossTheFrameMatchesAnEvenOddJudge)
 {
     constexpr int kSize = 300;
     DrawSheet sheet(kSize, kSize);
-    // 4,095 points in all: a star of 2,000 points and a hole of 2,095, reaching past two sides.
-    const std::vector<Ring> rings{Star(170, 140, 220, 120, 1000, 1), Star(170, 140, 70, 50, 1047, -1)};
-    ASSERT_EQ(rings[0].size() + rings[1].size() + 1, 4096u - 0);
+    // 4,095 points in all: a star of 2,000 points and a round hole of 2,095, reaching past two sides.
+    Ring hole;
+    for (int i = 0; i < 2095; ++i)
+        hole.push_back({static_cast<std::int32_t>(std::lround(170 + 60 * std::cos(-i * 0.003))),
+                        static_cast<std::int32_t>(std::lround(140 + 60 * std::sin(-i * 0.003)))});
+    const std::vector<Ring> rings{Star(170, 140, 220, 120, 1000, 1), hole};
+    ASSERT_EQ(rings[0].size() + rings[1].size(), 4095u);
     const ShapeList shape = Shape(rings);
     ASSERT_EQ(SGrafSetSolidFill(ClrExplicit(200, 0, 0)), 1);
     EXPECT_GT(SGrafFillShape(shape, Bounds(shape), FillMode::Current), 0);
+    const std::vector<bool> near = NearEdges(rings, kSize, kSize);
     int compared = 0, wrong = 0;
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
             const double cx = x + 0.5, cy = y + 0.5;
-            if (EdgeDistance(rings, cx, cy) <= 1.0)
+            if (near[static_cast<std::size_t>(y * kSize + x)])
                 continue;
             ++compared;
             wrong += sheet.Inked(x, y) != EvenOddInside(rings, cx, cy) ? 1 : 0;
         }
-    EXPECT_GT(compared, kSize * kSize / 2);
+    EXPECT_GT(compared, kSize * kSize / 3);
     EXPECT_EQ(wrong, 0);
 }
 

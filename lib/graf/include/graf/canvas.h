@@ -11,7 +11,13 @@
 // 32-bit and unclipped: the callers clip first, so that what reaches the context fits 16 bits.
 #pragma once
 
+// platform/dc.h comes first: its ShapeParts enumeration must be declared before the ShapeParts
+// function of geometry/types.h, which would otherwise hide it.
+// clang-format off
+#include "platform/dc.h"
 #include "geometry/types.h"
+// clang-format on
+
 #include "platform/colour.h"
 #include "platform/handles.h"
 

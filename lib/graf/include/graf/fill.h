@@ -11,7 +11,6 @@
 // for the dot fill).
 #pragma once
 
-#include "geometry/types.h"
 #include "graf/clip.h"
 #include "platform/colour.h"
 
