@@ -120,8 +120,8 @@ std::string WriteHatches(const Source& s, std::map<std::string, int>& numbers)
             for (int b = 0; b < 32; ++b)
                 if (b % period < thick)
                     bits |= 1u << (31 - b);
-            hatches.back().steps.push_back(std::to_string(static_cast<std::int32_t>(bits)) + " " + w[1] + " " +
-                                           w[3] + " " + w[4]);
+            hatches.back().steps.push_back(std::to_string(static_cast<std::int32_t>(bits)) + " " + w[1] +
+                                           " " + w[3] + " " + w[4]);
             if (hatches.back().steps.size() > kHatchStepsMax)
                 Fail(s.file, ln, "a hatch holds at most 33 steps");
         } else {
@@ -138,7 +138,8 @@ std::string WriteHatches(const Source& s, std::map<std::string, int>& numbers)
     return out.str();
 }
 
-std::string Family(const Source& s, int ln, const std::string& word, const std::map<std::string, int>& hatches)
+std::string Family(const Source& s, int ln, const std::string& word,
+                   const std::map<std::string, int>& hatches)
 {
     if (word == "-")
         return "255 0 0";

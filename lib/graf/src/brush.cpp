@@ -33,7 +33,9 @@ bool KeyMatches(const BrushKey& a, const BrushKey& b)
 class Bits
 {
 public:
-    Bits(int w, int h) : w_(w), h_(h), stride_((w + 7) / 8), bits_(static_cast<std::size_t>(stride_) * h, 0) {}
+    Bits(int w, int h) : w_(w), h_(h), stride_((w + 7) / 8), bits_(static_cast<std::size_t>(stride_) * h, 0)
+    {
+    }
     void Set(int x, int y) { bits_[Index(x, y)] |= static_cast<std::uint8_t>(0x80 >> (x % 8)); }
     bool Get(int x, int y) const { return (bits_[Index(x, y)] & (0x80 >> (x % 8))) != 0; }
     BrushBuild Result() const
@@ -94,8 +96,10 @@ BrushBuild SGrafHatchBrush(const HatchEntry& entry, const HatchStep& step1, cons
         FamilyStep(step1, p1, b1);
     if (entry.family2.Present())
         FamilyStep(step2, p2, b2);
-    const int h = p1;
-    const int w = p2;
+    // A diagonal family alone repeats after its own period both ways; a tile of 32 would leave a
+    // seam wherever 32 is no multiple of it.
+    const int h = !entry.family1.Present() && Shift(entry.family2.direction) != 0 ? p2 : p1;
+    const int w = !entry.family2.Present() && Shift(entry.family1.direction) != 0 ? p1 : p2;
     Bits bits(w, h);
     // Family 2: vertical lines; each row is the step's pattern, moved one pixel per row.
     if (entry.family2.Present()) {
@@ -123,7 +127,8 @@ BrushBuild SGrafPatternBrush(const PatternDef& p)
     if (rows == 0 || columns == 0 || p.masks.size() < static_cast<std::size_t>(rows * perRow))
         return {BrushResult::NoneSet, {}};
     auto cell = [&](int r, int c) {
-        const std::uint32_t mask = p.masks[static_cast<std::size_t>(r * perRow + (columns > 32 ? c / 32 : 0))];
+        const std::uint32_t mask =
+            p.masks[static_cast<std::size_t>(r * perRow + (columns > 32 ? c / 32 : 0))];
         return ((mask >> (31 - (c % 32))) & 1u) != 0;
     };
     if (rows <= 1 || columns <= 1)
@@ -150,7 +155,8 @@ BrushPattern SGrafAnchorBrush(const BrushPattern& pattern, int originX, int orig
             const int sy = Mod(y + originY, h);
             const std::size_t from = static_cast<std::size_t>(sy * stride + sx / 8);
             if (from < pattern.bits.size() && (pattern.bits[from] & (0x80 >> (sx % 8))) != 0)
-                out.bits[static_cast<std::size_t>(y * stride + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+                out.bits[static_cast<std::size_t>(y * stride + x / 8)] |=
+                    static_cast<std::uint8_t>(0x80 >> (x % 8));
         }
     return out;
 }

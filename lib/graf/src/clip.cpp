@@ -1,8 +1,8 @@
 // The clipper.
 #include "graf/clip.h"
 
-#include "graf/canvas.h"
 #include "geometry/mapgeom.h"
+#include "graf/canvas.h"
 #include "penpath.h"
 
 #include <array>

@@ -1,11 +1,10 @@
 // The dot-density fill: dots scattered over the spans of a clipped shape in proportion to area,
 // from a pseudo-random sequence that starts from the same seed at every fill.
+#include "fillstate.h"
 #include "graf/canvas.h"
 #include "graf/fill.h"
 #include "graf/scanfill.h"
 #include "graf/symbols.h"
-
-#include "fillstate.h"
 #include "penpath.h"
 #include "platform/dc.h"
 
@@ -17,8 +16,8 @@ namespace {
 
 constexpr std::uint32_t kDotSeed = 32767;
 constexpr std::uint32_t kRandomScale = 1073741823u; // the largest pixel number value
-constexpr std::size_t kBatchSpans = 4095;            // spans per batch
-constexpr std::uint16_t kSymbolDotSize = 14;         // page units; larger dots are symbols
+constexpr std::size_t kBatchSpans = 4095;           // spans per batch
+constexpr std::uint16_t kSymbolDotSize = 14;        // page units; larger dots are symbols
 
 std::uint32_t g_random = kDotSeed;
 
@@ -33,7 +32,8 @@ struct SpanRecord
 class DotPlacer
 {
 public:
-    DotPlacer(std::uint32_t dots, std::uint32_t pixels, std::size_t cap, const DotFillSpec& spec, GrafCanvas& canvas)
+    DotPlacer(std::uint32_t dots, std::uint32_t pixels, std::size_t cap, const DotFillSpec& spec,
+              GrafCanvas& canvas)
         : dots_(dots), remaining_(pixels), cap_(cap), spec_(spec), canvas_(canvas)
     {
         records_.reserve(cap_);
@@ -71,7 +71,8 @@ private:
     {
         const std::uint32_t b = records_.back().cumulative;
         std::uint32_t m = last ? dots_
-                               : static_cast<std::uint32_t>(static_cast<double>(dots_) * b / std::max<std::uint32_t>(remaining_, 1));
+                               : static_cast<std::uint32_t>(static_cast<double>(dots_) * b /
+                                                            std::max<std::uint32_t>(remaining_, 1));
         m = std::min(m, dots_);
         dots_ -= m;
         remaining_ -= std::min(remaining_, b);
@@ -95,7 +96,8 @@ private:
             return;
         if (outline_ != nullptr) {
             for (MapPoint p : points_)
-                SymbolPaint(dc, SymbolPlace(*outline_, p.x + 0.5, p.y + 0.5, symbolSize_, 0.0, visible_), colour_);
+                SymbolPaint(dc, SymbolPlace(*outline_, p.x + 0.5, p.y + 0.5, symbolSize_, 0.0, visible_),
+                            colour_);
             return;
         }
         std::sort(points_.begin(), points_.end(),
@@ -192,8 +194,8 @@ int SGrafDotFill(const PointArea& area, double ratio)
     });
     const std::size_t cap = std::min(spans + 1, kBatchSpans + 1);
     GrafPenFlush();
-    DotPlacer placer(dots, static_cast<std::uint32_t>(std::min<std::uint64_t>(pixels, 0xFFFFFFFFu)), cap, f.dots,
-                     *canvas);
+    DotPlacer placer(dots, static_cast<std::uint32_t>(std::min<std::uint64_t>(pixels, 0xFFFFFFFFu)), cap,
+                     f.dots, *canvas);
     SGrafDotSeed(kDotSeed);
     SGrafScanFill(area, [&](int y, int xRight, int xLeft) { placer.Span(y, xRight, xLeft); });
     f.dots.count = placer.Left();

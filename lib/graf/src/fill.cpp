@@ -2,10 +2,10 @@
 #include "graf/fill.h"
 
 #include "fillstate.h"
+#include "geometry/mapgeom.h"
 #include "graf/brush.h"
 #include "graf/canvas.h"
 #include "graf/styles.h"
-#include "geometry/mapgeom.h"
 #include "penpath.h"
 #include "platform/dc.h"
 
@@ -65,8 +65,12 @@ int UseBrush(const BrushBuild& build, ColourValue colour2)
 
 BrushKey KeyOf(const FillState& f)
 {
-    return {static_cast<std::int16_t>(f.kind), static_cast<std::int16_t>(f.chosenSize),
-            static_cast<std::int16_t>(f.fillNumber), static_cast<std::int16_t>(f.density), 0, 0};
+    return {static_cast<std::int16_t>(f.kind),
+            static_cast<std::int16_t>(f.chosenSize),
+            static_cast<std::int16_t>(f.fillNumber),
+            static_cast<std::int16_t>(f.density),
+            0,
+            0};
 }
 
 int SetPatternFill(const FillDef& def, ColourValue colour2)
@@ -121,7 +125,8 @@ void SelectFill(const GrafCanvas& canvas)
 {
     DcSetBrush(canvas.Dc(), CurrentBrush(canvas));
     const bool opaque = g_fill.brushPattern && Visible(g_fill.background);
-    DcSetBackground(canvas.Dc(), Background{opaque, opaque ? canvas.ColourRgb(g_fill.background) : kRgbWhite});
+    DcSetBackground(canvas.Dc(),
+                    Background{opaque, opaque ? canvas.ColourRgb(g_fill.background) : kRgbWhite});
     if (g_fill.frames) {
         const GrafPen& pen = GrafPenCurrent();
         DcSetPen(canvas.Dc(), Pen{PenStyle::Solid, pen.colour, pen.width, RasterCode::Copy});
@@ -221,7 +226,9 @@ int SGrafSetFillValues(ColourValue colour1, ColourValue colour2, int pattern, in
     const int weight = density * kWeightScale / kDensityFull;
     g_fill.patternColour = colour1;
     const ColourValue mixBase = Visible(colour2) ? colour2 : kColourWhite;
-    g_fill.fillColour = density == kDensityFull ? colour1 : ClrMix(mixBase, colour1, static_cast<std::uint32_t>(weight), kWeightScale);
+    g_fill.fillColour = density == kDensityFull
+                            ? colour1
+                            : ClrMix(mixBase, colour1, static_cast<std::uint32_t>(weight), kWeightScale);
     g_fill.background = colour2;
     g_fill.fillNumber = pattern;
     const FillDef* def = StyleTablesCurrent().Fill(pattern);
@@ -291,7 +298,8 @@ int SGrafFillClipped(const PointArea& area)
         if (!canvas->Dc())
             return 0;
         const MapPoint a = rings.front()[0], c = rings.front()[2];
-        const DeviceRect r{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x) + 1, std::max(a.y, c.y) + 1};
+        const DeviceRect r{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x) + 1,
+                           std::max(a.y, c.y) + 1};
         GrafPenFlush();
         SelectFill(*canvas);
         DcRectangle(canvas->Dc(), r, FillParts());

@@ -164,10 +164,8 @@ private:
         t0 = 0.0;
         t1 = 1.0;
         const double dx = qx - px_, dy = qy - py_;
-        const std::array<std::pair<double, double>, 4> sides{{{-dx, px_ - grown_[0]},
-                                                              {dx, grown_[2] - px_},
-                                                              {-dy, py_ - grown_[1]},
-                                                              {dy, grown_[3] - py_}}};
+        const std::array<std::pair<double, double>, 4> sides{
+            {{-dx, px_ - grown_[0]}, {dx, grown_[2] - px_}, {-dy, py_ - grown_[1]}, {dy, grown_[3] - py_}}};
         for (auto [p, q] : sides) {
             if (p == 0) {
                 if (q < 0)
@@ -210,7 +208,8 @@ private:
                 return r;
         }
         if (t1 < 1) {
-            const double xx = px_ + (qx - px_) * ((t1 - t0) / (1 - t0)), xy = py_ + (qy - py_) * ((t1 - t0) / (1 - t0));
+            const double xx = px_ + (qx - px_) * ((t1 - t0) / (1 - t0)),
+                         xy = py_ + (qy - py_) * ((t1 - t0) / (1 - t0));
             r = Walk(xx, xy, RoundPoint(xx, xy), callback);
             if (r < 0)
                 return r;
@@ -417,7 +416,8 @@ void SGrafInitSqrtTables()
     for (int i = 0; i < kSqrtEntries; ++i) {
         const float a = std::sqrt(1.0f + static_cast<float>(i) / kSqrtEntries);
         const float b = std::sqrt(2.0f + 2.0f * static_cast<float>(i) / kSqrtEntries);
-        g_sqrt[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>((std::bit_cast<std::uint32_t>(a) >> 13) & 0x3FF);
+        g_sqrt[static_cast<std::size_t>(i)] =
+            static_cast<std::uint16_t>((std::bit_cast<std::uint32_t>(a) >> 13) & 0x3FF);
         g_sqrt[static_cast<std::size_t>(i + kSqrtEntries)] =
             static_cast<std::uint16_t>((std::bit_cast<std::uint32_t>(b) >> 13) & 0x3FF);
     }
@@ -574,7 +574,8 @@ int SGrafDrawPolylines(const ShapeList& shape, bool open, const MapRect& extent)
         if (!open && !line.empty())
             line.push_back(line.front());
         if (line.size() >= 2) {
-            DcSetPen(canvas->Dc(), Pen{PenStyle::Solid, canvas->ColourRgb(g_line.colour), g_line.w, RasterCode::Copy});
+            DcSetPen(canvas->Dc(),
+                     Pen{PenStyle::Solid, canvas->ColourRgb(g_line.colour), g_line.w, RasterCode::Copy});
             DcPolyline(canvas->Dc(), line);
         }
     }

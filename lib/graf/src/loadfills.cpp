@@ -1,6 +1,5 @@
 // The "FillInfo" block reader and the style tables it builds.
 #include "graf/styles.h"
-
 #include "sys/stylelib.h"
 #include "tok/blocks.h"
 #include "tok/file.h"
@@ -59,7 +58,8 @@ Kind KindOf(std::string_view word)
     for (const KeywordDef& k : kKeywords) {
         if (k.word.size() != word.size())
             continue;
-        if (std::equal(word.begin(), word.end(), k.word.begin(), [](char a, char b) { return Lower(a) == b; }))
+        if (std::equal(word.begin(), word.end(), k.word.begin(),
+                       [](char a, char b) { return Lower(a) == b; }))
             return k.kind;
     }
     return Kind::Unknown;
@@ -178,7 +178,8 @@ private:
             return false;
         if (w < 0 || h < 0 || w > 255 || h > 255)
             return false;
-        slot = {static_cast<std::uint16_t>(number), static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(w)};
+        slot = {static_cast<std::uint16_t>(number), static_cast<std::uint8_t>(h),
+                static_cast<std::uint8_t>(w)};
         cells.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
         for (std::uint8_t& c : cells)
             if (!Byte(c))
@@ -326,7 +327,8 @@ TokResult ReadBlock(TokStream& in, StyleTables& tables)
 
 } // namespace
 
-PatternBitsResult SGrafPatternBits(const std::vector<std::uint8_t>& cells, int rows, int columns, PatternDef& out)
+PatternBitsResult SGrafPatternBits(const std::vector<std::uint8_t>& cells, int rows, int columns,
+                                   PatternDef& out)
 {
     out.rows = static_cast<std::uint8_t>(rows);
     out.columns = static_cast<std::uint8_t>(columns);

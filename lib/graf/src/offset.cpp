@@ -64,8 +64,8 @@ void OffsetPair(P a, P b, double h, Seg& left, Seg& right)
 void Join(const Seg& previous, const Seg& next, std::vector<MapPoint>& out)
 {
     double x = 0, y = 0;
-    const int r =
-        SGrafSegmentIntersect(previous.a.x, previous.a.y, previous.b.x, previous.b.y, next.a.x, next.a.y, next.b.x, next.b.y, x, y);
+    const int r = SGrafSegmentIntersect(previous.a.x, previous.a.y, previous.b.x, previous.b.y, next.a.x,
+                                        next.a.y, next.b.x, next.b.y, x, y);
     if (r == 2 || r == 3) {
         out.push_back(ToPoint({x, y}));
         out.push_back(ToPoint({x, y}));
@@ -133,11 +133,13 @@ double Middle4(double a, double b, double c, double d)
 
 } // namespace
 
-int SGrafSegmentIntersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
-                          double& x, double& y)
+int SGrafSegmentIntersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                          double y4, double& x, double& y)
 {
-    if (std::max(x3, x4) + kEps < std::min(x1, x2) - kEps || std::min(x3, x4) - kEps > std::max(x1, x2) + kEps ||
-        std::max(y3, y4) + kEps < std::min(y1, y2) - kEps || std::min(y3, y4) - kEps > std::max(y1, y2) + kEps)
+    if (std::max(x3, x4) + kEps < std::min(x1, x2) - kEps ||
+        std::min(x3, x4) - kEps > std::max(x1, x2) + kEps ||
+        std::max(y3, y4) + kEps < std::min(y1, y2) - kEps ||
+        std::min(y3, y4) - kEps > std::max(y1, y2) + kEps)
         return 1;
     const int q = Classify({x1, y1}, {x2, y2}, {x3, y3}, {x4, y4});
     if (q == 0)
@@ -206,7 +208,8 @@ int SGrafOffsetPolyline(std::span<const MapPoint> run, double distance, std::vec
         ++k;
     if (k == n)
         return 0;
-    const bool closed = std::fabs(run[n - 1].x - run[0].x) <= kSame && std::fabs(run[n - 1].y - run[0].y) <= kSame;
+    const bool closed =
+        std::fabs(run[n - 1].x - run[0].x) <= kSame && std::fabs(run[n - 1].y - run[0].y) <= kSame;
     Seg prevL, prevR, curL, curR;
     if (closed) {
         std::size_t r = n - 1;
@@ -282,7 +285,8 @@ std::optional<ArrowHead> SGrafArrowHead(std::span<MapPoint> run, std::uint16_t f
     const double len = CrdPlaneDistance(tip, sp);
     if (len == 0)
         return std::nullopt;
-    const double tx = (tip.x - static_cast<double>(sp.x)) / len, ty = (tip.y - static_cast<double>(sp.y)) / len;
+    const double tx = (tip.x - static_cast<double>(sp.x)) / len,
+                 ty = (tip.y - static_cast<double>(sp.y)) / len;
     const double back = 0.5 / kTanHalfTip;
     ArrowHead head;
     const std::array<P, 3> tri{P{static_cast<double>(tip.x), static_cast<double>(tip.y)},

@@ -49,8 +49,8 @@ const SymbolOutline* SymbolOutlineOrFallback(int code)
     return own != nullptr ? own : SymbolOutlineOf(kSymbolFallback);
 }
 
-PlacedSymbol SymbolPlace(const SymbolOutline& outline, double cx, double cy, double size, double rotationDegrees,
-                         const DeviceRect& visible)
+PlacedSymbol SymbolPlace(const SymbolOutline& outline, double cx, double cy, double size,
+                         double rotationDegrees, const DeviceRect& visible)
 {
     PlacedSymbol placed;
     size = std::max(size, 1.0);

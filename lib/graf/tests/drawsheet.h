@@ -12,7 +12,8 @@ public:
     /// A sheet of w x h pixels whose world window is `world` (default: the pixels themselves).
     DrawSheet(int w, int h, std::optional<MapRect> world = std::nullopt)
         : dc_(DcOpenBitmap({}, w, h)), w_(w), h_(h),
-          canvas_(dc_, world.value_or(MapRect{0, 0, w - 1, h - 1}), MapRect{0, 0, w - 1, h - 1}), scope_(canvas_)
+          canvas_(dc_, world.value_or(MapRect{0, 0, w - 1, h - 1}), MapRect{0, 0, w - 1, h - 1}),
+          scope_(canvas_)
     {
     }
     ~DrawSheet()

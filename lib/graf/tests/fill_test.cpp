@@ -1,14 +1,12 @@
 // Clipping, scan-line spans, fills and dot fills, drawn into bitmaps and judged independently.
 #include "drawsheet.h"
+#include "geometry/mapgeom.h"
 #include "graf/clip.h"
 #include "graf/fill.h"
 #include "graf/scanfill.h"
 
-#include "geometry/mapgeom.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -79,10 +77,13 @@ std::vector<bool> NearEdges(const std::vector<Ring>& rings, int w, int h)
         for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
             const double ax = r[j].x, ay = r[j].y, bx = r[i].x, by = r[i].y;
             const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
-            for (int y = std::max(0, static_cast<int>(std::min(ay, by)) - 2); y <= std::min(h - 1, static_cast<int>(std::max(ay, by)) + 2); ++y)
-                for (int x = std::max(0, static_cast<int>(std::min(ax, bx)) - 2); x <= std::min(w - 1, static_cast<int>(std::max(ax, bx)) + 2); ++x) {
+            for (int y = std::max(0, static_cast<int>(std::min(ay, by)) - 2);
+                 y <= std::min(h - 1, static_cast<int>(std::max(ay, by)) + 2); ++y)
+                for (int x = std::max(0, static_cast<int>(std::min(ax, bx)) - 2);
+                     x <= std::min(w - 1, static_cast<int>(std::max(ax, bx)) + 2); ++x) {
                     const double px = x + 0.5, py = y + 0.5;
-                    const double t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0.0;
+                    const double t =
+                        len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0.0;
                     if (std::hypot(px - ax - t * dx, py - ay - t * dy) <= 1.0)
                         near[static_cast<std::size_t>(y * w + x)] = true;
                 }
@@ -114,8 +115,8 @@ TEST(Clip, RingsKeepTheirOrderAndAreClosedAgainstTheRectangle)
     EXPECT_EQ(Points(area), (std::vector<MapPoint>{{5, 0}, {10, 0}, {10, 10}, {5, 10}, {5, 0}}));
 
     // A part wholly outside leaves no header; the part index counts stored parts only.
-    SGrafClipShape(Shape({{{500, 500}, {510, 500}, {505, 510}}, {{1, 1}, {5, 1}, {3, 4}}}), {-100, -100, 100, 100},
-                   false, false, area);
+    SGrafClipShape(Shape({{{500, 500}, {510, 500}, {505, 510}}, {{1, 1}, {5, 1}, {3, 4}}}),
+                   {-100, -100, 100, 100}, false, false, area);
     ASSERT_EQ(area.Count(), 5u);
     EXPECT_EQ(area.entries.front(), (MapPoint{4, 0}));
 }

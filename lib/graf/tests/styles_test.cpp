@@ -1,16 +1,14 @@
 // The style library from mero.cfg, its brushes, line styles, offsets and arrowheads.
 #include "drawsheet.h"
+#include "geometry/mapgeom.h"
 #include "graf/brush.h"
 #include "graf/fill.h"
 #include "graf/lines.h"
 #include "graf/styles.h"
-
-#include "geometry/mapgeom.h"
 #include "sys/stylelib.h"
 #include "tok/stream.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -61,10 +59,11 @@ TEST_F(Styles, TheLibraryHoldsFillsLinesSymbolsAndHatches)
 TEST_F(Styles, BlocksWithTooFewEntriesOrCountsBeyondTheirLimitsFail)
 {
     EXPECT_EQ(ReadText(Minimal("")), TokResult::Ok);
-    EXPECT_EQ(ReadText("{ fill a \"\" 0 0 fill b \"\" 0 0 fill c \"\" 0 0 fill d \"\" 0 0 }"), TokResult::Failed);
-    EXPECT_EQ(ReadText(Minimal("fill x \"\" 9")), TokResult::Failed);         // 9 patterns
-    EXPECT_EQ(ReadText(Minimal("fill x \"\" 0 5")), TokResult::Failed);       // 5 hatch entries
-    EXPECT_EQ(ReadText(Minimal("hatch h \"\" 34")), TokResult::Failed);       // 34 steps
+    EXPECT_EQ(ReadText("{ fill a \"\" 0 0 fill b \"\" 0 0 fill c \"\" 0 0 fill d \"\" 0 0 }"),
+              TokResult::Failed);
+    EXPECT_EQ(ReadText(Minimal("fill x \"\" 9")), TokResult::Failed);           // 9 patterns
+    EXPECT_EQ(ReadText(Minimal("fill x \"\" 0 5")), TokResult::Failed);         // 5 hatch entries
+    EXPECT_EQ(ReadText(Minimal("hatch h \"\" 34")), TokResult::Failed);         // 34 steps
     EXPECT_EQ(ReadText(Minimal("fill x \"\" 1 p 1 300 1")), TokResult::Failed); // 300 columns
     // Dot fills after the lines leave the lines' dash data alone.
     ASSERT_EQ(ReadText(Minimal("dotfill d \"\" 0")), TokResult::Ok);
@@ -124,8 +123,10 @@ TEST_F(Styles, HatchFillsPaintTheirLinesAlignedToThePage)
     DrawSheet sheet(64, 64);
     const int horizontal = *StyleFindFill("Horizontal lines");
     ASSERT_EQ(SGrafSetFillValues(ClrExplicit(0, 0, 0), kColourNone, horizontal, 50), 1);
-    const ShapeList a = ShapeFromParts(std::vector<std::vector<MapPoint>>{{{0, 0}, {31, 0}, {31, 63}, {0, 63}}});
-    const ShapeList b = ShapeFromParts(std::vector<std::vector<MapPoint>>{{{32, 0}, {63, 0}, {63, 63}, {32, 63}}});
+    const ShapeList a =
+        ShapeFromParts(std::vector<std::vector<MapPoint>>{{{0, 0}, {31, 0}, {31, 63}, {0, 63}}});
+    const ShapeList b =
+        ShapeFromParts(std::vector<std::vector<MapPoint>>{{{32, 0}, {63, 0}, {63, 63}, {32, 63}}});
     EXPECT_GT(SGrafFillShape(a, {0, 0, 31, 63}, FillMode::Current), 0);
     EXPECT_GT(SGrafFillShape(b, {32, 0, 63, 63}, FillMode::Current), 0);
     int rows = 0;

@@ -4,7 +4,6 @@
 #include "graf/symbols.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 #include <vector>
@@ -49,7 +48,9 @@ TEST(Symbols, EveryCodeHasItsOwnOutline)
 TEST(Symbols, FixedRolesAndTheFallback)
 {
     const std::string circle = Raster(kSymbolThemeDefault);
-    const auto at = [](const std::string& r, int x, int y) { return r[static_cast<std::size_t>(y * kCell + x)] == '#'; };
+    const auto at = [](const std::string& r, int x, int y) {
+        return r[static_cast<std::size_t>(y * kCell + x)] == '#';
+    };
     EXPECT_TRUE(at(circle, 24, 24));
     EXPECT_TRUE(at(circle, 24 + 14, 24));
     EXPECT_FALSE(at(circle, 24 + 14, 24 + 14)); // round, not square

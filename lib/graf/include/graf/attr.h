@@ -106,7 +106,8 @@ struct ShapeList;
 struct MapRect;
 struct GrafStyleServices
 {
-    int (*setLineStyle)(std::int16_t style, std::int16_t width, ColourValue colour, std::uint16_t flags) = nullptr;
+    int (*setLineStyle)(std::int16_t style, std::int16_t width, ColourValue colour,
+                        std::uint16_t flags) = nullptr;
     int (*setFillStyle)(const FillAttr& fill) = nullptr;
     bool (*simpleLineActive)() = nullptr;
     int (*styledOutline)(const ShapeList& list, bool open) = nullptr;

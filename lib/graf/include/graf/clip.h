@@ -15,7 +15,6 @@
 #include "geometry/types.h"
 // clang-format on
 
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>

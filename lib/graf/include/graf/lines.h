@@ -63,8 +63,8 @@ int SGrafOffsetPolyline(std::span<const MapPoint> run, double distance, std::vec
 
 /// How segment A (x1, y1)-(x2, y2) and segment B (x3, y3)-(x4, y4) meet: 1 apart, 2 touching, 3
 /// crossing, 4 overlapping or degenerate; (x, y) receives the meeting point where there is one.
-int SGrafSegmentIntersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
-                          double& x, double& y);
+int SGrafSegmentIntersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                          double y4, double& x, double& y);
 
 /// The arrowhead at the start of a run (or at its end with kLineArrowEnd): its triangle in VDC
 /// and the index of the run point where the line now begins or ends, which has been moved back

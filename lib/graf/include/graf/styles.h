@@ -51,9 +51,9 @@ PatternBitsResult SGrafPatternBits(const std::vector<std::uint8_t>& cells, int r
 /// One family of hatch lines of a hatch entry.
 struct HatchFamily
 {
-    std::uint8_t def = 255;     // hatch definition number; 255 = absent
-    std::int8_t direction = 0;  // -1 and 1 turn the lines diagonal, others keep them straight
-    std::uint8_t angle = 0;     // carried, not used by the brush builder
+    std::uint8_t def = 255;    // hatch definition number; 255 = absent
+    std::int8_t direction = 0; // -1 and 1 turn the lines diagonal, others keep them straight
+    std::uint8_t angle = 0;    // carried, not used by the brush builder
     bool Present() const { return def != 255; }
 };
 

@@ -54,9 +54,9 @@ void SGrafFreeFontObjects();
 
 // The facade: thin operations for the page, legend, scale-bar, label and script code.
 int SGrafFacadeReady();
-int SGrafMakeTextAttr(double points, ColourValue textColour, ColourValue boxFill, ColourValue boxLine, bool styleA,
-                      bool styleB, std::uint8_t horizontal, std::uint8_t vertical, double rotationDegrees,
-                      double offsetPoints);
+int SGrafMakeTextAttr(double points, ColourValue textColour, ColourValue boxFill, ColourValue boxLine,
+                      bool styleA, bool styleB, std::uint8_t horizontal, std::uint8_t vertical,
+                      double rotationDegrees, double offsetPoints);
 int SGrafDrawTextAt(std::string_view text, MapPoint point);
 /// Counts the non-empty lines and remembers the first of the widest.
 struct TextBlockInfo
