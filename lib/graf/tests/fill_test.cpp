@@ -258,12 +258,12 @@ TEST(DotFill, AVisiblePolygonGetsItsDotsInsideAndTheSameOnRedraw)
     }
     EXPECT_EQ(DotPixels(square, 50, 40, 40), first);
 
-    // A large polygon: the count is placed exactly, counted through the placement batches.
+    // A large polygon of more spans than one batch holds: every dot of the count is placed, and
+    // among two million pixels hardly two of 3,000 dots share one.
     const ShapeList big = Shape({{{0, 0}, {399, 0}, {399, 4999}, {0, 4999}}});
-    DrawSheet sheet(400, 5000);
-    SGrafSetDotFill({ClrExplicit(0, 0, 0), kColourNone, 47, 0, 3000});
-    SGrafFillShape(big, Bounds(big), FillMode::Dots);
-    sheet.Close();
+    const auto many = DotPixels(big, 3000, 400, 5000);
+    EXPECT_LE(many.size(), 3000u);
+    EXPECT_GE(many.size(), 2990u);
     SGrafSetDotFill({ClrExplicit(0, 0, 0), kColourNone, 47, 0, 0});
 }
 
