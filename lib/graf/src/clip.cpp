@@ -321,8 +321,3 @@ int SGrafClipLineSeg(MapPoint start, unsigned startCode, MapPoint end, unsigned 
     GrafPenLineTo(canvas->ToVdc(end));
     return 1;
 }
-
-void SGrafFlush()
-{
-    GrafPenFlush();
-}

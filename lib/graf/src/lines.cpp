@@ -3,6 +3,7 @@
 
 #include "geometry/mapgeom.h"
 #include "graf/canvas.h"
+#include "graf/primitives.h"
 #include "graf/styles.h"
 #include "penpath.h"
 

@@ -80,6 +80,3 @@ int SGrafClipMoveTo(MapPoint point);
 int SGrafClipLineTo(MapPoint point);
 /// The shared body of SGrafClipLineTo.
 int SGrafClipLineSeg(MapPoint start, unsigned startCode, MapPoint end, unsigned endCode);
-
-/// Paints the pending plain lines.
-void SGrafFlush();
