@@ -440,7 +440,7 @@ std::uint32_t KeyCrc(const NdbState& s)
 }
 
 /// Prepares the shared buffers for a search's query.
-void Prepare(NdbState& s, NameSearch& search)
+void Prepare(NdbState& s, NameKeySearch& search)
 {
     const std::string& query = search.query;
     if (search.keyType == kPhoneticType) {
@@ -481,7 +481,7 @@ void Prepare(NdbState& s, NameSearch& search)
         s.sharedKey = prefix;
 }
 
-bool Accept(NdbState& s, const NameSearch& search, std::string key, bool& failed)
+bool Accept(NdbState& s, const NameKeySearch& search, std::string key, bool& failed)
 {
     key.erase(key.find_last_not_of(' ') + 1);
     if (search.keyType != kPhoneticType)
@@ -495,7 +495,7 @@ bool Accept(NdbState& s, const NameSearch& search, std::string key, bool& failed
     return r[0] <= p && p <= r[1] && r[2] <= p && p <= r[3];
 }
 
-std::int32_t SearchStep(IndexStores& db, NameSearch& search, bool first)
+std::int32_t SearchStep(IndexStores& db, NameKeySearch& search, bool first)
 {
     NdbState& s = *db.ndb;
     if (first || PatternCrc(s) != search.patternCrc || KeyCrc(s) != search.keyCrc) {
@@ -527,7 +527,7 @@ std::int32_t SearchStep(IndexStores& db, NameSearch& search, bool first)
 } // namespace
 
 std::int32_t NdbSearchFirst(IndexStores& db, NdbFile* file, std::int16_t keyType, std::string_view query,
-                            std::int16_t layer, bool pattern, NameSearch& search)
+                            std::int16_t layer, bool pattern, NameKeySearch& search)
 {
     if (!file)
         return -1;
@@ -545,7 +545,7 @@ std::int32_t NdbSearchFirst(IndexStores& db, NdbFile* file, std::int16_t keyType
     return SearchStep(db, search, true);
 }
 
-std::int32_t NdbSearchNext(IndexStores& db, NameSearch& search)
+std::int32_t NdbSearchNext(IndexStores& db, NameKeySearch& search)
 {
     if (!search.file || search.lastResult < 0)
         return -1;
