@@ -101,6 +101,8 @@ void DbDestroyDatabase(AppContext*, std::unique_ptr<MapDatabase> db)
 {
     if (!db)
         return;
+    if (db->Started(DbStore::LayerStore) && DbCountFilesByMask(*db, kMaskAllFiles) > 0)
+        DbCloseFiles(*db);
     StopStores(*db);
     // Engine callbacks must never reach a freed database.
     if (gCurrent == db.get())
