@@ -161,8 +161,12 @@ std::size_t Units(const std::vector<std::vector<MapPoint>>& parts)
 std::optional<ShapeSource> ReadShapeSource(const std::string& path, const std::string& keyColumn,
                                            const std::string& nameColumn, std::string& error)
 {
-    const ShpPtr shp(SHPOpen(path.c_str(), "rb"));
-    const DbfPtr dbf(DBFOpen(path.c_str(), "rb"));
+    // Shapelib's own messages go nowhere: the failure is reported below with its path.
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.Error = [](const char*) {};
+    const ShpPtr shp(SHPOpenLL(path.c_str(), "rb", &hooks));
+    const DbfPtr dbf(DBFOpenLL(path.c_str(), "rb", &hooks));
     if (!shp || !dbf) {
         error = path + ": cannot open the shapefile and its table";
         return std::nullopt;
