@@ -27,13 +27,14 @@ bool Marked(const LayerRecord& r)
     return (r.flags & kLayerOrderMark) != 0;
 }
 
-/// The record of every present layer, in id order.
+/// The record of every present layer, in id order. The templates are no layers of the map and
+/// take no part in its order.
 template <typename F> void ForEachLayer(MapDatabase& db, F&& f)
 {
     LayerStore* store = LyrStore(db);
     if (!store)
         return;
-    for (int i = 0; i < kLayerSlots; ++i)
+    for (int i = 0; i <= kLastLayerId; ++i)
         if (LayerRecord* r = store->layers[i].get())
             f(LayerId{static_cast<std::int16_t>(i)}, *r);
 }
