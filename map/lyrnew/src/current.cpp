@@ -1,8 +1,9 @@
 // The current layer and its two parts, held by locks while current; the built-in column display
 // settings of a geographic layer travel with the layer while it is not current.
+#include "lyrnew/current.h"
+
 #include "bfnew/gfengine.h"
 #include "lyrint.h"
-#include "lyrnew/current.h"
 
 using namespace lyr;
 

@@ -2,9 +2,10 @@
 //
 // Cells are kept in one plain array per file; reads and writes index it directly, so scans and
 // bulk changes never seek per record.
+#include "lyrnew/flags.h"
+
 #include "bfnew/gfengine.h"
 #include "lyrint.h"
-#include "lyrnew/flags.h"
 #include "qel/message.h"
 
 #include <bit>
@@ -63,8 +64,9 @@ void Put(FlagArray& a, std::int32_t record, std::uint16_t value)
 
 std::uint16_t Get(const FlagArray& a, std::int32_t record)
 {
-    return record >= 0 && static_cast<std::size_t>(record) < a.cells.size() ? a.cells[static_cast<std::size_t>(record)]
-                                                                            : 0;
+    return record >= 0 && static_cast<std::size_t>(record) < a.cells.size()
+               ? a.cells[static_cast<std::size_t>(record)]
+               : 0;
 }
 
 int BitIndex(std::uint16_t bit)
@@ -181,7 +183,8 @@ int FlgSetRecordCount(MapDatabase& db, int array, std::int32_t records)
     if (!a)
         return kDbFailed;
     records = std::max(records, 0);
-    const std::size_t capacity = kFlagCellsPerPage * (static_cast<std::size_t>(records) / kFlagCellsPerPage + 1);
+    const std::size_t capacity =
+        kFlagCellsPerPage * (static_cast<std::size_t>(records) / kFlagCellsPerPage + 1);
     try {
         if (a->cells.size() != capacity)
             a->cells.resize(capacity, 0);
@@ -379,7 +382,8 @@ void FlgSwapBits(MapDatabase& db, std::uint16_t a, std::uint16_t b)
                 static_cast<std::uint16_t>((cell & ~(a | b)) | ((cell & a) ? b : 0) | ((cell & b) ? a : 0));
             arr.cells[static_cast<std::size_t>(r)] = swapped;
         }
-        std::swap(arr.counters[static_cast<std::size_t>(BitIndex(a))], arr.counters[static_cast<std::size_t>(BitIndex(b))]);
+        std::swap(arr.counters[static_cast<std::size_t>(BitIndex(a))],
+                  arr.counters[static_cast<std::size_t>(BitIndex(b))]);
     });
 }
 
@@ -476,8 +480,7 @@ FeatureHandle FlgFindNext(MapDatabase& db, FlagCursor& cursor)
             continue;
         if (cursor.expected > 0)
             --cursor.expected;
-        if (geo && db.geo &&
-            BfRecordLayer(*db.geo, GeoFileHandle{r->file->engine}, record) != cursor.layer)
+        if (geo && db.geo && BfRecordLayer(*db.geo, GeoFileHandle{r->file->engine}, record) != cursor.layer)
             continue;
         cursor.current = record;
         return LyrPackHandle(db, cursor.layer, RecordNumber{record});

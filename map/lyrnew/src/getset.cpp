@@ -371,7 +371,8 @@ int LyrSetName(MapDatabase& db, LayerId id, int kind, std::string_view text)
         name = Cut(text, kLayerNameMax);
     } else {
         const std::string shortName = layer->file ? SlotShortName(*layer->file) : std::string();
-        name = Cut(MsgFormat(kMsgLayerNameFormat, shortName, std::string(Cut(text, kLayerTextMax))), kLayerNameMax);
+        name = Cut(MsgFormat(kMsgLayerNameFormat, shortName, std::string(Cut(text, kLayerTextMax))),
+                   kLayerNameMax);
     }
     const LayerId holder = LyrFindByName(db, name, kind);
     if (holder.value >= 0)

@@ -15,7 +15,8 @@ namespace {
 /// The full name of a new layer, cut to the stored length.
 std::string FullName(const FileSlot& slot, std::string_view text)
 {
-    return std::string(Cut(MsgFormat(kMsgLayerNameFormat, SlotShortName(slot), std::string(text)), kLayerNameMax));
+    return std::string(
+        Cut(MsgFormat(kMsgLayerNameFormat, SlotShortName(slot), std::string(text)), kLayerNameMax));
 }
 
 /// Releases the overflow entries of a layer's prefix chain.
@@ -292,7 +293,8 @@ int LyrNotifyOne(MapDatabase& db, LayerId id, NotifyKind kind)
     const DlgListHandle list = LyrListCreate(db, id, 0);
     if (!list)
         return kDbFailed;
-    const int result = DbNotify(db, NotifyOp::Call, static_cast<std::uint32_t>(kind), static_cast<std::intptr_t>(list.value), 0);
+    const int result = DbNotify(db, NotifyOp::Call, static_cast<std::uint32_t>(kind),
+                                static_cast<std::intptr_t>(list.value), 0);
     DlgListFree(list);
     return result;
 }

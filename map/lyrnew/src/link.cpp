@@ -108,7 +108,8 @@ int LyrUnlink(MapDatabase& db, LayerId id)
                 if (!r->file)
                     continue;
                 r->currentIndex = static_cast<std::uint16_t>((SlotNumber(*r->file) << 8) + 1);
-                r->flags = SlotWritable(*r->file) ? (r->flags & ~kLayerReadOnly) : (r->flags | kLayerReadOnly);
+                r->flags =
+                    SlotWritable(*r->file) ? (r->flags & ~kLayerReadOnly) : (r->flags | kLayerReadOnly);
             }
         }
         if (layer->file && SlotKind(*layer->file) == kKindTable)

@@ -112,7 +112,8 @@ int LyrListFindLayer(MapDatabase&, DlgListHandle list, LayerId id, int flags)
 DlgListHandle LyrListCopy(MapDatabase& db, DlgListHandle list, int flags)
 {
     std::vector<int> rows;
-    for (int row = LyrListNextItem(db, list, -1, flags); row >= 0; row = LyrListNextItem(db, list, row, flags))
+    for (int row = LyrListNextItem(db, list, -1, flags); row >= 0;
+         row = LyrListNextItem(db, list, row, flags))
         rows.push_back(row);
     const DlgListHandle copy = DlgListCreate(static_cast<int>(rows.size()), kColumns, 0);
     if (!copy)

@@ -1,7 +1,8 @@
 // Mask walks over the layer table and every lookup by name.
+#include "lyrnew/lookup.h"
+
 #include "lyrint.h"
 #include "lyrnew/current.h"
-#include "lyrnew/lookup.h"
 
 #include <algorithm>
 
@@ -26,7 +27,7 @@ bool KindMatches(const LayerRecord& r, std::uint16_t mask)
 {
     std::uint16_t kind = 0;
     if (r.file)
-        kind = SlotKind(*r.file) == kKindGeo ? LayerKindMask::kGeoFile
+        kind = SlotKind(*r.file) == kKindGeo     ? LayerKindMask::kGeoFile
                : SlotKind(*r.file) == kKindTable ? LayerKindMask::kTableFile
                                                  : 0;
     std::uint16_t type = 0;
@@ -45,7 +46,8 @@ bool KindMatches(const LayerRecord& r, std::uint16_t mask)
         type = LayerKindMask::kPoint;
         break;
     }
-    const std::uint16_t visibility = r.settings.visible != 0 ? LayerKindMask::kVisible : LayerKindMask::kHidden;
+    const std::uint16_t visibility =
+        r.settings.visible != 0 ? LayerKindMask::kVisible : LayerKindMask::kHidden;
     return (mask & kind) && (mask & type) && (mask & visibility);
 }
 
@@ -104,7 +106,8 @@ LayerId LyrNextId(MapDatabase& db, LayerId after)
 LayerId LyrNextByKind(MapDatabase& db, std::uint16_t mask, LayerId after)
 {
     if (mask & LayerKindMask::kOneLayer)
-        return after.value == -1 ? LayerId{static_cast<std::int16_t>(mask & ~LayerKindMask::kOneLayer)} : kNoLayer;
+        return after.value == -1 ? LayerId{static_cast<std::int16_t>(mask & ~LayerKindMask::kOneLayer)}
+                                 : kNoLayer;
     LayerStore* store = LyrStore(db);
     for (int i = std::max(0, after.value + 1); store && i <= kLastLayerId; ++i) {
         const LayerRecord* r = store->layers[i].get();
@@ -133,9 +136,10 @@ int LyrSortNames(MapDatabase& db)
     for (auto& r : store->layers)
         if (r)
             store->nameIndex.push_back(r.get());
-    std::stable_sort(store->nameIndex.begin(), store->nameIndex.end(), [](const LayerRecord* a, const LayerRecord* b) {
-        return CompareNoCase(a->settings.name, b->settings.name) < 0;
-    });
+    std::stable_sort(store->nameIndex.begin(), store->nameIndex.end(),
+                     [](const LayerRecord* a, const LayerRecord* b) {
+                         return CompareNoCase(a->settings.name, b->settings.name) < 0;
+                     });
     store->namesStale = false;
     return kDbOk;
 }
@@ -151,10 +155,9 @@ LayerId LyrFindInNameIndex(MapDatabase& db, std::string_view name)
     LayerStore* store = StoreWithFreshNames(db);
     if (!store)
         return LayerId{kDbNotFound};
-    const auto it = std::lower_bound(store->nameIndex.begin(), store->nameIndex.end(), name,
-                                     [](const LayerRecord* r, std::string_view n) {
-                                         return CompareNoCase(r->settings.name, n) < 0;
-                                     });
+    const auto it = std::lower_bound(
+        store->nameIndex.begin(), store->nameIndex.end(), name,
+        [](const LayerRecord* r, std::string_view n) { return CompareNoCase(r->settings.name, n) < 0; });
     if (it == store->nameIndex.end() || !EqualNoCase((*it)->settings.name, name))
         return LayerId{kDbNotFound};
     return (*it)->settings.ownId;
@@ -203,7 +206,8 @@ LayerId LyrLookup(MapDatabase& db, const FileSlot* file, std::optional<std::stri
             const LayerRecord* r = LyrPeek(db, id);
             if (r->file == file)
                 return id;
-            if (const LayerRecord* l = r->linked != id ? LyrPeek(db, r->linked) : nullptr; l && l->file == file)
+            if (const LayerRecord* l = r->linked != id ? LyrPeek(db, r->linked) : nullptr;
+                l && l->file == file)
                 return r->linked;
         }
         return kNoLayer;
@@ -261,5 +265,6 @@ std::optional<std::string> LyrTypedNameCopy(MapDatabase& db, LayerId id)
     LayerLock layer(db, id, Access::Read);
     if (!layer)
         return std::nullopt;
-    return std::string(1, static_cast<char>('0' + static_cast<int>(layer->settings.type))) + layer->settings.name;
+    return std::string(1, static_cast<char>('0' + static_cast<int>(layer->settings.type))) +
+           layer->settings.name;
 }

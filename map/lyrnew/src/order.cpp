@@ -1,7 +1,8 @@
 // The draw order: the block of {layer, key} entries rebuilt from the layers' stored positions,
 // and the moves that the Layers dialog and scripts make.
-#include "lyrint.h"
 #include "lyrnew/order.h"
+
+#include "lyrint.h"
 
 using namespace lyr;
 

@@ -1,8 +1,9 @@
 // Layer-settings files: the block tables through which the token-file layer reads and writes them.
+#include "lyrnew/settings.h"
+
 #include "lyrint.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
-#include "lyrnew/settings.h"
 #include "tok/blocks.h"
 #include "tok/file.h"
 #include "tok/header.h"

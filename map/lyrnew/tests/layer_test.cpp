@@ -143,8 +143,8 @@ TEST_F(LayerTest, HandlesPackLayerAndRecordAndShareOverflowEntries)
         LayerId layer;
         std::int32_t record;
     };
-    const Case cases[] = {{l5, 1000}, {l5, 0}, {other, 8388607}, {l5, 8388608}, {l5, 8388609},
-                          {other, 8388608}, {l5, 0x7FFFFFFF}};
+    const Case cases[] = {{l5, 1000},    {l5, 0},          {other, 8388607}, {l5, 8388608},
+                          {l5, 8388609}, {other, 8388608}, {l5, 0x7FFFFFFF}};
     for (const Case& c : cases) {
         const FeatureHandle h = LyrPackHandle(*db, c.layer, RecordNumber{c.record});
         ASSERT_TRUE(h.Valid()) << c.record;

@@ -82,10 +82,10 @@ TEST_F(LookupTest, KindMasksSelectByFileKindTypeAndVisibility)
         std::vector<std::uint8_t> expected;
     };
     const Case cases[] = {
-        {0xA82, {3}},       // point tables
-        {0xA12, {2}},       // plain tables
-        {0xAE1, {0, 1}},    // geographic layers
-        {0x1000 | 2, {2}},  // one id
+        {0xA82, {3}},      // point tables
+        {0xA12, {2}},      // plain tables
+        {0xAE1, {0, 1}},   // geographic layers
+        {0x1000 | 2, {2}}, // one id
     };
     for (const Case& c : cases)
         EXPECT_EQ(LyrCollectByKind(*db, c.mask), c.expected) << c.mask;
@@ -96,7 +96,10 @@ TEST_F(LookupTest, KindMasksSelectByFileKindTypeAndVisibility)
 
 TEST_F(LookupTest, LayerListsCarryIdsNamesAndStates)
 {
-    EXPECT_EQ(DlgListCounts(LyrListCreate(*db, kNoLayer, LayerMask::kNotype | LayerMask::kNotLinked | LayerMask::kVisible))->rows, 0);
+    EXPECT_EQ(DlgListCounts(LyrListCreate(*db, kNoLayer,
+                                          LayerMask::kNotype | LayerMask::kNotLinked | LayerMask::kVisible))
+                  ->rows,
+              0);
     const DlgListHandle list = LyrListCreate(*db, kNoLayer, LayerMask::kAll);
     ASSERT_TRUE(list);
     EXPECT_EQ(LyrListToBytes(*db, list), (std::vector<std::uint8_t>{0, 1, 2, 3}));
@@ -128,10 +131,14 @@ TEST_F(LookupTest, StatesNamesZoomsAndStylesThroughTheGettersAndSetters)
     // Clearing read-only over a pair with a read-only table is refused and changes neither.
     ASSERT_EQ(LyrLink(*db, countyRoads, census), 0);
     ErrReset();
-    EXPECT_EQ(LyrSetState(*db, countyRoads, LayerState::kReadOnly, 0, PartRequest::kOwn | PartRequest::kLinked), -1);
+    EXPECT_EQ(
+        LyrSetState(*db, countyRoads, LayerState::kReadOnly, 0, PartRequest::kOwn | PartRequest::kLinked),
+        -1);
     EXPECT_EQ(ErrCodeFull().value, 28889);
     EXPECT_EQ(LyrGetState(*db, countyRoads, LayerState::kReadOnly), LayerState::kReadOnly);
-    EXPECT_EQ(LyrSetState(*db, countyRoads, 0, LayerState::kLabelsOn, PartRequest::kGeoPart | PartRequest::kTablePart), 0);
+    EXPECT_EQ(LyrSetState(*db, countyRoads, 0, LayerState::kLabelsOn,
+                          PartRequest::kGeoPart | PartRequest::kTablePart),
+              0);
     EXPECT_EQ(LyrGetState(*db, census, LayerState::kLabelsOn), LayerState::kLabelsOn);
 
     Rec(cityRoads).settings.visible = 1; // as a settings file leaves it
@@ -144,7 +151,8 @@ TEST_F(LookupTest, StatesNamesZoomsAndStylesThroughTheGettersAndSetters)
         int result;
         double storedLower, storedUpper;
     };
-    for (const Zoom& z : {Zoom{1000, 0, 0, 1000, 0}, Zoom{5000, 1000, 0, 1000, 5000}, Zoom{-1, 10, -1, 1000, 5000}}) {
+    for (const Zoom& z :
+         {Zoom{1000, 0, 0, 1000, 0}, Zoom{5000, 1000, 0, 1000, 5000}, Zoom{-1, 10, -1, 1000, 5000}}) {
         EXPECT_EQ(LyrSetZoomRange(*db, cityRoads, kZoomDraw, z.lower, z.upper), z.result);
         LyrGetZoomRange(*db, cityRoads, kZoomDraw, lo, hi);
         EXPECT_EQ(lo, z.storedLower);

@@ -51,12 +51,13 @@ TEST_F(OrderTest, Moves)
         {4, OrderMove::Up, 1, {0, 1, 2, 3, 4}},       // the top layer stays on top
         {3, OrderMove::ToBottom, 0, {3, 0, 1, 2, 4}}, // the others shift up by one
         {1, OrderMove::ToTop, 0, {3, 0, 2, 4, 1}},
-        {0, OrderMove::Down, 9, {3, 2, 4, 1, 0}},     // down past the bottom: on top
+        {0, OrderMove::Down, 9, {3, 2, 4, 1, 0}}, // down past the bottom: on top
         {2, OrderMove::Up, 2, {3, 4, 1, 2, 0}},
-        {2, OrderMove::Down, -1, {3, 4, 1, 0, 2}},    // a negative step moves the other way
+        {2, OrderMove::Down, -1, {3, 4, 1, 0, 2}}, // a negative step moves the other way
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LyrMoveInOrder(*db, layers[static_cast<std::size_t>(c.layer)], static_cast<int>(c.how), c.n), 0);
+        EXPECT_EQ(
+            LyrMoveInOrder(*db, layers[static_cast<std::size_t>(c.layer)], static_cast<int>(c.how), c.n), 0);
         EXPECT_EQ(Order(), c.expected) << c.layer;
     }
     EXPECT_EQ(LyrMoveInOrder(*db, layers[0], 7, 0), -1);

@@ -31,7 +31,8 @@ inline constexpr std::uint16_t ScriptFlag6 = 0x0100;
 inline constexpr std::uint16_t ScriptFlag7 = 0x0200;
 inline constexpr std::uint16_t kFixedFlags = 0x03FF;
 /// Bits that FlgChangeRecord does not repeat on a twin.
-inline constexpr std::uint16_t kUnsyncedFlags = HighlightFlag | DrawnFlag | RedrawFlag | SymbolFlag | SpareFlag;
+inline constexpr std::uint16_t kUnsyncedFlags =
+    HighlightFlag | DrawnFlag | RedrawFlag | SymbolFlag | SpareFlag;
 inline constexpr std::uint16_t kSyncMask = static_cast<std::uint16_t>(~kUnsyncedFlags);
 
 inline constexpr int kFlagBits = 16;

@@ -10,10 +10,10 @@
 #pragma once
 
 #include "bfnew/gfformat.h"
-#include "sys/ids.h"
 #include "db/notify.h"
 #include "graf/attr.h"
 #include "lyrnew/handle.h"
+#include "sys/ids.h"
 
 #include <array>
 #include <cstdint>
@@ -27,8 +27,8 @@ struct FileSlot;
 struct LayerStore;
 
 /// Layer numbers.
-inline constexpr int kLayerSlots = 256;          // ids 0 to 255
-inline constexpr std::int16_t kLastLayerId = 251; // the highest id a layer can have
+inline constexpr int kLayerSlots = 256;             // ids 0 to 255
+inline constexpr std::int16_t kLastLayerId = 251;   // the highest id a layer can have
 inline constexpr std::int16_t kNewLayerLimit = 251; // new layers take ids below this
 inline constexpr LayerId kTemplateRegion{252};
 inline constexpr LayerId kTemplateLine{253};
@@ -45,8 +45,8 @@ constexpr bool LyrIsTemplateId(LayerId id)
 inline constexpr std::uint32_t kLayerMagic = 0x09709999;
 
 /// Lengths of the texts of a layer (characters, without the terminating NUL of the stored form).
-inline constexpr std::size_t kLayerNameMax = 31;      // full name
-inline constexpr std::size_t kLayerTextMax = 15;      // the layer's own text behind the separator
+inline constexpr std::size_t kLayerNameMax = 31; // full name
+inline constexpr std::size_t kLayerTextMax = 15; // the layer's own text behind the separator
 inline constexpr std::size_t kLayerDescriptionMax = 64;
 inline constexpr std::size_t kLayerShortNameMax = 31;
 inline constexpr std::size_t kLabelExprMax = 255;
@@ -160,7 +160,8 @@ LayerId LyrReattach(MapDatabase& db, std::string_view text, int engineLayer, Lay
 
 /// A new layer of the slot with the type and settings of `source`; -1 (error 8716 when the source
 /// cannot be read).
-LayerId LyrCreateCopy(MapDatabase& db, LayerId source, std::string_view text, int engineLayer, FileSlot& slot);
+LayerId LyrCreateCopy(MapDatabase& db, LayerId source, std::string_view text, int engineLayer,
+                      FileSlot& slot);
 
 /// Deletes a layer. 0; also 0 without deleting when its slot is kept for a reopen; -1 for a missing
 /// layer and while another lock holds it (then nothing of the layer changes).

@@ -6,8 +6,8 @@
 // geographic layer; the hidden table layer of a pair is reached only with kWalkHidden.
 #pragma once
 
-#include "sys/ids.h"
 #include "platform/dlglist.h"
+#include "sys/ids.h"
 
 #include <cstdint>
 #include <optional>
@@ -44,7 +44,7 @@ inline constexpr std::uint16_t kTableFile = 0x0002;
 inline constexpr std::uint16_t kNotype = 0x0010;
 inline constexpr std::uint16_t kRegion = 0x0020;
 inline constexpr std::uint16_t kLine = 0x0040;
-inline constexpr std::uint16_t kPoint = 0x0080; // Point and Dpoint
+inline constexpr std::uint16_t kPoint = 0x0080;  // Point and Dpoint
 inline constexpr std::uint16_t kHidden = 0x0200; // not visible
 inline constexpr std::uint16_t kVisible = 0x0800;
 inline constexpr std::uint16_t kOneLayer = 0x1000; // the rest of the mask is one LayerId

@@ -14,7 +14,7 @@ struct MapDatabase;
 /// library).
 struct LyrSettingsHandlers
 {
-    TokBlockReader readLyrSett = nullptr;  // "LyrSett"
+    TokBlockReader readLyrSett = nullptr; // "LyrSett"
     TokBlockWriter writeLyrSett = nullptr;
     TokBlockReader readLayerSet = nullptr; // "LayerSet", the older form
     TokBlockWriter writeLayerSet = nullptr;

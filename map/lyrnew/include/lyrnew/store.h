@@ -61,7 +61,7 @@ struct LayerStore
 
     LyrSettingsHandlers settingsHandlers;
 
-    std::uint8_t mode = 0;        // database options and the status of the last value access
+    std::uint8_t mode = 0; // database options and the status of the last value access
     std::uint8_t walkFlags[2] = {0, 0};
 };
 
