@@ -189,7 +189,7 @@ TestProgramRun TestRunProgramAt(const std::string& program, const std::vector<st
 TestProgramRun TestRunTavor(const std::vector<std::string>& arguments,
                             const std::map<std::string, std::string>& extraEnv)
 {
-    std::map<std::string, std::string> environment{{"TAVOR_SYSTEM_DIR", TAVOR_TEST_SYSTEM_DIR}};
+    std::map<std::string, std::string> environment{{"MEROSYS", TAVOR_TEST_SYSTEM_DIR}};
     for (const auto& [name, value] : extraEnv)
         environment[name] = value;
     return TestRunProgramAt(TAVOR_TEST_PROGRAM, arguments, environment);
