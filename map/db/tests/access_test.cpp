@@ -3,6 +3,7 @@
 #include "bfnew/gfengine.h"
 #include "db/access.h"
 #include "db/database.h"
+#include "db/fields.h"
 #include "db/files.h"
 #include "db/walk.h"
 #include "geometry/coordsys.h"
@@ -186,6 +187,35 @@ TEST_F(Access, AReadOnlyFileRefusesWrites)
     EXPECT_EQ(ErrCodeFull().value, kErrFieldReadOnly);
     ErrReset();
     EXPECT_EQ(Text(all[0], kName), before);
+}
+
+TEST_F(Access, TheBuiltInColumnsOfAGeographicLayer)
+{
+    Open(0);
+    EXPECT_EQ(DbCountFields(*db_, layer_, kFieldMaskAll), 51);
+    // The text columns: the key, the name columns and the free texts.
+    EXPECT_EQ(DbCountFields(*db_, layer_, kFieldMaskText), 16);
+    const FieldId name = DbFindField(*db_, layer_, "_name");
+    ASSERT_EQ(name, FieldId::Of(file_.value, 2));
+    EXPECT_FALSE(DbFindField(*db_, layer_, "NAME").Valid()); // not a built-in column's name
+    std::array<std::uint8_t, 80> out{};
+    ASSERT_EQ(DbGetFieldProp(*db_, layer_, name, static_cast<int>(ColumnProperty::Name), out), 11);
+    EXPECT_STREQ(reinterpret_cast<const char*>(out.data()), "_NAME");
+    ASSERT_EQ(DbGetFieldProp(*db_, layer_, name, static_cast<int>(ColumnProperty::TypeLetter), out), 1);
+    EXPECT_EQ(out[0], 'V');
+    ASSERT_GT(DbGetFieldProp(*db_, layer_, name, static_cast<int>(ColumnProperty::FirstText), out), 1);
+    EXPECT_EQ(DbGetFieldType(*db_, layer_, FieldId{15}), static_cast<int>(ValueType::Float));
+    EXPECT_EQ(DbGetFieldType(*db_, layer_, FieldId::Of(file_.value, 30)),
+              static_cast<int>(ValueType::CoordList));
+    // An open read-only file makes every column read-only.
+    ASSERT_EQ(DbGetFieldProp(*db_, layer_, name, static_cast<int>(ColumnProperty::ReadOnly), out), 1);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(DbFieldIdInRange(*db_, FieldId{52}), 1);
+    EXPECT_EQ(DbFieldIdInRange(*db_, FieldId{53}), 0);
+    EXPECT_EQ(DbFieldIdInRange(*db_, FieldId{0x10000}), 0);
+    std::int32_t property = 0;
+    ASSERT_EQ(DbMapFieldId(*db_, FieldId::Of(file_.value, 21), property), 0);
+    EXPECT_EQ(property, 21);
 }
 
 } // namespace

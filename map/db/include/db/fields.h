@@ -10,6 +10,7 @@
 #include "sys/ids.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -119,3 +120,32 @@ int DbDescriptorProp(const ColumnDescriptor& desc, const FieldFacts& facts, int 
 /// back to the file that owns it; a text equal to the present one, a text change on a 'V' field
 /// and a read-only switch of a field whose origin or type forbids it change nothing and give 0.
 int DbApplyFieldProp(ColumnDescriptor& desc, int code, std::span<const std::uint8_t> value, bool& changed);
+
+struct MapDatabase;
+
+/// Property bits of DbNextField and the masks callers pass.
+inline constexpr std::uint16_t kFieldMaskAll = 0xFF1F;
+inline constexpr std::uint16_t kFieldMaskText = 0xFF02;
+
+/// The descriptor of a field of a layer (generic ids mapped for the layer); nothing when the layer
+/// has no such field. Geographic columns are served here; table columns follow the table layer.
+std::optional<ColumnDescriptor> RecFieldDescriptor(MapDatabase& db, LayerId layer, FieldId field);
+
+/// The record property a field stands for (generic ids unchanged, a geographic column its number);
+/// 0, or -1 when the field's file cannot be reached (out = -1).
+int DbMapFieldId(MapDatabase& db, FieldId field, std::int32_t& out);
+
+/// Reads a column property of a field of a layer into `out`: the bytes written, or -1.
+int DbGetFieldProp(MapDatabase& db, LayerId layer, FieldId field, int code, std::span<std::uint8_t> out);
+/// The field's ValueType (property 6), -1 on failure.
+std::int32_t DbGetFieldType(MapDatabase& db, LayerId layer, FieldId field);
+
+/// 1 when the column lies below the file's column count (53 for generic ids), else 0.
+int DbFieldIdInRange(MapDatabase& db, FieldId field);
+
+/// The next field of the layer after `previous` (none starts) whose property bits, restricted to
+/// kFieldMaskAll, all lie within the mask; none at the end.
+FieldId DbNextField(MapDatabase& db, LayerId layer, FieldId previous, std::uint16_t mask);
+int DbCountFields(MapDatabase& db, LayerId layer, std::uint16_t mask);
+/// The field of a name; a name starting with '_' names a built-in column. None when not found.
+FieldId DbFindField(MapDatabase& db, LayerId layer, std::string_view name);
