@@ -1,5 +1,7 @@
 // The "FillInfo" block reader and the style tables it builds.
 #include "graf/styles.h"
+
+#include "graf/startup.h"
 #include "sys/stylelib.h"
 #include "tok/blocks.h"
 #include "tok/file.h"
@@ -405,11 +407,6 @@ TokResult LOAD_FILLS(TokStream& in, void* /*data*/, TokParam /*a*/, TokParam /*b
 bool StyleLoadConfig(const std::string& path)
 {
     TokBlkTable table;
-    TokBlockSpec spec;
-    spec.name = "FillInfo";
-    spec.reader = LOAD_FILLS;
-    spec.mask = kTokAllBlocks;
-    spec.flags = static_cast<std::uint16_t>(TokDataKind::Pointer);
-    TokBlkAdd(table, spec);
+    GrafAddConfigBlocks(table);
     return TokFileRead(path, TokKindMask(TokKind::Config), table, nullptr, true, kTokAllBlocks);
 }

@@ -2,10 +2,12 @@
 // first use) and dropped by the shutdown, so that every test starts from the start-up values.
 #pragma once
 
+#include "fillstate.h"
 #include "graf/attr.h"
 #include "graf/metrics.h"
 #include "graf/transform.h"
 #include "platform/dc.h"
+#include "linestate.h"
 #include "platform/handles.h"
 
 #include <array>
@@ -82,7 +84,6 @@ struct AttrState
     bool symbolValid = false;
     bool textValid = false;
     GraphicAttr shadowSave{};
-    GrafStyleServices services{};
 };
 
 struct TextState
@@ -126,6 +127,8 @@ struct GrafState
     TextState text;
     ShapeState shape;
     TrackState track;
+    LineState line;
+    FillState fill;
 };
 
 /// The state, made at first use.

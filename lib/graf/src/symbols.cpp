@@ -111,7 +111,7 @@ int SymbolPaint(DcHandle dc, const PlacedSymbol& symbol, Rgb colour)
             if (!region)
                 continue;
             DcSetBrush(dc, SolidBrush(colour));
-            DcDrawRegion(dc, region, ShapeParts::Fill);
+            DcDrawRegion(dc, region, ShapePartsMode::Fill);
             RegionDelete(region);
             ++painted;
             continue;

@@ -41,7 +41,7 @@ TEST(StyleSheet, DrawsEveryFillLineStyleAndSymbol)
     ASSERT_TRUE(StyleLoadConfig(std::string(TAVOR_SYSTEM_DIR) + "/mero.cfg"));
     const StyleTables& t = StyleTablesCurrent();
     DrawSheet sheet(kWidth, kHeight);
-    const DcHandle dc = sheet.Canvas().Dc();
+    const DcHandle dc = sheet.Dc();
     const FontHandle small = FontCreate(FontOf("DejaVu Sans", 11));
     const FontHandle heading = FontCreate(FontOf("DejaVu Sans", 18));
     int inkedFills = 0;
@@ -99,7 +99,7 @@ TEST(StyleSheet, DrawsEveryFillLineStyleAndSymbol)
     Label(dc, rotated, 40, textY - 60, "Rotated thirty degrees");
     DcSetPen(dc, Pen{PenStyle::Solid, {30, 60, 110}, 2, RasterCode::Copy});
     DcSetBrush(dc, SolidBrush({255, 250, 210}));
-    DcRectangle(dc, {420, textY - 70, 660, textY - 30}, ShapeParts::Fill | ShapeParts::Outline);
+    DcRectangle(dc, {420, textY - 70, 660, textY - 30}, ShapePartsMode::Fill | ShapePartsMode::Outline);
     Label(dc, heading, 434, textY - 36, "Boxed label");
     const char* lines[] = {"A text of", "three lines,", "left aligned"};
     for (int i = 0; i < 3; ++i)
