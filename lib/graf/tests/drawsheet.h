@@ -13,14 +13,17 @@
 class DrawSheet
 {
 public:
-    /// A sheet of w x h pixels whose world window is `world` (default: the pixels themselves).
-    DrawSheet(int w, int h, std::optional<MapRect> world = std::nullopt) : dc_(DcOpenBitmap({}, w, h)), w_(w), h_(h)
+    /// A sheet of w x h pixels whose world window is `world` (default: the pixels themselves), with
+    /// `pagePerPixel` page units to a pixel.
+    DrawSheet(int w, int h, std::optional<MapRect> world = std::nullopt, int pagePerPixel = 1)
+        : dc_(DcOpenBitmap({}, w, h)), w_(w), h_(h)
     {
         const MapRect pixels{0, 0, w - 1, h - 1};
+        const MapRect page{0, 0, w * pagePerPixel - 1, h * pagePerPixel - 1};
         SGrafSetDefaultDeviceRect({0, 0, static_cast<std::int16_t>(w - 1), static_cast<std::int16_t>(h - 1)});
         SGrafSelectDevice(OutputKind::Bitmap);
-        SGrafSetWorldWindow(kElemPageView, pixels);
-        SGrafSetViewport(kElemMap, pixels);
+        SGrafSetWorldWindow(kElemPageView, page);
+        SGrafSetViewport(kElemMap, page);
         SGrafSetWorldWindow(kElemMap, world.value_or(pixels));
         flags_ = SGrafBegin(WindowHandle{}, dc_);
         SGrafSelectElement(kElemMap);
