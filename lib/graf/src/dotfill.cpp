@@ -125,11 +125,6 @@ private:
     std::vector<MapPoint> points_;
 };
 
-bool Visible(ColourValue c)
-{
-    return SGrafColorVisible(c);
-}
-
 } // namespace
 
 void SGrafDotSeed(std::uint32_t seed)
@@ -156,11 +151,11 @@ int SGrafSetDotFill(const DotFillSpec& spec)
     FillState& f = GrafFillState();
     f.dots = spec;
     f.dotActive = true;
-    if (!Visible(spec.dotColour) && !Visible(spec.background)) {
+    if (!SGrafColorVisible(spec.dotColour) && !SGrafColorVisible(spec.background)) {
         f.dotActive = false;
         return 0;
     }
-    if (!Visible(spec.background) && (spec.count == 0 || !Visible(spec.dotColour))) {
+    if (!SGrafColorVisible(spec.background) && (spec.count == 0 || !SGrafColorVisible(spec.dotColour))) {
         f.dotActive = false;
         return 0;
     }
@@ -181,11 +176,11 @@ int SGrafDotFill(const PointArea& area, double ratio)
     std::uint32_t dots = scaled <= 0 ? 0u : static_cast<std::uint32_t>(std::min(scaled, 4294967295.0));
     f.dots.count = dots;
     int result = 0;
-    if (Visible(f.dots.background)) {
+    if (SGrafColorVisible(f.dots.background)) {
         SGrafSetSolidFill(f.dots.background);
         result = SGrafFillClipped(area);
     }
-    if (dots == 0 || !Visible(f.dots.dotColour))
+    if (dots == 0 || !SGrafColorVisible(f.dots.dotColour))
         return result;
     std::uint64_t pixels = 0;
     std::size_t spans = 0;

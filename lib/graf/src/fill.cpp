@@ -24,11 +24,6 @@ FillState& Fl()
     return Graf().fill;
 }
 
-bool Visible(ColourValue c)
-{
-    return SGrafColorVisible(c);
-}
-
 bool SameColour(ColourValue a, ColourValue b)
 {
     return a.value == b.value;
@@ -129,7 +124,7 @@ Brush CurrentBrush()
 /// The background behind a pattern: opaque in the fill's background colour when it has one.
 Background FillBackground()
 {
-    const bool opaque = Fl().brushPattern && Visible(Fl().background);
+    const bool opaque = Fl().brushPattern && SGrafColorVisible(Fl().background);
     return Background{opaque, opaque ? ClrToRgb(Fl().background) : kRgbWhite};
 }
 
@@ -181,7 +176,7 @@ int SGrafSetSolidFill(ColourValue colour)
     Fl().background = ColourValue{0x20000000u};
     Fl().fillColour = colour;
     Fl().brushPattern = false;
-    Fl().active = Visible(colour);
+    Fl().active = SGrafColorVisible(colour);
     return Fl().active ? 1 : 0;
 }
 
@@ -189,11 +184,11 @@ int SGrafSetFillValues(ColourValue colour1, ColourValue colour2, int pattern, in
 {
     Fl().active = true;
     Fl().brushPattern = false;
-    if (!Visible(colour1) && !Visible(colour2)) {
+    if (!SGrafColorVisible(colour1) && !SGrafColorVisible(colour2)) {
         Fl().active = false;
         return 0;
     }
-    if (!Visible(colour1))
+    if (!SGrafColorVisible(colour1))
         return SGrafSetSolidFill(colour2);
     if (SameColour(colour1, colour2))
         return SGrafSetSolidFill(colour1);
@@ -204,7 +199,7 @@ int SGrafSetFillValues(ColourValue colour1, ColourValue colour2, int pattern, in
     Fl().density = density;
     const int weight = density * kWeightScale / kPercentFull;
     Fl().patternColour = colour1;
-    const ColourValue mixBase = Visible(colour2) ? colour2 : kColourWhite;
+    const ColourValue mixBase = SGrafColorVisible(colour2) ? colour2 : kColourWhite;
     Fl().fillColour = density == kPercentFull
                             ? colour1
                             : ClrMix(mixBase, colour1, static_cast<std::uint32_t>(weight), kWeightScale);
@@ -269,7 +264,7 @@ int SGrafFillClipped(const PointArea& area)
 {
     if (area.Empty())
         return 0;
-    if (!Visible(Fl().fillColour) && !Visible(Fl().background))
+    if (!SGrafColorVisible(Fl().fillColour) && !SGrafColorVisible(Fl().background))
         return 0;
     const auto rings = area.Rings();
     if (Fl().rectangle && !rings.empty() && rings.front().size() >= 3) {
@@ -280,7 +275,7 @@ int SGrafFillClipped(const PointArea& area)
         GrafPaintVdcRect(box, CurrentBrush(), FillBackground(), FillParts());
         return static_cast<int>(area.Count());
     }
-    if (!Visible(Fl().fillColour))
+    if (!SGrafColorVisible(Fl().fillColour))
         return static_cast<int>(area.Count());
     std::vector<std::vector<MapPoint>> parts;
     for (std::span<const MapPoint> ring : rings)

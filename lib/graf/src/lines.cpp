@@ -29,11 +29,6 @@ constexpr int kSqrtEntries = 1024;
 std::array<std::uint16_t, 2 * kSqrtEntries> g_sqrt{};
 bool g_sqrtReady = false;
 
-bool Visible(ColourValue c)
-{
-    return SGrafColorVisible(c);
-}
-
 std::int32_t Trunc(double v)
 {
     if (!(v > kCoordMin))
@@ -431,7 +426,7 @@ bool SGrafLineStyleVisible(ColourValue colour, int style)
     for (const DashPair& d : e->dashes)
         if (d.state != 0)
             last = d.state;
-    return (last != 0 || e->tickInterval != 0) && Visible(colour);
+    return (last != 0 || e->tickInterval != 0) && SGrafColorVisible(colour);
 }
 
 int SGrafSetLineStyle(int style, int width, ColourValue colour, std::uint16_t flags)
