@@ -40,7 +40,7 @@ public:
         records_.push_back({});
         colour_ = ClrToRgb(spec.dotColour);
         if (spec.symbolSize > kSymbolDotSize) {
-            outline_ = SymbolOutlineOrFallback(spec.symbol);
+            symbols_ = SymbolOutlineOrFallback(spec.symbol) != nullptr;
             symbolSize_ = std::max(1.0, GrafVdcWidthToDevice(GrafPageWidthToVdc(spec.symbolSize)));
         }
     }
@@ -94,12 +94,9 @@ private:
         const DcHandle dc = SGrafGetDC();
         if (!dc)
             return;
-        if (outline_ != nullptr) {
-            const DeviceRect visible = DcClientRect(dc);
-            for (MapPoint p : points_) {
-                const DevicePoint d = GrafVdcPointToDevice(p);
-                GrafPaintSymbol(SymbolPlace(*outline_, d.x + 0.5, d.y + 0.5, symbolSize_, 0.0, visible), colour_);
-            }
+        if (symbols_) {
+            for (MapPoint p : points_)
+                GrafPaintSymbol(spec_.symbol, GrafVdcPointToDevice(p), symbolSize_, 0.0, colour_);
             return;
         }
         for (MapPoint& p : points_) {
@@ -119,7 +116,7 @@ private:
     std::size_t cap_;
     const DotFillSpec& spec_;
     Rgb colour_;
-    const SymbolOutline* outline_ = nullptr;
+    bool symbols_ = false;
     double symbolSize_ = 1;
     std::vector<SpanRecord> records_;
     std::vector<MapPoint> points_;

@@ -5,6 +5,7 @@
 #include "fillstate.h"
 #include "graf/attr.h"
 #include "graf/metrics.h"
+#include "graf/symbols.h"
 #include "graf/transform.h"
 #include "platform/dc.h"
 #include "linestate.h"
@@ -118,6 +119,15 @@ struct TrackState
     std::uint8_t savedJoin = 1;
 };
 
+/// A symbol placed at (0.5, 0.5) for a code, size and angle: drawing it elsewhere moves it by
+/// whole device units.
+struct PlacedSymbolCacheEntry
+{
+    int code = -1;
+    double size = 0, rotation = 0;
+    PlacedSymbol placed;
+};
+
 struct GrafState
 {
     TransformState transform;
@@ -129,6 +139,7 @@ struct GrafState
     TrackState track;
     LineState line;
     FillState fill;
+    std::vector<PlacedSymbolCacheEntry> symbolCache; // the most recent last
 };
 
 /// The state, made at first use.

@@ -5,6 +5,7 @@
 #include "graf/connect.h"
 #include "graf/primitives.h"
 #include "graf/transform.h"
+#include "state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,11 +177,52 @@ bool GrafPaintVdcRect(const MapRect& rect, const Brush& brush, const Background&
     return true;
 }
 
-int GrafPaintSymbol(const PlacedSymbol& symbol, Rgb colour)
+namespace {
+
+/// The cached placement of a symbol at (0.5, 0.5); null for a code without an outline.
+const PlacedSymbol* CachedPlacement(int code, double size, double rotation)
+{
+    std::vector<PlacedSymbolCacheEntry>& cache = Graf().symbolCache;
+    for (auto it = cache.begin(); it != cache.end(); ++it)
+        if (it->code == code && it->size == size && it->rotation == rotation) {
+            std::rotate(it, it + 1, cache.end());
+            return &cache.back().placed;
+        }
+    const SymbolOutline* outline = SymbolOutlineOrFallback(code);
+    if (outline == nullptr)
+        return nullptr;
+    if (cache.size() >= kPlacedSymbolCache)
+        cache.erase(cache.begin());
+    constexpr std::int32_t kAll = 1 << 30;
+    cache.push_back({code, size, rotation, SymbolPlace(*outline, 0.5, 0.5, size, rotation, {-kAll, -kAll, kAll, kAll})});
+    return &cache.back().placed;
+}
+
+bool Meets(const DeviceRect& a, const DeviceRect& b)
+{
+    return a.xmin < b.xmax && b.xmin < a.xmax && a.ymin < b.ymax && b.ymin < a.ymax;
+}
+
+} // namespace
+
+int GrafPaintSymbol(int code, DevicePoint pixel, double size, double rotationDegrees, Rgb colour)
 {
     const DcHandle dc = SGrafGetDC();
-    if (!dc || symbol.parts.empty())
+    if (!dc)
         return 0;
+    const PlacedSymbol* cached = CachedPlacement(code, std::max(size, 1.0), rotationDegrees);
+    if (cached == nullptr || cached->parts.empty())
+        return 0;
+    const DeviceRect& b = cached->bounds;
+    const DeviceRect moved{b.xmin + pixel.x, b.ymin + pixel.y, b.xmax + pixel.x, b.ymax + pixel.y};
+    if (!Meets(moved, DcClientRect(dc)))
+        return 0;
+    PlacedSymbol symbol = *cached;
+    symbol.bounds = moved;
+    for (PlacedSymbolPart& part : symbol.parts)
+        for (std::vector<DevicePoint>& ring : part.rings)
+            for (DevicePoint& p : ring)
+                p = {p.x + pixel.x, p.y + pixel.y};
     SGrafFlushPolylines();
     const int painted = SymbolPaint(dc, symbol, colour);
     DcSetPen(dc, SGrafCurrentPen());

@@ -57,6 +57,12 @@ bool GrafPaintVdcRegion(const std::vector<std::vector<MapPoint>>& rings, const B
 bool GrafPaintVdcRect(const MapRect& rect, const Brush& brush, const Background& background,
                       ShapePartsMode parts);
 
-/// Paints a placed symbol (device coordinates) in a colour, then restores the pen and brush that
-/// the connection cache holds. The parts painted.
-int GrafPaintSymbol(const PlacedSymbol& symbol, Rgb colour);
+/// Paints the symbol of a code 0 to 255 (its outline, else the fallback's) centred on the middle
+/// of a device pixel, `size` device units a side, turned counter-clockwise, in a colour; then
+/// restores the pen and brush that the connection cache holds. Placed outlines are cached by
+/// code, size and angle. The parts painted; 0 for codes outside 0 to 255 or a symbol that misses
+/// the context.
+int GrafPaintSymbol(int code, DevicePoint pixel, double size, double rotationDegrees, Rgb colour);
+
+/// The most placed symbols kept.
+inline constexpr std::size_t kPlacedSymbolCache = 32;

@@ -100,15 +100,6 @@ void DrawDeviceDot(double x, double y, Rgb colour)
 }
 
 /// A symbol as a filled disc of its cell.
-/// Draws the outline of a symbol code centred on a device point, turned counter-clockwise.
-void DrawSymbolShape(int code, double cx, double cy, double size, double rotation, Rgb colour)
-{
-    const SymbolOutline* outline = SymbolOutlineOrFallback(code);
-    if (outline == nullptr)
-        return;
-    GrafPaintSymbol(SymbolPlace(*outline, cx, cy, size, rotation, DcClientRect(SGrafGetDC())), colour);
-}
-
 } // namespace
 
 int SGrafSetTextAttr(const TextAttr& text)
@@ -223,7 +214,8 @@ int SGrafDrawSymbol(MapPoint& point)
         return 0;
     }
     const double size = VdcToDeviceHeight(t.symbolSize);
-    DrawSymbolShape(symbol.number, dx + 0.5, dy + 0.5, std::max(1.0, size), Degrees(symbol.rotation), colour);
+    GrafPaintSymbol(symbol.number, {static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy)},
+                    std::max(1.0, size), Degrees(symbol.rotation), colour);
     return 0;
 }
 

@@ -181,8 +181,9 @@ TEST_F(Layer, ASymbolDrawnThroughTheTextOperationsIsTheOutlineOfItsCode)
     };
     for (const Case c : {Case{43, 0}, Case{47, 0}, Case{72, 0}, Case{72, 90}, Case{300, 0}}) {
         // Through the layer: element 18, whose world is VDC, one unit a pixel.
-        const DcHandle drawn = OpenBitmap(kSize, kSize);
-        SGrafSetWorldWindow(kElemPageView, {0, 0, kSize * 10 - 1, kSize * 10 - 1});
+        // Two of each: the second is drawn from the placement cached for the first.
+        const DcHandle drawn = OpenBitmap(2 * kSize, kSize);
+        SGrafSetWorldWindow(kElemPageView, {0, 0, 2 * kSize * 10 - 1, kSize * 10 - 1});
         const std::uint16_t began = SGrafBegin({}, drawn);
         SGrafSelectElement(kElemNone);
         SGrafSetCoordMode(kCoordWorld);
@@ -192,16 +193,20 @@ TEST_F(Layer, ASymbolDrawnThroughTheTextOperationsIsTheOutlineOfItsCode)
         ASSERT_EQ(SGrafSetSymbolAttr(symbol), inSet ? 1 : 0);
         std::int32_t w = 0, h = 0;
         ASSERT_TRUE(SymbolVDCSize(c.code, w, h));
-        MapPoint at{60, 60};
+        MapPoint at{60, 60}, again{183, 57};
         SGrafDrawSymbol(at);
+        SGrafDrawSymbol(again);
         SGrafEnd(began);
         const QImage through = CloseBitmap(drawn, "layer_symbol_" + std::to_string(c.code));
 
         // The judge: the outline of the code placed and painted directly.
-        const DcHandle direct = DcOpenBitmap({}, kSize, kSize);
+        const DcHandle direct = DcOpenBitmap({}, 2 * kSize, kSize);
         const SymbolOutline* outline = inSet ? SymbolOutlineOrFallback(c.code) : nullptr;
-        if (outline != nullptr)
-            SymbolPaint(direct, SymbolPlace(*outline, 60.5, 60.5, w, c.degrees, {0, 0, kSize, kSize}), kRgbBlack);
+        if (outline != nullptr) {
+            const DeviceRect all{0, 0, 2 * kSize, kSize};
+            SymbolPaint(direct, SymbolPlace(*outline, 60.5, 60.5, w, c.degrees, all), kRgbBlack);
+            SymbolPaint(direct, SymbolPlace(*outline, 183.5, 57.5, w, c.degrees, all), kRgbBlack);
+        }
         const QImage judge = CloseBitmap(direct, "layer_symbol_judge_" + std::to_string(c.code));
 
         if (inSet) {
