@@ -1,11 +1,11 @@
 // The dot-density fill: dots scattered over the spans of a clipped shape in proportion to area,
 // from a pseudo-random sequence that starts from the same seed at every fill.
 #include "fillstate.h"
+#include "graf/connect.h"
 #include "graf/fill.h"
+#include "graf/primitives.h"
 #include "graf/scanfill.h"
 #include "graf/symbols.h"
-#include "graf/connect.h"
-#include "graf/primitives.h"
 #include "platform/dc.h"
 #include "surface.h"
 

@@ -77,7 +77,7 @@ int SetPatternFill(const FillDef& def, ColourValue colour2)
 {
     std::vector<std::uint16_t> sizes;
     for (int i = 0; i < def.header.patternCount; ++i)
-        sizes.push_back(def.header.slots[static_cast<std::size_t>(i)].size);
+        sizes.push_back(def.header.patternSlots[static_cast<std::size_t>(i)].size);
     const auto i = static_cast<std::size_t>(SGrafNearestSize(sizes));
     Fl().chosenSize = sizes[i];
     Fl().kind = 0;
@@ -201,8 +201,8 @@ int SGrafSetFillValues(ColourValue colour1, ColourValue colour2, int pattern, in
     Fl().patternColour = colour1;
     const ColourValue mixBase = SGrafColorVisible(colour2) ? colour2 : kColourWhite;
     Fl().fillColour = density == kPercentFull
-                            ? colour1
-                            : ClrMix(mixBase, colour1, static_cast<std::uint32_t>(weight), kWeightScale);
+                          ? colour1
+                          : ClrMix(mixBase, colour1, static_cast<std::uint32_t>(weight), kWeightScale);
     Fl().background = colour2;
     Fl().fillNumber = pattern;
     const FillDef* def = StyleTablesCurrent().Fill(pattern);

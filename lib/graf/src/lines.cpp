@@ -25,7 +25,6 @@ LineState& Ln()
 constexpr std::size_t kStrokePoints = 300;
 constexpr int kSqrtEntries = 1024;
 
-
 std::array<std::uint16_t, 2 * kSqrtEntries> g_sqrt{};
 bool g_sqrtReady = false;
 
@@ -345,7 +344,8 @@ int DrawArrow(std::span<MapPoint> run, std::uint16_t flags, std::optional<ArrowH
     if (!head)
         return 0;
     const std::vector<std::vector<MapPoint>> ring{{head->triangle.begin(), head->triangle.end()}};
-    GrafPaintVdcRegion(ring, SolidBrush(ClrToRgb(Ln().colour)), SGrafCurrentBackground(), ShapePartsMode::Fill);
+    GrafPaintVdcRegion(ring, SolidBrush(ClrToRgb(Ln().colour)), SGrafCurrentBackground(),
+                       ShapePartsMode::Fill);
     return 1;
 }
 

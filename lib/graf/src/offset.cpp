@@ -1,8 +1,7 @@
 // Parallel lines with mitre and bevel joins, the segment classification they rely on, and
 // arrowheads.
-#include "graf/lines.h"
-
 #include "geometry/mapgeom.h"
+#include "graf/lines.h"
 #include "graf/transform.h"
 #include "surface.h"
 

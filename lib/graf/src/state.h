@@ -7,8 +7,8 @@
 #include "graf/metrics.h"
 #include "graf/symbols.h"
 #include "graf/transform.h"
-#include "platform/dc.h"
 #include "linestate.h"
+#include "platform/dc.h"
 #include "platform/handles.h"
 
 #include <array>

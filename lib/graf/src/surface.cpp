@@ -86,7 +86,8 @@ double GrafUnitsPerVdc(bool legend)
 int GrafPageWidthToVdc(int pageWidth)
 {
     const ElementTransform& page = SGrafElement(kElemPageView);
-    return static_cast<int>(static_cast<double>(pageWidth) * page.vdcExtentX / std::max(page.worldExtentX, 1));
+    return static_cast<int>(static_cast<double>(pageWidth) * page.vdcExtentX /
+                            std::max(page.worldExtentX, 1));
 }
 
 bool GrafInLayerLegend()
@@ -156,7 +157,8 @@ bool GrafPaintVdcRegion(const std::vector<std::vector<MapPoint>>& rings, const B
     }
     if (device.empty())
         return false;
-    const RegionHandle region = device.size() == 1 ? RegionFromPolygon(device.front()) : RegionFromPolygons(device);
+    const RegionHandle region =
+        device.size() == 1 ? RegionFromPolygon(device.front()) : RegionFromPolygons(device);
     if (!region)
         return false;
     WithBrush(dc, brush, background, [&] { DcDrawRegion(dc, region, parts); });
@@ -194,7 +196,8 @@ const PlacedSymbol* CachedPlacement(int code, double size, double rotation)
     if (cache.size() >= kPlacedSymbolCache)
         cache.erase(cache.begin());
     constexpr std::int32_t kAll = 1 << 30;
-    cache.push_back({code, size, rotation, SymbolPlace(*outline, 0.5, 0.5, size, rotation, {-kAll, -kAll, kAll, kAll})});
+    cache.push_back(
+        {code, size, rotation, SymbolPlace(*outline, 0.5, 0.5, size, rotation, {-kAll, -kAll, kAll, kAll})});
     return &cache.back().placed;
 }
 

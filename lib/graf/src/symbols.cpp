@@ -85,8 +85,9 @@ PlacedSymbol SymbolPlace(const SymbolOutline& outline, double cx, double cy, dou
                 const double x = v.x * scale, y = v.y * scale;
                 // Rounded about the centre's own pixel, so that moving the centre by whole units
                 // moves every point by exactly as much.
-                const DevicePoint p{static_cast<std::int32_t>(wholeX + std::floor(partX + x * c - y * s + 0.5)),
-                                    static_cast<std::int32_t>(wholeY + std::floor(partY + x * s + y * c + 0.5))};
+                const DevicePoint p{
+                    static_cast<std::int32_t>(wholeX + std::floor(partX + x * c - y * s + 0.5)),
+                    static_cast<std::int32_t>(wholeY + std::floor(partY + x * s + y * c + 0.5))};
                 if (ring.empty() || !(ring.back() == p))
                     ring.push_back(p);
             }

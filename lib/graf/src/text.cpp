@@ -9,9 +9,9 @@
 #include "graf/pagevars.h"
 #include "graf/primitives.h"
 #include "graf/shapes.h"
+#include "graf/symbols.h"
 #include "graf/transform.h"
 #include "platform/font.h"
-#include "graf/symbols.h"
 #include "state.h"
 #include "surface.h"
 

@@ -1,13 +1,12 @@
 // Styled lines, fills and symbols drawn through the layer's connection and a real element
 // transform: what is drawn lands where the transform puts it, clipped to the element, and a
 // symbol drawn through the text-and-symbol operations is the outline of its code.
-#include "graf/styles.h" // before Qt, whose "slots" keyword it would meet
-
 #include "fixture.h"
 #include "graf/attr.h"
 #include "graf/fill.h"
 #include "graf/lines.h"
 #include "graf/shapes.h"
+#include "graf/styles.h"
 #include "graf/symbols.h"
 #include "graf/text.h"
 #include "sys/stylelib.h"

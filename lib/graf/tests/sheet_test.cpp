@@ -1,8 +1,6 @@
 // The style sheet: every fill, line style and symbol of the library, and rotated, boxed and
 // multi-line text, all drawn through the graphics layer (its part setters, shapes, styled lines,
 // symbols and texts) into build/style-sheet.png for the guide.
-#include "graf/styles.h" // before Qt, whose "slots" keyword it would meet
-
 #include "drawsheet.h"
 #include "fixture.h"
 #include "geometry/mapgeom.h"
@@ -10,6 +8,7 @@
 #include "graf/fill.h"
 #include "graf/lines.h"
 #include "graf/shapes.h"
+#include "graf/styles.h"
 #include "graf/symbols.h"
 #include "graf/text.h"
 #include "sys/stylelib.h"
@@ -26,7 +25,7 @@ const ColourValue kInk = ClrExplicit(30, 60, 110);
 const ColourValue kFillInk = ClrExplicit(40, 110, 60);
 const ColourValue kPaper = ClrExplicit(250, 247, 235);
 const ColourValue kLabelBox = ClrExplicit(255, 250, 210);
-constexpr std::uint16_t kSmall = 900;    // hundredths of a point
+constexpr std::uint16_t kSmall = 900; // hundredths of a point
 constexpr std::uint16_t kHeading = 1400;
 constexpr std::uint16_t kSymbolSize = 300; // page units: 30 pixels
 
@@ -94,7 +93,8 @@ TEST_F(StyleSheet, DrawsEveryFillLineStyleAndSymbol)
         g.line = {kInk, solid, 10, 0};
         inkedFills += SGrafSetAttr(g, kPartFill | kPartLine) != 0 && SGrafFillValid() ? 1 : 0;
         SGrafDrawShape(Box(x, y, x + 170, y + 80), nullptr);
-        Label(small, x, y - 4, std::to_string(i) + " " + t.fills[static_cast<std::size_t>(i + kBuiltinFills)].name);
+        Label(small, x, y - 4,
+              std::to_string(i) + " " + t.fills[static_cast<std::size_t>(i + kBuiltinFills)].name);
     }
     EXPECT_GE(inkedFills, t.UserFillCount() - 1); // all but "None"
 
@@ -106,7 +106,8 @@ TEST_F(StyleSheet, DrawsEveryFillLineStyleAndSymbol)
         const std::vector<MapPoint> zig{{x, y}, {x + 90, y + 18}, {x + 200, y - 4}, {x + 340, y + 14}};
         SGrafSetLineAttr({kInk, static_cast<std::int16_t>(i), 20, 0});
         SGrafStyledLines(ShapeFromParts(std::span<const std::vector<MapPoint>>(&zig, 1)), false);
-        Label(small, x, y - 12, std::to_string(i) + " " + t.lines[static_cast<std::size_t>(i + kBuiltinLines)].name);
+        Label(small, x, y - 12,
+              std::to_string(i) + " " + t.lines[static_cast<std::size_t>(i + kBuiltinLines)].name);
     }
     const int arrowY = linesTop - 40 - 6 * 62;
     ASSERT_EQ(SGrafSetLineAttr({ClrExplicit(170, 30, 30), solid, 20, kLineArrowEnd | kLineArrowStart}), 1);
@@ -133,7 +134,8 @@ TEST_F(StyleSheet, DrawsEveryFillLineStyleAndSymbol)
     BoxedLabel(heading, 450, textY - 50, "Boxed label", false);
     BoxedLabel(heading, 450, textY - 140, "Rounded, with a shadow", true);
     Label(heading, 820, textY - 50, "A text of\nthree lines,\nleft aligned");
-    BoxedLabel(Text(kHeading, "DejaVu Sans", 15), 1120, textY - 90, "Turned with its box,\non two lines", false);
+    BoxedLabel(Text(kHeading, "DejaVu Sans", 15), 1120, textY - 90, "Turned with its box,\non two lines",
+               false);
 
     // Every symbol inked its cell, and only there.
     const BitmapHandle bitmap = sheet.Close();

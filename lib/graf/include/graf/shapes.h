@@ -4,8 +4,8 @@
 #pragma once
 
 #include "geometry/types.h"
-#include "platform/dc.h"
 #include "graf/attr.h"
+#include "platform/dc.h"
 
 #include <array>
 #include <cstdint>
