@@ -4,6 +4,7 @@
 #include "graf/connect.h"
 #include "graf/transform.h"
 #include "state.h"
+#include "surface.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -197,9 +198,7 @@ int WriteRun(std::span<SmallPoint> p, int r, int length, bool constantX, int w)
 
 DevicePoint SGrafVdcToDevice(SmallPoint p)
 {
-    const ElementTransform& d = SGrafElement(kElemDevice);
-    return {static_cast<std::int32_t>(SGrafForwardWideX(d, p.x)),
-            static_cast<std::int32_t>(SGrafForwardWideY(d, p.y))};
+    return GrafVdcPointToDevice({p.x, p.y});
 }
 
 DeviceRect SGrafVdcRectToDevice(const SmallRect& rect)
