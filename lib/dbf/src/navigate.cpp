@@ -316,7 +316,8 @@ std::int32_t DbfGoto(TableHandle table, std::int32_t record, bool& out)
     }
     auto failure = EngTrap([&] {
         slot.Set(TableFlag::kRecordChanged, false);
-        GoRecord(slot, record);
+        // Before the first record the engine stands on the first one.
+        GoRecord(slot, std::max(record, 0));
         EndRepair(slot);
     });
     if (!failure) {
