@@ -10,6 +10,7 @@
 #include "qel/error.h"
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +29,8 @@ struct EngineFailure
 struct DbfOrderState
 {
     std::string path;
-    bool staleAtOpen = false; // its times are not renewed at close: it was not current when opened
+    bool staleAtOpen = false; // it was not current when opened: it keeps its old time at close
+    std::filesystem::file_time_type openedTime{};
 };
 
 /// What the layer keeps of an open table beside its TableSlot.

@@ -127,9 +127,14 @@ bool CloseOrderOf(TableSlot& slot, int order)
         if (!info)
             return;
         NdxCloseOrder(area, order);
-        const bool keptCurrent = (extra.updateMask & (1u << order)) != 0 && !extra.orders[order].staleAtOpen;
+        const DbfOrderState& state = extra.orders[order];
+        const bool keptCurrent = (extra.updateMask & (1u << order)) != 0 && !state.staleAtOpen;
         if (slot.Has(TableFlag::kChangedSinceOpen) && keptCurrent && PathTouch(info->path) != 0)
             ok = false;
+        // Keys written into a stale index do not make it current: it keeps the time it had.
+        std::error_code ignored;
+        if (state.staleAtOpen)
+            std::filesystem::last_write_time(info->path, state.openedTime, ignored);
         extra.orders[order] = {};
     });
     if (failure) {
@@ -327,8 +332,9 @@ OrderHandle DbfOpenOrder(TableHandle table, const std::string& name, bool& stale
     }
     stale = PathIsStale(slot.fileName, path) != 0;
     const OrderHandle handle = AcceptOrder(table, slot, order);
+    std::error_code ignored;
     if (handle)
-        ExtraOf(slot).orders[order] = {path, stale};
+        ExtraOf(slot).orders[order] = {path, stale, std::filesystem::last_write_time(path, ignored)};
     return handle;
 }
 
@@ -352,7 +358,7 @@ OrderHandle DbfCreateOrderWorker(const std::string& name, const std::string& exp
     }
     const OrderHandle handle = AcceptOrder(table, slot, order);
     if (handle)
-        ExtraOf(slot).orders[order] = {path, false};
+        ExtraOf(slot).orders[order] = {path, false, {}};
     return handle;
 }
 
