@@ -9,31 +9,84 @@
 #include "state.h"
 #include "sys/units.h"
 
+#include <cctype>
 #include <map>
+#include <vector>
 
 namespace {
+
+constexpr int kExactDigits = 15;   // a mantissa of up to 15 digits is exact in a double
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+/// Reads a plain numeral ("[blanks][-]digits[.digits][blanks]") as the engine would, without its
+/// general conversion: the mantissa and the power of ten are exact, so their quotient is the
+/// correctly rounded value, as the general conversion gives. False for anything else (blanks
+/// only, '*', an exponent, too many digits), which the engine then reads.
+bool ReadPlainNumber(std::string_view text, double& out)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && *p == ' ')
+        ++p;
+    const bool negative = p < end && *p == '-';
+    p += negative ? 1 : 0;
+    std::uint64_t mantissa = 0;
+    const char* const whole = p;
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10)
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    std::ptrdiff_t digits = p - whole, decimals = 0;
+    if (p < end && *p == '.') {
+        const char* const fraction = ++p;
+        while (p < end && static_cast<unsigned char>(*p - '0') < 10)
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+        decimals = p - fraction;
+        digits += decimals;
+    }
+    if (digits == 0 || digits > kExactDigits)
+        return false;
+    while (p < end)
+        if (*p++ != ' ')
+            return false;
+    const double magnitude = decimals == 0 ? static_cast<double>(mantissa)
+                                           : static_cast<double>(mantissa) / kPowersOfTen[decimals];
+    out = negative ? -magnitude : magnitude;
+    return true;
+}
 
 /// A table-engine work area as the expression language reads it.
 class EngineArea : public AdlWorkArea
 {
 public:
-    explicit EngineArea(WorkArea& area) : area_(area) {}
+    explicit EngineArea(WorkArea& area) : area_(area)
+    {
+        for (const FieldDescriptor& field : WaFieldDescriptors(area_))
+            columns_.push_back({field.offset, field.width, field.type == 'N' || field.type == 'F'});
+    }
 
     int FindColumn(std::string_view name) override
     {
-        for (const FieldDescriptor& field : WaFieldDescriptors(area_)) {
-            if (field.name.size() != name.size())
-                continue;
-            if (std::equal(name.begin(), name.end(), field.name.begin(),
-                           [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) ==
-                                                       std::toupper(static_cast<unsigned char>(b)); }))
-                return static_cast<int>(&field - WaFieldDescriptors(area_).data());
+        const auto fields = WaFieldDescriptors(area_);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const std::string& field = fields[i].name;
+            if (field.size() == name.size() &&
+                std::equal(name.begin(), name.end(), field.begin(), [](char a, char b) {
+                    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+                }))
+                return static_cast<int>(i);
         }
         return -1;
     }
 
     AdlValue GetField(int column) override
     {
+        if (column >= 0 && static_cast<std::size_t>(column) < columns_.size()) {
+            const Column& c = columns_[static_cast<std::size_t>(column)];
+            double number = 0;
+            if (c.numeric && WaState(area_) == PositionState::OnRecord &&
+                ReadPlainNumber(std::string_view(WaRecordForRead(area_) + c.offset, c.width), number))
+                return AdlValue::Number(number);
+        }
         const ColumnValue& value = WaGetField(area_, column);
         switch (value.kind) {
         case ColumnKind::Number:
@@ -49,10 +102,15 @@ public:
         }
     }
 
-    WorkArea& Area() const { return area_; }
-
 private:
+    struct Column
+    {
+        std::uint16_t offset;
+        std::uint8_t width;
+        bool numeric;
+    };
     WorkArea& area_;
+    std::vector<Column> columns_;
 };
 
 /// The work-area views of the open tables, by work area.
