@@ -175,8 +175,8 @@ int main()
     sqlite3_close(db);
     std::filesystem::remove_all(dir);
     if (ours != peer || ours <= 0) {
-        std::fprintf(stderr, "table-filter: counts differ: ours %lld, SQLite %lld\n", static_cast<long long>(ours),
-                     static_cast<long long>(peer));
+        std::fprintf(stderr, "table-filter: counts differ: ours %lld, SQLite %lld\n",
+                     static_cast<long long>(ours), static_cast<long long>(peer));
         return 1;
     }
     BenchReport("table-filter", ourSeconds, peerSeconds);

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kExactDigits = 15;   // a mantissa of up to 15 digits is exact in a double
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+constexpr int kExactDigits = 15; // a mantissa of up to 15 digits is exact in a double
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 /// Reads a plain numeral ("[blanks][-]digits[.digits][blanks]") as the engine would, without its
@@ -71,7 +71,8 @@ public:
             const std::string& field = fields[i].name;
             if (field.size() == name.size() &&
                 std::equal(name.begin(), name.end(), field.begin(), [](char a, char b) {
-                    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+                    return std::toupper(static_cast<unsigned char>(a)) ==
+                           std::toupper(static_cast<unsigned char>(b));
                 }))
                 return static_cast<int>(i);
         }
@@ -190,7 +191,8 @@ int StoreResult(const AdlValue& value, bool keep, DbfValue& out)
     }
 }
 
-int Evaluate(FeatureHandle record, std::string_view expression, std::uint16_t mode, DbfValue& out, bool report)
+int Evaluate(FeatureHandle record, std::string_view expression, std::uint16_t mode, DbfValue& out,
+             bool report)
 {
     const bool keep = (mode & kDbfEvalKeepKinds) != 0;
     if (AdlIsBlankText(expression.substr(0, expression.find('\0')))) {

@@ -118,17 +118,25 @@ int ConvertPlain(std::uint8_t a, const DbfValue& s, std::uint8_t b, DbfValue& d)
     switch (b) {
     case DbfKind::kNumber:
         switch (a) {
-        case DbfKind::kNumber: d.number = s.number; break;
-        case DbfKind::kDate: d.number = s.day == kDbfMissingDate ? kDbfMissingNumber : s.day; break;
-        case DbfKind::kLogical: d.number = s.logical == kDbfMissingLogical ? kDbfMissingNumber : (s.logical ? 1.0 : 0.0); break;
+        case DbfKind::kNumber:
+            d.number = s.number;
+            break;
+        case DbfKind::kDate:
+            d.number = s.day == kDbfMissingDate ? kDbfMissingNumber : s.day;
+            break;
+        case DbfKind::kLogical:
+            d.number = s.logical == kDbfMissingLogical ? kDbfMissingNumber : (s.logical ? 1.0 : 0.0);
+            break;
         case DbfKind::kText: {
             std::size_t end = 0;
-            d.number = Blank(s.text) ? kDbfMissingNumber
+            d.number = Blank(s.text)                           ? kDbfMissingNumber
                        : s.text.find('*') != std::string::npos ? kDbfOverflowNumber
-                                                                : AdlScanNumber(s.text, end);
+                                                               : AdlScanNumber(s.text, end);
             break;
         }
-        default: d.number = kDbfMissingNumber; break;
+        default:
+            d.number = kDbfMissingNumber;
+            break;
         }
         return 1;
     case DbfKind::kDate:
@@ -138,18 +146,27 @@ int ConvertPlain(std::uint8_t a, const DbfValue& s, std::uint8_t b, DbfValue& d)
                         ? kDbfMissingDate
                         : static_cast<std::int32_t>(s.number);
             break;
-        case DbfKind::kDate: d.day = s.day; break;
-        case DbfKind::kText:
-            d.day = Blank(s.text) || s.text.find('*') != std::string::npos ? kDbfMissingDate
-                                                                           : StrParseDate(s.text, FormatInForce());
+        case DbfKind::kDate:
+            d.day = s.day;
             break;
-        default: d.day = kDbfMissingDate; break;
+        case DbfKind::kText:
+            d.day = Blank(s.text) || s.text.find('*') != std::string::npos
+                        ? kDbfMissingDate
+                        : StrParseDate(s.text, FormatInForce());
+            break;
+        default:
+            d.day = kDbfMissingDate;
+            break;
         }
         return 1;
     case DbfKind::kLogical:
         switch (a) {
-        case DbfKind::kNumber: d.logical = IsMissing(s.number) ? kDbfMissingLogical : (s.number != 0 ? 1 : 0); break;
-        case DbfKind::kLogical: d.logical = s.logical; break;
+        case DbfKind::kNumber:
+            d.logical = IsMissing(s.number) ? kDbfMissingLogical : (s.number != 0 ? 1 : 0);
+            break;
+        case DbfKind::kLogical:
+            d.logical = s.logical;
+            break;
         case DbfKind::kText: {
             if (Blank(s.text) || s.text.find('*') != std::string::npos) {
                 d.logical = kDbfMissingLogical;
@@ -159,16 +176,28 @@ int ConvertPlain(std::uint8_t a, const DbfValue& s, std::uint8_t b, DbfValue& d)
             d.logical = std::strchr("TtYy1", first) != nullptr ? 1 : 0;
             break;
         }
-        default: d.logical = kDbfMissingLogical; break;
+        default:
+            d.logical = kDbfMissingLogical;
+            break;
         }
         return 1;
     case DbfKind::kText:
         switch (a) {
-        case DbfKind::kNumber: d.text = NumberText(s.number); break;
-        case DbfKind::kDate: d.text = StrFormatDate(s.day, FormatInForce()); break;
-        case DbfKind::kLogical: d.text = s.logical == kDbfMissingLogical ? "" : (s.logical ? "T" : "F"); break;
-        case DbfKind::kText: d.text = s.text; break;
-        default: d.text.clear(); break;
+        case DbfKind::kNumber:
+            d.text = NumberText(s.number);
+            break;
+        case DbfKind::kDate:
+            d.text = StrFormatDate(s.day, FormatInForce());
+            break;
+        case DbfKind::kLogical:
+            d.text = s.logical == kDbfMissingLogical ? "" : (s.logical ? "T" : "F");
+            break;
+        case DbfKind::kText:
+            d.text = s.text;
+            break;
+        default:
+            d.text.clear();
+            break;
         }
         return 1;
     case DbfKind::kMemo:
@@ -197,7 +226,8 @@ int DbfGetFieldText(FieldId field, std::string& out)
         return 0;
     auto failure = EngTrap([&] {
         WorkArea& area = AreaOf(*slot);
-        const char* record = slot->Has(TableFlag::kRecordChanged) ? WaRecordForWrite(area) : WaRecordForRead(area);
+        const char* record =
+            slot->Has(TableFlag::kRecordChanged) ? WaRecordForWrite(area) : WaRecordForRead(area);
         out.assign(record + column->offset, column->width);
     });
     if (failure) {
@@ -261,7 +291,8 @@ int DbfPutFieldText(FieldId field, std::string_view text)
         slot->Set(TableFlag::kRecordChanged, true);
         slot->Set(TableFlag::kChangedSinceOpen, true);
         const std::size_t n = std::min<std::size_t>(text.size(), column->width);
-        std::memcpy(record + column->offset, text.data(), n);
+        if (n > 0)
+            std::memcpy(record + column->offset, text.data(), n);
         std::memset(record + column->offset + n, ' ', column->width - n);
     });
     if (failure) {

@@ -1,7 +1,8 @@
 // Find by key with a pattern; see dbf/findkey.h.
+#include "dbf/findkey.h"
+
 #include "adl/ndx.h"
 #include "codes.h"
-#include "dbf/findkey.h"
 #include "dbf/navigate.h"
 #include "state.h"
 

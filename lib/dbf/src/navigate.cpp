@@ -3,10 +3,11 @@
 // The layer's current record follows the engine's: after every engine move the slot takes over
 // the engine's record number (0-based), or kDbfNoRecord when the engine is off the records and no
 // repair puts it back.
+#include "dbf/navigate.h"
+
 #include "adl/eval.h"
 #include "adl/ndx.h"
 #include "codes.h"
-#include "dbf/navigate.h"
 #include "state.h"
 
 #include <cstring>
@@ -15,8 +16,8 @@
 namespace {
 
 constexpr double kSeekMissingNumeric = -1.0e37; // a blank number column's key
-constexpr double kSeekMissingDate = 0.0;         // a blank date column's key
-constexpr double kSeekOverflow = -1.0e36;        // a column of '*'
+constexpr double kSeekMissingDate = 0.0;        // a blank date column's key
+constexpr double kSeekOverflow = -1.0e36;       // a column of '*'
 constexpr double kOverflowBandLow = 5.0e36;
 constexpr double kOverflowBandHigh = 1.5e37;
 constexpr std::uint8_t kNumericKeyType = 1;

@@ -1,9 +1,10 @@
 // Rewriting a table with new column definitions; see dbf/restructure.h.
+#include "dbf/restructure.h"
+
 #include "adl/ndx.h"
 #include "codes.h"
 #include "dbf/field.h"
 #include "dbf/open.h"
-#include "dbf/restructure.h"
 #include "state.h"
 #include "sys/path.h"
 
@@ -18,23 +19,34 @@ constexpr std::uint16_t kErrEngineTooWide = 0x1006;
 char LetterOf(std::int32_t valueType)
 {
     switch (valueType) {
-    case 1: return 'L';
-    case 5: return 'F';
-    case 7: return 'D';
-    case 9: return 'C';
-    case 11: return 'M';
-    default: return 'N';
+    case 1:
+        return 'L';
+    case 5:
+        return 'F';
+    case 7:
+        return 'D';
+    case 9:
+        return 'C';
+    case 11:
+        return 'M';
+    default:
+        return 'N';
     }
 }
 
 std::uint8_t KindOf(char letter)
 {
     switch (letter) {
-    case 'L': return DbfKind::kLogical;
-    case 'D': return DbfKind::kDate;
-    case 'C': return DbfKind::kText;
-    case 'M': return DbfKind::kMemo;
-    default: return DbfKind::kNumber;
+    case 'L':
+        return DbfKind::kLogical;
+    case 'D':
+        return DbfKind::kDate;
+    case 'C':
+        return DbfKind::kText;
+    case 'M':
+        return DbfKind::kMemo;
+    default:
+        return DbfKind::kNumber;
     }
 }
 
@@ -111,7 +123,8 @@ void CopyRows(WorkArea& from, WorkArea& to, const std::vector<NewColumn>& column
             const FieldDescriptor& old = oldFields[static_cast<std::size_t>(column.source)];
             if (Blank(std::string_view(WaRecordForRead(from) + old.offset, old.width)))
                 continue;
-            const DbfValue value = Converted(WaGetField(from, column.source), old.type, column.descriptor.type);
+            const DbfValue value =
+                Converted(WaGetField(from, column.source), old.type, column.descriptor.type);
             try {
                 WaPutField(to, static_cast<int>(i), AsColumnValue(value, column.descriptor.type));
             } catch (const TableError& error) {
@@ -161,13 +174,12 @@ TableHandle DbfRestructureTable(TableHandle table, TbsHandle structure)
     }
     const std::string temporary = PathTempName(path);
     auto failure = EngTrap([&] {
-        WaCreateTable(temporary, std::vector<FieldDescriptor>(
-                                     [&] {
-                                         std::vector<FieldDescriptor> d;
-                                         for (const NewColumn& c : columns)
-                                             d.push_back(c.descriptor);
-                                         return d;
-                                     }()));
+        WaCreateTable(temporary, std::vector<FieldDescriptor>([&] {
+                          std::vector<FieldDescriptor> d;
+                          for (const NewColumn& c : columns)
+                              d.push_back(c.descriptor);
+                          return d;
+                      }()));
         WorkAreaPtr target = WaOpenTable(temporary, 0, false);
         CopyRows(AreaOf(slot), *target, columns);
         WaCloseTable(std::move(target));

@@ -1,6 +1,7 @@
 // Table side files and the header peek; see dbf/sidefile.h.
-#include "codes.h"
 #include "dbf/sidefile.h"
+
+#include "codes.h"
 #include "messages/dbf.h"
 #include "qel/message.h"
 #include "state.h"
@@ -41,8 +42,8 @@ void* TableData(TableHandle table)
 void AddFieldBlocks(TokBlkTable& blocks, TableHandle table)
 {
     const DbfSideFileHandlers& h = Handlers();
-    TokBlkAdd(blocks, {"EFldInfo", h.fieldInfoReader, h.fieldInfoWriter, TableData(table), 0, 0, kFieldInfoMax,
-                       kTokAllBlocks, kBlockFlags, 0});
+    TokBlkAdd(blocks, {"EFldInfo", h.fieldInfoReader, h.fieldInfoWriter, TableData(table), 0, 0,
+                       kFieldInfoMax, kTokAllBlocks, kBlockFlags, 0});
     TokBlkAdd(blocks, {"NdxFiles", h.indexFilesReader, nullptr, TableData(table), 0, 0, kIndexFilesMax,
                        kTokAllBlocks, kBlockFlags, 0});
 }
@@ -53,8 +54,8 @@ void AddAttrBlocks(TokBlkTable& blocks, void* record)
     const TokParam b = reinterpret_cast<TokParam>(record);
     TokBlkAdd(blocks, {"FileAttr", h.fileAttrReader, h.fileAttrWriter, nullptr, h.resourceHandle, b, 1,
                        kTokAllBlocks, kBlockFlags, 0});
-    TokBlkAdd(blocks, {"LyrSett", h.layerSettingsReader, h.layerSettingsWriter, nullptr, h.resourceHandle, b, 1,
-                       kTokAllBlocks, kBlockFlags, 0});
+    TokBlkAdd(blocks, {"LyrSett", h.layerSettingsReader, h.layerSettingsWriter, nullptr, h.resourceHandle, b,
+                       1, kTokAllBlocks, kBlockFlags, 0});
 }
 
 /// A missing side file: the side information must be written when the table can be written.
@@ -205,15 +206,16 @@ int DbfReadTableHeader(const std::string& name, FileAttrRecord& record)
     record.texts[0].clear();
     record.texts[1].clear();
     record.recordCount = header[4] | (header[5] << 8) | (header[6] << 16) | (std::uint32_t{header[7]} << 24);
-    record.updateTimes[0] = record.updateTimes[1] = LocalMidnight(header[1] + kYearBase, header[2], header[3]);
+    record.updateTimes[0] = record.updateTimes[1] =
+        LocalMidnight(header[1] + kYearBase, header[2], header[3]);
     record.words[0] = record.words[1] = -1;
     record.words[2] = record.words[3] = 1;
     record.flags = static_cast<std::uint16_t>((record.flags | FileAttrFlag::kAttributesMissing) &
                                               ~FileAttrFlag::kFourth);
-    record.flags = writable ? (record.flags | FileAttrFlag::kWritable)
-                            : (record.flags & ~FileAttrFlag::kWritable);
+    record.flags =
+        writable ? (record.flags | FileAttrFlag::kWritable) : (record.flags & ~FileAttrFlag::kWritable);
     DbfPeekFileAttr(path, record);
-    record.flags = (header[0] & kMemoBit) ? (record.flags | FileAttrFlag::kMemo)
-                                          : (record.flags & ~FileAttrFlag::kMemo);
+    record.flags =
+        (header[0] & kMemoBit) ? (record.flags | FileAttrFlag::kMemo) : (record.flags & ~FileAttrFlag::kMemo);
     return 0;
 }

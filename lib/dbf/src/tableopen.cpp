@@ -44,7 +44,7 @@ struct TypeRow
 };
 
 constexpr TypeRow kTypeRows[] = {
-    {'C', DbfKind::kText, 'C'}, {'D', DbfKind::kDate, 'D'},    {'F', DbfKind::kNumber, 'N'},
+    {'C', DbfKind::kText, 'C'},   {'D', DbfKind::kDate, 'D'},    {'F', DbfKind::kNumber, 'N'},
     {'N', DbfKind::kNumber, 'N'}, {'L', DbfKind::kLogical, 'L'}, {'M', DbfKind::kMemo, 'M'},
 };
 
@@ -189,7 +189,8 @@ int DbfSetCacheSize(std::uint16_t pages)
     return 1;
 }
 
-TableHandle DbfOpenTable(std::uint8_t fileId, const std::string& name, bool writable, std::uint16_t& columnCount)
+TableHandle DbfOpenTable(std::uint8_t fileId, const std::string& name, bool writable,
+                         std::uint16_t& columnCount)
 {
     columnCount = 0;
     if (DbfStatePtr() == nullptr || DbfSetCacheSize(kOpenCachePages) == 0)
@@ -235,8 +236,8 @@ TableHandle DbfOpenTable(std::uint8_t fileId, const std::string& name, bool writ
     return table;
 }
 
-TableHandle DbfCreateTable(std::uint8_t fileId, const std::string& name, std::span<const ExtFieldDesc> columns,
-                           bool apply)
+TableHandle DbfCreateTable(std::uint8_t fileId, const std::string& name,
+                           std::span<const ExtFieldDesc> columns, bool apply)
 {
     std::string stale = name;
     PathSetExt(stale, MsgText(kMsgExtCreateStale));

@@ -29,8 +29,8 @@ struct FlagSlot
 };
 
 constexpr FlagSlot kFlagSlots[] = {
-    {TbsCode::TwoBit, 0, 0x3, false},   {TbsCode::ReadOnly, 2, 0x1, false}, {TbsCode::Flag11, 3, 0x1, false},
-    {TbsCode::Flag12, 4, 0x1, true},    {TbsCode::Nibble15, 5, 0xF, false}, {TbsCode::Nibble16, 9, 0xF, false},
+    {TbsCode::TwoBit, 0, 0x3, false}, {TbsCode::ReadOnly, 2, 0x1, false}, {TbsCode::Flag11, 3, 0x1, false},
+    {TbsCode::Flag12, 4, 0x1, true},  {TbsCode::Nibble15, 5, 0xF, false}, {TbsCode::Nibble16, 9, 0xF, false},
 };
 
 struct FieldDef
@@ -137,26 +137,40 @@ template <typename T> bool Store(T& target, const T& value)
 std::string* FieldText(FieldDef& f, TbsCode code)
 {
     switch (code) {
-    case TbsCode::Name: return &f.name;
-    case TbsCode::FirstText: return &f.texts[0];
-    case TbsCode::SecondText: return &f.texts[1];
-    case TbsCode::ThirdText: return &f.texts[2];
-    case TbsCode::RelatedName: return &f.relatedName;
-    default: return nullptr;
+    case TbsCode::Name:
+        return &f.name;
+    case TbsCode::FirstText:
+        return &f.texts[0];
+    case TbsCode::SecondText:
+        return &f.texts[1];
+    case TbsCode::ThirdText:
+        return &f.texts[2];
+    case TbsCode::RelatedName:
+        return &f.relatedName;
+    default:
+        return nullptr;
     }
 }
 
 std::int32_t* FieldNumber(FieldDef& f, TbsCode code)
 {
     switch (code) {
-    case TbsCode::ValueType: return &f.valueType;
-    case TbsCode::Width: return &f.width;
-    case TbsCode::Decimals: return &f.decimals;
-    case TbsCode::SmallNumber: return &f.smallNumber;
-    case TbsCode::TargetColumn: return &f.target;
-    case TbsCode::SourceColumn: return &f.source;
-    case TbsCode::Position: return &f.position;
-    default: return nullptr;
+    case TbsCode::ValueType:
+        return &f.valueType;
+    case TbsCode::Width:
+        return &f.width;
+    case TbsCode::Decimals:
+        return &f.decimals;
+    case TbsCode::SmallNumber:
+        return &f.smallNumber;
+    case TbsCode::TargetColumn:
+        return &f.target;
+    case TbsCode::SourceColumn:
+        return &f.source;
+    case TbsCode::Position:
+        return &f.position;
+    default:
+        return nullptr;
     }
 }
 
@@ -177,14 +191,19 @@ std::int32_t ReadFlag(const FieldDef& f, const FlagSlot& slot)
 std::size_t TextRoom(TbsCode code)
 {
     switch (code) {
-    case TbsCode::ThirdText: return kLongTextRoom;
+    case TbsCode::ThirdText:
+        return kLongTextRoom;
     case TbsCode::FirstText:
     case TbsCode::SecondText:
-    case TbsCode::FurtherText: return kShortTextRoom;
+    case TbsCode::FurtherText:
+        return kShortTextRoom;
     case TbsCode::LayerName:
-    case TbsCode::LinkLayer: return kLayerNameRoom;
-    case TbsCode::CoordSys: return kCoordSysRoom;
-    default: return kNameRoom;
+    case TbsCode::LinkLayer:
+        return kLayerNameRoom;
+    case TbsCode::CoordSys:
+        return kCoordSysRoom;
+    default:
+        return kNameRoom;
     }
 }
 
@@ -197,14 +216,22 @@ bool IsName(TbsCode code)
 std::string* TableText(Structure& s, TbsCode code)
 {
     switch (code) {
-    case TbsCode::XColumn: return &s.xName;
-    case TbsCode::YColumn: return &s.yName;
-    case TbsCode::KeyColumn: return &s.keyName;
-    case TbsCode::LayerName: return &s.layerName;
-    case TbsCode::FurtherText: return &s.furtherText;
-    case TbsCode::LinkLayer: return &s.linkLayer;
-    case TbsCode::CoordSys: return &s.coordSys;
-    default: return nullptr;
+    case TbsCode::XColumn:
+        return &s.xName;
+    case TbsCode::YColumn:
+        return &s.yName;
+    case TbsCode::KeyColumn:
+        return &s.keyName;
+    case TbsCode::LayerName:
+        return &s.layerName;
+    case TbsCode::FurtherText:
+        return &s.furtherText;
+    case TbsCode::LinkLayer:
+        return &s.linkLayer;
+    case TbsCode::CoordSys:
+        return &s.coordSys;
+    default:
+        return nullptr;
     }
 }
 
@@ -235,11 +262,16 @@ std::uint32_t ClassOf(const Structure& s, const FieldDef& f)
 std::int32_t TargetPosition(const Structure& s, const FieldDef* reference, int mode)
 {
     switch (mode) {
-    case kTbsFirst: return 1;
-    case kTbsLast: return static_cast<std::int32_t>(s.order.size());
-    case kTbsAfter: return reference != nullptr ? reference->position + 1 : 0;
-    case kTbsBefore: return reference != nullptr ? reference->position : 0;
-    default: return 0;
+    case kTbsFirst:
+        return 1;
+    case kTbsLast:
+        return static_cast<std::int32_t>(s.order.size());
+    case kTbsAfter:
+        return reference != nullptr ? reference->position + 1 : 0;
+    case kTbsBefore:
+        return reference != nullptr ? reference->position : 0;
+    default:
+        return 0;
     }
 }
 
@@ -276,7 +308,10 @@ TbsFieldId TbsInsertField(TbsHandle structure, TbsFieldId reference, int mode)
     auto field = std::make_unique<FieldDef>();
     field->id = s->nextFieldId++;
     if (mode == kTbsFirst || mode == kTbsBefore) {
-        field->position = TargetPosition(*s, s->order.empty() || refIndex < 0 ? nullptr : s->order[static_cast<std::size_t>(refIndex)].get(), mode);
+        field->position = TargetPosition(
+            *s,
+            s->order.empty() || refIndex < 0 ? nullptr : s->order[static_cast<std::size_t>(refIndex)].get(),
+            mode);
         if (field->position > 0)
             ShiftPositions(*s, field->position, 1, nullptr);
     }
@@ -403,7 +438,8 @@ int TbsSetProperty(TbsHandle structure, TbsFieldId field, TbsCode code, const Tb
         return 0;
     if (IsIgnoredCode(code) || code == TbsCode::FieldCount)
         return 1;
-    const std::string text = IsName(code) ? Upper(value.text, TextRoom(code)) : value.text.substr(0, TextRoom(code));
+    const std::string text =
+        IsName(code) ? Upper(value.text, TextRoom(code)) : value.text.substr(0, TextRoom(code));
     if (IsTableCode(code)) {
         bool changed = false;
         if (std::string* target = TableText(*s, code))
@@ -429,8 +465,8 @@ int TbsSetProperty(TbsHandle structure, TbsFieldId field, TbsCode code, const Tb
         std::uint16_t raw = static_cast<std::uint16_t>(value.number) & flag->mask;
         if (flag->inverted)
             raw = value.number != 0 ? 0 : 1;
-        const std::uint16_t word = static_cast<std::uint16_t>((f->flagWord & ~(flag->mask << flag->shift)) |
-                                                              (raw << flag->shift));
+        const std::uint16_t word =
+            static_cast<std::uint16_t>((f->flagWord & ~(flag->mask << flag->shift)) | (raw << flag->shift));
         changed = Store(f->flagWord, word);
     }
     if (!changed)

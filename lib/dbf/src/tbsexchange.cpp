@@ -23,30 +23,30 @@ struct PropertyRow
 };
 
 constexpr PropertyRow kLoaded[] = {
-    {TbsProp::kWidth, TbsCode::Width},         {TbsProp::kDecimals, TbsCode::Decimals},
-    {TbsProp::kSmall, TbsCode::SmallNumber},   {TbsProp::kFlag9, TbsCode::Flag12},
-    {TbsProp::kFlag11, TbsCode::Flag11},       {TbsProp::kTwoBit, TbsCode::TwoBit},
-    {TbsProp::kReadOnly, TbsCode::ReadOnly},   {TbsProp::kFirstText, TbsCode::FirstText},
+    {TbsProp::kWidth, TbsCode::Width},           {TbsProp::kDecimals, TbsCode::Decimals},
+    {TbsProp::kSmall, TbsCode::SmallNumber},     {TbsProp::kFlag9, TbsCode::Flag12},
+    {TbsProp::kFlag11, TbsCode::Flag11},         {TbsProp::kTwoBit, TbsCode::TwoBit},
+    {TbsProp::kReadOnly, TbsCode::ReadOnly},     {TbsProp::kFirstText, TbsCode::FirstText},
     {TbsProp::kSecondText, TbsCode::SecondText}, {TbsProp::kNibble17, TbsCode::Nibble15},
-    {TbsProp::kNibble18, TbsCode::Nibble16},   {TbsProp::kRelatedName, TbsCode::RelatedName},
+    {TbsProp::kNibble18, TbsCode::Nibble16},     {TbsProp::kRelatedName, TbsCode::RelatedName},
     {TbsProp::kPosition, TbsCode::Position},
 };
 
 constexpr PropertyRow kApplied[] = {
-    {TbsProp::kSmall, TbsCode::SmallNumber},     {TbsProp::kFlag9, TbsCode::Flag12},
-    {TbsProp::kFlag11, TbsCode::Flag11},         {TbsProp::kTwoBit, TbsCode::TwoBit},
-    {TbsProp::kFirstText, TbsCode::FirstText},   {TbsProp::kSecondText, TbsCode::SecondText},
-    {TbsProp::kLongText, TbsCode::ThirdText},    {TbsProp::kNibble17, TbsCode::Nibble15},
-    {TbsProp::kNibble18, TbsCode::Nibble16},     {TbsProp::kRelatedName, TbsCode::RelatedName},
+    {TbsProp::kSmall, TbsCode::SmallNumber},   {TbsProp::kFlag9, TbsCode::Flag12},
+    {TbsProp::kFlag11, TbsCode::Flag11},       {TbsProp::kTwoBit, TbsCode::TwoBit},
+    {TbsProp::kFirstText, TbsCode::FirstText}, {TbsProp::kSecondText, TbsCode::SecondText},
+    {TbsProp::kLongText, TbsCode::ThirdText},  {TbsProp::kNibble17, TbsCode::Nibble15},
+    {TbsProp::kNibble18, TbsCode::Nibble16},   {TbsProp::kRelatedName, TbsCode::RelatedName},
     {TbsProp::kPosition, TbsCode::Position},
 };
 
 /// A file attribute and the table-level code that mirrors it.
 constexpr PropertyRow kTableRows[] = {
-    {TbsAttr::kKeyColumn, TbsCode::KeyColumn},   {TbsAttr::kLinkKind, TbsCode::LinkKind},
-    {TbsAttr::kLayerName, TbsCode::LayerName},   {TbsAttr::kFurtherText, TbsCode::FurtherText},
-    {TbsAttr::kLinkLayer, TbsCode::LinkLayer},   {TbsAttr::kXColumn, TbsCode::XColumn},
-    {TbsAttr::kYColumn, TbsCode::YColumn},       {TbsAttr::kCoordSys, TbsCode::CoordSys},
+    {TbsAttr::kKeyColumn, TbsCode::KeyColumn}, {TbsAttr::kLinkKind, TbsCode::LinkKind},
+    {TbsAttr::kLayerName, TbsCode::LayerName}, {TbsAttr::kFurtherText, TbsCode::FurtherText},
+    {TbsAttr::kLinkLayer, TbsCode::LinkLayer}, {TbsAttr::kXColumn, TbsCode::XColumn},
+    {TbsAttr::kYColumn, TbsCode::YColumn},     {TbsAttr::kCoordSys, TbsCode::CoordSys},
 };
 
 bool IsTextCode(TbsCode code)
@@ -134,7 +134,9 @@ int TbsLoadFromTable(TbsDatabase& db, TbsHandle s, std::int32_t layer, int flags
 {
     const int before = TbsFieldCount(s);
     const TbsMarks marks = TbsGetMarks(s);
-    const int options = (flags & kTbsLoadGeographic) ? kWalkGeographic : (flags & kTbsLoadTable) ? kWalkTable : 0;
+    const int options = (flags & kTbsLoadGeographic) ? kWalkGeographic
+                        : (flags & kTbsLoadTable)    ? kWalkTable
+                                                     : 0;
     std::vector<TbsFieldId> added;
     bool ok = true;
     std::int32_t previousFile = -1;

@@ -38,17 +38,23 @@ constexpr TypeRule kMemo{1, 10, false, 0, 0x03};
 const TypeRule* RuleOf(std::int32_t valueType)
 {
     switch (valueType) {
-    case 1: return &kLogical;
+    case 1:
+        return &kLogical;
     case 2:
     case 3:
     case 4:
     case 5:
     case 6:
-    case 14: return &kNumber;
-    case 7: return &kDate;
-    case 9: return &kCharacter;
-    case 11: return &kMemo;
-    default: return nullptr;
+    case 14:
+        return &kNumber;
+    case 7:
+        return &kDate;
+    case 9:
+        return &kCharacter;
+    case 11:
+        return &kMemo;
+    default:
+        return nullptr;
     }
 }
 
@@ -187,12 +193,13 @@ TbsInvalid CheckTable(TbsDatabase* db, TbsHandle s, int flags, std::string& show
         return TbsInvalid::SameXY;
     if (db == nullptr)
         return TbsInvalid::Valid;
-    const int check = db->CheckCoordColumns(
-        Number(s, x, TbsCode::ValueType), Number(s, x, TbsCode::Width), Number(s, x, TbsCode::Decimals),
-        Number(s, y, TbsCode::ValueType), Number(s, y, TbsCode::Width), Number(s, y, TbsCode::Decimals),
-        Text(s, {}, TbsCode::CoordSys));
-    constexpr TbsInvalid kCoordCodes[] = {TbsInvalid::Valid,     TbsInvalid::BadXColumn, TbsInvalid::XNarrow,
-                                          TbsInvalid::BadYColumn, TbsInvalid::YNarrow,    TbsInvalid::NoCoordSys};
+    const int check = db->CheckCoordColumns(Number(s, x, TbsCode::ValueType), Number(s, x, TbsCode::Width),
+                                            Number(s, x, TbsCode::Decimals), Number(s, y, TbsCode::ValueType),
+                                            Number(s, y, TbsCode::Width), Number(s, y, TbsCode::Decimals),
+                                            Text(s, {}, TbsCode::CoordSys));
+    constexpr TbsInvalid kCoordCodes[] = {TbsInvalid::Valid,   TbsInvalid::BadXColumn,
+                                          TbsInvalid::XNarrow, TbsInvalid::BadYColumn,
+                                          TbsInvalid::YNarrow, TbsInvalid::NoCoordSys};
     return check >= 0 && check <= 5 ? kCoordCodes[check] : TbsInvalid::Valid;
 }
 

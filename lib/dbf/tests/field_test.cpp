@@ -101,11 +101,16 @@ TEST(Convert, KindsConvertByTheTable)
         double expected; // the destination read as a number
     };
     const Case cases[] = {
-        {1, 70000.0, "", 0, 251, 0},          {1, 2147483647.0, "", 0, 252, 0},
-        {1, 2147483646.0, "", 0, 252, 2147483646.0}, {1, 1250.5, "", 0, 4, 1250},
-        {1, 100.0, "", 0, 4, -1},             {16, 0, "  yes", 0, 8, 1},
-        {16, 0, "no", 0, 8, 0},               {16, 0, "", 0, 8, 0xFF},
-        {8, 0, "", 1, 1, 1.0},                {16, 0, "12*", 0, 1, 1.0e37},
+        {1, 70000.0, "", 0, 251, 0},
+        {1, 2147483647.0, "", 0, 252, 0},
+        {1, 2147483646.0, "", 0, 252, 2147483646.0},
+        {1, 1250.5, "", 0, 4, 1250},
+        {1, 100.0, "", 0, 4, -1},
+        {16, 0, "  yes", 0, 8, 1},
+        {16, 0, "no", 0, 8, 0},
+        {16, 0, "", 0, 8, 0xFF},
+        {8, 0, "", 1, 1, 1.0},
+        {16, 0, "12*", 0, 1, 1.0e37},
         {16, 0, " 2.5", 0, 1, 2.5},
     };
     for (const Case& c : cases) {
@@ -116,11 +121,21 @@ TEST(Convert, KindsConvertByTheTable)
         ASSERT_EQ(DbfConvertValue(c.from, in, c.to, out), 1);
         double got = 0;
         switch (c.to) {
-        case 251: got = out.int16; break;
-        case 252: got = out.int32; break;
-        case 4: got = out.day; break;
-        case 8: got = out.logical; break;
-        default: got = out.number; break;
+        case 251:
+            got = out.int16;
+            break;
+        case 252:
+            got = out.int32;
+            break;
+        case 4:
+            got = out.day;
+            break;
+        case 8:
+            got = out.logical;
+            break;
+        default:
+            got = out.number;
+            break;
         }
         EXPECT_EQ(got, c.expected) << int(c.from) << " -> " << int(c.to) << " " << c.number << c.text;
     }

@@ -56,7 +56,8 @@ protected:
         std::fclose(file);
         fs::create_directory(Path("Mixed Case Dir"));
         const std::string table = Path("Mixed Case Dir/Some Table.dbf");
-        Shell("ogr2ogr -f 'ESRI Shapefile' " + Quoted(table) + " " + Quoted(csv) + " -oo AUTODETECT_TYPE=YES");
+        Shell("ogr2ogr -f 'ESRI Shapefile' " + Quoted(table) + " " + Quoted(csv) +
+              " -oo AUTODETECT_TYPE=YES");
         EXPECT_TRUE(fs::exists(table));
         return table;
     }

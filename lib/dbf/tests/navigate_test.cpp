@@ -10,10 +10,7 @@ constexpr std::int16_t kFirst = 0, kCurrent = 1, kLast = 2;
 class Navigation : public DbfTest
 {
 protected:
-    TableHandle Five()
-    {
-        return MakeTable("five.dbf", {{"A", 1}, {"B", 2}, {"C", 3}, {"D", 4}, {"E", 5}});
-    }
+    TableHandle Five() { return MakeTable("five.dbf", {{"A", 1}, {"B", 2}, {"C", 3}, {"D", 4}, {"E", 5}}); }
 
     OrderHandle Order(TableHandle table, const std::string& name, const std::string& key)
     {
@@ -55,7 +52,8 @@ TEST_F(Navigation, PositionReachesRecordsAndReportsTheEnds)
 
 TEST_F(Navigation, SteppingPassesOverDeletedRecordsAndStopsAtTheLastLiveOne)
 {
-    const TableHandle table = MakeTable("six.dbf", {{"A", 1}, {"B", 2}, {"C", 3}, {"D", 4}, {"E", 5}, {"F", 6}});
+    const TableHandle table =
+        MakeTable("six.dbf", {{"A", 1}, {"B", 2}, {"C", 3}, {"D", 4}, {"E", 5}, {"F", 6}});
     bool out = false;
     for (const std::int32_t record : {1, 2, 3, 5}) {
         DbfGoto(table, record, out);
@@ -70,7 +68,8 @@ TEST_F(Navigation, SteppingPassesOverDeletedRecordsAndStopsAtTheLastLiveOne)
 
 TEST_F(Navigation, NumberKeysAreNeverReadAsText)
 {
-    const TableHandle table = MakeTable("num.dbf", {{"ONE", 1}, {"SMALL", 0.0329}, {"BLANK", 0}, {"FIVE", 5}});
+    const TableHandle table =
+        MakeTable("num.dbf", {{"ONE", 1}, {"SMALL", 0.0329}, {"BLANK", 0}, {"FIVE", 5}});
     bool out = false;
     DbfGoto(table, 2, out);
     EXPECT_EQ(DbfPutFieldText(Field(table, 1), ""), 1); // a blank number

@@ -89,7 +89,8 @@ TEST_F(Opening, ANinthOrderIsRefusedAndTheEightStay)
 {
     const TableHandle table = MakeTable("t.dbf", {{"A", 1}});
     for (int i = 1; i <= kDbfMaxIndexOrders; ++i)
-        ASSERT_EQ(DbfCreateOrderWorker(Path("o" + std::to_string(i)), "NAME", table).Order(), i) << ErrCodeText();
+        ASSERT_EQ(DbfCreateOrderWorker(Path("o" + std::to_string(i)), "NAME", table).Order(), i)
+            << ErrCodeText();
     EXPECT_FALSE(DbfCreateOrderWorker(Path("o9"), "NAME", table));
     EXPECT_EQ(ErrCodeFull().value, 41061);
     ErrReset();
@@ -105,7 +106,8 @@ TEST_F(Opening, AnIndexIsStaleWhenMoreThanFiveSecondsOlderThanItsTable)
     DbfCreateOrderWorker(Path("name"), "NAME", table);
     DbfCloseTable(table);
     for (const auto& [seconds, expected] : {std::pair{3, false}, std::pair{6, true}}) {
-        fs::last_write_time(Path("name.NDX"), fs::last_write_time(Path("t.dbf")) - std::chrono::seconds(seconds));
+        fs::last_write_time(Path("name.NDX"),
+                            fs::last_write_time(Path("t.dbf")) - std::chrono::seconds(seconds));
         std::uint16_t count = 0;
         table = DbfOpenTable(kFile, Path("t.dbf"), false, count);
         bool stale = !expected;

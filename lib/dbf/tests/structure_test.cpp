@@ -189,8 +189,10 @@ TEST(TableStructures, TheKeyColumnAndTheTableAsAWholeAreChecked)
         return TbsValidate(nullptr, s, kTbsQuiet);
     };
     EXPECT_EQ(check([](TbsHandle) {}), TbsInvalid::Valid);
-    EXPECT_EQ(check([](TbsHandle s) { SetNumber(s, TbsFieldAt(s, 0), TbsCode::Width, 101); }), TbsInvalid::KeyTooWide);
-    EXPECT_EQ(check([](TbsHandle s) { SetNumber(s, TbsFieldAt(s, 0), TbsCode::ValueType, 6); }), TbsInvalid::BadKey);
+    EXPECT_EQ(check([](TbsHandle s) { SetNumber(s, TbsFieldAt(s, 0), TbsCode::Width, 101); }),
+              TbsInvalid::KeyTooWide);
+    EXPECT_EQ(check([](TbsHandle s) { SetNumber(s, TbsFieldAt(s, 0), TbsCode::ValueType, 6); }),
+              TbsInvalid::BadKey);
     EXPECT_EQ(check([](TbsHandle s) { TbsSetProperty(s, {}, TbsCode::KeyColumn, TbsValue::Text("")); }),
               TbsInvalid::BadKey);
     EXPECT_EQ(check([](TbsHandle s) {
@@ -229,15 +231,32 @@ public:
         constexpr int kTypes[] = {9, 7, 5, 6, 1, 11};
         out = {};
         switch (property) {
-        case TbsProp::kName: out.text = d->name; break;
-        case TbsProp::kValueType: out.number = kTypes[std::string("CDFNLM").find(d->type)]; break;
-        case TbsProp::kWidth: out.number = d->width; break;
-        case TbsProp::kDecimals: out.number = d->decimals; break;
-        case TbsProp::kFirstText: out.text = d->firstText; break;
-        case TbsProp::kSecondText: out.text = d->secondText; break;
-        case TbsProp::kPosition: out.number = d->position; break;
-        case TbsProp::kSmall: out.number = d->property8; break;
-        default: break;
+        case TbsProp::kName:
+            out.text = d->name;
+            break;
+        case TbsProp::kValueType:
+            out.number = kTypes[std::string("CDFNLM").find(d->type)];
+            break;
+        case TbsProp::kWidth:
+            out.number = d->width;
+            break;
+        case TbsProp::kDecimals:
+            out.number = d->decimals;
+            break;
+        case TbsProp::kFirstText:
+            out.text = d->firstText;
+            break;
+        case TbsProp::kSecondText:
+            out.text = d->secondText;
+            break;
+        case TbsProp::kPosition:
+            out.number = d->position;
+            break;
+        case TbsProp::kSmall:
+            out.number = d->property8;
+            break;
+        default:
+            break;
         }
         return true;
     }

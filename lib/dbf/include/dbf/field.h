@@ -19,11 +19,11 @@ inline constexpr std::uint8_t kDbfMissingLogical = 0xFF;
 
 /// The binary storage kinds of the converter (geographic file columns).
 namespace DbfKind {
-inline constexpr std::uint8_t kShort = 251;   // 16-bit signed integer
-inline constexpr std::uint8_t kLong = 252;    // 32-bit signed integer
-inline constexpr std::uint8_t kLong2 = 253;   // 32-bit signed integer
-inline constexpr std::uint8_t kFloat = 254;   // 32-bit float
-inline constexpr std::uint8_t kShort2 = 255;  // 16-bit signed integer
+inline constexpr std::uint8_t kShort = 251;  // 16-bit signed integer
+inline constexpr std::uint8_t kLong = 252;   // 32-bit signed integer
+inline constexpr std::uint8_t kLong2 = 253;  // 32-bit signed integer
+inline constexpr std::uint8_t kFloat = 254;  // 32-bit float
+inline constexpr std::uint8_t kShort2 = 255; // 16-bit signed integer
 } // namespace DbfKind
 
 /// A value of one kind: the member of that kind holds it.

@@ -17,12 +17,13 @@
 /// Opens the table at path (".DBF" is added when the name has no extension) for the file id.
 /// The TableHandle (file id << 8), 0 on failure with the error pending. The table stands on its
 /// first record in record-number order.
-TableHandle DbfOpenTable(std::uint8_t fileId, const std::string& path, bool writable, std::uint16_t& columnCount);
+TableHandle DbfOpenTable(std::uint8_t fileId, const std::string& path, bool writable,
+                         std::uint16_t& columnCount);
 
 /// Creates a table with the descriptors' columns and opens it for writing; with apply the
 /// descriptors' side values are stored too. 0 on failure (a created file is removed again).
-TableHandle DbfCreateTable(std::uint8_t fileId, const std::string& path, std::span<const ExtFieldDesc> columns,
-                           bool apply);
+TableHandle DbfCreateTable(std::uint8_t fileId, const std::string& path,
+                           std::span<const ExtFieldDesc> columns, bool apply);
 
 /// Closes a table with its orders: 0, or -1 when the handle is unknown or anything failed to be
 /// written back.

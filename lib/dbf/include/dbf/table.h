@@ -56,7 +56,7 @@ inline constexpr int kDbfTextArea = 18233;
 /// Bits of a TableSlot's flags.
 namespace TableFlag {
 inline constexpr std::uint8_t kFree = 0x01;
-inline constexpr std::uint8_t kRecordChanged = 0x02;   // a write touched the current record since the last move
+inline constexpr std::uint8_t kRecordChanged = 0x02; // a write touched the current record since the last move
 inline constexpr std::uint8_t kSideInfoChanged = 0x04; // the side files must be written
 inline constexpr std::uint8_t kPadKeys = 0x10;         // character seek keys are padded to the key length
 inline constexpr std::uint8_t kDeletedStepping = 0x20; // moves pass over deleted records one by one
@@ -79,7 +79,7 @@ inline constexpr std::uint8_t kReadOnly = 0x01;
 inline constexpr std::uint8_t kFlag1 = 0x02;
 inline constexpr std::uint8_t kMemo = 0x04; // set for memo columns at open; reported inverted as property 9
 inline constexpr std::uint8_t kFlag3 = 0x08;
-inline constexpr std::uint8_t kTakenOver = 0x0F; // the bits DbfSetFieldInfo stores
+inline constexpr std::uint8_t kTakenOver = 0x0F;  // the bits DbfSetFieldInfo stores
 inline constexpr std::uint8_t kOriginMask = 0x30; // non-zero for the built-in columns of geographic files
 inline constexpr std::uint8_t kLongTextChanged = 0x40;
 } // namespace FieldFlag
@@ -92,26 +92,26 @@ struct ExtFieldDesc
     char type = 'C';  // C, D, F, L, M or N, as in the file
     std::uint8_t width = 0;
     std::uint8_t decimals = 0;
-    std::uint16_t offset = 0;       // in the record, after the deletion byte
-    std::uint8_t storedLength = 0;  // 0 for table columns
+    std::uint16_t offset = 0;      // in the record, after the deletion byte
+    std::uint8_t storedLength = 0; // 0 for table columns
     std::uint8_t column = 0;
     FieldId id;
-    std::uint8_t kind = 0;          // a DbfKind
-    char displayType = 'C';         // C, D, N, L or M ('F' columns show as 'N')
-    std::uint8_t dateFlag = 0;      // 2 for 'D' columns
-    std::string firstText;          // property 20
-    std::string secondText;         // property 21
-    std::uint8_t displayWidth = 0;  // property 26
-    std::uint8_t displayByte = 0;   // property 1: 2 for number columns at open
-    std::uint8_t flags = 0;         // FieldFlag bits
+    std::uint8_t kind = 0;         // a DbfKind
+    char displayType = 'C';        // C, D, N, L or M ('F' columns show as 'N')
+    std::uint8_t dateFlag = 0;     // 2 for 'D' columns
+    std::string firstText;         // property 20
+    std::string secondText;        // property 21
+    std::uint8_t displayWidth = 0; // property 26
+    std::uint8_t displayByte = 0;  // property 1: 2 for number columns at open
+    std::uint8_t flags = 0;        // FieldFlag bits
     std::uint8_t property8 = 0;
     std::uint8_t property13 = 0;
-    std::string longText;           // property 7
+    std::string longText; // property 7
     std::uint16_t property23 = 0;
-    std::uint16_t position = 0;     // property 10, 1-based display position, 0 = none
+    std::uint16_t position = 0; // property 10, 1-based display position, 0 = none
     std::uint16_t code17 = 0;
     std::uint16_t code18 = 0;
-    std::string relatedName;        // property 27, at most 10 characters
+    std::string relatedName; // property 27, at most 10 characters
 };
 
 /// The bookkeeping of one open table.

@@ -30,7 +30,8 @@ public:
     virtual std::int32_t NextField(std::int32_t layer, std::int32_t after, int options) = 0;
     /// A column property; false when it cannot be read.
     virtual bool GetFieldProp(std::int32_t layer, std::int32_t field, int property, TbsValue& out) = 0;
-    virtual bool SetFieldProp(std::int32_t layer, std::int32_t field, int property, const TbsValue& value) = 0;
+    virtual bool SetFieldProp(std::int32_t layer, std::int32_t field, int property,
+                              const TbsValue& value) = 0;
     /// A file attribute; false when it cannot be read.
     virtual bool GetFileProp(std::int32_t file, int attribute, TbsValue& out) = 0;
     virtual void SetFileProp(std::int32_t file, int attribute, const TbsValue& value) = 0;
@@ -86,7 +87,8 @@ enum class TbsInvalid : int
 
 /// Load policies.
 inline constexpr int kTbsLoadAppend = 1, kTbsLoadSkip = 2, kTbsLoadRename = 4, kTbsLoadRefresh = 8,
-                     kTbsLoadGeographic = 0x10, kTbsLoadTable = 0x20, kTbsLoadSort = 0x40, kTbsLoadRefuse = 0x80;
+                     kTbsLoadGeographic = 0x10, kTbsLoadTable = 0x20, kTbsLoadSort = 0x40,
+                     kTbsLoadRefuse = 0x80;
 
 /// 1 for a valid field name: 1 to 10 characters, a capital letter first, then capitals, digits, '_'.
 int TbsIsValidFieldName(std::string_view name);
