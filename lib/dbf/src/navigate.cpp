@@ -95,31 +95,30 @@ std::int32_t SkipBy(TableSlot& slot, std::int32_t n, bool& out)
         return kDbfNoRecord;
     }
     slot.Set(TableFlag::kRecordChanged, false);
-    const bool hadRecord = true;
     std::int32_t lastGood = slot.current;
     std::int32_t result = kDbfMoveFailed;
     auto failure = EngTrap([&] {
-        if (n == 0 || !Stepping(slot)) {
-            WaSkip(AreaOf(slot), n, GoMode::Relative);
-            TakeOver(slot);
-            if (!OnRecord(slot)) {
-                out = true;
-                EndRepair(slot);
-                result = kDbfMoveFailed;
-                return;
-            }
-            EndRepair(slot);
+        if (n != 0 && Stepping(slot)) {
+            result = StepSingly(slot, n, out, lastGood);
+            return;
+        }
+        WorkArea& area = AreaOf(slot);
+        const std::uint32_t record = WaSkip(area, n, GoMode::Relative);
+        if (WaState(area) == PositionState::OnRecord) {
+            slot.current = static_cast<std::int32_t>(record) - 1;
             result = slot.current;
             return;
         }
-        result = StepSingly(slot, n, out, lastGood);
+        TakeOver(slot);
+        out = true;
+        EndRepair(slot);
     });
     if (!failure)
         return result;
     ReportEngine(*failure, slot.fileName);
     if (Stepping(slot))
         EngTrap([&] { GoRecord(slot, lastGood); });
-    else if (hadRecord)
+    else
         Resync(slot);
     out = true;
     RepairQuietly(slot);

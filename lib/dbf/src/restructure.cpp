@@ -198,13 +198,15 @@ TableHandle DbfRestructureTable(TableHandle table, TbsHandle structure)
     const std::uint8_t fileId = table.FileId();
     DbfCloseTable(table);
     std::filesystem::rename(temporary, path, ignored);
+    std::uint16_t count = 0;
     if (ignored) {
+        // The old table keeps its name: it opens again as it was.
         errno = ignored.value();
         ErrSetErrno(path, ErrArgKind::FileName);
         std::filesystem::remove(temporary, ignored);
+        DbfOpenTable(fileId, path, true, count);
         return {};
     }
-    std::uint16_t count = 0;
     const TableHandle reopened = DbfOpenTable(fileId, path, true, count);
     if (!reopened)
         return {};

@@ -81,7 +81,6 @@ void Put(TbsHandle s, TbsFieldId f, TbsCode code, std::int32_t n)
 TbsInvalid CheckWidths(TbsHandle s, TbsFieldId f, const TypeRule& rule, bool correct)
 {
     const std::int32_t width = Number(s, f, TbsCode::Width);
-    const std::int32_t decimals = Number(s, f, TbsCode::Decimals);
     if (!rule.numeric) {
         Put(s, f, TbsCode::Decimals, 0);
         if (width >= rule.minWidth && width <= rule.maxWidth)
@@ -111,7 +110,6 @@ TbsInvalid CheckWidths(TbsHandle s, TbsFieldId f, const TypeRule& rule, bool cor
             return TbsInvalid::BadDecimals;
         Put(s, f, TbsCode::Decimals, w < 2 ? 0 : w - 2);
     }
-    (void)decimals;
     return TbsInvalid::Valid;
 }
 

@@ -2,8 +2,10 @@
 #include "fixture.h"
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -205,6 +207,66 @@ TEST_F(Opening, SelectingAnotherTablesOrderChangesNothing)
     const OrderHandle order = DbfCreateOrderWorker(Path("b"), "NAME", b);
     EXPECT_EQ(DbfSelectOrder(a, order), DbfOrderHandle(a, kDbfRecordOrder));
     EXPECT_EQ(DbfSelectOrder(a, {}).Order(), kDbfRecordOrder);
+}
+
+} // namespace
+
+namespace {
+
+/// Caps the size of files this process writes, and lets writes beyond it fail instead of
+/// ending the process, for the lifetime of the guard.
+class FileSizeCap
+{
+public:
+    explicit FileSizeCap(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = saved_;
+        capped.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeCap()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, SIG_DFL);
+    }
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+TEST_F(Opening, AnIndexThatCannotBeWrittenBackFailsTheClose)
+{
+    const std::vector<ExtFieldDesc> columns = {Column("NAME", 'C', 100)};
+    const TableHandle table = DbfCreateTable(kFile, Path("t.dbf"), columns, false);
+    ASSERT_TRUE(DbfCreateOrderWorker(Path("name"), "NAME", table));
+    const auto indexSize = fs::file_size(Path("name.NDX"));
+    {
+        const FileSizeCap cap(indexSize);
+        for (int i = 0; i < 8; ++i) {
+            DbfAppendBlank(table);
+            DbfPutFieldText(Field(table, 0), std::string(1, static_cast<char>('A' + i)));
+        }
+        EXPECT_EQ(DbfCloseTable(table), -1);
+    }
+    EXPECT_NE(ErrCode(), 0);
+    EXPECT_LT(fs::file_size(Path("t.dbf")), indexSize);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EngineErrors, TheEnginesInternalErrorIsAnError)
+{
+    ErrReset();
+    ErrSetTable(0x1000, std::string("t.dbf"), ErrArgKind::FileName);
+    EXPECT_NE(ErrCode(), 0);
+    EXPECT_TRUE(ErrCodeFull().IsError());
+    ErrReset();
 }
 
 } // namespace

@@ -9,6 +9,6 @@
 
 /// Rewrites the open, writable table with the structure's fields and reopens it under the same
 /// handle. The new handle, or 0 with the error pending; on failure the old table stays as it was
-/// (closed only when the new one already took its name). Memo columns cannot be carried over and
+/// (reopened when the new one could not take its name). Memo columns cannot be carried over and
 /// refuse the rewrite.
 TableHandle DbfRestructureTable(TableHandle table, TbsHandle structure);
