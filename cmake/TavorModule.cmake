@@ -32,7 +32,7 @@ function(tavor_module name)
     set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES LABELS ${name}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVOR_SYSTEM_DIR=${TAVOR_SYSTEM_DIR}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MEROSYS=${TAVOR_SYSTEM_DIR}")
     add_dependencies(test_${name} tavor_resources)
   endif()
 endfunction()

@@ -2,6 +2,7 @@
 #include "dialogwidgets.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
+#include "registry.h"
 
 #include <QAbstractButton>
 #include <string>
@@ -119,7 +120,7 @@ void InstallSwatches(Dialog& dialog)
 {
     for (int i = 0; i < kColourBasicCount; ++i) {
         auto* button = static_cast<QAbstractButton*>(
-            DlgItemWindow(dialog, static_cast<std::uint16_t>(kItemFirstSwatch + i)));
+            WidgetOf(DlgItemWindow(dialog, static_cast<std::uint16_t>(kItemFirstSwatch + i))));
         button->setIcon(ColourSwatchIcon(ClrBasic(i), button->iconSize()));
         button->setToolTip(QString::fromStdString(ClrName(ClrBasic(i))));
     }
@@ -157,7 +158,7 @@ void ClrRegisterDialogs()
     DlgRegister(PickerSchema());
 }
 
-bool ClrPick(QWidget* owner, ColourValue& colour)
+bool ClrPick(WindowHandle owner, ColourValue& colour)
 {
     if (DlgFindSchema(kColourPickerTemplate) == nullptr)
         ClrRegisterDialogs();

@@ -1,12 +1,18 @@
 // The dialog runtime: Designer files loaded with QUiLoader, their controls bound to a working copy
 // of the state record through the schema.
+//
+// Invariants: a dialog is in the table of dialogs exactly while its window is in the window
+// registry; the window's class filter hands the events sent or posted to it to the dialog's
+// filter, and reports the window's destruction to it once, as the dialog's last event.
 #include "platform/dialog.h"
 
 #include "dialogwidgets.h"
+#include "platform/sysdir.h"
 #include "platform/text.h"
+#include "platform/window.h"
+#include "registry.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -22,10 +28,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QUiLoader>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 /// One open dialog. Its window is owned here and deleted by Destroy.
 class Dialog
@@ -37,7 +43,9 @@ public:
     DlgFilter filter;
     DlgFlags flags = DlgFlags::None;
     QPointer<DialogWindow> window;
-    std::vector<QWidget*> widgets; // per control, in schema order
+    WindowHandle handle;                    // the window in the registry; none once destroyed
+    std::vector<QPointer<QWidget>> widgets; // per control, in schema order
+    std::vector<WindowHandle> controls;     // their windows, in the same order
     std::map<std::uint16_t, DlgListHandle> lists;
     std::map<std::uint16_t, QPointer<PaintArea>> painters;
     std::set<std::uint16_t> changed;
@@ -61,6 +69,13 @@ std::string& TemplateDirectoryOverride()
 {
     static std::string directory;
     return directory;
+}
+
+/// The open dialogs by the value of their window handle.
+std::unordered_map<std::uint32_t, Dialog*>& Dialogs()
+{
+    static std::unordered_map<std::uint32_t, Dialog*> dialogs;
+    return dialogs;
 }
 
 /// Makes the dialog's own window class for the top-level QDialog of a Designer file.
@@ -315,7 +330,7 @@ void PickColour(Dialog& dialog, int index)
 {
     const DlgControl& control = ControlAt(dialog, index);
     ColourValue colour{static_cast<std::uint32_t>(NumberOf(dialog, control))};
-    if (!ClrPick(dialog.window, colour))
+    if (!ClrPick(dialog.handle, colour))
         return;
     SetNumber(dialog, control, colour.value);
     FillControl(dialog, index);
@@ -328,7 +343,7 @@ void OpenNested(Dialog& dialog, int index)
     const DlgSchema* inner = DlgFindSchema(static_cast<std::uint16_t>(control.extra));
     if (inner == nullptr || control.field.storage == DlgStorage::None)
         return;
-    if (DlgModal(dialog.window, inner->templateId, dialog.work.data() + control.field.offset,
+    if (DlgModal(dialog.handle, inner->templateId, dialog.work.data() + control.field.offset,
                  inner->stateSize) == kDlgOk)
         Edited(dialog, index);
 }
@@ -464,7 +479,53 @@ bool BindWidgets(Dialog& dialog, std::string& error)
     return true;
 }
 
-Dialog* Make(QWidget* owner, std::uint16_t templateId, void* state, std::size_t size, DlgFilter filter,
+/// The window is being destroyed: the filter's last event, and the dialog ends as Cancel unless it
+/// has ended.
+void WindowGone(Dialog& dialog)
+{
+    Dialogs().erase(dialog.handle.value);
+    dialog.handle = {};
+    if (dialog.filter)
+        dialog.filter(dialog, DlgEvent{FrameworkEvent::Destroy, 0, 0, 0});
+    if (!dialog.ended)
+        DlgEnd(dialog, kDlgCancel);
+}
+
+/// The class filter of a dialog's window: what is sent or posted to the window reaches the dialog's
+/// filter, whose answer the send returns. The first show is reported by the dialog itself; a
+/// close request is the close box.
+FilterResult WindowFilter(Dialog& dialog, EventRecord& event)
+{
+    if (event.phase != EventPhase::Before || event.Is(FrameworkEvent::Show))
+        return FilterResult::Continue;
+    if (event.Is(FrameworkEvent::CloseRequest)) {
+        CancelRequested(dialog);
+        return FilterResult::Consume;
+    }
+    if (event.Is(FrameworkEvent::Destroy)) {
+        const WindowEntry* entry = RegistryFind(event.window);
+        if (entry != nullptr && entry->destroying)
+            WindowGone(dialog);
+        return FilterResult::Continue;
+    }
+    if (dialog.filter)
+        event.answer = dialog.filter(dialog, DlgEvent{event.code, 0, event.p1, event.p2});
+    return FilterResult::Continue;
+}
+
+/// Puts the dialog's window and its controls into the window registry.
+void Register(Dialog& dialog, WindowHandle owner)
+{
+    Dialog* d = &dialog;
+    dialog.handle =
+        RegistryAddDialog(owner, dialog.window, [d](EventRecord& event) { return WindowFilter(*d, event); });
+    Dialogs()[dialog.handle.value] = d;
+    dialog.controls.reserve(dialog.widgets.size());
+    for (const QPointer<QWidget>& widget : dialog.widgets)
+        dialog.controls.push_back(RegistryAddControl(dialog.handle, widget));
+}
+
+Dialog* Make(WindowHandle owner, std::uint16_t templateId, void* state, std::size_t size, DlgFilter filter,
              DlgFlags flags)
 {
     std::string& error = LastError();
@@ -478,9 +539,14 @@ Dialog* Make(QWidget* owner, std::uint16_t templateId, void* state, std::size_t 
                 " bytes, not " + std::to_string(schema->stateSize);
         return nullptr;
     }
+    if (owner && !WindowExists(owner)) {
+        error = "dialog " + std::to_string(templateId) + ": the owner window " + std::to_string(owner.value) +
+                " does not exist";
+        return nullptr;
+    }
     auto dialog = std::make_unique<Dialog>();
     dialog->schema = schema;
-    DialogWindow* window = LoadWindow(*schema, owner, error);
+    DialogWindow* window = LoadWindow(*schema, WidgetOf(owner), error);
     if (window == nullptr)
         return nullptr;
     dialog->window = window;
@@ -513,16 +579,19 @@ Dialog* Make(QWidget* owner, std::uint16_t templateId, void* state, std::size_t 
     window->installEventFilter(dialog->watcher.get());
     for (std::size_t i = 0; i < schema->controls.size(); ++i)
         Connect(*dialog, static_cast<int>(i), dialog->widgets[i]);
+    Register(*dialog, owner);
     DlgRefill(*dialog, 0);
     if (dialog->filter)
         dialog->filter(*dialog, DlgEvent{FrameworkEvent::DialogInit, 0, 0, 0});
     return dialog.release();
 }
 
+/// Destroys the dialog's window, when it is still there (its filter sees Destroy then), and the
+/// dialog.
 void Destroy(Dialog* dialog)
 {
-    if (dialog->filter)
-        dialog->filter(*dialog, DlgEvent{FrameworkEvent::Destroy, 0, 0, 0});
+    if (dialog->handle)
+        WindowDestroy(dialog->handle);
     for (const auto& [item, list] : dialog->lists)
         DlgListFree(list);
     if (DialogWindow* window = dialog->window.data(); window != nullptr) {
@@ -541,15 +610,16 @@ int Index(const Dialog& dialog, std::uint16_t item)
     return dialog.schema->IndexOfItem(item);
 }
 
-QWidget* WidgetOf(const Dialog& dialog, std::uint16_t item)
+/// The widget of an item; null when the dialog has no such item or its window is gone.
+QWidget* ItemWidget(const Dialog& dialog, std::uint16_t item)
 {
     const int index = Index(dialog, item);
-    return index < 0 ? nullptr : dialog.widgets[static_cast<std::size_t>(index)];
+    return index < 0 ? nullptr : dialog.widgets[static_cast<std::size_t>(index)].data();
 }
 
 } // namespace
 
-int DlgModal(QWidget* owner, std::uint16_t templateId, void* state, std::size_t size, DlgFilter filter,
+int DlgModal(WindowHandle owner, std::uint16_t templateId, void* state, std::size_t size, DlgFilter filter,
              DlgFlags flags)
 {
     Dialog* dialog = Make(owner, templateId, state, size, std::move(filter), flags);
@@ -563,8 +633,8 @@ int DlgModal(QWidget* owner, std::uint16_t templateId, void* state, std::size_t 
     return result;
 }
 
-Dialog* DlgCreate(QWidget* owner, std::uint16_t templateId, void* state, std::size_t size, DlgFilter filter,
-                  DlgFlags flags)
+Dialog* DlgCreate(WindowHandle owner, std::uint16_t templateId, void* state, std::size_t size,
+                  DlgFilter filter, DlgFlags flags)
 {
     return Make(owner, templateId, state, size, std::move(filter), flags);
 }
@@ -605,23 +675,25 @@ std::string DlgLastError()
     return LastError();
 }
 
+Dialog* DlgFind(WindowHandle window)
+{
+    const auto found = Dialogs().find(window.value);
+    return found != Dialogs().end() ? found->second : nullptr;
+}
+
 std::intptr_t DlgSend(Dialog& dialog, EventCode code, std::intptr_t p1, std::intptr_t p2)
 {
-    return dialog.filter ? dialog.filter(dialog, DlgEvent{code, 0, p1, p2}) : 0;
+    return EventSend(dialog.handle, code, p1, p2);
 }
 
 void DlgPost(Dialog& dialog, EventCode code, std::intptr_t p1, std::intptr_t p2)
 {
-    if (!dialog.window)
-        return;
-    Dialog* d = &dialog;
-    QMetaObject::invokeMethod(
-        dialog.window.data(), [d, code, p1, p2] { DlgSend(*d, code, p1, p2); }, Qt::QueuedConnection);
+    EventPost(dialog.handle, code, p1, p2);
 }
 
 bool DlgEnableItem(Dialog& dialog, std::uint16_t item, bool enable)
 {
-    QWidget* widget = WidgetOf(dialog, item);
+    QWidget* widget = ItemWidget(dialog, item);
     if (widget == nullptr)
         return false;
     widget->setEnabled(enable);
@@ -630,7 +702,7 @@ bool DlgEnableItem(Dialog& dialog, std::uint16_t item, bool enable)
 
 bool DlgShowItem(Dialog& dialog, std::uint16_t item, bool show)
 {
-    QWidget* widget = WidgetOf(dialog, item);
+    QWidget* widget = ItemWidget(dialog, item);
     if (widget == nullptr)
         return false;
     widget->setVisible(show);
@@ -639,7 +711,7 @@ bool DlgShowItem(Dialog& dialog, std::uint16_t item, bool show)
 
 bool DlgButtonDown(Dialog& dialog, std::uint16_t item, bool down)
 {
-    auto* button = qobject_cast<QAbstractButton*>(WidgetOf(dialog, item));
+    auto* button = qobject_cast<QAbstractButton*>(ItemWidget(dialog, item));
     if (button == nullptr)
         return false;
     LoadingScope loading(dialog);
@@ -678,9 +750,13 @@ std::optional<std::int32_t> DlgReadItem(Dialog& dialog, std::uint16_t item)
     return attr.GetValue(Index(dialog, item));
 }
 
-QWidget* DlgItemWindow(Dialog& dialog, std::uint16_t item)
+WindowHandle DlgItemWindow(Dialog& dialog, std::uint16_t item)
 {
-    return WidgetOf(dialog, item);
+    const int index = Index(dialog, item);
+    if (index < 0)
+        return {};
+    const WindowHandle control = dialog.controls[static_cast<std::size_t>(index)];
+    return WindowExists(control) ? control : WindowHandle{};
 }
 
 bool DlgAttachList(Dialog& dialog, std::uint16_t item, DlgListHandle list)
@@ -723,9 +799,9 @@ bool DlgChanged(Dialog& dialog, std::uint16_t item)
     return dialog.changed.erase(item) != 0;
 }
 
-QWidget* DlgWindow(Dialog& dialog)
+WindowHandle DlgWindow(Dialog& dialog)
 {
-    return dialog.window;
+    return dialog.handle;
 }
 
 std::uint16_t DlgTemplateId(const Dialog& dialog)
@@ -742,7 +818,7 @@ DlgStateLock::~DlgStateLock() = default;
 
 bool DlgSetItemPainter(Dialog& dialog, std::uint16_t item, std::function<void(DlgCanvas&)> paint)
 {
-    QWidget* area = WidgetOf(dialog, item);
+    QWidget* area = ItemWidget(dialog, item);
     if (area == nullptr)
         return false;
     auto existing = dialog.painters.find(item);
@@ -762,7 +838,7 @@ bool DlgSetItemPainter(Dialog& dialog, std::uint16_t item, std::function<void(Dl
 
 bool DlgRepaintItem(Dialog& dialog, std::uint16_t item)
 {
-    QWidget* widget = WidgetOf(dialog, item);
+    QWidget* widget = ItemWidget(dialog, item);
     if (widget == nullptr)
         return false;
     widget->update();
@@ -773,16 +849,14 @@ bool DlgRepaintItem(Dialog& dialog, std::uint16_t item)
 
 void DlgPumpEvents()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    WindowPumpEvents(PumpMode::Auto);
 }
 
 std::string DlgTemplateDirectory()
 {
     if (!TemplateDirectoryOverride().empty())
         return TemplateDirectoryOverride();
-    if (const char* system = std::getenv("TAVOR_SYSTEM_DIR"); system != nullptr && *system != '\0')
-        return std::string(system) + "/dialogs";
-    return QCoreApplication::applicationDirPath().toStdString() + "/../share/tavor/dialogs";
+    return PlatformSystemDir() + "/dialogs";
 }
 
 void DlgSetTemplateDirectory(std::string directory)

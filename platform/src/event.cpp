@@ -191,6 +191,8 @@ struct CloseRequestHold
 bool WindowPumpEvents(PumpMode mode, WindowHandle allowed)
 {
     CloseRequestHold hold;
+    if (mode == PumpMode::Auto)
+        mode = DcAnyOpen() ? PumpMode::Redraw : PumpMode::All;
     if (mode == PumpMode::Redraw) {
         InputGate gate(allowed);
         QCoreApplication::processEvents();

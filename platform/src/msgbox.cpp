@@ -1,7 +1,9 @@
 // Message boxes over QMessageBox, with a responder that tests and unattended hosts install.
 #include "platform/msgbox.h"
 
+#include "msgbox_internal.h"
 #include "platform/text.h"
+#include "registry.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -79,7 +81,30 @@ MsgBoxAnswer AnswerOf(int button)
     }
 }
 
+/// The window a box of this owner belongs to; null for none.
+QWidget* OwnerWindow(WindowHandle owner)
+{
+    QWidget* widget = WidgetOf(owner);
+    return widget != nullptr ? widget->window() : nullptr;
+}
+
+bool ModalToProgram(MsgBoxStyle style)
+{
+    return (style & (MsgBoxStyle::TaskModal | MsgBoxStyle::SystemModal)) != MsgBoxStyle::Ok;
+}
+
 } // namespace
+
+MsgBoxAnswer MsgBoxShowNow(const MsgBoxRequest& request)
+{
+    QWidget* owner = OwnerWindow(request.owner);
+    QMessageBox box(IconOf(request.style), QString::fromStdString(request.caption),
+                    QString::fromStdString(request.text), ButtonsOf(request.style), owner);
+    box.setObjectName(QLatin1String(kMsgBoxObjectName));
+    box.setWindowModality(owner != nullptr && !ModalToProgram(request.style) ? Qt::WindowModal
+                                                                             : Qt::ApplicationModal);
+    return AnswerOf(box.exec());
+}
 
 MsgBoxAnswer MsgBox(WindowHandle owner, const std::string& text, const std::string& caption,
                     MsgBoxStyle style)
@@ -92,10 +117,7 @@ MsgBoxAnswer MsgBox(WindowHandle owner, const std::string& text, const std::stri
                      request.text.c_str());
         return DefaultAnswer(style);
     }
-    QMessageBox box(IconOf(style), QString::fromStdString(request.caption),
-                    QString::fromStdString(request.text), ButtonsOf(style));
-    box.setWindowModality(Qt::ApplicationModal);
-    return AnswerOf(box.exec());
+    return MsgBoxShowNow(request);
 }
 
 MsgBoxResponder MsgBoxSetResponder(MsgBoxResponder responder)

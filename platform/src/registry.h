@@ -2,7 +2,8 @@
 // Internal to the platform; the public interface is window.h, event.h, menu.h and dc.h.
 //
 // Invariants: a handle is in the registry from its creation until WindowDestroy finishes with it;
-// `children` lists the registered children of a window in creation order and never holds menus;
+// `children` lists the registered children of a window in creation order and never holds menus or
+// dialogs; `owned` lists the dialogs a window owns;
 // a surface's painter is active exactly while at least one drawing context is open on it.
 #pragma once
 
@@ -52,10 +53,12 @@ struct WindowEntry
     WindowKind kind = WindowKind::None;
     WindowHandle parent;
     std::vector<WindowHandle> children;
+    std::vector<WindowHandle> owned; // dialogs whose owner this window is
     std::vector<WindowHandle> menus; // menu bars attached to this window, popups of a menu
     WindowClass windowClass;
     std::vector<std::shared_ptr<FilterSlot>> filters;
-    QPointer<QWidget> widget; // the outermost widget: main window, sub-window, canvas or menu
+    QPointer<QWidget> widget; // the outermost widget: main window, sub-window, canvas, menu,
+                              // dialog or control
     QPointer<Canvas> canvas;  // the client widget with the image; null for the frame and menus
     std::uint32_t state = 0;
     std::map<std::uint16_t, std::uint32_t> words;
@@ -69,6 +72,11 @@ struct WindowEntry
 WindowEntry* RegistryFind(WindowHandle window);
 WindowEntry& RegistryAdd(WindowKind kind, WindowHandle parent);
 void RegistryRemove(WindowHandle window);
+/// Registers a dialog's window, owned by `owner` (none: no owner), with its class filter. None
+/// when the owner is given and does not exist.
+WindowHandle RegistryAddDialog(WindowHandle owner, QWidget* window, EventFilter filter);
+/// Registers a control of a registered dialog, after its other controls.
+WindowHandle RegistryAddControl(WindowHandle dialog, QWidget* control);
 /// The handle of the window whose outermost or client widget is `widget`; none when unknown.
 WindowHandle RegistryFindWidget(const QObject* widget);
 /// The widgets of a live window, or null.

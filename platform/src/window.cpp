@@ -173,6 +173,31 @@ void RegistryRemove(WindowHandle window)
         Reg().frame = {};
 }
 
+WindowHandle RegistryAddDialog(WindowHandle owner, QWidget* window, EventFilter filter)
+{
+    WindowEntry* ownerEntry = nullptr;
+    if (owner && (ownerEntry = RegistryFind(owner)) == nullptr)
+        return {};
+    WindowEntry& entry = RegistryAdd(WindowKind::Dialog, owner);
+    entry.widget = window;
+    if (ownerEntry != nullptr)
+        ownerEntry->owned.push_back(entry.handle);
+    const WindowHandle handle = entry.handle;
+    EventInstallFilter(handle, std::move(filter));
+    return handle;
+}
+
+WindowHandle RegistryAddControl(WindowHandle dialog, QWidget* control)
+{
+    WindowEntry* dialogEntry = RegistryFind(dialog);
+    if (dialogEntry == nullptr)
+        return {};
+    WindowEntry& entry = RegistryAdd(WindowKind::Control, dialog);
+    entry.widget = control;
+    dialogEntry->children.push_back(entry.handle);
+    return entry.handle;
+}
+
 WindowHandle RegistryFindWidget(const QObject* widget)
 {
     for (const auto& [value, entry] : Reg().entries)
@@ -253,15 +278,21 @@ bool WindowDestroy(WindowHandle window)
     entry->destroying = true;
     EventSend(window, FrameworkEvent::Destroy);
     entry = RegistryFind(window);
+    for (const WindowHandle dialog : std::vector<WindowHandle>(entry->owned))
+        WindowDestroy(dialog);
     for (const WindowHandle child : std::vector<WindowHandle>(entry->children))
         WindowDestroy(child);
     for (const MenuHandle menu : std::vector<MenuHandle>(entry->menus))
         MenuDestroy(menu);
     entry = RegistryFind(window);
-    if (WindowEntry* parent = RegistryFind(entry->parent))
+    if (WindowEntry* parent = RegistryFind(entry->parent)) {
         std::erase(parent->children, window);
+        std::erase(parent->owned, window);
+    }
     const bool frame = entry->kind == WindowKind::Frame;
-    if (entry->kind != WindowKind::MenuBar && entry->kind != WindowKind::Popup)
+    // Menus destroy their own widgets; a control's widget belongs to its dialog's window.
+    if (entry->kind != WindowKind::MenuBar && entry->kind != WindowKind::Popup &&
+        entry->kind != WindowKind::Control)
         DestroyWidget(entry->widget);
     for (auto& filter : entry->filters)
         filter->alive = false;

@@ -136,7 +136,7 @@ TEST(ColourPicker, SwatchCustomComponentsNoColourAndCancel)
                                  ? ClrNumbered(kColourNumberPage)
                                  : ClrExplicit(1, 2, 3);
         TestWhenShown act(QStringLiteral("ColourPicker"), c.act);
-        EXPECT_EQ(ClrPick(nullptr, colour), c.ok) << c.what;
+        EXPECT_EQ(ClrPick({}, colour), c.ok) << c.what;
         EXPECT_EQ(colour, c.expected) << c.what << ": " << ClrName(colour);
     }
 }

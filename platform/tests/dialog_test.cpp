@@ -1,11 +1,16 @@
+#include "msgbox_internal.h"
 #include "platform/dialog.h"
+#include "registry.h"
 #include "testsupport/ui.h"
+#include "window_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -105,7 +110,7 @@ TEST_F(DialogTest, OkStoresTheEditedValuesAndCancelDoesNot)
             TestType(Child<QLineEdit>(dialog, "Scale"), QStringLiteral("0.25"));
             TestClick(Child<QPushButton>(dialog, ok ? "OK" : "Cancel"));
         });
-        EXPECT_EQ(DlgModal(nullptr, kTestTemplate, settings), ok ? kDlgOk : kDlgCancel) << DlgLastError();
+        EXPECT_EQ(DlgModal({}, kTestTemplate, settings), ok ? kDlgOk : kDlgCancel) << DlgLastError();
         EXPECT_TRUE(edit.Fired());
         if (ok) {
             EXPECT_STREQ(settings.title, "Rivers");
@@ -133,14 +138,14 @@ TEST_F(DialogTest, EscapeCancelsAndEnterIsOk)
         TestType(Child<QLineEdit>(dialog, "Title"), QStringLiteral("Lost"));
         TestKey(Child<QLineEdit>(dialog, "Title"), Qt::Key_Escape);
     });
-    EXPECT_EQ(DlgModal(nullptr, kTestTemplate, settings), kDlgCancel);
+    EXPECT_EQ(DlgModal({}, kTestTemplate, settings), kDlgCancel);
     EXPECT_STREQ(settings.title, "Counties");
 
     TestWhenShown enter(QStringLiteral("TestSettings"), [](QWidget& dialog) {
         TestType(Child<QLineEdit>(dialog, "Title"), QStringLiteral("Kept"));
         TestKey(Child<QLineEdit>(dialog, "Title"), Qt::Key_Return);
     });
-    EXPECT_EQ(DlgModal(nullptr, kTestTemplate, settings), kDlgOk);
+    EXPECT_EQ(DlgModal({}, kTestTemplate, settings), kDlgOk);
     EXPECT_STREQ(settings.title, "Kept");
 }
 
@@ -219,7 +224,7 @@ TEST_F(DialogTest, FilterSeesInitFirstThenControlEventsAndDestroyLast)
         TestClick(Child<QPushButton>(dialog, "Apply"));
         TestClick(Child<QPushButton>(dialog, "OK"));
     });
-    EXPECT_EQ(DlgModal(nullptr, kTestTemplate, settings, log.Filter()), kDlgOk);
+    EXPECT_EQ(DlgModal({}, kTestTemplate, settings, log.Filter()), kDlgOk);
     ASSERT_GE(log.codes.size(), 5u);
     EXPECT_EQ(log.codes.front(), 2611);
     EXPECT_EQ(log.codes[1], 1230);
@@ -243,9 +248,9 @@ TEST_F(DialogTest, ItemActionsOnAModelessDialog)
         DlgListSetCell(layers, row, 0, names[row], static_cast<std::uint32_t>(20 + row));
     DlgListRowState(layers, 1, DlgRowOp::Disable);
 
-    Dialog* dialog = DlgCreate(nullptr, kTestTemplate, settings);
+    Dialog* dialog = DlgCreate({}, kTestTemplate, settings);
     ASSERT_NE(dialog, nullptr) << DlgLastError();
-    QWidget& window = *DlgWindow(*dialog);
+    QWidget& window = *WidgetOf(DlgWindow(*dialog));
 
     // The list control shows the list and takes a reference.
     ASSERT_TRUE(DlgAttachList(*dialog, 106, layers));
@@ -293,8 +298,8 @@ TEST_F(DialogTest, ItemActionsOnAModelessDialog)
     EXPECT_EQ(Child<QLineEdit>(window, "Title").text(), QStringLiteral("From the record"));
     EXPECT_TRUE(DlgSetItemText(*dialog, 110, "Note text"));
     EXPECT_EQ(Child<QLabel>(window, "Note").text(), QStringLiteral("Note text"));
-    EXPECT_EQ(DlgItemWindow(*dialog, 101), &Child<QSpinBox>(window, "Count"));
-    EXPECT_EQ(DlgItemWindow(*dialog, 999), nullptr);
+    EXPECT_EQ(WidgetOf(DlgItemWindow(*dialog, 101)), &Child<QSpinBox>(window, "Count"));
+    EXPECT_FALSE(DlgItemWindow(*dialog, 999));
     EXPECT_FALSE(DlgEnableItem(*dialog, 999, true));
 
     // Closing keeps the state: the caller's record gets the dialog's values, the list its handle.
@@ -320,7 +325,7 @@ TEST_F(DialogTest, FilterEndsTheDialogAndPostedEventsArriveInTheLoop)
             return 99;
         return 1;
     };
-    Dialog* dialog = DlgCreate(nullptr, kTestTemplate, settings, filter);
+    Dialog* dialog = DlgCreate({}, kTestTemplate, settings, filter);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(DlgSend(*dialog, EventCode(2731)), 99);
     EXPECT_EQ(DlgRun(*dialog), 7);
@@ -339,7 +344,7 @@ TEST_F(DialogTest, TheColourButtonOpensThePicker)
         TestClick(Child<QPushButton>(dialog, "Colour"));
         TestClick(Child<QPushButton>(dialog, "OK"));
     });
-    EXPECT_EQ(DlgModal(nullptr, kTestTemplate, settings), kDlgOk);
+    EXPECT_EQ(DlgModal({}, kTestTemplate, settings), kDlgOk);
     EXPECT_TRUE(picker.Fired());
     EXPECT_EQ(settings.colour, ClrExplicit(255, 0, 0));
 }
@@ -347,9 +352,9 @@ TEST_F(DialogTest, TheColourButtonOpensThePicker)
 TEST_F(DialogTest, UnknownTemplatesWrongSizesAndMissingControlsFailClearly)
 {
     TestSettings settings;
-    EXPECT_EQ(DlgModal(nullptr, 4, settings), kDlgFailed);
+    EXPECT_EQ(DlgModal({}, 4, settings), kDlgFailed);
     EXPECT_EQ(DlgLastError(), "no dialog template 4");
-    EXPECT_EQ(DlgModal(nullptr, kTestTemplate, &settings, sizeof settings - 1), kDlgFailed);
+    EXPECT_EQ(DlgModal({}, kTestTemplate, &settings, sizeof settings - 1), kDlgFailed);
     EXPECT_NE(DlgLastError().find("state record"), std::string::npos);
 
     // A schema naming a control the file does not have, and missing one the file has.
@@ -357,7 +362,7 @@ TEST_F(DialogTest, UnknownTemplatesWrongSizesAndMissingControlsFailClearly)
     broken.controls[2].name = "Heading";
     broken.controls.pop_back();
     ASSERT_TRUE(DlgRegister(broken));
-    EXPECT_EQ(DlgCreate(nullptr, kTestTemplate, settings), nullptr);
+    EXPECT_EQ(DlgCreate({}, kTestTemplate, settings), nullptr);
     EXPECT_NE(DlgLastError().find("'Heading' is missing"), std::string::npos) << DlgLastError();
     std::string problems;
     for (const std::string& problem : DlgVerifyTemplates())
@@ -376,4 +381,134 @@ TEST_F(DialogTest, UnknownTemplatesWrongSizesAndMissingControlsFailClearly)
     EXPECT_NE(own[0].find("appears twice"), std::string::npos);
     EXPECT_NE(own[1].find("outside the state record"), std::string::npos);
     EXPECT_FALSE(DlgRegister(duplicate));
+}
+
+namespace {
+
+/// A frame for tests whose dialogs need an owner; it goes when the test ends.
+class OwnedDialogTest : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        frame = WindowCreate({}, WindowClass{"Frame", {}, 0, {}, {}, kRgbWhite}, {{0, 0, 800, 600}, true});
+        ASSERT_TRUE(frame);
+    }
+    void TearDown() override
+    {
+        WindowDestroy(frame);
+        Settle();
+    }
+
+    WindowHandle frame;
+};
+
+} // namespace
+
+TEST_F(OwnedDialogTest, ADialogIsAWindowFoundByItsHandleThatSendsAndPostsReach)
+{
+    TestSettings settings;
+    std::vector<std::intptr_t> posted;
+    const auto filter = [&](Dialog&, const DlgEvent& event) -> std::intptr_t {
+        if (event.code.value == 2730)
+            posted.push_back(event.p1 + event.p2);
+        return event.code.value == 2731 ? 99 : 1;
+    };
+    Dialog* dialog = DlgCreate(frame, kTestTemplate, settings, filter);
+    ASSERT_NE(dialog, nullptr) << DlgLastError();
+    const WindowHandle window = DlgWindow(*dialog);
+    EXPECT_EQ(DlgFind(window), dialog);
+    EXPECT_EQ(DlgFind(frame), nullptr);
+    EXPECT_EQ(WindowKindOf(window), WindowKind::Dialog);
+    EXPECT_EQ(WindowParent(window), frame);
+    EXPECT_EQ(WidgetOf(window)->parentWidget(), WidgetOf(frame));
+    EXPECT_FALSE(WindowFirstChild(frame)); // owned, not one of the frame's child windows
+
+    // The controls are the dialog's children, in template order.
+    const WindowHandle ok = DlgItemWindow(*dialog, kDlgItemOk);
+    EXPECT_EQ(WindowKindOf(ok), WindowKind::Control);
+    EXPECT_EQ(WindowParent(ok), window);
+    EXPECT_EQ(WindowFirstChild(window), ok);
+    EXPECT_EQ(WindowNextSibling(ok), DlgItemWindow(*dialog, kDlgItemCancel));
+
+    // A send answers at once, a post waits for the loop; a close request is the close box.
+    EXPECT_EQ(EventSend(window, EventCode(2731)), 99);
+    EXPECT_TRUE(EventPost(window, EventCode(2730), 5, 6));
+    EXPECT_TRUE(posted.empty());
+    Settle();
+    EXPECT_EQ(posted, (std::vector<std::intptr_t>{11}));
+    EXPECT_TRUE(EventPost(window, FrameworkEvent::CloseRequest));
+    EXPECT_EQ(DlgRun(*dialog), kDlgCancel);
+    EXPECT_TRUE(WindowExists(window));
+    DlgClose(dialog);
+    EXPECT_FALSE(WindowExists(window));
+    EXPECT_FALSE(WindowExists(ok));
+    EXPECT_EQ(DlgFind(window), nullptr);
+}
+
+TEST_F(OwnedDialogTest, DestroyingTheOwnerEndsItsDialogsAndAStaleOwnerIsRefused)
+{
+    TestSettings settings;
+    EventLog log;
+    Dialog* dialog = DlgCreate(frame, kTestTemplate, settings, log.Filter());
+    ASSERT_NE(dialog, nullptr) << DlgLastError();
+    const WindowHandle window = DlgWindow(*dialog);
+    const WindowHandle title = DlgItemWindow(*dialog, 100);
+    DlgShow(*dialog);
+    const WindowHandle owner = frame;
+    ASSERT_TRUE(WindowDestroy(owner));
+    frame = {};
+    EXPECT_EQ(log.codes.back(), 1236);
+    EXPECT_FALSE(WindowExists(window));
+    EXPECT_FALSE(WindowExists(title));
+    EXPECT_FALSE(DlgWindow(*dialog));
+    EXPECT_FALSE(DlgItemWindow(*dialog, 100));
+    EXPECT_EQ(DlgRun(*dialog), kDlgCancel); // it ended with its window
+    Settle();                               // the window's widgets go
+    EXPECT_FALSE(DlgEnableItem(*dialog, 100, false));
+    const std::size_t events = log.codes.size();
+    EXPECT_EQ(DlgSend(*dialog, EventCode(2731)), 0);
+    DlgClose(dialog);
+    EXPECT_EQ(log.codes.size(), events); // Destroy came once
+
+    EXPECT_EQ(DlgModal(owner, kTestTemplate, settings), kDlgFailed);
+    EXPECT_NE(DlgLastError().find("owner window"), std::string::npos) << DlgLastError();
+}
+
+TEST_F(OwnedDialogTest, ABoxBelongsToItsOwnersWindowAndIsModalToIt)
+{
+    TestSettings settings;
+    Dialog* dialog = DlgCreate(frame, kTestTemplate, settings);
+    ASSERT_NE(dialog, nullptr) << DlgLastError();
+    DlgShow(*dialog);
+    QWidget* dialogWidget = WidgetOf(DlgWindow(*dialog));
+    struct Case
+    {
+        const char* what;
+        WindowHandle owner;
+        MsgBoxStyle modality;
+        QWidget* parent;
+        Qt::WindowModality expected;
+    };
+    const Case cases[] = {
+        {"no owner", {}, MsgBoxStyle::Ok, nullptr, Qt::ApplicationModal},
+        {"the frame", frame, MsgBoxStyle::Ok, WidgetOf(frame), Qt::WindowModal},
+        {"the dialog", DlgWindow(*dialog), MsgBoxStyle::Ok, dialogWidget, Qt::WindowModal},
+        {"a control", DlgItemWindow(*dialog, 100), MsgBoxStyle::Ok, dialogWidget, Qt::WindowModal},
+        {"task modal", DlgWindow(*dialog), MsgBoxStyle::TaskModal, dialogWidget, Qt::ApplicationModal},
+    };
+    for (const Case& c : cases) {
+        TestWhenShown answer(QString::fromLatin1(kMsgBoxObjectName), [&c](QWidget& box) {
+            EXPECT_EQ(box.parentWidget(), c.parent) << c.what;
+            EXPECT_EQ(box.windowModality(), c.expected) << c.what;
+            EXPECT_EQ(QApplication::activeModalWidget(), &box) << c.what;
+            TestClick(*static_cast<QMessageBox&>(box).button(QMessageBox::No));
+        });
+        const MsgBoxRequest request{c.owner, "Save the changes?", "Tavor GIS",
+                                    MsgBoxStyle::YesNo | c.modality};
+        EXPECT_EQ(MsgBoxShowNow(request), MsgBoxAnswer::No) << c.what;
+        EXPECT_TRUE(answer.Fired()) << c.what;
+    }
+    DlgClose(dialog);
 }

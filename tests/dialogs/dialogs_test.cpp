@@ -2,8 +2,11 @@
 // A module that adds dialogs adds its registration call to RegisterAll.
 #include "platform/colour.h"
 #include "platform/dialog.h"
+#include "platform/sysdir.h"
 #include "sys/progress.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -14,6 +17,38 @@ void RegisterAll()
     ClrRegisterDialogs();
     ProgRegisterDialogs();
 }
+
+/// Opens every registered dialog; the problems, one a line (empty when all open).
+std::string OpenEveryDialog()
+{
+    std::string problems;
+    for (const DlgSchema* schema : DlgAllSchemas()) {
+        std::vector<std::byte> record(schema->stateSize);
+        Dialog* dialog = DlgCreate({}, schema->templateId, record.data(), record.size());
+        if (dialog == nullptr)
+            problems += DlgLastError() + "\n";
+        else if (DlgFind(DlgWindow(*dialog)) != dialog)
+            problems += "dialog " + std::to_string(schema->templateId) + " is not found by its window\n";
+        DlgClose(dialog);
+    }
+    return problems;
+}
+
+/// Names another system directory for its lifetime.
+class SystemDirScope
+{
+public:
+    explicit SystemDirScope(const std::string& directory) : previous_(PlatformSystemDir())
+    {
+        setenv(kSystemDirVariable, directory.c_str(), 1);
+    }
+    ~SystemDirScope() { setenv(kSystemDirVariable, previous_.c_str(), 1); }
+    SystemDirScope(const SystemDirScope&) = delete;
+    SystemDirScope& operator=(const SystemDirScope&) = delete;
+
+private:
+    std::string previous_;
+};
 
 } // namespace
 
@@ -30,12 +65,25 @@ TEST(Dialogs, EverySchemaAgreesWithItsDesignerFileAndEveryFileHasASchema)
 TEST(Dialogs, EveryDialogOpensWithItsRecord)
 {
     RegisterAll();
-    for (const DlgSchema* schema : DlgAllSchemas()) {
-        std::vector<std::byte> record(schema->stateSize);
-        Dialog* dialog = DlgCreate(nullptr, schema->templateId, record.data(), record.size());
-        EXPECT_NE(dialog, nullptr) << DlgLastError();
-        DlgClose(dialog);
-    }
-    EXPECT_EQ(DlgCreate(nullptr, 1, nullptr, 0), nullptr);
+    EXPECT_EQ(OpenEveryDialog(), "");
+    EXPECT_EQ(DlgCreate({}, 1, nullptr, 0), nullptr);
     EXPECT_EQ(DlgLastError(), "no dialog template 1");
+}
+
+TEST(Dialogs, TheTemplatesAreReadFromTheSystemDirectoryWhereverItIs)
+{
+    namespace fs = std::filesystem;
+    RegisterAll();
+    const fs::path moved = fs::path(testing::TempDir()) / "tavor-moved" / "share" / "tavor";
+    fs::remove_all(moved);
+    fs::create_directories(moved);
+    fs::copy(fs::path(PlatformSystemDir()) / "dialogs", moved / "dialogs", fs::copy_options::recursive);
+    SystemDirScope scope(moved.string());
+    EXPECT_EQ(OpenEveryDialog(), "");
+
+    fs::remove_all(moved / "dialogs");
+    const std::string problems = OpenEveryDialog();
+    EXPECT_NE(problems.find("cannot open " + (moved / "dialogs" / "progress.ui").string()), std::string::npos)
+        << problems;
+    fs::remove_all(moved.parent_path().parent_path());
 }

@@ -34,7 +34,7 @@ int main(int argc, char** argv)
     }
     if (id == kColourPickerTemplate) {
         ColourValue colour = ClrExplicit(12, 34, 56);
-        const bool ok = ClrPick(nullptr, colour);
+        const bool ok = ClrPick({}, colour);
         std::printf("%s %s\n", ok ? "OK" : "Cancel", ClrName(colour).c_str());
         return ok ? 0 : 1;
     }
@@ -44,5 +44,5 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<std::byte> record(schema->stateSize);
-    return DlgModal(nullptr, schema->templateId, record.data(), record.size());
+    return DlgModal({}, schema->templateId, record.data(), record.size());
 }

@@ -1,6 +1,7 @@
 // The life-cycle exports and the start-up stages.
 #include "setup/lifecycle.h"
 
+#include "platform/sysdir.h"
 #include "platform/window.h"
 #include "qel/error.h"
 #include "qel/message.h"
@@ -9,13 +10,11 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 constexpr const char* kSystemTextFile = "MERO.LTX";
-constexpr const char* kSystemDirVariable = "MEROSYS";
 
 /// The client state: 0 not started, 1 the application, 2 and 3 script clients of kind 1 and 2.
 enum class ClientState : std::int16_t
@@ -54,8 +53,7 @@ LifeState& State()
 
 bool OpenSystemText()
 {
-    const char* dir = std::getenv(kSystemDirVariable);
-    const std::string path = std::string(dir != nullptr ? dir : ".") + "/" + kSystemTextFile;
+    const std::string path = PlatformSystemDir() + "/" + kSystemTextFile;
     if (MsgFileOpen(path) != MsgFileResult::Ok) {
         ErrFatalBox("Fatal Error: System text file " + path + " not found or damaged.");
         return false;

@@ -5,10 +5,10 @@
 #include "adl/context.h"
 #include "adl/eval.h"
 #include "adl/pool.h"
+#include "platform/sysdir.h"
 #include "qel/message.h"
 #include "testmap.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -17,8 +17,7 @@ class AdlTest : public testing::Test
 protected:
     void SetUp() override
     {
-        const char* dir = std::getenv("TAVOR_SYSTEM_DIR");
-        ASSERT_EQ(MsgFileOpen(std::string(dir ? dir : TAVOR_SYSTEM_DIR) + "/MERO.LTX"), MsgFileResult::Ok);
+        ASSERT_EQ(MsgFileOpen(PlatformSystemDir() + "/MERO.LTX"), MsgFileResult::Ok);
         TestRecord first;
         first.values["NAME"] = PresentText("AB");
         first.values["POP"] = Present(1500);

@@ -45,7 +45,7 @@ DateFormat FormatInForce()
 /// The slot and column of a field of the current record, or null with error 32880.
 TableSlot* CheckColumn(FieldId field, const ExtFieldDesc*& column)
 {
-    TableSlot* slot = DbfTableSlot(field.Table());
+    TableSlot* slot = DbfTableSlot(TableOf(field));
     if (slot == nullptr)
         return nullptr;
     if (field.Column() >= slot->columnCount || slot->current == kDbfNoRecord) {
@@ -212,7 +212,7 @@ int ConvertPlain(std::uint8_t a, const DbfValue& s, std::uint8_t b, DbfValue& d)
 
 std::uint8_t DbfFieldKind(FieldId field)
 {
-    TableSlot* slot = DbfTableSlot(field.Table());
+    TableSlot* slot = DbfTableSlot(TableOf(field));
     if (slot == nullptr || field.Column() >= slot->columnCount)
         return 0;
     return slot->fields[static_cast<std::size_t>(field.Column())].kind;
@@ -242,7 +242,7 @@ int DbfGetValue(FieldId field, DbfValue& out)
     std::string raw;
     if (DbfGetFieldText(field, raw) == 0)
         return 0;
-    TableSlot& slot = *DbfTableSlot(field.Table());
+    TableSlot& slot = *DbfTableSlot(TableOf(field));
     const ExtFieldDesc& column = slot.fields[static_cast<std::size_t>(field.Column())];
     ColumnValue value;
     auto failure = EngTrap([&] { value = WaGetField(AreaOf(slot), field.Column()); });

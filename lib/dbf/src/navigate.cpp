@@ -494,5 +494,5 @@ FieldId DbfFieldByName(TableHandle table, std::string_view name)
     int column = -1;
     if (EngTrap([&] { column = WaFieldByName(slot->workArea, name); }) || column < 0)
         return {};
-    return {static_cast<std::uint16_t>(table.value + column)};
+    return FieldOf(table, column);
 }

@@ -71,7 +71,7 @@ std::vector<NewColumn> ColumnsOf(TbsHandle structure, TableHandle table, const T
         column.descriptor = {name.text, LetterOf(type.number), static_cast<std::uint8_t>(width.number),
                              static_cast<std::uint8_t>(decimals.number), 0};
         const FieldId from{static_cast<std::uint16_t>(source.number)};
-        if (source.number != 0 && from.Table() == table && from.Column() < slot.columnCount)
+        if (source.number != 0 && TableOf(from) == table && from.Column() < slot.columnCount)
             column.source = from.Column();
         columns.push_back(column);
     }

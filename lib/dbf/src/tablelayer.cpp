@@ -28,7 +28,7 @@ int TextBytes(const ExtFieldDesc& desc)
 /// The column of a FieldId, or null with error 32880 (the FieldId as argument).
 ExtFieldDesc* ColumnOf(FieldId field)
 {
-    TableSlot* slot = DbfTableSlot(field.Table());
+    TableSlot* slot = DbfTableSlot(TableOf(field));
     if (slot == nullptr)
         return nullptr;
     if (field.Column() >= slot->columnCount) {
@@ -199,7 +199,7 @@ FieldId DbfColumnHandle(TableHandle table, int column)
         ErrSet(kErrDbfBadColumn, column, ErrArgKind::Short);
         return {};
     }
-    return {static_cast<std::uint16_t>(table.value + column)};
+    return FieldOf(table, column);
 }
 
 OrderHandle DbfOrderHandle(TableHandle table, int order)
@@ -219,7 +219,7 @@ int DbfSetFieldInfo(FieldId field, const ExtFieldDesc& desc)
     ExtFieldDesc* column = ColumnOf(field);
     if (column == nullptr)
         return 0;
-    TableSlot& slot = *DbfTableSlot(field.Table());
+    TableSlot& slot = *DbfTableSlot(TableOf(field));
     std::string first = desc.firstText, second = desc.secondText;
     FitTexts(slot, *column, first, second);
     slot.textBytesUsed = static_cast<std::uint16_t>(slot.textBytesUsed - TextBytes(*column) +
@@ -250,7 +250,7 @@ OrderHandle DbfSelectOrder(TableHandle table, OrderHandle order)
     if (slot == nullptr)
         return {};
     const int previous = WaActiveOrder(AreaOf(*slot));
-    if (order.Table() == table) {
+    if (TableOf(order) == table) {
         if (auto failure = EngTrap([&] { WaSelectOrder(AreaOf(*slot), order.Order()); }))
             ReportEngine(*failure, slot->fileName);
     }
@@ -259,7 +259,7 @@ OrderHandle DbfSelectOrder(TableHandle table, OrderHandle order)
 
 const OrderInfo* DbfOrderInfo(OrderHandle order)
 {
-    TableSlot* slot = DbfTableSlot(order.Table());
+    TableSlot* slot = DbfTableSlot(TableOf(order));
     if (slot == nullptr)
         return nullptr;
     OrderInfo& info = state->orderInfo;
@@ -285,11 +285,11 @@ const OrderInfo* DbfOrderInfo(OrderHandle order)
 
 std::int32_t DbfOrderKeyCount(OrderHandle order)
 {
-    TableSlot* slot = DbfTableSlot(order.Table());
+    TableSlot* slot = DbfTableSlot(TableOf(order));
     if (slot == nullptr)
         return -1;
     if (order.Order() == kDbfRecordOrder)
-        return static_cast<std::int32_t>(DbfRefreshTableSlot(order.Table())->recordCount);
+        return static_cast<std::int32_t>(DbfRefreshTableSlot(TableOf(order))->recordCount);
     std::uint32_t count = 0;
     if (auto failure = EngTrap([&] { count = NdxKeyCount(AreaOf(*slot), order.Order()); })) {
         ReportEngine(*failure, slot->fileName);

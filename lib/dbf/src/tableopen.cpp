@@ -58,7 +58,7 @@ ExtFieldDesc FreshDescriptor(TableHandle table, const FieldDescriptor& column, i
     desc.decimals = column.decimals;
     desc.offset = column.offset;
     desc.column = static_cast<std::uint8_t>(index);
-    desc.id = {static_cast<std::uint16_t>(table.value + index)};
+    desc.id = FieldOf(table, index);
     desc.displayType = column.type;
     for (const TypeRow& row : kTypeRows) {
         if (row.letter != column.type)
@@ -388,7 +388,7 @@ void DbfCloseOrder(TableHandle table, OrderHandle order)
         ErrFlush();
         return;
     }
-    if (order.Table() != table)
+    if (TableOf(order) != table)
         return;
     if (!CloseOrderOf(*slot, order.Order()))
         ErrFlush();

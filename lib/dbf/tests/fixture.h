@@ -67,10 +67,7 @@ protected:
         return table;
     }
 
-    static FieldId Field(TableHandle table, int column)
-    {
-        return {static_cast<std::uint16_t>(table.value + column)};
-    }
+    static FieldId Field(TableHandle table, int column) { return FieldOf(table, column); }
 
     static std::string Text(TableHandle table, int column)
     {

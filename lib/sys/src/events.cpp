@@ -5,7 +5,6 @@
 // unregisters windows changes only later deliveries.
 #include "sys/events.h"
 
-#include "platform/dc.h"
 #include "platform/window.h"
 #include "qel/error.h"
 #include "qel/message.h"
@@ -158,9 +157,7 @@ bool EvtPoll()
         return AbortFlag();
     state.polledOnce = true;
     state.lastPoll = SysTicks();
-    const bool closing = DcIsAnyOpen() ? WindowPumpEvents(PumpMode::Redraw, state.cancelWindow)
-                                       : WindowPumpEvents(PumpMode::All);
-    return closing || AbortFlag();
+    return WindowPumpEvents(PumpMode::Auto, state.cancelWindow) || AbortFlag();
 }
 
 void EvtSetCancelWindow(WindowHandle window)

@@ -2,6 +2,7 @@
 #include "sys/progress.h"
 
 #include "platform/dialog.h"
+#include "platform/window.h"
 #include "qel/error.h"
 #include "sys/ticks.h"
 
@@ -167,7 +168,7 @@ void OnInit(Dialog& dialog, ProgressState& state)
 void OnRun(Dialog& dialog, const ProgWorker& worker)
 {
     DlgRepaintItem(dialog, kItemText);
-    DlgPumpEvents();
+    ProgPump();
     const RunResult result = worker();
     std::int32_t total = 0;
     {
@@ -307,8 +308,8 @@ RunResult ProgRunTitled(std::string_view text, std::int32_t total, ProgFlags fla
     const auto filter = [&worker](Dialog& dialog, const DlgEvent& event) {
         return ProgressFilter(dialog, event, worker);
     };
-    Dialog* dialog = DlgCreate(nullptr, state.bar != 0 ? kTemplateWithBar : kTemplatePlain, state, filter,
-                               DlgFlags::NoClose);
+    Dialog* dialog = DlgCreate(WindowFrame(), state.bar != 0 ? kTemplateWithBar : kTemplatePlain, state,
+                               filter, DlgFlags::NoClose);
     if (dialog == nullptr) {
         // Without its dialog the work still runs; it cannot be cancelled.
         ERR_INTERNAL(2, DlgLastError());
@@ -379,7 +380,9 @@ bool ProgIsOpen()
 
 void ProgPump()
 {
-    DlgPumpEvents();
+    const WindowHandle cancel =
+        Globals().open != nullptr ? DlgItemWindow(*Globals().open, kItemCancel) : WindowHandle{};
+    WindowPumpEvents(PumpMode::Auto, cancel);
 }
 
 bool ProgPollDue()

@@ -1,9 +1,13 @@
+#include "platform/dc.h"
 #include "platform/dialog.h"
+#include "platform/window.h"
 #include "qel/error.h"
 #include "sys/progress.h"
 #include "testsupport/ui.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -151,4 +155,49 @@ TEST(Progress, RunWithoutATextUsesThePlainDialog)
         return RunResult{3};
     });
     EXPECT_EQ(result, RunResult{3});
+}
+
+TEST(Progress, CancelIsServedDuringARedrawWhileOtherInputWaitsAndComesAfter)
+{
+    const WindowHandle frame =
+        WindowCreate({}, WindowClass{"Frame", {}, 0, {}, {}, kRgbWhite}, {{0, 0, 800, 600}, true});
+    ASSERT_TRUE(frame);
+    std::vector<std::intptr_t> posted;
+    const WindowHandle map = WindowCreate(frame, WindowClass{"Map",
+                                                             [&posted](EventRecord& event) {
+                                                                 if (event.code.value == 40001 &&
+                                                                     event.phase == EventPhase::Before)
+                                                                     posted.push_back(event.p1);
+                                                                 return FilterResult::Continue;
+                                                             },
+                                                             0,
+                                                             {},
+                                                             {},
+                                                             kRgbWhite});
+    QPushButton elsewhere(QStringLiteral("Elsewhere"));
+    elsewhere.show();
+    int clicks = 0;
+    QObject::connect(&elsewhere, &QPushButton::clicked, [&clicks] { ++clicks; });
+
+    const RunResult result =
+        ProgRunTitled("Drawing the map", 100, ProgFlags::Bar | ProgFlags::Cancellable, [&] {
+            // Owned by the frame.
+            EXPECT_NE(qobject_cast<QMainWindow*>(OpenProgress().parentWidget()), nullptr);
+            const DcGuard redraw(map);
+            EXPECT_TRUE(DcIsAnyOpen());
+            TestPostClick(elsewhere);
+            EventPost(map, EventCode(40001), 7);
+            TestPostClick(*TestFindChild<QPushButton>(OpenProgress(), QStringLiteral("Cancel")));
+            const bool cancelled = ProgSetValue(10);
+            EXPECT_TRUE(cancelled);
+            EXPECT_EQ(clicks, 0);
+            EXPECT_TRUE(posted.empty());
+            return cancelled ? kRunCancelled : RunResult{0};
+        });
+    EXPECT_EQ(result, kRunCancelled);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(posted, (std::vector<std::intptr_t>{7}));
+    WindowDestroy(frame);
 }

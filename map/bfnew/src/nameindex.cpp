@@ -440,7 +440,7 @@ std::uint32_t KeyCrc(const NdbState& s)
 }
 
 /// Prepares the shared buffers for a search's query.
-void Prepare(NdbState& s, FeatureSearch& search)
+void Prepare(NdbState& s, NameSearch& search)
 {
     const std::string& query = search.query;
     if (search.keyType == kPhoneticType) {
@@ -481,7 +481,7 @@ void Prepare(NdbState& s, FeatureSearch& search)
         s.sharedKey = prefix;
 }
 
-bool Accept(NdbState& s, const FeatureSearch& search, std::string key, bool& failed)
+bool Accept(NdbState& s, const NameSearch& search, std::string key, bool& failed)
 {
     key.erase(key.find_last_not_of(' ') + 1);
     if (search.keyType != kPhoneticType)
@@ -495,7 +495,7 @@ bool Accept(NdbState& s, const FeatureSearch& search, std::string key, bool& fai
     return r[0] <= p && p <= r[1] && r[2] <= p && p <= r[3];
 }
 
-std::int32_t SearchStep(IndexStores& db, FeatureSearch& search, bool first)
+std::int32_t SearchStep(IndexStores& db, NameSearch& search, bool first)
 {
     NdbState& s = *db.ndb;
     if (first || PatternCrc(s) != search.patternCrc || KeyCrc(s) != search.keyCrc) {
@@ -527,7 +527,7 @@ std::int32_t SearchStep(IndexStores& db, FeatureSearch& search, bool first)
 } // namespace
 
 std::int32_t NdbSearchFirst(IndexStores& db, NdbFile* file, std::int16_t keyType, std::string_view query,
-                            std::int16_t layer, bool pattern, FeatureSearch& search)
+                            std::int16_t layer, bool pattern, NameSearch& search)
 {
     if (!file)
         return -1;
@@ -545,7 +545,7 @@ std::int32_t NdbSearchFirst(IndexStores& db, NdbFile* file, std::int16_t keyType
     return SearchStep(db, search, true);
 }
 
-std::int32_t NdbSearchNext(IndexStores& db, FeatureSearch& search)
+std::int32_t NdbSearchNext(IndexStores& db, NameSearch& search)
 {
     if (!search.file || search.lastResult < 0)
         return -1;

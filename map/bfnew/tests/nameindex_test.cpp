@@ -43,7 +43,7 @@ protected:
 
     std::vector<std::int32_t> Search(NdbFile* file, std::int16_t type, const std::string& query, bool pattern)
     {
-        FeatureSearch search;
+        NameSearch search;
         std::vector<std::int32_t> hits;
         for (std::int32_t r = NdbSearchFirst(db_, file, type, query, 3, pattern, search); r >= 0;
              r = NdbSearchNext(db_, search))
@@ -157,7 +157,7 @@ TEST_F(NameIndexTest, InterleavedAndPhoneticSearches)
     EXPECT_EQ(Search(file, 4, q.data(), true), (std::vector<std::int32_t>{11, 10}))
         << "no test point: both, in key order";
 
-    FeatureSearch one, two;
+    NameSearch one, two;
     ASSERT_EQ(NdbSearchFirst(db_, file, 2, "BA*", 3, true, one), 0);
     ASSERT_EQ(NdbSearchFirst(db_, file, 1, "ID-BAL*", 3, true, two), 1);
     EXPECT_EQ(NdbSearchNext(db_, one), 1);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "platform/geometry.h"
+#include "platform/handles.h"
 
 #include <compare>
 #include <cstdint>
@@ -21,8 +22,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-class QWidget;
 
 struct ColourValue
 {
@@ -125,7 +124,8 @@ ColourValue ClrBasic(int index);
 
 /// Lets the user choose a colour, starting from `colour`, in the colour picker dialog. True and the
 /// choice in `colour` after OK; false (colour unchanged) after Cancel or when the dialog fails.
-bool ClrPick(QWidget* owner, ColourValue& colour);
+/// `owner` is the window that owns the dialog (none: no owner).
+bool ClrPick(WindowHandle owner, ColourValue& colour);
 
 /// Registers the colour picker's dialog schema.
 void ClrRegisterDialogs();

@@ -1,16 +1,21 @@
 // Dialogs: Designer templates bound to state records through their schemas.
 //
 // A dialog is made from the Designer file of its template (found by template number in the schema
-// registry), keeps a working copy of the caller's state record and binds every control of the
-// schema to its field: controls are filled from the record when the dialog opens (and on
-// DlgRefill), and every edit by the user is written to the working copy at once, marks the control
-// changed and raises the control's event. A modal dialog ended with OK copies the working copy
-// back to the caller's record; ended any other way it leaves the caller's record untouched. A
-// modeless dialog copies it back when it is closed.
+// registry) as a window of the framework (WindowKind::Dialog) whose parent is its owner, with each
+// control a window of its own (WindowKind::Control) in template order. It keeps a working copy of
+// the caller's state record and binds every control of the schema to its field: controls are
+// filled from the record when the dialog opens (and on DlgRefill), and every edit by the user is
+// written to the working copy at once, marks the control changed and raises the control's event. A
+// modal dialog ended with OK copies the working copy back to the caller's record; ended any other
+// way it leaves the caller's record untouched. A modeless dialog copies it back when it is closed.
 //
 // The filter sees, in order: DialogInit once the controls are filled, Show (p1 1) when the window
 // first appears, control events (ControlFirst to ControlLast) and FocusLost while it runs, Destroy
-// last. Events sent with DlgSend reach the filter at once; DlgPost queues them.
+// last. Events sent to the dialog's window (DlgSend, EventSend) reach the filter at once; posted
+// ones (DlgPost, EventPost) when the event loop or a pump delivers them. Three are the
+// framework's own: Show shows or hides the window (the filter hears of the first show as above),
+// a close request acts as the close box, and destroying the window (or its owner) ends the dialog
+// as Cancel.
 //
 // The OK button (item 1) and the Cancel button (item 2) end the dialog with 1 and 0 unless the
 // schema gives them an event, in which case the filter decides (DlgEnd). Escape and the window's
@@ -29,7 +34,6 @@
 #include <string_view>
 #include <vector>
 
-class QWidget;
 class Dialog;
 
 /// One event to a dialog's filter. For control events and focus loss, item is the control's item
@@ -64,24 +68,25 @@ inline constexpr std::uint16_t kDlgItemOk = 1;
 inline constexpr std::uint16_t kDlgItemCancel = 2;
 
 /// Runs a modal dialog over a state record of `size` bytes and returns the result with which it
-/// ended. kDlgFailed, with the reason in DlgLastError, for an unknown template, a file that does not
-/// load or a size that is not the schema's.
-int DlgModal(QWidget* owner, std::uint16_t templateId, void* state, std::size_t size, DlgFilter filter = {},
-             DlgFlags flags = DlgFlags::None);
+/// ended. `owner` is the window that owns it (none: no owner). kDlgFailed, with the reason in
+/// DlgLastError, for an unknown template, a file that does not load, a size that is not the schema's
+/// or an owner that does not exist.
+int DlgModal(WindowHandle owner, std::uint16_t templateId, void* state, std::size_t size,
+             DlgFilter filter = {}, DlgFlags flags = DlgFlags::None);
 
 template <typename S>
-int DlgModal(QWidget* owner, std::uint16_t templateId, S& state, DlgFilter filter = {},
+int DlgModal(WindowHandle owner, std::uint16_t templateId, S& state, DlgFilter filter = {},
              DlgFlags flags = DlgFlags::None)
 {
     return DlgModal(owner, templateId, &state, sizeof(S), std::move(filter), flags);
 }
 
 /// Makes a modeless dialog (not shown yet); null on failure, as for DlgModal.
-Dialog* DlgCreate(QWidget* owner, std::uint16_t templateId, void* state, std::size_t size,
+Dialog* DlgCreate(WindowHandle owner, std::uint16_t templateId, void* state, std::size_t size,
                   DlgFilter filter = {}, DlgFlags flags = DlgFlags::None);
 
 template <typename S>
-Dialog* DlgCreate(QWidget* owner, std::uint16_t templateId, S& state, DlgFilter filter = {},
+Dialog* DlgCreate(WindowHandle owner, std::uint16_t templateId, S& state, DlgFilter filter = {},
                   DlgFlags flags = DlgFlags::None)
 {
     return DlgCreate(owner, templateId, &state, sizeof(S), std::move(filter), flags);
@@ -99,10 +104,14 @@ void DlgClose(Dialog* dialog);
 /// Why the last DlgModal or DlgCreate failed.
 std::string DlgLastError();
 
-/// Sends an event to the dialog's filter and returns its answer (0 without a filter).
+/// The dialog whose window this is; null for any other window.
+Dialog* DlgFind(WindowHandle window);
+
+/// Sends an event to the dialog's window and returns its filter's answer (0 without a filter, or
+/// once the window is gone).
 std::intptr_t DlgSend(Dialog& dialog, EventCode code, std::intptr_t p1 = 0, std::intptr_t p2 = 0);
 
-/// Queues an event for the dialog's filter; dropped if the dialog is destroyed first.
+/// Queues an event for the dialog's window; dropped if the window is destroyed first.
 void DlgPost(Dialog& dialog, EventCode code, std::intptr_t p1 = 0, std::intptr_t p2 = 0);
 
 // Item actions. Each returns false for an item that the dialog does not have.
@@ -117,8 +126,8 @@ void DlgEnd(Dialog& dialog, int result);
 bool DlgRefill(Dialog& dialog, std::uint16_t item);
 /// A control's current value from the working record, as a 32-bit number.
 std::optional<std::int32_t> DlgReadItem(Dialog& dialog, std::uint16_t item);
-/// The widget of a control; null when none.
-QWidget* DlgItemWindow(Dialog& dialog, std::uint16_t item);
+/// The window of a control; none when the dialog has no such item.
+WindowHandle DlgItemWindow(Dialog& dialog, std::uint16_t item);
 /// Shows a list in a list control or a drop-down control. The dialog holds a reference while
 /// the list is attached; a list control's field takes the handle.
 bool DlgAttachList(Dialog& dialog, std::uint16_t item, DlgListHandle list);
@@ -128,8 +137,8 @@ bool DlgSetItemText(Dialog& dialog, std::uint16_t item, std::string_view text);
 /// True when the user changed the control since the last question; the mark is cleared.
 bool DlgChanged(Dialog& dialog, std::uint16_t item);
 
-/// The dialog's window and template number.
-QWidget* DlgWindow(Dialog& dialog);
+/// The dialog's window (none once it is destroyed) and template number.
+WindowHandle DlgWindow(Dialog& dialog);
 std::uint16_t DlgTemplateId(const Dialog& dialog);
 
 /// Holds the working record of a dialog for direct reads and writes. Controls show what was
@@ -172,11 +181,12 @@ bool DlgSetItemPainter(Dialog& dialog, std::uint16_t item, std::function<void(Dl
 /// Repaints a control (and its painter) soon.
 bool DlgRepaintItem(Dialog& dialog, std::uint16_t item);
 
-/// Dispatches every pending event of the program once.
+/// Serves pending events once, as WindowPumpEvents in PumpMode::Auto: everything, or during a
+/// redraw only the screen.
 void DlgPumpEvents();
 
-/// The directory of the Designer files: set, or $TAVOR_SYSTEM_DIR/dialogs, or
-/// share/tavor/dialogs beside the program's bin directory.
+/// The directory of the Designer files: the one set here, else the system directory's dialogs
+/// folder (PlatformSystemDir).
 std::string DlgTemplateDirectory();
 void DlgSetTemplateDirectory(std::string directory);
 

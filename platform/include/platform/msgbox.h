@@ -2,7 +2,9 @@
 // running unattended, can answer boxes itself (MsgBoxSetResponder) instead of a person.
 //
 // With no responder and no display (no application object, or the offscreen platform), a box is
-// not shown: its text goes to standard error and the default button is taken.
+// not shown: its text goes to standard error and the default button is taken. A shown box with an
+// owner window (the frame, a child window, a dialog or a control) belongs to the owner's top-level
+// window and is modal to it; without one, or with TaskModal or SystemModal, to the whole program.
 #pragma once
 
 #include "platform/handles.h"

@@ -7,7 +7,9 @@
 //
 // Kinds: the frame is the top-level main window with the menu bar; the windows made with the frame
 // as parent are its child windows and live in its multiple-document area; windows made with
-// another parent lie inside that parent's client area.
+// another parent lie inside that parent's client area. Dialogs and their controls are windows too
+// (made by the dialog services): a dialog's parent is its owner, which lists it among neither its
+// children nor its siblings but destroys it with itself; a control's parent is its dialog.
 #pragma once
 
 #include "platform/event.h"
@@ -39,6 +41,7 @@ enum class WindowKind : std::uint8_t
     MenuBar = 3, // a menu bar
     Popup = 4,   // a popup menu
     Control = 5, // a control of a dialog (made by the dialog services)
+    Dialog = 6,  // a dialog window (made by the dialog services)
 };
 
 /// The class record of a window.
@@ -70,9 +73,10 @@ bool FrameworkStarted();
 WindowHandle WindowCreate(WindowHandle parent, const WindowClass& windowClass,
                           const WindowPlacement& placement = {});
 
-/// Destroys a window: its filters receive Destroy, then each child window is destroyed the same
-/// way; then the handle is released. Destroying the frame ends the event loop with status 0.
-/// False when the window does not exist.
+/// Destroys a window: its filters receive Destroy, then each dialog it owns and each child window
+/// is destroyed the same way; then the handle is released. A dialog's Destroy ends it (as Cancel
+/// when it had not ended); a control's widget stays with its dialog. Destroying the frame ends the
+/// event loop with status 0. False when the window does not exist.
 bool WindowDestroy(WindowHandle window);
 
 /// The frame window; none before it is made.
@@ -169,6 +173,7 @@ enum class PumpMode
     All,    // deliver everything pending, queued framework events included, up to a close request
     Redraw, // a redraw runs: serve only the screen and the input of `allowed` (its Cancel
             // button); other input and queued events wait, in order, until a later pump or the loop
+    Auto,   // Redraw while a drawing context is open, else All
 };
 /// Returns true when a close request or a destroy is queued (it stays queued).
 bool WindowPumpEvents(PumpMode mode, WindowHandle allowed = {});

@@ -125,6 +125,15 @@ void TestKey(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(&widget, key, modifiers);
 }
 
+// The platform keeps the image of a bitmap; its drawing tests read it the same way.
+const QImage* BitmapImage(BitmapHandle bitmap);
+
+QImage TestBitmapImage(BitmapHandle bitmap)
+{
+    const QImage* image = BitmapImage(bitmap);
+    return image != nullptr ? image->copy() : QImage();
+}
+
 QImage TestGrab(QWidget& widget)
 {
     return widget.grab().toImage();
@@ -180,7 +189,7 @@ TestProgramRun TestRunProgramAt(const std::string& program, const std::vector<st
 TestProgramRun TestRunTavor(const std::vector<std::string>& arguments,
                             const std::map<std::string, std::string>& extraEnv)
 {
-    std::map<std::string, std::string> environment{{"TAVOR_SYSTEM_DIR", TAVOR_TEST_SYSTEM_DIR}};
+    std::map<std::string, std::string> environment{{"MEROSYS", TAVOR_TEST_SYSTEM_DIR}};
     for (const auto& [name, value] : extraEnv)
         environment[name] = value;
     return TestRunProgramAt(TAVOR_TEST_PROGRAM, arguments, environment);

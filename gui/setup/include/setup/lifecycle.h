@@ -36,8 +36,8 @@ enum class InitStage : std::uint16_t
 bool AppInitStageDone(InitStage stages);
 void AppSetInitStage(InitStage stages, bool done);
 
-/// Starts the application: opens the system text file of the system directory (environment
-/// variable MEROSYS), makes the frame with its menu bar and the page window, and shows the frame.
+/// Starts the application: opens the system text file of the system directory
+/// (PlatformSystemDir), makes the frame with its menu bar and the page window, and shows the frame.
 /// Returns false (after a fatal error box) when a stage fails; completed stages stay recorded for
 /// AppShutdown. `frameMode` bits 0-1 must be 0 (a top-level frame).
 bool AppStartup(std::uint16_t frameMode, int argc, char** argv);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "adl/value.h"
+#include "sys/ids.h"
 
 #include <array>
 #include <cstdint>
@@ -16,14 +17,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-/// A record of the map database: its layer's prefix and its record number in 32 bits. Negative
-/// is no record.
-struct FeatureHandle
-{
-    std::int32_t value = -1;
-    constexpr bool operator==(const FeatureHandle&) const = default;
-};
 
 /// Mode flags given with the current record; the other bits belong to the caller.
 enum AdlModeBits : std::uint16_t

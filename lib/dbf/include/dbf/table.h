@@ -3,11 +3,13 @@
 // columns, and runs every engine call inside a trap frame, so that an engine error becomes the
 // pending error and never unwinds a caller.
 //
-// Handles are 16-bit: a TableHandle is the table's file id << 8; a FieldId adds a column number
-// and an OrderHandle an order number (1 to 8 index orders, 9 the record-number order) in the low
-// byte. Record numbers are 0-based here (-1 for none) and 1-based in the engine. Pointers that the
-// layer returns stay owned by it and are valid until the next call of the layer.
+// Handles are 16-bit: a TableHandle is the table's file id << 8; a FieldId (sys/ids.h) adds a
+// column number and an OrderHandle an order number (1 to 8 index orders, 9 the record-number order) in the
+// low byte. Record numbers are 0-based here (-1 for none) and 1-based in the engine. Pointers that the layer
+// returns stay owned by it and are valid until the next call of the layer.
 #pragma once
+
+#include "sys/ids.h"
 
 #include <cstdint>
 #include <string>
@@ -24,15 +26,6 @@ struct TableHandle
     constexpr bool operator==(const TableHandle&) const = default;
 };
 
-struct FieldId
-{
-    std::uint16_t value = 0;
-
-    constexpr TableHandle Table() const { return {static_cast<std::uint16_t>(value & 0xFF00)}; }
-    constexpr int Column() const { return value & 0xFF; }
-    constexpr bool operator==(const FieldId&) const = default;
-};
-
 struct OrderHandle
 {
     std::uint16_t value = 0;
@@ -42,6 +35,24 @@ struct OrderHandle
     constexpr explicit operator bool() const { return value != 0; }
     constexpr bool operator==(const OrderHandle&) const = default;
 };
+
+/// The table of a column's FieldId (sys/ids.h).
+constexpr TableHandle TableOf(FieldId field)
+{
+    return {static_cast<std::uint16_t>(field.FileId() << 8)};
+}
+
+/// The FieldId of a table's column.
+constexpr FieldId FieldOf(TableHandle table, int column)
+{
+    return FieldId::Of(table.FileId(), column);
+}
+
+/// The table of an order.
+constexpr TableHandle TableOf(OrderHandle order)
+{
+    return order.Table();
+}
 
 /// Index orders 1 to 8; order 9 is the record-number order every table has.
 inline constexpr int kDbfMaxIndexOrders = 8;

@@ -106,7 +106,8 @@ struct ShapeList;
 struct MapRect;
 struct GrafStyleServices
 {
-    int (*setLineStyle)(std::int16_t style, std::int16_t width, ColourValue colour, std::uint16_t flags) = nullptr;
+    int (*setLineStyle)(std::int16_t style, std::int16_t width, ColourValue colour,
+                        std::uint16_t flags) = nullptr;
     int (*setFillStyle)(const FillAttr& fill) = nullptr;
     bool (*simpleLineActive)() = nullptr;
     int (*styledOutline)(const ShapeList& list, bool open) = nullptr;
@@ -163,6 +164,9 @@ struct GrafAttrState
     std::int32_t penX = 0, penY = 0;
     std::uint16_t symbolLast = 0;
 };
+/// Sets the validity switch of a part (the part setters of text, symbols, lines and fills).
+void SGrafSetPartValid(std::uint16_t part, bool valid);
+
 void SGrafSaveAttrState(GrafAttrState& out);
 
 /// Brackets the drawing of a shadow: solid fill in the shadow colour, no outline.

@@ -56,7 +56,8 @@ inline constexpr std::int32_t kClrServiceVersion = 4;
 
 /// The colour service. `slots` serves Reset, Load and Save; `text` GetName and SetName; `value`
 /// the TableEntry number. The result as the request defines it (Version 4, Save the update's).
-std::int32_t SAPPCOLORSERVICE(ClrRequest request, std::uint32_t value, PaletteSlots* slots, std::string* text);
+std::int32_t SAPPCOLORSERVICE(ClrRequest request, std::uint32_t value, PaletteSlots* slots,
+                              std::string* text);
 
 /// The program's colour table: 0 the explicit blue, 1 and 2 black, 3 the highlight.
 ColourValue ClrTableEntry(std::uint32_t entry);
@@ -86,8 +87,10 @@ TokResult STOKRSCLRPALSLOT(TokStream& in, void* data, TokParam a, TokParam b, in
 TokResult STOKWSCLRPALSLOT(TokStream& out, void* data, TokParam a, TokParam b, int instance, void* argument);
 /// The "ClrPalette" block of a workspace: data is a std::string, the palette name. Reading a name
 /// makes it current and loads that palette into the slots of the service.
-TokResult STOKRSCLRPALFILENAME(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
-TokResult STOKWSCLRPALFILENAME(TokStream& out, void* data, TokParam a, TokParam b, int instance, void* argument);
+TokResult STOKRSCLRPALFILENAME(TokStream& in, void* data, TokParam a, TokParam b, int instance,
+                               void* argument);
+TokResult STOKWSCLRPALFILENAME(TokStream& out, void* data, TokParam a, TokParam b, int instance,
+                               void* argument);
 
 /// The slots the service loads into when a workspace names a palette.
 void ClrSetServiceSlots(PaletteSlots* slots);

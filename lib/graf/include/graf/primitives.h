@@ -7,6 +7,12 @@
 // thinned to at most four points. Points leave the layer through element 0 (VDC to device).
 #pragma once
 
+// The platform's drawing header comes first: it names an enum ShapeParts that the geometry's
+// function of that name would otherwise hide while the header is read.
+// clang-format off
+#include "platform/dc.h"
+// clang-format on
+
 #include "geometry/types.h"
 #include "platform/geometry.h"
 
@@ -43,6 +49,9 @@ void SGrafSetBuffering(std::int16_t mode);
 std::int16_t SGrafBuffering();
 void SGrafBreakRun();
 void SGrafFlush();
+/// Sends the buffered runs now, held or not (the pen is about to change).
+void SGrafFlushPolylines();
+bool SGrafPolylinesOpen();
 void SGrafHoldFlush();
 void SGrafReleaseFlush();
 std::uint8_t SGrafJoinMode();

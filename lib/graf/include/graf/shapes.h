@@ -3,6 +3,12 @@
 // position of styled lines, and dot-density fills.
 #pragma once
 
+// The platform's drawing header comes first: it names an enum ShapeParts that the geometry's
+// function of that name would otherwise hide while the header is read.
+// clang-format off
+#include "platform/dc.h"
+// clang-format on
+
 #include "geometry/types.h"
 #include "graf/attr.h"
 
@@ -10,7 +16,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <optional>
 
 /// Rectangle corners: (left, bottom), (left, top), (right, top), (right, bottom) before turning.
 using RectCorners = std::array<MapPoint, 4>;
@@ -33,11 +38,12 @@ inline constexpr int kShapeKindSymbol = 8;
 inline constexpr int kShapeKindText = 16;
 std::int32_t SGrafShapeExtent(int kind, MapRect& extent, const MapRect* box, const ShapeList* list,
                               const GraphicAttr* attr);
-int SGrafDotDensityFill(const ShapeList& list, const MapRect* bounds, std::int32_t count, ColourValue background);
+int SGrafDotDensityFill(const ShapeList& list, const MapRect* bounds, std::int32_t count,
+                        ColourValue background);
 /// Turns every point about the pivot by the angle (radians).
 void SGrafRotatePoints(ShapeList& list, double angle, MapPoint pivot);
 void SGrafRotatePoints(std::span<MapPoint> points, double angle, MapPoint pivot);
 
 /// The 124 points of a rounded rectangle (exposed for its tests).
-std::array<MapPoint, 124> SGrafRoundRectPoints(const RectCorners& corners, const RectAttr& rect, bool withinBox,
-                                              bool mapElement);
+std::array<MapPoint, 124> SGrafRoundRectPoints(const RectCorners& corners, const RectAttr& rect,
+                                               bool withinBox, bool mapElement);

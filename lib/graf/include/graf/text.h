@@ -7,6 +7,12 @@
 // 16-bit VDC range is not drawn rather than wrapped back into the window.
 #pragma once
 
+// The platform's drawing header comes first: it names an enum ShapeParts that the geometry's
+// function of that name would otherwise hide while the header is read.
+// clang-format off
+#include "platform/dc.h"
+// clang-format on
+
 #include "geometry/types.h"
 #include "graf/attr.h"
 
@@ -54,9 +60,9 @@ void SGrafFreeFontObjects();
 
 // The facade: thin operations for the page, legend, scale-bar, label and script code.
 int SGrafFacadeReady();
-int SGrafMakeTextAttr(double points, ColourValue textColour, ColourValue boxFill, ColourValue boxLine, bool styleA,
-                      bool styleB, std::uint8_t horizontal, std::uint8_t vertical, double rotationDegrees,
-                      double offsetPoints);
+int SGrafMakeTextAttr(double points, ColourValue textColour, ColourValue boxFill, ColourValue boxLine,
+                      bool styleA, bool styleB, std::uint8_t horizontal, std::uint8_t vertical,
+                      double rotationDegrees, double offsetPoints);
 int SGrafDrawTextAt(std::string_view text, MapPoint point);
 /// Counts the non-empty lines and remembers the first of the widest.
 struct TextBlockInfo

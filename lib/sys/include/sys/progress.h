@@ -1,4 +1,5 @@
-// The progress runner: long work runs as a worker inside a modeless progress dialog.
+// The progress runner: long work runs as a worker inside a modeless progress dialog, owned by the
+// frame when there is one.
 //
 // The worker reports progress and asks for Cancel through calls cheap enough for every record:
 // the dialog is updated and pending events are dispatched at most every 500 ms, and Cancel is
@@ -74,7 +75,9 @@ void ProgSetText(std::string_view text, std::int32_t total);
 /// True while a progress dialog is open.
 bool ProgIsOpen();
 
-/// Dispatches every pending event.
+/// Serves pending events: all of them, or while a drawing context is open (a redraw runs) only
+/// the screen and the open progress dialog's Cancel button; other input then waits, in order, for
+/// a later pump or the event loop.
 void ProgPump();
 
 /// True when the Cancel poll is due (250 ms since the last, or the clock went back or stood

@@ -12,6 +12,7 @@
 #include "bfnew/gfformat.h"
 #include "bfnew/gixtree.h"
 #include "geometry/types.h"
+#include "sys/ids.h"
 
 #include <array>
 #include <cstdint>
@@ -21,14 +22,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-/// A layer of the map database (or, without one, a set's own sub-layer number).
-struct LayerId
-{
-    std::int16_t value = -1;
-    constexpr bool Valid() const { return value >= 0; }
-    constexpr bool operator==(const LayerId&) const = default;
-};
 
 /// An open file of the map database: file id in bits 8-14, sub-layer or column in the low byte.
 struct GeoFileHandle

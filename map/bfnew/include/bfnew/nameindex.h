@@ -71,7 +71,7 @@ struct NdbKeyRecord
 };
 
 /// The name-index part of the geographic engine's search state.
-struct FeatureSearch
+struct NameSearch
 {
     CdxFindState find;
     std::int32_t lastResult = -1;
@@ -116,5 +116,5 @@ int NdbRefillWorker(IndexStores& db, NdbFile* file, const CdxFeedProc& feed, voi
 
 /// Key types of a search: 1 ID, 2 name, 3 second name, 4 phonetic.
 std::int32_t NdbSearchFirst(IndexStores& db, NdbFile* file, std::int16_t keyType, std::string_view query,
-                            std::int16_t layer, bool pattern, FeatureSearch& search);
-std::int32_t NdbSearchNext(IndexStores& db, FeatureSearch& search);
+                            std::int16_t layer, bool pattern, NameSearch& search);
+std::int32_t NdbSearchNext(IndexStores& db, NameSearch& search);

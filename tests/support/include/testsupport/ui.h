@@ -3,6 +3,7 @@
 // and running the program itself on Qt's offscreen platform.
 #pragma once
 
+#include "platform/handles.h"
 #include "platform/msgbox.h"
 
 #include <QImage>
@@ -66,6 +67,10 @@ void TestKey(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt:
 
 /// The window's current image, as the screen would show it.
 QImage TestGrab(QWidget& widget);
+
+/// A copy of an off-screen bitmap's image, rows from the top as any image; null when the bitmap
+/// does not exist.
+QImage TestBitmapImage(BitmapHandle bitmap);
 
 /// One box a test expects: a text that the box's text contains, and the answer to give.
 struct TestExpectedBox

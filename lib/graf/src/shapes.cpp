@@ -1,0 +1,422 @@
+// Shapes: closed shapes with the current attributes, rectangles by four corners (possibly
+// turned) with rounded corners and shadows, the extent a drawn shape covers, the pen position of
+// styled lines, and dot-density fills.
+#include "graf/shapes.h"
+
+#include "graf/connect.h"
+#include "graf/primitives.h"
+#include "graf/transform.h"
+#include "state.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kCornerSteps = 16;
+constexpr int kCornerPoints = 31;
+constexpr std::int32_t kInset = 7071;
+constexpr std::int32_t kBulge = 2929;
+constexpr std::int32_t kScale = 10000;
+constexpr std::int32_t kShearLimit = 5;
+
+/// (cos, sin) x 10000 for 0, 3, ..., 45 degrees.
+constexpr std::array<std::array<std::int32_t, 2>, kCornerSteps> kArc{{{10000, 0},
+                                                                      {9986, 523},
+                                                                      {9945, 1045},
+                                                                      {9877, 1564},
+                                                                      {9781, 2079},
+                                                                      {9659, 2588},
+                                                                      {9511, 3090},
+                                                                      {9336, 3584},
+                                                                      {9135, 4067},
+                                                                      {8910, 4540},
+                                                                      {8660, 5000},
+                                                                      {8387, 5446},
+                                                                      {8090, 5878},
+                                                                      {7771, 6293},
+                                                                      {7431, 6691},
+                                                                      {7071, 7071}}};
+
+const GrafStyleServices& Services()
+{
+    return SGrafStyleServices();
+}
+
+bool SimpleLine()
+{
+    return Services().simpleLineActive != nullptr && Services().simpleLineActive();
+}
+
+ShapeList ListOf(std::span<const MapPoint> points)
+{
+    ShapeList list;
+    list.cells.reserve(points.size() + 1);
+    list.cells.push_back({1, static_cast<std::int32_t>(points.size())});
+    list.cells.insert(list.cells.end(), points.begin(), points.end());
+    return list;
+}
+
+void Grow(MapRect& r, MapPoint p)
+{
+    r.xmin = std::min(r.xmin, p.x);
+    r.ymin = std::min(r.ymin, p.y);
+    r.xmax = std::max(r.xmax, p.x);
+    r.ymax = std::max(r.ymax, p.y);
+}
+
+std::int32_t Trunc(double v)
+{
+    if (!(std::abs(v) < 2147483647.0))
+        return v < 0 ? -2147483647 : 2147483647;
+    return static_cast<std::int32_t>(std::trunc(v));
+}
+
+bool MapElementWorld()
+{
+    return SGrafGetCoordMode() == kCoordWorld && SGrafCurrentElement() == kElemMap;
+}
+
+/// Two bars that draw the visible part of a plain rectangle's shadow.
+void DrawShadowBars(const std::array<MapPoint, 4>& s, std::int32_t dx, std::int32_t dy)
+{
+    const int index = 2 * (dx > 0 ? 1 : 0) + (dy > 0 ? 1 : 0);
+    auto minus = [](MapPoint p, std::int32_t x, std::int32_t y) { return MapPoint{p.x - x, p.y - y}; };
+    MapPoint a1{}, a2{}, b1{}, b2{};
+    switch (index) {
+    case 0:
+        a1 = minus(s[0], 0, dy), a2 = minus(s[1], dx, 0), b1 = s[0], b2 = minus(s[3], 0, dy);
+        break;
+    case 1:
+        a1 = s[0], a2 = minus(s[1], dx, dy), b1 = minus(s[1], 0, dy), b2 = s[2];
+        break;
+    case 2:
+        a1 = minus(s[3], dx, dy), a2 = s[2], b1 = s[0], b2 = minus(s[3], 0, dy);
+        break;
+    default:
+        a1 = minus(s[3], dx, 0), a2 = minus(s[2], 0, dy), b1 = minus(s[1], 0, dy), b2 = s[2];
+        break;
+    }
+    bar(a1.x, a1.y, a2.x, a2.y);
+    bar(b1.x, b1.y, b2.x, b2.y);
+}
+
+} // namespace
+
+void SGrafMoveTo(MapPoint p)
+{
+    Graf().shape.pen = p;
+}
+
+int SGrafLineTo(MapPoint p)
+{
+    const MapPoint from = Graf().shape.pen;
+    if (Services().styledOutline != nullptr) {
+        const MapPoint points[2] = {from, p};
+        Services().styledOutline(ListOf(points), true);
+    }
+    Graf().shape.pen = p;
+    return 0;
+}
+
+void SGrafLine(MapPoint from, MapPoint to)
+{
+    SGrafMoveTo(from);
+    SGrafLineTo(to);
+}
+
+MapPoint SGrafPenPosition()
+{
+    return Graf().shape.pen;
+}
+
+int SGrafStyledLines(const ShapeList& list, bool close)
+{
+    if (Services().styledOutline != nullptr)
+        Services().styledOutline(list, !close);
+    return 0;
+}
+
+MapRect SGrafShapeBounds(const ShapeList& list)
+{
+    MapRect r = kEmptyRect;
+    for (const ShapePart& part : ShapeParts(list))
+        for (const MapPoint& p : part.points)
+            Grow(r, p);
+    return r;
+}
+
+int SGrafDrawShape(const ShapeList& list, const MapRect* bounds)
+{
+    const bool simple = SimpleLine();
+    int filled = 0;
+    if (SGrafFillOn() && Services().fillShape != nullptr) {
+        const MapRect b = bounds != nullptr ? *bounds : SGrafShapeBounds(list);
+        const bool previous = Services().setFillOutline != nullptr && Services().setFillOutline(simple);
+        filled = Services().fillShape(list, b, 0);
+        if (Services().setFillOutline != nullptr)
+            Services().setFillOutline(previous);
+    }
+    if (SGrafOutlineOn() && (!simple || filled <= 0))
+        SGrafStyledLines(list, true);
+    return 0;
+}
+
+int SGrafDrawRect(const RectCorners& corners)
+{
+    return SGrafRectShape(corners, nullptr);
+}
+
+void SGrafRotatePoints(std::span<MapPoint> points, double angle, MapPoint pivot)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double ox = (1 - c) * pivot.x + s * pivot.y + 0.5;
+    const double oy = (1 - c) * pivot.y - s * pivot.x + 0.5;
+    for (MapPoint& p : points) {
+        const double x = p.x, y = p.y;
+        p = {Trunc(c * x - s * y + ox), Trunc(s * x + c * y + oy)};
+    }
+}
+
+void SGrafRotatePoints(ShapeList& list, double angle, MapPoint pivot)
+{
+    std::vector<ShapePart> parts = ShapeParts(list);
+    for (const ShapePart& part : parts) {
+        const std::size_t first = part.header + 1;
+        SGrafRotatePoints(std::span<MapPoint>(list.cells.data() + first, part.points.size()), angle, pivot);
+    }
+}
+
+std::array<MapPoint, 124> SGrafRoundRectPoints(const RectCorners& k, const RectAttr& rect, bool withinBox,
+                                               bool mapElement)
+{
+    // 64-bit products: a percentage times a wide rectangle does not overflow.
+    std::int64_t rx = std::int64_t{rect.radiusX} * (std::int64_t{k[2].x} - k[1].x) / 100;
+    std::int64_t ry = std::int64_t{rect.radiusY} * (std::int64_t{k[2].y} - k[3].y) / 100;
+    if (rect.sameRadius != 0)
+        rx = ry = std::min(rx, ry);
+    const std::int64_t dx = withinBox ? rx : rx * kInset / kScale;
+    const std::int64_t dy = withinBox ? ry : ry * kInset / kScale;
+    struct Corner
+    {
+        std::int64_t cx, cy;
+        int sx1, sy1, sx2, sy2; // signs of the two halves' offsets
+        bool firstSin;          // the first half runs (sin, cos), the second (cos, sin)
+    };
+    const Corner corners[4] = {
+        {k[0].x + dx, k[0].y + dy, -1, -1, -1, -1, true},
+        {k[1].x + dx, k[1].y - dy, -1, 1, -1, 1, false},
+        {k[2].x - dx, k[2].y - dy, 1, 1, 1, 1, true},
+        {k[3].x - dx, k[3].y + dy, 1, -1, 1, -1, false},
+    };
+    std::array<MapPoint, 124> out{};
+    std::size_t n = 0;
+    auto point = [&](const Corner& c, std::int32_t fx, std::int32_t fy, int sx, int sy) {
+        if (mapElement) {
+            out[n++] = {Trunc(double(c.cx) + sx * double(rx) * fx / 10000.0),
+                        Trunc(double(c.cy) + sy * double(ry) * fy / 10000.0)};
+        } else {
+            out[n++] = {static_cast<std::int32_t>(c.cx + sx * (rx * fx / kScale)),
+                        static_cast<std::int32_t>(c.cy + sy * (ry * fy / kScale))};
+        }
+    };
+    for (const Corner& c : corners) {
+        for (int i = 0; i < kCornerSteps; ++i) {
+            const auto [co, si] = kArc[i];
+            if (c.firstSin)
+                point(c, si, co, c.sx1, c.sy1);
+            else
+                point(c, co, si, c.sx1, c.sy1);
+        }
+        for (int i = kCornerSteps - 2; i >= 0; --i) {
+            const auto [co, si] = kArc[i];
+            if (c.firstSin)
+                point(c, co, si, c.sx2, c.sy2);
+            else
+                point(c, si, co, c.sx2, c.sy2);
+        }
+    }
+    static_assert(4 * kCornerPoints == 124);
+    return out;
+}
+
+int SGrafRectShape(const RectCorners& corners, MapRect* extent)
+{
+    std::array<MapPoint, 124> work{};
+    std::size_t count = 4;
+    std::copy(corners.begin(), corners.end(), work.begin());
+    if (extent != nullptr)
+        *extent = kEmptyRect;
+    // Upright test: turn the rectangle upright about its first corner.
+    const bool rotated = work[3].y != work[0].y;
+    double theta = 0;
+    const MapPoint pivot = work[0];
+    if (rotated) {
+        theta = std::atan2(double(work[3].y) - work[0].y, double(work[3].x) - work[0].x);
+        SGrafRotatePoints(std::span(work.data(), 4), -theta, pivot);
+        work[3].y = work[0].y;
+        work[2].y = work[1].y;
+    }
+    const std::int64_t width = std::int64_t{work[3].x} - work[0].x;
+    const std::int64_t height = std::int64_t{work[1].y} - work[0].y;
+    const bool rounded = SGrafRoundedOn(), shadow = SGrafShadowOn();
+    if (!rotated && !rounded && !shadow && extent == nullptr) {
+        const CoordMode mode = SGrafGetCoordMode();
+        const bool viaShape = mode == kCoordPage ||
+                              (SGrafCurrentElement() != kElemNone && mode != kCoordVdc) ||
+                              (SGrafOutlineOn() && !SimpleLine());
+        if (viaShape) {
+            const bool previous = Services().setFillRectangle != nullptr && Services().setFillRectangle(true);
+            SGrafDrawShape(ListOf(std::span(work.data(), 4)), nullptr);
+            if (Services().setFillRectangle != nullptr)
+                Services().setFillRectangle(previous);
+            return 0;
+        }
+        if (!SGrafHasDC())
+            return 0;
+        SmallRect r{static_cast<std::int16_t>(std::min(work[0].x, work[2].x)),
+                    static_cast<std::int16_t>(std::min(work[0].y, work[2].y)),
+                    static_cast<std::int16_t>(std::max(work[0].x, work[2].x)),
+                    static_cast<std::int16_t>(std::max(work[0].y, work[2].y))};
+        SGrafGrowByDCMargins(r);
+        std::uint8_t parts = 0;
+        if (SGrafFillOn())
+            parts |= static_cast<std::uint8_t>(ShapeParts::Fill);
+        if (SGrafOutlineOn())
+            parts |= static_cast<std::uint8_t>(ShapeParts::Outline);
+        if (parts != 0)
+            DcRectangle(SGrafGetDC(), SGrafVdcRectToDevice(r), static_cast<enum ShapeParts>(parts));
+        return 0;
+    }
+    const GraphicAttr& attr = SGrafCurrentAttr();
+    if (rounded) {
+        const RectCorners upright{work[0], work[1], work[2], work[3]};
+        const auto outline = SGrafRoundRectPoints(upright, attr.rect, (attr.drawFlags & kDrawWithinBox) != 0,
+                                                  SGrafCurrentElement() == kElemMap);
+        std::copy(outline.begin(), outline.end(), work.begin());
+        count = outline.size();
+    }
+    if (shadow && SGrafShadowValid()) {
+        std::int32_t dx = attr.shadow.dx, dy = attr.shadow.dy;
+        if (MapElementWorld()) {
+            const std::int64_t m = std::min(std::llabs(width), std::llabs(height)) / 10;
+            dx = m == 0 ? 100 : static_cast<std::int32_t>(attr.shadow.dx < 0 ? -m : m);
+            dy = m == 0 ? -100 : static_cast<std::int32_t>(attr.shadow.dy < 0 ? -m : m);
+        }
+        const std::int64_t qx = dx == 0 ? 999 : width / std::abs(dx);
+        const std::int64_t qy = dy == 0 ? 999 : height / std::abs(dy);
+        if (qx < 4 || qy < 4) {
+            const auto limit = static_cast<std::int16_t>(qy < 4 ? height / 4 : width / 4);
+            dx = dx < 0 ? -std::abs(limit) : std::abs(limit);
+            dy = dy < 0 ? -std::abs(limit) : std::abs(limit);
+        }
+        if (extent == nullptr)
+            SGrafShadowAttrsBegin();
+        if ((attr.drawFlags & kDrawWithinBox) != 0) {
+            const std::size_t quarter = std::max<std::size_t>(count / 4, 1);
+            for (std::size_t i = 1; i <= count; ++i) {
+                const std::size_t q = (i - 1) / quarter;
+                MapPoint& p = work[i - 1];
+                if (((q == 0 || q == 1) && dx <= 0) || ((q == 2 || q == 3) && dx > 0))
+                    p.x -= dx;
+                if (((q == 0 || q == 3) && dy <= 0) || ((q == 1 || q == 2) && dy > 0))
+                    p.y -= dy;
+            }
+        }
+        std::array<MapPoint, 124> shade{};
+        for (std::size_t i = 0; i < count; ++i)
+            shade[i] = {work[i].x + dx, work[i].y + dy};
+        if (rotated)
+            SGrafRotatePoints(std::span(shade.data(), count), theta, pivot);
+        if (extent != nullptr) {
+            for (std::size_t i = 0; i < count; ++i)
+                Grow(*extent, shade[i]);
+        } else {
+            if (!rotated && !rounded)
+                DrawShadowBars({shade[0], shade[1], shade[2], shade[3]}, dx, dy);
+            else
+                SGrafDrawShape(ListOf(std::span(shade.data(), count)), nullptr);
+            SGrafShadowAttrsEnd();
+        }
+    }
+    if (rotated)
+        SGrafRotatePoints(std::span(work.data(), count), theta, pivot);
+    if (extent != nullptr) {
+        for (std::size_t i = 0; i < count; ++i)
+            Grow(*extent, work[i]);
+        return 0;
+    }
+    SGrafDrawShape(ListOf(std::span(work.data(), count)), nullptr);
+    return 0;
+}
+
+std::int32_t SGrafShapeExtent(int kind, MapRect& extent, const MapRect* box, const ShapeList* list,
+                              const GraphicAttr* attr)
+{
+    const GraphicAttr& a = attr != nullptr ? *attr : SGrafCurrentAttr();
+    const MapRect base = box != nullptr ? *box : (list != nullptr ? SGrafShapeBounds(*list) : kEmptyRect);
+    std::int64_t left = 0, right = 0, bottom = 0, top = 0;
+    if (kind == kShapeKindRect || kind == kShapeKindText) {
+        if ((a.drawFlags & kDrawShadow) != 0) {
+            (a.shadow.dx > 0 ? right : left) += std::abs(a.shadow.dx);
+            (a.shadow.dy > 0 ? top : bottom) += std::abs(a.shadow.dy);
+        }
+        if ((a.drawFlags & kDrawRounded) != 0) {
+            std::int64_t rx =
+                std::int64_t{a.rect.radiusX} * (std::int64_t{base.xmax} - base.xmin) / 100 * kBulge / kScale;
+            std::int64_t ry =
+                std::int64_t{a.rect.radiusY} * (std::int64_t{base.ymax} - base.ymin) / 100 * kBulge / kScale;
+            if (a.rect.sameRadius != 0)
+                rx = ry = std::min(rx, ry);
+            left += rx;
+            right += rx;
+            bottom += ry;
+            top += ry;
+        }
+    }
+    if (kind == kShapeKindSymbol) {
+        std::int32_t s[1] = {a.symbol.size};
+        SGrafCvtWidths(s, 0, kCvtPageToWorld);
+        left += s[0];
+        right += s[0];
+        bottom += s[0];
+        top += s[0];
+    } else {
+        std::int32_t w[1] = {a.line.width};
+        SGrafCvtWidths(w, kElemPageView, kCvtPageToVdc);
+        if (w[0] == 0)
+            w[0] = 1;
+        w[0] *= 5;
+        SGrafCvtWidths(w, 0, kCvtVdcToWorld);
+        const std::int32_t grow = w[0] < 2 ? 1 : w[0] / 2;
+        left += grow;
+        right += grow;
+        bottom += grow;
+        top += grow;
+    }
+    auto clamp = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, kCoordMin, kCoordMax));
+    };
+    extent = {clamp(base.xmin - left), clamp(base.ymin - bottom), clamp(base.xmax + right),
+              clamp(base.ymax + top)};
+    return static_cast<std::int32_t>(top);
+}
+
+int SGrafDotDensityFill(const ShapeList& list, const MapRect* bounds, std::int32_t count,
+                        ColourValue background)
+{
+    const GrafStyleServices& s = Services();
+    if (s.setDotFill == nullptr || s.fillShape == nullptr)
+        return 0;
+    const SymbolAttr& symbol = SGrafCurrentAttr().symbol;
+    s.setDotFill(symbol.colour, background, symbol.number, symbol.size, count);
+    const MapRect b = bounds != nullptr ? *bounds : SGrafShapeBounds(list);
+    const bool simple = SimpleLine();
+    const bool previous = s.setFillOutline != nullptr && s.setFillOutline(simple);
+    s.fillShape(list, b, 1);
+    if (s.setFillOutline != nullptr)
+        s.setFillOutline(previous);
+    if (SGrafOutlineOn() && !simple)
+        SGrafStyledLines(list, true);
+    return s.dotFillStatus != nullptr ? s.dotFillStatus() : 0;
+}

@@ -1,0 +1,132 @@
+// The graphics layer's module state: one struct for the whole layer, made by the start-up (or at
+// first use) and dropped by the shutdown, so that every test starts from the start-up values.
+#pragma once
+
+#include "graf/attr.h"
+#include "graf/metrics.h"
+#include "graf/transform.h"
+#include "platform/dc.h"
+#include "platform/handles.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+struct TransformState
+{
+    std::array<ElementTransform, kElementCount> table{};
+    ElementTransform current{};
+    PageElementId element = kElemMap;
+    CoordMode mode = kCoordWorld;
+    std::uint8_t clipFlag = 0;
+    std::array<std::uint8_t, kGrafStackDepth> modeStack{};
+    int modeDepth = 0;
+    std::array<PageElementId, kGrafStackDepth> elementStack{};
+    int elementDepth = 0;
+    bool clipWindowSet = false;
+    SmallRect clipWindow{};
+    SmallRect effectiveClip{};
+    MapRect currentExtent{};
+    SmallRect defaultRect{0, 0, 639, 479};
+    OutputKind output = OutputKind::PageWindow;
+};
+
+struct ColourSlotCache
+{
+    std::uint32_t value = 0xFFFFFFFFu; // forgotten
+    std::uint32_t rgb = 0xFF000000u;   // no real colour has a fourth byte
+};
+
+struct ConnectState
+{
+    WindowHandle window;
+    DcHandle dc;
+    std::array<std::pair<WindowHandle, DcHandle>, 4> stack{};
+    int depth = 0; // pairs
+    WindowHandle defaultWindow;
+    std::int16_t xfer = 0;
+    bool rubberBand = false;
+    bool patternWish = false;
+    std::int16_t penWidth = 1;
+    ColourSlotCache line, fill, back, text, bit;
+    Pen pen;
+    Brush brush;
+    Background background;
+    Rgb textRgb = kRgbBlack;
+    Rgb bitRgb = kRgbBlack;
+};
+
+struct PolylineState
+{
+    std::vector<SmallPoint> runs; // runs of points; runStarts marks them
+    std::vector<std::size_t> runStarts;
+    bool open = false;
+    bool breakRun = false;
+    bool savedRubberBand = false;
+    std::int16_t savedWidth = 1;
+    SmallPoint lastFlushed{};
+    std::int16_t mode = 1;
+    bool flushEnabled = true;
+    bool flushing = false;
+    std::uint8_t joinMode = 1;
+    SmallPoint penLast{};
+};
+
+struct AttrState
+{
+    GraphicAttr current{};
+    bool lineValid = false;
+    bool fillValid = false;
+    bool shadowValid = false;
+    bool symbolValid = false;
+    bool textValid = false;
+    GraphicAttr shadowSave{};
+    GrafStyleServices services{};
+};
+
+struct TextState
+{
+    FontHandle textFont;
+    FontHandle symbolFont;
+    std::int32_t textHeight = 0;  // VDC em height of the text font
+    std::int32_t symbolSize = -1; // VDC size of the symbol font
+    bool symbolLast = false;
+    bool offsetComputed = false;
+    SmallPoint symbolOffset{};
+    std::int32_t ascent = 0, descent = 0;
+};
+
+struct ShapeState
+{
+    MapPoint pen{};
+};
+
+struct TrackState
+{
+    bool metricsMeasured = false;
+    DeviceMetrics metrics{};
+    std::uint16_t prefWidth = 0, prefHeight = 0;
+    bool cellCached = false;
+    std::int16_t cellWidth = 8, cellHeight = 16;
+    bool tracking = false;
+    TrackCallback callback;
+    std::int16_t look = 2;
+    MapPoint grid{1, 1};
+    std::int16_t snapX = 250, snapY = 250;
+    std::uint8_t savedJoin = 1;
+};
+
+struct GrafState
+{
+    TransformState transform;
+    ConnectState connect;
+    PolylineState polyline;
+    AttrState attr;
+    TextState text;
+    ShapeState shape;
+    TrackState track;
+};
+
+/// The state, made at first use.
+GrafState& Graf();

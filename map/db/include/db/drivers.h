@@ -1,0 +1,67 @@
+// The drivers of each file kind: what the map database does for a geographic file set (over the
+// geographic-file engine), a table or point table (over the table layer) and the project file
+// (which holds a slot and has no engine). The life-cycle operations switch on the kind and call
+// these; a driver returns 0 for success and -1 for failure with the error pending.
+#pragma once
+
+#include "db/files.h"
+#include "db/fileslot.h"
+#include "db/result.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct MapDatabase;
+
+/// One member of a file family: its extension (with the dot) and whether it must exist.
+struct FamilyMember
+{
+    std::string extension;
+    bool required = false;
+};
+using FileFamily = std::vector<FamilyMember>;
+
+/// The creator text of block 5 that marks a finished geographic file.
+inline constexpr std::string_view kGeoCreatorText = "Mero Windows";
+/// The header data blocks of a geographic file set that the driver uses.
+inline constexpr int kGeoBlockCoordSys = 1;
+inline constexpr int kGeoBlockDescription = 2;
+inline constexpr int kGeoBlockFour = 4;
+inline constexpr int kGeoBlockCreator = 5;
+
+// Geographic files.
+int DrvGeoOpen(MapDatabase& db, FileSlot& slot, int openFlags);
+/// Checks the coordinate-system name first (error 33275 "Invalid Coordsys name" and nothing
+/// touched when it is bad), then replaces any existing family and creates the file set.
+int DrvGeoCreate(MapDatabase& db, FileSlot& slot, const std::string* coordSys);
+int DrvGeoClose(MapDatabase& db, FileSlot& slot, int closeFlags);
+int DrvGeoCommit(MapDatabase& db, FileSlot& slot);
+int DrvGeoFinishCheck(MapDatabase& db, FileSlot& slot, FinishedState state);
+int DrvGeoFinish(MapDatabase& db, FileSlot& slot);
+FinishedState DrvGeoIsFinished(MapDatabase& db, FileSlot& slot);
+void DrvGeoInitIndexSlots(MapDatabase& db, FileSlot& slot);
+FileFamily DrvGeoFamily(int flags);
+int DrvGeoCopy(MapDatabase& db, std::string_view target, std::string_view source, std::int64_t* size,
+               std::int64_t* freeSpace, bool move);
+int DrvGeoDelete(MapDatabase& db, std::string_view path, int flags);
+int DrvGeoFamilySize(MapDatabase& db, std::string_view path, std::int64_t& size);
+int DrvGeoRename(MapDatabase& db, std::string_view oldPath, std::string_view newPath, int flags);
+int DrvGeoFileInfo(MapDatabase& db, std::string_view path, FileInfo& info);
+/// Block 2 into text: 0; -2 when it holds more than size bytes (nothing returned); -1.
+int DrvGeoReadDescription(MapDatabase& db, FileSlot& slot, std::string& text, std::size_t size);
+int DrvGeoWriteDescription(MapDatabase& db, FileSlot& slot, std::string_view text);
+int DrvGeoRebuildMissing(MapDatabase& db, FileSlot& slot, bool all);
+
+// The project file.
+int DrvProjectCreate(MapDatabase& db, FileSlot& slot);
+int DrvProjectOpen(MapDatabase& db, FileSlot& slot);
+int DrvProjectClose(MapDatabase& db, FileSlot& slot, int closeFlags);
+FileFamily DrvProjectFamily(int flags);
+int DrvProjectCopy(MapDatabase& db, std::string_view target, std::string_view source, std::int64_t* size,
+                   std::int64_t* freeSpace, bool move);
+int DrvProjectDelete(MapDatabase& db, std::string_view path);
+int DrvProjectFamilySize(MapDatabase& db, std::string_view path, std::int64_t& size);
+int DrvProjectFileInfo(MapDatabase& db, std::string_view path, FileInfo& info);
+int DrvProjectRename(MapDatabase& db, std::string_view oldPath, std::string_view newPath, int flags);

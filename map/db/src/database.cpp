@@ -1,0 +1,115 @@
+// Start-up and shutdown of the map database and its stores.
+//
+// The stores start in a fixed order and each sets its bit only once it started; teardown stops
+// exactly the stores whose bits are set, in the order that keeps each store's users stopped
+// before it. The layer store's bit covers the file slots, which the database makes itself; the
+// layer manager's and the flag store's own stores join it once their modules install them.
+#include "db/database.h"
+
+#include "bfnew/cdxaccess.h"
+#include "bfnew/gfengine.h"
+#include "bfnew/gixtree.h"
+#include "bfnew/nameindex.h"
+#include "db/files.h"
+#include "edits/edits.h"
+
+namespace {
+
+MapDatabase* gCurrent = nullptr;
+
+void Mark(MapDatabase& db, DbStore store)
+{
+    db.started |= static_cast<std::uint32_t>(store);
+}
+
+/// Numbers the slots and marks the two reserved ones.
+void MakeFileSlots(FileTable& table)
+{
+    for (int i = 0; i < kDbFileSlots; ++i) {
+        FileSlot& slot = table.slots[static_cast<std::size_t>(i)];
+        slot = FileSlot{};
+        slot.number = static_cast<std::int16_t>(i);
+        for (int n = 0; n < kDbIndexSlots; ++n)
+            slot.indexes[static_cast<std::size_t>(n)].number = static_cast<std::int16_t>(n);
+    }
+    table.slots[0].engine = kSlotReserved;
+    table.slots[kDbLastFileSlot].engine = kSlotReserved;
+    table.made = true;
+}
+
+/// Starts the stores in their fixed order; false at the first that fails.
+bool StartStores(MapDatabase& db)
+{
+    if (CdxStartup(db.indexStores) != 0)
+        return false;
+    Mark(db, DbStore::CompoundIndex);
+    if (NdbStartup(db.indexStores) != 0)
+        return false;
+    Mark(db, DbStore::NameIndex);
+    if (EdStartup(db.indexStores) != 0)
+        return false;
+    Mark(db, DbStore::EditStore);
+    MakeFileSlots(db.files);
+    Mark(db, DbStore::LayerStore);
+    db.spatial = GixStartup(kDbSpatialSlots, kDbSpatialStackDepth);
+    if (!db.spatial)
+        return false;
+    Mark(db, DbStore::SpatialIndex);
+    db.geo = BfStartup(*db.spatial);
+    if (!db.geo)
+        return false;
+    Mark(db, DbStore::GeoEngine);
+    return true;
+}
+
+void StopStores(MapDatabase& db)
+{
+    if (db.Started(DbStore::GeoEngine) && db.geo) {
+        BfShutdown(*db.geo);
+        db.geo.reset();
+    }
+    if (db.Started(DbStore::SpatialIndex) && db.spatial) {
+        GixShutdown(*db.spatial);
+        db.spatial.reset();
+    }
+    if (db.Started(DbStore::NameIndex))
+        NdbShutdown(db.indexStores);
+    if (db.Started(DbStore::EditStore))
+        EdShutdown(db.indexStores);
+    if (db.Started(DbStore::CompoundIndex))
+        CdxShutdown(db.indexStores);
+}
+
+} // namespace
+
+MapDatabase::MapDatabase() = default;
+MapDatabase::~MapDatabase() = default;
+
+std::unique_ptr<MapDatabase> DbCreateDatabase(AppContext* app)
+{
+    auto db = std::make_unique<MapDatabase>();
+    db->app = app;
+    gCurrent = db.get();
+    if (!StartStores(*db)) {
+        DbDestroyDatabase(app, std::move(db));
+        return nullptr;
+    }
+    return db;
+}
+
+void DbDestroyDatabase(AppContext*, std::unique_ptr<MapDatabase> db)
+{
+    if (!db)
+        return;
+    if (db->Started(DbStore::LayerStore) && DbCountFilesByMask(*db, kMaskAllFiles) > 0)
+        DbCloseFiles(*db);
+    StopStores(*db);
+    // Engine callbacks must never reach a freed database.
+    if (gCurrent == db.get())
+        gCurrent = nullptr;
+}
+
+MapDatabase* DbCurrentDatabase()
+{
+    return gCurrent;
+}
