@@ -196,7 +196,7 @@ std::int32_t Seek(TableHandle table, const DbfSeekKey& key, bool& out, bool next
         const IndexKey engineKey = EngineKey(slot, *order, key, matchAll);
         bool hit = false;
         if (matchAll) {
-            WaSkip(area, next ? 1 : 1, next ? GoMode::Relative : GoMode::Absolute);
+            WaSkip(area, 1, next ? GoMode::Relative : GoMode::Absolute);
             hit = WaState(area) == PositionState::OnRecord;
         } else {
             hit = next ? NdxSeekNext(area, engineKey) : NdxSeek(area, engineKey);

@@ -270,3 +270,30 @@ TEST(EngineErrors, TheEnginesInternalErrorIsAnError)
 }
 
 } // namespace
+
+namespace {
+
+class Reindexing : public DbfTest
+{
+};
+
+TEST_F(Reindexing, AnOrderLeftOutOfUpdatesIsRebuiltByReindex)
+{
+    const TableHandle table = MakeTable("t.dbf", {{"B", 1}, {"A", 2}});
+    const OrderHandle order = DbfCreateOrderWorker(Path("name"), "NAME", table);
+    ASSERT_EQ(DbfSetOrderUpdateMask(table, 0), 1);
+    DbfAppendBlank(table);
+    DbfPutFieldText(Field(table, 0), "C");
+    DbfSelectOrder(table, order);
+    bool out = false;
+    DbfSeek(table, DbfSeekKey::Text("C"), out);
+    EXPECT_TRUE(out);
+    DbfSetOrderUpdateMask(table, 0xFFFF);
+    DbfGoto(table, 1, out);
+    ASSERT_EQ(DbfReindexWorker(table), 1);
+    EXPECT_EQ(DbfTableSlot(table)->current, 1);
+    EXPECT_EQ(DbfSeek(table, DbfSeekKey::Text("C"), out), 2);
+    EXPECT_FALSE(out);
+}
+
+} // namespace
