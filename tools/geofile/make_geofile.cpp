@@ -183,7 +183,7 @@ int main(int argc, char** argv)
     const std::string table = fs::path(out).replace_extension(".dbf").string();
     const std::string description = out.stem().string();
     const std::string coordSys = kLatLong;
-    const FileHandle file = DbCreateFile(*db, options.output, &description, &coordSys, nullptr);
+    const FileHandle file = DbCreateFile(*db, options.output, &description, &coordSys, TbsHandle{});
     if (!file.Valid())
         error = options.output + ": " + PendingError();
     else {

@@ -2,8 +2,9 @@
 //
 // The stores start in a fixed order and each sets its bit only once it started; teardown stops
 // exactly the stores whose bits are set, in the order that keeps each store's users stopped
-// before it. The layer store's bit covers the file slots, which the database makes itself; the
-// layer manager's and the flag store's own stores join it once their modules install them.
+// before it. The layer store's bit covers the file slots, which the database makes itself, and the
+// layer manager's store; the layer manager becomes the geographic engine's layer host once the
+// engine started.
 #include "db/database.h"
 
 #include "bfnew/cdxaccess.h"
@@ -11,7 +12,11 @@
 #include "bfnew/gixtree.h"
 #include "bfnew/nameindex.h"
 #include "db/files.h"
+#include "dbf/table.h"
 #include "edits/edits.h"
+#include "lyrnew/flags.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/store.h"
 
 namespace {
 
@@ -50,28 +55,44 @@ bool StartStores(MapDatabase& db)
         return false;
     Mark(db, DbStore::EditStore);
     MakeFileSlots(db.files);
+    if (LyrStoreCreate(db) != 0)
+        return false;
     Mark(db, DbStore::LayerStore);
+    if (FlgCreateStore(db) != 0)
+        return false;
+    Mark(db, DbStore::FlagStore);
     db.spatial = GixStartup(kDbSpatialSlots, kDbSpatialStackDepth);
     if (!db.spatial)
         return false;
     Mark(db, DbStore::SpatialIndex);
+    if (DbfStartup(kDbTableSlots) != 0)
+        return false;
+    Mark(db, DbStore::TableLayer);
     db.geo = BfStartup(*db.spatial);
     if (!db.geo)
         return false;
     Mark(db, DbStore::GeoEngine);
+    LyrInstallGeoHost(db);
     return true;
 }
 
 void StopStores(MapDatabase& db)
 {
     if (db.Started(DbStore::GeoEngine) && db.geo) {
+        LyrRemoveGeoHost(db);
         BfShutdown(*db.geo);
         db.geo.reset();
     }
+    if (db.Started(DbStore::TableLayer))
+        DbfShutdown();
     if (db.Started(DbStore::SpatialIndex) && db.spatial) {
         GixShutdown(*db.spatial);
         db.spatial.reset();
     }
+    if (db.Started(DbStore::FlagStore))
+        FlgDestroyStore(db);
+    if (db.Started(DbStore::LayerStore))
+        LyrStoreDestroy(db);
     if (db.Started(DbStore::NameIndex))
         NdbShutdown(db.indexStores);
     if (db.Started(DbStore::EditStore))

@@ -9,7 +9,10 @@
 #include "db/database.h"
 #include "db/drivers.h"
 #include "db/indexes.h"
+#include "db/files.h"
 #include "dbinternal.h"
+#include "lyrnew/settings.h"
+#include "sys/path.h"
 #include "geometry/coordsys.h"
 #include "messages/bfnew.h"
 #include "messages/db.h"
@@ -57,6 +60,23 @@ bool ReadCoordSys(MapDatabase& db, FileSlot& slot)
     return true;
 }
 
+/// Reads the companion layer-settings file (the older one when there is none); a kept slot reads it
+/// only when asked to.
+void ReadSettings(MapDatabase& db, FileSlot& slot, int openFlags)
+{
+    if (slot.Has(kSlotNoLayer))
+        return;
+    const bool kept = slot.Has(kSlotKept);
+    if (kept && (openFlags & kOpenReadSettings) == 0)
+        return;
+    const std::string current = dbi::WithExt(slot.path, kMsgExtLayerSettings);
+    if (PathIsFile(current) && LyrReadSettingsFile(db, current, slot.number) == 1)
+        return;
+    const std::string older = dbi::WithExt(slot.path, kMsgExtLayerSettingsOld);
+    if (!kept && PathIsFile(older))
+        LyrReadSettingsFile(db, older, slot.number);
+}
+
 } // namespace
 
 FinishedState DrvGeoIsFinished(MapDatabase& db, FileSlot& slot)
@@ -88,7 +108,7 @@ void DrvGeoInitIndexSlots(MapDatabase& db, FileSlot& slot)
     slot.keyColumn = FieldId::Of(slot.number, 0);
 }
 
-int DrvGeoOpen(MapDatabase& db, FileSlot& slot, int)
+int DrvGeoOpen(MapDatabase& db, FileSlot& slot, int openFlags)
 {
     const GeoOpenMode mode = slot.access == 1 ? GeoOpenMode::ReadWrite : GeoOpenMode::ReadOnly;
     const GeoFileHandle h = BfOpenFileSet(*db.geo, slot.number, slot.path, mode);
@@ -97,7 +117,7 @@ int DrvGeoOpen(MapDatabase& db, FileSlot& slot, int)
     slot.engine = h.value;
     slot.columnCount = kDbGeoColumnCount;
     slot.desc.finished = DrvGeoIsFinished(db, slot);
-    // The companion layer-settings file is read by the layer manager once it is installed.
+    ReadSettings(db, slot, openFlags);
     if (!ReadCoordSys(db, slot)) {
         DrvGeoClose(db, slot, 0);
         return -1;
@@ -155,7 +175,11 @@ int DrvGeoCreate(MapDatabase& db, FileSlot& slot, const std::string* coordSys)
 int DrvGeoClose(MapDatabase& db, FileSlot& slot, int closeFlags)
 {
     int result = 0;
-    // Writing the companion layer-settings file is the layer manager's, once it is installed.
+    const bool kept = slot.Has(kSlotKept);
+    if ((closeFlags & kCloseNoWrite) == 0 && slot.access == 1 && slot.engine != 0 && !slot.Has(kSlotNoLayer) &&
+        (!kept || (closeFlags & kCloseWriteSettings) != 0) &&
+        LyrWriteSettingsFile(db, dbi::WithExt(slot.path, kMsgExtLayerSettings), slot.number) != 1)
+        result = -1;
     if (BfCloseFileSet(*db.geo, Geo(slot)) < 0)
         return -1;
     slot.engine = 0;

@@ -135,6 +135,24 @@ int GetGeo(MapDatabase& db, FileSlot& slot, FileAttribute a, FileProp& out, std:
     }
 }
 
+int GetTable(MapDatabase& db, FileSlot& slot, FileAttribute a, FileProp& out, std::size_t size)
+{
+    std::int32_t records = 0;
+    std::int64_t bytes = 0;
+    switch (a) {
+    case FileAttribute::LayerCount:
+        return Short(out, size, 1);
+    case FileAttribute::Records:
+        return DrvTableRecordCount(db, slot, records) != 0 ? -1 : Long(out, size, records);
+    case FileAttribute::Deleted:
+        return Long(out, size, 0);
+    case FileAttribute::FamilySize:
+        return DrvTableFamilySize(db, slot.path, bytes) != 0 ? -1 : Long(out, size, static_cast<std::int32_t>(bytes));
+    default:
+        return -1;
+    }
+}
+
 } // namespace
 
 int DbGetFileProp(MapDatabase& db, FileHandle file, FileAttribute a, FileProp& out, std::size_t size)
@@ -199,6 +217,9 @@ int DbGetFileProp(MapDatabase& db, FileHandle file, FileAttribute a, FileProp& o
     if (slot->kind == FileKind::Geographic) {
         const int r = GetGeo(db, *slot, a, out, size);
         if (r != -1 || a == FileAttribute::KeyName || a == FileAttribute::KeyField)
+            return r;
+    } else if (slot->kind == FileKind::Table) {
+        if (const int r = GetTable(db, *slot, a, out, size); r != -1)
             return r;
     }
     const int n = static_cast<int>(a);

@@ -15,6 +15,8 @@
 #include "db/indexes.h"
 #include "db/notify.h"
 #include "dbinternal.h"
+#include "lyrnew/flags.h"
+#include "lyrnew/layer.h"
 #include "messages/db.h"
 #include "qel/error.h"
 #include "sys/charcase.h"
@@ -41,14 +43,15 @@ bool KnownKind(FileKind kind)
     return kind == FileKind::Geographic || kind == FileKind::Table || kind == FileKind::Project;
 }
 
-// The drivers by kind. Tables are opened by the table driver once the table layer is part of the
-// database; until then a table is a kind without a driver and its operations fail.
+// The drivers by kind.
 
 int DriverOpen(MapDatabase& db, FileSlot& slot, int flags)
 {
     switch (slot.kind) {
     case FileKind::Geographic:
         return DrvGeoOpen(db, slot, flags);
+    case FileKind::Table:
+        return DrvTableOpen(db, slot, flags);
     case FileKind::Project:
         return DrvProjectOpen(db, slot);
     default:
@@ -56,11 +59,13 @@ int DriverOpen(MapDatabase& db, FileSlot& slot, int flags)
     }
 }
 
-int DriverCreate(MapDatabase& db, FileSlot& slot, const std::string* coordSys)
+int DriverCreate(MapDatabase& db, FileSlot& slot, const std::string* coordSys, TbsHandle structure)
 {
     switch (slot.kind) {
     case FileKind::Geographic:
         return DrvGeoCreate(db, slot, coordSys);
+    case FileKind::Table:
+        return DrvTableCreate(db, slot, coordSys, structure);
     case FileKind::Project:
         if (DrvProjectDelete(db, slot.path) != 0 && std::filesystem::exists(slot.path))
             return -1;
@@ -75,6 +80,8 @@ int DriverClose(MapDatabase& db, FileSlot& slot, int flags)
     switch (slot.kind) {
     case FileKind::Geographic:
         return DrvGeoClose(db, slot, flags);
+    case FileKind::Table:
+        return DrvTableClose(db, slot, flags);
     case FileKind::Project:
         return DrvProjectClose(db, slot, flags);
     default:
@@ -87,6 +94,8 @@ int DriverCommit(MapDatabase& db, FileSlot& slot)
     switch (slot.kind) {
     case FileKind::Geographic:
         return DrvGeoCommit(db, slot);
+    case FileKind::Table:
+        return DrvTableCommit(db, slot);
     case FileKind::Project:
         return 0;
     default:
@@ -100,6 +109,8 @@ FileFamily FamilyOf(FileKind kind, int flags)
     switch (kind) {
     case FileKind::Geographic:
         return DrvGeoFamily(flags);
+    case FileKind::Table:
+        return DrvTableFamily(flags);
     case FileKind::Project:
         return DrvProjectFamily(flags);
     default:
@@ -206,11 +217,13 @@ FileHandle DbOpenInSlot(MapDatabase& db, std::string_view path, FileHandle slotH
     }
     DbAdoptCoordSys(db, *slot, CoordSysEvent::Opened);
     slot->Set(kSlotKept, false);
+    if (slot->flagArray >= 0)
+        FlgGrowArray(db, slot->flagArray, false);
     return slot->Handle();
 }
 
 FileHandle DbCreateFile(MapDatabase& db, std::string_view path, const std::string* description,
-                        const std::string* coordSys, const TableStructure*, int openFlags)
+                        const std::string* coordSys, TbsHandle structure, int openFlags)
 {
     const FileKind kind = DbKindFromPath(db, path);
     if (!KnownKind(kind) || AlreadyOpen(db, path, openFlags) || !db.Started(DbStore::LayerStore))
@@ -220,7 +233,7 @@ FileHandle DbCreateFile(MapDatabase& db, std::string_view path, const std::strin
         return {};
     NotifyBatch batch(db, Arg(db));
     // The driver replaces an existing family only after it checked the new file's definition.
-    if (DriverCreate(db, *slot, coordSys) != 0) {
+    if (DriverCreate(db, *slot, coordSys, structure) != 0) {
         DbSlotClear(*slot);
         return {};
     }
@@ -249,6 +262,11 @@ DbResult DbCloseFile(MapDatabase& db, FileHandle file, int closeFlags)
     slot->Set(kSlotKept, keep);
     NotifyBatch batch(db, Arg(db));
     const int result = slot->engine != 0 ? DriverClose(db, *slot, closeFlags) : 0;
+    if (!keep) {
+        if (slot->flagArray >= 0)
+            FlgFreeArray(db, slot->flagArray);
+        LyrDeleteOfFile(db, *slot);
+    }
     DbSlotClear(*slot);
     if (!keep)
         DbAdoptCoordSys(db, *slot, CoordSysEvent::Closed);
@@ -379,6 +397,8 @@ DbResult DbCopyFiles(MapDatabase& db, std::string_view target, std::string_view 
     switch (kind) {
     case FileKind::Geographic:
         return DbResultOf(DrvGeoCopy(db, target, source, familySize, freeSpace, move));
+    case FileKind::Table:
+        return DbResultOf(DrvTableCopy(db, target, source, familySize, freeSpace, move));
     case FileKind::Project:
         return DbResultOf(DrvProjectCopy(db, target, source, familySize, freeSpace, move));
     default:
@@ -398,6 +418,8 @@ DbResult DbDeleteFiles(MapDatabase& db, std::string_view path)
     switch (kind) {
     case FileKind::Geographic:
         return DbResultOf(DrvGeoDelete(db, path, 0));
+    case FileKind::Table:
+        return DbResultOf(DrvTableDelete(db, path));
     case FileKind::Project:
         return DbResultOf(DrvProjectDelete(db, path));
     default:
@@ -421,6 +443,8 @@ DbResult DbFileSize(MapDatabase& db, FileHandle file, std::string_view path, std
     switch (kind) {
     case FileKind::Geographic:
         return DbResultOf(DrvGeoFamilySize(db, p, size));
+    case FileKind::Table:
+        return DbResultOf(DrvTableFamilySize(db, p, size));
     case FileKind::Project:
         return DbResultOf(DrvProjectFamilySize(db, p, size));
     default:
@@ -436,6 +460,8 @@ DbResult DbRenameFiles(MapDatabase& db, std::string_view oldPath, std::string_vi
     switch (kind) {
     case FileKind::Geographic:
         return DbResultOf(DrvGeoRename(db, oldPath, newPath, flags));
+    case FileKind::Table:
+        return DbResultOf(DrvTableRename(db, oldPath, newPath, flags));
     case FileKind::Project:
         return DbResultOf(DrvProjectRename(db, oldPath, newPath, flags));
     default:

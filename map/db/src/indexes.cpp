@@ -349,6 +349,8 @@ int DbRebuildIndexes(MapDatabase& db, FileHandle file, int force)
     slot->Set(kSlotUpkeepSuspended, false);
     if (slot->kind == FileKind::Geographic)
         return IdxRebuildGeo(db, *slot, force != 0 ? kForceAll : 0);
+    if (slot->kind == FileKind::Table)
+        return IdxRebuildTable(db, *slot, force);
     return -1;
 }
 

@@ -44,16 +44,11 @@ protected:
                           dir_ / (std::string("counties") + ext));
         db_ = DbCreateDatabase(nullptr);
         ASSERT_TRUE(db_);
-        ASSERT_EQ(LyrStoreCreate(*db_), 0);
-        ASSERT_EQ(FlgCreateStore(*db_), 0);
-        LyrInstallGeoHost(*db_);
     }
     void TearDown() override
     {
         if (file_.Valid())
             DbCloseFile(*db_, file_, kCloseNoWrite);
-        FlgDestroyStore(*db_);
-        LyrStoreDestroy(*db_);
         DbDestroyDatabase(nullptr, std::move(db_));
         fs::remove_all(dir_);
         ErrReset();

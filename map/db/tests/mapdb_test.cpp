@@ -67,7 +67,7 @@ protected:
     FileHandle CreateGeo(const std::string& name, const std::string& description = "Roads")
     {
         const std::string ll = "LL";
-        return DbCreateFile(*db_, Path(name), &description, &ll, nullptr);
+        return DbCreateFile(*db_, Path(name), &description, &ll, TbsHandle{});
     }
 
     std::string Text(FileHandle f, FileAttribute a, std::size_t size = 256)
@@ -84,11 +84,10 @@ protected:
 
 TEST_F(MapDb, StartsItsStoresAndStopsThem)
 {
-    const std::uint32_t expected =
-        static_cast<std::uint32_t>(DbStore::CompoundIndex) | static_cast<std::uint32_t>(DbStore::NameIndex) |
-        static_cast<std::uint32_t>(DbStore::EditStore) | static_cast<std::uint32_t>(DbStore::LayerStore) |
-        static_cast<std::uint32_t>(DbStore::SpatialIndex) | static_cast<std::uint32_t>(DbStore::GeoEngine);
-    EXPECT_EQ(db_->started, expected);
+    EXPECT_EQ(db_->started, kDbAllStores);
+    EXPECT_NE(db_->layers, nullptr);
+    EXPECT_NE(db_->flags, nullptr);
+    EXPECT_NE(db_->layerHost, nullptr);
     EXPECT_EQ(DbCurrentDatabase(), db_.get());
     DbDestroyDatabase(nullptr, nullptr);
     EXPECT_EQ(DbCurrentDatabase(), db_.get());
@@ -157,7 +156,7 @@ TEST_F(MapDb, CreateWithABadCoordinateSystemKeepsTheOldFamily)
     const std::string unknown = "NOSUCH";
     for (const std::string* bad : {static_cast<const std::string*>(nullptr), &unknown}) {
         ClearError();
-        EXPECT_EQ(DbCreateFile(*db_, Path("parcels.zgx"), &description, bad, nullptr).value, -1);
+        EXPECT_EQ(DbCreateFile(*db_, Path("parcels.zgx"), &description, bad, TbsHandle{}).value, -1);
         EXPECT_EQ(ErrCodeFull().value, 33275);
     }
     EXPECT_EQ(kinds_, (std::vector<int>{1, 2, 1, 2}));
@@ -209,7 +208,7 @@ TEST_F(MapDb, SameNameAndExtensionCountsAsOpen)
     ASSERT_GT(CreateGeo("x.zgx").value, 0);
     const std::string ll = "LL";
     kinds_.clear();
-    EXPECT_EQ(DbCreateFile(*db_, Path("other/x.zgx"), nullptr, &ll, nullptr).value, -1);
+    EXPECT_EQ(DbCreateFile(*db_, Path("other/x.zgx"), nullptr, &ll, TbsHandle{}).value, -1);
     EXPECT_EQ(ErrCodeFull().value, 12494);
     EXPECT_FALSE(fs::exists(Path("other/x.zgx")));
     EXPECT_TRUE(kinds_.empty());

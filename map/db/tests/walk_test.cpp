@@ -41,9 +41,6 @@ protected:
                           dir_ / (std::string("counties") + ext), fs::copy_options::overwrite_existing);
         db_ = DbCreateDatabase(nullptr);
         ASSERT_TRUE(db_);
-        ASSERT_EQ(LyrStoreCreate(*db_), 0);
-        ASSERT_EQ(FlgCreateStore(*db_), 0);
-        LyrInstallGeoHost(*db_);
         file_ = DbOpenFile(*db_, (dir_ / "counties.zgx").string(), 1);
         ASSERT_TRUE(file_.Valid()) << ErrCodeFull().value;
         layer_ = LyrFileLayer(*db_, file_.value);
@@ -54,8 +51,6 @@ protected:
     {
         DbRecordSetFree(*db_, set_);
         DbCloseFile(*db_, file_, kCloseNoWrite);
-        FlgDestroyStore(*db_);
-        LyrStoreDestroy(*db_);
         DbDestroyDatabase(nullptr, std::move(db_));
         fs::remove_all(dir_);
         ErrReset();

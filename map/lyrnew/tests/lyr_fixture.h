@@ -20,14 +20,10 @@ protected:
         ErrReset();
         db = DbCreateDatabase(nullptr);
         ASSERT_TRUE(db);
-        ASSERT_EQ(LyrStoreCreate(*db), 0);
-        ASSERT_EQ(FlgCreateStore(*db), 0);
     }
 
     void TearDown() override
     {
-        FlgDestroyStore(*db);
-        LyrStoreDestroy(*db);
         DbDestroyDatabase(nullptr, std::move(db));
     }
 

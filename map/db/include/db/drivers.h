@@ -7,6 +7,8 @@
 #include "db/files.h"
 #include "db/fileslot.h"
 #include "db/result.h"
+#include "dbf/structure.h"
+#include "sys/ids.h"
 
 #include <cstdint>
 #include <string>
@@ -53,6 +55,41 @@ int DrvGeoFileInfo(MapDatabase& db, std::string_view path, FileInfo& info);
 int DrvGeoReadDescription(MapDatabase& db, FileSlot& slot, std::string& text, std::size_t size);
 int DrvGeoWriteDescription(MapDatabase& db, FileSlot& slot, std::string_view text);
 int DrvGeoRebuildMissing(MapDatabase& db, FileSlot& slot, bool all);
+
+// Tables. The table's path with the extension of its index slot: the key index (1), a point
+// table's spatial index (5), ".N01" to ".N07" for the extra slots 6 to 12 and ".N08" for the
+// scratch slot 13 of a swap; slot 0 gives the path without extension.
+std::string DrvTableIndexPath(const FileSlot& slot, int indexSlot);
+/// Opens the index files into the slots not yet present; the number of present slots.
+int DrvTableOpenIndexes(MapDatabase& db, FileSlot& slot);
+/// Closes the orders of the table (kCloseDelete: deletes their files) and empties the slots.
+void DrvTableCloseIndexes(MapDatabase& db, FileSlot& slot, int flags);
+void DrvTableResetDescriptor(FileDescriptor& desc);
+/// Makes the layer of a newly opened table and finds its key ("ID", else its first character
+/// column) and its coordinate columns ("LAT", "LON").
+int DrvTableAttach(MapDatabase& db, FileSlot& slot);
+/// A point table's coordinate system set up from its name: 0, or -1 (error 28783).
+int DrvTableCheckCoordSys(MapDatabase& db, FileSlot& slot);
+int DrvTableOpen(MapDatabase& db, FileSlot& slot, int openFlags);
+/// Creates the table from the structure's fields and table values. A point table without a
+/// coordinate-system name while no geographic file is open is refused before anything is touched.
+int DrvTableCreate(MapDatabase& db, FileSlot& slot, const std::string* coordSys, TbsHandle structure);
+int DrvTableClose(MapDatabase& db, FileSlot& slot, int closeFlags);
+/// Applies a changed subkind to the layer and the index slots.
+int DrvTableSetRole(MapDatabase& db, FileSlot& slot);
+/// Applies role, key and link changes. A link or point role that cannot be made is reported and
+/// leaves a plain table; the commit goes on.
+int DrvTableCommit(MapDatabase& db, FileSlot& slot);
+FileFamily DrvTableFamily(int flags);
+int DrvTableCopy(MapDatabase& db, std::string_view target, std::string_view source, std::int64_t* size,
+                 std::int64_t* freeSpace, bool move);
+int DrvTableDelete(MapDatabase& db, std::string_view path);
+int DrvTableFamilySize(MapDatabase& db, std::string_view path, std::int64_t& size);
+int DrvTableRename(MapDatabase& db, std::string_view oldPath, std::string_view newPath, int flags);
+/// The record count in the table's header.
+int DrvTableRecordCount(MapDatabase& db, FileSlot& slot, std::int32_t& count);
+/// The geographic layer of that full name that a table can be linked to (not linked yet); none.
+LayerId DbFindLinkLayer(MapDatabase& db, std::string_view name);
 
 // The project file.
 int DrvProjectCreate(MapDatabase& db, FileSlot& slot);

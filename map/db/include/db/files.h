@@ -10,13 +10,13 @@
 
 #include "db/fileslot.h"
 #include "db/result.h"
+#include "dbf/structure.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 struct MapDatabase;
-struct TableStructure;
 
 /// Flags at open and create.
 enum OpenFlag : int
@@ -81,9 +81,11 @@ FileHandle DbOpenFile(MapDatabase& db, std::string_view path, std::uint8_t acces
 FileHandle DbOpenInSlot(MapDatabase& db, std::string_view path, FileHandle slot, std::uint8_t access,
                         int openFlags = 0);
 /// Creates a file, replacing an existing family only once the new file's definition is known to
-/// be good: a bad coordinate-system name or table structure leaves the old family untouched.
+/// be good: a bad coordinate-system name or table structure leaves the old family untouched. A
+/// table takes its columns and table values from the structure (which gets the new columns' ids
+/// back), a point table also the coordinate-system name (the map's when none is given).
 FileHandle DbCreateFile(MapDatabase& db, std::string_view path, const std::string* description,
-                        const std::string* coordSys, const TableStructure* structure, int openFlags = 0);
+                        const std::string* coordSys, TbsHandle structure, int openFlags = 0);
 DbResult DbCloseFile(MapDatabase& db, FileHandle file, int closeFlags = 0);
 /// Closes keeping the slot; when that fails, closes plainly. The first attempt's result.
 DbResult DbCloseKeepSlot(MapDatabase& db, FileHandle file, int closeFlags = 0);

@@ -1,0 +1,604 @@
+// The table driver: a file of kind 2 is a table of the table layer, opened under its slot's number
+// so that the table handle is the slot number << 8. The driver opens the table's index files into
+// the slot's index slots, makes the table's layer and finds its key and coordinate columns when it
+// is attached, creates tables from a TableStructure and, at commit, applies what changed in the
+// descriptor: the role (plain, linked or point table), the key column and the link to a layer.
+//
+// Invariants: while the table is open, slot.engine holds its TableHandle; an index slot is
+// present only while its order (or the spatial index) is open; the slot's role is the subkind as of
+// the last commit.
+#include "db/database.h"
+#include "db/drivers.h"
+#include "db/fields.h"
+#include "db/indexes.h"
+#include "db/notify.h"
+#include "dbf/field.h"
+#include "dbf/navigate.h"
+#include "dbf/open.h"
+#include "dbf/sidefile.h"
+#include "dbf/structure.h"
+#include "dbf/table.h"
+#include "dbinternal.h"
+#include "lyrnew/current.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
+#include "lyrnew/props.h"
+#include "messages/db.h"
+#include "messages/dbf.h"
+#include "qel/error.h"
+#include "sys/charcase.h"
+#include "sys/path.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr ErrorCode kErrNoMemory{41364};
+constexpr ErrorCode kErrKeyNotColumn{29176};
+constexpr ErrorCode kErrBadPointCoordSys{28783};
+constexpr ErrorCode kErrNoLinkLayer{8921};
+constexpr ErrorCode kErrNoPointColumn{8297};
+
+/// The change bits that a table's role owns.
+constexpr std::uint16_t kChgRoleBits = 0x378;
+constexpr std::uint16_t kChgPointRoleBits = 0x178;
+constexpr std::uint16_t kChgPlainCreate = 0x006;
+constexpr std::uint16_t kChgLinkedCreate = 0x206;
+constexpr std::uint16_t kChgPointCreate = 0x17E;
+constexpr std::uint16_t kChgPointColumns = 0x118;
+/// Index slot 0 of a table: present, built-in, not the spatial index.
+constexpr std::uint16_t kOrderSlotFlags = kIdxPresent | kIdxBuiltIn | kIdxNotSpatial;
+constexpr std::uint16_t kExtraSlotFlags = kIdxPresent | kIdxExtra | kIdxNotSpatial;
+/// DbNextField's mask for character columns of any property.
+constexpr std::uint16_t kCharacterColumns = 0xFF02;
+constexpr std::string_view kKeyColumnName = "ID";
+constexpr std::string_view kLatColumnName = "LAT";
+constexpr std::string_view kLonColumnName = "LON";
+constexpr std::string_view kLatLongSystem = "LL";
+
+TableHandle Tbl(const FileSlot& slot)
+{
+    return {static_cast<std::uint16_t>(slot.engine)};
+}
+
+bool HasLayer(const FileSlot& slot)
+{
+    return !slot.Has(kSlotNoLayer);
+}
+
+/// The table layer's value class and type letter of a structure's field type code.
+struct ColumnType
+{
+    std::uint8_t kind = 0;
+    char letter = 0;
+};
+
+ColumnType TypeOfCode(int code)
+{
+    switch (code) {
+    case 1:
+        return {DbfKind::kLogical, 'L'};
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 14:
+        return {DbfKind::kNumber, 'F'};
+    case 6:
+        return {DbfKind::kNumber, 'N'};
+    case 7:
+        return {DbfKind::kDate, 'D'};
+    case 9:
+    case 10:
+        return {DbfKind::kText, 'C'};
+    case 11:
+        return {DbfKind::kMemo, 'M'};
+    default:
+        return {};
+    }
+}
+
+TbsValue Prop(TbsHandle structure, TbsFieldId field, TbsCode code)
+{
+    TbsValue v;
+    TbsGetProperty(structure, field, code, v);
+    return v;
+}
+
+/// One column description per field of the structure.
+std::vector<ExtFieldDesc> ColumnsOf(TbsHandle structure)
+{
+    std::vector<ExtFieldDesc> columns;
+    const int count = TbsFieldCount(structure);
+    columns.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const TbsFieldId f = TbsFieldAt(structure, i);
+        ExtFieldDesc d;
+        const ColumnType type = TypeOfCode(Prop(structure, f, TbsCode::ValueType).number);
+        d.name = Prop(structure, f, TbsCode::Name).text;
+        d.type = type.letter;
+        d.kind = type.kind;
+        d.width = static_cast<std::uint8_t>(Prop(structure, f, TbsCode::Width).number);
+        d.decimals = static_cast<std::uint8_t>(Prop(structure, f, TbsCode::Decimals).number);
+        d.firstText = Prop(structure, f, TbsCode::FirstText).text;
+        d.secondText = Prop(structure, f, TbsCode::SecondText).text;
+        d.longText = Prop(structure, f, TbsCode::ThirdText).text;
+        d.property8 = static_cast<std::uint8_t>(Prop(structure, f, TbsCode::SmallNumber).number);
+        d.property13 = static_cast<std::uint8_t>(Prop(structure, f, TbsCode::TwoBit).number & 0x3);
+        std::uint8_t flags = 0;
+        if (Prop(structure, f, TbsCode::ReadOnly).number != 0)
+            flags |= FieldFlag::kReadOnly;
+        if (Prop(structure, f, TbsCode::Flag11).number != 0)
+            flags |= FieldFlag::kFlag1;
+        if (Prop(structure, f, TbsCode::Flag12).number != 0)
+            flags |= FieldFlag::kFlag3;
+        d.flags = flags;
+        d.code17 = static_cast<std::uint16_t>(Prop(structure, f, TbsCode::Nibble15).number & 0xF);
+        d.code18 = static_cast<std::uint16_t>(Prop(structure, f, TbsCode::Nibble16).number & 0xF);
+        d.relatedName = Prop(structure, f, TbsCode::RelatedName).text;
+        d.position = static_cast<std::uint16_t>(Prop(structure, f, TbsCode::Position).number);
+        columns.push_back(std::move(d));
+    }
+    return columns;
+}
+
+/// The column of the table with that name, none when it has none.
+FieldId ColumnNamed(const FileSlot& slot, std::string_view name)
+{
+    return name.empty() ? FieldId{} : DbfFieldByName(Tbl(slot), name);
+}
+
+/// Sets a role from a column's name: the role and its column word, or none when absent.
+void SetRoleByName(const FileSlot& slot, ColumnRole& role, std::string_view name)
+{
+    role.field = ColumnNamed(slot, name);
+    std::string upper(name);
+    role.name = role.field.Valid() ? CaseUpperStr(upper) : std::string();
+}
+
+/// Opens the order of an index file; false (nothing open) when it cannot be opened.
+bool OpenOrder(FileSlot& slot, const std::string& path, OrderHandle& order, bool& stale)
+{
+    if (!PathIsFile(path))
+        return false;
+    order = DbfOpenOrder(Tbl(slot), path, stale);
+    return static_cast<bool>(order);
+}
+
+/// Opens the key index into slot 1: its key must be a column of the table.
+void OpenKeyIndex(FileSlot& slot)
+{
+    IndexSlot& ix = slot.indexes[kIdxSlotKey];
+    ix.flags = kIdxKey | kIdxBuiltIn | kIdxNotSpatial;
+    ix.handle = -1;
+    const std::string path = DrvTableIndexPath(slot, kIdxSlotKey);
+    if (!PathIsFile(path)) {
+        ix.Set(kIdxMissing, true);
+        return;
+    }
+    OrderHandle order;
+    bool stale = false;
+    if (!OpenOrder(slot, path, order, stale)) {
+        ix.Set(kIdxMissing, true);
+        return;
+    }
+    const OrderInfo* info = DbfOrderInfo(order);
+    const std::string expression = info ? info->keyExpression : std::string();
+    const FieldId column = ColumnNamed(slot, expression);
+    if (!column.Valid() || order.Order() == kDbfRecordOrder) {
+        ErrSet(kErrKeyNotColumn, expression, ErrArgKind::Text);
+        DbfCloseOrder(Tbl(slot), order);
+        ix.Set(kIdxMissing, true);
+        return;
+    }
+    slot.keyColumn = column;
+    slot.currentIndex = kIdxSlotKey;
+    ix.handle = static_cast<std::int16_t>(order.value);
+    ix.Set(kIdxMissing, stale);
+    ix.Set(kIdxPresent, true);
+}
+
+/// Closes every order of the table and empties the index slots; with remove their files go too.
+void CloseIndexes(FileSlot& slot, bool remove)
+{
+    for (int n = 1; n < kDbIndexSlots; ++n) {
+        IndexSlot& ix = slot.indexes[static_cast<std::size_t>(n)];
+        if (ix.Has(kIdxPresent) && ix.handle > 0 && n != kIdxSlotSpatial)
+            DbfCloseOrder(Tbl(slot), OrderHandle{static_cast<std::uint16_t>(ix.handle)});
+        if (remove && n != 0)
+            std::remove(DrvTableIndexPath(slot, n).c_str());
+        ix.flags = 0;
+        ix.handle = -1;
+    }
+    slot.indexes[kIdxSlotOrder] = IndexSlot{};
+    for (int n = 0; n < kDbIndexSlots; ++n)
+        slot.indexes[static_cast<std::size_t>(n)].number = static_cast<std::int16_t>(n);
+    slot.openIndexCount = 0;
+    slot.pointIndex = -1;
+}
+
+LayerType LayerTypeOf(FileSubkind subkind)
+{
+    return subkind == FileSubkind::PointTable ? LayerType::Dpoint : LayerType::Notype;
+}
+
+/// Rebinds the kept layer of a slot reopened for its table.
+void RebindKeptLayer(MapDatabase& db, FileSlot& slot)
+{
+    const LayerId layer = slot.layer;
+    if (!layer.Valid())
+        return;
+    LyrReattach(db, slot.desc.layerNameText, 0, LayerTypeOf(slot.desc.subkind), slot);
+    LyrMarkNamesStale(db);
+    LyrResetCurrentRecord(db, layer);
+    const int current = slot.currentIndex;
+    if (current < 0 || !slot.indexes[static_cast<std::size_t>(current)].Has(kIdxPresent))
+        LyrSetIndex(db, layer, static_cast<std::uint16_t>((slot.number << 8) | kIdxSlotKey));
+}
+
+/// Sets the X or Y column from its role at commit; false when the role names no column.
+bool TakePointColumn(FileSlot& slot, const ColumnRole& role, FieldId& column, std::uint16_t bit)
+{
+    if ((slot.desc.changes & bit) == 0)
+        return true;
+    if (!role.field.Valid()) {
+        ErrSet(kErrNoPointColumn, role.name, ErrArgKind::Text);
+        ErrFlush();
+        slot.desc.subkind = FileSubkind::PlainTable;
+        return false;
+    }
+    if (column == role.field)
+        slot.desc.changes &= static_cast<std::uint16_t>(~bit);
+    column = role.field;
+    return true;
+}
+
+/// Links the table's layer to the geographic layer that its descriptor names.
+void CommitLink(MapDatabase& db, FileSlot& slot)
+{
+    const std::string name = slot.desc.linkLayerName.substr(0, kDbLayerNameMax + 1);
+    LyrUnlinkTable(db, slot.layer);
+    const LayerId geo = DbFindLinkLayer(db, name);
+    if (!geo.Valid() || LyrLinkTable(db, slot.layer, geo) != 0) {
+        ErrSet(kErrNoLinkLayer, slot.path, ErrArgKind::FileName);
+        ErrFlush();
+        slot.desc.subkind = FileSubkind::PlainTable;
+        slot.desc.linkLayerName.clear();
+    }
+}
+
+/// Deletes a created table's files after a failed create.
+void Discard(MapDatabase& db, FileSlot& slot)
+{
+    if (slot.engine != 0)
+        DbfCloseTable(Tbl(slot));
+    slot.engine = 0;
+    DrvTableDelete(db, slot.path);
+}
+
+} // namespace
+
+std::string DrvTableIndexPath(const FileSlot& slot, int indexSlot)
+{
+    std::string path = slot.path;
+    if (indexSlot == kIdxSlotKey)
+        return dbi::WithExt(path, kMsgExtKeyIndex);
+    if (indexSlot == kIdxSlotSpatial)
+        return dbi::WithExt(path, kMsgExtPointIndex);
+    if (indexSlot >= kIdxFirstExtra && indexSlot <= kIdxScratch)
+        return PathSetExt(path, ".N0" + std::to_string(indexSlot - 5));
+    return PathSetExt(path, "");
+}
+
+int DrvTableOpenIndexes(MapDatabase&, FileSlot& slot)
+{
+    const TableHandle table = Tbl(slot);
+    IndexSlot& order = slot.indexes[kIdxSlotOrder];
+    if (!order.Has(kIdxPresent)) {
+        order.handle = static_cast<std::int16_t>(DbfOrderHandle(table, kDbfRecordOrder).value);
+        order.flags = kOrderSlotFlags;
+    }
+    if (!slot.indexes[kIdxSlotKey].Has(kIdxPresent))
+        OpenKeyIndex(slot);
+    // A point table's spatial index: the spatial-index engine's part of point tables.
+    IndexSlot& spatial = slot.indexes[kIdxSlotSpatial];
+    if (!spatial.Has(kIdxPresent))
+        spatial.flags = kIdxBuiltIn;
+    for (int n = kIdxFirstExtra; n <= kIdxLastExtra; ++n) {
+        IndexSlot& ix = slot.indexes[static_cast<std::size_t>(n)];
+        if (ix.Has(kIdxPresent))
+            continue;
+        OrderHandle handle;
+        bool stale = false;
+        if (!OpenOrder(slot, DrvTableIndexPath(slot, n), handle, stale))
+            continue;
+        ix.handle = static_cast<std::int16_t>(handle.value);
+        ix.flags = kExtraSlotFlags;
+        ix.Set(kIdxMissing, stale);
+    }
+    int present = 0;
+    for (const IndexSlot& ix : slot.indexes)
+        present += ix.Has(kIdxPresent) ? 1 : 0;
+    slot.openIndexCount = static_cast<std::int16_t>(present);
+    return present;
+}
+
+void DrvTableCloseIndexes(MapDatabase&, FileSlot& slot, int flags)
+{
+    CloseIndexes(slot, (flags & kCloseDelete) != 0);
+}
+
+void DrvTableResetDescriptor(FileDescriptor& desc)
+{
+    desc.Reset();
+}
+
+int DrvTableAttach(MapDatabase& db, FileSlot& slot)
+{
+    DrvTableResetDescriptor(slot.desc);
+    const bool point = slot.indexes[kIdxSlotSpatial].Has(kIdxPresent);
+    slot.desc.subkind = point ? FileSubkind::PointTable : FileSubkind::PlainTable;
+    slot.desc.layerNameText = MsgText(kMsgTableLayerText);
+    if (HasLayer(slot) &&
+        !LyrCreate(db, slot.desc.layerNameText, 0, LayerTypeOf(slot.desc.subkind), slot).Valid())
+        return -1;
+    FieldId key = ColumnNamed(slot, kKeyColumnName);
+    if (!key.Valid() && HasLayer(slot) && slot.layer.Valid())
+        key = DbNextField(db, slot.layer, FieldId{}, kCharacterColumns);
+    if (key.Valid()) {
+        const ExtFieldDesc* d = DbfFieldInfo(key);
+        slot.desc.key = {key, d ? d->name : std::string()};
+        slot.keyColumn = key;
+        slot.desc.changes |= kChgKey;
+    }
+    SetRoleByName(slot, slot.desc.y, kLatColumnName);
+    slot.yColumn = slot.desc.y.field;
+    SetRoleByName(slot, slot.desc.x, kLonColumnName);
+    slot.xColumn = slot.desc.x.field;
+    slot.desc.coordSysName = std::string(kLatLongSystem);
+    slot.desc.finished = FinishedState::Finished;
+    slot.desc.changes |= kChgSubkind;
+    slot.desc.roleOrigin = RoleOrigin::FoundAtAttach;
+    return 0;
+}
+
+int DrvTableCheckCoordSys(MapDatabase&, FileSlot& slot)
+{
+    if (slot.desc.subkind != FileSubkind::PointTable)
+        return 0;
+    if (!slot.indexes[kIdxSlotSpatial].Has(kIdxPresent))
+        slot.indexes[kIdxSlotSpatial].Set(kIdxMissing, true);
+    CoordSysDef def;
+    if (CrdParseName(slot.desc.coordSysName, def) != 0 || CrdSetupProjection(def, slot.desc.projection) != 0) {
+        ErrSet(kErrBadPointCoordSys, slot.desc.coordSysName, ErrArgKind::Text);
+        return -1;
+    }
+    return 0;
+}
+
+int DrvTableOpen(MapDatabase& db, FileSlot& slot, int openFlags)
+{
+    std::uint16_t columns = 0;
+    const TableHandle table = DbfOpenTable(static_cast<std::uint8_t>(slot.number), slot.path, slot.access == 1, columns);
+    if (!table)
+        return -1;
+    slot.engine = table.value;
+    slot.columnCount = static_cast<std::int16_t>(columns);
+    DrvTableOpenIndexes(db, slot);
+    if (!HasLayer(slot))
+        return 0;
+    if (slot.Has(kSlotKept)) {
+        RebindKeptLayer(db, slot);
+        if ((openFlags & kOpenReadSettings) != 0)
+            DbfReadFileAttr(table, &slot);
+        return 0;
+    }
+    if (DrvTableAttach(db, slot) != 0) {
+        DrvTableClose(db, slot, 0);
+        return -1;
+    }
+    const int read = DbfReadFileAttr(table, &slot);
+    if (read < 0) {
+        DrvTableClose(db, slot, 0);
+        return -1;
+    }
+    if (read == 0) {
+        if (DbfReadSideFile(table) < 0) {
+            DrvTableClose(db, slot, 0);
+            return -1;
+        }
+        slot.desc.finished = FinishedState::Pending;
+        DrvTableOpenIndexes(db, slot);
+    }
+    DrvTableCheckCoordSys(db, slot);
+    slot.role = slot.desc.subkind;
+    return 0;
+}
+
+int DrvTableCreate(MapDatabase& db, FileSlot& slot, const std::string* coordSys, TbsHandle tbs)
+{
+    if (!tbs)
+        return -1;
+    std::vector<ExtFieldDesc> columns;
+    try {
+        columns = ColumnsOf(tbs);
+    } catch (const std::bad_alloc&) {
+        ErrSet(kErrNoMemory, static_cast<std::int32_t>(TbsFieldCount(tbs) * sizeof(ExtFieldDesc)),
+               ErrArgKind::Long);
+        return -1;
+    }
+    TbsValue subkindValue = Prop(tbs, {}, TbsCode::LinkKind);
+    const auto subkind = static_cast<FileSubkind>(subkindValue.number);
+    std::string system = coordSys ? *coordSys : std::string();
+    if (subkind == FileSubkind::PointTable && system.empty() && !DbAnyGeoFileOpen(db, &system))
+        return -1;
+    if (DrvTableDelete(db, slot.path) != 0)
+        return -1;
+    const TableHandle table = DbfCreateTable(static_cast<std::uint8_t>(slot.number), slot.path, columns, true);
+    if (!table)
+        return -1;
+    slot.engine = table.value;
+    DrvTableResetDescriptor(slot.desc);
+    slot.desc.subkind = subkind == FileSubkind::LinkedTable || subkind == FileSubkind::PointTable
+                            ? subkind
+                            : FileSubkind::PlainTable;
+    slot.desc.layerNameText = Prop(tbs, {}, TbsCode::LayerName).text;
+    if (slot.desc.layerNameText.empty())
+        slot.desc.layerNameText = MsgText(kMsgTableLayerText);
+    if (HasLayer(slot) &&
+        !LyrCreate(db, slot.desc.layerNameText, 0, LayerTypeOf(slot.desc.subkind), slot).Valid()) {
+        Discard(db, slot);
+        return -1;
+    }
+    slot.columnCount = static_cast<std::int16_t>(columns.size());
+    for (int i = 0; i < TbsFieldCount(tbs); ++i)
+        TbsSetProperty(tbs, TbsFieldAt(tbs, i), TbsCode::TargetColumn,
+                       TbsValue::Number(DbfColumnHandle(table, i).value));
+    slot.desc.layerDescription = Prop(tbs, {}, TbsCode::FurtherText).text;
+    SetRoleByName(slot, slot.desc.key, Prop(tbs, {}, TbsCode::KeyColumn).text);
+    DrvTableOpenIndexes(db, slot);
+    switch (slot.desc.subkind) {
+    case FileSubkind::LinkedTable:
+        slot.desc.linkLayerName = Prop(tbs, {}, TbsCode::LinkLayer).text;
+        slot.desc.changes |= kChgLinkedCreate;
+        break;
+    case FileSubkind::PointTable:
+        SetRoleByName(slot, slot.desc.x, Prop(tbs, {}, TbsCode::XColumn).text);
+        SetRoleByName(slot, slot.desc.y, Prop(tbs, {}, TbsCode::YColumn).text);
+        slot.desc.coordSysName = system.substr(0, kDbCoordSysNameMax);
+        slot.desc.changes |= kChgPointCreate;
+        break;
+    default:
+        slot.desc.changes |= kChgPlainCreate;
+        break;
+    }
+    slot.desc.finished = FinishedState::Finished;
+    slot.Set(kSlotChanged, true);
+    slot.desc.roleOrigin = RoleOrigin::Defined;
+    return 0;
+}
+
+int DrvTableClose(MapDatabase& db, FileSlot& slot, int closeFlags)
+{
+    bool failed = false;
+    const bool kept = slot.Has(kSlotKept);
+    if ((closeFlags & kCloseNoWrite) == 0 && slot.access == 1 && slot.engine != 0 && HasLayer(slot) &&
+        (!kept || (closeFlags & kCloseWriteSettings) != 0))
+        failed = DbfWriteFileAttr(Tbl(slot), &slot) != 0;
+    if (slot.engine != 0) {
+        DrvTableCloseIndexes(db, slot, closeFlags);
+        failed = DbfCloseTable(Tbl(slot)) < 0 || failed;
+    }
+    slot.engine = 0;
+    if (!failed && (closeFlags & kCloseDelete) != 0)
+        failed = DrvTableDelete(db, slot.path) != 0;
+    if (slot.layer.Valid() && !kept)
+        LyrDelete(db, slot.layer);
+    return failed ? -1 : 0;
+}
+
+int DrvTableSetRole(MapDatabase& db, FileSlot& slot)
+{
+    if (!HasLayer(slot) || !slot.layer.Valid())
+        return 0;
+    LyrUnlinkTable(db, slot.layer);
+    LyrSetType(db, slot.layer, LayerType::Notype);
+    auto& changes = slot.desc.changes;
+    changes &= static_cast<std::uint16_t>(~kChgRoleBits);
+    if (slot.desc.subkind == FileSubkind::LinkedTable)
+        changes |= kChgLinkLayer;
+    if (slot.desc.subkind == FileSubkind::PointTable) {
+        LyrSetType(db, slot.layer, LayerType::Dpoint);
+        changes |= kChgPointRoleBits;
+        return 0;
+    }
+    IndexSlot& spatial = slot.indexes[kIdxSlotSpatial];
+    if (spatial.Has(kIdxPresent))
+        slot.openIndexCount = static_cast<std::int16_t>(slot.openIndexCount - 1);
+    spatial.flags = 0;
+    spatial.handle = -1;
+    slot.pointIndex = -1;
+    slot.xColumn = FieldId{};
+    slot.yColumn = FieldId{};
+    return 0;
+}
+
+int DrvTableCommit(MapDatabase& db, FileSlot& slot)
+{
+    if (slot.desc.subkind != slot.role)
+        DrvTableSetRole(db, slot);
+    if ((slot.desc.changes & kChgKey) != 0 && slot.desc.key.field.Valid() &&
+        IdxSetKeyColumn(db, slot, slot.desc.key.name) != 0)
+        return -1;
+    if (HasLayer(slot) && slot.layer.Valid() && (slot.desc.changes & kChgLinkLayer) != 0 &&
+        slot.desc.subkind == FileSubkind::LinkedTable)
+        CommitLink(db, slot);
+    if (slot.desc.subkind == FileSubkind::PointTable) {
+        const bool columns = TakePointColumn(slot, slot.desc.x, slot.xColumn, kChgX) &&
+                             TakePointColumn(slot, slot.desc.y, slot.yColumn, kChgY);
+        if (columns && (slot.desc.changes & kChgPointColumns) != 0 && slot.desc.subkind == FileSubkind::PointTable &&
+            (DrvTableCheckCoordSys(db, slot) != 0 || IdxCheckPointTable(db, slot) != 0))
+            return -1;
+    }
+    if (slot.desc.subkind != slot.role)
+        DbNotifyKind(db, NotifyKind::TableRole, 0);
+    slot.role = slot.desc.subkind;
+    slot.Set(kSlotChanged, false);
+    return 0;
+}
+
+LayerId DbFindLinkLayer(MapDatabase& db, std::string_view name)
+{
+    const LayerId layer = LyrFindByFullName(db, name);
+    const LayerRecord* r = layer.Valid() ? LyrPeek(db, layer) : nullptr;
+    if (!r || !r->file || r->file->kind != FileKind::Geographic || LyrIsLinked(db, layer) == 1)
+        return {};
+    return layer;
+}
+
+FileFamily DrvTableFamily(int flags)
+{
+    if ((flags & kFamilyMemoOnly) != 0)
+        return {{dbi::Ext(kMsgExtMemo), false}};
+    FileFamily family{{dbi::Ext(kMsgExtTable), true},
+                      {dbi::Ext(kMsgExtMemo), false},
+                      {dbi::Ext(kMsgExtAttrSide), false}};
+    if ((flags & kFamilyNoIndexes) != 0)
+        return family;
+    family.push_back({dbi::Ext(kMsgExtKeyIndex), false});
+    family.push_back({dbi::Ext(kMsgExtPointIndex), false});
+    for (int n = 1; n <= kIdxLastExtra - kIdxFirstExtra + 1; ++n)
+        family.push_back({".N0" + std::to_string(n), false});
+    return family;
+}
+
+int DrvTableCopy(MapDatabase&, std::string_view target, std::string_view source, std::int64_t* size,
+                 std::int64_t* freeSpace, bool move)
+{
+    return dbi::FamilyCopy(DrvTableFamily(0), target, source, size, freeSpace, move);
+}
+
+int DrvTableDelete(MapDatabase&, std::string_view path)
+{
+    return dbi::FamilyDelete(DrvTableFamily(0), path);
+}
+
+int DrvTableFamilySize(MapDatabase&, std::string_view path, std::int64_t& size)
+{
+    return dbi::FamilySize(DrvTableFamily(0), path, size);
+}
+
+int DrvTableRename(MapDatabase&, std::string_view oldPath, std::string_view newPath, int)
+{
+    return dbi::FamilyRename(DrvTableFamily(0), oldPath, newPath);
+}
+
+int DrvTableRecordCount(MapDatabase&, FileSlot& slot, std::int32_t& count)
+{
+    const TableSlot* t = DbfRefreshTableSlot(Tbl(slot));
+    if (!t)
+        return -1;
+    count = static_cast<std::int32_t>(t->recordCount);
+    return 0;
+}
