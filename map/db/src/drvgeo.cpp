@@ -8,16 +8,16 @@
 #include "bfnew/gfengine.h"
 #include "db/database.h"
 #include "db/drivers.h"
-#include "db/indexes.h"
 #include "db/files.h"
+#include "db/indexes.h"
 #include "dbinternal.h"
-#include "lyrnew/settings.h"
-#include "sys/path.h"
 #include "geometry/coordsys.h"
+#include "lyrnew/settings.h"
 #include "messages/bfnew.h"
 #include "messages/db.h"
 #include "qel/error.h"
 #include "sys/fileset.h"
+#include "sys/path.h"
 
 #include <cstdio>
 #include <limits>
@@ -176,8 +176,8 @@ int DrvGeoClose(MapDatabase& db, FileSlot& slot, int closeFlags)
 {
     int result = 0;
     const bool kept = slot.Has(kSlotKept);
-    if ((closeFlags & kCloseNoWrite) == 0 && slot.access == 1 && slot.engine != 0 && !slot.Has(kSlotNoLayer) &&
-        (!kept || (closeFlags & kCloseWriteSettings) != 0) &&
+    if ((closeFlags & kCloseNoWrite) == 0 && slot.access == 1 && slot.engine != 0 &&
+        !slot.Has(kSlotNoLayer) && (!kept || (closeFlags & kCloseWriteSettings) != 0) &&
         LyrWriteSettingsFile(db, dbi::WithExt(slot.path, kMsgExtLayerSettings), slot.number) != 1)
         result = -1;
     if (BfCloseFileSet(*db.geo, Geo(slot)) < 0)

@@ -9,7 +9,6 @@
 // the last commit.
 #include "db/database.h"
 #include "db/drivers.h"
-#include "db/fields.h"
 #include "db/indexes.h"
 #include "db/notify.h"
 #include "dbf/field.h"
@@ -50,8 +49,6 @@ constexpr std::uint16_t kChgPointColumns = 0x118;
 /// Index slot 0 of a table: present, built-in, not the spatial index.
 constexpr std::uint16_t kOrderSlotFlags = kIdxPresent | kIdxBuiltIn | kIdxNotSpatial;
 constexpr std::uint16_t kExtraSlotFlags = kIdxPresent | kIdxExtra | kIdxNotSpatial;
-/// DbNextField's mask for character columns of any property.
-constexpr std::uint16_t kCharacterColumns = 0xFF02;
 constexpr std::string_view kKeyColumnName = "ID";
 constexpr std::string_view kLatColumnName = "LAT";
 constexpr std::string_view kLonColumnName = "LON";
@@ -147,6 +144,18 @@ std::vector<ExtFieldDesc> ColumnsOf(TbsHandle structure)
 FieldId ColumnNamed(const FileSlot& slot, std::string_view name)
 {
     return name.empty() ? FieldId{} : DbfFieldByName(Tbl(slot), name);
+}
+
+/// The table's first character column, none when it has none.
+FieldId FirstCharacterColumn(const FileSlot& slot)
+{
+    const TableSlot* table = DbfTableSlot(Tbl(slot));
+    if (!table)
+        return {};
+    for (const ExtFieldDesc& d : table->fields)
+        if (d.type == 'C')
+            return d.id;
+    return {};
 }
 
 /// Sets a role from a column's name: the role and its column word, or none when absent.
@@ -345,7 +354,7 @@ int DrvTableAttach(MapDatabase& db, FileSlot& slot)
         return -1;
     FieldId key = ColumnNamed(slot, kKeyColumnName);
     if (!key.Valid() && HasLayer(slot) && slot.layer.Valid())
-        key = DbNextField(db, slot.layer, FieldId{}, kCharacterColumns);
+        key = FirstCharacterColumn(slot);
     if (key.Valid()) {
         const ExtFieldDesc* d = DbfFieldInfo(key);
         slot.desc.key = {key, d ? d->name : std::string()};
@@ -370,7 +379,8 @@ int DrvTableCheckCoordSys(MapDatabase&, FileSlot& slot)
     if (!slot.indexes[kIdxSlotSpatial].Has(kIdxPresent))
         slot.indexes[kIdxSlotSpatial].Set(kIdxMissing, true);
     CoordSysDef def;
-    if (CrdParseName(slot.desc.coordSysName, def) != 0 || CrdSetupProjection(def, slot.desc.projection) != 0) {
+    if (CrdParseName(slot.desc.coordSysName, def) != 0 ||
+        CrdSetupProjection(def, slot.desc.projection) != 0) {
         ErrSet(kErrBadPointCoordSys, slot.desc.coordSysName, ErrArgKind::Text);
         return -1;
     }
@@ -380,7 +390,8 @@ int DrvTableCheckCoordSys(MapDatabase&, FileSlot& slot)
 int DrvTableOpen(MapDatabase& db, FileSlot& slot, int openFlags)
 {
     std::uint16_t columns = 0;
-    const TableHandle table = DbfOpenTable(static_cast<std::uint8_t>(slot.number), slot.path, slot.access == 1, columns);
+    const TableHandle table =
+        DbfOpenTable(static_cast<std::uint8_t>(slot.number), slot.path, slot.access == 1, columns);
     if (!table)
         return -1;
     slot.engine = table.value;
@@ -435,7 +446,8 @@ int DrvTableCreate(MapDatabase& db, FileSlot& slot, const std::string* coordSys,
         return -1;
     if (DrvTableDelete(db, slot.path) != 0)
         return -1;
-    const TableHandle table = DbfCreateTable(static_cast<std::uint8_t>(slot.number), slot.path, columns, true);
+    const TableHandle table =
+        DbfCreateTable(static_cast<std::uint8_t>(slot.number), slot.path, columns, true);
     if (!table)
         return -1;
     slot.engine = table.value;
@@ -537,7 +549,8 @@ int DrvTableCommit(MapDatabase& db, FileSlot& slot)
     if (slot.desc.subkind == FileSubkind::PointTable) {
         const bool columns = TakePointColumn(slot, slot.desc.x, slot.xColumn, kChgX) &&
                              TakePointColumn(slot, slot.desc.y, slot.yColumn, kChgY);
-        if (columns && (slot.desc.changes & kChgPointColumns) != 0 && slot.desc.subkind == FileSubkind::PointTable &&
+        if (columns && (slot.desc.changes & kChgPointColumns) != 0 &&
+            slot.desc.subkind == FileSubkind::PointTable &&
             (DrvTableCheckCoordSys(db, slot) != 0 || IdxCheckPointTable(db, slot) != 0))
             return -1;
     }
@@ -561,9 +574,8 @@ FileFamily DrvTableFamily(int flags)
 {
     if ((flags & kFamilyMemoOnly) != 0)
         return {{dbi::Ext(kMsgExtMemo), false}};
-    FileFamily family{{dbi::Ext(kMsgExtTable), true},
-                      {dbi::Ext(kMsgExtMemo), false},
-                      {dbi::Ext(kMsgExtAttrSide), false}};
+    FileFamily family{
+        {dbi::Ext(kMsgExtTable), true}, {dbi::Ext(kMsgExtMemo), false}, {dbi::Ext(kMsgExtAttrSide), false}};
     if ((flags & kFamilyNoIndexes) != 0)
         return family;
     family.push_back({dbi::Ext(kMsgExtKeyIndex), false});

@@ -147,7 +147,9 @@ int GetTable(MapDatabase& db, FileSlot& slot, FileAttribute a, FileProp& out, st
     case FileAttribute::Deleted:
         return Long(out, size, 0);
     case FileAttribute::FamilySize:
-        return DrvTableFamilySize(db, slot.path, bytes) != 0 ? -1 : Long(out, size, static_cast<std::int32_t>(bytes));
+        return DrvTableFamilySize(db, slot.path, bytes) != 0
+                   ? -1
+                   : Long(out, size, static_cast<std::int32_t>(bytes));
     default:
         return -1;
     }

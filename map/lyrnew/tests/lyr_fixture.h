@@ -22,10 +22,7 @@ protected:
         ASSERT_TRUE(db);
     }
 
-    void TearDown() override
-    {
-        DbDestroyDatabase(nullptr, std::move(db));
-    }
+    void TearDown() override { DbDestroyDatabase(nullptr, std::move(db)); }
 
     /// Puts an open file of the kind into slot n.
     FileSlot& OpenFile(int n, const std::string& shortName, FileKind kind, bool writable = true,

@@ -1,0 +1,255 @@
+// Tables in the map database against the real table layer and layer manager: a table opens as a
+// layer with its key found, a table made from a structure gets its key index and reads back in
+// GDAL, and a table links to a geographic layer by key (or stays plain when the layer is unknown).
+#include "db/database.h"
+#include "db/drivers.h"
+#include "db/fileattr.h"
+#include "db/files.h"
+#include "dbf/field.h"
+#include "dbf/navigate.h"
+#include "dbf/structure.h"
+#include "geometry/coordsys.h"
+#include "lyrnew/current.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/props.h"
+#include "lyrnew/store.h"
+#include "qel/error.h"
+#include "qel/message.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FieldDef
+{
+    const char* name;
+    int type; // the structure's field type code
+    int width;
+    int decimals;
+};
+
+class Tables : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ErrReset();
+        ErrSetSilent(ErrSilence::Silent);
+        CrdKitStart(TAVOR_SYSTEM_DIR);
+        dir_ = fs::temp_directory_path() / ("tables-" + std::to_string(::getpid()) + "-" +
+                                            testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        db_ = DbCreateDatabase(nullptr);
+        ASSERT_TRUE(db_);
+    }
+    void TearDown() override
+    {
+        if (db_ && DbCountFilesByMask(*db_, kMaskAllFiles) > 0)
+            DbCloseFiles(*db_);
+        DbDestroyDatabase(nullptr, std::move(db_));
+        if (structure_)
+            TbsDestroy(structure_);
+        fs::remove_all(dir_);
+        ErrReset();
+    }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    /// A structure with the fields and the key column.
+    TbsHandle Structure(std::initializer_list<FieldDef> fields, const char* key)
+    {
+        structure_ = TbsCreate();
+        for (const FieldDef& f : fields) {
+            const TbsFieldId id = TbsAppendField(structure_);
+            TbsSetProperty(structure_, id, TbsCode::Name, TbsValue::Text(f.name));
+            TbsSetProperty(structure_, id, TbsCode::ValueType, TbsValue::Number(f.type));
+            TbsSetProperty(structure_, id, TbsCode::Width, TbsValue::Number(f.width));
+            TbsSetProperty(structure_, id, TbsCode::Decimals, TbsValue::Number(f.decimals));
+        }
+        TbsSetProperty(structure_, {}, TbsCode::KeyColumn, TbsValue::Text(key));
+        return structure_;
+    }
+
+    /// Appends a row with the texts in the table's first columns.
+    void AddRow(FileHandle file, std::initializer_list<const char*> texts)
+    {
+        const TableHandle table{static_cast<std::uint16_t>(db_->files.slots[file.value].engine)};
+        ASSERT_GE(DbfAppendBlank(table), 0);
+        int column = 0;
+        for (const char* text : texts)
+            ASSERT_EQ(DbfPutFieldText(FieldOf(table, column++), text), 1);
+    }
+
+    std::string Attr(FileHandle file, FileAttribute a)
+    {
+        FileProp p;
+        EXPECT_GE(DbGetFileProp(*db_, file, a, p, 64), 0);
+        return p.text;
+    }
+
+    std::int32_t Number(FileHandle file, FileAttribute a)
+    {
+        FileProp p;
+        EXPECT_GE(DbGetFileProp(*db_, file, a, p, 4), 0);
+        return p.number;
+    }
+
+    std::unique_ptr<MapDatabase> db_;
+    TbsHandle structure_;
+    fs::path dir_;
+};
+
+/// What ogrinfo says of a table, or empty when GDAL is not installed.
+std::string OgrInfo(const std::string& path)
+{
+    std::string out;
+    FILE* pipe = ::popen(("ogrinfo -ro -al '" + path + "' 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    ::pclose(pipe);
+    return out;
+}
+
+TEST_F(Tables, ATableOpensAsALayerWithItsFirstCharacterColumnAsKey)
+{
+    fs::copy_file(TAVOR_SOURCE_DIR "/samples/us_counties.dbf", dir_ / "counties.dbf");
+    const FileHandle file = DbOpenFile(*db_, Path("counties.dbf"), 0);
+    ASSERT_TRUE(file.Valid());
+    EXPECT_EQ(DbGetFileKind(*db_, file), FileKind::Table);
+    const LayerId layer = LyrFileLayer(*db_, file.value);
+    ASSERT_TRUE(layer.Valid());
+    EXPECT_EQ(LyrGetType(*db_, layer), static_cast<int>(LayerType::Notype));
+    EXPECT_EQ(Number(file, FileAttribute::Records), 3107);
+    // No column "ID": the first character column is the key.
+    EXPECT_EQ(Attr(file, FileAttribute::KeyName), "FIPS");
+    EXPECT_EQ(db_->files.slots[file.value].desc.subkind, FileSubkind::PlainTable);
+
+    const TableHandle table{static_cast<std::uint16_t>(db_->files.slots[file.value].engine)};
+    bool out = false;
+    ASSERT_EQ(DbfGoto(table, 0, out), 0);
+    DbfValue name;
+    ASSERT_EQ(DbfGetValue(DbfFieldByName(table, "NAME"), name), 1);
+    EXPECT_FALSE(name.text.empty());
+
+    // A second open of the same name and extension is refused; closing removes the layer.
+    EXPECT_FALSE(DbOpenFile(*db_, Path("counties.dbf"), 0).Valid());
+    EXPECT_FALSE(DbFailed(DbCloseFile(*db_, file)));
+    EXPECT_EQ(LyrPeek(*db_, layer), nullptr);
+}
+
+TEST_F(Tables, ATableMadeFromAStructureHasItsKeyIndexAndReadsInGdal)
+{
+    const TbsHandle tbs = Structure({{"ID", 9, 10, 0}, {"NAME", 9, 20, 0}, {"POP", 6, 10, 0}}, "ID");
+    const std::string description = "Towns";
+    const FileHandle file = DbCreateFile(*db_, Path("towns.dbf"), &description, nullptr, tbs);
+    ASSERT_TRUE(file.Valid());
+    EXPECT_TRUE(LyrFileLayer(*db_, file.value).Valid());
+    EXPECT_TRUE(fs::exists(dir_ / "towns.ndx"));
+    const FileSlot& slot = db_->files.slots[file.value];
+    EXPECT_TRUE(slot.indexes[kIdxSlotKey].Has(kIdxPresent));
+    EXPECT_EQ(slot.keyColumn, FieldId::Of(file.value, 0));
+    // The structure learns its columns' ids.
+    TbsValue target;
+    ASSERT_EQ(TbsGetProperty(tbs, TbsFieldAt(tbs, 2), TbsCode::TargetColumn, target), 1);
+    EXPECT_EQ(target.number, FieldId::Of(file.value, 2).value);
+
+    AddRow(file, {"A", "Alpha", "1200"});
+    AddRow(file, {"B", "Beta", "35"});
+    EXPECT_FALSE(DbFailed(DbCloseFile(*db_, file)));
+
+    const std::string info = OgrInfo(Path("towns.dbf"));
+    if (info.empty())
+        GTEST_SKIP() << "ogrinfo is not installed";
+    EXPECT_NE(info.find("Feature Count: 2"), std::string::npos) << info;
+    for (const char* line : {"ID: String (10.0)", "NAME: String (20.0)", "POP: Integer", "ID (String) = A",
+                             "NAME (String) = Beta", "POP (Integer64) = 1200"})
+        EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
+}
+
+TEST_F(Tables, ABadStructureLeavesTheOldTableAlone)
+{
+    fs::copy_file(TAVOR_SOURCE_DIR "/samples/us_counties.dbf", dir_ / "old.dbf");
+    const auto before = fs::file_size(dir_ / "old.dbf");
+    // A point table without a coordinate system while no geographic file is open.
+    const TbsHandle tbs = Structure({{"ID", 9, 10, 0}, {"X", 5, 12, 6}, {"Y", 5, 12, 6}}, "ID");
+    TbsSetProperty(tbs, {}, TbsCode::LinkKind, TbsValue::Number(3));
+    EXPECT_FALSE(DbCreateFile(*db_, Path("old.dbf"), nullptr, nullptr, tbs).Valid());
+    EXPECT_FALSE(DbCreateFile(*db_, Path("old.dbf"), nullptr, nullptr, TbsHandle{}).Valid());
+    ASSERT_TRUE(fs::exists(dir_ / "old.dbf"));
+    EXPECT_EQ(fs::file_size(dir_ / "old.dbf"), before);
+    EXPECT_EQ(DbCountFilesByMask(*db_, kMaskAllFiles), 0);
+}
+
+class Linking : public Tables
+{
+protected:
+    void SetUp() override
+    {
+        Tables::SetUp();
+        for (const char* ext : {".zgx", ".zgr", ".zgi"})
+            fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties") + ext,
+                          dir_ / (std::string("counties") + ext));
+        geoFile_ = DbOpenFile(*db_, Path("counties.zgx"), 0);
+        ASSERT_TRUE(geoFile_.Valid());
+        geo_ = LyrFileLayer(*db_, geoFile_.value);
+        ASSERT_TRUE(geo_.Valid());
+        geoName_ = LyrPeek(*db_, geo_)->settings.name;
+    }
+
+    /// Creates a table that names the layer as the one it belongs to.
+    FileHandle LinkedTable(const std::string& layerName)
+    {
+        const TbsHandle tbs = Structure({{"ID", 9, 5, 0}, {"RATE", 5, 8, 2}}, "ID");
+        TbsSetProperty(tbs, {}, TbsCode::LinkKind, TbsValue::Number(2));
+        TbsSetProperty(tbs, {}, TbsCode::LinkLayer, TbsValue::Text(layerName));
+        return DbCreateFile(*db_, Path("rates.dbf"), nullptr, nullptr, tbs);
+    }
+
+    FileHandle geoFile_;
+    LayerId geo_;
+    std::string geoName_;
+};
+
+TEST_F(Linking, ATableLinksToTheGeographicLayerItNames)
+{
+    const FileHandle file = LinkedTable(geoName_);
+    ASSERT_TRUE(file.Valid());
+    const LayerId table = LyrFileLayer(*db_, file.value);
+    ASSERT_TRUE(table.Valid());
+    EXPECT_EQ(LyrIsLinked(*db_, table), 1);
+    EXPECT_EQ(LyrGetLinked(*db_, table), geo_);
+    EXPECT_EQ(LyrGetLinked(*db_, geo_), table);
+    EXPECT_EQ(LyrGeoPart(*db_, table), geo_);
+    EXPECT_EQ(LyrTablePart(*db_, geo_), table);
+    EXPECT_EQ(LyrPeek(*db_, table)->hidden, 1);
+    const FileSlot& slot = db_->files.slots[file.value];
+    EXPECT_EQ(slot.role, FileSubkind::LinkedTable);
+    EXPECT_EQ(slot.desc.linkLayerName, geoName_);
+
+    // Closing the table unlinks the geographic layer.
+    EXPECT_FALSE(DbFailed(DbCloseFile(*db_, file)));
+    EXPECT_EQ(LyrIsLinked(*db_, geo_), 0);
+}
+
+TEST_F(Linking, ATableNamingAnUnknownLayerStaysPlain)
+{
+    const FileHandle file = LinkedTable("NOSUCH:Region");
+    ASSERT_TRUE(file.Valid());
+    const LayerId table = LyrFileLayer(*db_, file.value);
+    EXPECT_EQ(LyrIsLinked(*db_, table), 0);
+    EXPECT_EQ(LyrIsLinked(*db_, geo_), 0);
+    const FileSlot& slot = db_->files.slots[file.value];
+    EXPECT_EQ(slot.role, FileSubkind::PlainTable);
+    EXPECT_TRUE(slot.desc.linkLayerName.empty());
+}
+
+} // namespace
