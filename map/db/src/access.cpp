@@ -1,10 +1,15 @@
-// Field reads and writes of geographic layers (see access.h).
+// Field reads and writes of geographic layers, and reads of their linked tables' columns through
+// a feature (see access.h). A linked column is found by the feature's key in the table's key
+// index; a feature without a row reads the column as blank.
 #include "db/access.h"
 
 #include "bfnew/gfengine.h"
 #include "db/database.h"
 #include "db/fileslot.h"
 #include "db/walk.h"
+#include "dbf/field.h"
+#include "dbf/navigate.h"
+#include "dbf/table.h"
 #include "lyrnew/current.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
@@ -106,6 +111,142 @@ bool ReadOwn(MapDatabase& db, const Reached& at, std::vector<std::uint8_t>& valu
     return true;
 }
 
+/// A column of the current layer's linked table, reached through a feature: the table and whether
+/// the feature has a row there (the table then stands on it).
+struct TableReached
+{
+    TableHandle table;
+    FieldId field;
+    const ExtFieldDesc* desc = nullptr;
+    bool row = false;
+};
+
+enum class TableReach
+{
+    NotTable, // the field is no column of a linked table; the geographic path goes on
+    Failed,
+    Reached,
+};
+
+/// Seeks the feature's key in the table's key index.
+bool SeekRow(MapDatabase& db, const GeoPart& geo, const FileSlot& table, TableReached& out)
+{
+    const IndexSlot& key = table.indexes[kIdxSlotKey];
+    if (!key.Has(kIdxPresent) || key.handle <= 0)
+        return false;
+    std::string text;
+    if (BfGetColumnText(*db.geo, GeoFieldId::Of(geo.file, kKeyColumn), text) < 0)
+        return false;
+    if (text.empty()) {
+        out.row = false;
+        return true;
+    }
+    const OrderHandle before = DbfSelectOrder(out.table, OrderHandle{static_cast<std::uint16_t>(key.handle)});
+    const int padding = DbfSetKeyPadding(out.table, true);
+    bool missing = false;
+    const std::int32_t at = DbfSeek(out.table, DbfSeekKey::Text(text), missing);
+    DbfSetKeyPadding(out.table, padding != 0);
+    DbfSelectOrder(out.table, OrderHandle{static_cast<std::uint16_t>(out.table.value | before.Order())});
+    if (at == kDbfMoveFailed)
+        return false;
+    out.row = !missing && at >= 0;
+    return true;
+}
+
+TableReach ReachTable(MapDatabase& db, FeatureHandle record, FieldId field, TableReached& out)
+{
+    if (!field.Valid() || field.value < kGenericLimit)
+        return TableReach::NotTable;
+    if (RecGotoHandle(db, record) != 0)
+        return TableReach::Failed;
+    const LayerRecord* table = LyrCurrentTable(db);
+    const GeoPart geo = CurrentGeo(db);
+    if (!geo.layer || !table || !table->file || table->file->kind != FileKind::Table ||
+        table->file->number != field.FileId() || table->file->engine <= 0)
+        return TableReach::NotTable;
+    out.table = TableHandle{static_cast<std::uint16_t>(table->file->engine)};
+    out.field = field;
+    out.desc = DbfFieldInfo(field);
+    if (!out.desc || !SeekRow(db, geo, *table->file, out))
+        return TableReach::Failed;
+    return TableReach::Reached;
+}
+
+ValueType TableOwnType(const ExtFieldDesc& desc)
+{
+    return static_cast<ValueType>(DbValueTypeOfClass(desc.kind, desc.type));
+}
+
+/// The column's value in its own form; blank when the feature has no row.
+bool ReadTableOwn(MapDatabase& db, const TableReached& at, std::vector<std::uint8_t>& value)
+{
+    const ValueType own = TableOwnType(*at.desc);
+    if (!at.row) {
+        value.assign(kSmallValue, 0);
+        const int n = DbBlankValueOfType(static_cast<std::int32_t>(own), value);
+        if (n < 0)
+            return false;
+        value.resize(n == 0 ? 1 : static_cast<std::size_t>(n));
+        DbSetStatus(db, DbStatus::Blank);
+        return true;
+    }
+    DbfTakeMissingCount();
+    DbfValue v;
+    if (DbfGetValue(at.field, v) != 1)
+        return false;
+    const bool blank = DbfTakeMissingCount() > 0;
+    const auto put = [&value](const void* p, std::size_t n) {
+        value.resize(n);
+        std::memcpy(value.data(), p, n);
+    };
+    switch (at.desc->kind) {
+    case DbfKind::kText:
+        value.assign(v.text.begin(), v.text.end());
+        while (!value.empty() && value.back() == ' ')
+            value.pop_back();
+        value.push_back(0);
+        break;
+    case DbfKind::kNumber:
+        put(&v.number, sizeof v.number);
+        break;
+    case DbfKind::kDate:
+        put(&v.day, sizeof v.day);
+        break;
+    case DbfKind::kLogical:
+        put(&v.logical, sizeof v.logical);
+        break;
+    case DbfKind::kMemo:
+        put(&v.memo, sizeof v.memo);
+        break;
+    default:
+        return false;
+    }
+    DbSetStatus(db, blank || (at.desc->kind == DbfKind::kText && value.size() == 1) ? DbStatus::Blank
+                                                                                    : DbStatus::Present);
+    return true;
+}
+
+/// Reads a field of the feature or of its linked row in its own form.
+bool ReadAny(MapDatabase& db, FeatureHandle record, FieldId field, ValueType& own,
+             std::vector<std::uint8_t>& value)
+{
+    TableReached table;
+    switch (ReachTable(db, record, field, table)) {
+    case TableReach::Failed:
+        return false;
+    case TableReach::Reached:
+        own = TableOwnType(*table.desc);
+        return ReadTableOwn(db, table, value);
+    case TableReach::NotTable:
+        break;
+    }
+    Reached at;
+    if (!Reach(db, record, field, at) || !ReadOwn(db, at, value))
+        return false;
+    own = DbPropertyType(at.column);
+    return true;
+}
+
 /// The own value converted into the wanted type; false when that conversion cannot be made here.
 bool Convert(ValueType own, std::int32_t wanted, const std::vector<std::uint8_t>& value,
              std::vector<std::uint8_t>& out, std::size_t room)
@@ -141,13 +282,13 @@ int Read(MapDatabase& db, FeatureHandle record, FieldId field, std::span<std::ui
          std::int32_t type)
 {
     DbSetStatus(db, DbStatus::Error);
-    Reached at;
+    ValueType own = ValueType::Own;
     std::vector<std::uint8_t> value;
     {
         const bool convertUnits = (type & kValueUnitConversion) != 0;
         if (convertUnits)
             UnitConvEnable(1);
-        const bool read = Reach(db, record, field, at) && ReadOwn(db, at, value);
+        const bool read = ReadAny(db, record, field, own, value);
         if (convertUnits)
             UnitConvEnable(0);
         if (!read) {
@@ -155,7 +296,6 @@ int Read(MapDatabase& db, FeatureHandle record, FieldId field, std::span<std::ui
             return -1;
         }
     }
-    const ValueType own = DbPropertyType(at.column);
     const std::int32_t wanted = static_cast<std::int32_t>(ValueTypeBase(type));
     std::vector<std::uint8_t> out;
     if (wanted == 0 || wanted == static_cast<std::int32_t>(own))
@@ -280,6 +420,15 @@ FieldId RecMapFieldId(MapDatabase& db, FieldId id)
 
 std::int32_t DbFieldOwnType(MapDatabase& db, FeatureHandle record, FieldId field)
 {
+    TableReached table;
+    switch (ReachTable(db, record, field, table)) {
+    case TableReach::Failed:
+        return -1;
+    case TableReach::Reached:
+        return static_cast<std::int32_t>(TableOwnType(*table.desc));
+    case TableReach::NotTable:
+        break;
+    }
     Reached at;
     if (!Reach(db, record, field, at))
         return -1;

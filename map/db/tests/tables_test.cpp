@@ -1,10 +1,12 @@
 // Tables in the map database against the real table layer and layer manager: a table opens as a
 // layer with its key found, a table made from a structure gets its key index and reads back in
 // GDAL, and a table links to a geographic layer by key (or stays plain when the layer is unknown).
+#include "db/access.h"
 #include "db/database.h"
 #include "db/drivers.h"
 #include "db/fileattr.h"
 #include "db/files.h"
+#include "db/walk.h"
 #include "dbf/field.h"
 #include "dbf/navigate.h"
 #include "dbf/structure.h"
@@ -16,7 +18,9 @@
 #include "qel/error.h"
 #include "qel/message.h"
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -214,6 +218,25 @@ protected:
         return DbCreateFile(*db_, Path("rates.dbf"), nullptr, nullptr, tbs);
     }
 
+    /// The first features of the geographic layer.
+    std::vector<FeatureHandle> Features(std::size_t n)
+    {
+        std::vector<FeatureHandle> all;
+        RecordIterator it;
+        const LayerId layers[] = {geo_};
+        for (FeatureHandle h = DbWalkByIndex(*db_, IndexId{0}, layers, kNoRecordSet, it);
+             h.Valid() && all.size() < n; h = DbNextRecord(*db_, it))
+            all.push_back(h);
+        return all;
+    }
+
+    std::string Key(FeatureHandle h)
+    {
+        std::array<std::uint8_t, 32> buffer{};
+        EXPECT_EQ(DbGetValue(*db_, h, FieldId{0}, buffer, 0), 0);
+        return reinterpret_cast<const char*>(buffer.data());
+    }
+
     FileHandle geoFile_;
     LayerId geo_;
     std::string geoName_;
@@ -250,6 +273,35 @@ TEST_F(Linking, ATableNamingAnUnknownLayerStaysPlain)
     const FileSlot& slot = db_->files.slots[file.value];
     EXPECT_EQ(slot.role, FileSubkind::PlainTable);
     EXPECT_TRUE(slot.desc.linkLayerName.empty());
+}
+
+TEST_F(Linking, LinkedColumnsReadThroughTheFeaturesAndBlankWithoutARow)
+{
+    const auto features = Features(3);
+    ASSERT_EQ(features.size(), 3u);
+    const FileHandle file = LinkedTable(geoName_);
+    ASSERT_TRUE(file.Valid());
+    AddRow(file, {Key(features[1]).c_str(), "2.50"});
+    AddRow(file, {Key(features[0]).c_str(), "7.25"});
+    const FieldId rate = FieldId::Of(file.value, 1);
+
+    const double expected[] = {7.25, 2.5};
+    for (int i = 0; i < 2; ++i) {
+        std::array<std::uint8_t, 8> buffer{};
+        ASSERT_EQ(DbGetValue(*db_, features[i], rate, buffer, 0), 0) << i;
+        double value = 0;
+        std::memcpy(&value, buffer.data(), sizeof value);
+        EXPECT_DOUBLE_EQ(value, expected[i]);
+    }
+    std::array<std::uint8_t, 16> text{};
+    ASSERT_EQ(DbGetValue(*db_, features[1], FieldId::Of(file.value, 0), text, 0), 0);
+    EXPECT_EQ(reinterpret_cast<const char*>(text.data()), Key(features[1]));
+    // The third feature has no row: its linked columns read blank.
+    std::array<std::uint8_t, 8> blank{};
+    EXPECT_EQ(DbGetValue(*db_, features[2], rate, blank, 0), -2);
+    EXPECT_EQ(DbGetValue(*db_, features[2], FieldId::Of(file.value, 0), text, 0), -2);
+    // The feature's own columns still read as before.
+    EXPECT_EQ(Key(features[2]).size(), 5u);
 }
 
 } // namespace
