@@ -606,6 +606,26 @@ int DrvTableRename(MapDatabase&, std::string_view oldPath, std::string_view newP
     return dbi::FamilyRename(DrvTableFamily(0), oldPath, newPath);
 }
 
+int DrvTableFileInfo(MapDatabase& db, std::string_view path, FileInfo& info)
+{
+    FileAttrRecord header;
+    if (DbfReadTableHeader(std::string(path), header) != 0)
+        return -1;
+    info.records = static_cast<std::int32_t>(header.recordCount);
+    info.deleted = -1;
+    info.layers = 1;
+    info.firstDate = header.updateTimes[0];
+    info.secondDate = header.updateTimes[1];
+    info.flags = kInfoUnfinished;
+    if ((header.flags & FileAttrFlag::kWritable) != 0)
+        info.flags |= kInfoWritable;
+    if ((header.flags & FileAttrFlag::kMemo) != 0)
+        info.flags |= kInfoMemo;
+    info.subkind =
+        PathIsFile(dbi::WithExt(path, kMsgExtPointIndex)) ? FileSubkind::PointTable : FileSubkind::PlainTable;
+    return DrvTableFamilySize(db, path, info.size);
+}
+
 int DrvTableRecordCount(MapDatabase&, FileSlot& slot, std::int32_t& count)
 {
     const TableSlot* t = DbfRefreshTableSlot(Tbl(slot));

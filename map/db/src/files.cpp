@@ -365,6 +365,9 @@ DbResult DbGetFileInfo(MapDatabase& db, std::string_view path, FileInfo& info)
     case FileKind::Geographic:
         result = DrvGeoFileInfo(db, path, info);
         break;
+    case FileKind::Table:
+        result = DrvTableFileInfo(db, path, info);
+        break;
     case FileKind::Project:
         result = DrvProjectFileInfo(db, path, info);
         info.kind = FileKind::Project;

@@ -170,6 +170,14 @@ TEST_F(Tables, ATableMadeFromAStructureHasItsKeyIndexAndReadsInGdal)
     AddRow(file, {"B", "Beta", "35"});
     EXPECT_FALSE(DbFailed(DbCloseFile(*db_, file)));
 
+    FileInfo closed;
+    ASSERT_EQ(DbGetFileInfo(*db_, Path("towns.dbf"), closed), DbResult::Ok);
+    EXPECT_EQ(closed.kind, FileKind::Table);
+    EXPECT_EQ(closed.records, 2);
+    EXPECT_EQ(closed.deleted, -1);
+    EXPECT_EQ(closed.subkind, FileSubkind::PlainTable);
+    EXPECT_GT(closed.size, 0);
+
     const std::string info = OgrInfo(Path("towns.dbf"));
     if (info.empty())
         GTEST_SKIP() << "ogrinfo is not installed";

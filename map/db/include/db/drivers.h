@@ -86,6 +86,8 @@ int DrvTableCopy(MapDatabase& db, std::string_view target, std::string_view sour
 int DrvTableDelete(MapDatabase& db, std::string_view path);
 int DrvTableFamilySize(MapDatabase& db, std::string_view path, std::int64_t& size);
 int DrvTableRename(MapDatabase& db, std::string_view oldPath, std::string_view newPath, int flags);
+/// What the header and the attribute side file of a table that is not open tell.
+int DrvTableFileInfo(MapDatabase& db, std::string_view path, FileInfo& info);
 /// The record count in the table's header.
 int DrvTableRecordCount(MapDatabase& db, FileSlot& slot, std::int32_t& count);
 /// The geographic layer of that full name that a table can be linked to (not linked yet); none.
