@@ -7,6 +7,7 @@
 // Invariants: while the table is open, slot.engine holds its TableHandle; an index slot is
 // present only while its order (or the spatial index) is open; the slot's role is the subkind as of
 // the last commit.
+#include "bfnew/gixtree.h"
 #include "db/database.h"
 #include "db/drivers.h"
 #include "db/indexes.h"
@@ -18,6 +19,7 @@
 #include "dbf/structure.h"
 #include "dbf/table.h"
 #include "dbinternal.h"
+#include "geometry/coordsys.h"
 #include "lyrnew/current.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
@@ -28,8 +30,11 @@
 #include "sys/charcase.h"
 #include "sys/path.h"
 
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -53,6 +58,8 @@ constexpr std::string_view kKeyColumnName = "ID";
 constexpr std::string_view kLatColumnName = "LAT";
 constexpr std::string_view kLonColumnName = "LON";
 constexpr std::string_view kLatLongSystem = "LL";
+/// A spatial index older than its table by more than this is stale.
+constexpr std::chrono::seconds kStaleSlack{5};
 
 TableHandle Tbl(const FileSlot& slot)
 {
@@ -208,9 +215,36 @@ void OpenKeyIndex(FileSlot& slot)
     ix.Set(kIdxPresent, true);
 }
 
-/// Closes every order of the table and empties the index slots; with remove their files go too.
-void CloseIndexes(FileSlot& slot, bool remove)
+/// Opens a point table's spatial index into slot 5 in the spatial-index engine; a file that is
+/// absent, refused or older than the table leaves the slot missing.
+void OpenPointIndex(MapDatabase& db, FileSlot& slot)
 {
+    IndexSlot& ix = slot.indexes[kIdxSlotSpatial];
+    ix.flags = kIdxBuiltIn;
+    ix.handle = -1;
+    const std::string path = DrvTableIndexPath(slot, kIdxSlotSpatial);
+    const int gix =
+        db.spatial && PathIsFile(path)
+            ? GixOpen(*db.spatial, path, slot.access == 1 ? GixMode::ReadWrite : GixMode::ReadOnly)
+            : -1;
+    if (gix < 0) {
+        ix.Set(kIdxMissing, true);
+        return;
+    }
+    slot.pointIndex = static_cast<std::int16_t>(gix);
+    ix.handle = static_cast<std::int16_t>(gix);
+    ix.Set(kIdxPresent, true);
+    std::error_code ec;
+    const auto table = std::filesystem::last_write_time(dbi::WithExt(slot.path, kMsgExtTable), ec);
+    const auto index = std::filesystem::last_write_time(path, ec);
+    ix.Set(kIdxMissing, ec || index + kStaleSlack < table);
+}
+
+/// Closes every order of the table and empties the index slots; with remove their files go too.
+void CloseIndexes(MapDatabase& db, FileSlot& slot, bool remove)
+{
+    if (slot.pointIndex >= 0 && db.spatial)
+        GixClose(*db.spatial, slot.pointIndex);
     for (int n = 1; n < kDbIndexSlots; ++n) {
         IndexSlot& ix = slot.indexes[static_cast<std::size_t>(n)];
         if (ix.Has(kIdxPresent) && ix.handle > 0 && n != kIdxSlotSpatial)
@@ -300,7 +334,7 @@ std::string DrvTableIndexPath(const FileSlot& slot, int indexSlot)
     return PathSetExt(path, "");
 }
 
-int DrvTableOpenIndexes(MapDatabase&, FileSlot& slot)
+int DrvTableOpenIndexes(MapDatabase& db, FileSlot& slot)
 {
     const TableHandle table = Tbl(slot);
     IndexSlot& order = slot.indexes[kIdxSlotOrder];
@@ -310,10 +344,8 @@ int DrvTableOpenIndexes(MapDatabase&, FileSlot& slot)
     }
     if (!slot.indexes[kIdxSlotKey].Has(kIdxPresent))
         OpenKeyIndex(slot);
-    // A point table's spatial index: the spatial-index engine's part of point tables.
-    IndexSlot& spatial = slot.indexes[kIdxSlotSpatial];
-    if (!spatial.Has(kIdxPresent))
-        spatial.flags = kIdxBuiltIn;
+    if (!slot.indexes[kIdxSlotSpatial].Has(kIdxPresent))
+        OpenPointIndex(db, slot);
     for (int n = kIdxFirstExtra; n <= kIdxLastExtra; ++n) {
         IndexSlot& ix = slot.indexes[static_cast<std::size_t>(n)];
         if (ix.Has(kIdxPresent))
@@ -333,9 +365,9 @@ int DrvTableOpenIndexes(MapDatabase&, FileSlot& slot)
     return present;
 }
 
-void DrvTableCloseIndexes(MapDatabase&, FileSlot& slot, int flags)
+void DrvTableCloseIndexes(MapDatabase& db, FileSlot& slot, int flags)
 {
-    CloseIndexes(slot, (flags & kCloseDelete) != 0);
+    CloseIndexes(db, slot, (flags & kCloseDelete) != 0);
 }
 
 void DrvTableResetDescriptor(FileDescriptor& desc)
@@ -372,12 +404,17 @@ int DrvTableAttach(MapDatabase& db, FileSlot& slot)
     return 0;
 }
 
-int DrvTableCheckCoordSys(MapDatabase&, FileSlot& slot)
+int DrvTableCheckCoordSys(MapDatabase& db, FileSlot& slot)
 {
     if (slot.desc.subkind != FileSubkind::PointTable)
         return 0;
-    if (!slot.indexes[kIdxSlotSpatial].Has(kIdxPresent))
-        slot.indexes[kIdxSlotSpatial].Set(kIdxMissing, true);
+    IndexSlot& spatial = slot.indexes[kIdxSlotSpatial];
+    std::array<std::uint8_t, kCoordSysDefSize> stored{};
+    std::optional<CoordSysDef> indexed;
+    if (spatial.Has(kIdxPresent) && db.spatial && GixReadAuxBlock(*db.spatial, slot.pointIndex, stored) == 1)
+        indexed = CoordSysDecode(stored);
+    if (!indexed || StrCaseCmp(indexed->name, slot.desc.coordSysName) != 0)
+        spatial.Set(kIdxMissing, true);
     CoordSysDef def;
     if (CrdParseName(slot.desc.coordSysName, def) != 0 ||
         CrdSetupProjection(def, slot.desc.projection) != 0) {
@@ -526,6 +563,8 @@ int DrvTableSetRole(MapDatabase& db, FileSlot& slot)
         return 0;
     }
     IndexSlot& spatial = slot.indexes[kIdxSlotSpatial];
+    if (slot.pointIndex >= 0 && db.spatial)
+        GixClose(*db.spatial, slot.pointIndex);
     if (spatial.Has(kIdxPresent))
         slot.openIndexCount = static_cast<std::int16_t>(slot.openIndexCount - 1);
     spatial.flags = 0;

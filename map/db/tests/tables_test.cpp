@@ -1,6 +1,7 @@
 // Tables in the map database against the real table layer and layer manager: a table opens as a
 // layer with its key found, a table made from a structure gets its key index and reads back in
 // GDAL, and a table links to a geographic layer by key (or stays plain when the layer is unknown).
+#include "bfnew/gixtree.h"
 #include "db/access.h"
 #include "db/database.h"
 #include "db/drivers.h"
@@ -199,6 +200,47 @@ TEST_F(Tables, ABadStructureLeavesTheOldTableAlone)
     ASSERT_TRUE(fs::exists(dir_ / "old.dbf"));
     EXPECT_EQ(fs::file_size(dir_ / "old.dbf"), before);
     EXPECT_EQ(DbCountFilesByMask(*db_, kMaskAllFiles), 0);
+}
+
+TEST_F(Tables, ATableWithASoundSpatialIndexOpensAsAPointTable)
+{
+    const TbsHandle tbs = Structure({{"ID", 9, 10, 0}, {"LAT", 5, 12, 6}, {"LON", 5, 13, 6}}, "ID");
+    FileHandle file = DbCreateFile(*db_, Path("sites.dbf"), nullptr, nullptr, tbs);
+    ASSERT_TRUE(file.Valid());
+    ASSERT_FALSE(DbFailed(DbCloseFile(*db_, file)));
+
+    // An index file that the spatial-index engine refuses: a plain table.
+    {
+        std::FILE* junk = std::fopen(Path("sites.zpi").c_str(), "wb");
+        ASSERT_NE(junk, nullptr);
+        std::fputs("not an index", junk);
+        std::fclose(junk);
+    }
+    file = DbOpenFile(*db_, Path("sites.dbf"), 1);
+    ASSERT_TRUE(file.Valid());
+    EXPECT_EQ(db_->files.slots[file.value].desc.subkind, FileSubkind::PlainTable);
+    EXPECT_EQ(LyrGetType(*db_, LyrFileLayer(*db_, file.value)), static_cast<int>(LayerType::Notype));
+    ASSERT_FALSE(DbFailed(DbCloseFile(*db_, file)));
+
+    // A sound index that stores the table's system: a point table with its columns found.
+    fs::remove(dir_ / "sites.zpi");
+    const int gix = GixCreate(*db_->spatial, Path("sites.zpi"), 1);
+    ASSERT_GE(gix, 0);
+    CoordSysDef ll;
+    ASSERT_EQ(CrdParseName("LL", ll), 0);
+    const auto bytes = CoordSysEncode(ll);
+    ASSERT_GE(GixWriteAuxBlock(*db_->spatial, gix, bytes), 0);
+    ASSERT_EQ(GixClose(*db_->spatial, gix), 0);
+    file = DbOpenFile(*db_, Path("sites.dbf"), 1);
+    ASSERT_TRUE(file.Valid());
+    const FileSlot& slot = db_->files.slots[file.value];
+    EXPECT_EQ(slot.desc.subkind, FileSubkind::PointTable);
+    EXPECT_EQ(LyrGetType(*db_, LyrFileLayer(*db_, file.value)), static_cast<int>(LayerType::Dpoint));
+    EXPECT_TRUE(slot.indexes[kIdxSlotSpatial].Has(kIdxPresent));
+    EXPECT_FALSE(slot.indexes[kIdxSlotSpatial].Has(kIdxMissing));
+    EXPECT_EQ(slot.yColumn, FieldId::Of(file.value, 1));
+    EXPECT_EQ(slot.xColumn, FieldId::Of(file.value, 2));
+    EXPECT_FALSE(DbFailed(DbCloseFile(*db_, file)));
 }
 
 class Linking : public Tables
