@@ -17,6 +17,7 @@
 #include "dbinternal.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
 #include "messages/db.h"
 #include "qel/error.h"
 #include "sys/charcase.h"
@@ -178,6 +179,42 @@ bool LiveRecords(MapDatabase& db, FileHandle file, std::int32_t& live)
     return true;
 }
 
+/// After a reopen: deletes the slot's layers that were not rebound to the file and clears the
+/// marks of those that were. False when a layer could not be deleted.
+bool DropUnboundLayers(MapDatabase& db, FileSlot& slot)
+{
+    std::vector<LayerId> unbound;
+    for (LayerId id = LyrNextId(db, kNoLayer); id.Valid(); id = LyrNextId(db, id)) {
+        LayerRecord* r = LyrPeek(db, id);
+        if (!r || r->file != &slot)
+            continue;
+        if ((r->flags & kLayerRebound) != 0)
+            r->flags = static_cast<std::uint8_t>(r->flags & ~kLayerRebound);
+        else
+            unbound.push_back(id);
+    }
+    bool ok = true;
+    for (LayerId id : unbound)
+        ok = LyrDelete(db, id) == 0 && ok;
+    return ok;
+}
+
+/// Frees the flag arrays of the file and of every file linked to one of its layers: their record
+/// numbers no longer hold after a reopen with another file.
+void FreeFlagArraysOf(MapDatabase& db, FileSlot& slot)
+{
+    if (slot.flagArray >= 0)
+        FlgFreeArray(db, slot.flagArray);
+    for (LayerId id = LyrNextId(db, kNoLayer); id.Valid(); id = LyrNextId(db, id)) {
+        const LayerRecord* r = LyrPeek(db, id);
+        if (!r || r->file != &slot || r->linked == id)
+            continue;
+        const LayerRecord* other = LyrPeek(db, r->linked);
+        if (other && other->file && other->file->flagArray >= 0)
+            FlgFreeArray(db, other->file->flagArray);
+    }
+}
+
 double BatchFactor()
 {
     const std::string text = MsgText(kMsgBatchFactor);
@@ -296,9 +333,14 @@ FileHandle DbReopenInSlot(MapDatabase& db, std::string_view path, std::uint8_t a
     slot->access = access;
     const FileHandle opened = DbOpenInSlot(db, path, file, access, openFlags);
     slot->Set(kSlotKept, false);
-    if (opened.value < 0) {
+    if (opened.value < 0 || !DropUnboundLayers(db, *slot)) {
         DbCloseFile(db, file, 0);
         return {};
+    }
+    if ((openFlags & kOpenKeepFlagArrays) == 0) {
+        FreeFlagArraysOf(db, *slot);
+        if (slot->flagArray >= 0)
+            FlgGrowArray(db, slot->flagArray, false);
     }
     return opened;
 }

@@ -188,6 +188,21 @@ TEST_F(Tables, ATableMadeFromAStructureHasItsKeyIndexAndReadsInGdal)
         EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
 }
 
+TEST_F(Tables, SavingATableUnderAnotherNameKeepsItsLayer)
+{
+    fs::copy_file(TAVOR_SOURCE_DIR "/samples/us_counties.dbf", dir_ / "counties.dbf");
+    const FileHandle file = DbOpenFile(*db_, Path("counties.dbf"), 1);
+    ASSERT_TRUE(file.Valid());
+    const LayerId layer = LyrFileLayer(*db_, file.value);
+    ASSERT_FALSE(DbFailed(DbSaveFileAs(*db_, file, Path("copy.dbf"), nullptr, 1)));
+    EXPECT_TRUE(fs::exists(dir_ / "copy.dbf"));
+    EXPECT_EQ(LyrFileLayer(*db_, file.value), layer);
+    ASSERT_NE(LyrPeek(*db_, layer), nullptr);
+    EXPECT_EQ(LyrPeek(*db_, layer)->settings.name.rfind("COPY", 0), 0u)
+        << LyrPeek(*db_, layer)->settings.name;
+    EXPECT_EQ(Number(file, FileAttribute::Records), 3107);
+}
+
 TEST_F(Tables, ABadStructureLeavesTheOldTableAlone)
 {
     fs::copy_file(TAVOR_SOURCE_DIR "/samples/us_counties.dbf", dir_ / "old.dbf");
