@@ -11,6 +11,7 @@
 #include "dbf/navigate.h"
 #include "dbf/table.h"
 #include "lyrnew/current.h"
+#include "lyrnew/flags.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "messages/records.h"
@@ -115,9 +116,11 @@ bool ReadOwn(MapDatabase& db, const Reached& at, std::vector<std::uint8_t>& valu
 /// the feature has a row there (the table then stands on it).
 struct TableReached
 {
+    FileSlot* slot = nullptr;
     TableHandle table;
     FieldId field;
     const ExtFieldDesc* desc = nullptr;
+    std::string key; // the feature's key
     bool row = false;
 };
 
@@ -134,7 +137,7 @@ bool SeekRow(MapDatabase& db, const GeoPart& geo, const FileSlot& table, TableRe
     const IndexSlot& key = table.indexes[kIdxSlotKey];
     if (!key.Has(kIdxPresent) || key.handle <= 0)
         return false;
-    std::string text;
+    std::string& text = out.key;
     if (BfGetColumnText(*db.geo, GeoFieldId::Of(geo.file, kKeyColumn), text) < 0)
         return false;
     if (text.empty()) {
@@ -164,6 +167,7 @@ TableReach ReachTable(MapDatabase& db, FeatureHandle record, FieldId field, Tabl
     if (!geo.layer || !table || !table->file || table->file->kind != FileKind::Table ||
         table->file->number != field.FileId() || table->file->engine <= 0)
         return TableReach::NotTable;
+    out.slot = table->file;
     out.table = TableHandle{static_cast<std::uint16_t>(table->file->engine)};
     out.field = field;
     out.desc = DbfFieldInfo(field);
@@ -337,10 +341,78 @@ bool IsReadOnly(const Reached& at)
 }
 
 /// The write behind both DbPutValue forms.
+/// A value of the column's own type as the table layer takes it; false for a value of the wrong size.
+bool TableValueOf(const ExtFieldDesc& desc, std::span<const std::uint8_t> value, DbfValue& out)
+{
+    const auto take = [&value](void* p, std::size_t n) {
+        if (value.size() != n)
+            return false;
+        std::memcpy(p, value.data(), n);
+        return true;
+    };
+    switch (desc.kind) {
+    case DbfKind::kText: {
+        const auto* begin = reinterpret_cast<const char*>(value.data());
+        const auto* nul = static_cast<const char*>(std::memchr(begin, 0, value.size()));
+        out.text.assign(begin, nul ? static_cast<std::size_t>(nul - begin) : value.size());
+        return true;
+    }
+    case DbfKind::kNumber:
+        return take(&out.number, sizeof out.number);
+    case DbfKind::kDate:
+        return take(&out.day, sizeof out.day);
+    case DbfKind::kLogical:
+        return take(&out.logical, sizeof out.logical);
+    default:
+        return false;
+    }
+}
+
+/// Writes a column of the feature's linked row. A feature without a row gets one holding its key
+/// when the database creates rows on write; otherwise the write fails.
+int WriteTable(MapDatabase& db, TableReached& at, std::span<const std::uint8_t> value, std::int32_t type)
+{
+    const ValueType own = TableOwnType(*at.desc);
+    ValueType given = ValueTypeBase(type);
+    if (given == ValueType::Own)
+        given = own;
+    DbfValue v;
+    if (given != own || value.size() > kValueBufferSize || !TableValueOf(*at.desc, value, v))
+        return -1;
+    if ((at.desc->flags & FieldFlag::kReadOnly) != 0) {
+        ErrSet(ErrorCode{kErrFieldReadOnly}, at.desc->name, ErrArgKind::Text);
+        return -1;
+    }
+    if (!at.row) {
+        if (!db.options.createRowOnWrite || at.key.empty() || !at.slot->keyColumn.Valid() ||
+            DbfAppendBlank(at.table) < 0 || DbfPutFieldText(at.slot->keyColumn, at.key) != 1)
+            return -1;
+        if (at.slot->flagArray >= 0)
+            FlgGrowArray(db, at.slot->flagArray, false);
+        at.row = true;
+    }
+    DbfTakeMissingCount();
+    DbfTakeOverflowCount();
+    if (DbfPutValue(at.field, v) != 1)
+        return -1;
+    const bool blank = DbfTakeMissingCount() > 0;
+    DbSetStatus(db, blank ? DbStatus::Blank : DbStatus::Present);
+    return 0;
+}
+
 int Write(MapDatabase& db, FeatureHandle record, FieldId field, std::span<const std::uint8_t> value,
           std::int32_t type)
 {
     DbSetStatus(db, DbStatus::Error);
+    TableReached table;
+    switch (ReachTable(db, record, field, table)) {
+    case TableReach::Failed:
+        return -1;
+    case TableReach::Reached:
+        return WriteTable(db, table, value, type);
+    case TableReach::NotTable:
+        break;
+    }
     Reached at;
     if (!Reach(db, record, field, at))
         return -1;

@@ -1,6 +1,7 @@
 // Tables in the map database against the real table layer and layer manager: a table opens as a
 // layer with its key found, a table made from a structure gets its key index and reads back in
-// GDAL, and a table links to a geographic layer by key (or stays plain when the layer is unknown).
+// GDAL, a table links to a geographic layer by key (or stays plain when the layer is unknown), and
+// the linked columns read and write through the features.
 #include "bfnew/gixtree.h"
 #include "db/access.h"
 #include "db/database.h"
@@ -340,7 +341,7 @@ TEST_F(Linking, ATableNamingAnUnknownLayerStaysPlain)
     EXPECT_TRUE(slot.desc.linkLayerName.empty());
 }
 
-TEST_F(Linking, LinkedColumnsReadThroughTheFeaturesAndBlankWithoutARow)
+TEST_F(Linking, LinkedColumnsReadBlankWithoutARowAndWritingMakesTheRow)
 {
     const auto features = Features(3);
     ASSERT_EQ(features.size(), 3u);
@@ -367,6 +368,22 @@ TEST_F(Linking, LinkedColumnsReadThroughTheFeaturesAndBlankWithoutARow)
     EXPECT_EQ(DbGetValue(*db_, features[2], FieldId::Of(file.value, 0), text, 0), -2);
     // The feature's own columns still read as before.
     EXPECT_EQ(Key(features[2]).size(), 5u);
+
+    // Writing a linked column of the third feature gives it a row with its key.
+    const double written = 4.5;
+    std::array<std::uint8_t, 8> bytes{};
+    std::memcpy(bytes.data(), &written, sizeof written);
+    ASSERT_EQ(DbPutValue(*db_, features[2], rate, bytes, 0), 0);
+    EXPECT_EQ(Number(file, FileAttribute::Records), 3);
+    std::array<std::uint8_t, 8> back{};
+    ASSERT_EQ(DbGetValue(*db_, features[2], rate, back, 0), 0);
+    double value = 0;
+    std::memcpy(&value, back.data(), sizeof value);
+    EXPECT_DOUBLE_EQ(value, written);
+    ASSERT_EQ(DbGetValue(*db_, features[2], FieldId::Of(file.value, 0), text, 0), 0);
+    EXPECT_EQ(reinterpret_cast<const char*>(text.data()), Key(features[2]));
+    // A value of the wrong size writes nothing.
+    EXPECT_EQ(DbPutValue(*db_, features[2], rate, std::span(bytes).first(4), 0), -1);
 }
 
 } // namespace
