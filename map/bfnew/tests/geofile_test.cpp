@@ -29,11 +29,15 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         gix_ = GixStartup();
-        engine_ = BfStartup(*gix_);
+        ASSERT_EQ(CdxStartup(stores_), 0);
+        ASSERT_EQ(NdbStartup(stores_), 0);
+        engine_ = BfStartup(*gix_, stores_);
     }
     void TearDown() override
     {
         BfShutdown(*engine_);
+        NdbShutdown(stores_);
+        CdxShutdown(stores_);
         GixShutdown(*gix_);
         fs::remove_all(dir_);
         ErrReset();
@@ -75,6 +79,7 @@ protected:
 
     fs::path dir_;
     std::unique_ptr<GixContext> gix_;
+    IndexStores stores_;
     std::unique_ptr<GeoFileEngine> engine_;
 };
 
