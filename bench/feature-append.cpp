@@ -1,6 +1,6 @@
 // feature-append: 100,000 features appended in sorted order with index upkeep off, then one
-// rebuild of both indexes, against the same for 10,000 features (the peer column); the ratio shows how the cost
-// grows with the count.
+// rebuild of both indexes, against the same for 10,000 features (the peer column); the ratio shows how the
+// cost grows with the count.
 #include "bench.h"
 #include "bfnew/gfengine.h"
 #include "qel/error.h"

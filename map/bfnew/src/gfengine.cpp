@@ -56,7 +56,10 @@ void OfferPending(TrapAnswer (*trap)(const TrapError&))
     if (!code.IsError())
         return;
     const TrapError error{static_cast<std::uint16_t>(code.value & 0xF000),
-                          static_cast<std::uint16_t>(code.value & 0x0FFF), {}, 0, 0};
+                          static_cast<std::uint16_t>(code.value & 0x0FFF),
+                          {},
+                          0,
+                          0};
     if (trap(error) == TrapAnswer::Consumed)
         ErrSet(ErrorCode{0});
 }
@@ -561,7 +564,7 @@ std::int64_t BfFileSetSize(GeoFileEngine& engine, GeoFileHandle file)
     std::int64_t total = 0;
     if (set->names != nullptr)
         total += NdbFileSize(*engine.stores, set->names);
-    else if (struct stat st {}; ::stat(set->namePath.c_str(), &st) == 0)
+    else if (struct stat st{}; ::stat(set->namePath.c_str(), &st) == 0)
         total += st.st_size;
     for (const std::string& p : {set->mainPath, set->recordPath, set->spatialPath}) {
         struct stat st

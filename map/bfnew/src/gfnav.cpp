@@ -213,8 +213,8 @@ std::int32_t BfFindFirst(GeoFileEngine& engine, GeoFileHandle file, std::string_
     return FindFirst(engine, file, nullptr, key, keyType, layer, makeCurrent, pattern, search);
 }
 
-std::int32_t BfFindFirstLiteral(GeoFileEngine& engine, GeoFileHandle file, std::string_view key,
-                                int keyType, LayerId layer, bool makeCurrent, FeatureSearch& search)
+std::int32_t BfFindFirstLiteral(GeoFileEngine& engine, GeoFileHandle file, std::string_view key, int keyType,
+                                LayerId layer, bool makeCurrent, FeatureSearch& search)
 {
     return FindFirst(engine, file, nullptr, key, keyType, layer, makeCurrent, false, search);
 }

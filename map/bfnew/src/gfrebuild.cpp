@@ -22,13 +22,14 @@ constexpr int kBucketsPerLayer = 4;
 constexpr int kBucketId = 0, kBucketName = 1, kBucketName2 = 2, kBucketPhonetic = 3;
 
 /// Runs a worker under the progress dialog when the framework runs, else directly.
-std::int32_t RunWithProgress(std::uint16_t text, std::int32_t total, const std::function<std::int32_t()>& work)
+std::int32_t RunWithProgress(std::uint16_t text, std::int32_t total,
+                             const std::function<std::int32_t()>& work)
 {
     if (!FrameworkStarted())
         return work();
-    return ProgRunTitled(MsgText(MessageNumber{text}), total, ProgFlags::Bar, [&] {
-               return RunResult{work()};
-           }).value;
+    return ProgRunTitled(MsgText(MessageNumber{text}), total, ProgFlags::Bar,
+                         [&] { return RunResult{work()}; })
+        .value;
 }
 
 int RebuildSpatial(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c)
@@ -115,7 +116,8 @@ std::int32_t CollectKeys(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& 
         if (gfe::MakeNameKey(c.stored, kGeoKeyName2, key) && !put1(base + kBucketName2, number, key))
             return -1;
         if (set.dir[c.stored.SubLayer()].type == static_cast<std::uint8_t>(LayerType::Line)) {
-            if (gfe::MakeNameKey(c.stored, kGeoKeyPhonetic, key) && !put1(base + kBucketPhonetic, number, key))
+            if (gfe::MakeNameKey(c.stored, kGeoKeyPhonetic, key) &&
+                !put1(base + kBucketPhonetic, number, key))
                 return -1;
             if (gfe::MakeNameKey(c.stored, kGeoKeyPhonetic2, key) &&
                 !put1(base + kBucketPhonetic, number | kGeoSecondNameBit, key))
@@ -158,9 +160,8 @@ int RebuildNames(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c)
         if (ok) {
             buckets->fed = 0;
             const CdxFeedProc feed = NEXTIXKEY;
-            ok = RunWithProgress(kMsgRebuildNameFill.value, keys, [&] {
-                     return NdbRefillWorker(db, set.names, feed, buckets);
-                 }) == 0;
+            ok = RunWithProgress(kMsgRebuildNameFill.value, keys,
+                                 [&] { return NdbRefillWorker(db, set.names, feed, buckets); }) == 0;
         }
         if (buckets != nullptr)
             KbfClose(db, buckets);

@@ -5,13 +5,13 @@
 // The info block is a byte string of texts and tagged values; bytes below 32 are tags, so texts
 // never hold them (they become blanks when stored). Decoding writes no field past its size and
 // reads no byte past the block.
+#include "bfnew/phonetic.h"
 #include "geometry/area.h"
 #include "geometry/coordsys.h"
 #include "geometry/mapgeom.h"
 #include "geometry/measures.h"
 #include "geometry/numeric.h"
 #include "geometry/pip.h"
-#include "bfnew/phonetic.h"
 #include "gfinternal.h"
 #include "messages/bfnew.h"
 #include "qel/error.h"
@@ -265,7 +265,7 @@ bool UpdateSpatial(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, std
 }
 
 /// The key kinds in the order the write-back updates them: the name's, the second name's, the ID.
-constexpr int kNameKeyKinds[] = {kGeoKeyName,       kGeoKeyPhonetic, kGeoKeyPhoneticAlt, kGeoKeyName2,
+constexpr int kNameKeyKinds[] = {kGeoKeyName,      kGeoKeyPhonetic,     kGeoKeyPhoneticAlt, kGeoKeyName2,
                                  kGeoKeyPhonetic2, kGeoKeyPhonetic2Alt, kGeoKeyId};
 constexpr std::size_t kCodeSize = 13;
 
@@ -317,8 +317,8 @@ void UpdateNames(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, bool 
         const std::uint32_t number =
             static_cast<std::uint32_t>(c.current) | (SecondNameKind(kind) ? kGeoSecondNameBit : 0);
         const std::uint16_t bit = gfe::NameKeyBit(kind);
-        if (hasOld &&
-            NdbRemoveKeys(*engine.stores, set.names, s.SubLayer(), number, KeyRecordOf(kind, oldKey), bit) < 0)
+        if (hasOld && NdbRemoveKeys(*engine.stores, set.names, s.SubLayer(), number,
+                                    KeyRecordOf(kind, oldKey), bit) < 0)
             set.indexStale = true;
         if (hasNew &&
             NdbAddKeys(*engine.stores, set.names, w.SubLayer(), number, KeyRecordOf(kind, newKey), bit) < 0)

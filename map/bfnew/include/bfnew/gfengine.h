@@ -13,8 +13,8 @@
 #include "bfnew/gixtree.h"
 #include "bfnew/nameindex.h"
 #include "bfnew/stores.h"
-#include "platform/trap.h"
 #include "geometry/types.h"
+#include "platform/trap.h"
 #include "sys/ids.h"
 
 #include <array>
@@ -277,8 +277,8 @@ std::int32_t BfFindFirst(GeoFileEngine& engine, GeoFileHandle file, const MapRec
 std::int32_t BfFindFirst(GeoFileEngine& engine, GeoFileHandle file, std::string_view key, int keyType,
                          LayerId layer, bool makeCurrent, bool pattern, FeatureSearch& search);
 /// BfFindFirst comparing the key as it is.
-std::int32_t BfFindFirstLiteral(GeoFileEngine& engine, GeoFileHandle file, std::string_view key,
-                                int keyType, LayerId layer, bool makeCurrent, FeatureSearch& search);
+std::int32_t BfFindFirstLiteral(GeoFileEngine& engine, GeoFileHandle file, std::string_view key, int keyType,
+                                LayerId layer, bool makeCurrent, FeatureSearch& search);
 std::int32_t BfFindNext(GeoFileEngine& engine, FeatureSearch& search);
 std::int32_t BfCopyFeatureAppend(GeoFileEngine& engine, GeoFileHandle source, GeoFileHandle target,
                                  std::int32_t record, const std::string* id, LayerId targetLayer,

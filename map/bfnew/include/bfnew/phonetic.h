@@ -48,7 +48,7 @@ struct KeyBucketFile
     int fd = -1;
     std::string path;
     std::uint32_t nextFree = 0;
-    std::int32_t fed = 0; // keys handed out by the feed, for the progress display
+    std::int32_t fed = 0;                            // keys handed out by the feed, for the progress display
     std::vector<std::unique_ptr<KeyBucket>> buckets; // null while a bucket is empty
 };
 
