@@ -397,3 +397,42 @@ TEST(GeoDirectory, EqualNamesBecomeDistinctAndDigitsStopAtAFreeEntry)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GeoFile, ColumnSettingsSaveAndLoadTheirTwentyColumns)
+{
+    std::vector<GeoColumnDesc>& columns = engine_->columns;
+    ASSERT_EQ(BfLoadColumnSettings(*engine_, nullptr), 0);
+    EXPECT_EQ(columns[0].displayWidth, 16); // the ID: flag bit 1
+    EXPECT_EQ(columns[0].flags & 0x07, 0x02);
+    EXPECT_EQ(columns[1].flags & 0x04, 0x04) << "the layer is hidden";
+    EXPECT_EQ(columns[11].displayOrder, 16); // the first number
+    EXPECT_EQ(columns[11].displayByte, 2);
+
+    std::vector<std::uint8_t> block;
+    ASSERT_EQ(BfSaveColumnSettings(*engine_, block), 1) << "a new block";
+    ASSERT_EQ(block.size(), kGeoSettingsColumns * kGeoSettingsEntry);
+    const std::vector<std::uint8_t> centroidX = {18, 14, 8, 0, 0x0A};
+    EXPECT_EQ(std::vector<std::uint8_t>(block.begin() + 16 * 5, block.begin() + 17 * 5), centroidX);
+    EXPECT_EQ(BfSaveColumnSettings(*engine_, block), 0) << "nothing changed";
+
+    std::vector<std::uint8_t> edited = block;
+    edited[2 * 5 + 1] = 30; // the name: wider, moved, hidden
+    edited[2 * 5 + 2] = 5;
+    edited[2 * 5 + 4] = 0x08;
+    edited[3 * 5] = 200; // names no column
+    ASSERT_EQ(BfLoadColumnSettings(*engine_, &edited), 0);
+    EXPECT_EQ(columns[2].displayWidth, 30);
+    EXPECT_EQ(columns[2].displayOrder, 5);
+    EXPECT_EQ(columns[2].flags & 0x07, 0x04);
+    EXPECT_EQ(BfSaveColumnSettings(*engine_, block), 1);
+    EXPECT_EQ(block[2 * 5 + 1], 30);
+
+    const std::vector<std::uint8_t> shortBlock = {0, 9, 1, 0, 0, 2};
+    ASSERT_EQ(BfLoadColumnSettings(*engine_, &shortBlock), 0);
+    EXPECT_EQ(columns[0].displayWidth, 9);
+    EXPECT_EQ(columns[2].displayWidth, 30) << "a partial entry is passed over";
+}
+
+} // namespace

@@ -38,17 +38,7 @@ protected:
         return layer;
     }
 
-    /// The names of a search's hits, each read from the feature made current.
-    std::vector<std::string> Found(GeoFileHandle h, std::string_view key, int type, LayerId layer,
-                                   bool pattern = true)
-    {
-        std::vector<std::string> names;
-        FeatureSearch search;
-        for (std::int32_t r = BfFindFirst(*engine_, h, key, type, layer, true, pattern, search); r >= 0;
-             r = BfFindNext(*engine_, search))
-            names.push_back(Name(h));
-        return names;
-    }
+    /// A search's hits.
     std::vector<std::int32_t> Hits(GeoFileHandle h, std::string_view key, int type, LayerId layer,
                                    bool pattern = true)
     {
@@ -58,6 +48,16 @@ protected:
              r = BfFindNext(*engine_, search))
             hits.push_back(r);
         return hits;
+    }
+    /// The names of a search's hits.
+    std::vector<std::string> Found(GeoFileHandle h, std::string_view key, int type, LayerId layer)
+    {
+        std::vector<std::string> names;
+        for (const std::int32_t r : Hits(h, key, type, layer)) {
+            EXPECT_EQ(BfGoto(*engine_, h, r & ~kGeoSecondNameBit), r & ~kGeoSecondNameBit);
+            names.push_back(Name(h));
+        }
+        return names;
     }
     std::string NamePath() const { return Path("names.NDB"); }
 };

@@ -130,6 +130,7 @@ struct GeoColumnDesc
     std::uint8_t displayWidth = 0;
     std::uint8_t displayByte = 0;
     std::uint8_t stableCode = 0;
+    std::uint16_t displayOrder = 0;
 };
 
 /// Key types of BfFindByKey and BfFindFirst.
@@ -257,6 +258,17 @@ int BfGetShape(GeoFileEngine& engine, GeoFileHandle file, ShapeList& shape);
 /// Writes the current feature's shape with its derived values and writes the feature back; a
 /// refused shape leaves the stored one as it was.
 int BfPutShape(GeoFileEngine& engine, GeoFileHandle file, const ShapeList* shape);
+/// Saved column display settings: 20 entries of 5 bytes, each the column position, the display
+/// width, the display order (16-bit) and bits (0-1 the display byte, 2 flag bit 1, 3 flag bit 2
+/// (hidden), 4 flag bit 0).
+inline constexpr std::size_t kGeoSettingsColumns = 20;
+inline constexpr std::size_t kGeoSettingsEntry = 5;
+/// Writes the current settings of the block's columns into it; an empty block is first made with
+/// the default columns. 1 when the block was made or its content changed, else 0.
+int BfSaveColumnSettings(GeoFileEngine& engine, std::vector<std::uint8_t>& block);
+/// Applies a saved block (entries naming no column are passed over), or the built-in defaults
+/// when `block` is null. 0.
+int BfLoadColumnSettings(GeoFileEngine& engine, const std::vector<std::uint8_t>* block);
 /// The status of the last column access: 0 failure, 1 value out of range, 3 success.
 int BfValueStatus(const GeoFileEngine& engine);
 
