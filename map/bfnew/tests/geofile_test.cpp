@@ -413,7 +413,8 @@ TEST_F(GeoFile, ColumnSettingsSaveAndLoadTheirTwentyColumns)
     std::vector<std::uint8_t> block;
     ASSERT_EQ(BfSaveColumnSettings(*engine_, block), 1) << "a new block";
     ASSERT_EQ(block.size(), kGeoSettingsColumns * kGeoSettingsEntry);
-    const std::vector<std::uint8_t> centroidX = {18, 14, 8, 0, 0x0A};
+    const std::vector<std::uint8_t> centroidX = {static_cast<std::uint8_t>(GeoColumn::CentroidX), 14, 8, 0,
+                                                 0x0A};
     EXPECT_EQ(std::vector<std::uint8_t>(block.begin() + 16 * 5, block.begin() + 17 * 5), centroidX);
     EXPECT_EQ(BfSaveColumnSettings(*engine_, block), 0) << "nothing changed";
 
