@@ -274,6 +274,11 @@ int TargetSubLayer(GeoFileEngine& engine, GeoFileSet& source, const gfr::Feature
         ErrSet(kErrLayerCreate, from.name, ErrArgKind::Text);
         return -2;
     }
+    // The new sub-layer gets its name-index tags, so that the copies' keys have a place; without
+    // them the index is no longer current.
+    if (target.names != nullptr && NdbAddLayer(*engine.stores, target.names, static_cast<std::int16_t>(sub),
+                                               gfe::NameKeyBits(static_cast<LayerType>(from.type))) < 0)
+        target.indexStale = true;
     if (sub == target.subLayerCount)
         ++target.subLayerCount;
     target.dir[sub] = SubLayerEntry{from.name, from.type, 0, 0};

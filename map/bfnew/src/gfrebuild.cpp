@@ -128,7 +128,8 @@ std::int32_t CollectKeys(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& 
     return put;
 }
 
-/// Makes a new name index with the tags of every sub-layer and fills it; 0, or negative.
+/// Makes a new name index with the tags of every sub-layer and fills it; 0, or negative. The set
+/// is open for writing (the rebuild asks for its cursor so), and the index stays open so.
 int RebuildNames(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c)
 {
     IndexStores& db = *engine.stores;
@@ -170,12 +171,6 @@ int RebuildNames(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c)
         NdbClose(db, set.names);
         set.names = nullptr;
         return -1;
-    }
-    if (set.mode != GeoOpenMode::ReadWrite) {
-        NdbClose(db, set.names);
-        set.names = NdbOpen(db, set.namePath, 0);
-        if (set.names == nullptr)
-            return -1;
     }
     return 0;
 }

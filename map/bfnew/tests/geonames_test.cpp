@@ -123,6 +123,21 @@ TEST_F(GeoNames, EditsDeletionsAndNewSubLayersKeepTheIndexCurrent)
     EXPECT_EQ(Found(h, "BAL*", kGeoKeyName, parks), std::vector<std::string>{"BALBOA"});
 }
 
+TEST_F(GeoNames, CopiesIntoANewSubLayerAreIndexed)
+{
+    MakeSet(kNames);
+    const GeoFileHandle from = Open("names.zgx", GeoOpenMode::ReadOnly);
+    const GeoFileHandle to = BfCreateFileSet(*engine_, 2, Path("copy.zgx"));
+    ASSERT_EQ(to.value, 2 << 8) << ErrCodeFull().value;
+    for (const std::int32_t r : {1, 2})
+        ASSERT_GE(BfCopyFeatureAppend(*engine_, from, to, r, nullptr, LayerId{}, nullptr), 0)
+            << ErrCodeFull().value;
+    ASSERT_EQ(BfSubLayerCount(*engine_, to), 1) << "the sub-layer is made once";
+    EXPECT_EQ(Found(to, "BAL*", kGeoKeyName, LayerId{0}), kBal);
+    ASSERT_EQ(BfCloseFileSet(*engine_, to), 0);
+    EXPECT_EQ(U16(ReadAll(Path("copy.zgx")), 114), 4657) << "the index stayed current";
+}
+
 TEST_F(GeoNames, EveryKeyTypeFindsItsFeatures)
 {
     GeoFileHandle h = Create("names.zgx");
