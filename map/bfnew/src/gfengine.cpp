@@ -160,6 +160,7 @@ void OpenNames(GeoFileEngine& engine, GeoFileSet& set, std::uint16_t mainKind)
     }
     const bool hadError = ErrCodeFull().IsError();
     set.names = NdbOpen(*engine.stores, set.namePath, set.mode == GeoOpenMode::ReadWrite ? 1 : 0);
+    set.namesStamp = ++engine.nameIndexOpens;
     if (set.names == nullptr) {
         set.indexStale = true;
         if (!hadError)

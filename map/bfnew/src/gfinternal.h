@@ -99,7 +99,8 @@ struct GeoFileSet
     std::array<LayerId, kGeoMaxSubLayers> layers;
     gf::File main, record;
     int spatial = -1;
-    NdbFile* names = nullptr; // the open name index, null none
+    NdbFile* names = nullptr;     // the open name index, null none
+    std::uint64_t namesStamp = 0; // the engine's stamp of that opening
     std::int16_t subLayerCount = 0;
     MapRect extent = kEmptyRect;
     bool dirChanged = false;

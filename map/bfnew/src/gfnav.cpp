@@ -187,6 +187,7 @@ std::int32_t FindFirst(GeoFileEngine& engine, GeoFileHandle file, const MapRect*
     } else if (NameKeyType(keyType) && rect == nullptr) {
         if (search.subLayer < 0)
             return -1;
+        search.namesStamp = set.namesStamp;
         r = NdbSearchFirst(*engine.stores, set.names, NdbSearchType(keyType), key,
                            static_cast<std::int16_t>(search.subLayer), pattern, search.names);
         if (r >= 0 && makeCurrent && MakeHitCurrent(engine, set, *c, r) < 0)
@@ -231,6 +232,9 @@ std::int32_t BfFindNext(GeoFileEngine& engine, FeatureSearch& search)
         if (r >= 0 && gfe::MakeCurrent(engine, set, *c, r) < 0)
             return -1;
     } else if (NameKeyType(search.type)) {
+        // A search over an index that was closed or rebuilt since has nothing more to give.
+        if (set.names == nullptr || search.namesStamp != set.namesStamp)
+            return -1;
         r = NdbSearchNext(*engine.stores, search.names);
         if (r >= 0 && MakeHitCurrent(engine, set, *c, r) < 0)
             return -1;

@@ -136,6 +136,7 @@ int RebuildNames(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c)
     if (set.names != nullptr)
         NdbClose(db, set.names);
     set.names = NdbCreate(db, set.namePath);
+    set.namesStamp = ++engine.nameIndexOpens;
     if (set.names == nullptr) {
         std::remove(set.namePath.c_str());
         return kNameIndexNotMade;

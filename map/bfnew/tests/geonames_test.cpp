@@ -81,6 +81,11 @@ TEST_F(GeoNames, BalStarFindsTwoAlsoAfterTheIndexIsDeletedAndRebuilt)
     ASSERT_EQ(BfRebuildIndexes(*engine_, h, 2), 0) << ErrCodeFull().value;
     EXPECT_EQ(BfIndexStatus(*engine_, h), 0);
     EXPECT_EQ(Found(h, "BAL*", kGeoKeyName, layer), kBal);
+    // A search begun before another rebuild ends with it instead of reading the old index.
+    FeatureSearch search;
+    ASSERT_EQ(BfFindFirst(*engine_, h, "BAL*", kGeoKeyName, layer, false, true, search), 1);
+    ASSERT_EQ(BfRebuildIndexes(*engine_, h, 2), 0);
+    EXPECT_EQ(BfFindNext(*engine_, search), -1);
     ASSERT_EQ(BfCloseFileSet(*engine_, h), 0);
 
     h = Open("names.zgx", GeoOpenMode::ReadOnly);

@@ -153,8 +153,9 @@ struct FeatureSearch
     GeoFileHandle file;
     int subLayer = 0;
     std::int32_t last = -1;
-    GixSearch spatial; // key type 5
-    NameSearch names;  // key types 1-4 and 6-8
+    GixSearch spatial;            // key type 5
+    NameSearch names;             // key types 1-4 and 6-8
+    std::uint64_t namesStamp = 0; // which opening of the set's name index the search walks
 };
 
 /// Facts of a set read from its main file alone.
@@ -177,8 +178,9 @@ struct FeatureCursor;
 struct GeoFileEngine
 {
     GixContext* gix = nullptr;
-    IndexStores* stores = nullptr; // the name index's state
-    bool nameQueryStale = true;    // the name index is no longer on the last find's key
+    IndexStores* stores = nullptr;    // the name index's state
+    bool nameQueryStale = true;       // the name index is no longer on the last find's key
+    std::uint64_t nameIndexOpens = 0; // stamps every opening of a name index
     GeoLayerHost* host = nullptr;
     std::int16_t coordBufferSize = kGeoDefaultCoordBuffer;
     std::int32_t totalRecords = 0;
