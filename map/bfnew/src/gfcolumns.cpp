@@ -149,7 +149,7 @@ namespace {
 /// A column's display settings by its stable code.
 struct DisplayDefault
 {
-    std::uint8_t n; // original column number
+    std::uint8_t n; // the column's number in the table of built-in columns
     std::uint8_t width;
     std::uint16_t order;
     std::uint8_t bits;

@@ -1,5 +1,5 @@
 // The fixture of the geographic-file tests: an engine over real stores in a directory of its
-// own, and helpers that make features and read the raw bytes of the files.
+// own, and functions that make features and read the raw bytes of the files.
 #pragma once
 
 #include "bfnew/gfengine.h"
