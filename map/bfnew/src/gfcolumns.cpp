@@ -237,6 +237,31 @@ int BfLoadColumnSettings(GeoFileEngine& engine, const std::vector<std::uint8_t>*
     return 0;
 }
 
+int BfConvertColumnValue(GeoFileEngine& engine, std::uint16_t a, std::uint16_t b, DbfValue& value,
+                         bool forward)
+{
+    constexpr std::uint8_t kText = static_cast<std::uint8_t>(GeoValueKind::Text);
+    constexpr std::uint8_t kLayer = static_cast<std::uint8_t>(GeoValueKind::Layer);
+    constexpr std::size_t kLayerNameMax = 30;
+    const auto lowA = static_cast<std::uint8_t>(a), lowB = static_cast<std::uint8_t>(b);
+    if (!((lowA == kText && lowB == kLayer) || (lowA == kLayer && lowB == kText)))
+        return DbfConvertValueInPlace(a, b, value, forward);
+    if (engine.host == nullptr)
+        return 0;
+    if (forward) {
+        const LayerId layer = engine.host->FindLayer(value.text);
+        if (!layer.Valid())
+            return 0;
+        value.int16 = layer.value;
+        return 1;
+    }
+    std::string name = engine.host->LayerName(LayerId{value.int16});
+    if (name.empty())
+        return 0;
+    value.text = name.substr(0, kLayerNameMax);
+    return 1;
+}
+
 const GeoColumnDesc* BfColumnDescriptor(GeoFileEngine& engine, GeoFieldId field, int& count)
 {
     count = 0;

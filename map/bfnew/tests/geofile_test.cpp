@@ -437,3 +437,21 @@ TEST_F(GeoFile, ColumnSettingsSaveAndLoadTheirTwentyColumns)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GeoFile, ValuesConvertAsTheTableLayerConvertsThem)
+{
+    DbfValue v;
+    v.int32 = 7;
+    ASSERT_EQ(BfConvertColumnValue(*engine_, 252, 254, v, true), 1);
+    EXPECT_EQ(v.float32, 7.0f);
+    v.int16 = 12;
+    ASSERT_EQ(BfConvertColumnValue(*engine_, 252, 255, v, false), 1) << "backward: from 255 into 252";
+    EXPECT_EQ(v.int32, 12);
+    // Names of layers need the map's layers, which this engine runs without.
+    v.text = "COUNTY:Roads";
+    EXPECT_EQ(BfConvertColumnValue(*engine_, 16, 251, v, true), 0);
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 #include "bfnew/gixtree.h"
 #include "bfnew/nameindex.h"
 #include "bfnew/stores.h"
+#include "dbf/field.h"
 #include "geometry/types.h"
 #include "platform/trap.h"
 #include "sys/ids.h"
@@ -76,6 +77,8 @@ public:
     virtual void DeleteLayersOfFile(GeoFileHandle file) = 0;
     /// The layer's full name.
     virtual std::string LayerName(LayerId layer) = 0;
+    /// The layer of a full name; an invalid id when there is none.
+    virtual LayerId FindLayer(std::string_view fullName) = 0;
 };
 
 /// The built-in columns.
@@ -271,6 +274,13 @@ int BfSaveColumnSettings(GeoFileEngine& engine, std::vector<std::uint8_t>& block
 /// Applies a saved block (entries naming no column are passed over), or the built-in defaults
 /// when `block` is null. 0.
 int BfLoadColumnSettings(GeoFileEngine& engine, const std::vector<std::uint8_t>* block);
+/// Converts a value in place from kind a to kind b (forward) or from b to a, as the table layer
+/// converts, except between text (16) and layer (251): forward a layer's full name becomes its
+/// LayerId (in value.int16), backward a LayerId becomes its full name, cut to 30 characters.
+/// 1 when converted; 0 for a name or LayerId that names no layer, or a kind the table layer does
+/// not know.
+int BfConvertColumnValue(GeoFileEngine& engine, std::uint16_t a, std::uint16_t b, DbfValue& value,
+                         bool forward);
 /// The status of the last column access: 0 failure, 1 value out of range, 3 success.
 int BfValueStatus(const GeoFileEngine& engine);
 
