@@ -1,8 +1,8 @@
 // stylec writes the configuration file mero.cfg: its "FillInfo" block (fills, line styles,
 // symbols and hatches) from the text sources of resources/styles/ and the names of the symbol
-// set.
+// set, and its "Units" block (the unit catalogue, in the text form of the form "unitdef").
 //
-// usage: stylec HATCHES FILLS LINES SYMBOLS OUTPUT
+// usage: stylec HATCHES FILLS LINES SYMBOLS UNITS OUTPUT
 // Each source's format is described at its top. Errors name the file and the line.
 #include <cstdint>
 #include <fstream>
@@ -20,6 +20,9 @@ constexpr int kPatternSlots = 8;
 constexpr int kHatchEntries = 4;
 // Symbols whose roles are fixed come first, as the built-in symbols.
 constexpr int kBuiltinSymbolCodes[] = {33, 37, 43, 47};
+// The unit catalogue has kinds 0 to 8, and measure codes 0 to 8; code 8 starts with kind 3's unit.
+constexpr int kUnitKinds = 9;
+constexpr int kPageKind = 3;
 
 [[noreturn]] void Fail(const std::string& file, int line, const std::string& what)
 {
@@ -270,12 +273,80 @@ std::string WriteSymbols(const Source& s)
     return out.str();
 }
 
+struct Unit
+{
+    std::string factor, title, name, picture;
+};
+
+std::string UnitTexts(const Unit& u)
+{
+    return Quote(u.title) + ", " + Quote(u.name) + ", " + Quote(u.picture);
+}
+
+/// The "Units" block: a scale list per kind (factor, two items without fields, the three texts)
+/// and the wording list, three texts per measure code from the default unit of its kind.
+std::string WriteUnits(const Source& s)
+{
+    std::vector<std::vector<Unit>> kinds(kUnitKinds);
+    std::vector<int> defaults(kUnitKinds, -1);
+    int kind = -1;
+    for (std::size_t i = 0; i < s.lines.size(); ++i) {
+        const int ln = static_cast<int>(i + 1);
+        if (Skip(s.lines[i]))
+            continue;
+        const auto w = Words(s.lines[i]);
+        if (w[0] == "kind" && w.size() == 2) {
+            kind = Number(s, ln, w[1]);
+            if (kind < 0 || kind >= kUnitKinds || !kinds[static_cast<std::size_t>(kind)].empty())
+                Fail(s.file, ln, "a kind is 0 to 8 and is given once");
+        } else if ((w[0] == "unit" || w[0] == "default") && w.size() == 5 && kind >= 0) {
+            try {
+                std::size_t used = 0;
+                std::stod(w[1], &used);
+                if (used != w[1].size())
+                    throw std::invalid_argument(w[1]);
+            } catch (const std::exception&) {
+                Fail(s.file, ln, "a factor was expected, not '" + w[1] + "'");
+            }
+            auto& list = kinds[static_cast<std::size_t>(kind)];
+            if (w[0] == "default") {
+                if (defaults[static_cast<std::size_t>(kind)] >= 0)
+                    Fail(s.file, ln, "a kind has one default unit");
+                defaults[static_cast<std::size_t>(kind)] = static_cast<int>(list.size());
+            }
+            list.push_back({w[1], w[2], w[3], w[4]});
+        } else {
+            Fail(s.file, ln, "expected 'kind K' or 'unit FACTOR \"TITLE\" \"NAME\" \"PICTURE\"'");
+        }
+    }
+    std::ostringstream out;
+    out << "Units {\n";
+    for (int k = 0; k < kUnitKinds; ++k) {
+        out << " Scales" << k << " {";
+        const char* separator = " ";
+        for (const Unit& u : kinds[static_cast<std::size_t>(k)]) {
+            out << separator << u.factor << ", " << UnitTexts(u);
+            separator = "\n  ";
+        }
+        out << " }\n";
+    }
+    out << " Wording { " << UnitTexts({});
+    for (int code = 1; code < kUnitKinds; ++code) {
+        const auto k = static_cast<std::size_t>(code == kUnitKinds - 1 ? kPageKind : code);
+        if (defaults[k] < 0)
+            Fail(s.file, 0, "kind " + std::to_string(k) + " needs a default unit");
+        out << "\n  " << UnitTexts(kinds[k][static_cast<std::size_t>(defaults[k])]);
+    }
+    out << " }\n}\n";
+    return out.str();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 6) {
-        std::cerr << "usage: stylec HATCHES FILLS LINES SYMBOLS OUTPUT\n";
+    if (argc != 7) {
+        std::cerr << "usage: stylec HATCHES FILLS LINES SYMBOLS UNITS OUTPUT\n";
         return 2;
     }
     std::map<std::string, int> hatchNumbers;
@@ -283,12 +354,14 @@ int main(int argc, char** argv)
     const std::string fills = WriteFills(Source(argv[2]), hatchNumbers);
     const std::string lines = WriteLines(Source(argv[3]));
     const std::string symbols = WriteSymbols(Source(argv[4]));
-    std::ofstream out(argv[5]);
+    const std::string units = WriteUnits(Source(argv[5]));
+    std::ofstream out(argv[6]);
     out << "TokVfy { 8 1 }\n"
         << "/ The style library: written by stylec from resources/styles/ and the symbol set.\n"
         << "FillInfo {\n"
-        << fills << lines << symbols << hatches << "}\n";
+        << fills << lines << symbols << hatches << "}\n"
+        << units;
     if (!out)
-        Fail(argv[5], 0, "cannot be written");
+        Fail(argv[6], 0, "cannot be written");
     return 0;
 }
