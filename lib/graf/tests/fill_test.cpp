@@ -4,6 +4,7 @@
 #include "graf/clip.h"
 #include "graf/fill.h"
 #include "graf/scanfill.h"
+#include "qel/key.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -217,6 +218,42 @@ TEST(Fill, OutsideAndNoneDrawNothing)
     EXPECT_EQ(SGrafSetFillValues(kColourNone, ClrExplicit(0, 0, 255), 0, 50), 1);
     EXPECT_GT(SGrafFillShape(near, Bounds(near), FillMode::Current), 0);
     EXPECT_EQ(sheet.Pixel(35, 10), (Rgb{0, 0, 255}));
+}
+
+TEST(Fill, QuietKeyInputLeavesPolygonsUnfilledButNotTheRectangle)
+{
+    const ShapeList inside = Shape({{{5, 5}, {40, 5}, {40, 40}, {5, 40}}});
+    const ShapeList across = Shape({{{-20, 10}, {30, 10}, {30, 30}, {-20, 30}}});
+    const Rgb blue{0, 0, 255};
+    ASSERT_EQ(KeyInputAppend("{u-}"), 0);
+    ASSERT_TRUE(KeyCheckQuiet());
+    {
+        DrawSheet sheet(50, 50);
+        ASSERT_EQ(SGrafSetSolidFill(ClrExplicit(0, 0, 255)), 1);
+        // Each is one ring of four corners, closed, behind its header.
+        EXPECT_EQ(SGrafFillShape(inside, Bounds(inside), FillMode::Current), 6);
+        EXPECT_EQ(SGrafFillShape(across, Bounds(across), FillMode::Current), 6);
+        EXPECT_FALSE(sheet.Inked(20, 20));
+    }
+    {
+        DrawSheet sheet(50, 50);
+        ASSERT_EQ(SGrafSetSolidFill(ClrExplicit(0, 0, 255)), 1);
+        const bool previous = SGrafSetFillRectangle(true);
+        EXPECT_EQ(SGrafFillShape(across, Bounds(across), FillMode::Current), 6);
+        SGrafSetFillRectangle(previous);
+        EXPECT_EQ(sheet.Pixel(20, 20), blue);
+        EXPECT_FALSE(sheet.Inked(35, 35));
+    }
+    ASSERT_EQ(KeyInputAppend("{u+}"), 0);
+    ASSERT_FALSE(KeyCheckQuiet());
+    {
+        DrawSheet sheet(50, 50);
+        ASSERT_EQ(SGrafSetSolidFill(ClrExplicit(0, 0, 255)), 1);
+        EXPECT_GT(SGrafFillShape(across, Bounds(across), FillMode::Current), 0);
+        EXPECT_GT(SGrafFillShape(inside, Bounds(inside), FillMode::Current), 0);
+        EXPECT_EQ(sheet.Pixel(35, 35), blue);
+    }
+    KeyReset();
 }
 
 TEST(Fill, NearestSizeTiesGoToTheLargerSize)
