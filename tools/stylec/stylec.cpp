@@ -85,17 +85,33 @@ bool Skip(const std::string& line)
     return f == std::string::npos || line[f] == '#';
 }
 
-int Number(const Source& s, int line, const std::string& word)
+/// Calls each(line number, words) for every line that is neither blank nor a comment.
+template <typename Each> void ForEachLine(const Source& s, Each each)
+{
+    for (std::size_t i = 0; i < s.lines.size(); ++i)
+        if (!Skip(s.lines[i]))
+            each(static_cast<int>(i + 1), Words(s.lines[i]));
+}
+
+/// The whole word converted by parse; a word that is not wholly one fails with the file and line.
+template <typename Parse>
+auto Parsed(const Source& s, int line, const std::string& word, const char* what, Parse parse)
 {
     try {
         std::size_t used = 0;
-        const int v = std::stoi(word, &used);
+        const auto v = parse(word, &used);
         if (used != word.size())
             throw std::invalid_argument(word);
         return v;
     } catch (const std::exception&) {
-        Fail(s.file, line, "a number was expected, not '" + word + "'");
+        Fail(s.file, line, std::string("a ") + what + " was expected, not '" + word + "'");
     }
+}
+
+int Number(const Source& s, int line, const std::string& word)
+{
+    return Parsed(s, line, word, "number",
+                  [](const std::string& w, std::size_t* used) { return std::stoi(w, used); });
 }
 
 struct Hatch
@@ -107,11 +123,7 @@ struct Hatch
 std::string WriteHatches(const Source& s, std::map<std::string, int>& numbers)
 {
     std::vector<Hatch> hatches;
-    for (std::size_t i = 0; i < s.lines.size(); ++i) {
-        const int ln = static_cast<int>(i + 1);
-        if (Skip(s.lines[i]))
-            continue;
-        const auto w = Words(s.lines[i]);
+    ForEachLine(s, [&](int ln, const std::vector<std::string>& w) {
         if (w[0] == "hatch" && w.size() == 3) {
             numbers[w[1]] = static_cast<int>(hatches.size());
             hatches.push_back({w[1], w[2], {}});
@@ -130,7 +142,7 @@ std::string WriteHatches(const Source& s, std::map<std::string, int>& numbers)
         } else {
             Fail(s.file, ln, "expected 'hatch NAME \"second\"' or 'step PERIOD THICKNESS KEY KEY'");
         }
-    }
+    });
     std::ostringstream out;
     for (const Hatch& h : hatches) {
         out << "hatch " << Quote(h.name) << " " << Quote(h.second) << " " << h.steps.size();
@@ -214,11 +226,7 @@ std::string WriteFills(const Source& s, const std::map<std::string, int>& hatche
 std::string WriteLines(const Source& s)
 {
     std::ostringstream out;
-    for (std::size_t i = 0; i < s.lines.size(); ++i) {
-        const int ln = static_cast<int>(i + 1);
-        if (Skip(s.lines[i]))
-            continue;
-        const auto w = Words(s.lines[i]);
+    ForEachLine(s, [&](int ln, const std::vector<std::string>& w) {
         if (w.size() < 7 || w[0] != "line" || w[2] != "strokes" || w[4] != "spacing" || w[6] != "dashes")
             Fail(s.file, ln, "expected 'line \"NAME\" strokes K spacing S dashes STATE:LENGTH ...'");
         std::vector<std::string> dashes;
@@ -247,7 +255,7 @@ std::string WriteLines(const Source& s)
             out << " 0";
         }
         out << "\n";
-    }
+    });
     return out.str();
 }
 
@@ -290,24 +298,14 @@ std::string WriteUnits(const Source& s)
     std::vector<std::vector<Unit>> kinds(kUnitKinds);
     std::vector<int> defaults(kUnitKinds, -1);
     int kind = -1;
-    for (std::size_t i = 0; i < s.lines.size(); ++i) {
-        const int ln = static_cast<int>(i + 1);
-        if (Skip(s.lines[i]))
-            continue;
-        const auto w = Words(s.lines[i]);
+    ForEachLine(s, [&](int ln, const std::vector<std::string>& w) {
         if (w[0] == "kind" && w.size() == 2) {
             kind = Number(s, ln, w[1]);
             if (kind < 0 || kind >= kUnitKinds || !kinds[static_cast<std::size_t>(kind)].empty())
                 Fail(s.file, ln, "a kind is 0 to 8 and is given once");
         } else if ((w[0] == "unit" || w[0] == "default") && w.size() == 5 && kind >= 0) {
-            try {
-                std::size_t used = 0;
-                std::stod(w[1], &used);
-                if (used != w[1].size())
-                    throw std::invalid_argument(w[1]);
-            } catch (const std::exception&) {
-                Fail(s.file, ln, "a factor was expected, not '" + w[1] + "'");
-            }
+            Parsed(s, ln, w[1], "factor",
+                   [](const std::string& f, std::size_t* used) { return std::stod(f, used); });
             auto& list = kinds[static_cast<std::size_t>(kind)];
             if (w[0] == "default") {
                 if (defaults[static_cast<std::size_t>(kind)] >= 0)
@@ -318,7 +316,7 @@ std::string WriteUnits(const Source& s)
         } else {
             Fail(s.file, ln, "expected 'kind K' or 'unit FACTOR \"TITLE\" \"NAME\" \"PICTURE\"'");
         }
-    }
+    });
     std::ostringstream out;
     out << "Units {\n";
     for (int k = 0; k < kUnitKinds; ++k) {

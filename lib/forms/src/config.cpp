@@ -15,7 +15,8 @@
 namespace {
 
 constexpr char kUnitFormName[] = "unitdef";
-constexpr std::uint16_t kUnitBlockFlags = TokBlockFlag::kMenuForm | static_cast<std::uint16_t>(TokDataKind::Pointer);
+constexpr std::uint16_t kUnitBlockFlags =
+    TokBlockFlag::kMenuForm | static_cast<std::uint16_t>(TokDataKind::Pointer);
 // A catalogue entry's items: the factor, two without data, the three texts.
 constexpr int kEntryItems = 6;
 constexpr int kFactorItem = 0;

@@ -84,7 +84,7 @@ TEST_F(ConfigTest, UnitBlockWrittenAndReadBackKeepsEveryValue)
 
     // A hand-written block replaces what was read; the written file brings it all back.
     const std::string other = WriteFile("other.cfg", "TokVfy { 8 1 }\nUnits {\n Scales1 { 7, \"Sevens\", "
-                                                      "\"s\", \"%g\" }\n Scales8 { }\n}\n");
+                                                     "\"s\", \"%g\" }\n Scales8 { }\n}\n");
     ASSERT_TRUE(WksReadConfigFile(other));
     ASSERT_EQ(UnitCatalogueKind(1).size(), 1u);
     EXPECT_EQ(UnitCatalogueKind(1)[0].factor, 7.0);

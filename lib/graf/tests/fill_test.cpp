@@ -224,34 +224,34 @@ TEST(Fill, QuietKeyInputLeavesPolygonsUnfilledButNotTheRectangle)
 {
     const ShapeList inside = Shape({{{5, 5}, {40, 5}, {40, 40}, {5, 40}}});
     const ShapeList across = Shape({{{-20, 10}, {30, 10}, {30, 30}, {-20, 30}}});
-    const Rgb blue{0, 0, 255};
-    ASSERT_EQ(KeyInputAppend("{u-}"), 0);
-    ASSERT_TRUE(KeyCheckQuiet());
+    struct Case
     {
+        const char* keys;
+        bool rectangle;
+        std::vector<const ShapeList*> shapes;
+        bool inkedAcross, inkedInsideOnly; // pixels (20, 20) and (35, 35)
+    };
+    const Case cases[] = {
+        {"{u-}", false, {&inside, &across}, false, false},
+        {"{u-}", true, {&across}, true, false},
+        {"{u+}", false, {&across, &inside}, true, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(KeyInputAppend(c.keys), 0);
+        const bool quiet = KeyCheckQuiet();
+        ASSERT_EQ(quiet, c.keys == std::string("{u-}"));
         DrawSheet sheet(50, 50);
         ASSERT_EQ(SGrafSetSolidFill(ClrExplicit(0, 0, 255)), 1);
-        // Each is one ring of four corners, closed, behind its header.
-        EXPECT_EQ(SGrafFillShape(inside, Bounds(inside), FillMode::Current), 6);
-        EXPECT_EQ(SGrafFillShape(across, Bounds(across), FillMode::Current), 6);
-        EXPECT_FALSE(sheet.Inked(20, 20));
-    }
-    {
-        DrawSheet sheet(50, 50);
-        ASSERT_EQ(SGrafSetSolidFill(ClrExplicit(0, 0, 255)), 1);
-        const bool previous = SGrafSetFillRectangle(true);
-        EXPECT_EQ(SGrafFillShape(across, Bounds(across), FillMode::Current), 6);
+        const bool previous = SGrafSetFillRectangle(c.rectangle);
+        for (const ShapeList* shape : c.shapes) {
+            const int n = SGrafFillShape(*shape, Bounds(*shape), FillMode::Current);
+            // Quiet or not, a clipped ring of four corners gives its entries: the header, the
+            // corners and the closing point.
+            EXPECT_TRUE(quiet ? n == 6 : n > 0) << c.keys << " " << n;
+        }
         SGrafSetFillRectangle(previous);
-        EXPECT_EQ(sheet.Pixel(20, 20), blue);
-        EXPECT_FALSE(sheet.Inked(35, 35));
-    }
-    ASSERT_EQ(KeyInputAppend("{u+}"), 0);
-    ASSERT_FALSE(KeyCheckQuiet());
-    {
-        DrawSheet sheet(50, 50);
-        ASSERT_EQ(SGrafSetSolidFill(ClrExplicit(0, 0, 255)), 1);
-        EXPECT_GT(SGrafFillShape(across, Bounds(across), FillMode::Current), 0);
-        EXPECT_GT(SGrafFillShape(inside, Bounds(inside), FillMode::Current), 0);
-        EXPECT_EQ(sheet.Pixel(35, 35), blue);
+        EXPECT_EQ(sheet.Inked(20, 20), c.inkedAcross) << c.keys << c.rectangle;
+        EXPECT_EQ(sheet.Inked(35, 35), c.inkedInsideOnly) << c.keys << c.rectangle;
     }
     KeyReset();
 }
