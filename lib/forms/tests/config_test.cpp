@@ -2,6 +2,7 @@
 // form "unitdef", written again, and applied to the display units.
 #include "fixture.h"
 #include "forms/config.h"
+#include "graf/pagevars.h"
 #include "graf/styles.h"
 #include "sys/units.h"
 #include "tok/file.h"
@@ -127,6 +128,20 @@ TEST_F(ConfigTest, ApplyingChoicesSetsTheDisplayUnitsOrNothing)
     EXPECT_EQ(UnitCatalogueText(1 * 3), "Kilometres");
     EXPECT_FALSE(UnitCatalogueApply(std::array{-1, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(UnitName(1), "km");
+}
+
+TEST_F(ConfigTest, PageVariablesWordUnitsFromTheCatalogue)
+{
+    ASSERT_TRUE(WksReadConfigFile(kConfig));
+    PvSources sources;
+    sources.unitItem = UnitCatalogueText;
+    sources.projectionKind = [] { return 0; };
+    PvInstallSources(sources);
+    EXPECT_EQ(PvExpandString("@sw (@uw)"), "Metres (m)");
+    ASSERT_TRUE(UnitCatalogueApply(std::array{2, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(UnitCatalogueText(3), "Miles");
+    EXPECT_EQ(PvExpandString("@sw (@uw)"), "Miles (mi)");
+    PvReset();
 }
 
 TEST_F(ConfigTest, CatalogueIsEmptyUntilRead)
