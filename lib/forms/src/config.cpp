@@ -119,8 +119,10 @@ bool UnitCatalogueApply(std::span<const int, kUnitKindCount - 1> choices)
     for (const UnitCatalogueEntry& u : chosen)
         for (const std::string* text : {&u.title, &u.name, &u.picture})
             if (!vmlistadd(std::string_view(text->c_str(), text->size() + 1))) {
+                // The list begun must be ended before another can begin; it is not kept.
                 VmAddress dropped = 0;
-                if (vmlistend(dropped), dropped != 0)
+                vmlistend(dropped);
+                if (dropped != 0)
                     vmfree(dropped);
                 return false;
             }
