@@ -76,13 +76,18 @@ std::int32_t FindByNameKey(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor
 }
 
 /// The next record of the search's sub-layer after its last one; -1 at the end.
+/// Results of a step through a sub-layer: the end, and a record that could not be read (its error
+/// is pending).
+constexpr std::int32_t kSearchEnd = -1;
+constexpr std::int32_t kSearchFailed = -2;
+
 std::int32_t NextOfSubLayer(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, FeatureSearch& search)
 {
     for (std::int32_t r = search.last + 1;; ++r) {
         if (static_cast<std::uint32_t>(r) >= set.header.recordCount)
-            return -1;
+            return kSearchEnd;
         if (gfe::MakeCurrent(engine, set, c, r) < 0 || !gfe::ReadFixed(set, c))
-            return -2;
+            return kSearchFailed;
         if (c.stored.SubLayer() == search.subLayer)
             return search.last = r;
     }
@@ -176,7 +181,8 @@ std::int32_t FindFirst(GeoFileEngine& engine, GeoFileHandle file, const MapRect*
     if (keyType == kKeyPosition) {
         search.last = -1;
         r = NextOfSubLayer(engine, set, *c, search);
-        if (r < 0)
+        // The end of the sub-layer is no error; a record that cannot be read keeps its error.
+        if (r == kSearchEnd)
             ErrSet(ErrorCode{0});
     } else if (keyType == kKeyRectangle && rect != nullptr) {
         if (set.spatial < 0 || search.subLayer < 0)
@@ -197,7 +203,7 @@ std::int32_t FindFirst(GeoFileEngine& engine, GeoFileHandle file, const MapRect*
         return -1;
     }
     engine.lastFind = r;
-    return r < 0 ? -1 : r;
+    return r == kSearchFailed ? kSearchFailed : (r < 0 ? kSearchEnd : r);
 }
 
 } // namespace
@@ -240,11 +246,12 @@ std::int32_t BfFindNext(GeoFileEngine& engine, FeatureSearch& search)
             return -1;
     } else {
         r = NextOfSubLayer(engine, set, *c, search);
-        if (r < 0)
+        // The end of the sub-layer is no error; a record that cannot be read keeps its error.
+        if (r == kSearchEnd)
             ErrSet(ErrorCode{0});
     }
     engine.lastFind = r;
-    return r < 0 ? -1 : r;
+    return r == kSearchFailed ? kSearchFailed : (r < 0 ? kSearchEnd : r);
 }
 
 namespace {

@@ -455,3 +455,22 @@ TEST_F(GeoFile, ValuesConvertAsTheTableLayerConvertsThem)
 }
 
 } // namespace
+
+TEST_F(GeoFile, AWalkOverAnUnreadableRecordFailsInsteadOfEnding)
+{
+    GeoFileHandle h = Create("cut.zgx");
+    const LayerId layer = BfAddSubLayer(*engine_, h, "Roads", LayerType::Line);
+    for (int i = 0; i < 20; ++i)
+        AddFeature(h, layer, Polyline(10, i));
+    ASSERT_EQ(BfCloseFileSet(*engine_, h), 0);
+    h = Open("cut.zgx", GeoOpenMode::ReadOnly);
+    ASSERT_EQ(h.value, 1 << 8) << ErrCodeFull().value;
+    FeatureSearch search;
+    ASSERT_EQ(BfFindFirst(*engine_, h, nullptr, kGeoKeyPosition, layer, true, search), 0);
+    // The record file loses its records behind the engine's back.
+    fs::resize_file(Path("cut.zgr"), 256);
+    ErrReset();
+    ErrSetSilent(ErrSilence::Silent);
+    EXPECT_EQ(BfFindNext(*engine_, search), -2);
+    EXPECT_NE(ErrCode(), 0) << "the read failure stays pending";
+}

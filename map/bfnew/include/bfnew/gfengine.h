@@ -292,7 +292,9 @@ std::int32_t BfAppendFeature(GeoFileEngine& engine, GeoFileHandle file);
 /// current (1) or the last (2). Its record number, or -1 (key type 5: -2 with error 12508).
 std::int32_t BfFindByKey(GeoFileEngine& engine, GeoFileHandle file, int keyType, LayerId layer,
                          std::int32_t count, int mode);
-/// Starts a search of key type 0 (every feature of the layer) or 5 (the rectangle).
+/// Starts a search of key type 0 (every feature of the layer) or 5 (the rectangle). The first record
+/// number; -1 when there is none; -2 when a record could not be read (its error stays pending), so
+/// that a walk never takes a damaged file for the end of the layer. BfFindNext answers the same way.
 std::int32_t BfFindFirst(GeoFileEngine& engine, GeoFileHandle file, const MapRect* rect, int keyType,
                          LayerId layer, bool makeCurrent, FeatureSearch& search);
 /// Starts a search of key type 1-4 or 6-8 in the layer for the key, a wildcard pattern unless
