@@ -5,6 +5,7 @@
 // field, anything outside 0 to 0xFFFF) names nothing.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 /// A layer of the map database: 0 to 251 are layers, 252 to 255 the templates of the four layer
