@@ -214,6 +214,10 @@ public:
             const DlgControl& control = attrs.Control(i);
             if (control.name.empty() || DlgHasFlag(control.flags, DlgControlFlags::NotSaved))
                 continue;
+            if (!CanWrite(attrs, i)) {
+                ReportNoValue(); // left out whole, so that the block still reads
+                continue;
+            }
             Write(out_, std::string(3 * depth, ' ') + control.name + " ");
             Value(attrs, i, depth);
         }
@@ -221,6 +225,32 @@ public:
     }
 
 private:
+    /// False for a control whose value has no written form: one that holds no plain value, and
+    /// one whose bytes do not have the size of what its type holds.
+    static bool CanWrite(const DlgAttrRecord& attrs, int i)
+    {
+        const DlgControl& control = attrs.Control(i);
+        switch (control.type) {
+        case DlgControlType::List:
+        case DlgControlType::LayerList:
+        case DlgControlType::Layer:
+        case DlgControlType::Field:
+            return true;
+        case DlgControlType::Nested:
+        case DlgControlType::NestedPanel: {
+            const DlgAttrRecord nested(static_cast<std::uint16_t>(control.extra), nullptr);
+            return nested && nested.StateSize() <= attrs.Data(i).size();
+        }
+        case DlgControlType::GraphicAttr:
+            return attrs.Data(i).size() == sizeof(GraphicAttrRecord);
+        default:
+            break;
+        }
+        if (IsPart(control.type))
+            return attrs.Data(i).size() == PartSize(PartOfType(control.type));
+        return control.ValueKind() != DlgValueKind::None;
+    }
+
     void Value(const DlgAttrRecord& attrs, int i, int depth)
     {
         const DlgControl& control = attrs.Control(i);
@@ -270,34 +300,17 @@ private:
             Part(attrs, i);
             return;
         }
-        if (control.ValueKind() == DlgValueKind::None) {
-            ReportNoValue();
-            Write(out_, " { }\n"); // keeps the block readable past the name
-            return;
-        }
         WriteOneText(out_, attrs.GetText(i).value_or(""));
     }
 
     void Nested(const DlgAttrRecord& attrs, int i, int depth)
     {
-        const std::span<std::byte> bytes = attrs.Data(i);
-        const DlgAttrRecord nested(static_cast<std::uint16_t>(attrs.Control(i).extra), nullptr);
-        if (!nested || nested.StateSize() > bytes.size()) {
-            ReportNoValue();
-            Write(out_, " { }\n");
-            return;
-        }
-        Body(static_cast<std::uint16_t>(attrs.Control(i).extra), bytes.data(), depth + 1);
+        Body(static_cast<std::uint16_t>(attrs.Control(i).extra), attrs.Data(i).data(), depth + 1);
     }
 
     void Graphic(const DlgAttrRecord& attrs, int i)
     {
         const std::span<std::byte> bytes = attrs.Data(i);
-        if (bytes.size() != sizeof(GraphicAttrRecord)) {
-            ReportNoValue();
-            Write(out_, " { }\n");
-            return;
-        }
         GraphicAttrRecord record;
         std::memcpy(&record, bytes.data(), sizeof record);
         WksWriteGraphicAttr(out_, WksGraphicAttrFromRecord(record), static_cast<std::uint16_t>(attrs.Control(i).extra));
@@ -306,14 +319,8 @@ private:
     void Part(const DlgAttrRecord& attrs, int i)
     {
         const std::uint16_t part = PartOfType(attrs.Control(i).type);
-        const std::span<std::byte> bytes = attrs.Data(i);
-        if (bytes.size() != PartSize(part)) {
-            ReportNoValue();
-            Write(out_, " { }\n");
-            return;
-        }
         GraphicAttr attr;
-        MovePart(bytes, attr, part, false);
+        MovePart(attrs.Data(i), attr, part, false);
         WksWritePart(out_, attr, part);
     }
 

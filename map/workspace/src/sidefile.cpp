@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 constexpr ErrorCode kErrIndexFileMissing{12491};
 constexpr ErrorCode kErrIndexNamesTaken{12496};
-constexpr ErrorCode kErrIndexFileRefused{64256};
+constexpr ErrorCode kErrIndexFileRefused{13008}; // class 3, "the operation was refused"
 
 constexpr std::string_view kIndexExtension = ".ndx";
 

@@ -27,7 +27,7 @@ inline constexpr std::size_t kWksFieldCodeNameMax = 10;
 /// number the previous entry took, and stamped 1 January 1980, 00:01:00 local time. Entries past
 /// the first kWksIndexFilesUsed are ignored. Per entry, and going on with the next: a missing file
 /// records error 12491 with its path; a file that is not a regular index file in the table's
-/// folder records error 64256 with its path and is left alone; when every index name is taken,
+/// folder records error 13008 with its path and is left alone; when every index name is taken,
 /// error 12496 with the table's path; a failed rename or stamp records the system's error with
 /// the file's path. Returns the new paths of the files taken over.
 std::vector<std::string> WksAdoptIndexFiles(const std::string& tablePath, const std::vector<std::string>& names);
