@@ -576,3 +576,24 @@ const QImage* BitmapImage(BitmapHandle bitmap)
     const Surface* surface = FindBitmap(bitmap);
     return surface != nullptr ? &surface->image : nullptr;
 }
+
+std::optional<Rgb> BitmapPixel(BitmapHandle bitmap, int x, int y)
+{
+    const Surface* surface = FindBitmap(bitmap);
+    if (surface == nullptr || x < 0 || y < 0 || x >= surface->Width() || y >= surface->Height())
+        return std::nullopt;
+    const double ratio = surface->image.devicePixelRatio();
+    const int px = static_cast<int>(x * ratio);
+    const int py = static_cast<int>((surface->Height() - 1 - y) * ratio);
+    const QRgb c = surface->image.pixel(px, py);
+    return Rgb{static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
+               static_cast<std::uint8_t>(qBlue(c))};
+}
+
+bool BitmapSavePng(BitmapHandle bitmap, const std::string& path)
+{
+    const Surface* surface = FindBitmap(bitmap);
+    if (surface == nullptr || surface->painter)
+        return false;
+    return surface->image.save(QString::fromStdString(path), "PNG");
+}

@@ -3,6 +3,7 @@
 
 #include "graf/connect.h"
 #include "graf/transform.h"
+#include "penpath.h"
 #include "state.h"
 
 #include <algorithm>
@@ -342,8 +343,11 @@ void SGrafBreakRun()
 
 void SGrafFlush()
 {
-    if (P().flushEnabled)
-        SGrafFlushPolylines();
+    if (!P().flushEnabled)
+        return;
+    SGrafFlushPolylines();
+    // The styled lines and the clipper collect their strokes in the canvas pen path.
+    GrafPenFlush();
 }
 
 void SGrafFlushPolylines()

@@ -25,8 +25,7 @@ void Mark(MapDatabase& db, DbStore store)
 /// Numbers the slots and marks the two reserved ones.
 void MakeFileSlots(FileTable& table)
 {
-    for (int i = 0; i < kDbFileSlots; ++i)
-    {
+    for (int i = 0; i < kDbFileSlots; ++i) {
         FileSlot& slot = table.slots[static_cast<std::size_t>(i)];
         slot = FileSlot{};
         slot.number = static_cast<std::int16_t>(i);
@@ -65,13 +64,11 @@ bool StartStores(MapDatabase& db)
 
 void StopStores(MapDatabase& db)
 {
-    if (db.Started(DbStore::GeoEngine) && db.geo)
-    {
+    if (db.Started(DbStore::GeoEngine) && db.geo) {
         BfShutdown(*db.geo);
         db.geo.reset();
     }
-    if (db.Started(DbStore::SpatialIndex) && db.spatial)
-    {
+    if (db.Started(DbStore::SpatialIndex) && db.spatial) {
         GixShutdown(*db.spatial);
         db.spatial.reset();
     }
@@ -93,8 +90,7 @@ std::unique_ptr<MapDatabase> DbCreateDatabase(AppContext* app)
     auto db = std::make_unique<MapDatabase>();
     db->app = app;
     gCurrent = db.get();
-    if (!StartStores(*db))
-    {
+    if (!StartStores(*db)) {
         DbDestroyDatabase(app, std::move(db));
         return nullptr;
     }
@@ -105,6 +101,8 @@ void DbDestroyDatabase(AppContext*, std::unique_ptr<MapDatabase> db)
 {
     if (!db)
         return;
+    if (db->Started(DbStore::LayerStore) && DbCountFilesByMask(*db, kMaskAllFiles) > 0)
+        DbCloseFiles(*db);
     StopStores(*db);
     // Engine callbacks must never reach a freed database.
     if (gCurrent == db.get())

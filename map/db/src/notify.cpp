@@ -2,9 +2,9 @@
 //
 // The hook lives in the database beside the file slots and is usable once the layer store's stage
 // started; before that every hook operation reports error 28791.
-#include "db/database.h"
 #include "db/notify.h"
 
+#include "db/database.h"
 #include "qel/error.h"
 
 namespace {
@@ -38,8 +38,7 @@ std::int32_t DbNotify(MapDatabase& db, NotifyOp op, std::uint32_t kindOrMask, st
     if (!HasLayerStore(db))
         return -1;
     NotifyHook& hook = db.hook;
-    switch (op)
-    {
+    switch (op) {
     case NotifyOp::Call:
         if (hook.state == kNotifyStateSuppressed && (hook.suppressed & kindOrMask) != 0)
             return 0;
@@ -74,8 +73,7 @@ std::int32_t DbNotifyKind(MapDatabase& db, NotifyKind kind, std::intptr_t arg1, 
 
 int DbSaveNotifyHook(MapDatabase& db, NotifyHook* saved)
 {
-    if (!saved)
-    {
+    if (!saved) {
         ErrSet(kErrNullBuffer);
         return -1;
     }
@@ -87,8 +85,7 @@ int DbSaveNotifyHook(MapDatabase& db, NotifyHook* saved)
 
 int DbRestoreNotifyHook(MapDatabase& db, const NotifyHook* saved)
 {
-    if (!saved)
-    {
+    if (!saved) {
         ErrSet(kErrNullBuffer);
         return -1;
     }
@@ -110,8 +107,7 @@ NotifyBatch::~NotifyBatch()
 
 int DbSetOption(MapDatabase& db, int option, int value)
 {
-    switch (static_cast<DbOption>(option))
-    {
+    switch (static_cast<DbOption>(option)) {
     case DbOption::CreateRowOnWrite:
         db.options.createRowOnWrite = value != 0;
         return 0;
@@ -125,8 +121,7 @@ int DbSetOption(MapDatabase& db, int option, int value)
 int DbGetOption(MapDatabase& db, int option, std::int16_t* out, std::size_t size)
 {
     bool on = false;
-    switch (static_cast<DbOption>(option))
-    {
+    switch (static_cast<DbOption>(option)) {
     case DbOption::CreateRowOnWrite:
         on = db.options.createRowOnWrite;
         break;

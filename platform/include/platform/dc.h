@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -227,3 +228,9 @@ bool BitmapScroll(BitmapHandle bitmap, int dx, int dy);
 TextExtent BitmapSize(BitmapHandle bitmap);
 
 bool BitmapDelete(BitmapHandle bitmap);
+
+/// The colour of one logical pixel of a bitmap (y upward); none outside it or for no bitmap.
+std::optional<Rgb> BitmapPixel(BitmapHandle bitmap, int x, int y);
+
+/// Writes a bitmap that no context is open on to a PNG file; false when it cannot be written.
+bool BitmapSavePng(BitmapHandle bitmap, const std::string& path);

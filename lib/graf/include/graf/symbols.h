@@ -17,6 +17,7 @@
 #pragma once
 
 #include "platform/geometry.h"
+#include "platform/handles.h"
 
 #include <cstdint>
 #include <span>
@@ -89,3 +90,7 @@ struct PlacedSymbol
 /// result is empty unless the turned cell meets `visible`. Sizes below 1 are taken as 1.
 PlacedSymbol SymbolPlace(const SymbolOutline& outline, double cx, double cy, double size,
                          double rotationDegrees, const DeviceRect& visible);
+
+/// Paints a placed symbol into a context in one colour: fills by the even-odd rule, strokes with a
+/// round pen. Returns the number of parts painted.
+int SymbolPaint(DcHandle dc, const PlacedSymbol& symbol, Rgb colour);

@@ -162,6 +162,8 @@ enum class LayerType : std::uint8_t
     Region = 0,
     Line = 1,
     Point = 2,
+    Dpoint = 3, // a point table shown as points (a layer type only; no sub-layer has it)
+    Notype = 4, // a plain table (a layer type only)
 };
 
 struct SubLayerEntry

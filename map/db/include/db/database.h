@@ -54,10 +54,10 @@ inline constexpr int kDbSpatialStackDepth = 100;
 /// The two database options and the status of the last value access.
 struct DbOptions
 {
-    bool readMode = false;       // the page window reads feature rectangles
+    bool readMode = false;        // the page window reads feature rectangles
     bool createRowOnWrite = true; // option 1: writing an attribute through a feature without a row creates it
     bool checkKeys = true;        // option 2: new and changed keys are checked against the records
-    std::uint8_t status = 0;      // DbStatus of the last value access: 0 error, 1 blank, 2 partly blank, 3 present
+    std::uint8_t status = 0; // DbStatus of the last value access: 0 error, 1 blank, 2 partly blank, 3 present
 };
 
 struct MapDatabase

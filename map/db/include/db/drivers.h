@@ -4,8 +4,8 @@
 // these; a driver returns 0 for success and -1 for failure with the error pending.
 #pragma once
 
-#include "db/fileslot.h"
 #include "db/files.h"
+#include "db/fileslot.h"
 #include "db/result.h"
 
 #include <cstdint>
@@ -14,7 +14,6 @@
 #include <vector>
 
 struct MapDatabase;
-struct TableStructure;
 
 /// One member of a file family: its extension (with the dot) and whether it must exist.
 struct FamilyMember
@@ -54,29 +53,6 @@ int DrvGeoFileInfo(MapDatabase& db, std::string_view path, FileInfo& info);
 int DrvGeoReadDescription(MapDatabase& db, FileSlot& slot, std::string& text, std::size_t size);
 int DrvGeoWriteDescription(MapDatabase& db, FileSlot& slot, std::string_view text);
 int DrvGeoRebuildMissing(MapDatabase& db, FileSlot& slot, bool all);
-
-// Tables and point tables.
-int DrvTableOpen(MapDatabase& db, FileSlot& slot, int openFlags);
-int DrvTableCreate(MapDatabase& db, FileSlot& slot, const std::string* coordSys, const TableStructure* structure);
-int DrvTableClose(MapDatabase& db, FileSlot& slot, int closeFlags);
-int DrvTableCommit(MapDatabase& db, FileSlot& slot);
-/// The number of index slots present.
-int DrvTableOpenIndexes(MapDatabase& db, FileSlot& slot);
-void DrvTableCloseIndexes(MapDatabase& db, FileSlot& slot, int flags);
-int DrvTableAttach(MapDatabase& db, FileSlot& slot);
-int DrvTableCheckCoordSys(MapDatabase& db, FileSlot& slot);
-int DrvTableSetRole(MapDatabase& db, FileSlot& slot);
-void DrvTableResetDescriptor(FileDescriptor& desc);
-/// The path of a table's index file by index slot (0 gives the table's path without extension).
-std::string DrvTableIndexPath(const FileSlot& slot, int indexSlot);
-FileFamily DrvTableFamily(int flags);
-int DrvTableCopy(MapDatabase& db, std::string_view target, std::string_view source, std::int64_t* size,
-                 std::int64_t* freeSpace, bool move);
-int DrvTableDelete(MapDatabase& db, std::string_view path, int flags);
-int DrvTableFamilySize(MapDatabase& db, std::string_view path, std::int64_t& size);
-int DrvTableRename(MapDatabase& db, std::string_view oldPath, std::string_view newPath, int flags);
-int DrvTableFileInfo(MapDatabase& db, std::string_view path, FileInfo& info);
-int DrvTableRecordCount(MapDatabase& db, FileSlot& slot, std::int32_t& count);
 
 // The project file.
 int DrvProjectCreate(MapDatabase& db, FileSlot& slot);

@@ -22,10 +22,10 @@ enum class ExprType : std::int16_t
 };
 
 /// Flags passed on to the expression language.
-inline constexpr int kExprQuiet = 0x20;      // report no error to the user
-inline constexpr int kExprIntegerForms = 4;  // keep dates and logicals in their integer forms
+inline constexpr int kExprQuiet = 0x20;         // report no error to the user
+inline constexpr int kExprIntegerForms = 4;     // keep dates and logicals in their integer forms
 inline constexpr int kExprReportErrors = 0x100; // DbIsExprValid: report a failed check
-inline constexpr int kExprCheckOnly = 0x200; // check against the layer, read no field
+inline constexpr int kExprCheckOnly = 0x200;    // check against the layer, read no field
 
 /// Bytes of an evaluated value that reach the caller.
 inline constexpr std::size_t kExprValueMax = 254;

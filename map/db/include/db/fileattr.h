@@ -56,7 +56,7 @@ enum class FileAttribute : std::int16_t
     Finished = 39,
     RoleOrigin = 40,
     Changed = 41,
-    NoReproject = 42,       // write only: 0 suppresses re-projection at commit
+    NoReproject = 42,        // write only: 0 suppresses re-projection at commit
     MarkIndexesMissing = 43, // write only: index classes to mark missing
 };
 

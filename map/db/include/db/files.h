@@ -21,9 +21,9 @@ struct TableStructure;
 /// Flags at open and create.
 enum OpenFlag : int
 {
-    kOpenNoLayer = 0x2,       // no layer; the open-file check compares whole paths
+    kOpenNoLayer = 0x2,        // no layer; the open-file check compares whole paths
     kOpenKeepFlagArrays = 0x4, // reopen in a kept slot: keep the flag arrays of the file and its links
-    kOpenReadSettings = 0x8,  // reopen in a kept slot: read the companion settings again
+    kOpenReadSettings = 0x8,   // reopen in a kept slot: read the companion settings again
 };
 
 /// Flags at close.
@@ -59,7 +59,7 @@ struct FileInfo
     std::int32_t records = 0;
     std::int32_t deleted = 0; // -1 when not counted (tables)
     std::int16_t layers = 0;
-    std::int64_t size = 0;    // bytes of the family; -1 when a required member is missing
+    std::int64_t size = 0;       // bytes of the family; -1 when a required member is missing
     std::int64_t firstDate = 0;  // seconds since 1970: creation, or a table's last update
     std::int64_t secondDate = 0; // last update
     FileKind kind = FileKind::None;

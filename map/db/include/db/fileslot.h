@@ -26,9 +26,9 @@ struct FileHandle
     constexpr bool operator==(const FileHandle&) const = default;
 };
 
-inline constexpr int kDbFileSlots = 129;   // slots 0 to 128
-inline constexpr int kDbLastFileSlot = 128; // reserved, like slot 0
-inline constexpr int kDbIndexSlots = 13;   // index slots 0 to 12 of every file
+inline constexpr int kDbFileSlots = 129;     // slots 0 to 128
+inline constexpr int kDbLastFileSlot = 128;  // reserved, like slot 0
+inline constexpr int kDbIndexSlots = 13;     // index slots 0 to 12 of every file
 inline constexpr int kDbGeoColumnCount = 51; // built-in columns of a geographic file
 
 /// The kind of a file, chosen from its path's extension.
@@ -70,6 +70,10 @@ struct IndexSlot
     std::int16_t number = 0;
     std::uint16_t flags = 0;
     bool Has(std::uint16_t flag) const { return (flags & flag) != 0; }
+    void Set(std::uint16_t flag, bool on)
+    {
+        flags = static_cast<std::uint16_t>(on ? (flags | flag) : (flags & ~flag));
+    }
 };
 
 /// Index slots with a fixed use.
@@ -78,7 +82,7 @@ inline constexpr int kIdxSlotKey = 1;     // key index
 inline constexpr int kIdxSlotSpatial = 5; // spatial index
 inline constexpr int kIdxFirstExtra = 6;  // extra indexes of a table, 6 to 12
 inline constexpr int kIdxLastExtra = 12;
-inline constexpr int kIdxScratch = 13;    // the scratch name of a swap
+inline constexpr int kIdxScratch = 13; // the scratch name of a swap
 
 /// A column role of a file: the column's FieldId and its name.
 struct ColumnRole
@@ -129,21 +133,21 @@ enum class RoleOrigin : std::int16_t
 /// What the map database keeps of a file beside its engine.
 struct FileDescriptor
 {
-    std::string description;   // FileAttribute 4
-    std::string coordSysName;  // FileAttribute 5
-    ColumnRole key;            // FileAttribute 25 / 20
-    ColumnRole role21;         // 26 / 21
-    ColumnRole role22;         // 27 / 22
-    ColumnRole y;              // 28 / 23, latitude of a point table
-    ColumnRole x;              // 29 / 24, longitude of a point table
-    std::string linkLayerName; // 30: the geographic layer a linked table joins
-    std::string layerNameText; // 31: what names the file's layer behind the file name
-    std::string layerDescription; // 32
-    FileSubkind subkind = FileSubkind::None; // 33
-    std::int16_t reservedWord = 0;          // 36
-    std::array<std::int32_t, 2> reservedLongs{}; // 16, 17
+    std::string description;                         // FileAttribute 4
+    std::string coordSysName;                        // FileAttribute 5
+    ColumnRole key;                                  // FileAttribute 25 / 20
+    ColumnRole role21;                               // 26 / 21
+    ColumnRole role22;                               // 27 / 22
+    ColumnRole y;                                    // 28 / 23, latitude of a point table
+    ColumnRole x;                                    // 29 / 24, longitude of a point table
+    std::string linkLayerName;                       // 30: the geographic layer a linked table joins
+    std::string layerNameText;                       // 31: what names the file's layer behind the file name
+    std::string layerDescription;                    // 32
+    FileSubkind subkind = FileSubkind::None;         // 33
+    std::int16_t reservedWord = 0;                   // 36
+    std::array<std::int32_t, 2> reservedLongs{};     // 16, 17
     FinishedState finished = FinishedState::Unknown; // 39
-    std::uint16_t changes = 0; // DescChange bits
+    std::uint16_t changes = 0;                       // DescChange bits
     /// The file's coordinate system set up for transforms; its definition is FileAttribute 6.
     ProjectionObject projection;
     RoleOrigin roleOrigin = RoleOrigin::None; // 40
@@ -155,13 +159,13 @@ struct FileDescriptor
 /// Bits of FileSlot::flags.
 enum SlotFlag : std::uint8_t
 {
-    kSlotFileMark = 0x01,       // FileAttribute 10
-    kSlotNoReproject = 0x02,    // FileAttribute 42: no re-projection at commit
-    kSlotPointMoved = 0x04,     // a point of the point table moved; its spatial entry is pending
+    kSlotFileMark = 0x01,        // FileAttribute 10
+    kSlotNoReproject = 0x02,     // FileAttribute 42: no re-projection at commit
+    kSlotPointMoved = 0x04,      // a point of the point table moved; its spatial entry is pending
     kSlotUpkeepSuspended = 0x08, // index upkeep suspended for a batch
-    kSlotNoLayer = 0x10,        // opened without a layer
-    kSlotKept = 0x20,           // reserved for a reopen
-    kSlotChanged = 0x40,        // changed since the last commit
+    kSlotNoLayer = 0x10,         // opened without a layer
+    kSlotKept = 0x20,            // reserved for a reopen
+    kSlotChanged = 0x40,         // changed since the last commit
 };
 
 /// The engine-handle word of the two reserved slots.
@@ -178,9 +182,9 @@ struct FileSlot
     FileDescriptor desc;
     FileKind kind = FileKind::None;
     std::int16_t columnCount = 0;
-    LayerId layer;         // the file's layer, written by the layer manager
+    LayerId layer;                        // the file's layer, written by the layer manager
     FileSubkind role = FileSubkind::None; // geographic 4; a table its subkind at the last commit
-    std::uint8_t access = 0; // 1 writable, 0 read-only
+    std::uint8_t access = 0;              // 1 writable, 0 read-only
     std::array<IndexSlot, kDbIndexSlots> indexes{};
     std::int16_t openIndexCount = 0;
     std::int16_t pointIndex = -1;   // spatial-index engine slot of a point table's index
@@ -190,7 +194,7 @@ struct FileSlot
     FieldId keyColumn;
     FieldId role22Column;
     FieldId role21Column;
-    double coordScale = 1.0; // point-table coordinate column value to map units
+    double coordScale = 1.0;     // point-table coordinate column value to map units
     std::int16_t flagArray = -1; // the file's array in the flag store
     bool dirty = false;          // a layer of the file was locked for writing
     std::uint8_t flags = 0;      // SlotFlag bits
@@ -199,7 +203,10 @@ struct FileSlot
     FileSlot* partner = nullptr;
 
     bool Has(std::uint8_t flag) const { return (flags & flag) != 0; }
-    void Set(std::uint8_t flag, bool on) { flags = on ? (flags | flag) : (flags & ~flag); }
+    void Set(std::uint8_t flag, bool on)
+    {
+        flags = static_cast<std::uint8_t>(on ? (flags | flag) : (flags & ~flag));
+    }
     bool Free() const { return engine == 0 && !Has(kSlotKept); }
     FileHandle Handle() const { return {number}; }
     /// The file's subkind as the file masks and attributes see it (a table's descriptor subkind).

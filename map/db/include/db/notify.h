@@ -14,20 +14,20 @@ struct MapDatabase;
 /// What a notification tells; each carries two 32-bit arguments.
 enum class NotifyKind : std::uint32_t
 {
-    BatchBegin = 1,      // the database, or 0
-    BatchEnd = 2,        // always paired with BatchBegin
-    LinksChanged = 4,    // layers' links or contents changed
-    LayerLink = 8,       // a layer's link changed: the LayerId
-    TableRole = 16,      // a table's role or key changed
-    FileLayers = 32,     // the layers of a file changed: a list of them, and -1
-    LayerCreated = 64,   // a one-layer list
-    LayerDeleting = 128, // a one-layer list, before the layer record is cleared
+    BatchBegin = 1,         // the database, or 0
+    BatchEnd = 2,           // always paired with BatchBegin
+    LinksChanged = 4,       // layers' links or contents changed
+    LayerLink = 8,          // a layer's link changed: the LayerId
+    TableRole = 16,         // a table's role or key changed
+    FileLayers = 32,        // the layers of a file changed: a list of them, and -1
+    LayerCreated = 64,      // a one-layer list
+    LayerDeleting = 128,    // a one-layer list, before the layer record is cleared
     StructureApplied = 256, // the LayerId, followed by LinksChanged
 };
 
 /// The callback: (database, kind, argument 1, argument 2, hook argument) -> its result.
-using NotifyCallback = std::function<std::int32_t(MapDatabase&, NotifyKind, std::intptr_t, std::intptr_t,
-                                                  std::intptr_t)>;
+using NotifyCallback =
+    std::function<std::int32_t(MapDatabase&, NotifyKind, std::intptr_t, std::intptr_t, std::intptr_t)>;
 
 inline constexpr std::uint32_t kNotifyStateSuppressed = 2;
 inline constexpr std::uint32_t kNotifyAllKinds = 0xFFFFFFFF;

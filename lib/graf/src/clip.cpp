@@ -1,0 +1,323 @@
+// The clipper.
+#include "graf/clip.h"
+
+#include "geometry/mapgeom.h"
+#include "graf/canvas.h"
+#include "penpath.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr int kClipGrowth = 2; // VDC units added around the element's clip rectangle
+constexpr int kStageCount = 4;
+
+/// Rounds a crossing offset: add 0.5, truncate toward zero (also for negative offsets).
+std::int64_t RoundOffset(double offset)
+{
+    return static_cast<std::int64_t>(std::trunc(offset + 0.5));
+}
+
+std::int32_t Coord(std::int64_t value)
+{
+    if (value > kCoordMax)
+        return kCoordMax;
+    if (value < kCoordMin)
+        return kCoordMin;
+    return static_cast<std::int32_t>(value);
+}
+
+/// Twice the area of the triangle fan from the first point, summed as points arrive.
+class AreaSum
+{
+public:
+    void Start(bool on) { phase_ = on ? 1 : 0; }
+    void Add(MapPoint p)
+    {
+        switch (phase_) {
+        case 1:
+            a_ = p;
+            phase_ = 2;
+            break;
+        case 2:
+            b_ = p;
+            phase_ = 3;
+            break;
+        case 3:
+            sum_ += (static_cast<double>(a_.x) - p.x) * (static_cast<double>(b_.y) - a_.y) +
+                    (static_cast<double>(b_.x) - a_.x) * (static_cast<double>(p.y) - a_.y);
+            b_ = p;
+            break;
+        default:
+            break;
+        }
+    }
+    double Sum() const { return sum_; }
+
+private:
+    int phase_ = 0;
+    MapPoint a_, b_;
+    double sum_ = 0.0;
+};
+
+/// The four stages and the output of one clipping run.
+class Clipper
+{
+public:
+    Clipper(const MapRect& clip, const GrafCanvas& canvas, PointArea& out, bool measure)
+        : clip_(clip), canvas_(canvas), out_(out), measure_(measure)
+    {
+        out_.Clear();
+    }
+
+    void BeginPart()
+    {
+        partStart_ = out_.entries.size();
+        out_.entries.push_back({0, 0}); // header slot
+        area_.Start(measure_);
+    }
+
+    void Feed(MapPoint p, bool inside)
+    {
+        if (inside)
+            Output(p);
+        else
+            Stage(&p, 0);
+    }
+
+    void Close(bool inside)
+    {
+        if (!inside)
+            Stage(nullptr, 0);
+    }
+
+    void EndPart()
+    {
+        const std::size_t first = partStart_ + 1;
+        std::size_t count = out_.entries.size() - first;
+        if (count == 0) {
+            out_.entries.resize(partStart_);
+            return;
+        }
+        if (!(out_.entries.back() == out_.entries[first])) {
+            out_.entries.push_back(out_.entries[first]);
+            ++count;
+        }
+        out_.entries[partStart_] = {static_cast<std::int32_t>(count), partIndex_++};
+    }
+
+    double Area() const { return area_.Sum(); }
+
+private:
+    struct StageState
+    {
+        MapPoint first, previous;
+        bool seen = false;
+    };
+
+    void Stage(const MapPoint* p, int e)
+    {
+        if (e == kStageCount) {
+            if (p != nullptr)
+                Output(*p);
+            return;
+        }
+        StageState& st = stages_[e];
+        const auto edge = static_cast<ClipEdge>(e);
+        if (p == nullptr) {
+            if (st.seen) {
+                const MapPoint first = st.first;
+                Stage(&first, e);
+            }
+            Stage(nullptr, e + 1);
+            st.seen = false;
+            return;
+        }
+        if (st.seen) {
+            const MapPoint s = st.previous;
+            const bool sIn = SGrafClipEdgeInside(clip_, s, edge);
+            const bool pIn = SGrafClipEdgeInside(clip_, *p, edge);
+            if (sIn) {
+                Stage(&s, e + 1);
+                if (!pIn) {
+                    const MapPoint c = SGrafClipEdgeCross(clip_, s, *p, edge);
+                    Stage(&c, e + 1);
+                }
+            } else if (pIn) {
+                const MapPoint c = SGrafClipEdgeCross(clip_, s, *p, edge);
+                Stage(&c, e + 1);
+            }
+        } else {
+            st.first = *p;
+            st.seen = true;
+        }
+        st.previous = *p;
+    }
+
+    void Output(MapPoint p)
+    {
+        area_.Add(p);
+        const MapPoint v = canvas_.ToVdc(p);
+        const std::size_t stored = out_.entries.size() - partStart_ - 1;
+        // A repeated point is kept while the part holds fewer than 3 points.
+        if (stored >= 3 && out_.entries.back() == v)
+            return;
+        out_.entries.push_back(v);
+    }
+
+    MapRect clip_;
+    const GrafCanvas& canvas_;
+    PointArea& out_;
+    bool measure_;
+    std::array<StageState, kStageCount> stages_{};
+    AreaSum area_;
+    std::size_t partStart_ = 0;
+    std::int32_t partIndex_ = 0;
+};
+
+struct ClippedLine
+{
+    MapPoint point;
+    unsigned code = 0;
+};
+
+ClippedLine g_line;
+
+} // namespace
+
+std::vector<std::span<const MapPoint>> PointArea::Rings() const
+{
+    std::vector<std::span<const MapPoint>> rings;
+    std::size_t i = 0;
+    while (i < entries.size()) {
+        const auto count = static_cast<std::size_t>(entries[i].x);
+        const std::size_t end = std::min(entries.size(), i + 1 + count);
+        rings.emplace_back(entries.data() + i + 1, end - i - 1);
+        i = end;
+    }
+    return rings;
+}
+
+std::optional<MapRect> SGrafClipRect()
+{
+    const GrafCanvas* canvas = GrafCurrentCanvas();
+    if (canvas == nullptr)
+        return std::nullopt;
+    const std::optional<MapRect> vdc = canvas->VdcClip();
+    if (!vdc)
+        return std::nullopt;
+    const MapPoint low = canvas->FromVdc({vdc->xmin - kClipGrowth, vdc->ymin - kClipGrowth});
+    const MapPoint high = canvas->FromVdc({vdc->xmax + kClipGrowth, vdc->ymax + kClipGrowth});
+    MapRect r{low.x, low.y, high.x, high.y};
+    if (r.ymin > r.ymax)
+        std::swap(r.ymin, r.ymax);
+    return r;
+}
+
+bool SGrafClipEdgeInside(const MapRect& clip, MapPoint point, ClipEdge edge)
+{
+    switch (edge) {
+    case ClipEdge::XMin:
+        return point.x >= clip.xmin;
+    case ClipEdge::YMin:
+        return point.y >= clip.ymin;
+    case ClipEdge::XMax:
+        return point.x <= clip.xmax;
+    case ClipEdge::YMax:
+        return point.y <= clip.ymax;
+    }
+    return false;
+}
+
+MapPoint SGrafClipEdgeCross(const MapRect& clip, MapPoint s, MapPoint p, ClipEdge edge)
+{
+    double m = 1.0;
+    if (s.x != p.x)
+        m = (static_cast<double>(p.y) - s.y) / (static_cast<double>(p.x) - s.x);
+    if (edge == ClipEdge::XMin || edge == ClipEdge::XMax) {
+        const std::int32_t c = edge == ClipEdge::XMin ? clip.xmin : clip.xmax;
+        return {c, Coord(s.y + RoundOffset((static_cast<double>(c) - s.x) * m))};
+    }
+    const std::int32_t c = edge == ClipEdge::YMin ? clip.ymin : clip.ymax;
+    if (s.x == p.x)
+        return {s.x, c};
+    return {Coord(s.x + RoundOffset((static_cast<double>(c) - s.y) / m)), c};
+}
+
+ClipResult SGrafClipShape(const ShapeList& shape, const MapRect& clip, bool inside, bool measure,
+                          PointArea& out)
+{
+    out.Clear();
+    const GrafCanvas* canvas = GrafCurrentCanvas();
+    if (canvas == nullptr)
+        return {};
+    Clipper clipper(clip, *canvas, out, measure);
+    for (const ShapePart& part : ShapeParts(shape)) {
+        clipper.BeginPart();
+        for (MapPoint p : part.points)
+            clipper.Feed(p, inside);
+        clipper.Close(inside);
+        clipper.EndPart();
+    }
+    return {clipper.Area()};
+}
+
+void SGrafClipPoints(std::span<const MapPoint> points, const MapRect& clip, bool inside, PointArea& out)
+{
+    out.Clear();
+    const GrafCanvas* canvas = GrafCurrentCanvas();
+    if (canvas == nullptr)
+        return;
+    Clipper clipper(clip, *canvas, out, false);
+    clipper.BeginPart();
+    for (MapPoint p : points)
+        clipper.Feed(p, inside);
+    clipper.Close(inside);
+    clipper.EndPart();
+}
+
+double SGrafShapeArea2(const ShapeList& shape)
+{
+    double sum = 0.0;
+    for (const ShapePart& part : ShapeParts(shape)) {
+        AreaSum area;
+        area.Start(true);
+        for (MapPoint p : part.points)
+            area.Add(p);
+        sum += area.Sum();
+    }
+    return sum;
+}
+
+int SGrafClipMoveTo(MapPoint point)
+{
+    const GrafCanvas* canvas = GrafCurrentCanvas();
+    g_line.point = point;
+    g_line.code = canvas != nullptr ? CrdOutcode(point, canvas->Extent()) : 0;
+    return 0;
+}
+
+int SGrafClipLineTo(MapPoint point)
+{
+    const GrafCanvas* canvas = GrafCurrentCanvas();
+    if (canvas == nullptr)
+        return 0;
+    const unsigned code = CrdOutcode(point, canvas->Extent());
+    const int drawn = SGrafClipLineSeg(g_line.point, g_line.code, point, code);
+    g_line.point = point;
+    g_line.code = code;
+    return drawn;
+}
+
+int SGrafClipLineSeg(MapPoint start, unsigned startCode, MapPoint end, unsigned endCode)
+{
+    const GrafCanvas* canvas = GrafCurrentCanvas();
+    if (canvas == nullptr)
+        return 0;
+    if (!CrdClipSegment(canvas->Extent(), start, startCode, end, endCode))
+        return 0;
+    GrafPenMoveTo(canvas->ToVdc(start));
+    GrafPenLineTo(canvas->ToVdc(end));
+    return 1;
+}

@@ -1,0 +1,291 @@
+// Clipping, scan-line spans, fills and dot fills, drawn into bitmaps and judged independently.
+#include "drawsheet.h"
+#include "geometry/mapgeom.h"
+#include "graf/clip.h"
+#include "graf/fill.h"
+#include "graf/scanfill.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using Ring = std::vector<MapPoint>;
+
+ShapeList Shape(std::vector<Ring> rings)
+{
+    return ShapeFromParts(rings);
+}
+
+MapRect Bounds(const ShapeList& s)
+{
+    MapRect r = kEmptyRect;
+    for (const ShapePart& p : ShapeParts(s))
+        CrdRectAddPoints(r, p.points);
+    return r;
+}
+
+std::vector<MapPoint> Points(const PointArea& area)
+{
+    std::vector<MapPoint> out;
+    for (auto ring : area.Rings())
+        out.insert(out.end(), ring.begin(), ring.end());
+    return out;
+}
+
+struct Span
+{
+    int y, right, left;
+    bool operator==(const Span&) const = default;
+};
+
+std::vector<Span> Spans(const PointArea& area, bool& ended)
+{
+    std::vector<Span> spans;
+    ended = false;
+    SGrafScanFill(area, [&](int y, int r, int l) {
+        if (y == kScanEndMark)
+            ended = true;
+        else
+            spans.push_back({y, r, l});
+    });
+    return spans;
+}
+
+/// The independent judge: a pixel is inside when a ray from its centre crosses the rings an odd
+/// number of times.
+bool EvenOddInside(const std::vector<Ring>& rings, double px, double py)
+{
+    bool inside = false;
+    for (const Ring& r : rings)
+        for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
+            const double xi = r[i].x, yi = r[i].y, xj = r[j].x, yj = r[j].y;
+            if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi)
+                inside = !inside;
+        }
+    return inside;
+}
+
+/// Marks the pixels whose centre lies within a pixel of an edge of the rings.
+std::vector<bool> NearEdges(const std::vector<Ring>& rings, int w, int h)
+{
+    std::vector<bool> near(static_cast<std::size_t>(w * h), false);
+    for (const Ring& r : rings)
+        for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
+            const double ax = r[j].x, ay = r[j].y, bx = r[i].x, by = r[i].y;
+            const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+            for (int y = std::max(0, static_cast<int>(std::min(ay, by)) - 2);
+                 y <= std::min(h - 1, static_cast<int>(std::max(ay, by)) + 2); ++y)
+                for (int x = std::max(0, static_cast<int>(std::min(ax, bx)) - 2);
+                     x <= std::min(w - 1, static_cast<int>(std::max(ax, bx)) + 2); ++x) {
+                    const double px = x + 0.5, py = y + 0.5;
+                    const double t =
+                        len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0.0;
+                    if (std::hypot(px - ax - t * dx, py - ay - t * dy) <= 1.0)
+                        near[static_cast<std::size_t>(y * w + x)] = true;
+                }
+        }
+    return near;
+}
+
+Ring Star(double cx, double cy, double ro, double ri, int points, int turn)
+{
+    Ring ring;
+    for (int i = 0; i < 2 * points; ++i) {
+        const double a = (i * 3.14159265358979323846 / points) * turn;
+        const double r = i % 2 == 0 ? ro : ri;
+        ring.push_back({static_cast<std::int32_t>(std::lround(cx + r * std::cos(a))),
+                        static_cast<std::int32_t>(std::lround(cy + r * std::sin(a)))});
+    }
+    return ring;
+}
+
+TEST(Clip, RingsKeepTheirOrderAndAreClosedAgainstTheRectangle)
+{
+    DrawSheet sheet(200, 200);
+    PointArea area;
+    SGrafClipShape(Shape({{{1, 1}, {5, 1}, {3, 4}}}), {-100, -100, 100, 100}, false, false, area);
+    EXPECT_EQ(Points(area), (std::vector<MapPoint>{{1, 1}, {5, 1}, {3, 4}, {1, 1}}));
+    EXPECT_EQ(area.entries.front(), (MapPoint{4, 0}));
+
+    SGrafClipShape(Shape({{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}), {5, -100, 100, 100}, false, false, area);
+    EXPECT_EQ(Points(area), (std::vector<MapPoint>{{5, 0}, {10, 0}, {10, 10}, {5, 10}, {5, 0}}));
+
+    // A part wholly outside leaves no header; the part index counts stored parts only.
+    SGrafClipShape(Shape({{{500, 500}, {510, 500}, {505, 510}}, {{1, 1}, {5, 1}, {3, 4}}}),
+                   {-100, -100, 100, 100}, false, false, area);
+    ASSERT_EQ(area.Count(), 5u);
+    EXPECT_EQ(area.entries.front(), (MapPoint{4, 0}));
+}
+
+TEST(Clip, CrossingOffsetsRoundHalfUpTowardZero)
+{
+    const MapRect clip{0, 0, 10, 10};
+    // Slope 0.9 over 3 units from x = -3 to the edge x = 0: offset 2.7 becomes 3; downward, -2.7 becomes -2.
+    EXPECT_EQ(SGrafClipEdgeCross(clip, {-3, 0}, {7, 9}, ClipEdge::XMin), (MapPoint{0, 3}));
+    EXPECT_EQ(SGrafClipEdgeCross(clip, {-3, 9}, {7, 0}, ClipEdge::XMin), (MapPoint{0, 7}));
+    EXPECT_TRUE(SGrafClipEdgeInside(clip, {0, 5}, ClipEdge::XMin));
+    EXPECT_FALSE(SGrafClipEdgeInside(clip, {11, 5}, ClipEdge::XMax));
+}
+
+TEST(Clip, ManyPointsAreKeptAndAreasAreSigned)
+{
+    DrawSheet sheet(100, 100);
+    Ring big;
+    for (int i = 0; i < 6000; ++i)
+        big.push_back({i % 100, i / 100}); // all distinct
+    PointArea area;
+    SGrafClipShape(Shape({big}), {0, 0, 99, 99}, true, false, area);
+    EXPECT_GT(area.Count(), 4097u); // nothing beyond a fixed buffer is dropped
+    EXPECT_EQ(area.entries.back(), area.entries[1]);
+
+    EXPECT_DOUBLE_EQ(SGrafShapeArea2(Shape({{{0, 0}, {10, 0}, {10, 10}, {0, 10}}})), 200.0);
+    EXPECT_DOUBLE_EQ(SGrafShapeArea2(Shape({{{0, 0}, {0, 10}, {10, 10}, {10, 0}}})), -200.0);
+}
+
+TEST(ScanFill, SpansCoverBothEndColumnsAndHolesOpen)
+{
+    DrawSheet sheet(100, 100);
+    PointArea area;
+    bool ended = false;
+    SGrafClipShape(Shape({{{10, 10}, {20, 10}, {20, 20}, {10, 20}}}), {0, 0, 99, 99}, true, false, area);
+    auto spans = Spans(area, ended);
+    ASSERT_EQ(spans.size(), 11u);
+    for (int i = 0; i <= 10; ++i)
+        EXPECT_EQ(spans[static_cast<std::size_t>(i)], (Span{10 + i, 20, 10}));
+    EXPECT_TRUE(ended);
+
+    // A vertex inside a monotone chain counts once: line 10 has one span.
+    SGrafClipShape(Shape({{{0, 0}, {10, 10}, {0, 20}}}), {-10, -10, 99, 99}, true, false, area);
+    spans = Spans(area, ended);
+    EXPECT_EQ(std::count_if(spans.begin(), spans.end(), [](const Span& s) { return s.y == 10; }), 1);
+
+    // A square with a square hole: two spans on the lines through the hole.
+    SGrafClipShape(Shape({{{0, 0}, {30, 0}, {30, 30}, {0, 30}}, {{10, 10}, {20, 10}, {20, 20}, {10, 20}}}),
+                   {-10, -10, 99, 99}, true, false, area);
+    spans = Spans(area, ended);
+    EXPECT_EQ(std::count_if(spans.begin(), spans.end(), [](const Span& s) { return s.y == 15; }), 2);
+
+    // Only horizontal edges: no span, but the end call.
+    SGrafClipShape(Shape({{{0, 5}, {10, 5}, {20, 5}}}), {-10, -10, 99, 99}, true, false, area);
+    EXPECT_TRUE(Spans(area, ended).empty());
+    EXPECT_TRUE(ended);
+}
+
+TEST(Fill, StarWithHoleAcrossTheFrameMatchesAnEvenOddJudge)
+{
+    constexpr int kSize = 300;
+    DrawSheet sheet(kSize, kSize);
+    // 4,095 points in all: a star of 2,000 points and a round hole of 2,095, reaching past two sides.
+    Ring hole;
+    for (int i = 0; i < 2095; ++i)
+        hole.push_back({static_cast<std::int32_t>(std::lround(170 + 60 * std::cos(-i * 0.003))),
+                        static_cast<std::int32_t>(std::lround(140 + 60 * std::sin(-i * 0.003)))});
+    const std::vector<Ring> rings{Star(170, 140, 220, 120, 1000, 1), hole};
+    ASSERT_EQ(rings[0].size() + rings[1].size(), 4095u);
+    const ShapeList shape = Shape(rings);
+    ASSERT_EQ(SGrafSetSolidFill(ClrExplicit(200, 0, 0)), 1);
+    EXPECT_GT(SGrafFillShape(shape, Bounds(shape), FillMode::Current), 0);
+    const std::vector<bool> near = NearEdges(rings, kSize, kSize);
+    int compared = 0, wrong = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const double cx = x + 0.5, cy = y + 0.5;
+            if (near[static_cast<std::size_t>(y * kSize + x)])
+                continue;
+            ++compared;
+            wrong += sheet.Inked(x, y) != EvenOddInside(rings, cx, cy) ? 1 : 0;
+        }
+    EXPECT_GT(compared, kSize * kSize / 3);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(Fill, OutsideAndNoneDrawNothing)
+{
+    DrawSheet sheet(50, 50);
+    const ShapeList far = Shape({{{500, 500}, {600, 500}, {600, 600}}});
+    SGrafSetSolidFill(kColourBlack);
+    EXPECT_EQ(SGrafFillShape(far, Bounds(far), FillMode::Current), 0);
+    EXPECT_EQ(SGrafSetFillValues(kColourNone, kColourNone, 0, 50), 0);
+    EXPECT_FALSE(SGrafFillActive());
+    const ShapeList near = Shape({{{5, 5}, {40, 5}, {40, 40}}});
+    EXPECT_EQ(SGrafFillShape(near, Bounds(near), FillMode::Current), 0);
+    // Colour 1 none, colour 2 drawable: solid colour 2.
+    EXPECT_EQ(SGrafSetFillValues(kColourNone, ClrExplicit(0, 0, 255), 0, 50), 1);
+    EXPECT_GT(SGrafFillShape(near, Bounds(near), FillMode::Current), 0);
+    EXPECT_EQ(sheet.Pixel(35, 10), (Rgb{0, 0, 255}));
+}
+
+TEST(Fill, NearestSizeTiesGoToTheLargerSize)
+{
+    const std::vector<std::uint16_t> sizes{8, 16};
+    for (auto [pref, expected] : std::vector<std::pair<int, int>>{{10, 0}, {12, 1}, {4, 0}, {40, 1}}) {
+        SGrafSetFillSizePref(pref);
+        EXPECT_EQ(SGrafNearestSize(sizes), expected) << pref;
+    }
+    SGrafSetFillSizePref(10);
+}
+
+/// Fills a shape with dots and gives the inked pixels.
+std::set<std::pair<int, int>> DotPixels(const ShapeList& shape, std::uint32_t count, int w, int h)
+{
+    DrawSheet sheet(w, h);
+    SGrafSetDotFill({ClrExplicit(0, 0, 0), kColourNone, 47, 0, count});
+    SGrafFillShape(shape, Bounds(shape), FillMode::Dots);
+    std::set<std::pair<int, int>> inked;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (sheet.Inked(x, y))
+                inked.insert({x, y});
+    return inked;
+}
+
+TEST(DotFill, AVisiblePolygonGetsItsDotsInsideAndTheSameOnRedraw)
+{
+    // A 10 x 10 square: 121 pixels; 50 dots, some of which may share a pixel.
+    const ShapeList square = Shape({{{10, 10}, {20, 10}, {20, 20}, {10, 20}}});
+    const auto first = DotPixels(square, 50, 40, 40);
+    EXPECT_GT(first.size(), 35u);
+    EXPECT_LE(first.size(), 50u);
+    for (auto [x, y] : first) {
+        EXPECT_GE(x, 10);
+        EXPECT_LE(x, 20);
+        EXPECT_GE(y, 10);
+        EXPECT_LE(y, 20);
+    }
+    EXPECT_EQ(DotPixels(square, 50, 40, 40), first);
+
+    // A large polygon of more spans than one batch holds: every dot of the count is placed, and
+    // among two million pixels hardly two of 3,000 dots share one.
+    const ShapeList big = Shape({{{0, 0}, {399, 0}, {399, 4999}, {0, 4999}}});
+    const auto many = DotPixels(big, 3000, 400, 5000);
+    EXPECT_LE(many.size(), 3000u);
+    EXPECT_GE(many.size(), 2990u);
+    SGrafSetDotFill({ClrExplicit(0, 0, 0), kColourNone, 47, 0, 0});
+}
+
+TEST(DotFill, CountsScaleWithTheVisibleShareAndNothingDrawsForNothing)
+{
+    EXPECT_EQ(SGrafSetDotFill({kColourBlack, kColourNone, 47, 0, 0}), 0);
+    // Half the square lies left of the sheet: about half of 40 dots remain.
+    const ShapeList square = Shape({{{-20, 5}, {20, 5}, {20, 45}, {-20, 45}}});
+    const auto dots = DotPixels(square, 40, 50, 50);
+    EXPECT_GT(dots.size(), 12u);
+    EXPECT_LE(dots.size(), 21u);
+}
+
+TEST(DotFill, TheGeneratorRestartsFromItsSeed)
+{
+    SGrafDotSeed(32767);
+    const int a = SGrafDotNextRandom();
+    const int b = SGrafDotNextRandom();
+    SGrafDotSeed(32767);
+    EXPECT_EQ(SGrafDotNextRandom(), a);
+    EXPECT_EQ(SGrafDotNextRandom(), b);
+    EXPECT_EQ(a, static_cast<int>(((32767u * 214013u + 2531011u) >> 16) & 0x7FFF));
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+// The style library from mero.cfg, its brushes, line styles, offsets and arrowheads.
+#include "drawsheet.h"
+#include "geometry/mapgeom.h"
+#include "graf/brush.h"
+#include "graf/fill.h"
+#include "graf/lines.h"
+#include "graf/styles.h"
+#include "sys/stylelib.h"
+#include "tok/stream.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kConfig = std::string(TAVOR_SYSTEM_DIR) + "/mero.cfg";
+
+class Styles : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(StyleLoadConfig(kConfig)); }
+};
+
+TokResult ReadText(const std::string& text)
+{
+    TokStream in(text);
+    return LOAD_FILLS(in, nullptr, 0, 0, 0, nullptr);
+}
+
+std::string Minimal(const std::string& extra, const std::string& lines = "")
+{
+    std::string s = "{ ";
+    for (int i = 0; i < 5; ++i)
+        s += "fill f" + std::to_string(i) + " \"\" 0 0 ";
+    for (int i = 0; i < 3; ++i)
+        s += "line l" + std::to_string(i) + " 1 1 1 1 1 0 ";
+    s += lines;
+    for (int i = 0; i < 4; ++i)
+        s += "symbol s" + std::to_string(i) + " 0 47 ";
+    return s + extra + " }";
+}
+
+TEST_F(Styles, TheLibraryHoldsFillsLinesSymbolsAndHatches)
+{
+    const StyleTables& t = StyleTablesCurrent();
+    EXPECT_GE(t.UserFillCount(), 30);
+    EXPECT_GE(t.UserLineCount(), 20);
+    EXPECT_EQ(t.symbols.size(), 4u + 180u);
+    EXPECT_FALSE(t.hatches.empty());
+    // The lookups see the same names; an unknown number draws as number 1.
+    EXPECT_EQ(StyleFillName(1), "Solid");
+    EXPECT_EQ(StyleFindLine("railway"), std::optional<int>(StyleFindLine("Railway")));
+    EXPECT_EQ(t.Fill(9999), t.Fill(1));
+    EXPECT_EQ(t.Line(-9999), t.Line(1));
+    EXPECT_EQ(StyleSymbolCode(0), 33);
+}
+
+TEST_F(Styles, BlocksWithTooFewEntriesOrCountsBeyondTheirLimitsFail)
+{
+    EXPECT_EQ(ReadText(Minimal("")), TokResult::Ok);
+    EXPECT_EQ(ReadText("{ fill a \"\" 0 0 fill b \"\" 0 0 fill c \"\" 0 0 fill d \"\" 0 0 }"),
+              TokResult::Failed);
+    EXPECT_EQ(ReadText(Minimal("fill x \"\" 9")), TokResult::Failed);           // 9 patterns
+    EXPECT_EQ(ReadText(Minimal("fill x \"\" 0 5")), TokResult::Failed);         // 5 hatch entries
+    EXPECT_EQ(ReadText(Minimal("hatch h \"\" 34")), TokResult::Failed);         // 34 steps
+    EXPECT_EQ(ReadText(Minimal("fill x \"\" 1 p 1 300 1")), TokResult::Failed); // 300 columns
+    // Dot fills after the lines leave the lines' dash data alone.
+    ASSERT_EQ(ReadText(Minimal("dotfill d \"\" 0")), TokResult::Ok);
+    EXPECT_EQ(StyleTablesCurrent().lines[2].dashes.size(), 1u);
+}
+
+TEST(Brushes, HatchAndPatternBrushesTileAsDrawn)
+{
+    HatchEntry vertical;
+    vertical.family2 = {0, 0, 0};
+    const HatchStep step{0x80808080u, 8, 0, 0};
+    BrushBuild b = SGrafHatchBrush(vertical, {}, step);
+    ASSERT_EQ(b.result, BrushResult::Built);
+    EXPECT_EQ(b.pattern.width, 8);
+    EXPECT_EQ(b.pattern.height, 32);
+    for (int y = 0; y < 32; ++y)
+        EXPECT_EQ(b.pattern.bits[static_cast<std::size_t>(y)], 0x80) << y;
+    vertical.family2.direction = -1;
+    b = SGrafHatchBrush(vertical, {}, step);
+    EXPECT_EQ(b.pattern.bits[1], 0x01); // one pixel left per row, wrapping to the eighth
+    EXPECT_EQ(SGrafHatchBrush(vertical, {}, {0, 8, 0, 0}).result, BrushResult::NoneSet);
+    EXPECT_EQ(SGrafHatchBrush(vertical, {}, {0xFFFFFFFFu, 8, 0, 0}).result, BrushResult::AllSet);
+
+    PatternDef p;
+    SGrafPatternBits({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 4, 4, p);
+    b = SGrafPatternBrush(p);
+    ASSERT_EQ(b.result, BrushResult::Built);
+    EXPECT_EQ(b.pattern.width, 8);
+    EXPECT_EQ(b.pattern.height, 8);
+    EXPECT_EQ(b.pattern.bits[0], 0x88);
+    EXPECT_EQ(b.pattern.bits[4], 0x88); // rows 4-7 repeat rows 0-3
+
+    PatternDef one;
+    SGrafPatternBits({1}, 1, 1, one);
+    EXPECT_EQ(SGrafPatternBrush(one).result, BrushResult::AllSet);
+
+    // Anchoring turns the bits so the page origin falls on the first pixel.
+    const BrushPattern moved = SGrafAnchorBrush(b.pattern, 1, 0);
+    EXPECT_EQ(moved.bits[0], 0x44);
+}
+
+TEST(Brushes, TheCacheReplacesTheOldestOfSixty)
+{
+    SGrafBrushCacheFree();
+    for (int i = 0; i < kBrushCacheSize + 1; ++i)
+        SGrafBrushCacheAdd({1, 8, static_cast<std::int16_t>(i), 40, 0, 0}, BrushPattern{});
+    EXPECT_FALSE(SGrafBrushCacheFind({1, 8, 0, 40, 0, 0}));
+    EXPECT_TRUE(SGrafBrushCacheFind({1, 8, 60, 40, 0, 0}));
+    EXPECT_FALSE(SGrafBrushCacheFind({1, 8, 60, 75, 0, 0})); // hatch keys compare densities
+    SGrafBrushCacheAdd({0, 8, 3, 75, 0, 0}, BrushPattern{});
+    EXPECT_TRUE(SGrafBrushCacheFind({0, 8, 3, 40, 0, 0})); // pattern keys do not
+    SGrafBrushCacheFree();
+}
+
+TEST_F(Styles, HatchFillsPaintTheirLinesAlignedToThePage)
+{
+    DrawSheet sheet(64, 64);
+    const int horizontal = *StyleFindFill("Horizontal lines");
+    ASSERT_EQ(SGrafSetFillValues(ClrExplicit(0, 0, 0), kColourNone, horizontal, 50), 1);
+    const ShapeList a =
+        ShapeFromParts(std::vector<std::vector<MapPoint>>{{{0, 0}, {31, 0}, {31, 63}, {0, 63}}});
+    const ShapeList b =
+        ShapeFromParts(std::vector<std::vector<MapPoint>>{{{32, 0}, {63, 0}, {63, 63}, {32, 63}}});
+    EXPECT_GT(SGrafFillShape(a, {0, 0, 31, 63}, FillMode::Current), 0);
+    EXPECT_GT(SGrafFillShape(b, {32, 0, 63, 63}, FillMode::Current), 0);
+    int rows = 0;
+    for (int y = 0; y < 64; ++y) {
+        const bool left = sheet.Inked(10, y), right = sheet.Inked(50, y);
+        EXPECT_EQ(left, right) << y; // neighbouring fills line up
+        rows += left ? 1 : 0;
+    }
+    EXPECT_GT(rows, 2);
+    EXPECT_LT(rows, 32);
+}
+
+/// The lengths of the inked runs along row y.
+std::vector<int> Runs(DrawSheet& sheet, int y)
+{
+    std::vector<int> runs;
+    int run = 0;
+    for (int x = 0; x < sheet.Width(); ++x) {
+        if (sheet.Inked(x, y)) {
+            ++run;
+        } else if (run > 0) {
+            runs.push_back(run);
+            run = 0;
+        }
+    }
+    if (run > 0)
+        runs.push_back(run);
+    return runs;
+}
+
+std::vector<int> DashesAtZoom(int zoom)
+{
+    DrawSheet sheet(400, 40, MapRect{0, 0, 399 * zoom, 39 * zoom});
+    EXPECT_EQ(SGrafSetLineStyle(*StyleFindLine("Dashed"), 0, ClrExplicit(0, 0, 0), 0), 1);
+    SGrafLineSegment({0, 20 * zoom}, {399 * zoom, 20 * zoom});
+    std::vector<int> runs = Runs(sheet, 20);
+    return std::vector<int>(runs.begin() + 1, runs.end() - 1); // whole dashes only
+}
+
+TEST_F(Styles, DashesKeepTheirLengthAtAnyZoom)
+{
+    const std::vector<int> near = DashesAtZoom(1);
+    const std::vector<int> far = DashesAtZoom(1000);
+    ASSERT_GT(near.size(), 10u);
+    EXPECT_EQ(near, far);
+    EXPECT_NEAR(near.front(), 4, 1); // 4 widths of 1 pixel
+}
+
+TEST_F(Styles, ASegmentRunningFarOffTheSheetDrawsItsVisiblePart)
+{
+    DrawSheet sheet(200, 40);
+    ASSERT_EQ(SGrafSetLineStyle(*StyleFindLine("Dotted"), 0, ClrExplicit(0, 0, 0), 0), 1);
+    // Two billion units at one unit per pixel: walked dash by dash this would not end soon.
+    SGrafLineSegment({10, 20}, {2000000000, 20});
+    SGrafLineSegment({-2000000000, 30}, {2000000000, 30});
+    const std::vector<int> runs = Runs(sheet, 20);
+    EXPECT_GT(runs.size(), 50u);
+    EXPECT_TRUE(sheet.Inked(10, 20));
+    EXPECT_GT(Runs(sheet, 30).size(), 50u);
+}
+
+TEST_F(Styles, ZeroLengthDashesDrawSolid)
+{
+    ASSERT_EQ(ReadText(Minimal("", "line z 1 1 2 1 0 0 0 0 ")), TokResult::Ok);
+    DrawSheet sheet(100, 20);
+    ASSERT_EQ(SGrafSetLineStyle(0, 0, ClrExplicit(0, 0, 0), 0), 1);
+    SGrafLineSegment({5, 10}, {95, 10});
+    EXPECT_EQ(Runs(sheet, 10).size(), 1u);
+}
+
+TEST_F(Styles, RailwaysGetTicksAndArrowsGetHeads)
+{
+    DrawSheet sheet(200, 60);
+    ASSERT_EQ(SGrafSetLineStyle(*StyleFindLine("Railway"), 0, ClrExplicit(0, 0, 0), 0), 1);
+    SGrafLineSegment({10, 30}, {190, 30});
+    const int ticks = static_cast<int>(Runs(sheet, 31).size());
+    EXPECT_GT(ticks, 10);
+
+    DrawSheet arrow(200, 60);
+    ASSERT_EQ(SGrafSetLineStyle(*StyleFindLine("Solid"), 3, ClrExplicit(0, 0, 0), kLineArrowEnd), 1);
+    SGrafLineSegment({10, 30}, {190, 30});
+    const auto column = [&](int x) {
+        int n = 0;
+        for (int y = 0; y < 60; ++y)
+            n += arrow.Inked(x, y) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(column(184), column(100)); // the head is wider than the line
+    EXPECT_TRUE(arrow.Inked(187, 30));
+}
+
+TEST(Lines, FastSqrtAndSegmentMeetings)
+{
+    SGrafInitSqrtTables();
+    EXPECT_EQ(SGrafFastSqrt(4.0), 2.0);
+    EXPECT_EQ(SGrafFastSqrt(2.0), 1.4140625);
+    EXPECT_EQ(SGrafFastSqrt(0.0), 0.0);
+    double x = 0, y = 0;
+    EXPECT_EQ(SGrafSegmentIntersect(0, 0, 10, 0, 5, 0, 20, 0, x, y), 4);
+    EXPECT_DOUBLE_EQ(x, 7.5);
+    EXPECT_EQ(SGrafSegmentIntersect(0, 0, 10, 0, 10, 0, 10, 10, x, y), 2);
+    EXPECT_DOUBLE_EQ(x, 10);
+    EXPECT_EQ(SGrafSegmentIntersect(0, -5, 0, 5, -5, 0, 5, 0, x, y), 3);
+    EXPECT_NEAR(x, 0, 1e-9);
+    EXPECT_EQ(SGrafSegmentIntersect(0, 0, 1, 0, 5, 5, 6, 5, x, y), 1);
+}
+
+TEST(Lines, OffsetLinesMitreInsideAndBevelOutside)
+{
+    std::vector<MapPoint> left, right;
+    const std::vector<MapPoint> straight{{0, 0}, {100, 0}};
+    ASSERT_EQ(SGrafOffsetPolyline(straight, 10, left, right), 2);
+    EXPECT_EQ(left, (std::vector<MapPoint>{{0, 5}, {100, 5}}));
+    EXPECT_EQ(right, (std::vector<MapPoint>{{0, -5}, {100, -5}}));
+    const std::vector<MapPoint> corner{{0, 0}, {100, 0}, {100, 100}};
+    ASSERT_EQ(SGrafOffsetPolyline(corner, 10, left, right), 4);
+    EXPECT_EQ(left[1], (MapPoint{95, 5})); // inner side: the crossing, twice
+    EXPECT_EQ(left[2], (MapPoint{95, 5}));
+    EXPECT_EQ(right[1], (MapPoint{100, -5})); // outer side: both segment ends
+    EXPECT_EQ(right[2], (MapPoint{105, 0}));
+    const std::vector<MapPoint> tiny{{0, 0}, {1, 1}, {2, 0}};
+    EXPECT_EQ(SGrafOffsetPolyline(tiny, 10, left, right), 0);
+}
+
+} // namespace

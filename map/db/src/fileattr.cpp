@@ -1,0 +1,340 @@
+// File attributes: one numbered attribute for everything that is read or changed about an open
+// file. Reads behave as copies into a caller's buffer of a given size (see fileattr.h).
+#include "db/fileattr.h"
+
+#include "bfnew/gfengine.h"
+#include "db/database.h"
+#include "db/drivers.h"
+#include "db/files.h"
+#include "db/indexes.h"
+#include "dbinternal.h"
+#include "messages/bfnew.h"
+#include "sys/charcase.h"
+
+namespace {
+
+constexpr std::size_t kMapRectBytes = 16;
+
+GeoFileHandle Geo(const FileSlot& slot)
+{
+    return GeoFileHandle{slot.engine};
+}
+
+int Number(FileProp& out, std::size_t size, FilePropForm form, std::int32_t value)
+{
+    const std::size_t width = form == FilePropForm::Number16 ? 2 : 4;
+    if (size < width)
+        return -1;
+    out.form = form;
+    out.number = value;
+    return 0;
+}
+
+int Short(FileProp& out, std::size_t size, std::int32_t value)
+{
+    return Number(out, size, FilePropForm::Number16, value);
+}
+
+int Long(FileProp& out, std::size_t size, std::int32_t value)
+{
+    return Number(out, size, FilePropForm::Number32, value);
+}
+
+/// A cut copy: at most size - 1 characters, upper-cased; 1 when cut.
+int CutText(FileProp& out, std::size_t size, std::string_view text)
+{
+    if (size == 0)
+        return -1;
+    out.form = FilePropForm::Text;
+    out.text.assign(text.substr(0, size - 1));
+    CaseUpperStr(out.text);
+    return text.size() > size - 1 ? 1 : 0;
+}
+
+/// An exact copy: refused when the text and its end do not fit.
+int ExactText(FileProp& out, std::size_t size, std::string_view text)
+{
+    if (text.size() + 1 > size)
+        return -1;
+    out.form = FilePropForm::Text;
+    out.text.assign(text);
+    return 0;
+}
+
+int Bytes(FileProp& out, std::size_t size, std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() > size)
+        return -1;
+    out.form = FilePropForm::Bytes;
+    out.bytes.assign(bytes.begin(), bytes.end());
+    return 0;
+}
+
+const ColumnRole* RoleOf(const FileDescriptor& desc, int index)
+{
+    const ColumnRole* roles[] = {&desc.key, &desc.role21, &desc.role22, &desc.y, &desc.x};
+    return roles[index];
+}
+
+ColumnRole* RoleOf(FileDescriptor& desc, int index)
+{
+    return const_cast<ColumnRole*>(RoleOf(static_cast<const FileDescriptor&>(desc), index));
+}
+
+int GeoRecordCounts(MapDatabase& db, const FileSlot& slot, std::int32_t& total, std::int32_t& deleted)
+{
+    return BfRecordCounts(*db.geo, Geo(slot), LayerId{}, total, deleted);
+}
+
+std::uint16_t StateBits(MapDatabase& db, FileSlot& slot)
+{
+    std::uint16_t bits = 0;
+    if (slot.kind == FileKind::Geographic && slot.desc.finished != FinishedState::Finished)
+        bits |= kStateUnfinished;
+    if (DbIndexesStale(db, slot.Handle()))
+        bits |= kStateIndexStale;
+    if (DbNeedsReproject(db, slot))
+        bits |= kStateWouldReproject;
+    return bits;
+}
+
+int GetGeo(MapDatabase& db, FileSlot& slot, FileAttribute a, FileProp& out, std::size_t size)
+{
+    std::int32_t total = 0, deleted = 0;
+    switch (a) {
+    case FileAttribute::LayerCount:
+        return Short(out, size, BfSubLayerCount(*db.geo, Geo(slot)));
+    case FileAttribute::Records:
+        return GeoRecordCounts(db, slot, total, deleted) < 0 ? -1 : Long(out, size, total);
+    case FileAttribute::Deleted:
+        return GeoRecordCounts(db, slot, total, deleted) < 0 ? -1 : Long(out, size, deleted);
+    case FileAttribute::FamilySize:
+        return Long(out, size, static_cast<std::int32_t>(BfFileSetSize(*db.geo, Geo(slot))));
+    case FileAttribute::Extent: {
+        const auto extent = BfFileSetExtent(*db.geo, Geo(slot));
+        if (!extent)
+            return -1;
+        std::array<std::uint8_t, kMapRectBytes> b{};
+        const std::int32_t v[] = {extent->xmin, extent->ymin, extent->xmax, extent->ymax};
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < 4; ++k)
+                b[static_cast<std::size_t>(i * 4 + k)] =
+                    static_cast<std::uint8_t>(static_cast<std::uint32_t>(v[i]) >> (8 * k));
+        return Bytes(out, size, b);
+    }
+    case FileAttribute::KeyName:
+        return CutText(out, size, MsgText(kMsgColName1));
+    case FileAttribute::KeyField:
+        return Long(out, size, slot.number << 8);
+    case FileAttribute::HasBlock4:
+        return size < 2 ? -1
+                        : Short(out, size,
+                                BfReadUserBlock(*db.geo, Geo(slot), kGeoBlockFour, nullptr) > 0 ? 1 : 0);
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+int DbGetFileProp(MapDatabase& db, FileHandle file, FileAttribute a, FileProp& out, std::size_t size)
+{
+    FileSlot* slot = DbFileSlotGet(db, file);
+    if (!slot)
+        return -1;
+    const FileDescriptor& d = slot->desc;
+    const bool project = slot->kind == FileKind::Project;
+    switch (a) {
+    case FileAttribute::Path:
+        return CutText(out, size, slot->path);
+    case FileAttribute::ShortName:
+        return ExactText(out, size, slot->shortName);
+    case FileAttribute::Description:
+        return ExactText(out, size, d.description);
+    case FileAttribute::CoordSysName:
+        return CutText(out, size, d.coordSysName);
+    case FileAttribute::CoordSysDef: {
+        if (slot->kind != FileKind::Geographic && !slot->IsPointTable())
+            return -1;
+        const auto bytes = CoordSysEncode(d.projection.def);
+        return Bytes(out, size, bytes);
+    }
+    case FileAttribute::Kind:
+        return Short(out, size, static_cast<std::int32_t>(slot->kind));
+    case FileAttribute::KindPointApart:
+        return Short(out, size, static_cast<std::int32_t>(DbKindOfSlot(*slot, kKindPointApart)));
+    case FileAttribute::Access:
+        return Short(out, size, slot->access);
+    case FileAttribute::FileMark:
+        return Short(out, size, slot->Has(kSlotFileMark) ? 1 : 0);
+    case FileAttribute::ColumnCount:
+        return Short(out, size, slot->columnCount);
+    case FileAttribute::Reserved16:
+        return Long(out, size, d.reservedLongs[0]);
+    case FileAttribute::Reserved17:
+        return Long(out, size, d.reservedLongs[1]);
+    case FileAttribute::Subkind:
+        return Short(out, size, static_cast<std::int32_t>(d.subkind));
+    case FileAttribute::ReservedWord:
+        return Short(out, size, d.reservedWord);
+    case FileAttribute::LinkLayerName:
+        return ExactText(out, size, d.linkLayerName);
+    case FileAttribute::LayerNameText:
+        return ExactText(out, size, d.layerNameText);
+    case FileAttribute::LayerDescription:
+        return ExactText(out, size, d.layerDescription);
+    case FileAttribute::StateBits:
+        return project ? -1 : Short(out, size, StateBits(db, *slot));
+    case FileAttribute::Finished:
+        return Short(out, size, static_cast<std::int32_t>(d.finished));
+    case FileAttribute::RoleOrigin:
+        return Short(out, size, static_cast<std::int32_t>(d.roleOrigin));
+    case FileAttribute::Changed:
+        return Short(out, size, slot->Has(kSlotChanged) ? 1 : 0);
+    default:
+        break;
+    }
+    if (project)
+        return -1;
+    if (slot->kind == FileKind::Geographic) {
+        const int r = GetGeo(db, *slot, a, out, size);
+        if (r != -1 || a == FileAttribute::KeyName || a == FileAttribute::KeyField)
+            return r;
+    }
+    const int n = static_cast<int>(a);
+    if (n >= static_cast<int>(FileAttribute::KeyName) && n <= static_cast<int>(FileAttribute::XName))
+        return CutText(out, size, RoleOf(d, n - static_cast<int>(FileAttribute::KeyName))->name);
+    if (n >= static_cast<int>(FileAttribute::KeyField) && n <= static_cast<int>(FileAttribute::XField))
+        return Long(out, size, RoleOf(d, n - static_cast<int>(FileAttribute::KeyField))->field.value);
+    return -1;
+}
+
+namespace {
+
+/// The change bit of each column role, and the slot's column word it is compared with.
+constexpr std::uint16_t kRoleChange[] = {kChgKey, kChgRole21, kChgRole22, kChgY, kChgX};
+
+FieldId SlotColumn(const FileSlot& slot, int role)
+{
+    const FieldId columns[] = {slot.keyColumn, slot.role21Column, slot.role22Column, slot.yColumn,
+                               slot.xColumn};
+    return columns[role];
+}
+
+void NoteRoleChange(FileSlot& slot, int role)
+{
+    if (RoleOf(slot.desc, role)->field == SlotColumn(slot, role))
+        return;
+    slot.desc.changes |= kRoleChange[role];
+    const bool coordinate = role == 3 || role == 4;
+    if (coordinate && slot.desc.roleOrigin == RoleOrigin::Defined)
+        slot.indexes[kIdxSlotSpatial].Set(kIdxMissing, true);
+}
+
+const std::string* Text(const FilePropValue& v)
+{
+    static thread_local std::string held;
+    if (const auto* s = std::get_if<std::string_view>(&v)) {
+        held.assign(*s);
+        return &held;
+    }
+    return nullptr;
+}
+
+const std::int32_t* Num(const FilePropValue& v)
+{
+    return std::get_if<std::int32_t>(&v);
+}
+
+} // namespace
+
+int DbSetFileProp(MapDatabase& db, FileHandle file, FileAttribute a, FilePropValue value)
+{
+    FileSlot* slot = DbFileSlotGet(db, file);
+    if (!slot)
+        return -1;
+    FileDescriptor& d = slot->desc;
+    const std::string* text = Text(value);
+    const std::int32_t* number = Num(value);
+    switch (a) {
+    case FileAttribute::Path:
+        if (!text || !dbi::ExactCopy(slot->path, *text, kDbPathMax))
+            return -1;
+        return 0;
+    case FileAttribute::Description:
+        if (!text || !dbi::ExactCopy(d.description, *text, kDbDescriptionMax))
+            return -1;
+        d.changes |= kChgDescription;
+        slot->Set(kSlotChanged, true);
+        return 0;
+    case FileAttribute::CoordSysName: {
+        if (!text)
+            return -1;
+        std::string name = text->substr(0, kDbCoordSysNameMax);
+        d.coordSysName = CaseUpperStr(name);
+        d.changes |= kChgCoordSys;
+        return text->size() > kDbCoordSysNameMax ? 1 : 0;
+    }
+    case FileAttribute::FileMark: {
+        const bool on = number && *number == 1;
+        slot->Set(kSlotFileMark, on);
+        d.changes = static_cast<std::uint16_t>(on ? (d.changes | kChgFileMark) : (d.changes & ~kChgFileMark));
+        return 0;
+    }
+    case FileAttribute::LinkLayerName:
+        if (!text || !dbi::ExactCopy(d.linkLayerName, *text, kDbLayerNameMax))
+            return -1;
+        d.changes |= kChgLinkLayer;
+        slot->Set(kSlotChanged, true);
+        return 0;
+    case FileAttribute::Subkind:
+        if (!number)
+            return -1;
+        d.subkind = static_cast<FileSubkind>(*number);
+        d.changes |= kChgSubkind;
+        slot->Set(kSlotChanged, true);
+        return 0;
+    case FileAttribute::RoleOrigin:
+        if (!number)
+            return -1;
+        d.roleOrigin = static_cast<RoleOrigin>(*number);
+        return 0;
+    case FileAttribute::NoReproject:
+        if (!number)
+            return -1;
+        slot->Set(kSlotNoReproject, *number == 0);
+        return 0;
+    case FileAttribute::MarkIndexesMissing:
+        if (!number)
+            return -1;
+        return DbSetIndexesMissing(db, *slot, *number, false);
+    default:
+        break;
+    }
+    // Column roles by name or by FieldId: only tables have columns to name; a geographic file's key
+    // is its built-in ID column and does not change.
+    const int n = static_cast<int>(a);
+    const bool byName =
+        n >= static_cast<int>(FileAttribute::KeyName) && n <= static_cast<int>(FileAttribute::XName);
+    const bool byField =
+        n >= static_cast<int>(FileAttribute::KeyField) && n <= static_cast<int>(FileAttribute::XField);
+    if ((!byName && !byField) || slot->kind != FileKind::Table)
+        return -1;
+    const int role = n - static_cast<int>(byName ? FileAttribute::KeyName : FileAttribute::KeyField);
+    ColumnRole& entry = *RoleOf(d, role);
+    if (byName) {
+        if (!text)
+            return -1;
+        std::string name = text->substr(0, kDbColumnNameMax);
+        entry.name = CaseUpperStr(name);
+        // The column is looked up in the table by the table driver.
+        entry.field = FieldId{};
+    } else {
+        if (!number)
+            return -1;
+        entry = ColumnRole{};
+    }
+    slot->Set(kSlotChanged, true);
+    NoteRoleChange(*slot, role);
+    return 0;
+}

@@ -1,0 +1,357 @@
+// The map database against the real engines: start-up, the life cycle of geographic files and
+// project files, the refusals that protect existing families, notifications, masks and slots,
+// index lists and expressions.
+#include "db/db.h"
+#include "geometry/coordsys.h"
+#include "qel/error.h"
+#include "qel/message.h"
+#include "sys/charcase.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::string bytes(fs::file_size(p), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+class MapDb : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ErrReset();
+        ASSERT_EQ(MsgFileOpen(std::string(TAVOR_SYSTEM_DIR) + "/MERO.LTX"), MsgFileResult::Ok);
+        ErrSetSilent(ErrSilence::Silent);
+        CrdKitStart(TAVOR_SYSTEM_DIR);
+        dir_ = fs::temp_directory_path() / ("mapdb-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "other");
+        db_ = DbCreateDatabase(nullptr);
+        ASSERT_TRUE(db_);
+        ASSERT_EQ(DbSetNotifyHook(
+                      *db_,
+                      [this](MapDatabase&, NotifyKind kind, std::intptr_t, std::intptr_t, std::intptr_t) {
+                          kinds_.push_back(static_cast<int>(kind));
+                          return 0;
+                      },
+                      0),
+                  0);
+    }
+    void TearDown() override
+    {
+        DbDestroyDatabase(nullptr, std::move(db_));
+        fs::remove_all(dir_);
+        ErrReset();
+    }
+
+    void ClearError()
+    {
+        ErrReset();
+        ErrSetSilent(ErrSilence::Silent);
+    }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    FileHandle CreateGeo(const std::string& name, const std::string& description = "Roads")
+    {
+        const std::string ll = "LL";
+        return DbCreateFile(*db_, Path(name), &description, &ll, nullptr);
+    }
+
+    std::string Text(FileHandle f, FileAttribute a, std::size_t size = 256)
+    {
+        FileProp p;
+        EXPECT_GE(DbGetFileProp(*db_, f, a, p, size), 0);
+        return p.text;
+    }
+
+    std::unique_ptr<MapDatabase> db_;
+    std::vector<int> kinds_;
+    fs::path dir_;
+};
+
+TEST_F(MapDb, StartsItsStoresAndStopsThem)
+{
+    const std::uint32_t expected =
+        static_cast<std::uint32_t>(DbStore::CompoundIndex) | static_cast<std::uint32_t>(DbStore::NameIndex) |
+        static_cast<std::uint32_t>(DbStore::EditStore) | static_cast<std::uint32_t>(DbStore::LayerStore) |
+        static_cast<std::uint32_t>(DbStore::SpatialIndex) | static_cast<std::uint32_t>(DbStore::GeoEngine);
+    EXPECT_EQ(db_->started, expected);
+    EXPECT_EQ(DbCurrentDatabase(), db_.get());
+    DbDestroyDatabase(nullptr, nullptr);
+    EXPECT_EQ(DbCurrentDatabase(), db_.get());
+    auto other = DbCreateDatabase(nullptr);
+    ASSERT_TRUE(other);
+    DbDestroyDatabase(nullptr, std::move(other));
+    EXPECT_EQ(DbCurrentDatabase(), nullptr);
+    EXPECT_EQ(ErrCodeFull().value, 0); // closing nothing at shutdown records nothing
+}
+
+TEST_F(MapDb, GeographicFileRoundTrip)
+{
+    const FileHandle f = CreateGeo("roads.zgx");
+    ASSERT_EQ(f.value, 1) << ErrCodeFull().value;
+    // The create's batch holds the first commit's index rebuild.
+    EXPECT_EQ(kinds_, (std::vector<int>{1, 1, 2, 2}));
+    EXPECT_EQ(DbGetFileKind(*db_, f), FileKind::Geographic);
+    EXPECT_EQ(Text(f, FileAttribute::Description), "Roads");
+    EXPECT_EQ(Text(f, FileAttribute::CoordSysName), "LL");
+    EXPECT_EQ(Text(f, FileAttribute::ShortName), "ROADS");
+    FileProp p;
+    ASSERT_EQ(DbGetFileProp(*db_, f, FileAttribute::KeyField, p, 4), 0);
+    EXPECT_EQ(p.number, 1 << 8);
+    EXPECT_EQ(DbGetFileProp(*db_, f, FileAttribute::KeyField, p, 2), -1);
+    ASSERT_EQ(DbGetFileProp(*db_, f, FileAttribute::Finished, p, 2), 0);
+    EXPECT_EQ(p.number, 1);
+    // A cut copy is upper-cased and says it was cut; an exact copy that does not fit is refused.
+    ASSERT_EQ(DbGetFileProp(*db_, f, FileAttribute::Path, p, 20), 1);
+    std::string head = Path("roads.zgx").substr(0, 19);
+    EXPECT_EQ(p.text, CaseUpperStr(head));
+    EXPECT_EQ(DbGetFileProp(*db_, f, FileAttribute::Description, p, 3), -1);
+
+    ASSERT_EQ(DbSetFileProp(*db_, f, FileAttribute::Description, std::string_view("Main roads")), 0);
+    ASSERT_EQ(DbCommitFile(*db_, f), DbResult::Ok) << ErrCodeFull().value;
+    ASSERT_EQ(DbCloseFile(*db_, f), DbResult::Ok);
+    EXPECT_FALSE(DbIsFileOpen(*db_, f));
+
+    FileInfo info;
+    ASSERT_EQ(DbGetFileInfo(*db_, Path("roads.zgx"), info), DbResult::Ok);
+    EXPECT_EQ(info.description, "Main roads");
+    EXPECT_EQ(info.subkind, FileSubkind::Geographic);
+    EXPECT_GT(info.size, 0);
+
+    kinds_.clear();
+    const FileHandle g = DbOpenFile(*db_, Path("roads.zgx"), 0);
+    ASSERT_EQ(g.value, 1);
+    EXPECT_EQ(Text(g, FileAttribute::Description), "Main roads");
+    EXPECT_EQ(MapProjection().def.name, "LL");
+    EXPECT_EQ(DbGetFileInfo(*db_, Path("roads.zgx"), info), DbResult::NotFound);
+    EXPECT_EQ(DbCloseFiles(*db_), DbResult::Ok);
+    EXPECT_EQ(kinds_, (std::vector<int>{1, 2, 1, 1, 2, 2}));
+    EXPECT_EQ(DbCloseFiles(*db_), DbResult::Failed);
+    EXPECT_EQ(ErrCodeFull().value, 12410);
+}
+
+TEST_F(MapDb, CreateWithABadCoordinateSystemKeepsTheOldFamily)
+{
+    ASSERT_EQ(CreateGeo("parcels.zgx", "Parcels").value, 1);
+    ASSERT_EQ(DbCloseFiles(*db_), DbResult::Ok);
+    const std::string before = ReadAll(Path("parcels.zgx"));
+    const std::string recordsBefore = ReadAll(Path("parcels.zgr"));
+    ASSERT_FALSE(before.empty());
+
+    kinds_.clear();
+    const std::string description = "New";
+    const std::string unknown = "NOSUCH";
+    for (const std::string* bad : {static_cast<const std::string*>(nullptr), &unknown}) {
+        ClearError();
+        EXPECT_EQ(DbCreateFile(*db_, Path("parcels.zgx"), &description, bad, nullptr).value, -1);
+        EXPECT_EQ(ErrCodeFull().value, 33275);
+    }
+    EXPECT_EQ(kinds_, (std::vector<int>{1, 2, 1, 2}));
+    EXPECT_EQ(ReadAll(Path("parcels.zgx")), before);
+    EXPECT_EQ(ReadAll(Path("parcels.zgr")), recordsBefore);
+    const FileHandle f = DbOpenFile(*db_, Path("parcels.zgx"), 1);
+    ASSERT_GT(f.value, 0);
+    EXPECT_EQ(Text(f, FileAttribute::Description), "Parcels");
+}
+
+TEST_F(MapDb, SaveAsAndCopyRefuseTheSourceAndOpenFiles)
+{
+    const FileHandle a = CreateGeo("a.zgx", "A");
+    const FileHandle b = CreateGeo("b.zgx", "B");
+    ASSERT_GT(a.value, 0);
+    ASSERT_GT(b.value, 0);
+    const std::string bBytes = ReadAll(Path("b.zgx"));
+
+    for (const std::string& target : {Path("a.zgx"), Path("other/../a.zgx"), Path("b.zgx")}) {
+        kinds_.clear();
+        ClearError();
+        EXPECT_EQ(DbSaveFileAs(*db_, a, target, nullptr, 1), DbResult::Failed) << target;
+        EXPECT_EQ(ErrCodeFull().value, 62464);
+        EXPECT_EQ(kinds_, (std::vector<int>{1, 2}));
+        EXPECT_TRUE(DbIsFileOpen(*db_, a));
+        EXPECT_EQ(Text(a, FileAttribute::Description), "A");
+        for (bool move : {false, true})
+            EXPECT_EQ(DbCopyFiles(*db_, target, Path("a.zgx"), nullptr, nullptr, move), DbResult::Failed);
+    }
+    EXPECT_EQ(DbDeleteFiles(*db_, Path("b.zgx")), DbResult::Failed);
+    EXPECT_EQ(ReadAll(Path("b.zgx")), bBytes);
+    EXPECT_TRUE(fs::exists(Path("a.zgx")));
+
+    // A fresh name works: the slot now holds the copy, and the original stays on disk.
+    const std::string c = "Copy of A";
+    kinds_.clear();
+    ASSERT_EQ(DbSaveFileAs(*db_, a, Path("c.zgx"), &c, 1), DbResult::Ok) << ErrCodeFull().value;
+    EXPECT_EQ(kinds_.front(), 1);
+    EXPECT_EQ(kinds_.back(), 2);
+    EXPECT_EQ(Text(a, FileAttribute::Description), "Copy of A");
+    EXPECT_EQ(Text(a, FileAttribute::ShortName), "C");
+    FileInfo info;
+    ASSERT_EQ(DbGetFileInfo(*db_, Path("a.zgx"), info), DbResult::Ok);
+    EXPECT_EQ(info.description, "A");
+}
+
+TEST_F(MapDb, SameNameAndExtensionCountsAsOpen)
+{
+    ASSERT_GT(CreateGeo("x.zgx").value, 0);
+    const std::string ll = "LL";
+    kinds_.clear();
+    EXPECT_EQ(DbCreateFile(*db_, Path("other/x.zgx"), nullptr, &ll, nullptr).value, -1);
+    EXPECT_EQ(ErrCodeFull().value, 12494);
+    EXPECT_FALSE(fs::exists(Path("other/x.zgx")));
+    EXPECT_TRUE(kinds_.empty());
+    EXPECT_EQ(DbFindOpenFile(*db_, Path("other/x.zgx")).value, 1);
+    EXPECT_EQ(DbFindOpenFile(*db_, Path("other/x.zgx"), kFindWholePath).value, -1);
+    EXPECT_EQ(DbFindOpenFile(*db_, Path("X.ZGX")).value, 1);
+}
+
+TEST_F(MapDb, MasksSelectByKindAccessAndMark)
+{
+    const FileHandle geo = CreateGeo("m.zgx");
+    const FileHandle project = DbOpenFile(*db_, Path("m.zpr"), 0);
+    ASSERT_GT(geo.value, 0);
+    ASSERT_GT(project.value, 0);
+    struct Case
+    {
+        FileMask mask;
+        int count;
+    };
+    const Case cases[] = {{kMaskAllFiles, 2},
+                          {kMaskGeoFiles, 1},
+                          {kMaskPlainTables, 0},
+                          {kMaskPointTables, 0},
+                          {FileMask{kMaskProject | kMaskReadOnly | kMaskUnmarked}, 1},
+                          {FileMask{kMaskProject | kMaskWritable | kMaskUnmarked}, 0},
+                          {FileMask{kMaskGeographic | kMaskWritable | kMaskMarked}, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DbCountFilesByMask(*db_, c.mask), c.count) << c.mask.bits;
+    ASSERT_EQ(DbSetFileProp(*db_, geo, FileAttribute::FileMark, std::int32_t{1}), 0);
+    EXPECT_EQ(DbCountFilesByMask(*db_, FileMask{kMaskGeographic | kMaskWritable | kMaskMarked}), 1);
+    EXPECT_EQ(DbNextFileByMask(*db_, {}, kMaskAllFiles), geo);
+    EXPECT_EQ(DbNextFileByMask(*db_, geo, kMaskAllFiles), project);
+    EXPECT_EQ(DbNextFileByMask(*db_, project, kMaskAllFiles).value, -1);
+
+    const DlgListHandle list = DbFileListCreate(*db_, kMaskAllFiles);
+    ASSERT_EQ(DbFileListCount(list), 2);
+    EXPECT_EQ(DbFileListTag(list, 1), project);
+    EXPECT_EQ(DlgListGetText(list, 0, 0).value_or(""), "m.zgx");
+    DlgListFree(list);
+}
+
+TEST_F(MapDb, SlotsRunOutAt127AndClosedHandlesAreRejected)
+{
+    for (int i = 1; i <= 127; ++i)
+        ASSERT_EQ(DbOpenInSlot(*db_, Path("p" + std::to_string(i) + ".zpr"), {}, 0).value, i);
+    EXPECT_EQ(DbOpenInSlot(*db_, Path("p128.zpr"), {}, 0).value, -1);
+    EXPECT_EQ(ErrCodeFull().value, 37267);
+    ClearError();
+    EXPECT_EQ(DbOpenInSlot(*db_, Path("p128.zpr"), {}, 0, kOpenNoLayer).value, -1);
+    ASSERT_EQ(DbCloseFile(*db_, FileHandle{5}), DbResult::Ok);
+    EXPECT_EQ(DbFileSlotGet(*db_, FileHandle{5}), nullptr);
+    EXPECT_NE(DbFileSlotGet(*db_, FileHandle{5}, kSlotGetFree), nullptr);
+    EXPECT_EQ(DbFileSlotGet(*db_, FileHandle{0}, kSlotGetFree), nullptr);
+    EXPECT_EQ(db_->files.slots[0].engine, kSlotReserved);
+    EXPECT_EQ(db_->files.slots[kDbLastFileSlot].engine, kSlotReserved);
+    EXPECT_EQ(DbFileSlotGet(*db_, FileHandle{129}, kSlotGetFree), nullptr);
+    std::int64_t size = 0;
+    ClearError();
+    EXPECT_EQ(DbFileSize(*db_, FileHandle{5}, "", size), DbResult::Failed);
+    EXPECT_EQ(ErrCodeFull().value, 32882);
+}
+
+TEST_F(MapDb, NotificationsAreSuppressedByKindAndRestored)
+{
+    auto delivered = [&](NotifyKind k) {
+        kinds_.clear();
+        DbNotifyKind(*db_, k);
+        return !kinds_.empty();
+    };
+    DbNotify(*db_, NotifyOp::Suppress, 4);
+    EXPECT_FALSE(delivered(NotifyKind::LinksChanged));
+    EXPECT_TRUE(delivered(NotifyKind::BatchEnd));
+    DbNotify(*db_, NotifyOp::Suppress, 8);
+    DbNotify(*db_, NotifyOp::Resume, 4);
+    EXPECT_FALSE(delivered(NotifyKind::LayerLink));
+    EXPECT_EQ(db_->hook.state, kNotifyStateSuppressed);
+    DbNotify(*db_, NotifyOp::Resume, 8);
+    EXPECT_EQ(db_->hook.state, 0u);
+    EXPECT_TRUE(delivered(NotifyKind::LayerLink));
+
+    DbNotify(*db_, NotifyOp::Suppress, 16);
+    NotifyHook saved;
+    ASSERT_EQ(DbSaveNotifyHook(*db_, &saved), 0);
+    DbNotify(*db_, NotifyOp::SuppressAll, 0);
+    EXPECT_FALSE(delivered(NotifyKind::BatchBegin));
+    ASSERT_EQ(DbRestoreNotifyHook(*db_, &saved), 0);
+    EXPECT_EQ(db_->hook.suppressed, 16u);
+    EXPECT_EQ(db_->hook.state, kNotifyStateSuppressed);
+    EXPECT_TRUE(delivered(NotifyKind::BatchBegin));
+    EXPECT_EQ(DbSaveNotifyHook(*db_, nullptr), -1);
+    EXPECT_EQ(ErrCodeFull().value, 32884);
+
+    std::int16_t on = -1;
+    EXPECT_EQ(DbGetOption(*db_, 1, &on, 2), 0);
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(DbSetOption(*db_, 2, 0), 0);
+    EXPECT_EQ(DbGetOption(*db_, 2, &on, 2), 0);
+    EXPECT_EQ(on, 0);
+    EXPECT_EQ(DbSetOption(*db_, 3, 0), -1);
+}
+
+TEST_F(MapDb, GeographicIndexesListAndFindByName)
+{
+    const FileHandle f = CreateGeo("ix.zgx");
+    ASSERT_GT(f.value, 0);
+    EXPECT_EQ(DbCountIndexes(*db_, f, kIdxClassKey), 1);
+    EXPECT_EQ(DbCountIndexes(*db_, f, kIdxClassBuiltIn), 6);
+    EXPECT_TRUE(DbIndexExists(*db_, IndexId{5}));
+    EXPECT_FALSE(DbIndexExists(*db_, IndexId{6}));
+    EXPECT_TRUE(DbIndexExists(*db_, IndexId::Of(f, 5)));
+    EXPECT_FALSE(DbIndexExists(*db_, IndexId::Of(f, 6)));
+    EXPECT_EQ(DbFindIndexByName(*db_, f, "  spatial "), IndexId::Of(f, 5));
+    EXPECT_EQ(DbFindIndexByName(*db_, f, "nothing").value, -1);
+
+    const DlgListHandle list = DbIndexListCreate(*db_, f, {}, kIdxClassNotSpatial);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(DlgListCounts(list)->rows, 5);
+    EXPECT_EQ(DlgListGetTag(list, 0, 0).value_or(0), static_cast<std::uint32_t>(IndexId::Of(f, 0).value));
+    EXPECT_EQ(DbListFindTag(*db_, list, static_cast<std::uint32_t>(IndexId::Of(f, 1).value)), 1);
+    EXPECT_EQ(DbListFindTag(*db_, list, 999), -2);
+    DlgListFree(list);
+}
+
+TEST_F(MapDb, ExpressionsEvaluateAndCut)
+{
+    std::string value = "untouched";
+    EXPECT_EQ(DbEvalRecord(*db_, FeatureHandle{}, "1+2", kExprQuiet, value, 256), ExprType::Number);
+    double n = 0;
+    ASSERT_EQ(value.size(), sizeof n);
+    std::memcpy(&n, value.data(), sizeof n);
+    EXPECT_EQ(n, 3.0);
+    EXPECT_EQ(DbEvalRecord(*db_, FeatureHandle{}, "REPLICATE('x', 255)", kExprQuiet, value, 1000),
+              ExprType::Character);
+    EXPECT_EQ(value.size(), kExprValueMax);
+    EXPECT_EQ(DbEvalRecord(*db_, FeatureHandle{}, "'abc'", kExprQuiet, value, 2), ExprType::Character);
+    EXPECT_EQ(value, "ab");
+    value = "untouched";
+    EXPECT_EQ(DbEvalRecord(*db_, FeatureHandle{}, "1+", kExprQuiet, value, 256), ExprType::Error);
+    EXPECT_EQ(value, "untouched");
+    EXPECT_FALSE(DbIsExprValid(*db_, LayerId{0}, "NOSUCHCOLUMN + 1", 0));
+    EXPECT_TRUE(DbIsExprValid(*db_, LayerId{0}, "2 * 3", 0));
+    EXPECT_EQ(DbEvalTypeToValueType(ExprType::Character), 10);
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+// Opens the system text file that the build compiled and answers message boxes, for every test.
+#include "platform/msgbox.h"
+#include "qel/message.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SystemTexts : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_EQ(MsgFileOpen(TAVOR_SYSTEM_DIR "/MERO.LTX"), MsgFileResult::Ok);
+        MsgBoxSetResponder([](const MsgBoxRequest&) { return MsgBoxAnswer::Ok; });
+    }
+    void TearDown() override { MsgFileClose(); }
+};
+
+const testing::Environment* const kSystemTexts = testing::AddGlobalTestEnvironment(new SystemTexts);
+
+} // namespace
