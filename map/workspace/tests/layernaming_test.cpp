@@ -1,6 +1,7 @@
 // Layer controls of dialog-state blocks named through the real layer manager.
 #include "workspace/dlgstate.h"
 #include "workspace/layernaming.h"
+#include "workspace/start.h"
 
 #include "db/database.h"
 #include "lyrnew/flags.h"
@@ -100,6 +101,36 @@ TEST_F(LayerNaming, NamesComeFromTheLayerManager)
     EXPECT_EQ(naming.findLayer("RIVERS:Roads"), rivers_);
     EXPECT_EQ(naming.findLayer("RIVERS:Lakes"), LayerId{});
     EXPECT_EQ(naming.describeField, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TokResult FormReader(TokStream&, void*, TokParam, TokParam, int, void*)
+{
+    return TokResult::Ok;
+}
+
+TEST(WorkspaceStart, DialogServicesComeAndGoBesideTheFormServices)
+{
+    const TokWorkspaceServices saved = TokGetWorkspaceServices();
+    TokWorkspaceServices forms = saved;
+    forms.formReader = FormReader;
+    TokSetWorkspaceServices(forms);
+
+    WksStart();
+    EXPECT_EQ(TokGetWorkspaceServices().dialogReader, TOKBLK_RDLG);
+    EXPECT_EQ(TokGetWorkspaceServices().dialogWriter, TOKBLK_WDLG);
+    EXPECT_EQ(TokGetWorkspaceServices().formReader, FormReader);
+    TokBlkTable table;
+    const int entry = TokBlkAdd(table, {.name = "Layer", .b = kLayerDialog, .mask = 1, .flags = TokBlockFlag::kDialog});
+    EXPECT_EQ(TokBlkEntry(table, entry)->reader, TOKBLK_RDLG);
+
+    WksStop();
+    EXPECT_EQ(TokGetWorkspaceServices().dialogReader, nullptr);
+    EXPECT_EQ(TokGetWorkspaceServices().formReader, FormReader);
+    TokSetWorkspaceServices(saved);
 }
 
 } // namespace
