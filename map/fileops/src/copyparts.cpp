@@ -9,7 +9,6 @@
 #include "sys/fileset.h"
 
 #include <messages/db.h>
-
 #include <vector>
 
 namespace {
@@ -25,7 +24,8 @@ DbResult SdbCopyGeoHeader(MapDatabase& db, FileHandle file, FileHandle copy, con
 {
     const FileSlot* from = DbFileSlotGet(db, file);
     const FileSlot* to = DbFileSlotGet(db, copy);
-    if (from == nullptr || to == nullptr || from->kind != FileKind::Geographic || to->kind != FileKind::Geographic)
+    if (from == nullptr || to == nullptr || from->kind != FileKind::Geographic ||
+        to->kind != FileKind::Geographic)
         return DbResult::Ok;
     GeoFileEngine& engine = *db.geo;
     if (BfCopyHeaderInfo(engine, Geo(*to), Geo(*from)) < 0)
@@ -38,7 +38,8 @@ DbResult SdbCopyGeoHeader(MapDatabase& db, FileHandle file, FileHandle copy, con
     std::vector<std::uint8_t> block;
     for (int slot = kCopiedBlockFirst; slot <= kCopiedBlockLast; ++slot) {
         block.clear();
-        if (BfReadUserBlock(engine, Geo(*from), slot, &block) < 0 || BfWriteUserBlock(engine, Geo(*to), slot, block) < 0)
+        if (BfReadUserBlock(engine, Geo(*from), slot, &block) < 0 ||
+            BfWriteUserBlock(engine, Geo(*to), slot, block) < 0)
             return DbResult::Failed;
     }
     return DbResult::Ok;

@@ -1,9 +1,8 @@
 // The header blocks and companion settings that a rewrite carries to its copy, through the real
 // map database and geographic engine.
-#include "fileops/copyparts.h"
-
 #include "bfnew/gfengine.h"
 #include "db/db.h"
+#include "fileops/copyparts.h"
 #include "geometry/coordsys.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/store.h"

@@ -1,8 +1,7 @@
 // Replacing an open geographic file by its copy through the real map database and engines, with
 // failures injected into the family on disk.
-#include "fileops/replace.h"
-
 #include "db/db.h"
+#include "fileops/replace.h"
 #include "geometry/coordsys.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/store.h"
@@ -28,7 +27,8 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir)
         if (!entry.is_regular_file())
             continue;
         std::string bytes(entry.file_size(), '\0');
-        std::ifstream(entry.path(), std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ifstream(entry.path(), std::ios::binary)
+            .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         files[entry.path().filename().string()] = bytes;
     }
     return files;
@@ -108,7 +108,8 @@ TEST_F(Replace, TheCopyTakesTheOriginalsPlaceHandleAndSlot)
 {
     const FileHandle original = Create("roads.zgx", "Original");
     const FileHandle copy = Create("copy.zgx", "Copy");
-    ASSERT_EQ(SdbReplaceFile(*db_, original, copy, kReplaceDeleteBackup), DbResult::Ok) << ErrCodeFull().value;
+    ASSERT_EQ(SdbReplaceFile(*db_, original, copy, kReplaceDeleteBackup), DbResult::Ok)
+        << ErrCodeFull().value;
     EXPECT_TRUE(DbIsFileOpen(*db_, original));
     EXPECT_FALSE(DbIsFileOpen(*db_, copy));
     EXPECT_EQ(Description(original), "Copy");

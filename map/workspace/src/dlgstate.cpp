@@ -1,8 +1,6 @@
 // Dialog-state blocks: writing and reading a state record control by control. See dlgstate.h.
 #include "workspace/dlgstate.h"
 
-#include "workspace/grafattr.h"
-
 #include "platform/colour.h"
 #include "platform/dlgschema.h"
 #include "qel/error.h"
@@ -11,11 +9,11 @@
 #include "tok/file.h"
 #include "tok/scanner.h"
 #include "tok/values.h"
-
-#include <messages/workspace.h>
+#include "workspace/grafattr.h"
 
 #include <charconv>
 #include <cstring>
+#include <messages/workspace.h>
 #include <vector>
 
 namespace {
@@ -90,9 +88,10 @@ FieldId FindFieldReference(std::string_view text)
         return {};
     const std::size_t second = text.find(':', first + 1);
     const std::string_view prefix = text.substr(0, first);
-    const std::string_view name =
-        text.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
-    const std::string_view column = second == std::string_view::npos ? std::string_view() : text.substr(second + 1);
+    const std::string_view name = text.substr(
+        first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
+    const std::string_view column =
+        second == std::string_view::npos ? std::string_view() : text.substr(second + 1);
     LayerId layer = FindLayer(std::string(prefix) + ":" + std::string(name));
     if (!layer.Valid() && Naming().findLayerByName != nullptr)
         layer = Naming().findLayerByName(name);
@@ -268,7 +267,8 @@ private:
             return;
         }
         case DlgControlType::Colour:
-            WriteOneText(out_, ClrName(ColourValue{static_cast<std::uint32_t>(attrs.GetReal(i).value_or(0))}));
+            WriteOneText(out_,
+                         ClrName(ColourValue{static_cast<std::uint32_t>(attrs.GetReal(i).value_or(0))}));
             return;
         case DlgControlType::FillStyle:
             WriteOneText(out_, StyleFillName(number));
@@ -313,7 +313,8 @@ private:
         const std::span<std::byte> bytes = attrs.Data(i);
         GraphicAttrRecord record;
         std::memcpy(&record, bytes.data(), sizeof record);
-        WksWriteGraphicAttr(out_, WksGraphicAttrFromRecord(record), static_cast<std::uint16_t>(attrs.Control(i).extra));
+        WksWriteGraphicAttr(out_, WksGraphicAttrFromRecord(record),
+                            static_cast<std::uint16_t>(attrs.Control(i).extra));
     }
 
     void Part(const DlgAttrRecord& attrs, int i)
@@ -375,8 +376,8 @@ private:
         }
         if (IsPart(control.type))
             return Part(attrs, i);
-        if (control.type != DlgControlType::Layer && control.type != DlgControlType::Field && !IsSpecial(control.type) &&
-            control.ValueKind() == DlgValueKind::None) {
+        if (control.type != DlgControlType::Layer && control.type != DlgControlType::Field &&
+            !IsSpecial(control.type) && control.ValueKind() == DlgValueKind::None) {
             ReportNoValue();
             return false;
         }
@@ -528,7 +529,8 @@ TokResult TOKBLK_RDLG(TokStream& in, void* data, TokParam, TokParam b, int, void
 
 TokResult TOKBLK_WDLG(TokStream& out, void* data, TokParam, TokParam b, int, void*)
 {
-    return data != nullptr && WksWriteDialogState(out, DialogIdOf(b), data) ? TokResult::Ok : TokResult::Failed;
+    return data != nullptr && WksWriteDialogState(out, DialogIdOf(b), data) ? TokResult::Ok
+                                                                            : TokResult::Failed;
 }
 
 bool WksDialogStateSize(TokBlockDef& entry)

@@ -17,8 +17,8 @@
 namespace {
 
 /// The parts in the order in which they are written and read.
-constexpr std::array<std::uint16_t, 6> kPartOrder{kPartLine, kPartFill, kPartShadow, kPartRect, kPartSymbol,
-                                                  kPartText};
+constexpr std::array<std::uint16_t, 6> kPartOrder{kPartLine, kPartFill,   kPartShadow,
+                                                  kPartRect, kPartSymbol, kPartText};
 
 bool IsBlank(int c)
 {
@@ -249,7 +249,8 @@ bool ReadPartLine(TokStream& in, GraphicAttr& attr, std::uint16_t part)
 }
 
 /// Runs a single-part handler over the part held in data.
-template <typename Part> bool WriteOnePart(TokStream& out, void* data, Part GraphicAttr::*member, std::uint16_t part)
+template <typename Part>
+bool WriteOnePart(TokStream& out, void* data, Part GraphicAttr::*member, std::uint16_t part)
 {
     if (data == nullptr)
         return false;
@@ -258,7 +259,8 @@ template <typename Part> bool WriteOnePart(TokStream& out, void* data, Part Grap
     return WksWritePart(out, attr, part);
 }
 
-template <typename Part> bool ReadOnePart(TokStream& in, void* data, Part GraphicAttr::*member, std::uint16_t part)
+template <typename Part>
+bool ReadOnePart(TokStream& in, void* data, Part GraphicAttr::*member, std::uint16_t part)
 {
     if (data == nullptr)
         return false;
@@ -324,8 +326,13 @@ TextAttr WksTextAttrFromRecord(const TextAttrRecord& r)
 
 GraphicAttrRecord WksGraphicAttrRecord(const GraphicAttr& attr)
 {
-    return {attr.drawFlags, attr.line,   attr.fill, attr.shadow,
-            attr.rect,      attr.symbol, WksTextAttrRecord(attr.text)};
+    return {attr.drawFlags,
+            attr.line,
+            attr.fill,
+            attr.shadow,
+            attr.rect,
+            attr.symbol,
+            WksTextAttrRecord(attr.text)};
 }
 
 GraphicAttr WksGraphicAttrFromRecord(const GraphicAttrRecord& r)
@@ -374,7 +381,8 @@ bool WksReadPart(TokStream& in, GraphicAttr& attr, std::uint16_t part)
 
 TokResult STOKWSGRAFATTR(TokStream& out, void* data, TokParam a, TokParam, int, void*)
 {
-    return ResultOf(data != nullptr && WksWriteGraphicAttr(out, *static_cast<const GraphicAttr*>(data), MaskOf(a)));
+    return ResultOf(data != nullptr &&
+                    WksWriteGraphicAttr(out, *static_cast<const GraphicAttr*>(data), MaskOf(a)));
 }
 
 TokResult STOKRSGRAFATTR(TokStream& in, void* data, TokParam a, TokParam, int, void*)

@@ -25,8 +25,17 @@ constexpr std::string_view kIndexExtension = ".ndx";
 
 /// The time stamped on a file taken over, so that the table layer sees it as older than the table
 /// and checks it before use.
-constexpr std::tm kStampTime{.tm_sec = 0, .tm_min = 1, .tm_hour = 0, .tm_mday = 1, .tm_mon = 0, .tm_year = 80,
-                             .tm_wday = 0, .tm_yday = 0, .tm_isdst = -1, .tm_gmtoff = 0, .tm_zone = nullptr};
+constexpr std::tm kStampTime{.tm_sec = 0,
+                             .tm_min = 1,
+                             .tm_hour = 0,
+                             .tm_mday = 1,
+                             .tm_mon = 0,
+                             .tm_year = 80,
+                             .tm_wday = 0,
+                             .tm_yday = 0,
+                             .tm_isdst = -1,
+                             .tm_gmtoff = 0,
+                             .tm_zone = nullptr};
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -54,7 +63,9 @@ fs::path FolderOf(const fs::path& path)
 /// and lies in the folder.
 bool IsOwnIndexFile(const fs::path& path, const fs::path& folder)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     if (!EqualsIgnoringCase(path.extension().string(), kIndexExtension))
@@ -73,7 +84,9 @@ fs::path IndexName(const fs::path& table, int number)
 
 bool Exists(const fs::path& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return lstat(path.c_str(), &info) == 0;
 }
 
@@ -95,7 +108,8 @@ bool Stamp(const fs::path& path)
 
 } // namespace
 
-std::vector<std::string> WksAdoptIndexFiles(const std::string& tablePath, const std::vector<std::string>& names)
+std::vector<std::string> WksAdoptIndexFiles(const std::string& tablePath,
+                                            const std::vector<std::string>& names)
 {
     std::vector<std::string> adopted;
     const fs::path table(tablePath);

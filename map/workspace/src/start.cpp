@@ -1,10 +1,9 @@
 // Start-up and shutdown of the workspace files' services. See start.h.
 #include "workspace/start.h"
 
+#include "tok/blocks.h"
 #include "workspace/dlgstate.h"
 #include "workspace/layernaming.h"
-
-#include "tok/blocks.h"
 
 void WksStart()
 {

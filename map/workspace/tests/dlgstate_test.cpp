@@ -1,12 +1,11 @@
-#include "workspace/dlgstate.h"
-#include "workspace/grafattr.h"
-
 #include "platform/colour.h"
 #include "platform/dlgschema.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/stylelib.h"
 #include "tok/file.h"
+#include "workspace/dlgstate.h"
+#include "workspace/grafattr.h"
 
 #include <cmath>
 #include <cstring>
@@ -74,7 +73,8 @@ LayerId FindLayer(std::string_view name)
 LayerId FindLayerByName(std::string_view name)
 {
     for (std::int16_t i = 0; i < 2; ++i)
-        if (name == std::string_view(kLayers[i].fullName).substr(std::string_view(kLayers[i].fullName).find(':') + 1))
+        if (name ==
+            std::string_view(kLayers[i].fullName).substr(std::string_view(kLayers[i].fullName).find(':') + 1))
             return {i};
     return {};
 }
@@ -113,7 +113,8 @@ void RegisterSchemas()
           {8, "Field", DlgControlType::Field, DlgBind(&State::field)},
           {9, "OtherField", DlgControlType::Field, DlgBind(&State::otherField)},
           {10, "Hidden", DlgControlType::Check, DlgBind(&State::hidden), DlgControlFlags::NotSaved},
-          {11, "Frame", DlgControlType::Nested, DlgBind(&State::frame), DlgControlFlags::None, 0, kFrameDialog},
+          {11, "Frame", DlgControlType::Nested, DlgBind(&State::frame), DlgControlFlags::None, 0,
+           kFrameDialog},
           {12, "Style", DlgControlType::GraphicAttr, DlgBind(&State::style), DlgControlFlags::None, 0,
            kPartLine | kPartFill | kPartSymbol},
           {13, "Outline", DlgControlType::LinePart, DlgBind(&State::outline)}}}));
@@ -248,15 +249,15 @@ TEST_F(DialogState, ReadingSetsOnlyTheNamedControls)
         const char* text;
         bool ok;
     } cases[] = {
-        {" { }", false},                                        // no control at all
-        {" { Count { 5 }", false},                              // the input ends in the body
+        {" { }", false},                                                   // no control at all
+        {" { Count { 5 }", false},                                         // the input ends in the body
         {" { Count { 5 } Gone { deep { nested } } Ratio { 2.5 } }", true}, // unknown names are passed over
-        {" { Hidden { 1 } }", true},                            // not saved, but read when named
-        {" { Layer { } Count { 9 } }", true},                   // a missing layer is none
+        {" { Hidden { 1 } }", true},                                       // not saved, but read when named
+        {" { Layer { } Count { 9 } }", true},                              // a missing layer is none
         {" { Field { } Count { 9 } }", true},
-        {" { Count { } }", false},                              // other controls need a value
+        {" { Count { } }", false}, // other controls need a value
         {" { Count { 5 6 } }", false},
-        {"Count { 5 } }", false},                               // no "{"
+        {"Count { 5 } }", false}, // no "{"
     };
     for (const auto& c : cases) {
         State s = Sample();
@@ -346,7 +347,8 @@ TEST_F(DialogFiles, ADialogFileIsWrittenReadAndUpdatedInPlace)
 TEST_F(DialogFiles, BlockTablesUseTheDialogHandlersAndPoolSizedRecords)
 {
     TokBlkTable table;
-    const int entry = TokBlkAdd(table, {.name = "Frame", .b = kFrameDialog, .mask = 1, .flags = TokBlockFlag::kDialog});
+    const int entry =
+        TokBlkAdd(table, {.name = "Frame", .b = kFrameDialog, .mask = 1, .flags = TokBlockFlag::kDialog});
     {
         TokBlockDataLock lock(table, entry);
         ASSERT_TRUE(lock);
@@ -359,7 +361,8 @@ TEST_F(DialogFiles, BlockTablesUseTheDialogHandlersAndPoolSizedRecords)
     ASSERT_TRUE(TokFileWrite(path, 1, table, nullptr, 1));
 
     TokBlkTable again;
-    const int other = TokBlkAdd(again, {.name = "Frame", .b = kFrameDialog, .mask = 1, .flags = TokBlockFlag::kDialog});
+    const int other =
+        TokBlkAdd(again, {.name = "Frame", .b = kFrameDialog, .mask = 1, .flags = TokBlockFlag::kDialog});
     ASSERT_TRUE(TokFileRead(path, 1, again, nullptr, true, 1));
     TokBlockDataLock lock(again, other);
     ASSERT_TRUE(lock);

@@ -76,7 +76,8 @@ TEST(GraphicAttrText, WholeAttributeRoundTripsWithTheTextWordsInTheirOrder)
     const GraphicAttr a = Sample();
     const std::string text = Written(a, kPartAll);
     // The text line: face, then top, bottom, left and right margins, colour, rotation, sizes, bytes.
-    EXPECT_NE(text.find("\"DejaVu Sans\" 2 4 1 3 RGB(10,20,30) 2949120 1200 50 1400 2 2 1 2\n"), std::string::npos);
+    EXPECT_NE(text.find("\"DejaVu Sans\" 2 4 1 3 RGB(10,20,30) 2949120 1200 50 1400 2 2 1 2\n"),
+              std::string::npos);
     GraphicAttr b;
     ASSERT_TRUE(ReadInto(text, b, kPartAll));
     EXPECT_EQ(b, a);

@@ -1,8 +1,4 @@
 // Layer controls of dialog-state blocks named through the real layer manager.
-#include "workspace/dlgstate.h"
-#include "workspace/layernaming.h"
-#include "workspace/start.h"
-
 #include "db/database.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
@@ -10,6 +6,9 @@
 #include "platform/dlgschema.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "workspace/dlgstate.h"
+#include "workspace/layernaming.h"
+#include "workspace/start.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +29,12 @@ protected:
     {
         ErrReset();
         ASSERT_EQ(MsgFileOpen(TAVOR_SYSTEM_DIR "/MERO.LTX"), MsgFileResult::Ok);
-        ASSERT_TRUE(DlgRegister({kLayerDialog,
-                                 "layer.ui",
-                                 sizeof(LayerState),
-                                 {{1, "Layer", DlgControlType::Layer, DlgBind(&LayerState::layer)},
-                                  {2, "LayerText", DlgControlType::Layer, DlgBind(&LayerState::layerText)}}}));
+        ASSERT_TRUE(
+            DlgRegister({kLayerDialog,
+                         "layer.ui",
+                         sizeof(LayerState),
+                         {{1, "Layer", DlgControlType::Layer, DlgBind(&LayerState::layer)},
+                          {2, "LayerText", DlgControlType::Layer, DlgBind(&LayerState::layerText)}}}));
         db_ = DbCreateDatabase(nullptr);
         ASSERT_TRUE(db_);
         ASSERT_EQ(LyrStoreCreate(*db_), 0);
@@ -124,7 +124,8 @@ TEST(WorkspaceStart, DialogServicesComeAndGoBesideTheFormServices)
     EXPECT_EQ(TokGetWorkspaceServices().dialogWriter, TOKBLK_WDLG);
     EXPECT_EQ(TokGetWorkspaceServices().formReader, FormReader);
     TokBlkTable table;
-    const int entry = TokBlkAdd(table, {.name = "Layer", .b = kLayerDialog, .mask = 1, .flags = TokBlockFlag::kDialog});
+    const int entry =
+        TokBlkAdd(table, {.name = "Layer", .b = kLayerDialog, .mask = 1, .flags = TokBlockFlag::kDialog});
     EXPECT_EQ(TokBlkEntry(table, entry)->reader, TOKBLK_RDLG);
 
     WksStop();

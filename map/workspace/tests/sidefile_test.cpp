@@ -1,6 +1,5 @@
-#include "workspace/sidefile.h"
-
 #include "qel/error.h"
+#include "workspace/sidefile.h"
 
 #include <ctime>
 #include <filesystem>
@@ -31,10 +30,7 @@ protected:
         ErrSet(ErrorCode{0});
     }
 
-    static void Make(const fs::path& path, const std::string& content)
-    {
-        std::ofstream(path) << content;
-    }
+    static void Make(const fs::path& path, const std::string& content) { std::ofstream(path) << content; }
     static std::string Content(const fs::path& path)
     {
         std::string text(fs::file_size(path), '\0');
@@ -63,7 +59,8 @@ TEST_F(IndexFiles, FilesTakeTheNextFreeNumbersAndTheOldStamp)
     Make(Data("A.NDX"), "a");
     Make(Data("B.ndx"), "b");
     Make(Data("C.NDX"), "c");
-    const std::vector<std::string> adopted = WksAdoptIndexFiles(table_, {"A.NDX", "Z.NDX", "B.ndx", ".\\C.NDX"});
+    const std::vector<std::string> adopted =
+        WksAdoptIndexFiles(table_, {"A.NDX", "Z.NDX", "B.ndx", ".\\C.NDX"});
     ASSERT_EQ(adopted.size(), 3u);
     EXPECT_EQ(ErrCodeFull().value, 12491) << "Z.NDX does not exist";
     const char* expected[] = {"COUNTY.N02", "COUNTY.N03", "COUNTY.N04"};
@@ -71,7 +68,9 @@ TEST_F(IndexFiles, FilesTakeTheNextFreeNumbersAndTheOldStamp)
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(adopted[i], Data(expected[i]).string());
         EXPECT_EQ(Content(Data(expected[i])), contents[i]);
-        struct stat info{};
+        struct stat info
+        {
+        };
         ASSERT_EQ(stat(adopted[i].c_str(), &info), 0);
         EXPECT_EQ(info.st_mtime, StampTime());
     }
@@ -88,7 +87,7 @@ TEST_F(IndexFiles, OnlyRegularIndexFilesInTheTablesFolderAreTouched)
     fs::create_directories(Data("sub"));
     Make(Data("sub") / "Y.NDX", "y");
     const std::string outside = (root_ / "elsewhere" / "X.NDX").string();
-    const std::vector<std::string> refused = {"../elsewhere/X.NDX", outside, "NOTES.TXT", "COUNTY.DBF",
+    const std::vector<std::string> refused = {"../elsewhere/X.NDX", outside,    "NOTES.TXT", "COUNTY.DBF",
                                               "FOLDER.NDX",         "LINK.NDX", "sub/Y.NDX"};
     for (const std::string& name : refused) {
         ErrSet(ErrorCode{0});

@@ -80,17 +80,23 @@ bool WksReadPart(TokStream& in, GraphicAttr& attr, std::uint16_t part);
 // Writers return Ok when the close was written; readers when the group was read to its "}".
 TokResult STOKWSGRAFATTR(TokStream& out, void* data, TokParam a, TokParam b, int instance, void* argument);
 TokResult STOKRSGRAFATTR(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
-TokResult STOKWSGRAFLINEATTR(TokStream& out, void* data, TokParam a, TokParam b, int instance, void* argument);
+TokResult STOKWSGRAFLINEATTR(TokStream& out, void* data, TokParam a, TokParam b, int instance,
+                             void* argument);
 TokResult STOKRSGRAFLINEATTR(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
-TokResult STOKWSGRAFFILLATTR(TokStream& out, void* data, TokParam a, TokParam b, int instance, void* argument);
+TokResult STOKWSGRAFFILLATTR(TokStream& out, void* data, TokParam a, TokParam b, int instance,
+                             void* argument);
 TokResult STOKRSGRAFFILLATTR(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
 TokResult STOKWSGRAFSHADOWATTR(TokStream& out, void* data, TokParam a, TokParam b, int instance,
                                void* argument);
-TokResult STOKRSGRAFSHADOWATTR(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
-TokResult STOKWSGRAFRECTATTR(TokStream& out, void* data, TokParam a, TokParam b, int instance, void* argument);
+TokResult STOKRSGRAFSHADOWATTR(TokStream& in, void* data, TokParam a, TokParam b, int instance,
+                               void* argument);
+TokResult STOKWSGRAFRECTATTR(TokStream& out, void* data, TokParam a, TokParam b, int instance,
+                             void* argument);
 TokResult STOKRSGRAFRECTATTR(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
 TokResult STOKWSGRAFSYMBOLATTR(TokStream& out, void* data, TokParam a, TokParam b, int instance,
                                void* argument);
-TokResult STOKRSGRAFSYMBOLATTR(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
-TokResult STOKWSGRAFTEXTATTR(TokStream& out, void* data, TokParam a, TokParam b, int instance, void* argument);
+TokResult STOKRSGRAFSYMBOLATTR(TokStream& in, void* data, TokParam a, TokParam b, int instance,
+                               void* argument);
+TokResult STOKWSGRAFTEXTATTR(TokStream& out, void* data, TokParam a, TokParam b, int instance,
+                             void* argument);
 TokResult STOKRSGRAFTEXTATTR(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);

@@ -30,7 +30,8 @@ inline constexpr std::size_t kWksFieldCodeNameMax = 10;
 /// folder records error 13008 with its path and is left alone; when every index name is taken,
 /// error 12496 with the table's path; a failed rename or stamp records the system's error with
 /// the file's path. Returns the new paths of the files taken over.
-std::vector<std::string> WksAdoptIndexFiles(const std::string& tablePath, const std::vector<std::string>& names);
+std::vector<std::string> WksAdoptIndexFiles(const std::string& tablePath,
+                                            const std::vector<std::string>& names);
 
 /// Reads the body of an "NdxFiles" block (a braced group of braced one-string lists) and takes
 /// the files over as WksAdoptIndexFiles does. False when the "{" is missing; the block ends at the
