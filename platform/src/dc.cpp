@@ -222,11 +222,11 @@ void FillPath(Target& t, const QPainterPath& path, const QBrush& brush, RasterCo
     t.painter->fillPath(path, brush);
 }
 
-void FillShape(Target& t, const QPainterPath& path, ShapeParts parts)
+void FillShape(Target& t, const QPainterPath& path, ShapePartsMode parts)
 {
-    if (HasPart(parts, ShapeParts::FillBackground))
+    if (HasPart(parts, ShapePartsMode::FillBackground))
         FillPath(t, path, QBrush(ToQ(t.state->background.colour)), RasterCode::Copy);
-    if (HasPart(parts, ShapeParts::Fill))
+    if (HasPart(parts, ShapePartsMode::Fill))
         FillPath(t, path, FillBrush(t), t.state->brush.raster);
 }
 
@@ -380,7 +380,7 @@ void DcDot(DcHandle dc, DevicePoint point, Rgb colour, RasterCode raster)
     t.painter->fillRect(QRectF(point.x, t.height - 1 - point.y, 1, 1), ToQ(colour));
 }
 
-void DcRectangle(DcHandle dc, const DeviceRect& rect, ShapeParts parts)
+void DcRectangle(DcHandle dc, const DeviceRect& rect, ShapePartsMode parts)
 {
     Target t = Begin(dc);
     if (!t || rect.IsEmpty())
@@ -388,7 +388,7 @@ void DcRectangle(DcHandle dc, const DeviceRect& rect, ShapeParts parts)
     QPainterPath path;
     path.addRect(t.Area(rect));
     FillShape(t, path, parts);
-    if (HasPart(parts, ShapeParts::Outline) && UsePen(t)) {
+    if (HasPart(parts, ShapePartsMode::Outline) && UsePen(t)) {
         const DevicePoint corners[] = {{rect.xmin, rect.ymin},
                                        {rect.xmax - 1, rect.ymin},
                                        {rect.xmax - 1, rect.ymax - 1},
@@ -443,7 +443,7 @@ DeviceRect RegionBounds(RegionHandle region)
             static_cast<int>(std::ceil(r.right())), static_cast<int>(std::ceil(r.bottom()))};
 }
 
-void DcDrawRegion(DcHandle dc, RegionHandle region, ShapeParts parts)
+void DcDrawRegion(DcHandle dc, RegionHandle region, ShapePartsMode parts)
 {
     auto it = Draw().regions.find(region.value);
     Target t = Begin(dc);
@@ -451,7 +451,7 @@ void DcDrawRegion(DcHandle dc, RegionHandle region, ShapeParts parts)
         return;
     const QPainterPath path = t.Flip().map(it->second);
     FillShape(t, path, parts);
-    if (HasPart(parts, ShapeParts::Outline) && UsePen(t)) {
+    if (HasPart(parts, ShapePartsMode::Outline) && UsePen(t)) {
         // The outline runs through the centres of the boundary pixels, as rectangles' outlines do.
         const QPainterPath inset =
             QTransform::fromTranslate(SmoothPen(t) ? 0.5 : 0, SmoothPen(t) ? -0.5 : -1).map(path);

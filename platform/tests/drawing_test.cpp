@@ -34,7 +34,7 @@ Rgb PixelAt(WindowHandle window, int x, int y)
 void Fill(DcHandle dc, const DeviceRect& rect, Rgb colour)
 {
     DcSetBrush(dc, SolidBrush(colour));
-    DcRectangle(dc, rect, ShapeParts::Fill);
+    DcRectangle(dc, rect, ShapePartsMode::Fill);
 }
 
 QByteArray Bytes(const QImage& image)
@@ -131,11 +131,11 @@ TEST_F(DrawingTest, InvertedFiguresDrawnTwiceRestoreTheImageExactly)
         DcSetBrush(dc.Get(), SolidBrush(kRgbBlack, RasterCode::Invert));
         const DevicePoint zigzag[] = {{3, 3}, {200, 150}, {40, 170}, {250, 10}};
         DcPolyline(dc.Get(), zigzag);
-        DcRectangle(dc.Get(), {20, 30, 120, 90}, ShapeParts::Fill | ShapeParts::Outline);
+        DcRectangle(dc.Get(), {20, 30, 120, 90}, ShapePartsMode::Fill | ShapePartsMode::Outline);
         const std::vector<std::vector<DevicePoint>> parts{{{50, 50}, {280, 60}, {160, 190}},
                                                           {{100, 80}, {200, 80}, {150, 140}}};
         const RegionHandle region = RegionFromPolygons(parts);
-        DcDrawRegion(dc.Get(), region, ShapeParts::Fill | ShapeParts::Outline);
+        DcDrawRegion(dc.Get(), region, ShapePartsMode::Fill | ShapePartsMode::Outline);
         RegionDelete(region);
         DcDot(dc.Get(), {7, 9}, kRgbBlack, RasterCode::Invert);
     };
@@ -157,7 +157,7 @@ TEST_F(DrawingTest, FillsAreNotSmoothedAndRegionsUseEvenOdd)
         DcGuard dc(child);
         Fill(dc.Get(), {0, 0, 150, 150}, kRgbWhite);
         DcSetBrush(dc.Get(), SolidBrush(kRed));
-        DcDrawRegion(dc.Get(), region, ShapeParts::Fill);
+        DcDrawRegion(dc.Get(), region, ShapePartsMode::Fill);
     }
     const QImage& image = *WindowImage(child);
     for (int y = 0; y < image.height(); ++y)

@@ -72,8 +72,8 @@ TEST_F(WorkAreas, CreateRefusesBadColumns)
         EngineCode code;
     };
     const Case cases[] = {
-        {{"A", 'C', 255, 0, 0}, kEngBadWidth},
-        {{"A", 'N', 20, 0, 0}, kEngBadWidth},
+        {{"A", 'C', 255, 0, 0}, 0}, // the widest character column
+        {{"A", 'N', 24, 15, 0}, 0}, // a wide number as other programs write them
         {{"A", 'N', 0, 0, 0}, kEngBadWidth},
         {{"A", 'N', 5, 4, 0}, kEngBadDecimals},
         {{"", 'C', 5, 0, 0}, kEngBadColumnName},

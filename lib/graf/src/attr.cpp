@@ -2,6 +2,8 @@
 #include "graf/attr.h"
 
 #include "graf/connect.h"
+#include "graf/fill.h"
+#include "graf/lines.h"
 #include "graf/shapes.h"
 #include "state.h"
 
@@ -16,16 +18,6 @@ constexpr ColourValue kWhite{0x01FFFFFF};
 constexpr std::int16_t kSolidPattern = 1;
 
 } // namespace
-
-void SGrafInstallStyleServices(const GrafStyleServices& services)
-{
-    A().services = services;
-}
-
-const GrafStyleServices& SGrafStyleServices()
-{
-    return A().services;
-}
 
 int SGrafSetAttr(const GraphicAttr& attr, std::uint16_t mask)
 {
@@ -77,11 +69,7 @@ int SGrafSetLineAttr(const LineAttr& line)
 {
     AttrState& a = A();
     a.current.line = line;
-    if (a.services.setLineStyle == nullptr) {
-        a.lineValid = false;
-        return 0;
-    }
-    const int result = a.services.setLineStyle(line.style, line.width, line.colour, line.flags);
+    const int result = SGrafSetLineStyle(line.style, line.width, line.colour, line.flags);
     a.lineValid = result != 0;
     return result;
 }
@@ -90,11 +78,7 @@ int SGrafSetFillAttr(const FillAttr& fill)
 {
     AttrState& a = A();
     a.current.fill = fill;
-    if (a.services.setFillStyle == nullptr) {
-        a.fillValid = false;
-        return 0;
-    }
-    const int result = a.services.setFillStyle(fill);
+    const int result = SGrafSetFillValues(fill.foreground, fill.background, fill.pattern, fill.density);
     a.fillValid = result != 0;
     return result;
 }

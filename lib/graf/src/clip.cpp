@@ -2,8 +2,9 @@
 #include "graf/clip.h"
 
 #include "geometry/mapgeom.h"
-#include "graf/canvas.h"
-#include "penpath.h"
+#include "graf/primitives.h"
+#include "graf/transform.h"
+#include "surface.h"
 
 #include <array>
 #include <cmath>
@@ -65,8 +66,7 @@ private:
 class Clipper
 {
 public:
-    Clipper(const MapRect& clip, const GrafCanvas& canvas, PointArea& out, bool measure)
-        : clip_(clip), canvas_(canvas), out_(out), measure_(measure)
+    Clipper(const MapRect& clip, PointArea& out, bool measure) : clip_(clip), out_(out), measure_(measure)
     {
         out_.Clear();
     }
@@ -158,7 +158,7 @@ private:
     void Output(MapPoint p)
     {
         area_.Add(p);
-        const MapPoint v = canvas_.ToVdc(p);
+        const MapPoint v = GrafToVdc(p);
         const std::size_t stored = out_.entries.size() - partStart_ - 1;
         // A repeated point is kept while the part holds fewer than 3 points.
         if (stored >= 3 && out_.entries.back() == v)
@@ -167,7 +167,6 @@ private:
     }
 
     MapRect clip_;
-    const GrafCanvas& canvas_;
     PointArea& out_;
     bool measure_;
     std::array<StageState, kStageCount> stages_{};
@@ -201,14 +200,11 @@ std::vector<std::span<const MapPoint>> PointArea::Rings() const
 
 std::optional<MapRect> SGrafClipRect()
 {
-    const GrafCanvas* canvas = GrafCurrentCanvas();
-    if (canvas == nullptr)
-        return std::nullopt;
-    const std::optional<MapRect> vdc = canvas->VdcClip();
+    const std::optional<MapRect> vdc = GrafVdcClip();
     if (!vdc)
         return std::nullopt;
-    const MapPoint low = canvas->FromVdc({vdc->xmin - kClipGrowth, vdc->ymin - kClipGrowth});
-    const MapPoint high = canvas->FromVdc({vdc->xmax + kClipGrowth, vdc->ymax + kClipGrowth});
+    const MapPoint low = GrafFromVdc({vdc->xmin - kClipGrowth, vdc->ymin - kClipGrowth});
+    const MapPoint high = GrafFromVdc({vdc->xmax + kClipGrowth, vdc->ymax + kClipGrowth});
     MapRect r{low.x, low.y, high.x, high.y};
     if (r.ymin > r.ymax)
         std::swap(r.ymin, r.ymax);
@@ -248,11 +244,7 @@ MapPoint SGrafClipEdgeCross(const MapRect& clip, MapPoint s, MapPoint p, ClipEdg
 ClipResult SGrafClipShape(const ShapeList& shape, const MapRect& clip, bool inside, bool measure,
                           PointArea& out)
 {
-    out.Clear();
-    const GrafCanvas* canvas = GrafCurrentCanvas();
-    if (canvas == nullptr)
-        return {};
-    Clipper clipper(clip, *canvas, out, measure);
+    Clipper clipper(clip, out, measure);
     for (const ShapePart& part : ShapeParts(shape)) {
         clipper.BeginPart();
         for (MapPoint p : part.points)
@@ -265,11 +257,7 @@ ClipResult SGrafClipShape(const ShapeList& shape, const MapRect& clip, bool insi
 
 void SGrafClipPoints(std::span<const MapPoint> points, const MapRect& clip, bool inside, PointArea& out)
 {
-    out.Clear();
-    const GrafCanvas* canvas = GrafCurrentCanvas();
-    if (canvas == nullptr)
-        return;
-    Clipper clipper(clip, *canvas, out, false);
+    Clipper clipper(clip, out, false);
     clipper.BeginPart();
     for (MapPoint p : points)
         clipper.Feed(p, inside);
@@ -292,18 +280,14 @@ double SGrafShapeArea2(const ShapeList& shape)
 
 int SGrafClipMoveTo(MapPoint point)
 {
-    const GrafCanvas* canvas = GrafCurrentCanvas();
     g_line.point = point;
-    g_line.code = canvas != nullptr ? CrdOutcode(point, canvas->Extent()) : 0;
+    g_line.code = CrdOutcode(point, SGrafCurrentExtent());
     return 0;
 }
 
 int SGrafClipLineTo(MapPoint point)
 {
-    const GrafCanvas* canvas = GrafCurrentCanvas();
-    if (canvas == nullptr)
-        return 0;
-    const unsigned code = CrdOutcode(point, canvas->Extent());
+    const unsigned code = CrdOutcode(point, SGrafCurrentExtent());
     const int drawn = SGrafClipLineSeg(g_line.point, g_line.code, point, code);
     g_line.point = point;
     g_line.code = code;
@@ -312,12 +296,9 @@ int SGrafClipLineTo(MapPoint point)
 
 int SGrafClipLineSeg(MapPoint start, unsigned startCode, MapPoint end, unsigned endCode)
 {
-    const GrafCanvas* canvas = GrafCurrentCanvas();
-    if (canvas == nullptr)
+    if (!CrdClipSegment(SGrafCurrentExtent(), start, startCode, end, endCode))
         return 0;
-    if (!CrdClipSegment(canvas->Extent(), start, startCode, end, endCode))
-        return 0;
-    GrafPenMoveTo(canvas->ToVdc(start));
-    GrafPenLineTo(canvas->ToVdc(end));
+    SGrafPlainMoveTo(start.x, start.y);
+    SGrafPlainLineTo(end.x, end.y);
     return 1;
 }

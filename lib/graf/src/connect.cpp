@@ -350,6 +350,11 @@ Brush SGrafCurrentBrush()
     return C().brush;
 }
 
+Background SGrafCurrentBackground()
+{
+    return C().background;
+}
+
 Rgb SGrafTextRgb()
 {
     return C().textRgb;

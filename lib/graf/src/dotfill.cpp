@@ -1,12 +1,13 @@
 // The dot-density fill: dots scattered over the spans of a clipped shape in proportion to area,
 // from a pseudo-random sequence that starts from the same seed at every fill.
 #include "fillstate.h"
-#include "graf/canvas.h"
+#include "graf/connect.h"
 #include "graf/fill.h"
+#include "graf/primitives.h"
 #include "graf/scanfill.h"
 #include "graf/symbols.h"
-#include "penpath.h"
 #include "platform/dc.h"
+#include "surface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,16 +33,15 @@ struct SpanRecord
 class DotPlacer
 {
 public:
-    DotPlacer(std::uint32_t dots, std::uint32_t pixels, std::size_t cap, const DotFillSpec& spec,
-              GrafCanvas& canvas)
-        : dots_(dots), remaining_(pixels), cap_(cap), spec_(spec), canvas_(canvas)
+    DotPlacer(std::uint32_t dots, std::uint32_t pixels, std::size_t cap, const DotFillSpec& spec)
+        : dots_(dots), remaining_(pixels), cap_(cap), spec_(spec)
     {
         records_.reserve(cap_);
         records_.push_back({});
-        colour_ = canvas.ColourRgb(spec.dotColour);
+        colour_ = ClrToRgb(spec.dotColour);
         if (spec.symbolSize > kSymbolDotSize) {
-            outline_ = SymbolOutlineOrFallback(spec.symbol);
-            symbolSize_ = std::max(1, canvas.PageWidthToVdc(spec.symbolSize));
+            symbols_ = SymbolOutlineOrFallback(spec.symbol) != nullptr;
+            symbolSize_ = std::max(1.0, GrafVdcWidthToDevice(GrafPageWidthToVdc(spec.symbolSize)));
         }
     }
 
@@ -91,43 +91,36 @@ private:
     /// Paints the batch; a pixel that several dots fell on is painted once.
     void Paint()
     {
-        const DcHandle dc = canvas_.Dc();
+        const DcHandle dc = SGrafGetDC();
         if (!dc)
             return;
-        if (outline_ != nullptr) {
+        if (symbols_) {
             for (MapPoint p : points_)
-                SymbolPaint(dc, SymbolPlace(*outline_, p.x + 0.5, p.y + 0.5, symbolSize_, 0.0, visible_),
-                            colour_);
+                GrafPaintSymbol(spec_.symbol, GrafVdcPointToDevice(p), symbolSize_, 0.0, colour_);
             return;
+        }
+        for (MapPoint& p : points_) {
+            const DevicePoint d = GrafVdcPointToDevice(p);
+            p = {d.x, d.y};
         }
         std::sort(points_.begin(), points_.end(),
                   [](MapPoint a, MapPoint b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
         points_.erase(std::unique(points_.begin(), points_.end()), points_.end());
+        const RasterCode raster = SGrafCurrentPen().raster;
         for (MapPoint p : points_)
-            DcDot(dc, {p.x, p.y}, colour_);
+            DcDot(dc, {p.x, p.y}, colour_, raster);
     }
 
-public:
-    DeviceRect visible_{-32768, -32768, 32767, 32767};
-
-private:
     std::uint32_t dots_;
     std::uint32_t remaining_;
     std::size_t cap_;
     const DotFillSpec& spec_;
-    GrafCanvas& canvas_;
     Rgb colour_;
-    const SymbolOutline* outline_ = nullptr;
-    int symbolSize_ = 1;
+    bool symbols_ = false;
+    double symbolSize_ = 1;
     std::vector<SpanRecord> records_;
     std::vector<MapPoint> points_;
 };
-
-bool Visible(ColourValue c)
-{
-    const GrafCanvas* canvas = GrafCurrentCanvas();
-    return canvas != nullptr ? canvas->ColourVisible(c) : !ClrIsNone(c);
-}
 
 } // namespace
 
@@ -155,11 +148,11 @@ int SGrafSetDotFill(const DotFillSpec& spec)
     FillState& f = GrafFillState();
     f.dots = spec;
     f.dotActive = true;
-    if (!Visible(spec.dotColour) && !Visible(spec.background)) {
+    if (!SGrafColorVisible(spec.dotColour) && !SGrafColorVisible(spec.background)) {
         f.dotActive = false;
         return 0;
     }
-    if (!Visible(spec.background) && (spec.count == 0 || !Visible(spec.dotColour))) {
+    if (!SGrafColorVisible(spec.background) && (spec.count == 0 || !SGrafColorVisible(spec.dotColour))) {
         f.dotActive = false;
         return 0;
     }
@@ -168,21 +161,23 @@ int SGrafSetDotFill(const DotFillSpec& spec)
     return 1;
 }
 
+bool SGrafDotFillActive()
+{
+    return GrafFillState().dotActive;
+}
+
 int SGrafDotFill(const PointArea& area, double ratio)
 {
     FillState& f = GrafFillState();
-    GrafCanvas* canvas = GrafCurrentCanvas();
-    if (canvas == nullptr)
-        return 0;
     const double scaled = std::trunc((static_cast<double>(f.dots.count) + 0.5) * ratio);
     std::uint32_t dots = scaled <= 0 ? 0u : static_cast<std::uint32_t>(std::min(scaled, 4294967295.0));
     f.dots.count = dots;
     int result = 0;
-    if (Visible(f.dots.background)) {
+    if (SGrafColorVisible(f.dots.background)) {
         SGrafSetSolidFill(f.dots.background);
         result = SGrafFillClipped(area);
     }
-    if (dots == 0 || !Visible(f.dots.dotColour))
+    if (dots == 0 || !SGrafColorVisible(f.dots.dotColour))
         return result;
     std::uint64_t pixels = 0;
     std::size_t spans = 0;
@@ -193,9 +188,9 @@ int SGrafDotFill(const PointArea& area, double ratio)
         ++spans;
     });
     const std::size_t cap = std::min(spans + 1, kBatchSpans + 1);
-    GrafPenFlush();
+    SGrafFlushPolylines();
     DotPlacer placer(dots, static_cast<std::uint32_t>(std::min<std::uint64_t>(pixels, 0xFFFFFFFFu)), cap,
-                     f.dots, *canvas);
+                     f.dots);
     SGrafDotSeed(kDotSeed);
     SGrafScanFill(area, [&](int y, int xRight, int xLeft) { placer.Span(y, xRight, xLeft); });
     f.dots.count = placer.Left();

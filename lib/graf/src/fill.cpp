@@ -4,24 +4,24 @@
 #include "fillstate.h"
 #include "geometry/mapgeom.h"
 #include "graf/brush.h"
-#include "graf/canvas.h"
+#include "graf/connect.h"
+#include "graf/primitives.h"
 #include "graf/styles.h"
-#include "penpath.h"
+#include "graf/transform.h"
 #include "platform/dc.h"
+#include "state.h"
+#include "surface.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kDensityFull = 100;
+constexpr int kPercentFull = 100;
 constexpr int kWeightScale = 255;
 
-FillState g_fill;
-
-bool Visible(ColourValue c)
+FillState& Fl()
 {
-    const GrafCanvas* canvas = GrafCurrentCanvas();
-    return canvas != nullptr ? canvas->ColourVisible(c) : !ClrIsNone(c);
+    return Graf().fill;
 }
 
 bool SameColour(ColourValue a, ColourValue b)
@@ -55,11 +55,11 @@ HatchStep FamilyStep(const HatchFamily& family, int weight, bool otherPresent)
 int UseBrush(const BrushBuild& build, ColourValue colour2)
 {
     if (build.result == BrushResult::AllSet)
-        return SGrafSetSolidFill(g_fill.fillColour);
+        return SGrafSetSolidFill(Fl().fillColour);
     if (build.result == BrushResult::NoneSet)
         return SGrafSetSolidFill(colour2);
-    g_fill.brushPattern = true;
-    g_fill.pattern = build.pattern;
+    Fl().brushPattern = true;
+    Fl().pattern = build.pattern;
     return 1;
 }
 
@@ -77,41 +77,41 @@ int SetPatternFill(const FillDef& def, ColourValue colour2)
 {
     std::vector<std::uint16_t> sizes;
     for (int i = 0; i < def.header.patternCount; ++i)
-        sizes.push_back(def.header.slots[static_cast<std::size_t>(i)].size);
+        sizes.push_back(def.header.patternSlots[static_cast<std::size_t>(i)].size);
     const auto i = static_cast<std::size_t>(SGrafNearestSize(sizes));
-    g_fill.chosenSize = sizes[i];
-    g_fill.kind = 0;
+    Fl().chosenSize = sizes[i];
+    Fl().kind = 0;
     return UseBrush(SGrafPatternBrush(def.patterns[i]), colour2);
 }
 
 int SetHatchFill(const FillDef& def, ColourValue colour1, ColourValue colour2, int weight)
 {
-    g_fill.kind = 1;
-    g_fill.fillColour = colour1;
+    Fl().kind = 1;
+    Fl().fillColour = colour1;
     std::vector<std::uint16_t> keys;
     for (int i = 0; i < def.header.hatchCount; ++i)
         keys.push_back(def.header.hatches[static_cast<std::size_t>(i)].sizeKey);
     const auto i = static_cast<std::size_t>(SGrafNearestSize(keys));
     const HatchEntry& entry = def.header.hatches[i];
-    g_fill.chosenSize = entry.sizeKey;
+    Fl().chosenSize = entry.sizeKey;
     const HatchStep s1 = FamilyStep(entry.family1, weight, entry.family2.Present());
     const HatchStep s2 = FamilyStep(entry.family2, weight, entry.family1.Present());
     return UseBrush(SGrafHatchBrush(entry, s1, s2), colour2);
 }
 
 /// The brush that paints the current fill, anchored to the page.
-Brush CurrentBrush(const GrafCanvas& canvas)
+Brush CurrentBrush()
 {
-    const Rgb colour = canvas.ColourRgb(g_fill.fillColour);
-    if (!g_fill.brushPattern)
+    const Rgb colour = ClrToRgb(Fl().fillColour);
+    if (!Fl().brushPattern)
         return SolidBrush(colour);
-    const MapPoint origin = canvas.PageOriginVdc();
-    BrushKey key = KeyOf(g_fill);
-    key.phaseX = static_cast<std::int16_t>(origin.x % std::max(g_fill.pattern.width, 1));
-    key.phaseY = static_cast<std::int16_t>(origin.y % std::max(g_fill.pattern.height, 1));
+    const DevicePoint origin = GrafVdcPointToDevice(GrafPageOriginVdc());
+    BrushKey key = KeyOf(Fl());
+    key.phaseX = static_cast<std::int16_t>(origin.x % std::max(Fl().pattern.width, 1));
+    key.phaseY = static_cast<std::int16_t>(origin.y % std::max(Fl().pattern.height, 1));
     std::optional<BrushPattern> anchored = SGrafBrushCacheFind(key);
     if (!anchored) {
-        anchored = SGrafAnchorBrush(g_fill.pattern, key.phaseX, key.phaseY);
+        anchored = SGrafAnchorBrush(Fl().pattern, key.phaseX, key.phaseY);
         SGrafBrushCacheAdd(key, *anchored);
     }
     Brush brush;
@@ -121,63 +121,37 @@ Brush CurrentBrush(const GrafCanvas& canvas)
     return brush;
 }
 
-void SelectFill(const GrafCanvas& canvas)
+/// The background behind a pattern: opaque in the fill's background colour when it has one.
+Background FillBackground()
 {
-    DcSetBrush(canvas.Dc(), CurrentBrush(canvas));
-    const bool opaque = g_fill.brushPattern && Visible(g_fill.background);
-    DcSetBackground(canvas.Dc(),
-                    Background{opaque, opaque ? canvas.ColourRgb(g_fill.background) : kRgbWhite});
-    if (g_fill.frames) {
-        const GrafPen& pen = GrafPenCurrent();
-        DcSetPen(canvas.Dc(), Pen{PenStyle::Solid, pen.colour, pen.width, RasterCode::Copy});
-    }
+    const bool opaque = Fl().brushPattern && SGrafColorVisible(Fl().background);
+    return Background{opaque, opaque ? ClrToRgb(Fl().background) : kRgbWhite};
 }
 
-enum ShapeParts FillParts()
+ShapePartsMode FillParts()
 {
-    return g_fill.frames ? ShapeParts::Fill | ShapeParts::Outline : ShapeParts::Fill;
+    return Fl().frames ? ShapePartsMode::Fill | ShapePartsMode::Outline : ShapePartsMode::Fill;
 }
 
-std::vector<DevicePoint> DeviceRing(std::span<const MapPoint> ring)
+/// Paints VDC rings with the current fill; frames use the connection's pen.
+int PaintRings(const std::vector<std::vector<MapPoint>>& rings)
 {
-    std::vector<DevicePoint> out;
-    out.reserve(ring.size());
-    for (MapPoint p : ring)
-        out.push_back({p.x, p.y});
-    if (out.size() > 1 && out.front() == out.back())
-        out.pop_back();
-    return out;
-}
-
-int PaintRings(const std::vector<std::vector<DevicePoint>>& rings)
-{
-    GrafCanvas* canvas = GrafCurrentCanvas();
-    if (canvas == nullptr || !canvas->Dc() || rings.empty())
+    if (!SGrafHasDC() || rings.empty())
         return 0;
-    GrafPenFlush();
-    const RegionHandle region =
-        rings.size() == 1 ? RegionFromPolygon(rings.front()) : RegionFromPolygons(rings);
-    if (!region)
-        return -1;
-    SelectFill(*canvas);
-    DcDrawRegion(canvas->Dc(), region, FillParts());
-    RegionDelete(region);
-    return 1;
+    return GrafPaintVdcRegion(rings, CurrentBrush(), FillBackground(), FillParts()) ? 1 : -1;
 }
 
 /// Converts a shape wholly inside the clip rectangle straight to VDC rings and fills them.
 int FastPolyFill(const ShapeList& shape)
 {
-    const GrafCanvas* canvas = GrafCurrentCanvas();
-    std::vector<std::vector<DevicePoint>> rings;
+    std::vector<std::vector<MapPoint>> rings;
     for (const ShapePart& part : ShapeParts(shape)) {
-        std::vector<DevicePoint> ring;
+        std::vector<MapPoint> ring;
         ring.reserve(part.points.size());
         for (MapPoint p : part.points) {
-            const MapPoint v = canvas->ToVdc(p);
-            const DevicePoint d{v.x, v.y};
-            if (ring.empty() || !(ring.back() == d))
-                ring.push_back(d);
+            const MapPoint v = GrafToVdc(p);
+            if (ring.empty() || !(ring.back() == v))
+                ring.push_back(v);
         }
         if (ring.size() > 1 && ring.front() == ring.back())
             ring.pop_back();
@@ -191,55 +165,55 @@ int FastPolyFill(const ShapeList& shape)
 
 FillState& GrafFillState()
 {
-    return g_fill;
+    return Graf().fill;
 }
 
 int SGrafSetSolidFill(ColourValue colour)
 {
-    g_fill.kind = 1;
-    g_fill.density = kDensityFull;
-    g_fill.fillNumber = -1;
-    g_fill.background = ColourValue{0x20000000u};
-    g_fill.fillColour = colour;
-    g_fill.brushPattern = false;
-    g_fill.active = Visible(colour);
-    return g_fill.active ? 1 : 0;
+    Fl().kind = 1;
+    Fl().density = kPercentFull;
+    Fl().fillNumber = -1;
+    Fl().background = ColourValue{0x20000000u};
+    Fl().fillColour = colour;
+    Fl().brushPattern = false;
+    Fl().active = SGrafColorVisible(colour);
+    return Fl().active ? 1 : 0;
 }
 
 int SGrafSetFillValues(ColourValue colour1, ColourValue colour2, int pattern, int density)
 {
-    g_fill.active = true;
-    g_fill.brushPattern = false;
-    if (!Visible(colour1) && !Visible(colour2)) {
-        g_fill.active = false;
+    Fl().active = true;
+    Fl().brushPattern = false;
+    if (!SGrafColorVisible(colour1) && !SGrafColorVisible(colour2)) {
+        Fl().active = false;
         return 0;
     }
-    if (!Visible(colour1))
+    if (!SGrafColorVisible(colour1))
         return SGrafSetSolidFill(colour2);
     if (SameColour(colour1, colour2))
         return SGrafSetSolidFill(colour1);
     if (density == 0)
         return SGrafSetSolidFill(colour2);
-    if (density > kDensityFull || density < 0)
-        density = kDensityFull;
-    g_fill.density = density;
-    const int weight = density * kWeightScale / kDensityFull;
-    g_fill.patternColour = colour1;
-    const ColourValue mixBase = Visible(colour2) ? colour2 : kColourWhite;
-    g_fill.fillColour = density == kDensityFull
-                            ? colour1
-                            : ClrMix(mixBase, colour1, static_cast<std::uint32_t>(weight), kWeightScale);
-    g_fill.background = colour2;
-    g_fill.fillNumber = pattern;
+    if (density > kPercentFull || density < 0)
+        density = kPercentFull;
+    Fl().density = density;
+    const int weight = density * kWeightScale / kPercentFull;
+    Fl().patternColour = colour1;
+    const ColourValue mixBase = SGrafColorVisible(colour2) ? colour2 : kColourWhite;
+    Fl().fillColour = density == kPercentFull
+                          ? colour1
+                          : ClrMix(mixBase, colour1, static_cast<std::uint32_t>(weight), kWeightScale);
+    Fl().background = colour2;
+    Fl().fillNumber = pattern;
     const FillDef* def = StyleTablesCurrent().Fill(pattern);
     if (def == nullptr) {
-        g_fill.active = false;
+        Fl().active = false;
         return 0;
     }
     if (def->header.patternCount > 0)
         return SetPatternFill(*def, colour2);
     if (def->header.hatchCount == 0) {
-        g_fill.active = false;
+        Fl().active = false;
         return 0;
     }
     return SetHatchFill(*def, colour1, colour2, weight);
@@ -247,13 +221,13 @@ int SGrafSetFillValues(ColourValue colour1, ColourValue colour2, int pattern, in
 
 bool SGrafFillActive()
 {
-    return g_fill.active;
+    return Fl().active;
 }
 
 int SGrafNearestSize(std::span<const std::uint16_t> sizes)
 {
     const int n = static_cast<int>(sizes.size());
-    const int pref = g_fill.sizePref;
+    const int pref = Fl().sizePref;
     int i = 0;
     while (i < n && sizes[static_cast<std::size_t>(i)] < pref)
         ++i;
@@ -268,51 +242,45 @@ int SGrafNearestSize(std::span<const std::uint16_t> sizes)
 
 int SGrafSetFillSizePref(int value)
 {
-    g_fill.sizePref = value;
+    Fl().sizePref = value;
     return 1;
 }
 
 bool SGrafSetFillFrames(bool on)
 {
-    const bool previous = g_fill.frames;
-    g_fill.frames = on;
+    const bool previous = Fl().frames;
+    Fl().frames = on;
     return previous;
 }
 
 bool SGrafSetFillRectangle(bool on)
 {
-    const bool previous = g_fill.rectangle;
-    g_fill.rectangle = on;
+    const bool previous = Fl().rectangle;
+    Fl().rectangle = on;
     return previous;
 }
 
 int SGrafFillClipped(const PointArea& area)
 {
-    GrafCanvas* canvas = GrafCurrentCanvas();
-    if (canvas == nullptr || area.Empty())
+    if (area.Empty())
         return 0;
-    if (!Visible(g_fill.fillColour) && !Visible(g_fill.background))
+    if (!SGrafColorVisible(Fl().fillColour) && !SGrafColorVisible(Fl().background))
         return 0;
     const auto rings = area.Rings();
-    if (g_fill.rectangle && !rings.empty() && rings.front().size() >= 3) {
-        if (!canvas->Dc())
+    if (Fl().rectangle && !rings.empty() && rings.front().size() >= 3) {
+        if (!SGrafHasDC())
             return 0;
         const MapPoint a = rings.front()[0], c = rings.front()[2];
-        const DeviceRect r{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x) + 1,
-                           std::max(a.y, c.y) + 1};
-        GrafPenFlush();
-        SelectFill(*canvas);
-        DcRectangle(canvas->Dc(), r, FillParts());
+        const MapRect box{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
+        GrafPaintVdcRect(box, CurrentBrush(), FillBackground(), FillParts());
         return static_cast<int>(area.Count());
     }
-    if (canvas->Quiet() || !Visible(g_fill.fillColour))
+    if (!SGrafColorVisible(Fl().fillColour))
         return static_cast<int>(area.Count());
-    std::vector<std::vector<DevicePoint>> parts;
-    for (std::span<const MapPoint> ring : rings) {
-        std::vector<DevicePoint> d = DeviceRing(ring);
-        if (d.size() >= 3)
-            parts.push_back(std::move(d));
-    }
+    std::vector<std::vector<MapPoint>> parts;
+    for (std::span<const MapPoint> ring : rings)
+        if (ring.size() >= 3)
+            parts.emplace_back(ring.begin(), ring.end());
     if (!parts.empty() && PaintRings(parts) < 0)
         return -1;
     return static_cast<int>(area.Count());
@@ -320,7 +288,7 @@ int SGrafFillClipped(const PointArea& area)
 
 int SGrafFillShape(const ShapeList& shape, const MapRect& bounds, FillMode mode)
 {
-    if (mode == FillMode::Current ? !g_fill.active : !g_fill.dotActive)
+    if (mode == FillMode::Current ? !Fl().active : !Fl().dotActive)
         return 0;
     const std::optional<MapRect> clip = SGrafClipRect();
     if (!clip)
@@ -328,24 +296,23 @@ int SGrafFillShape(const ShapeList& shape, const MapRect& bounds, FillMode mode)
     const RectRelation relation = CrdRectRelation(*clip, bounds);
     if (relation == RectRelation::Apart)
         return 0;
-    const GrafCanvas* canvas = GrafCurrentCanvas();
     const bool inside = relation == RectRelation::Inside;
-    if (inside && mode == FillMode::Current && !canvas->Quiet() && !g_fill.rectangle)
+    if (inside && mode == FillMode::Current && !Fl().rectangle)
         return FastPolyFill(shape);
     const bool measure = mode == FillMode::Dots && !inside;
     const double whole = measure ? SGrafShapeArea2(shape) : 0.0;
-    const ClipResult clipped = SGrafClipShape(shape, *clip, inside, measure, g_fill.area);
-    if (g_fill.area.Empty())
+    const ClipResult clipped = SGrafClipShape(shape, *clip, inside, measure, Fl().area);
+    if (Fl().area.Empty())
         return 0;
     if (mode == FillMode::Current)
-        return SGrafFillClipped(g_fill.area);
+        return SGrafFillClipped(Fl().area);
     const double ratio = measure && whole != 0.0 ? clipped.clippedArea2 / whole : 1.0;
-    return SGrafDotFill(g_fill.area, ratio);
+    return SGrafDotFill(Fl().area, ratio);
 }
 
 int SGrafFillPoints(std::span<const MapPoint> points)
 {
-    if (!g_fill.active)
+    if (!Fl().active)
         return 0;
     const std::optional<MapRect> clip = SGrafClipRect();
     if (!clip)
@@ -355,6 +322,6 @@ int SGrafFillPoints(std::span<const MapPoint> points)
     const RectRelation relation = CrdRectRelation(*clip, bounds);
     if (relation == RectRelation::Apart)
         return 0;
-    SGrafClipPoints(points, *clip, relation == RectRelation::Inside, g_fill.area);
-    return g_fill.area.Empty() ? 0 : SGrafFillClipped(g_fill.area);
+    SGrafClipPoints(points, *clip, relation == RectRelation::Inside, Fl().area);
+    return Fl().area.Empty() ? 0 : SGrafFillClipped(Fl().area);
 }

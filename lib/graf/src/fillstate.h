@@ -3,6 +3,7 @@
 
 #include "graf/clip.h"
 #include "graf/fill.h"
+#include "graf/startup.h"
 #include "platform/dc.h"
 
 struct FillState
@@ -19,7 +20,7 @@ struct FillState
     BrushPattern pattern; // not yet anchored to the page
     bool frames = false;
     bool rectangle = false;
-    int sizePref = 10;
+    int sizePref = kDefaultFillSizePref;
     PointArea area; // the fills' own clipper output
 
     bool dotActive = false;

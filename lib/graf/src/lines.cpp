@@ -2,10 +2,11 @@
 #include "graf/lines.h"
 
 #include "geometry/mapgeom.h"
-#include "graf/canvas.h"
+#include "graf/connect.h"
 #include "graf/primitives.h"
 #include "graf/styles.h"
-#include "penpath.h"
+#include "state.h"
+#include "surface.h"
 
 #include <algorithm>
 #include <array>
@@ -16,44 +17,16 @@
 
 namespace {
 
+LineState& Ln()
+{
+    return Graf().line;
+}
+
 constexpr std::size_t kStrokePoints = 300;
 constexpr int kSqrtEntries = 1024;
 
-struct LineState
-{
-    bool valid = false;
-    LineStyleEntry entry;
-    ColourValue colour = kColourBlack;
-    std::uint16_t flags = 0;
-    bool varies = false;
-    bool legend = false;
-    int w = 1;       // stroke width, VDC
-    int t = 1;       // total width, VDC
-    double u = 1.0;  // coordinate units per VDC unit
-    double bigW = 1; // total width, coordinate units
-    double tickL = 0;
-    bool simple = false;
-    bool simpleOne = false;
-    std::vector<DashPair> tickPattern;
-    MapPoint tickP0, tickP1;
-    std::vector<MapPoint> stroke;
-    std::vector<MapPoint> left, right;
-};
-
-LineState g_line;
 std::array<std::uint16_t, 2 * kSqrtEntries> g_sqrt{};
 bool g_sqrtReady = false;
-
-GrafCanvas* Canvas()
-{
-    return GrafCurrentCanvas();
-}
-
-bool Visible(ColourValue c)
-{
-    const GrafCanvas* canvas = Canvas();
-    return canvas != nullptr ? canvas->ColourVisible(c) : !ClrIsNone(c);
-}
 
 std::int32_t Trunc(double v)
 {
@@ -89,12 +62,14 @@ bool Varies(const std::vector<DashPair>& dashes)
     return false;
 }
 
+/// Makes the connection's pen the style's stroke: the colour and the stroke width. The
+/// connection sends only what changed, and buffered lines keep the pen they were drawn with.
 void UsePen()
 {
-    GrafPen pen{Canvas() != nullptr ? Canvas()->ColourRgb(g_line.colour) : kRgbBlack, g_line.w};
-    const GrafPen& current = GrafPenCurrent();
-    if (!(current.colour == pen.colour) || current.width != pen.width)
-        GrafPenSet(pen);
+    if (!SGrafHasDC())
+        return;
+    SGrafSetLineColor(Ln().colour);
+    setlnwidth(static_cast<std::int16_t>(Ln().w));
 }
 
 using StrokeFn = std::function<int(MapPoint, int)>;
@@ -277,16 +252,16 @@ int ClippedRun(std::span<const MapPoint> points, bool backwards)
 
 int DrawStroke(std::span<const MapPoint> points)
 {
-    const LineState& s = g_line;
+    const LineState& s = Ln();
     int r = 0;
     const int pairs = s.entry.strokes / 2;
     double d = s.t - s.w;
     for (int i = 0; i < pairs && r >= 0; ++i) {
-        const int c = SGrafOffsetPolyline(points, d * s.u, g_line.left, g_line.right);
+        const int c = SGrafOffsetPolyline(points, d * s.u, Ln().left, Ln().right);
         if (c > 0) {
-            r = ClippedRun(g_line.left, false);
+            r = ClippedRun(Ln().left, false);
             if (r >= 0)
-                r = ClippedRun(g_line.right, true);
+                r = ClippedRun(Ln().right, true);
         }
         d -= s.entry.spacing * s.w * 2.0;
     }
@@ -297,7 +272,7 @@ int DrawStroke(std::span<const MapPoint> points)
 
 int CollectStroke(MapPoint point, int flag)
 {
-    std::vector<MapPoint>& buf = g_line.stroke;
+    std::vector<MapPoint>& buf = Ln().stroke;
     int r = 0;
     if (flag == 0) {
         if (buf.size() > 1)
@@ -320,7 +295,7 @@ int CollectStroke(MapPoint point, int flag)
 
 int DrawTick(MapPoint point, int flag)
 {
-    LineState& s = g_line;
+    LineState& s = Ln();
     const double h = s.bigW / 2;
     int r = 0;
     if (flag == 2) {
@@ -353,7 +328,7 @@ int DrawTick(MapPoint point, int flag)
 
 int WalkPlain(std::span<const MapPoint> run, const StrokeFn& callback)
 {
-    if (g_line.entry.strokes == 1 && g_line.w == 1)
+    if (Ln().entry.strokes == 1 && Ln().w == 1)
         return ClippedRun(run, false);
     int r = callback(run.front(), 0);
     for (std::size_t i = 1; i < run.size() && r >= 0; ++i)
@@ -365,18 +340,18 @@ int WalkPlain(std::span<const MapPoint> run, const StrokeFn& callback)
 
 int DrawArrow(std::span<MapPoint> run, std::uint16_t flags, std::optional<ArrowHead>& head)
 {
-    head = SGrafArrowHead(run, flags, g_line.bigW);
+    head = SGrafArrowHead(run, flags, Ln().bigW);
     if (!head)
         return 0;
-    const GrafCanvas* canvas = Canvas();
-    GrafPenFillPolygon(head->triangle, canvas->ColourRgb(g_line.colour));
+    const std::vector<std::vector<MapPoint>> ring{{head->triangle.begin(), head->triangle.end()}};
+    GrafPaintVdcRegion(ring, SolidBrush(ClrToRgb(Ln().colour)), SGrafCurrentBackground(),
+                       ShapePartsMode::Fill);
     return 1;
 }
 
 int OutlinePart(std::vector<MapPoint> run)
 {
-    LineState& s = g_line;
-    const GrafCanvas* canvas = Canvas();
+    LineState& s = Ln();
     std::optional<ArrowHead> start, end;
     std::size_t first = 0, last = run.size();
     if (s.flags & kLineArrowStart) {
@@ -398,13 +373,13 @@ int OutlinePart(std::vector<MapPoint> run)
     int r = 0;
     s.stroke.clear();
     if (s.varies) {
-        DashWalker walker(s.entry.dashes, s.bigW, canvas->Extent(), margin);
+        DashWalker walker(s.entry.dashes, s.bigW, SGrafCurrentExtent(), margin);
         r = walker.Walk(span, CollectStroke);
     } else {
         r = WalkPlain(span, CollectStroke);
     }
     if (r >= 0 && s.entry.tickInterval != 0) {
-        DashWalker ticks(s.tickPattern, s.bigW, canvas->Extent(), margin);
+        DashWalker ticks(s.tickPattern, s.bigW, SGrafCurrentExtent(), margin);
         r = ticks.Walk(span, DrawTick);
     }
     return r;
@@ -451,14 +426,13 @@ bool SGrafLineStyleVisible(ColourValue colour, int style)
     for (const DashPair& d : e->dashes)
         if (d.state != 0)
             last = d.state;
-    return (last != 0 || e->tickInterval != 0) && Visible(colour);
+    return (last != 0 || e->tickInterval != 0) && SGrafColorVisible(colour);
 }
 
 int SGrafSetLineStyle(int style, int width, ColourValue colour, std::uint16_t flags)
 {
-    LineState& s = g_line;
-    GrafCanvas* canvas = Canvas();
-    if (canvas == nullptr || !SGrafLineStyleVisible(colour, style)) {
+    LineState& s = Ln();
+    if (!SGrafLineStyleVisible(colour, style)) {
         s.valid = false;
         return 0;
     }
@@ -468,10 +442,10 @@ int SGrafSetLineStyle(int style, int width, ColourValue colour, std::uint16_t fl
     if (s.entry.strokes == 1)
         s.entry.spacing = 1;
     s.varies = Varies(s.entry.dashes);
-    s.w = std::max(1, canvas->PageWidthToVdc(width));
+    s.w = std::max(1, GrafPageWidthToVdc(width));
     s.t = std::max(1, (2 * s.entry.strokes - 1) * s.w);
-    s.legend = canvas->InLayerLegend();
-    s.u = canvas->UnitsPerVdc(s.legend);
+    s.legend = GrafInLayerLegend();
+    s.u = GrafUnitsPerVdc(s.legend);
     s.bigW = s.t * s.u;
     s.tickL = s.entry.tickLength * s.bigW;
     s.tickPattern = {{1, s.entry.tickInterval}, {0, s.entry.tickInterval}};
@@ -484,26 +458,25 @@ int SGrafSetLineStyle(int style, int width, ColourValue colour, std::uint16_t fl
 
 bool SGrafSimpleLineActive()
 {
-    return g_line.valid && g_line.simpleOne;
+    return Ln().valid && Ln().simpleOne;
 }
 
 int SGrafLineWidthVdc()
 {
-    return g_line.valid ? g_line.t : 0;
+    return Ln().valid ? Ln().t : 0;
 }
 
 int SGrafStyledOutline(const ShapeList& shape, bool open)
 {
-    if (!g_line.valid || Canvas() == nullptr)
+    if (!Ln().valid)
         return 0;
-    if (g_line.simple)
+    if (Ln().simple)
         return SGrafSimpleLines(shape, open);
-    GrafCanvas* canvas = Canvas();
     ShapeList local;
     const ShapeList* list = &shape;
-    if (g_line.legend) {
+    if (Ln().legend) {
         local = shape;
-        canvas->BeginPageUnits(local.cells);
+        GrafBeginPageUnits(local.cells);
         list = &local;
     }
     int r = 0;
@@ -515,8 +488,8 @@ int SGrafStyledOutline(const ShapeList& shape, bool open)
             run.push_back(run.front());
         r = OutlinePart(std::move(run));
     }
-    if (g_line.legend)
-        canvas->EndPageUnits();
+    if (Ln().legend)
+        GrafEndPageUnits();
     return r;
 }
 
@@ -553,32 +526,29 @@ int SGrafSimpleLines(const ShapeList& shape, bool open)
 int SGrafDrawPolylines(const ShapeList& shape, bool open, const MapRect& extent)
 {
     const std::optional<MapRect> clip = SGrafClipRect();
-    GrafCanvas* canvas = Canvas();
-    if (!clip || canvas == nullptr || !g_line.valid)
+    if (!clip || !Ln().valid)
         return 1;
     const RectRelation relation = CrdRectRelation(*clip, extent);
     if (relation == RectRelation::Apart)
         return 1;
-    if (relation != RectRelation::Inside || !g_line.simple || !canvas->Dc()) {
+    if (relation != RectRelation::Inside || !Ln().simple || !SGrafHasDC()) {
         SGrafStyledOutline(shape, open);
         return 1;
     }
     UsePen();
-    GrafPenFlush();
+    SGrafFlushPolylines();
+    std::vector<SmallPoint> line;
     for (const ShapePart& part : ShapeParts(shape)) {
-        std::vector<DevicePoint> line;
+        line.clear();
         for (MapPoint p : part.points) {
-            const MapPoint v = canvas->ToVdc(p);
-            if (line.empty() || !(line.back() == DevicePoint{v.x, v.y}))
-                line.push_back({v.x, v.y});
+            const SmallPoint v{SGrafModeToVdcX(p.x), SGrafModeToVdcY(p.y)};
+            if (line.empty() || !(line.back() == v))
+                line.push_back(v);
         }
         if (!open && !line.empty())
             line.push_back(line.front());
-        if (line.size() >= 2) {
-            DcSetPen(canvas->Dc(),
-                     Pen{PenStyle::Solid, canvas->ColourRgb(g_line.colour), g_line.w, RasterCode::Copy});
-            DcPolyline(canvas->Dc(), line);
-        }
+        if (line.size() >= 2)
+            SGrafVdcPolyline(line);
     }
     return 1;
 }

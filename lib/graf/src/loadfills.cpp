@@ -1,4 +1,5 @@
 // The "FillInfo" block reader and the style tables it builds.
+#include "graf/startup.h"
 #include "graf/styles.h"
 #include "sys/stylelib.h"
 #include "tok/blocks.h"
@@ -196,9 +197,10 @@ private:
         f.header.patternCount = static_cast<std::uint8_t>(n);
         for (int i = 0; i < n; ++i) {
             std::vector<std::uint8_t> cells;
-            if (!Text(f.patternNames[i]) || !Pattern(f.header.slots[i], cells))
+            if (!Text(f.patternNames[i]) || !Pattern(f.header.patternSlots[i], cells))
                 return false;
-            SGrafPatternBits(cells, f.header.slots[i].rows, f.header.slots[i].columns, f.patterns[i]);
+            SGrafPatternBits(cells, f.header.patternSlots[i].rows, f.header.patternSlots[i].columns,
+                             f.patterns[i]);
         }
         if (!Count(m, kFillHatchEntries))
             return false;
@@ -226,9 +228,9 @@ private:
         if (!Text(f.name) || !Text(f.secondName) || !Count(f.patternCount, kDotFillPatternSlots))
             return false;
         for (int i = 0; i < f.patternCount; ++i) {
-            if (!Pattern(f.slots[i], f.cells[i]))
+            if (!Pattern(f.patternSlots[i], f.cells[i]))
                 return false;
-            if (f.slots[i].rows > 32 && f.slots[i].columns > 32)
+            if (f.patternSlots[i].rows > 32 && f.patternSlots[i].columns > 32)
                 return false; // a dot-fill pattern may not be both wider and taller than 32 cells
         }
         out.dotFills.push_back(std::move(f));
@@ -405,11 +407,6 @@ TokResult LOAD_FILLS(TokStream& in, void* /*data*/, TokParam /*a*/, TokParam /*b
 bool StyleLoadConfig(const std::string& path)
 {
     TokBlkTable table;
-    TokBlockSpec spec;
-    spec.name = "FillInfo";
-    spec.reader = LOAD_FILLS;
-    spec.mask = kTokAllBlocks;
-    spec.flags = static_cast<std::uint16_t>(TokDataKind::Pointer);
-    TokBlkAdd(table, spec);
+    GrafAddConfigBlocks(table);
     return TokFileRead(path, TokKindMask(TokKind::Config), table, nullptr, true, kTokAllBlocks);
 }

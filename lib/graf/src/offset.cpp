@@ -1,10 +1,9 @@
 // Parallel lines with mitre and bevel joins, the segment classification they rely on, and
 // arrowheads.
-// clang-format off
-#include "graf/lines.h" // before geometry: see graf/clip.h
 #include "geometry/mapgeom.h"
-#include "graf/canvas.h"
-// clang-format on
+#include "graf/lines.h"
+#include "graf/transform.h"
+#include "surface.h"
 
 #include <algorithm>
 #include <array>
@@ -265,13 +264,12 @@ int SGrafOffsetPolyline(std::span<const MapPoint> run, double distance, std::vec
 std::optional<ArrowHead> SGrafArrowHead(std::span<MapPoint> run, std::uint16_t flags, double w)
 {
     const std::size_t n = run.size();
-    const GrafCanvas* canvas = GrafCurrentCanvas();
-    if (n <= 1 || canvas == nullptr)
+    if (n <= 1)
         return std::nullopt;
     const bool atEnd = (flags & kLineArrowEnd) != 0;
     const std::ptrdiff_t step = atEnd ? -1 : 1;
     const std::size_t tipIndex = atEnd ? n - 1 : 0;
-    const MapRect extent = canvas->Extent();
+    const MapRect extent = SGrafCurrentExtent();
     const double r = kArrowLength * w + kArrowExtent * (static_cast<double>(extent.xmax) - extent.xmin);
     const double b = r / (2 * kTanHalfTip);
     const MapPoint tip = run[tipIndex];
@@ -293,7 +291,7 @@ std::optional<ArrowHead> SGrafArrowHead(std::span<MapPoint> run, std::uint16_t f
                                P{tip.x + r * (-0.5 * ty - back * tx), tip.y + r * (0.5 * tx - back * ty)},
                                P{tip.x + r * (0.5 * ty - back * tx), tip.y + r * (-0.5 * tx - back * ty)}};
     for (std::size_t i = 0; i < 3; ++i)
-        head.triangle[i] = canvas->ToVdc(ToPoint(tri[i]));
+        head.triangle[i] = GrafToVdc(ToPoint(tri[i]));
     const std::size_t m = static_cast<std::size_t>(s - step);
     head.moved = m;
     head.saved = run[m];

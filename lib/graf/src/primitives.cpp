@@ -3,8 +3,8 @@
 
 #include "graf/connect.h"
 #include "graf/transform.h"
-#include "penpath.h"
 #include "state.h"
+#include "surface.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -158,7 +158,7 @@ SmallRect Ordered(SmallPoint a, SmallPoint b)
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, enum ShapeParts parts,
+void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, ShapePartsMode parts,
                const char* name)
 {
     if (!SGrafNeedDC(name))
@@ -198,9 +198,7 @@ int WriteRun(std::span<SmallPoint> p, int r, int length, bool constantX, int w)
 
 DevicePoint SGrafVdcToDevice(SmallPoint p)
 {
-    const ElementTransform& d = SGrafElement(kElemDevice);
-    return {static_cast<std::int32_t>(SGrafForwardWideX(d, p.x)),
-            static_cast<std::int32_t>(SGrafForwardWideY(d, p.y))};
+    return GrafVdcPointToDevice({p.x, p.y});
 }
 
 DeviceRect SGrafVdcRectToDevice(const SmallRect& rect)
@@ -214,19 +212,19 @@ DeviceRect SGrafVdcRectToDevice(const SmallRect& rect)
 
 void bar(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
 {
-    Rectangle(x1, y1, x2, y2, ShapeParts::Fill, "bar");
+    Rectangle(x1, y1, x2, y2, ShapePartsMode::Fill, "bar");
 }
 
 void box(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
 {
-    Rectangle(x1, y1, x2, y2, ShapeParts::Outline, "box");
+    Rectangle(x1, y1, x2, y2, ShapePartsMode::Outline, "box");
 }
 
 void clr()
 {
     if (!SGrafNeedDC("clr"))
         return;
-    DcRectangle(SGrafGetDC(), DcClientRect(SGrafGetDC()), ShapeParts::FillBackground);
+    DcRectangle(SGrafGetDC(), DcClientRect(SGrafGetDC()), ShapePartsMode::FillBackground);
 }
 
 void SGrafEraseWindow()
@@ -248,7 +246,7 @@ int gssfill(std::span<const SmallPoint> points)
     std::transform(p.begin(), p.begin() + n, device.begin(), SGrafVdcToDevice);
     const RegionHandle region = RegionFromPolygon(device);
     if (region) {
-        DcDrawRegion(SGrafGetDC(), region, ShapeParts::Fill);
+        DcDrawRegion(SGrafGetDC(), region, ShapePartsMode::Fill);
         RegionDelete(region);
     }
     return 0;
@@ -346,8 +344,6 @@ void SGrafFlush()
     if (!P().flushEnabled)
         return;
     SGrafFlushPolylines();
-    // The styled lines and the clipper collect their strokes in the canvas pen path.
-    GrafPenFlush();
 }
 
 void SGrafFlushPolylines()

@@ -4,6 +4,8 @@
 #include "graf/shapes.h"
 
 #include "graf/connect.h"
+#include "graf/fill.h"
+#include "graf/lines.h"
 #include "graf/primitives.h"
 #include "graf/transform.h"
 #include "state.h"
@@ -38,14 +40,9 @@ constexpr std::array<std::array<std::int32_t, 2>, kCornerSteps> kArc{{{10000, 0}
                                                                       {7431, 6691},
                                                                       {7071, 7071}}};
 
-const GrafStyleServices& Services()
-{
-    return SGrafStyleServices();
-}
-
 bool SimpleLine()
 {
-    return Services().simpleLineActive != nullptr && Services().simpleLineActive();
+    return SGrafSimpleLineActive();
 }
 
 ShapeList ListOf(std::span<const MapPoint> points)
@@ -111,10 +108,8 @@ void SGrafMoveTo(MapPoint p)
 int SGrafLineTo(MapPoint p)
 {
     const MapPoint from = Graf().shape.pen;
-    if (Services().styledOutline != nullptr) {
-        const MapPoint points[2] = {from, p};
-        Services().styledOutline(ListOf(points), true);
-    }
+    const MapPoint points[2] = {from, p};
+    SGrafStyledOutline(ListOf(points), true);
     Graf().shape.pen = p;
     return 0;
 }
@@ -132,8 +127,7 @@ MapPoint SGrafPenPosition()
 
 int SGrafStyledLines(const ShapeList& list, bool close)
 {
-    if (Services().styledOutline != nullptr)
-        Services().styledOutline(list, !close);
+    SGrafStyledOutline(list, !close);
     return 0;
 }
 
@@ -150,12 +144,11 @@ int SGrafDrawShape(const ShapeList& list, const MapRect* bounds)
 {
     const bool simple = SimpleLine();
     int filled = 0;
-    if (SGrafFillOn() && Services().fillShape != nullptr) {
+    if (SGrafFillOn()) {
         const MapRect b = bounds != nullptr ? *bounds : SGrafShapeBounds(list);
-        const bool previous = Services().setFillOutline != nullptr && Services().setFillOutline(simple);
-        filled = Services().fillShape(list, b, 0);
-        if (Services().setFillOutline != nullptr)
-            Services().setFillOutline(previous);
+        const bool previous = SGrafSetFillFrames(simple);
+        filled = SGrafFillShape(list, b, FillMode::Current);
+        SGrafSetFillFrames(previous);
     }
     if (SGrafOutlineOn() && (!simple || filled <= 0))
         SGrafStyledLines(list, true);
@@ -266,10 +259,9 @@ int SGrafRectShape(const RectCorners& corners, MapRect* extent)
                               (SGrafCurrentElement() != kElemNone && mode != kCoordVdc) ||
                               (SGrafOutlineOn() && !SimpleLine());
         if (viaShape) {
-            const bool previous = Services().setFillRectangle != nullptr && Services().setFillRectangle(true);
+            const bool previous = SGrafSetFillRectangle(true);
             SGrafDrawShape(ListOf(std::span(work.data(), 4)), nullptr);
-            if (Services().setFillRectangle != nullptr)
-                Services().setFillRectangle(previous);
+            SGrafSetFillRectangle(previous);
             return 0;
         }
         if (!SGrafHasDC())
@@ -281,11 +273,11 @@ int SGrafRectShape(const RectCorners& corners, MapRect* extent)
         SGrafGrowByDCMargins(r);
         std::uint8_t parts = 0;
         if (SGrafFillOn())
-            parts |= static_cast<std::uint8_t>(ShapeParts::Fill);
+            parts |= static_cast<std::uint8_t>(ShapePartsMode::Fill);
         if (SGrafOutlineOn())
-            parts |= static_cast<std::uint8_t>(ShapeParts::Outline);
+            parts |= static_cast<std::uint8_t>(ShapePartsMode::Outline);
         if (parts != 0)
-            DcRectangle(SGrafGetDC(), SGrafVdcRectToDevice(r), static_cast<enum ShapeParts>(parts));
+            DcRectangle(SGrafGetDC(), SGrafVdcRectToDevice(r), static_cast<ShapePartsMode>(parts));
         return 0;
     }
     const GraphicAttr& attr = SGrafCurrentAttr();
@@ -405,18 +397,15 @@ std::int32_t SGrafShapeExtent(int kind, MapRect& extent, const MapRect* box, con
 int SGrafDotDensityFill(const ShapeList& list, const MapRect* bounds, std::int32_t count,
                         ColourValue background)
 {
-    const GrafStyleServices& s = Services();
-    if (s.setDotFill == nullptr || s.fillShape == nullptr)
-        return 0;
     const SymbolAttr& symbol = SGrafCurrentAttr().symbol;
-    s.setDotFill(symbol.colour, background, symbol.number, symbol.size, count);
+    SGrafSetDotFill(DotFillSpec{symbol.colour, background, symbol.number, symbol.size,
+                                static_cast<std::uint32_t>(std::max<std::int32_t>(count, 0))});
     const MapRect b = bounds != nullptr ? *bounds : SGrafShapeBounds(list);
     const bool simple = SimpleLine();
-    const bool previous = s.setFillOutline != nullptr && s.setFillOutline(simple);
-    s.fillShape(list, b, 1);
-    if (s.setFillOutline != nullptr)
-        s.setFillOutline(previous);
+    const bool previous = SGrafSetFillFrames(simple);
+    SGrafFillShape(list, b, FillMode::Dots);
+    SGrafSetFillFrames(previous);
     if (SGrafOutlineOn() && !simple)
         SGrafStyledLines(list, true);
-    return s.dotFillStatus != nullptr ? s.dotFillStatus() : 0;
+    return SGrafDotFillActive() ? 1 : 0;
 }

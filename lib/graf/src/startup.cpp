@@ -1,6 +1,9 @@
-// The graphics layer's module state.
+// The graphics layer's module state, its start-up and its shutdown.
 #include "graf/startup.h"
 
+#include "graf/brush.h"
+#include "graf/fill.h"
+#include "graf/styles.h"
 #include "graf/text.h"
 #include "state.h"
 
@@ -26,11 +29,12 @@ GrafState& Graf()
     return *state;
 }
 
-void GrafStart()
+void GrafStart(const GrafStartOptions& options)
 {
     if (Holder())
         GrafStop();
     Graf();
+    SGrafSetFillSizePref(options.fillSizePref);
 }
 
 void GrafStop()
@@ -38,5 +42,16 @@ void GrafStop()
     if (!Holder())
         return;
     SGrafFreeFontObjects();
+    SGrafBrushCacheFree();
     Holder().reset();
+}
+
+void GrafAddConfigBlocks(TokBlkTable& table)
+{
+    TokBlockSpec spec;
+    spec.name = "FillInfo";
+    spec.reader = LOAD_FILLS;
+    spec.mask = kTokAllBlocks;
+    spec.flags = static_cast<std::uint16_t>(TokDataKind::Pointer);
+    TokBlkAdd(table, spec);
 }

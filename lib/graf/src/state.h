@@ -2,9 +2,12 @@
 // first use) and dropped by the shutdown, so that every test starts from the start-up values.
 #pragma once
 
+#include "fillstate.h"
 #include "graf/attr.h"
 #include "graf/metrics.h"
+#include "graf/symbols.h"
 #include "graf/transform.h"
+#include "linestate.h"
 #include "platform/dc.h"
 #include "platform/handles.h"
 
@@ -82,7 +85,6 @@ struct AttrState
     bool symbolValid = false;
     bool textValid = false;
     GraphicAttr shadowSave{};
-    GrafStyleServices services{};
 };
 
 struct TextState
@@ -117,6 +119,15 @@ struct TrackState
     std::uint8_t savedJoin = 1;
 };
 
+/// A symbol placed at (0.5, 0.5) for a code, size and angle: drawing it elsewhere moves it by
+/// whole device units.
+struct PlacedSymbolCacheEntry
+{
+    int code = -1;
+    double size = 0, rotation = 0;
+    PlacedSymbol placed;
+};
+
 struct GrafState
 {
     TransformState transform;
@@ -126,6 +137,9 @@ struct GrafState
     TextState text;
     ShapeState shape;
     TrackState track;
+    LineState line;
+    FillState fill;
+    std::vector<PlacedSymbolCacheEntry> symbolCache; // the most recent last
 };
 
 /// The state, made at first use.

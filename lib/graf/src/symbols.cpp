@@ -66,6 +66,8 @@ PlacedSymbol SymbolPlace(const SymbolOutline& outline, double cx, double cy, dou
         return placed;
     placed.bounds = cell;
     const double scale = size / kSymbolEm;
+    const double wholeX = std::floor(cx), wholeY = std::floor(cy);
+    const double partX = cx - wholeX, partY = cy - wholeY;
     const double c = std::cos(rotationDegrees * kDegree), s = std::sin(rotationDegrees * kDegree);
     for (const SymbolPart& part : outline.parts) {
         PlacedSymbolPart out;
@@ -81,8 +83,11 @@ PlacedSymbol SymbolPlace(const SymbolOutline& outline, double cx, double cy, dou
             for (std::size_t i = 0; i < n && at + i < part.points.size(); ++i) {
                 const SymbolVertex v = part.points[at + i];
                 const double x = v.x * scale, y = v.y * scale;
-                const DevicePoint p{static_cast<std::int32_t>(std::lround(cx + x * c - y * s)),
-                                    static_cast<std::int32_t>(std::lround(cy + x * s + y * c))};
+                // Rounded about the centre's own pixel, so that moving the centre by whole units
+                // moves every point by exactly as much.
+                const DevicePoint p{
+                    static_cast<std::int32_t>(wholeX + std::floor(partX + x * c - y * s + 0.5)),
+                    static_cast<std::int32_t>(wholeY + std::floor(partY + x * s + y * c + 0.5))};
                 if (ring.empty() || !(ring.back() == p))
                     ring.push_back(p);
             }
@@ -111,7 +116,7 @@ int SymbolPaint(DcHandle dc, const PlacedSymbol& symbol, Rgb colour)
             if (!region)
                 continue;
             DcSetBrush(dc, SolidBrush(colour));
-            DcDrawRegion(dc, region, ShapeParts::Fill);
+            DcDrawRegion(dc, region, ShapePartsMode::Fill);
             RegionDelete(region);
             ++painted;
             continue;

@@ -9,9 +9,11 @@
 #include "graf/pagevars.h"
 #include "graf/primitives.h"
 #include "graf/shapes.h"
+#include "graf/symbols.h"
 #include "graf/transform.h"
 #include "platform/font.h"
 #include "state.h"
+#include "surface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +24,6 @@ namespace {
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr std::int32_t kLeftStart = 2147483646;
 constexpr std::int32_t kWidestStart = -2147483647;
-constexpr int kCircleSides = 32;
 
 TextState& X()
 {
@@ -99,29 +100,6 @@ void DrawDeviceDot(double x, double y, Rgb colour)
 }
 
 /// A symbol as a filled disc of its cell.
-void DrawSymbolShape(double cx, double cy, double size, Rgb colour)
-{
-    const DcHandle dc = SGrafGetDC();
-    const DeviceRect client = DcClientRect(dc);
-    const double r = size / 2;
-    if (cx + r < client.xmin || cx - r > client.xmax || cy + r < client.ymin || cy - r > client.ymax)
-        return;
-    std::vector<DevicePoint> ring;
-    for (int i = 0; i < kCircleSides; ++i) {
-        const double a = 2 * std::numbers::pi * i / kCircleSides;
-        ring.push_back({static_cast<std::int32_t>(std::lround(cx + r * std::cos(a))),
-                        static_cast<std::int32_t>(std::lround(cy + r * std::sin(a)))});
-    }
-    const RegionHandle region = RegionFromPolygon(ring);
-    if (!region)
-        return;
-    const Brush saved = SGrafCurrentBrush();
-    DcSetBrush(dc, SolidBrush(colour, SGrafCurrentPen().raster));
-    DcDrawRegion(dc, region, ShapeParts::Fill);
-    DcSetBrush(dc, saved);
-    RegionDelete(region);
-}
-
 } // namespace
 
 int SGrafSetTextAttr(const TextAttr& text)
@@ -236,7 +214,8 @@ int SGrafDrawSymbol(MapPoint& point)
         return 0;
     }
     const double size = VdcToDeviceHeight(t.symbolSize);
-    DrawSymbolShape(dx + 0.5, dy + 0.5, std::max(1.0, size), colour);
+    GrafPaintSymbol(symbol.number, {static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy)},
+                    std::max(1.0, size), Degrees(symbol.rotation), colour);
     return 0;
 }
 

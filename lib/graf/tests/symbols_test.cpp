@@ -20,7 +20,7 @@ std::string Raster(int code)
     const SymbolOutline* outline = SymbolOutlineOrFallback(code);
     if (outline == nullptr)
         return {};
-    SymbolPaint(sheet.Canvas().Dc(), SymbolPlace(*outline, kCell / 2.0, kCell / 2.0, 40, 0, kAll), kRgbBlack);
+    SymbolPaint(sheet.Dc(), SymbolPlace(*outline, kCell / 2.0, kCell / 2.0, 40, 0, kAll), kRgbBlack);
     std::string out;
     for (int y = 0; y < kCell; ++y)
         for (int x = 0; x < kCell; ++x)

@@ -169,21 +169,21 @@ void DcPolyline(DcHandle dc, std::span<const DevicePoint> points);
 void DcDot(DcHandle dc, DevicePoint point, Rgb colour, RasterCode raster = RasterCode::Copy);
 
 /// What to draw of a rectangle or region; combine them.
-enum class ShapeParts : std::uint8_t
+enum class ShapePartsMode : std::uint8_t
 {
     Fill = 1,           // with the brush
     FillBackground = 2, // with the background colour
     Outline = 16,       // with the pen, along the inside of the edge
 };
-constexpr ShapeParts operator|(ShapeParts a, ShapeParts b)
+constexpr ShapePartsMode operator|(ShapePartsMode a, ShapePartsMode b)
 {
-    return static_cast<ShapeParts>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
+    return static_cast<ShapePartsMode>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
 }
-constexpr bool HasPart(ShapeParts set, ShapeParts part)
+constexpr bool HasPart(ShapePartsMode set, ShapePartsMode part)
 {
     return (static_cast<std::uint8_t>(set) & static_cast<std::uint8_t>(part)) != 0;
 }
-void DcRectangle(DcHandle dc, const DeviceRect& rect, ShapeParts parts);
+void DcRectangle(DcHandle dc, const DeviceRect& rect, ShapePartsMode parts);
 
 /// Regions are polygons with the even-odd rule: a point is inside when a ray from it crosses the
 /// edges an odd number of times, so holes and overlapping parts come out empty.
@@ -192,7 +192,7 @@ RegionHandle RegionFromPolygons(std::span<const std::vector<DevicePoint>> parts)
 bool RegionDelete(RegionHandle region);
 /// The bounding rectangle of the region; empty when it does not exist.
 DeviceRect RegionBounds(RegionHandle region);
-void DcDrawRegion(DcHandle dc, RegionHandle region, ShapeParts parts);
+void DcDrawRegion(DcHandle dc, RegionHandle region, ShapePartsMode parts);
 
 enum class TextFlags : std::uint16_t
 {

@@ -63,8 +63,9 @@ struct TableInfo
 
 inline constexpr int kOrderSlots = 10; // order slots 0 to 9
 inline constexpr int kMaxColumnNameLength = 10;
-inline constexpr int kMaxCharacterWidth = 254;
-inline constexpr int kMaxNumericWidth = 19;
+inline constexpr int kMaxCharacterWidth = 255;
+inline constexpr int kMaxNumericWidth =
+    255; // what a column's width byte holds: inherited numbers may be wide
 
 /// Checks the columns and writes a new, empty table (and its memo file when a column is a memo).
 /// An existing file at the path is replaced once the new one is complete; one that another

@@ -33,7 +33,7 @@ inline constexpr std::uint16_t kPartAll = 0x003F;
 /// Line flags.
 inline constexpr std::uint16_t kLineArrowStart = 0x0001;
 inline constexpr std::uint16_t kLineArrowEnd = 0x0002;
-inline constexpr std::uint16_t kLineArrowSkipShort = 0x0004;
+inline constexpr std::uint16_t kLineArrowOnlyWhenRoom = 0x0004; // no arrowhead on a part too short
 
 /// The density stored for a full fill.
 inline constexpr std::int16_t kDensityFull = -1;
@@ -99,38 +99,14 @@ constexpr std::int32_t PointsToPage(std::int32_t hundredths)
     return hundredths * 10 / 72;
 }
 
-/// The services of the styled-line and fill code that the attributes and shapes use. The
-/// graphics start-up installs them; until then a line or fill applies nothing (its part is not
-/// valid) and shapes draw no fill or outline.
-struct ShapeList;
-struct MapRect;
-struct GrafStyleServices
-{
-    int (*setLineStyle)(std::int16_t style, std::int16_t width, ColourValue colour,
-                        std::uint16_t flags) = nullptr;
-    int (*setFillStyle)(const FillAttr& fill) = nullptr;
-    bool (*simpleLineActive)() = nullptr;
-    int (*styledOutline)(const ShapeList& list, bool open) = nullptr;
-    int (*fillShape)(const ShapeList& list, const MapRect& bounds, int mode) = nullptr;
-    /// Sets whether the fill draws the one-unit outline itself; returns the previous switch.
-    bool (*setFillOutline)(bool on) = nullptr;
-    /// Sets the rectangle switch of the fill code; returns the previous switch.
-    bool (*setFillRectangle)(bool on) = nullptr;
-    /// Sets up the dot fill: colour, background, symbol number and size, dot count.
-    void (*setDotFill)(ColourValue colour, ColourValue background, std::int16_t symbol, std::uint16_t size,
-                       std::int32_t count) = nullptr;
-    /// The dot-fill status word.
-    int (*dotFillStatus)() = nullptr;
-};
-void SGrafInstallStyleServices(const GrafStyleServices& services);
-const GrafStyleServices& SGrafStyleServices();
-
 /// Makes the parts of the mask current; the or of the part setters' results.
 int SGrafSetAttr(const GraphicAttr& attr, std::uint16_t mask);
 /// Stores the draw flags and returns the previous ones.
 std::uint16_t SGrafSetDrawFlags(std::uint16_t flags);
 std::uint16_t SGrafDrawFlags();
 
+/// The line part through the line styles (SGrafSetLineStyle), the fill part through the fill
+/// set-up (SGrafSetFillValues); each gives the setter's result, and the part is valid when it is 1.
 int SGrafSetLineAttr(const LineAttr& line);
 int SGrafSetFillAttr(const FillAttr& fill);
 int SGrafSetShadowAttr(const ShadowAttr& shadow);

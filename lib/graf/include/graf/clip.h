@@ -8,12 +8,8 @@
 // clipper has its own, and it grows as needed, so no point is ever dropped.
 #pragma once
 
-// platform/dc.h comes first: its ShapeParts enumeration must be declared before the ShapeParts
-// function of geometry/types.h, which would otherwise hide it.
-// clang-format off
-#include "platform/dc.h"
 #include "geometry/types.h"
-// clang-format on
+#include "platform/dc.h"
 
 #include <cstddef>
 #include <cstdint>

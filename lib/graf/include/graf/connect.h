@@ -87,6 +87,7 @@ bool SGrafColorVisible(ColourValue colour);
 /// What the cache last sent: the pen, the brush, the background and the text and bit colours.
 Pen SGrafCurrentPen();
 Brush SGrafCurrentBrush();
+Background SGrafCurrentBackground();
 Rgb SGrafTextRgb();
 Rgb SGrafBitRgb();
 /// Selects a brush on the DC (the fill code's patterns and hatches); the colour and raster code

@@ -72,6 +72,8 @@ struct DotFillSpec
 /// Sets up the dot fill: 0 nothing to draw, 1 ready, or the result of SGrafSetSolidFill when the
 /// two colours are equal.
 int SGrafSetDotFill(const DotFillSpec& spec);
+/// Whether the last dot-fill set-up found something to draw (the dot fill's status).
+bool SGrafDotFillActive();
 
 /// Places the dots over a clipped area; `ratio` is the share of the shape that survived the
 /// clipping. 0 after placing dots; the background fill's result when no dot is placed.

@@ -7,6 +7,7 @@
 // walking it. Simple one-stroke solid lines take a direct path through the clipped primitives.
 #pragma once
 
+#include "graf/attr.h" // the line flags
 #include "graf/clip.h"
 #include "platform/colour.h"
 
@@ -15,11 +16,6 @@
 #include <optional>
 #include <span>
 #include <vector>
-
-/// Line flags.
-inline constexpr std::uint16_t kLineArrowStart = 0x0001;
-inline constexpr std::uint16_t kLineArrowEnd = 0x0002;
-inline constexpr std::uint16_t kLineArrowOnlyWhenRoom = 0x0004;
 
 /// Makes a style current: width in page units, 1 when something will be drawn, else 0. A style
 /// number that names no style is drawn as style 1.

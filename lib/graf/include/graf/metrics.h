@@ -7,13 +7,8 @@
 // pointer, snapped to a grid on the page.
 #pragma once
 
-// The platform's drawing header comes first: it names an enum ShapeParts that the geometry's
-// function of that name would otherwise hide while the header is read.
-// clang-format off
-#include "platform/dc.h"
-// clang-format on
-
 #include "geometry/types.h"
+#include "platform/dc.h"
 
 #include <cstdint>
 #include <functional>

@@ -7,13 +7,8 @@
 // thinned to at most four points. Points leave the layer through element 0 (VDC to device).
 #pragma once
 
-// The platform's drawing header comes first: it names an enum ShapeParts that the geometry's
-// function of that name would otherwise hide while the header is read.
-// clang-format off
-#include "platform/dc.h"
-// clang-format on
-
 #include "geometry/types.h"
+#include "platform/dc.h"
 #include "platform/geometry.h"
 
 #include <cstdint>

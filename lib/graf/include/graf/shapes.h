@@ -3,14 +3,9 @@
 // position of styled lines, and dot-density fills.
 #pragma once
 
-// The platform's drawing header comes first: it names an enum ShapeParts that the geometry's
-// function of that name would otherwise hide while the header is read.
-// clang-format off
-#include "platform/dc.h"
-// clang-format on
-
 #include "geometry/types.h"
 #include "graf/attr.h"
+#include "platform/dc.h"
 
 #include <array>
 #include <cstdint>

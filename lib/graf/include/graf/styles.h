@@ -74,7 +74,7 @@ struct FillDefHeader
 {
     std::uint8_t patternCount = 0;
     std::uint8_t hatchCount = 0;
-    std::array<PatternSlot, kFillPatternSlots> slots{};
+    std::array<PatternSlot, kFillPatternSlots> patternSlots{};
     std::array<HatchEntry, kFillHatchEntries> hatches{};
 };
 
@@ -91,7 +91,7 @@ struct DotFillDef
 {
     std::string name, secondName;
     int patternCount = 0;
-    std::array<PatternSlot, kDotFillPatternSlots> slots{};
+    std::array<PatternSlot, kDotFillPatternSlots> patternSlots{};
     std::array<std::vector<std::uint8_t>, kDotFillPatternSlots> cells;
 };
 

@@ -7,14 +7,9 @@
 // 16-bit VDC range is not drawn rather than wrapped back into the window.
 #pragma once
 
-// The platform's drawing header comes first: it names an enum ShapeParts that the geometry's
-// function of that name would otherwise hide while the header is read.
-// clang-format off
-#include "platform/dc.h"
-// clang-format on
-
 #include "geometry/types.h"
 #include "graf/attr.h"
+#include "platform/dc.h"
 
 #include <array>
 #include <cstdint>

@@ -13,13 +13,8 @@
 // mode is re-applied; a change of element 2 recomputes elements 3 to 18 before the setter returns.
 #pragma once
 
-// The platform's drawing header comes first: it names an enum ShapeParts that the geometry's
-// function of that name would otherwise hide while the header is read.
-// clang-format off
-#include "platform/dc.h"
-// clang-format on
-
 #include "geometry/types.h"
+#include "platform/dc.h"
 
 #include <array>
 #include <cstdint>

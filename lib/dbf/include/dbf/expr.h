@@ -1,0 +1,38 @@
+// The expression bridge: evaluating an expression of the expression language for the current
+// record and getting a plain value back, without the language's value records, trap frames or
+// error codes. The last failed evaluation's code and message stay for a later message.
+#pragma once
+
+#include "adl/context.h"
+#include "adl/value.h"
+#include "dbf/field.h"
+#include "dbf/table.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+/// The result of a failed evaluation.
+inline constexpr int kDbfEvalFailed = -7;
+
+/// The mode bit that asks for dates and logicals as integers.
+inline constexpr std::uint16_t kDbfEvalKeepKinds = 0x04;
+
+/// Evaluates the expression for the record (map mode) and stores the result in out: the result's
+/// kind (1, 4, 8, 16 or 32), or kDbfEvalFailed. A blank expression gives an empty text (16).
+int DbfEvalExpr(FeatureHandle record, std::string_view expression, std::uint16_t mode, DbfValue& out);
+
+/// The same; a failure is also recorded as the pending error.
+int DbfEvalExprReport(FeatureHandle record, std::string_view expression, std::uint16_t mode, DbfValue& out);
+
+/// The last evaluation error's code; text receives its standard text, message the message that
+/// came with it (each when given).
+std::uint16_t DbfLastExprError(std::string* text, std::string* message);
+
+/// Evaluates in map mode (no work area) or over a work area, raising an evaluation error into the
+/// innermost trap frame. The result stays valid until the next evaluation.
+const AdlValue* DbfEvalRaising(std::string_view expression, std::size_t* end, AdlWorkArea* workArea);
+
+/// The open table's work area as the expression language reads it (engine mode); null for an
+/// unknown table.
+AdlWorkArea* DbfTableWorkArea(TableHandle table);

@@ -1,0 +1,416 @@
+// Field access and value conversion; see dbf/field.h.
+#include "adl/colvalue.h"
+#include "adl/context.h"
+#include "adl/eval.h"
+#include "codes.h"
+#include "dbf/field.h"
+#include "state.h"
+#include "sys/date.h"
+#include "sys/strformat.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double kMissingLow = 5.0e35, kMissingHigh = 1.5e36;
+constexpr double kOverflowLow = 5.0e36, kOverflowHigh = 1.5e37;
+constexpr double kEngineOverflow = -1.0e36; // the engine writes it as a field of '*'
+constexpr std::int32_t kFirstDay = 125, kLastDay = 3650000;
+constexpr double kShortMin = -32768, kShortMax = 32767;
+constexpr double kLongMin = -2147483647.0, kLongMax = 2147483646.0;
+constexpr const char* kOverflowText = "*******";
+constexpr std::uint16_t kErrEngineTooWide = 0x1006;
+
+bool IsMissing(double x)
+{
+    return x >= kMissingLow && x <= kMissingHigh;
+}
+
+bool IsOverflow(double x)
+{
+    return x >= kOverflowLow && x <= kOverflowHigh;
+}
+
+bool Blank(std::string_view text)
+{
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+DateFormat FormatInForce()
+{
+    return DateFormatFromCode(AdlDateFormatPreference());
+}
+
+/// The slot and column of a field of the current record, or null with error 32880.
+TableSlot* CheckColumn(FieldId field, const ExtFieldDesc*& column)
+{
+    TableSlot* slot = DbfTableSlot(TableOf(field));
+    if (slot == nullptr)
+        return nullptr;
+    if (field.Column() >= slot->columnCount || slot->current == kDbfNoRecord) {
+        ErrSet(kErrDbfBadColumn, field.Column(), ErrArgKind::Short);
+        return nullptr;
+    }
+    column = &slot->fields[static_cast<std::size_t>(field.Column())];
+    return slot;
+}
+
+/// The number of a binary storage kind's value.
+double BinaryNumber(std::uint8_t kind, const DbfValue& v)
+{
+    switch (kind) {
+    case DbfKind::kFloat:
+        if (v.float32 == static_cast<float>(kDbfMissingNumber))
+            return kDbfMissingNumber;
+        if (v.float32 == static_cast<float>(kDbfOverflowNumber))
+            return kDbfOverflowNumber;
+        return v.float32;
+    case DbfKind::kLong:
+    case DbfKind::kLong2:
+        return v.int32;
+    default:
+        return v.int16;
+    }
+}
+
+void StoreBinary(std::uint8_t kind, double x, DbfValue& out)
+{
+    switch (kind) {
+    case DbfKind::kFloat:
+        out.float32 = static_cast<float>(x);
+        break;
+    case DbfKind::kLong:
+    case DbfKind::kLong2:
+        out.int32 = x >= kLongMin && x <= kLongMax ? static_cast<std::int32_t>(x) : 0;
+        break;
+    default:
+        out.int16 = x >= kShortMin && x <= kShortMax ? static_cast<std::int16_t>(x) : 0;
+        break;
+    }
+}
+
+bool IsBinary(std::uint8_t kind)
+{
+    return kind >= DbfKind::kShort;
+}
+
+int ConvertPlain(std::uint8_t a, const DbfValue& s, std::uint8_t b, DbfValue& d);
+
+double NumberOf(std::uint8_t a, const DbfValue& s)
+{
+    DbfValue n;
+    ConvertPlain(a, s, DbfKind::kNumber, n);
+    return n.number;
+}
+
+std::string NumberText(double x)
+{
+    if (IsMissing(x))
+        return {};
+    if (IsOverflow(x))
+        return kOverflowText;
+    return StrPrintf("%.10g", x);
+}
+
+int ConvertPlain(std::uint8_t a, const DbfValue& s, std::uint8_t b, DbfValue& d)
+{
+    switch (b) {
+    case DbfKind::kNumber:
+        switch (a) {
+        case DbfKind::kNumber:
+            d.number = s.number;
+            break;
+        case DbfKind::kDate:
+            d.number = s.day == kDbfMissingDate ? kDbfMissingNumber : s.day;
+            break;
+        case DbfKind::kLogical:
+            d.number = s.logical == kDbfMissingLogical ? kDbfMissingNumber : (s.logical ? 1.0 : 0.0);
+            break;
+        case DbfKind::kText: {
+            std::size_t end = 0;
+            d.number = Blank(s.text)                           ? kDbfMissingNumber
+                       : s.text.find('*') != std::string::npos ? kDbfOverflowNumber
+                                                               : AdlScanNumber(s.text, end);
+            break;
+        }
+        default:
+            d.number = kDbfMissingNumber;
+            break;
+        }
+        return 1;
+    case DbfKind::kDate:
+        switch (a) {
+        case DbfKind::kNumber:
+            d.day = IsMissing(s.number) || !(s.number >= kFirstDay && s.number <= kLastDay)
+                        ? kDbfMissingDate
+                        : static_cast<std::int32_t>(s.number);
+            break;
+        case DbfKind::kDate:
+            d.day = s.day;
+            break;
+        case DbfKind::kText:
+            d.day = Blank(s.text) || s.text.find('*') != std::string::npos
+                        ? kDbfMissingDate
+                        : StrParseDate(s.text, FormatInForce());
+            break;
+        default:
+            d.day = kDbfMissingDate;
+            break;
+        }
+        return 1;
+    case DbfKind::kLogical:
+        switch (a) {
+        case DbfKind::kNumber:
+            d.logical = IsMissing(s.number) ? kDbfMissingLogical : (s.number != 0 ? 1 : 0);
+            break;
+        case DbfKind::kLogical:
+            d.logical = s.logical;
+            break;
+        case DbfKind::kText: {
+            if (Blank(s.text) || s.text.find('*') != std::string::npos) {
+                d.logical = kDbfMissingLogical;
+                break;
+            }
+            const char first = s.text[s.text.find_first_not_of(' ')];
+            d.logical = std::strchr("TtYy1", first) != nullptr ? 1 : 0;
+            break;
+        }
+        default:
+            d.logical = kDbfMissingLogical;
+            break;
+        }
+        return 1;
+    case DbfKind::kText:
+        switch (a) {
+        case DbfKind::kNumber:
+            d.text = NumberText(s.number);
+            break;
+        case DbfKind::kDate:
+            d.text = StrFormatDate(s.day, FormatInForce());
+            break;
+        case DbfKind::kLogical:
+            d.text = s.logical == kDbfMissingLogical ? "" : (s.logical ? "T" : "F");
+            break;
+        case DbfKind::kText:
+            d.text = s.text;
+            break;
+        default:
+            d.text.clear();
+            break;
+        }
+        return 1;
+    case DbfKind::kMemo:
+        d.memo = a == DbfKind::kMemo ? s.memo : 0;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+std::uint8_t DbfFieldKind(FieldId field)
+{
+    TableSlot* slot = DbfTableSlot(TableOf(field));
+    if (slot == nullptr || field.Column() >= slot->columnCount)
+        return 0;
+    return slot->fields[static_cast<std::size_t>(field.Column())].kind;
+}
+
+int DbfGetFieldText(FieldId field, std::string& out)
+{
+    const ExtFieldDesc* column = nullptr;
+    TableSlot* slot = CheckColumn(field, column);
+    if (slot == nullptr)
+        return 0;
+    auto failure = EngTrap([&] {
+        WorkArea& area = AreaOf(*slot);
+        const char* record =
+            slot->Has(TableFlag::kRecordChanged) ? WaRecordForWrite(area) : WaRecordForRead(area);
+        out.assign(record + column->offset, column->width);
+    });
+    if (failure) {
+        ReportEngine(*failure, slot->fileName);
+        return 0;
+    }
+    return 1;
+}
+
+int DbfGetValue(FieldId field, DbfValue& out)
+{
+    std::string raw;
+    if (DbfGetFieldText(field, raw) == 0)
+        return 0;
+    TableSlot& slot = *DbfTableSlot(TableOf(field));
+    const ExtFieldDesc& column = slot.fields[static_cast<std::size_t>(field.Column())];
+    ColumnValue value;
+    auto failure = EngTrap([&] { value = WaGetField(AreaOf(slot), field.Column()); });
+    if (failure) {
+        ReportEngine(*failure, slot.fileName);
+        return 0;
+    }
+    DbfState& state = *DbfStatePtr();
+    const bool blank = Blank(raw);
+    // A '*' marks an overflowed number, date or logical; in a text it is only a character.
+    const bool star = !blank && column.kind != DbfKind::kText && column.kind != DbfKind::kMemo &&
+                      raw.find('*') != std::string::npos;
+    state.missingCount += blank ? 1 : 0;
+    state.overflowCount += star ? 1 : 0;
+    switch (column.kind) {
+    case DbfKind::kNumber:
+        out.number = blank ? kDbfMissingNumber : star ? kDbfOverflowNumber : value.number;
+        break;
+    case DbfKind::kDate:
+        out.day = blank ? kDbfMissingDate : value.day;
+        break;
+    case DbfKind::kLogical:
+        out.logical = blank ? kDbfMissingLogical : value.logical;
+        break;
+    case DbfKind::kText:
+        out.text = value.text;
+        break;
+    case DbfKind::kMemo:
+        out.memo = blank ? 0 : value.memo;
+        break;
+    default:
+        out.text = raw;
+        break;
+    }
+    return 1;
+}
+
+int DbfPutFieldText(FieldId field, std::string_view text)
+{
+    const ExtFieldDesc* column = nullptr;
+    TableSlot* slot = CheckColumn(field, column);
+    if (slot == nullptr || !CheckWritable(*slot))
+        return 0;
+    auto failure = EngTrap([&] {
+        char* record = WaRecordForWrite(AreaOf(*slot));
+        slot->Set(TableFlag::kRecordChanged, true);
+        slot->Set(TableFlag::kChangedSinceOpen, true);
+        const std::size_t n = std::min<std::size_t>(text.size(), column->width);
+        if (n > 0)
+            std::memcpy(record + column->offset, text.data(), n);
+        std::memset(record + column->offset + n, ' ', column->width - n);
+    });
+    if (failure) {
+        ReportEngine(*failure, slot->fileName);
+        return 0;
+    }
+    return 1;
+}
+
+int DbfPutValue(FieldId field, const DbfValue& v)
+{
+    const ExtFieldDesc* column = nullptr;
+    TableSlot* slot = CheckColumn(field, column);
+    if (slot == nullptr || !CheckWritable(*slot))
+        return 0;
+    ColumnValue value;
+    bool missing = false;
+    switch (column->kind) {
+    case DbfKind::kNumber:
+        missing = IsMissing(v.number);
+        value.kind = ColumnKind::Number;
+        value.number = IsOverflow(v.number) ? kEngineOverflow : v.number;
+        break;
+    case DbfKind::kDate:
+        missing = v.day == kDbfMissingDate;
+        value.kind = ColumnKind::Date;
+        value.day = v.day;
+        break;
+    case DbfKind::kLogical:
+        missing = v.logical == kDbfMissingLogical;
+        value.kind = ColumnKind::Logical;
+        value.logical = v.logical;
+        break;
+    case DbfKind::kText:
+        value.kind = ColumnKind::Text;
+        value.text = v.text;
+        break;
+    case DbfKind::kMemo:
+        missing = v.memo == 0;
+        value.kind = ColumnKind::Memo;
+        value.memo = v.memo;
+        break;
+    default:
+        return DbfPutFieldText(field, v.text);
+    }
+    DbfState& state = *DbfStatePtr();
+    if (missing) {
+        ++state.missingCount;
+        return DbfPutFieldText(field, {});
+    }
+    auto failure = EngTrap([&] { WaPutField(AreaOf(*slot), field.Column(), value); });
+    if (failure && failure->code != kErrEngineTooWide) {
+        ReportEngine(*failure, slot->fileName);
+        return 0;
+    }
+    if (failure)
+        ++state.overflowCount;
+    slot->Set(TableFlag::kRecordChanged, true);
+    slot->Set(TableFlag::kChangedSinceOpen, true);
+    return 1;
+}
+
+int DbfBlankRecord(TableHandle table)
+{
+    TableSlot* slot = DbfTableSlot(table);
+    if (slot == nullptr) {
+        ErrSet(kErrDbfNotWritable);
+        return 0;
+    }
+    if (!CheckWritable(*slot) || slot->current == kDbfNoRecord)
+        return 0;
+    auto failure = EngTrap([&] {
+        std::memset(WaRecordForWrite(AreaOf(*slot)), ' ', static_cast<std::size_t>(slot->recordLength - 1));
+        slot->Set(TableFlag::kRecordChanged, true);
+        slot->Set(TableFlag::kChangedSinceOpen, true);
+    });
+    if (failure) {
+        ReportEngine(*failure, slot->fileName);
+        return 0;
+    }
+    return 1;
+}
+
+std::uint32_t DbfTakeOverflowCount()
+{
+    DbfState* state = DbfStatePtr();
+    return state == nullptr ? 0 : std::exchange(state->overflowCount, 0);
+}
+
+std::uint32_t DbfTakeMissingCount()
+{
+    DbfState* state = DbfStatePtr();
+    return state == nullptr ? 0 : std::exchange(state->missingCount, 0);
+}
+
+int DbfConvertValue(std::uint16_t kindA, const DbfValue& source, std::uint16_t kindB, DbfValue& destination)
+{
+    const auto a = static_cast<std::uint8_t>(kindA), b = static_cast<std::uint8_t>(kindB);
+    if (a == b && &source == &destination)
+        return 1;
+    if (IsBinary(b)) {
+        const double x = IsBinary(a) ? BinaryNumber(a, source) : NumberOf(a, source);
+        StoreBinary(b, x, destination);
+        return 1;
+    }
+    if (IsBinary(a)) {
+        DbfValue number;
+        number.number = BinaryNumber(a, source);
+        return ConvertPlain(DbfKind::kNumber, number, b, destination);
+    }
+    if (&source == &destination) {
+        const DbfValue copy = source;
+        return ConvertPlain(a, copy, b, destination);
+    }
+    return ConvertPlain(a, source, b, destination);
+}
+
+int DbfConvertValueInPlace(std::uint16_t a, std::uint16_t b, DbfValue& value, bool forward)
+{
+    return forward ? DbfConvertValue(a, value, b, value) : DbfConvertValue(b, value, a, value);
+}

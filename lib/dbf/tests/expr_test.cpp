@@ -1,0 +1,94 @@
+#include "adl/eval.h"
+#include "dbf/expr.h"
+#include "fixture.h"
+#include "sys/units.h"
+
+namespace {
+
+class Bridge : public DbfTest
+{
+};
+
+TEST_F(Bridge, ResultsComeBackAsPlainValuesByMode)
+{
+    struct Case
+    {
+        const char* expression;
+        std::uint16_t mode;
+        int kind;
+        double number; // the number, day or logical read back
+    };
+    const Case cases[] = {
+        {"1 + 2", 0, 1, 3},
+        {"CTOD('12/31/1993')", 0, 1, 728358},
+        {"CTOD('12/31/1993')", kDbfEvalKeepKinds, 4, 728358},
+        {"CTOD('')", 0, 1, 1.0e36},
+        {"CTOD('')", kDbfEvalKeepKinds, 4, -1},
+        {"1 < 2", kDbfEvalKeepKinds, 8, 1},
+        {"1 > 2", kDbfEvalKeepKinds, 8, 0},
+        {"1 < 2", 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        DbfValue out;
+        ASSERT_EQ(DbfEvalExpr({}, c.expression, c.mode, out), c.kind) << c.expression;
+        const double got = c.kind == 4 ? out.day : c.kind == 8 ? out.logical : out.number;
+        EXPECT_EQ(got, c.number) << c.expression << " mode " << c.mode;
+    }
+    DbfValue text;
+    EXPECT_EQ(DbfEvalExpr({}, "'a' + 'b'", 0, text), 16);
+    EXPECT_EQ(text.text, "ab");
+    EXPECT_EQ(DbfEvalExpr({}, "   ", 0, text), 16);
+    EXPECT_EQ(text.text, "");
+}
+
+TEST_F(Bridge, AFailedEvaluationKeepsItsErrorAndLeavesUnitsOff)
+{
+    DbfValue out;
+    EXPECT_EQ(DbfEvalExpr({}, "1 +", 0, out), kDbfEvalFailed);
+    std::string text, message;
+    const std::uint16_t code = DbfLastExprError(&text, &message);
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(text, AdlErrorText(code));
+    EXPECT_EQ(ErrCode(), 0);
+    EXPECT_EQ(DbfEvalExprReport({}, "1 +", 0, out), kDbfEvalFailed);
+    EXPECT_NE(ErrCode(), 0);
+    EXPECT_EQ(AdlTrapDepth(), 0u);
+}
+
+TEST_F(Bridge, AnEngineModeEvaluationReadsTheCurrentRecord)
+{
+    const TableHandle table = MakeTable("t.dbf", {{"A", 1.5}, {"B", -2.25}, {"C", 1e6}});
+    AdlWorkArea* area = DbfTableWorkArea(table);
+    ASSERT_NE(area, nullptr);
+    std::vector<double> values;
+    const auto failure = AdlTrap([&] {
+        for (std::int32_t r = DbfPosition(table, 0, 0); r >= 0; r = DbfPosition(table, 1, 1))
+            values.push_back(DbfEvalRaising("VALUE * 2", nullptr, area)->number);
+    });
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(values, (std::vector<double>{3.0, -4.5, 2e6}));
+    DbfPutFieldText(Field(table, 1), "  1.5e2");
+    EXPECT_FALSE(AdlTrap([&] { EXPECT_EQ(DbfEvalRaising("VALUE", nullptr, area)->number, 150.0); }));
+    const auto raised = AdlTrap([&] { DbfEvalRaising("NOSUCH + 1", nullptr, area); });
+    ASSERT_TRUE(raised);
+    EXPECT_EQ(raised->Code(), kAdlErrNoField);
+}
+
+TEST_F(Bridge, IndexKeysMayBeExpressions)
+{
+    const TableHandle table = MakeTable("t.dbf", {{"b", 3}, {"A", 1}, {"c", 2}});
+    const OrderHandle order = DbfCreateOrderWorker(Path("upper"), "UPPER(NAME)", table);
+    ASSERT_TRUE(order) << ErrCodeText();
+    DbfSelectOrder(table, order);
+    std::string names;
+    for (std::int32_t r = DbfPosition(table, 0, 0); r >= 0; r = DbfPosition(table, 1, 1))
+        names += Text(table, 0).substr(0, 1);
+    EXPECT_EQ(names, "Abc");
+    DbfAppendBlank(table);
+    DbfPutFieldText(Field(table, 0), "a0");
+    bool out = false;
+    EXPECT_EQ(DbfSeek(table, DbfSeekKey::Text("A0"), out), 3);
+    EXPECT_FALSE(out);
+}
+
+} // namespace

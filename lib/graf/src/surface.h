@@ -1,0 +1,68 @@
+// What fills, styled lines, the clipper, arrowheads and the dot fill need of the connection and
+// the element transforms, read straight from the layer's own state: the connected DC, the current
+// coordinate mode's conversions into VDC, the current element's clip and extent, and the painting
+// of VDC regions and symbols through element 0.
+//
+// Conversions into VDC are 32-bit and unclipped: the callers clip first, so that what reaches the
+// context fits 16 bits. Everything painted here leaves through element 0 (VDC to device), as the
+// plain primitives do; no space is flipped.
+#pragma once
+
+#include "geometry/types.h"
+#include "graf/symbols.h"
+#include "platform/colour.h"
+#include "platform/dc.h"
+
+#include <optional>
+#include <span>
+#include <vector>
+
+/// A point in the current coordinate mode as VDC, rounded, without the 16-bit wrap.
+MapPoint GrafToVdc(MapPoint point);
+/// A VDC point (16-bit range) in the current coordinate mode.
+MapPoint GrafFromVdc(MapPoint vdc);
+
+/// The current element's VDC clip rectangle (inclusive corners); none when the element is invalid
+/// or nothing of it is left.
+std::optional<MapRect> GrafVdcClip();
+
+/// Current units per VDC unit along x; page units per VDC unit in the layer legend.
+double GrafUnitsPerVdc(bool legend);
+/// A width in page units as VDC units (truncated).
+int GrafPageWidthToVdc(int pageWidth);
+
+/// Whether the current element is the layer legend, whose lines are drawn in page units.
+bool GrafInLayerLegend();
+/// Converts world points to page units in place and makes page units current until
+/// GrafEndPageUnits.
+void GrafBeginPageUnits(std::span<MapPoint> points);
+void GrafEndPageUnits();
+
+/// The VDC position of the page origin: pattern brushes are anchored there, so that a scrolled
+/// view shows no seams.
+MapPoint GrafPageOriginVdc();
+
+/// A VDC point on the device, through element 0.
+DevicePoint GrafVdcPointToDevice(MapPoint vdc);
+/// A VDC length (along x) in device units, through element 0.
+double GrafVdcWidthToDevice(double vdc);
+
+/// Paints VDC rings as one even-odd region with the brush (and with the current pen when `parts`
+/// holds the outline); the brush and background that the connection cache holds are restored.
+/// Pending plain lines are painted first. False when no DC is connected or no region was made.
+bool GrafPaintVdcRegion(const std::vector<std::vector<MapPoint>>& rings, const Brush& brush,
+                        const Background& background, ShapePartsMode parts);
+
+/// Paints an inclusive VDC rectangle in the same way.
+bool GrafPaintVdcRect(const MapRect& rect, const Brush& brush, const Background& background,
+                      ShapePartsMode parts);
+
+/// Paints the symbol of a code 0 to 255 (its outline, else the fallback's) centred on the middle
+/// of a device pixel, `size` device units a side, turned counter-clockwise, in a colour; then
+/// restores the pen and brush that the connection cache holds. Placed outlines are cached by
+/// code, size and angle. The parts painted; 0 for codes outside 0 to 255 or a symbol that misses
+/// the context.
+int GrafPaintSymbol(int code, DevicePoint pixel, double size, double rotationDegrees, Rgb colour);
+
+/// The most placed symbols kept.
+inline constexpr std::size_t kPlacedSymbolCache = 32;
