@@ -8,6 +8,7 @@
 // kWksIndexFilesUsed entries of one block are used.
 #pragma once
 
+#include "tok/handler.h"
 #include "tok/stream.h"
 
 #include <cstdint>
@@ -54,3 +55,19 @@ WksFieldCode WksParseFieldCode(std::string_view text);
 /// The flag byte of a column entry from its five numbers: bit 0 to 3 the low bits of the first
 /// four, bits 4 and 5 the fifth's two low bits.
 std::uint8_t WksFieldFlagByte(const std::uint8_t (&numbers)[5]);
+
+/// The longest description an "EFldInfo" entry gives a column.
+inline constexpr std::size_t kWksFieldDescriptionMax = 64;
+
+// Block handlers of the field side file; the data is the table's TableHandle (its value as the
+// pointer). A table that is not open shows the pending error at once and fails.
+
+/// Reads "EFldInfo": each entry's column gets its description, codes, related name and flag
+/// bits; an entry for a column the table lacks shows the pending error and the next entry is
+/// read. Ok at the closing "}"; Failed when the "{" is missing or an entry's values do not read.
+TokResult TOKBLK_RFED(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
+/// Reads "NdxFiles" and takes its index files over (WksReadIndexFilesBlock).
+TokResult TOKBLK_RFEDI(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
+/// The side file is only read: these write nothing and fail.
+TokResult TOKBLK_WFED(TokStream& out, void* data, TokParam a, TokParam b, int instance, void* argument);
+TokResult TOKBLK_WFEDI(TokStream& out, void* data, TokParam a, TokParam b, int instance, void* argument);

@@ -3,8 +3,10 @@
 #pragma once
 
 /// Installs TOKBLK_RDLG, TOKBLK_WDLG and WksDialogStateSize as the token files' dialog services
-/// (the form services stay as they are) and names layers through the layer manager.
+/// (the form services stay as they are), names layers through the layer manager, and gives the
+/// table layer the readers of the field side file.
 void WksStart();
 
-/// Removes the dialog services (the form services stay) and the layer naming.
+/// Removes what WksStart installed; the form services and the table layer's other side-file
+/// handlers stay.
 void WksStop();
