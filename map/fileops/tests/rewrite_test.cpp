@@ -103,6 +103,14 @@ protected:
         return {total, deleted};
     }
 
+    int LayerCount()
+    {
+        int n = 0;
+        for (std::int16_t id = 0; id < kTemplateRegion.value; ++id)
+            n += LyrIsValid(*db_, LayerId{id}) == 1 ? 1 : 0;
+        return n;
+    }
+
     std::unique_ptr<MapDatabase> db_;
     fs::path dir_;
     FileHandle file_;
@@ -113,6 +121,7 @@ TEST_F(Rewrite, CompressingDropsTheDeletedFeaturesInPlace)
 {
     OpenWithDeletions();
     EXPECT_EQ(Counts(), (std::pair{kCounties, kDeleted}));
+    const int layers = LayerCount();
     std::int32_t seen = 0;
     ASSERT_EQ(SdbRewriteWithCallback(*db_, file_, 0,
                                      [&](MapDatabase&, FeatureHandle) {
@@ -125,6 +134,7 @@ TEST_F(Rewrite, CompressingDropsTheDeletedFeaturesInPlace)
     EXPECT_TRUE(DbIsFileOpen(*db_, file_));
     EXPECT_EQ(LyrFileLayer(*db_, file_.value), layer_) << "the layer stays";
     EXPECT_EQ(Counts(), (std::pair{kCounties - kDeleted, 0}));
+    EXPECT_EQ(LayerCount(), layers) << "the copy leaves no layer behind";
     for (const auto& entry : fs::directory_iterator(dir_))
         EXPECT_EQ(entry.path().stem() == "counties" || entry.path().filename() == "out", true)
             << entry.path();
