@@ -165,7 +165,9 @@ TEST_F(ReprojectFile, CancelLeavesTheFileAsItWas)
                 EXPECT_NE(progress, nullptr);
                 if (progress != nullptr)
                     TestPostClick(*TestFindChild<QPushButton>(*progress, QStringLiteral("Cancel")));
-                ProgSetValue(calls);
+                // Serves events until the click has reached the dialog.
+                for (int pump = 0; pump < 1000 && !ProgSetValue(calls); ++pump) {
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
             }
             return 0;

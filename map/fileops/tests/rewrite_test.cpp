@@ -177,7 +177,9 @@ TEST_F(Rewrite, CancelOrAFailureMidwayLeavesTheOriginalByteIdentical)
             EXPECT_NE(progress, nullptr);
             if (progress != nullptr)
                 TestPostClick(*TestFindChild<QPushButton>(*progress, QStringLiteral("Cancel")));
-            ProgSetValue(calls);                                         // serves the click
+            // Serves events until the click has reached the dialog.
+            for (int pump = 0; pump < 1000 && !ProgSetValue(calls); ++pump) {
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(300)); // lets the next poll fall due
         }
         return 0;
