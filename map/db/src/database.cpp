@@ -68,7 +68,7 @@ bool StartStores(MapDatabase& db)
     if (DbfStartup(kDbTableSlots) != 0)
         return false;
     Mark(db, DbStore::TableLayer);
-    db.geo = BfStartup(*db.spatial);
+    db.geo = BfStartup(*db.spatial, db.indexStores);
     if (!db.geo)
         return false;
     Mark(db, DbStore::GeoEngine);
