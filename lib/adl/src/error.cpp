@@ -115,7 +115,8 @@ void AdlRaiseCode(AdlCode code)
 
 void AdlRaiseErrno(std::string_view message)
 {
-    AdlRaise(static_cast<AdlCode>(errno), message);
+    const int number = errno;
+    AdlRaise(static_cast<AdlCode>(number > 0 && number <= kAdlLastErrno ? number : EIO), message);
 }
 
 void AdlRaiseSysError()
