@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr std::size_t kHeaderProbe = 64;             // the first read of an open
-constexpr std::uint32_t kReadAheadBytes = 64 * 1024; // records read ahead in one read
+constexpr std::size_t kHeaderProbe = 64;              // the first read of an open
+constexpr std::uint32_t kReadAheadBytes = 256 * 1024; // records read ahead in one read
 constexpr std::size_t kOffVersion = 0, kOffYear = 1, kOffMonth = 2, kOffDay = 3, kOffCount = 4,
                       kOffHeaderLength = 8, kOffRecordLength = 10;
 constexpr std::size_t kDescName = 0, kDescType = 11, kDescOffset = 12, kDescWidth = 16, kDescDecimals = 17;
@@ -190,14 +190,15 @@ void SetupWindow(WorkArea& area, std::uint32_t bufferSize)
 void FillWindow(WorkArea& area, std::uint32_t first)
 {
     RecordWindow& window = area.window;
-    window.first = first;
-    std::fill(window.bytes.begin(), window.bytes.end(), ' ');
-    if (first > area.fileRecords)
-        return;
-    const std::uint32_t count = std::min(window.capacity, area.fileRecords - first + 1);
+    const std::uint32_t count =
+        first > area.fileRecords ? 0 : std::min(window.capacity, area.fileRecords - first + 1);
+    const std::size_t length = std::size_t{count} * area.recordLength;
+    // The records past the end of the file read as blanks.
+    std::fill(window.bytes.begin() + static_cast<std::ptrdiff_t>(length), window.bytes.end(), ' ');
     window.first = 0; // stays empty should the read fail
-    area.file.ReadAt(area.headerLength + std::uint64_t{first - 1} * area.recordLength, window.bytes.data(),
-                     std::size_t{count} * area.recordLength);
+    if (count > 0)
+        area.file.ReadAt(area.headerLength + std::uint64_t{first - 1} * area.recordLength,
+                         window.bytes.data(), length);
     window.first = first;
 }
 
