@@ -5,12 +5,12 @@
 // memos as the block number of the memo file. The engine's own special numbers: a blank numeric
 // column reads as kEngBlankNumber and writes back as blanks; a column starting with '*' reads as
 // kEngStarNumber, and any number beyond ±kEngNumberLimit writes as all '*'.
-#pragma once
-
 //
 // A column loads into the expression language's value (adl/value.h): a number, a date (its day
 // number, 0 for an empty date), a logical (0 or 1 when read; any non-zero byte writes 'T'), a text
 // (exactly the column's width when read) or a memo (the first block in the memo file, 0 for none).
+#pragma once
+
 #include "adl/value.h"
 
 #include <cstdint>

@@ -29,7 +29,7 @@ class KeyExpression
 public:
     virtual ~KeyExpression() = default;
     /// Stores the key of the work area's current record in out (whose text buffer may be
-    /// reused); raises a TableError on failure.
+    /// reused); raises an AdlError on failure.
     virtual void Evaluate(WorkArea& area, KeyValue& out) = 0;
 };
 
