@@ -1,6 +1,6 @@
 // feature-append: 100,000 features appended in sorted order with index upkeep off, then one
-// rebuild, against the same for 10,000 features (the peer column); the ratio shows how the cost
-// grows with the count.
+// rebuild of both indexes, against the same for 10,000 features (the peer column); the ratio shows how the
+// cost grows with the count.
 #include "bench.h"
 #include "bfnew/gfengine.h"
 #include "qel/error.h"
@@ -15,7 +15,10 @@ namespace {
 void AppendAndRebuild(int count)
 {
     auto gix = GixStartup();
-    auto engine = BfStartup(*gix);
+    IndexStores stores;
+    if (CdxStartup(stores) != 0 || NdbStartup(stores) != 0)
+        std::abort();
+    auto engine = BfStartup(*gix, stores);
     const std::string base =
         (std::filesystem::temp_directory_path() / ("feature-append-" + std::to_string(::getpid()))).string();
     const GeoFileHandle h = BfCreateFileSet(*engine, 1, base + ".zgx");
@@ -36,6 +39,9 @@ void AppendAndRebuild(int count)
     if (BfRebuildIndexes(*engine, h, 1) < 0 || BfCloseFileSet(*engine, h) < 0)
         std::abort();
     BfDeleteFileSet(*engine, base + ".zgx");
+    BfShutdown(*engine);
+    NdbShutdown(stores);
+    CdxShutdown(stores);
 }
 
 } // namespace

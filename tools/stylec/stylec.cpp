@@ -1,8 +1,8 @@
 // stylec writes the configuration file mero.cfg: its "FillInfo" block (fills, line styles,
 // symbols and hatches) from the text sources of resources/styles/ and the names of the symbol
-// set.
+// set, and its "Units" block (the unit catalogue, in the text form of the form "unitdef").
 //
-// usage: stylec HATCHES FILLS LINES SYMBOLS OUTPUT
+// usage: stylec HATCHES FILLS LINES SYMBOLS UNITS OUTPUT
 // Each source's format is described at its top. Errors name the file and the line.
 #include <cstdint>
 #include <fstream>
@@ -20,6 +20,9 @@ constexpr int kPatternSlots = 8;
 constexpr int kHatchEntries = 4;
 // Symbols whose roles are fixed come first, as the built-in symbols.
 constexpr int kBuiltinSymbolCodes[] = {33, 37, 43, 47};
+// The unit catalogue has kinds 0 to 8, and measure codes 0 to 8; code 8 starts with kind 3's unit.
+constexpr int kUnitKinds = 9;
+constexpr int kPageKind = 3;
 
 [[noreturn]] void Fail(const std::string& file, int line, const std::string& what)
 {
@@ -82,17 +85,33 @@ bool Skip(const std::string& line)
     return f == std::string::npos || line[f] == '#';
 }
 
-int Number(const Source& s, int line, const std::string& word)
+/// Calls each(line number, words) for every line that is neither blank nor a comment.
+template <typename Each> void ForEachLine(const Source& s, Each each)
+{
+    for (std::size_t i = 0; i < s.lines.size(); ++i)
+        if (!Skip(s.lines[i]))
+            each(static_cast<int>(i + 1), Words(s.lines[i]));
+}
+
+/// The whole word converted by parse; a word that is not wholly one fails with the file and line.
+template <typename Parse>
+auto Parsed(const Source& s, int line, const std::string& word, const char* what, Parse parse)
 {
     try {
         std::size_t used = 0;
-        const int v = std::stoi(word, &used);
+        const auto v = parse(word, &used);
         if (used != word.size())
             throw std::invalid_argument(word);
         return v;
     } catch (const std::exception&) {
-        Fail(s.file, line, "a number was expected, not '" + word + "'");
+        Fail(s.file, line, std::string("a ") + what + " was expected, not '" + word + "'");
     }
+}
+
+int Number(const Source& s, int line, const std::string& word)
+{
+    return Parsed(s, line, word, "number",
+                  [](const std::string& w, std::size_t* used) { return std::stoi(w, used); });
 }
 
 struct Hatch
@@ -104,11 +123,7 @@ struct Hatch
 std::string WriteHatches(const Source& s, std::map<std::string, int>& numbers)
 {
     std::vector<Hatch> hatches;
-    for (std::size_t i = 0; i < s.lines.size(); ++i) {
-        const int ln = static_cast<int>(i + 1);
-        if (Skip(s.lines[i]))
-            continue;
-        const auto w = Words(s.lines[i]);
+    ForEachLine(s, [&](int ln, const std::vector<std::string>& w) {
         if (w[0] == "hatch" && w.size() == 3) {
             numbers[w[1]] = static_cast<int>(hatches.size());
             hatches.push_back({w[1], w[2], {}});
@@ -127,7 +142,7 @@ std::string WriteHatches(const Source& s, std::map<std::string, int>& numbers)
         } else {
             Fail(s.file, ln, "expected 'hatch NAME \"second\"' or 'step PERIOD THICKNESS KEY KEY'");
         }
-    }
+    });
     std::ostringstream out;
     for (const Hatch& h : hatches) {
         out << "hatch " << Quote(h.name) << " " << Quote(h.second) << " " << h.steps.size();
@@ -211,11 +226,7 @@ std::string WriteFills(const Source& s, const std::map<std::string, int>& hatche
 std::string WriteLines(const Source& s)
 {
     std::ostringstream out;
-    for (std::size_t i = 0; i < s.lines.size(); ++i) {
-        const int ln = static_cast<int>(i + 1);
-        if (Skip(s.lines[i]))
-            continue;
-        const auto w = Words(s.lines[i]);
+    ForEachLine(s, [&](int ln, const std::vector<std::string>& w) {
         if (w.size() < 7 || w[0] != "line" || w[2] != "strokes" || w[4] != "spacing" || w[6] != "dashes")
             Fail(s.file, ln, "expected 'line \"NAME\" strokes K spacing S dashes STATE:LENGTH ...'");
         std::vector<std::string> dashes;
@@ -244,7 +255,7 @@ std::string WriteLines(const Source& s)
             out << " 0";
         }
         out << "\n";
-    }
+    });
     return out.str();
 }
 
@@ -270,12 +281,70 @@ std::string WriteSymbols(const Source& s)
     return out.str();
 }
 
+struct Unit
+{
+    std::string factor, title, name, picture;
+};
+
+std::string UnitTexts(const Unit& u)
+{
+    return Quote(u.title) + ", " + Quote(u.name) + ", " + Quote(u.picture);
+}
+
+/// The "Units" block: a scale list per kind (factor, two items without fields, the three texts)
+/// and the wording list, three texts per measure code from the default unit of its kind.
+std::string WriteUnits(const Source& s)
+{
+    std::vector<std::vector<Unit>> kinds(kUnitKinds);
+    std::vector<int> defaults(kUnitKinds, -1);
+    int kind = -1;
+    ForEachLine(s, [&](int ln, const std::vector<std::string>& w) {
+        if (w[0] == "kind" && w.size() == 2) {
+            kind = Number(s, ln, w[1]);
+            if (kind < 0 || kind >= kUnitKinds || !kinds[static_cast<std::size_t>(kind)].empty())
+                Fail(s.file, ln, "a kind is 0 to 8 and is given once");
+        } else if ((w[0] == "unit" || w[0] == "default") && w.size() == 5 && kind >= 0) {
+            Parsed(s, ln, w[1], "factor",
+                   [](const std::string& f, std::size_t* used) { return std::stod(f, used); });
+            auto& list = kinds[static_cast<std::size_t>(kind)];
+            if (w[0] == "default") {
+                if (defaults[static_cast<std::size_t>(kind)] >= 0)
+                    Fail(s.file, ln, "a kind has one default unit");
+                defaults[static_cast<std::size_t>(kind)] = static_cast<int>(list.size());
+            }
+            list.push_back({w[1], w[2], w[3], w[4]});
+        } else {
+            Fail(s.file, ln, "expected 'kind K' or 'unit FACTOR \"TITLE\" \"NAME\" \"PICTURE\"'");
+        }
+    });
+    std::ostringstream out;
+    out << "Units {\n";
+    for (int k = 0; k < kUnitKinds; ++k) {
+        out << " Scales" << k << " {";
+        const char* separator = " ";
+        for (const Unit& u : kinds[static_cast<std::size_t>(k)]) {
+            out << separator << u.factor << ", " << UnitTexts(u);
+            separator = "\n  ";
+        }
+        out << " }\n";
+    }
+    out << " Wording { " << UnitTexts({});
+    for (int code = 1; code < kUnitKinds; ++code) {
+        const auto k = static_cast<std::size_t>(code == kUnitKinds - 1 ? kPageKind : code);
+        if (defaults[k] < 0)
+            Fail(s.file, 0, "kind " + std::to_string(k) + " needs a default unit");
+        out << "\n  " << UnitTexts(kinds[k][static_cast<std::size_t>(defaults[k])]);
+    }
+    out << " }\n}\n";
+    return out.str();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 6) {
-        std::cerr << "usage: stylec HATCHES FILLS LINES SYMBOLS OUTPUT\n";
+    if (argc != 7) {
+        std::cerr << "usage: stylec HATCHES FILLS LINES SYMBOLS UNITS OUTPUT\n";
         return 2;
     }
     std::map<std::string, int> hatchNumbers;
@@ -283,12 +352,14 @@ int main(int argc, char** argv)
     const std::string fills = WriteFills(Source(argv[2]), hatchNumbers);
     const std::string lines = WriteLines(Source(argv[3]));
     const std::string symbols = WriteSymbols(Source(argv[4]));
-    std::ofstream out(argv[5]);
+    const std::string units = WriteUnits(Source(argv[5]));
+    std::ofstream out(argv[6]);
     out << "TokVfy { 8 1 }\n"
         << "/ The style library: written by stylec from resources/styles/ and the symbol set.\n"
         << "FillInfo {\n"
-        << fills << lines << symbols << hatches << "}\n";
+        << fills << lines << symbols << hatches << "}\n"
+        << units;
     if (!out)
-        Fail(argv[5], 0, "cannot be written");
+        Fail(argv[6], 0, "cannot be written");
     return 0;
 }

@@ -2,9 +2,11 @@
 // and the time stamp of the loaded key-macro file. FormsStart creates it, FormsStop destroys it.
 #pragma once
 
+#include "forms/config.h"
 #include "forms/formfile.h"
 #include "sys/vmpage.h"
 
+#include <array>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -30,6 +32,10 @@ struct FormsState
     std::string formName;
     bool hold = false;
     std::vector<FormNameIndexEntry> index; // sorted by name ignoring case; empty below 4 items
+
+    // The unit catalogue: the record of the "Units" block (nine kinds' lists and the wording
+    // list).
+    std::array<VmAddress, kUnitKindCount + 1> units{};
 
     // The key-macro file last loaded.
     std::optional<timespec> macroTime;

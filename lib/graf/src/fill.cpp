@@ -9,6 +9,7 @@
 #include "graf/styles.h"
 #include "graf/transform.h"
 #include "platform/dc.h"
+#include "qel/key.h"
 #include "state.h"
 #include "surface.h"
 
@@ -275,7 +276,8 @@ int SGrafFillClipped(const PointArea& area)
         GrafPaintVdcRect(box, CurrentBrush(), FillBackground(), FillParts());
         return static_cast<int>(area.Count());
     }
-    if (!SGrafColorVisible(Fl().fillColour))
+    // Quiet key input leaves polygons unfilled; the rectangle above still fills.
+    if (KeyQuietMode() || !SGrafColorVisible(Fl().fillColour))
         return static_cast<int>(area.Count());
     std::vector<std::vector<MapPoint>> parts;
     for (std::span<const MapPoint> ring : rings)
@@ -297,7 +299,7 @@ int SGrafFillShape(const ShapeList& shape, const MapRect& bounds, FillMode mode)
     if (relation == RectRelation::Apart)
         return 0;
     const bool inside = relation == RectRelation::Inside;
-    if (inside && mode == FillMode::Current && !Fl().rectangle)
+    if (inside && mode == FillMode::Current && !Fl().rectangle && !KeyQuietMode())
         return FastPolyFill(shape);
     const bool measure = mode == FillMode::Dots && !inside;
     const double whole = measure ? SGrafShapeArea2(shape) : 0.0;

@@ -4,6 +4,7 @@
 #include "graf/clip.h"
 #include "graf/fill.h"
 #include "graf/scanfill.h"
+#include "qel/key.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -217,6 +218,42 @@ TEST(Fill, OutsideAndNoneDrawNothing)
     EXPECT_EQ(SGrafSetFillValues(kColourNone, ClrExplicit(0, 0, 255), 0, 50), 1);
     EXPECT_GT(SGrafFillShape(near, Bounds(near), FillMode::Current), 0);
     EXPECT_EQ(sheet.Pixel(35, 10), (Rgb{0, 0, 255}));
+}
+
+TEST(Fill, QuietKeyInputLeavesPolygonsUnfilledButNotTheRectangle)
+{
+    const ShapeList inside = Shape({{{5, 5}, {40, 5}, {40, 40}, {5, 40}}});
+    const ShapeList across = Shape({{{-20, 10}, {30, 10}, {30, 30}, {-20, 30}}});
+    struct Case
+    {
+        const char* keys;
+        bool rectangle;
+        std::vector<const ShapeList*> shapes;
+        bool inkedAcross, inkedInsideOnly; // pixels (20, 20) and (35, 35)
+    };
+    const Case cases[] = {
+        {"{u-}", false, {&inside, &across}, false, false},
+        {"{u-}", true, {&across}, true, false},
+        {"{u+}", false, {&across, &inside}, true, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(KeyInputAppend(c.keys), 0);
+        const bool quiet = KeyCheckQuiet();
+        ASSERT_EQ(quiet, c.keys == std::string("{u-}"));
+        DrawSheet sheet(50, 50);
+        ASSERT_EQ(SGrafSetSolidFill(ClrExplicit(0, 0, 255)), 1);
+        const bool previous = SGrafSetFillRectangle(c.rectangle);
+        for (const ShapeList* shape : c.shapes) {
+            const int n = SGrafFillShape(*shape, Bounds(*shape), FillMode::Current);
+            // Quiet or not, a clipped ring of four corners gives its entries: the header, the
+            // corners and the closing point.
+            EXPECT_TRUE(quiet ? n == 6 : n > 0) << c.keys << " " << n;
+        }
+        SGrafSetFillRectangle(previous);
+        EXPECT_EQ(sheet.Inked(20, 20), c.inkedAcross) << c.keys << c.rectangle;
+        EXPECT_EQ(sheet.Inked(35, 35), c.inkedInsideOnly) << c.keys << c.rectangle;
+    }
+    KeyReset();
 }
 
 TEST(Fill, NearestSizeTiesGoToTheLargerSize)

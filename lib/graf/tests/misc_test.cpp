@@ -3,8 +3,12 @@
 #include "graf/metrics.h"
 #include "graf/palette.h"
 #include "graf/primitives.h"
+#include "graf/startup.h"
+#include "graf/transform.h"
+#include "sys/rlog.h"
 #include "sys/support.h"
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -110,4 +114,40 @@ TEST_F(MiscTest, PaletteRoundTripAndHostileNames)
     EXPECT_EQ(ClrPaletteName(), "MINE");
     EXPECT_TRUE(name.empty());
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(MiscTest, DeviceStartUpAndItsShutdownThroughTheLog)
+{
+    // Four output records of 12 bytes (three state words at 6 to 11) and the page template.
+    std::array<std::array<std::byte, 12>, 4> outputs{};
+    for (std::size_t r = 0; r < outputs.size(); ++r)
+        outputs[r].fill(std::byte{static_cast<unsigned char>(0x10 + r)});
+    std::array<std::byte, 12> pageTemplate{};
+    GrafDeviceRecords records;
+    for (std::size_t r = 0; r < outputs.size(); ++r)
+        records.outputs[r] = outputs[r];
+    records.pageTemplate = pageTemplate;
+    SGrafSetOutputKind(OutputKind::Printer);
+    ResourceLog* log = RlogCreate(4, 0, 0);
+    ASSERT_TRUE(SGrafInitDevices(log, records));
+    EXPECT_EQ(SGrafOutputKind(), OutputKind::PageWindow);
+    EXPECT_EQ(RlogCount(log), 1);
+    for (const auto& o : outputs)
+        for (std::size_t i = 0; i < o.size(); ++i)
+            EXPECT_EQ(o[i], i < 6 ? o[0] : std::byte{0}) << i;
+    EXPECT_EQ(pageTemplate, outputs[0]);
+
+    // The shutdown clears the first word and the first state word of the template and of the
+    // record of the current output kind, and leaves no output kind.
+    pageTemplate.fill(std::byte{0x77});
+    SGrafSetOutputKind(OutputKind::Bitmap);
+    outputs[2].fill(std::byte{0x55});
+    RlogDestroy(log);
+    EXPECT_EQ(SGrafOutputKind(), OutputKind::None);
+    for (std::array<std::byte, 12>* r : {&pageTemplate, &outputs[2]}) {
+        const std::byte kept = (*r)[2];
+        for (std::size_t i = 0; i < r->size(); ++i)
+            EXPECT_EQ((*r)[i], i < 2 || (i >= 6 && i < 8) ? std::byte{0} : kept) << i;
+    }
+    EXPECT_EQ(outputs[1][0], std::byte{0x11});
 }

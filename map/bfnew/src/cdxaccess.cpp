@@ -289,7 +289,8 @@ int CdxIndexRelease(IndexStores& db, CdxIndex* index)
     auto it = db.cdx->holds.find(index);
     if (it != db.cdx->holds.end() && it->second > 0) {
         --it->second;
-        db.cdx->engine.Unlock(index);
+        // The last release writes the held run's changes: its failure is the run's.
+        return db.cdx->engine.Unlock(index) == 0 ? 0 : -1;
     }
     return 0;
 }

@@ -144,6 +144,124 @@ void BuildColumns(GeoFileEngine& engine)
 
 } // namespace gfe
 
+namespace {
+
+/// A column's display settings by its stable code.
+struct DisplayDefault
+{
+    std::uint8_t n; // the column's number in the table of built-in columns
+    std::uint8_t width;
+    std::uint16_t order;
+    std::uint8_t bits;
+};
+
+constexpr std::array<DisplayDefault, kGeoSettingsColumns> kDisplayDefaults{{
+    {1, 16, 0, 0x4},   {2, 16, 7, 0x8},   {3, 16, 1, 0x0},   {4, 4, 10, 0x8},   {5, 2, 11, 0x8},
+    {6, 2, 12, 0x8},   {7, 16, 2, 0x0},   {8, 4, 13, 0x8},   {9, 2, 14, 0x8},   {10, 2, 15, 0x8},
+    {12, 10, 16, 0xA}, {13, 10, 17, 0xA}, {14, 10, 18, 0xA}, {15, 10, 19, 0xA}, {16, 13, 3, 0x2},
+    {17, 13, 4, 0x2},  {19, 14, 8, 0xA},  {20, 14, 9, 0xA},  {34, 4, 5, 0xA},   {35, 4, 6, 0xA},
+}};
+constexpr std::uint8_t kStableBit = 0x80;
+constexpr std::uint8_t kBitsDisplayByte = 0x03, kBitsFlag1 = 0x04, kBitsFlag2 = 0x08, kBitsFlag0 = 0x10;
+constexpr std::uint8_t kFlag0 = 0x01, kFlag1 = 0x02, kFlag2 = 0x04;
+
+std::uint8_t SettingBits(const GeoColumnDesc& d)
+{
+    return static_cast<std::uint8_t>(
+        (d.displayByte & kBitsDisplayByte) | ((d.flags & kFlag1) ? kBitsFlag1 : 0) |
+        ((d.flags & kFlag2) ? kBitsFlag2 : 0) | ((d.flags & kFlag0) ? kBitsFlag0 : 0));
+}
+
+void ApplySetting(GeoColumnDesc& d, std::uint8_t width, std::uint16_t order, std::uint8_t bits)
+{
+    d.displayWidth = width;
+    d.displayOrder = order;
+    d.displayByte = bits & kBitsDisplayByte;
+    const auto flags =
+        static_cast<std::uint8_t>(((bits & kBitsFlag1) ? kFlag1 : 0) | ((bits & kBitsFlag2) ? kFlag2 : 0) |
+                                  ((bits & kBitsFlag0) ? kFlag0 : 0));
+    d.flags = static_cast<std::uint8_t>((d.flags & ~(kFlag0 | kFlag1 | kFlag2)) | flags);
+}
+
+/// The position of the column with a stable code; the column count when none has it.
+std::size_t PositionOf(const GeoFileEngine& engine, std::uint8_t stableCode)
+{
+    std::size_t pos = 0;
+    while (pos < engine.columns.size() && engine.columns[pos].stableCode != stableCode)
+        ++pos;
+    return pos;
+}
+
+} // namespace
+
+int BfSaveColumnSettings(GeoFileEngine& engine, std::vector<std::uint8_t>& block)
+{
+    const std::size_t size = kGeoSettingsColumns * kGeoSettingsEntry;
+    const bool made = block.empty();
+    if (made) {
+        block.assign(size, 0);
+        for (std::size_t i = 0; i < kGeoSettingsColumns; ++i)
+            block[i * kGeoSettingsEntry] =
+                static_cast<std::uint8_t>(PositionOf(engine, kDisplayDefaults[i].n | kStableBit));
+    }
+    const std::vector<std::uint8_t> before = block;
+    block.resize(size, 0);
+    for (std::size_t i = 0; i < kGeoSettingsColumns; ++i) {
+        const std::size_t at = i * kGeoSettingsEntry;
+        const std::size_t pos = block[at];
+        if (pos >= engine.columns.size())
+            continue;
+        const GeoColumnDesc& d = engine.columns[pos];
+        block[at + 1] = d.displayWidth;
+        LePutU16(block, at + 2, d.displayOrder);
+        block[at + 4] = SettingBits(d);
+    }
+    return made || block != before ? 1 : 0;
+}
+
+int BfLoadColumnSettings(GeoFileEngine& engine, const std::vector<std::uint8_t>* block)
+{
+    if (block == nullptr) {
+        for (const DisplayDefault& d : kDisplayDefaults)
+            if (const std::size_t pos = PositionOf(engine, d.n | kStableBit); pos < engine.columns.size())
+                ApplySetting(engine.columns[pos], d.width, d.order, d.bits);
+        return 0;
+    }
+    for (std::size_t at = 0;
+         at + kGeoSettingsEntry <= block->size() && at < kGeoSettingsColumns * kGeoSettingsEntry;
+         at += kGeoSettingsEntry) {
+        const std::size_t pos = (*block)[at];
+        if (pos < engine.columns.size())
+            ApplySetting(engine.columns[pos], (*block)[at + 1], LeU16(*block, at + 2), (*block)[at + 4]);
+    }
+    return 0;
+}
+
+int BfConvertColumnValue(GeoFileEngine& engine, std::uint16_t a, std::uint16_t b, DbfValue& value,
+                         bool forward)
+{
+    constexpr std::uint8_t kText = static_cast<std::uint8_t>(GeoValueKind::Text);
+    constexpr std::uint8_t kLayer = static_cast<std::uint8_t>(GeoValueKind::Layer);
+    constexpr std::size_t kLayerNameMax = 30;
+    const auto lowA = static_cast<std::uint8_t>(a), lowB = static_cast<std::uint8_t>(b);
+    if (!((lowA == kText && lowB == kLayer) || (lowA == kLayer && lowB == kText)))
+        return DbfConvertValueInPlace(a, b, value, forward);
+    if (engine.host == nullptr)
+        return 0;
+    if (forward) {
+        const LayerId layer = engine.host->FindLayer(value.text);
+        if (!layer.Valid())
+            return 0;
+        value.int16 = layer.value;
+        return 1;
+    }
+    std::string name = engine.host->LayerName(LayerId{value.int16});
+    if (name.empty())
+        return 0;
+    value.text = name.substr(0, kLayerNameMax);
+    return 1;
+}
+
 const GeoColumnDesc* BfColumnDescriptor(GeoFileEngine& engine, GeoFieldId field, int& count)
 {
     count = 0;

@@ -1,10 +1,11 @@
 // The engine's life cycle: start-up, creating, opening, flushing and closing file sets, the lending
 // of the feature cursors, and the calls on a set as a whole (sub-layers, header slots, counts).
 //
-// A set keeps its data files and its spatial index open from open to close; a cursor (the buffers
+// A set keeps its data files and its two indexes open from open to close; a cursor (the buffers
 // of the current feature) is lent to at most kGeoCursors sets at a time in least-recently-used
 // order, and taking it from a set writes that set's feature, directory and header back without
-// closing anything.
+// closing anything. A set without either index open counts as stale: it is closed with the kind
+// word that keeps both indexes shut at the next open until a rebuild restores them.
 #include "gfinternal.h"
 #include "messages/bfnew.h"
 #include "qel/error.h"
@@ -35,6 +36,33 @@ constexpr std::uint16_t kDamagedFile = 602;
 constexpr std::size_t kRecordBufferBase = 512;
 constexpr std::size_t kClassStep = 128;
 constexpr int kGeoFileRecMaxSteps = 76;
+constexpr int kNameIndexNotMade = -18;
+constexpr std::uint16_t kErrFlushDiskFull = 114;
+constexpr std::uint16_t kErrOpenFailed = 209;
+constexpr std::uint16_t kTrapOnlyAsks = 1;
+
+/// The trap's answer for an error code: consumes `number` unless the raiser only asks.
+TrapAnswer ConsumeNumber(const TrapError& error, std::uint16_t number)
+{
+    return error.number == number && error.mode != kTrapOnlyAsks ? TrapAnswer::Consumed : TrapAnswer::PassOn;
+}
+
+/// Offers the pending error of a failed call to a trap of the engine; a consumed error is cleared.
+/// (The index layers' own traps are innermost during their calls, so the engine's trap sees the
+/// error once the call has returned.)
+void OfferPending(TrapAnswer (*trap)(const TrapError&))
+{
+    const ErrorCode code = ErrCodeFull();
+    if (!code.IsError())
+        return;
+    const TrapError error{static_cast<std::uint16_t>(code.value & 0xF000),
+                          static_cast<std::uint16_t>(code.value & 0x0FFF),
+                          {},
+                          0,
+                          0};
+    if (trap(error) == TrapAnswer::Consumed)
+        ErrSet(ErrorCode{0});
+}
 
 ErrorCode FileError(std::uint16_t number)
 {
@@ -122,6 +150,32 @@ void OpenSpatial(GeoFileEngine& engine, GeoFileSet& set, std::uint16_t mainKind)
     set.spatial = slot;
 }
 
+/// Opens the name index unless the kind word says the indexes are not current; one that is
+/// missing, unreadable or older than the main file counts as missing and marks the set stale.
+void OpenNames(GeoFileEngine& engine, GeoFileSet& set, std::uint16_t mainKind)
+{
+    if ((mainKind & kGeoKindStaleBit) != 0) {
+        set.indexStale = true;
+        return;
+    }
+    const bool hadError = ErrCodeFull().IsError();
+    set.names = NdbOpen(*engine.stores, set.namePath, set.mode == GeoOpenMode::ReadWrite ? 1 : 0);
+    set.namesStamp = ++engine.nameIndexOpens;
+    if (set.names == nullptr) {
+        set.indexStale = true;
+        if (!hadError)
+            OfferPending(SERRTRAPOPENBFILES);
+        return;
+    }
+    if (PathIsStale(set.mainPath, set.namePath) != 0) {
+        NdbClose(*engine.stores, set.names);
+        set.names = nullptr;
+        set.indexStale = true;
+        if (!hadError)
+            ErrSet(ErrorCode{0});
+    }
+}
+
 void Touch(const std::string& path, bool& ok)
 {
     if (PathTouch(path) != 0)
@@ -173,12 +227,19 @@ bool ReleaseSet(GeoFileEngine& engine, GeoFileSet& set, bool full)
         if (full)
             set.spatial = full ? -1 : set.spatial;
     }
+    if (full && set.names != nullptr) {
+        if (NdbClose(*engine.stores, set.names) != 0)
+            ok = false;
+        set.names = nullptr;
+    }
     if (set.mode == GeoOpenMode::ReadWrite && set.main.IsOpen() && !(set.main.Sync() && set.record.Sync()))
         ok = false;
     if (wasWritten) {
         set.written = false;
         Touch(set.mainPath, ok);
         Touch(set.recordPath, ok);
+        if (!set.indexStale && PathIsFile(set.namePath))
+            Touch(set.namePath, ok);
         if (!set.indexStale && PathIsFile(set.spatialPath))
             Touch(set.spatialPath, ok);
     }
@@ -273,10 +334,11 @@ FeatureCursor* SetCursor(GeoFileEngine& engine, GeoFileHandle file, GeoOpenMode 
 
 } // namespace gfe
 
-std::unique_ptr<GeoFileEngine> BfStartup(GixContext& gix)
+std::unique_ptr<GeoFileEngine> BfStartup(GixContext& gix, IndexStores& stores)
 {
     auto engine = std::make_unique<GeoFileEngine>();
     engine->gix = &gix;
+    engine->stores = &stores;
     if (const char* rec = std::getenv("GEOFILEREC"); rec != nullptr) {
         const int n = std::atoi(rec);
         if (n > 1 && n <= kGeoFileRecMaxSteps)
@@ -321,7 +383,12 @@ int BfCreateFiles(GeoFileEngine& engine, const std::string& path)
     const int slot = GixCreate(*engine.gix, base + MsgText(kMsgExtSpatial), kGixSetLayers);
     if (slot < 0)
         return slot;
-    return GixClose(*engine.gix, slot);
+    if (const int closed = GixClose(*engine.gix, slot); closed != 0)
+        return closed;
+    NdbFile* names = NdbCreate(*engine.stores, base + MsgText(kMsgExtNameIndex));
+    if (names == nullptr || NdbClose(*engine.stores, names) != 0)
+        return kNameIndexNotMade;
+    return 0;
 }
 
 GeoFileHandle BfCreateFileSet(GeoFileEngine& engine, int fileId, const std::string& path)
@@ -333,7 +400,7 @@ GeoFileHandle BfCreateFileSet(GeoFileEngine& engine, int fileId, const std::stri
             return GeoFileHandle{-2};
         }
     if (const int made = BfCreateFiles(engine, path); made < 0) {
-        for (const auto ext : {kMsgExtMain, kMsgExtRecord, kMsgExtSpatial})
+        for (const auto ext : {kMsgExtMain, kMsgExtRecord, kMsgExtSpatial, kMsgExtNameIndex})
             std::remove((base + MsgText(ext)).c_str());
         return GeoFileHandle{made};
     }
@@ -373,6 +440,7 @@ int Attach(GeoFileEngine& engine, GeoFileSet& set)
     if (!gfe::HeapRead(set, set.header.slots[static_cast<int>(GeoSlot::Directory)], dir))
         return -2;
     GeoDecodeDirectory(dir, set.subLayerCount, set.dir);
+    OpenNames(engine, set, LeU16(mainKind, 0));
     OpenSpatial(engine, set, LeU16(mainKind, 0));
     return 0;
 }
@@ -393,6 +461,7 @@ GeoFileHandle BfOpenFileSet(GeoFileEngine& engine, int fileId, const std::string
     set.mainPath = gf::MemberPath(set.base, MsgText(kMsgExtMain));
     set.recordPath = gf::MemberPath(set.base, MsgText(kMsgExtRecord));
     set.spatialPath = gf::MemberPath(set.base, MsgText(kMsgExtSpatial));
+    set.namePath = gf::MemberPath(set.base, MsgText(kMsgExtNameIndex));
     set.layers.fill(LayerId{});
     engine.sets[static_cast<std::size_t>(fileId)] = std::move(owned);
     const auto fail = [&]() {
@@ -400,6 +469,9 @@ GeoFileHandle BfOpenFileSet(GeoFileEngine& engine, int fileId, const std::string
             engine.host->DeleteLayersOfFile(set.Handle());
         if (set.spatial >= 0)
             GixClose(*engine.gix, set.spatial);
+        if (set.names != nullptr)
+            NdbClose(*engine.stores, set.names);
+        set.names = nullptr;
         if (set.cursor != nullptr)
             Detach(engine, *set.cursor);
         FreeSet(engine, fileId);
@@ -449,9 +521,21 @@ int BfFlushAll(GeoFileEngine& engine)
     int result = 0;
     for (int id = 1; id <= kGeoMaxFileId; ++id)
         if (engine.sets[static_cast<std::size_t>(id)] != nullptr &&
-            BfFlushFileSet(engine, GeoFileHandle{id << 8}) < 0)
+            BfFlushFileSet(engine, GeoFileHandle{id << 8}) < 0) {
             result = -2;
+            OfferPending(SERRTRAPBFLUSH);
+        }
     return result;
+}
+
+TrapAnswer SERRTRAPBFLUSH(const TrapError& error)
+{
+    return ConsumeNumber(error, kErrFlushDiskFull);
+}
+
+TrapAnswer SERRTRAPOPENBFILES(const TrapError& error)
+{
+    return ConsumeNumber(error, kErrOpenFailed);
 }
 
 int BfDeleteFileSet(GeoFileEngine& engine, const std::string& path)
@@ -479,6 +563,10 @@ std::int64_t BfFileSetSize(GeoFileEngine& engine, GeoFileHandle file)
     if (set == nullptr)
         return -2;
     std::int64_t total = 0;
+    if (set->names != nullptr)
+        total += NdbFileSize(*engine.stores, set->names);
+    else if (struct stat st{}; ::stat(set->namePath.c_str(), &st) == 0)
+        total += st.st_size;
     for (const std::string& p : {set->mainPath, set->recordPath, set->spatialPath}) {
         struct stat st
         {
@@ -536,8 +624,7 @@ int BfIndexStatus(GeoFileEngine& engine, GeoFileHandle file)
     GeoFileSet* set = gfe::FindSet(engine, file.FileId(), GeoOpenMode::ReadOnly);
     if (set == nullptr)
         return -2;
-    // The name index is not kept by this engine yet: bit 1 is always set.
-    return (set->spatial < 0 ? 1 : 0) | 2;
+    return (set->spatial < 0 ? 1 : 0) | (set->names == nullptr ? 2 : 0);
 }
 
 int BfSetIndexUpdate(GeoFileEngine& engine, GeoFileHandle file, bool on)
@@ -638,6 +725,11 @@ LayerId BfAddSubLayer(GeoFileEngine& engine, GeoFileHandle file, std::string_vie
             *nameTaken = true;
         return LayerId{-2};
     }
+    if (set.names != nullptr &&
+        NdbAddLayer(*engine.stores, set.names, static_cast<std::int16_t>(sub), gfe::NameKeyBits(type)) < 0) {
+        UnmakeLayer(engine, layer);
+        return LayerId{-2};
+    }
     if (sub == set.subLayerCount)
         ++set.subLayerCount;
     set.dir[sub] = SubLayerEntry{cut, static_cast<std::uint8_t>(type), 0, 0};
@@ -663,6 +755,10 @@ int BfRemoveSubLayer(GeoFileEngine& engine, GeoFileHandle file, LayerId layer)
         ErrSet(kErrCannotRemove, MsgText(kMsgLayerHasFeatures), ErrArgKind::Text);
         return -2;
     }
+    // Tags left behind would come back as a layer of the next sub-layer in this entry: a set whose
+    // tags cannot be removed keeps its name index only until the next rebuild.
+    if (set.names != nullptr && NdbRemoveLayer(*engine.stores, set.names, static_cast<std::int16_t>(sub)) < 0)
+        set.indexStale = true;
     set.dir[sub] = SubLayerEntry{};
     set.layers[sub] = LayerId{};
     set.dirChanged = true;

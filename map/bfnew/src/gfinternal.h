@@ -91,7 +91,7 @@ struct FeatureCursor
 struct GeoFileSet
 {
     std::string base; // the path without extension
-    std::string mainPath, recordPath, spatialPath;
+    std::string mainPath, recordPath, spatialPath, namePath;
     int fileId = 0;
     GeoOpenMode mode = GeoOpenMode::ReadOnly;
     FeatureCursor* cursor = nullptr;
@@ -99,6 +99,8 @@ struct GeoFileSet
     std::array<LayerId, kGeoMaxSubLayers> layers;
     gf::File main, record;
     int spatial = -1;
+    NdbFile* names = nullptr;     // the open name index, null none
+    std::uint64_t namesStamp = 0; // the engine's stamp of that opening
     std::int16_t subLayerCount = 0;
     MapRect extent = kEmptyRect;
     bool dirChanged = false;
@@ -134,6 +136,14 @@ bool WriteKind(gf::File& file, std::uint16_t kind);
 std::uint16_t ReadKind(const gf::File& file);
 /// Records error 602 (damaged) with the path; returns -2.
 int Damaged(const std::string& path);
+
+/// The key bits of a sub-layer's name-index tags by its type.
+std::uint16_t NameKeyBits(LayerType type);
+/// Makes the name key of a kind (1 ID, 2 name, 3 second name, 4, 6, 7, 8 phonetic) from a
+/// feature record; false when the feature has no key of that kind.
+bool MakeNameKey(const gfr::FeatureRecord& rec, int kind, std::string& key);
+/// The key bit of a key kind.
+std::uint16_t NameKeyBit(int kind);
 
 // Record access (gfrecord.cpp).
 bool ReadFixed(GeoFileSet& set, FeatureCursor& cursor);

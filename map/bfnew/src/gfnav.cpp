@@ -1,5 +1,6 @@
 // Feature navigation: going to a record, appending one, positioning by count, searches over a
-// sub-layer or a rectangle, and copying a feature from one set into another.
+// sub-layer, a key of the name index or a rectangle, and copying a feature from one set into
+// another.
 #include "gfinternal.h"
 #include "messages/bfnew.h"
 #include "qel/error.h"
@@ -12,17 +13,81 @@ constexpr ErrorCode kErrKeyType{12508};
 constexpr ErrorCode kErrWrongType{57868};
 constexpr ErrorCode kErrNoFreeLayer{37275};
 constexpr ErrorCode kErrLayerCreate{41381};
-constexpr int kKeyPosition = 0;
-constexpr int kKeyRectangle = 5;
+constexpr int kKeyPosition = kGeoKeyPosition;
+constexpr int kKeyRectangle = kGeoKeyRectangle;
+constexpr int kKeyLast = kGeoKeyPhonetic2Alt;
+constexpr int kNdbSearchPhonetic = 4;
+
+bool NameKeyType(int keyType)
+{
+    return keyType >= kGeoKeyId && keyType <= kKeyLast && keyType != kKeyRectangle;
+}
+
+/// The key type of the name index's search for an engine key type.
+std::int16_t NdbSearchType(int keyType)
+{
+    return static_cast<std::int16_t>(keyType <= kGeoKeyName2 ? keyType : kNdbSearchPhonetic);
+}
+
+/// Makes the record of a name-index hit current (bit 30 is not part of the record number).
+std::int32_t MakeHitCurrent(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, std::int32_t hit)
+{
+    return gfe::MakeCurrent(engine, set, c, hit & ~kGeoSecondNameBit);
+}
+
+/// Puts the name index on the current feature's own key of the type; 0, or negative.
+int SeekCurrentKey(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, int keyType, int sub)
+{
+    if (!gfe::ReadInfo(set, c))
+        return -1;
+    int kind = keyType;
+    std::uint32_t number = static_cast<std::uint32_t>(c.current);
+    const bool secondName = engine.lastFind >= 0 && (engine.lastFind & kGeoSecondNameBit) != 0 &&
+                            (engine.lastFind & ~kGeoSecondNameBit) == c.current;
+    if (secondName && (keyType == kGeoKeyPhonetic || keyType == kGeoKeyPhoneticAlt))
+        kind = keyType == kGeoKeyPhonetic ? kGeoKeyPhonetic2 : kGeoKeyPhonetic2Alt;
+    if (kind == kGeoKeyPhonetic2 || kind == kGeoKeyPhonetic2Alt)
+        number |= kGeoSecondNameBit;
+    std::string key;
+    if (!gfe::MakeNameKey(c.stored, kind, key))
+        return -1;
+    engine.nameQueryStale = false;
+    return NdbSeekEntry(*engine.stores, set.names, static_cast<std::int16_t>(sub), number, key,
+                        gfe::NameKeyBit(kind));
+}
+
+/// Positions by count within the name-index order of the layer's keys of a type.
+std::int32_t FindByNameKey(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, int keyType, int sub,
+                           std::int32_t count, int mode)
+{
+    if (set.names == nullptr || sub < 0)
+        return -1;
+    const bool positioned = engine.lastFind >= 0 && (engine.lastFind & ~kGeoSecondNameBit) == c.current &&
+                            engine.lastFindType == keyType && !engine.nameQueryStale;
+    if (mode == 1 && !positioned && SeekCurrentKey(engine, set, c, keyType, sub) < 0)
+        return -1;
+    const std::uint16_t from = mode == 0 ? kNdbSkipFromFirst : mode == 2 ? kNdbSkipFromLast : 0;
+    const std::int32_t hit = NdbSkip(*engine.stores, set.names, static_cast<std::int16_t>(sub), count,
+                                     static_cast<std::uint16_t>(gfe::NameKeyBit(keyType) | from));
+    if (hit < 0)
+        return hit;
+    const std::int32_t r = MakeHitCurrent(engine, set, c, hit);
+    return r < 0 ? r : hit;
+}
 
 /// The next record of the search's sub-layer after its last one; -1 at the end.
+/// Results of a step through a sub-layer: the end, and a record that could not be read (its error
+/// is pending).
+constexpr std::int32_t kSearchEnd = -1;
+constexpr std::int32_t kSearchFailed = -2;
+
 std::int32_t NextOfSubLayer(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, FeatureSearch& search)
 {
     for (std::int32_t r = search.last + 1;; ++r) {
         if (static_cast<std::uint32_t>(r) >= set.header.recordCount)
-            return -1;
+            return kSearchEnd;
         if (gfe::MakeCurrent(engine, set, c, r) < 0 || !gfe::ReadFixed(set, c))
-            return -2;
+            return kSearchFailed;
         if (c.stored.SubLayer() == search.subLayer)
             return search.last = r;
     }
@@ -64,15 +129,26 @@ std::int32_t BfAppendFeature(GeoFileEngine& engine, GeoFileHandle file)
     return n;
 }
 
-std::int32_t BfFindByKey(GeoFileEngine& engine, GeoFileHandle file, int keyType, LayerId, std::int32_t count,
-                         int mode)
+std::int32_t BfFindByKey(GeoFileEngine& engine, GeoFileHandle file, int keyType, LayerId layer,
+                         std::int32_t count, int mode)
 {
     FeatureCursor* c = gfe::SetCursor(engine, file, GeoOpenMode::ReadOnly);
     if (c == nullptr || gfe::WriteBack(engine, *c->set, *c) < 0)
         return -1;
-    if (keyType != kKeyPosition) {
+    if (keyType == kKeyRectangle) {
         ErrSet(kErrKeyType, MsgText(kMsgKeyTypeSpatial), ErrArgKind::Text);
         return -2;
+    }
+    if (keyType != kKeyPosition) {
+        if (!NameKeyType(keyType)) {
+            ERR_INTERNAL(kErrWarning, "bad keytype");
+            return -1;
+        }
+        const std::int32_t hit =
+            FindByNameKey(engine, *c->set, *c, keyType, gfe::SubLayerOf(*c->set, layer), count, mode);
+        engine.lastFind = hit;
+        engine.lastFindType = keyType;
+        return hit < 0 ? -1 : hit;
     }
     const std::int64_t base = mode == 0   ? 0
                               : mode == 1 ? c->current
@@ -86,8 +162,10 @@ std::int32_t BfFindByKey(GeoFileEngine& engine, GeoFileHandle file, int keyType,
     return r < 0 ? -1 : r;
 }
 
-std::int32_t BfFindFirst(GeoFileEngine& engine, GeoFileHandle file, const MapRect* rect, int keyType,
-                         LayerId layer, bool makeCurrent, FeatureSearch& search)
+namespace {
+
+std::int32_t FindFirst(GeoFileEngine& engine, GeoFileHandle file, const MapRect* rect, std::string_view key,
+                       int keyType, LayerId layer, bool makeCurrent, bool pattern, FeatureSearch& search)
 {
     search = FeatureSearch{};
     FeatureCursor* c = gfe::SetCursor(engine, file, GeoOpenMode::ReadOnly);
@@ -103,7 +181,8 @@ std::int32_t BfFindFirst(GeoFileEngine& engine, GeoFileHandle file, const MapRec
     if (keyType == kKeyPosition) {
         search.last = -1;
         r = NextOfSubLayer(engine, set, *c, search);
-        if (r < 0)
+        // The end of the sub-layer is no error; a record that cannot be read keeps its error.
+        if (r == kSearchEnd)
             ErrSet(ErrorCode{0});
     } else if (keyType == kKeyRectangle && rect != nullptr) {
         if (set.spatial < 0 || search.subLayer < 0)
@@ -111,12 +190,40 @@ std::int32_t BfFindFirst(GeoFileEngine& engine, GeoFileHandle file, const MapRec
         r = GixSearchFirst(*engine.gix, set.spatial, search.subLayer, *rect, search.spatial);
         if (r >= 0 && makeCurrent && gfe::MakeCurrent(engine, set, *c, r) < 0)
             return -1;
+    } else if (NameKeyType(keyType) && rect == nullptr) {
+        if (search.subLayer < 0)
+            return -1;
+        search.namesStamp = set.namesStamp;
+        r = NdbSearchFirst(*engine.stores, set.names, NdbSearchType(keyType), key,
+                           static_cast<std::int16_t>(search.subLayer), pattern, search.names);
+        if (r >= 0 && makeCurrent && MakeHitCurrent(engine, set, *c, r) < 0)
+            return -1;
     } else {
         ERR_INTERNAL(kErrWarning, "bad keytype");
         return -1;
     }
     engine.lastFind = r;
-    return r < 0 ? -1 : r;
+    return r == kSearchFailed ? kSearchFailed : (r < 0 ? kSearchEnd : r);
+}
+
+} // namespace
+
+std::int32_t BfFindFirst(GeoFileEngine& engine, GeoFileHandle file, const MapRect* rect, int keyType,
+                         LayerId layer, bool makeCurrent, FeatureSearch& search)
+{
+    return FindFirst(engine, file, rect, {}, keyType, layer, makeCurrent, false, search);
+}
+
+std::int32_t BfFindFirst(GeoFileEngine& engine, GeoFileHandle file, std::string_view key, int keyType,
+                         LayerId layer, bool makeCurrent, bool pattern, FeatureSearch& search)
+{
+    return FindFirst(engine, file, nullptr, key, keyType, layer, makeCurrent, pattern, search);
+}
+
+std::int32_t BfFindFirstLiteral(GeoFileEngine& engine, GeoFileHandle file, std::string_view key, int keyType,
+                                LayerId layer, bool makeCurrent, FeatureSearch& search)
+{
+    return FindFirst(engine, file, nullptr, key, keyType, layer, makeCurrent, false, search);
 }
 
 std::int32_t BfFindNext(GeoFileEngine& engine, FeatureSearch& search)
@@ -130,13 +237,21 @@ std::int32_t BfFindNext(GeoFileEngine& engine, FeatureSearch& search)
         r = GixSearchNext(*engine.gix, search.spatial);
         if (r >= 0 && gfe::MakeCurrent(engine, set, *c, r) < 0)
             return -1;
+    } else if (NameKeyType(search.type)) {
+        // A search over an index that was closed or rebuilt since has nothing more to give.
+        if (set.names == nullptr || search.namesStamp != set.namesStamp)
+            return -1;
+        r = NdbSearchNext(*engine.stores, search.names);
+        if (r >= 0 && MakeHitCurrent(engine, set, *c, r) < 0)
+            return -1;
     } else {
         r = NextOfSubLayer(engine, set, *c, search);
-        if (r < 0)
+        // The end of the sub-layer is no error; a record that cannot be read keeps its error.
+        if (r == kSearchEnd)
             ErrSet(ErrorCode{0});
     }
     engine.lastFind = r;
-    return r < 0 ? -1 : r;
+    return r == kSearchFailed ? kSearchFailed : (r < 0 ? kSearchEnd : r);
 }
 
 namespace {
@@ -170,6 +285,11 @@ int TargetSubLayer(GeoFileEngine& engine, GeoFileSet& source, const gfr::Feature
         ErrSet(kErrLayerCreate, from.name, ErrArgKind::Text);
         return -2;
     }
+    // The new sub-layer gets its name-index tags, so that the copies' keys have a place; without
+    // them the index is no longer current.
+    if (target.names != nullptr && NdbAddLayer(*engine.stores, target.names, static_cast<std::int16_t>(sub),
+                                               gfe::NameKeyBits(static_cast<LayerType>(from.type))) < 0)
+        target.indexStale = true;
     if (sub == target.subLayerCount)
         ++target.subLayerCount;
     target.dir[sub] = SubLayerEntry{from.name, from.type, 0, 0};

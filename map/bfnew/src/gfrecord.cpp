@@ -1,10 +1,11 @@
 // Feature records: the info block codec, reading the fixed and info parts of the current feature,
 // writing its shape with the values derived from it, and the write-back that keeps the set's
-// counts, extent and spatial index current.
+// counts, extent, spatial index and name index current.
 //
 // The info block is a byte string of texts and tagged values; bytes below 32 are tags, so texts
 // never hold them (they become blanks when stored). Decoding writes no field past its size and
 // reads no byte past the block.
+#include "bfnew/phonetic.h"
 #include "geometry/area.h"
 #include "geometry/coordsys.h"
 #include "geometry/mapgeom.h"
@@ -17,6 +18,7 @@
 #include "qel/message.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -262,6 +264,68 @@ bool UpdateSpatial(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, std
     return restored > 0;
 }
 
+/// The key kinds in the order the write-back updates them: the name's, the second name's, the ID.
+constexpr int kNameKeyKinds[] = {kGeoKeyName,      kGeoKeyPhonetic,     kGeoKeyPhoneticAlt, kGeoKeyName2,
+                                 kGeoKeyPhonetic2, kGeoKeyPhonetic2Alt, kGeoKeyId};
+constexpr std::size_t kCodeSize = 13;
+
+bool SecondNameKind(int kind)
+{
+    return kind == kGeoKeyPhonetic2 || kind == kGeoKeyPhonetic2Alt;
+}
+
+NdbKeyRecord KeyRecordOf(int kind, const std::string& key)
+{
+    NdbKeyRecord keys;
+    switch (gfe::NameKeyBit(kind)) {
+    case kNdbId:
+        keys.id = key;
+        break;
+    case kNdbName:
+        keys.name = key;
+        break;
+    case kNdbName2:
+        keys.name2 = key;
+        break;
+    default:
+        keys.phonetic = key;
+        break;
+    }
+    return keys;
+}
+
+/// Keeps the name index in step with a changed feature: for every key kind whose key, sub-layer
+/// or presence differs (a deleted feature has no keys), the old key is removed and the new one
+/// added. A failed update, or a change while the index is not kept, marks the indexes stale.
+void UpdateNames(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, bool isNew)
+{
+    const gfr::FeatureRecord& w = c.working;
+    const gfr::FeatureRecord& s = c.stored;
+    const bool oldLive = !isNew && !s.Deleted();
+    const bool newLive = !w.Deleted();
+    for (const int kind : kNameKeyKinds) {
+        std::string oldKey, newKey;
+        const bool hasOld = oldLive && gfe::MakeNameKey(s, kind, oldKey);
+        const bool hasNew = newLive && gfe::MakeNameKey(w, kind, newKey);
+        if (hasOld == hasNew && (!hasOld || (oldKey == newKey && s.SubLayer() == w.SubLayer())))
+            continue;
+        engine.nameQueryStale = true;
+        if (!set.keepIndexes || set.names == nullptr) {
+            set.indexStale = true;
+            return;
+        }
+        const std::uint32_t number =
+            static_cast<std::uint32_t>(c.current) | (SecondNameKind(kind) ? kGeoSecondNameBit : 0);
+        const std::uint16_t bit = gfe::NameKeyBit(kind);
+        if (hasOld && NdbRemoveKeys(*engine.stores, set.names, s.SubLayer(), number,
+                                    KeyRecordOf(kind, oldKey), bit) < 0)
+            set.indexStale = true;
+        if (hasNew &&
+            NdbAddKeys(*engine.stores, set.names, w.SubLayer(), number, KeyRecordOf(kind, newKey), bit) < 0)
+            set.indexStale = true;
+    }
+}
+
 void GrowExtent(GeoFileSet& set, const gfr::FeatureRecord& w)
 {
     const bool hasShape =
@@ -394,6 +458,61 @@ void DeriveValues(gfr::FeatureRecord& w, std::uint16_t kept, LayerType type, con
 
 namespace gfe {
 
+std::uint16_t NameKeyBits(LayerType type)
+{
+    return type == LayerType::Line ? kNdbAllKeys : static_cast<std::uint16_t>(kNdbId | kNdbName | kNdbName2);
+}
+
+std::uint16_t NameKeyBit(int kind)
+{
+    switch (kind) {
+    case kGeoKeyId:
+        return kNdbId;
+    case kGeoKeyName:
+        return kNdbName;
+    case kGeoKeyName2:
+        return kNdbName2;
+    default:
+        return kNdbPhonetic;
+    }
+}
+
+bool MakeNameKey(const gfr::FeatureRecord& rec, int kind, std::string& key)
+{
+    const auto text = [&](std::size_t at, std::size_t size) {
+        const auto* first = reinterpret_cast<const char*>(rec.b.data() + at);
+        return std::string(first, ::strnlen(first, size));
+    };
+    const std::string name = text(gfr::kName, gfr::kPart1 - gfr::kName);
+    const std::string name2 = text(gfr::kName2Block, gfr::kPart1 - gfr::kName);
+    const std::string code1 = text(gfr::kCode1, kCodeSize);
+    const std::string code2 = text(gfr::kCode2, kCodeSize);
+    switch (kind) {
+    case kGeoKeyId:
+        key = text(gfr::kId, 17);
+        return true;
+    case kGeoKeyName:
+        key = name;
+        return true;
+    case kGeoKeyName2:
+        key = name2;
+        return !name2.empty();
+    default:
+        break;
+    }
+    const bool alt = kind == kGeoKeyPhoneticAlt || kind == kGeoKeyPhonetic2Alt;
+    if (alt && (code1 == code2 || code2.find_first_not_of(' ') == std::string::npos))
+        return false;
+    std::int32_t ranges[4];
+    for (int i = 0; i < 4; ++i)
+        ranges[i] = static_cast<std::int32_t>(LeU32(rec.b, gfr::kNumbers + 4 * static_cast<std::size_t>(i)));
+    std::string second = alt ? code2 : code1;
+    PhoneticKey phonetic;
+    PhkBuild(SecondNameKind(kind) ? name2 : name, ranges, second, phonetic);
+    key = phonetic.data();
+    return !key.empty();
+}
+
 bool ReadFixed(GeoFileSet& set, FeatureCursor& c)
 {
     if (c.fixed != gfr::PartState::NotRead)
@@ -483,6 +602,8 @@ int WriteBack(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c)
         if ((bits & (kChangeSubLayer | kChangeExtent | kChangeKind)) != 0)
             GrowExtent(set, w);
     }
+    if (bits != 0)
+        UpdateNames(engine, set, c, isNew);
     if ((bits & (kChangeSubLayer | kChangeDeleted)) != 0)
         UpdateCounts(engine, set, w, c.stored, isNew);
     if (bits != 0 && !MarkChanged(set))

@@ -2,6 +2,7 @@
 // of the bucket's next block (-1 in its last), the used count, then 506 data bytes.
 #include "bfnew/phonetic.h"
 #include "qel/error.h"
+#include "sys/progress.h"
 #include "sys/swapdir.h"
 
 #include <cerrno>
@@ -241,8 +242,9 @@ std::int32_t NEXTIXKEY(IndexStores& db, CdxFeedRequest request, void* feedData, 
         std::size_t length = std::min<std::size_t>(record.size() - 4, key.size() - 1);
         std::memcpy(key.data(), record.data() + 4, length);
         key[length] = '\0';
-        std::uint32_t number = 0;
-        std::memcpy(&number, record.data(), 4);
+        const auto byte = [&](int i) { return std::uint32_t{static_cast<std::uint8_t>(record[i])}; };
+        const std::uint32_t number = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+        ProgUpdate(++file->fed);
         return static_cast<std::int32_t>(number);
     }
     case CdxFeedRequest::End:

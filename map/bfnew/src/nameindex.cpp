@@ -117,14 +117,18 @@ class Hold
 {
 public:
     Hold(IndexStores& db, CdxIndex* index) : db_(db), index_(index), ok_(CdxIndexHold(db, index) == 0) {}
-    ~Hold()
-    {
-        if (ok_)
-            CdxIndexRelease(db_, index_);
-    }
+    ~Hold() { Release(); }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
     bool Ok() const { return ok_; }
+    /// Ends the hold, which writes the changes made under it; false when that failed.
+    bool Release()
+    {
+        if (!ok_)
+            return true;
+        ok_ = false;
+        return CdxIndexRelease(db_, index_) == 0;
+    }
 
 private:
     IndexStores& db_;
@@ -262,6 +266,7 @@ int NdbAddLayer(IndexStores& db, NdbFile* file, std::int16_t layer, std::uint16_
             FindLayer(*file, layer)->tags[Slot(k.bit)] = tag;
             ok = tag != nullptr;
         }
+        ok = hold.Release() && ok;
     }
     if (ok)
         return 0;
@@ -285,6 +290,7 @@ int NdbRemoveLayer(IndexStores& db, NdbFile* file, std::int16_t layer)
                 if (ok)
                     tag = nullptr;
             }
+        ok = hold.Release() && ok;
     }
     if (!ok)
         return -1;
@@ -313,7 +319,7 @@ int ChangeKeys(IndexStores& db, NdbFile* file, std::int16_t layer, std::uint32_t
         if (r != 0)
             return -1;
     }
-    return 0;
+    return hold.Release() ? 0 : -1;
 }
 
 } // namespace

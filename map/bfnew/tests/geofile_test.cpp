@@ -1,6 +1,6 @@
 // Geographic file sets end to end: round trips of features, the raw bytes of a small set, the
 // spatial index against brute force, damaged files and failed writes.
-#include "bfnew/gfengine.h"
+#include "geofile_fixture.h"
 #include "qel/error.h"
 #include "qel/message.h"
 
@@ -12,107 +12,7 @@
 #include <set>
 #include <sys/resource.h>
 
-namespace fs = std::filesystem;
-
 namespace {
-
-class GeoFile : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ErrReset();
-        ASSERT_EQ(MsgFileOpen(std::string(TAVOR_SYSTEM_DIR) + "/MERO.LTX"), MsgFileResult::Ok);
-        ErrSetSilent(ErrSilence::Silent);
-        dir_ = fs::temp_directory_path() / ("geofile-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        gix_ = GixStartup();
-        engine_ = BfStartup(*gix_);
-    }
-    void TearDown() override
-    {
-        BfShutdown(*engine_);
-        GixShutdown(*gix_);
-        fs::remove_all(dir_);
-        ErrReset();
-    }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    GeoFileHandle Create(const std::string& name)
-    {
-        const GeoFileHandle h = BfCreateFileSet(*engine_, 1, Path(name));
-        EXPECT_EQ(h.value, 1 << 8) << ErrCodeFull().value;
-        return h;
-    }
-    GeoFileHandle Open(const std::string& name, GeoOpenMode mode = GeoOpenMode::ReadWrite)
-    {
-        return BfOpenFileSet(*engine_, 1, Path(name), mode);
-    }
-
-    void PutText(GeoFileHandle h, GeoColumn column, const std::string& text)
-    {
-        ASSERT_EQ(BfPutColumnText(*engine_, GeoFieldId::Of(h, static_cast<int>(column)), text), 0);
-    }
-    std::string GetText(GeoFileHandle h, GeoColumn column)
-    {
-        std::string out;
-        EXPECT_EQ(BfGetColumnText(*engine_, GeoFieldId::Of(h, static_cast<int>(column)), out), 0);
-        return out;
-    }
-    /// Appends a feature of the layer with the shape; its record number.
-    std::int32_t AddFeature(GeoFileHandle h, LayerId layer, const ShapeList& shape)
-    {
-        const std::int32_t r = BfAppendFeature(*engine_, h);
-        std::array<std::uint8_t, 2> id{};
-        id[0] = static_cast<std::uint8_t>(layer.value);
-        EXPECT_EQ(BfPutColumnValue(*engine_, GeoFieldId::Of(h, static_cast<int>(GeoColumn::Layer)), id), 0);
-        EXPECT_EQ(BfPutShape(*engine_, h, &shape), 0) << ErrCodeFull().value;
-        return r;
-    }
-
-    fs::path dir_;
-    std::unique_ptr<GixContext> gix_;
-    std::unique_ptr<GeoFileEngine> engine_;
-};
-
-ShapeList Polyline(int points, int seed)
-{
-    ShapeList s;
-    s.cells.push_back({1, points});
-    for (int i = 0; i < points; ++i)
-        s.cells.push_back({i * 7 + seed, (i * 13 + seed) % 1000});
-    return s;
-}
-
-ShapeList Segment(const MapRect& r)
-{
-    return ShapeList{{{1, 2}, {r.xmin, r.ymin}, {r.xmax, r.ymax}}};
-}
-
-std::vector<std::uint8_t> ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at)
-{
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
-std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at)
-{
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
 
 TEST_F(GeoFile, LongestShapeAndAccentedNameRoundTripTheLimitIsRefusedWithTheOldShapeKept)
 {
@@ -497,3 +397,80 @@ TEST(GeoDirectory, EqualNamesBecomeDistinctAndDigitsStopAtAFreeEntry)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GeoFile, ColumnSettingsSaveAndLoadTheirTwentyColumns)
+{
+    std::vector<GeoColumnDesc>& columns = engine_->columns;
+    ASSERT_EQ(BfLoadColumnSettings(*engine_, nullptr), 0);
+    EXPECT_EQ(columns[0].displayWidth, 16); // the ID: flag bit 1
+    EXPECT_EQ(columns[0].flags & 0x07, 0x02);
+    EXPECT_EQ(columns[1].flags & 0x04, 0x04) << "the layer is hidden";
+    EXPECT_EQ(columns[11].displayOrder, 16); // the first number
+    EXPECT_EQ(columns[11].displayByte, 2);
+
+    std::vector<std::uint8_t> block;
+    ASSERT_EQ(BfSaveColumnSettings(*engine_, block), 1) << "a new block";
+    ASSERT_EQ(block.size(), kGeoSettingsColumns * kGeoSettingsEntry);
+    const std::vector<std::uint8_t> centroidX = {static_cast<std::uint8_t>(GeoColumn::CentroidX), 14, 8, 0,
+                                                 0x0A};
+    EXPECT_EQ(std::vector<std::uint8_t>(block.begin() + 16 * 5, block.begin() + 17 * 5), centroidX);
+    EXPECT_EQ(BfSaveColumnSettings(*engine_, block), 0) << "nothing changed";
+
+    std::vector<std::uint8_t> edited = block;
+    edited[2 * 5 + 1] = 30; // the name: wider, moved, hidden
+    edited[2 * 5 + 2] = 5;
+    edited[2 * 5 + 4] = 0x08;
+    edited[3 * 5] = 200; // names no column
+    ASSERT_EQ(BfLoadColumnSettings(*engine_, &edited), 0);
+    EXPECT_EQ(columns[2].displayWidth, 30);
+    EXPECT_EQ(columns[2].displayOrder, 5);
+    EXPECT_EQ(columns[2].flags & 0x07, 0x04);
+    EXPECT_EQ(BfSaveColumnSettings(*engine_, block), 1);
+    EXPECT_EQ(block[2 * 5 + 1], 30);
+
+    const std::vector<std::uint8_t> shortBlock = {0, 9, 1, 0, 0, 2};
+    ASSERT_EQ(BfLoadColumnSettings(*engine_, &shortBlock), 0);
+    EXPECT_EQ(columns[0].displayWidth, 9);
+    EXPECT_EQ(columns[2].displayWidth, 30) << "a partial entry is passed over";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GeoFile, ValuesConvertAsTheTableLayerConvertsThem)
+{
+    DbfValue v;
+    v.int32 = 7;
+    ASSERT_EQ(BfConvertColumnValue(*engine_, 252, 254, v, true), 1);
+    EXPECT_EQ(v.float32, 7.0f);
+    v.int16 = 12;
+    ASSERT_EQ(BfConvertColumnValue(*engine_, 252, 255, v, false), 1) << "backward: from 255 into 252";
+    EXPECT_EQ(v.int32, 12);
+    // Names of layers need the map's layers, which this engine runs without.
+    v.text = "COUNTY:Roads";
+    EXPECT_EQ(BfConvertColumnValue(*engine_, 16, 251, v, true), 0);
+}
+
+} // namespace
+
+TEST_F(GeoFile, AWalkOverAnUnreadableRecordFailsInsteadOfEnding)
+{
+    GeoFileHandle h = Create("cut.zgx");
+    const LayerId layer = BfAddSubLayer(*engine_, h, "Roads", LayerType::Line);
+    for (int i = 0; i < 20; ++i)
+        AddFeature(h, layer, Polyline(10, i));
+    ASSERT_EQ(BfCloseFileSet(*engine_, h), 0);
+    h = Open("cut.zgx", GeoOpenMode::ReadOnly);
+    ASSERT_EQ(h.value, 1 << 8) << ErrCodeFull().value;
+    FeatureSearch search;
+    ASSERT_EQ(BfFindFirst(*engine_, h, nullptr, kGeoKeyPosition, layer, true, search), 0);
+    // The record file loses its records behind the engine's back.
+    fs::resize_file(Path("cut.zgr"), 256);
+    ErrReset();
+    ErrSetSilent(ErrSilence::Silent);
+    EXPECT_EQ(BfFindNext(*engine_, search), -2);
+    EXPECT_NE(ErrCode(), 0) << "the read failure stays pending";
+}

@@ -55,7 +55,7 @@ bool StartStores(MapDatabase& db)
     if (!db.spatial)
         return false;
     Mark(db, DbStore::SpatialIndex);
-    db.geo = BfStartup(*db.spatial);
+    db.geo = BfStartup(*db.spatial, db.indexStores);
     if (!db.geo)
         return false;
     Mark(db, DbStore::GeoEngine);

@@ -103,8 +103,8 @@ TEST_F(MapDb, GeographicFileRoundTrip)
 {
     const FileHandle f = CreateGeo("roads.zgx");
     ASSERT_EQ(f.value, 1) << ErrCodeFull().value;
-    // The create's batch holds the first commit's index rebuild.
-    EXPECT_EQ(kinds_, (std::vector<int>{1, 1, 2, 2}));
+    // A new file's indexes are current: the create's batch holds no index rebuild.
+    EXPECT_EQ(kinds_, (std::vector<int>{1, 2}));
     EXPECT_EQ(DbGetFileKind(*db_, f), FileKind::Geographic);
     EXPECT_EQ(Text(f, FileAttribute::Description), "Roads");
     EXPECT_EQ(Text(f, FileAttribute::CoordSysName), "LL");

@@ -35,6 +35,12 @@ public:
 
     std::string LayerName(LayerId layer) override { return LyrNameCopy(db_, layer).value_or(std::string()); }
 
+    LayerId FindLayer(std::string_view fullName) override
+    {
+        const LayerId found = LyrFindByName(db_, fullName, kNameFull);
+        return found.value >= 0 ? found : kNoLayer;
+    }
+
 private:
     FileSlot* Slot(GeoFileHandle file)
     {

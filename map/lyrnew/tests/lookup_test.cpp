@@ -1,4 +1,5 @@
 // Links, mask walks, name lookups, layer lists and the properties that go through them.
+#include "bfnew/gfengine.h"
 #include "lyr_fixture.h"
 #include "lyrnew/current.h"
 #include "lyrnew/lookup.h"
@@ -48,6 +49,22 @@ TEST_F(LookupTest, ALinkedPairWalksOnceAsItsGeographicLayer)
     EXPECT_EQ(db->files.slots[3].role, FileSubkind::PlainTable);
     EXPECT_EQ(LyrIsReadOnly(*db, countyRoads), 0);
     EXPECT_EQ(LyrCountByMask(*db, LayerMask::kAll), 4);
+}
+
+TEST_F(LookupTest, GeographicValuesConvertBetweenLayerNamesAndIds)
+{
+    ASSERT_TRUE(db->geo);
+    DbfValue v;
+    v.text = "county:roads";
+    ASSERT_EQ(BfConvertColumnValue(*db->geo, 16, 251, v, true), 1);
+    EXPECT_EQ(v.int16, countyRoads.value);
+    v.int16 = cityRoads.value;
+    ASSERT_EQ(BfConvertColumnValue(*db->geo, 16, 251, v, false), 1);
+    EXPECT_EQ(v.text, "CITY:Roads");
+    v.text = "TOWN:Roads";
+    EXPECT_EQ(BfConvertColumnValue(*db->geo, 16, 251, v, true), 0) << "an unknown name";
+    v.int16 = 250;
+    EXPECT_EQ(BfConvertColumnValue(*db->geo, 16, 251, v, false), 0) << "an unused id";
 }
 
 TEST_F(LookupTest, SameNamedLayersOfTwoFilesAreToldApartByFile)

@@ -49,13 +49,16 @@ enum class FillMode : int
     Dots = 1,    // the current dot fill
 };
 
-/// Fills a shape whose bounding rectangle in current units is `bounds`.
+/// Fills a shape whose bounding rectangle in current units is `bounds`. A shape wholly inside the
+/// clip rectangle skips the clipper, unless key input is quiet or the rectangle switch is on.
 int SGrafFillShape(const ShapeList& shape, const MapRect& bounds, FillMode mode);
 
 /// Fills one polygon with the current fill.
 int SGrafFillPoints(std::span<const MapPoint> points);
 
-/// Fills a clipped area with the current fill; n entries, or 0 for none.
+/// Fills a clipped area with the current fill; n entries, or 0 for none. While key input is quiet
+/// (KeyQuietMode) a polygon is not filled, though the result is still n; the rectangle switch's
+/// rectangle still fills.
 int SGrafFillClipped(const PointArea& area);
 
 /// What a dot fill draws: dot colour, background (none: no background), the symbol and its size

@@ -11,7 +11,11 @@
 
 #include "bfnew/gfformat.h"
 #include "bfnew/gixtree.h"
+#include "bfnew/nameindex.h"
+#include "bfnew/stores.h"
+#include "dbf/field.h"
 #include "geometry/types.h"
+#include "platform/trap.h"
 #include "sys/ids.h"
 
 #include <array>
@@ -73,6 +77,8 @@ public:
     virtual void DeleteLayersOfFile(GeoFileHandle file) = 0;
     /// The layer's full name.
     virtual std::string LayerName(LayerId layer) = 0;
+    /// The layer of a full name; an invalid id when there is none.
+    virtual LayerId FindLayer(std::string_view fullName) = 0;
 };
 
 /// The built-in columns.
@@ -127,16 +133,32 @@ struct GeoColumnDesc
     std::uint8_t displayWidth = 0;
     std::uint8_t displayByte = 0;
     std::uint8_t stableCode = 0;
+    std::uint16_t displayOrder = 0;
 };
+
+/// Key types of BfFindByKey and BfFindFirst.
+inline constexpr int kGeoKeyPosition = 0; // by count (BfFindByKey) or every feature of a sub-layer
+inline constexpr int kGeoKeyId = 1;
+inline constexpr int kGeoKeyName = 2;
+inline constexpr int kGeoKeyName2 = 3;
+inline constexpr int kGeoKeyPhonetic = 4;     // of the name with the first code
+inline constexpr int kGeoKeyRectangle = 5;    // BfFindFirst only
+inline constexpr int kGeoKeyPhonetic2 = 6;    // of the second name with the first code
+inline constexpr int kGeoKeyPhoneticAlt = 7;  // of the name with the second code
+inline constexpr int kGeoKeyPhonetic2Alt = 8; // of the second name with the second code
+/// Bit 30 of a record number found by a key of the second name's phonetic kinds.
+inline constexpr std::int32_t kGeoSecondNameBit = 0x40000000;
 
 /// A caller-owned search over a set's features.
 struct FeatureSearch
 {
-    int type = 0; // 0 every feature of a sub-layer, 5 a rectangle
+    int type = 0; // a key type
     GeoFileHandle file;
     int subLayer = 0;
     std::int32_t last = -1;
-    GixSearch spatial;
+    GixSearch spatial;            // key type 5
+    NameSearch names;             // key types 1-4 and 6-8
+    std::uint64_t namesStamp = 0; // which opening of the set's name index the search walks
 };
 
 /// Facts of a set read from its main file alone.
@@ -159,6 +181,9 @@ struct FeatureCursor;
 struct GeoFileEngine
 {
     GixContext* gix = nullptr;
+    IndexStores* stores = nullptr;    // the name index's state
+    bool nameQueryStale = true;       // the name index is no longer on the last find's key
+    std::uint64_t nameIndexOpens = 0; // stamps every opening of a name index
     GeoLayerHost* host = nullptr;
     std::int16_t coordBufferSize = kGeoDefaultCoordBuffer;
     std::int32_t totalRecords = 0;
@@ -176,7 +201,9 @@ struct GeoFileEngine
 };
 
 // Life cycle of the engine and of file sets.
-std::unique_ptr<GeoFileEngine> BfStartup(GixContext& gix);
+/// Starts the engine over a started spatial-index context and the stores in which the compound
+/// index and the name index are started.
+std::unique_ptr<GeoFileEngine> BfStartup(GixContext& gix, IndexStores& stores);
 void BfShutdown(GeoFileEngine& engine);
 void BfInstallLayerHost(GeoFileEngine& engine, GeoLayerHost* host);
 /// The member path of a set for one of the extension messages.
@@ -187,7 +214,12 @@ GeoFileHandle BfCreateFileSet(GeoFileEngine& engine, int fileId, const std::stri
 GeoFileHandle BfOpenFileSet(GeoFileEngine& engine, int fileId, const std::string& path, GeoOpenMode mode);
 int BfCloseFileSet(GeoFileEngine& engine, GeoFileHandle file);
 int BfFlushFileSet(GeoFileEngine& engine, GeoFileHandle file);
+/// Flushes every open set; error 114 is trapped (SERRTRAPBFLUSH). 0, or -2 when one failed.
 int BfFlushAll(GeoFileEngine& engine);
+/// The engine's error traps: consume error 114 while all sets are flushed and error 209 while a
+/// name index is opened, unless the raiser only asks (mode 1).
+TrapAnswer SERRTRAPBFLUSH(const TrapError& error);
+TrapAnswer SERRTRAPOPENBFILES(const TrapError& error);
 int BfDeleteFileSet(GeoFileEngine& engine, const std::string& path);
 std::int64_t BfFileSetSize(GeoFileEngine& engine, GeoFileHandle file);
 int BfReadFileAttr(const std::string& path, GeoFileAttr& attr);
@@ -210,7 +242,9 @@ LayerId BfRecordLayer(GeoFileEngine& engine, GeoFileHandle file, std::int32_t re
 int BfReadUserBlock(GeoFileEngine& engine, GeoFileHandle file, int slot, std::vector<std::uint8_t>* out);
 int BfWriteUserBlock(GeoFileEngine& engine, GeoFileHandle file, int slot, std::span<const std::uint8_t> data);
 int BfCopyHeaderInfo(GeoFileEngine& engine, GeoFileHandle target, GeoFileHandle source);
-/// Rebuilds the spatial index (what bit 0) of a set; the name index (bit 1) is not kept here.
+/// Rebuilds the spatial index (what bit 0) and the name index (bit 1) of a set opened for writing;
+/// an index that is not open is rebuilt whatever `what` says. 0 after a name-index rebuild, the
+/// new spatial slot after a spatial one alone, or negative (-18: no name index could be made).
 int BfRebuildIndexes(GeoFileEngine& engine, GeoFileHandle file, int what);
 
 // The current feature's columns and shape.
@@ -229,19 +263,48 @@ int BfGetShape(GeoFileEngine& engine, GeoFileHandle file, ShapeList& shape);
 /// Writes the current feature's shape with its derived values and writes the feature back; a
 /// refused shape leaves the stored one as it was.
 int BfPutShape(GeoFileEngine& engine, GeoFileHandle file, const ShapeList* shape);
+/// Saved column display settings: 20 entries of 5 bytes, each the column position, the display
+/// width, the display order (16-bit) and bits (0-1 the display byte, 2 flag bit 1, 3 flag bit 2
+/// (hidden), 4 flag bit 0).
+inline constexpr std::size_t kGeoSettingsColumns = 20;
+inline constexpr std::size_t kGeoSettingsEntry = 5;
+/// Writes the current settings of the block's columns into it; an empty block is first made with
+/// the default columns. 1 when the block was made or its content changed, else 0.
+int BfSaveColumnSettings(GeoFileEngine& engine, std::vector<std::uint8_t>& block);
+/// Applies a saved block (entries naming no column are passed over), or the built-in defaults
+/// when `block` is null. 0.
+int BfLoadColumnSettings(GeoFileEngine& engine, const std::vector<std::uint8_t>* block);
+/// Converts a value in place from kind a to kind b (forward) or from b to a, as the table layer
+/// converts, except between text (16) and layer (251): forward a layer's full name becomes its
+/// LayerId (in value.int16), backward a LayerId becomes its full name, cut to 30 characters.
+/// 1 when converted; 0 for a name or LayerId that names no layer, or a kind the table layer does
+/// not know.
+int BfConvertColumnValue(GeoFileEngine& engine, std::uint16_t a, std::uint16_t b, DbfValue& value,
+                         bool forward);
 /// The status of the last column access: 0 failure, 1 value out of range, 3 success.
 int BfValueStatus(const GeoFileEngine& engine);
 
 // Navigation, search and copy.
 std::int32_t BfGoto(GeoFileEngine& engine, GeoFileHandle file, std::int32_t record);
 std::int32_t BfAppendFeature(GeoFileEngine& engine, GeoFileHandle file);
-/// Positions by record count (key type 0): from the first record (mode 0), the current (1) or
-/// the last (2).
+/// Positions on a feature and makes it current: key type 0 by record count, the others by count
+/// within the name-index order of the layer's keys of that type; from the first (mode 0), the
+/// current (1) or the last (2). Its record number, or -1 (key type 5: -2 with error 12508).
 std::int32_t BfFindByKey(GeoFileEngine& engine, GeoFileHandle file, int keyType, LayerId layer,
                          std::int32_t count, int mode);
-/// Starts a search of key type 0 (every feature of the layer) or 5 (rectangle).
+/// Starts a search of key type 0 (every feature of the layer) or 5 (the rectangle). The first record
+/// number; -1 when there is none; -2 when a record could not be read (its error stays pending), so
+/// that a walk never takes a damaged file for the end of the layer. BfFindNext answers the same way.
 std::int32_t BfFindFirst(GeoFileEngine& engine, GeoFileHandle file, const MapRect* rect, int keyType,
                          LayerId layer, bool makeCurrent, FeatureSearch& search);
+/// Starts a search of key type 1-4 or 6-8 in the layer for the key, a wildcard pattern unless
+/// `pattern` is false (phonetic keys: a PhoneticKey's text, a prefix). The first record number
+/// (bit 30 set for keys of the second name's phonetic kinds), or -1.
+std::int32_t BfFindFirst(GeoFileEngine& engine, GeoFileHandle file, std::string_view key, int keyType,
+                         LayerId layer, bool makeCurrent, bool pattern, FeatureSearch& search);
+/// BfFindFirst comparing the key as it is.
+std::int32_t BfFindFirstLiteral(GeoFileEngine& engine, GeoFileHandle file, std::string_view key, int keyType,
+                                LayerId layer, bool makeCurrent, FeatureSearch& search);
 std::int32_t BfFindNext(GeoFileEngine& engine, FeatureSearch& search);
 std::int32_t BfCopyFeatureAppend(GeoFileEngine& engine, GeoFileHandle source, GeoFileHandle target,
                                  std::int32_t record, const std::string* id, LayerId targetLayer,

@@ -48,6 +48,7 @@ struct KeyBucketFile
     int fd = -1;
     std::string path;
     std::uint32_t nextFree = 0;
+    std::int32_t fed = 0;                            // keys handed out by the feed, for the progress display
     std::vector<std::unique_ptr<KeyBucket>> buckets; // null while a bucket is empty
 };
 
@@ -64,7 +65,8 @@ int KbfNext(IndexStores& db, KeyBucketFile* file, std::uint16_t bucket, std::str
 /// Frees the buffers, closes and deletes the file.
 void KbfClose(IndexStores& db, KeyBucketFile* file);
 
-/// The key feed of a name-index build (feed data: the KeyBucketFile).
+/// The key feed of a name-index build (feed data: the KeyBucketFile). Bucket records are the
+/// record number, 4 bytes little-endian, followed by the key text.
 std::int32_t NEXTIXKEY(IndexStores& db, CdxFeedRequest request, void* feedData, std::span<std::byte> state,
                        CdxTag* tag, std::span<char> key);
 /// The feed's answer to a bucket that cannot be read: engine error -70 in its high half.

@@ -1,0 +1,148 @@
+// Adding features with given, taken and generated keys, free keys, and the deleted mark, over a
+// copy of the sample counties.
+#include "db/access.h"
+#include "db/database.h"
+#include "db/files.h"
+#include "db/recedit.h"
+#include "db/walk.h"
+#include "geometry/coordsys.h"
+#include "lyrnew/flags.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/store.h"
+#include "qel/error.h"
+
+#include <array>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int32_t kCounties = 3107;
+
+class RecEdit : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ErrReset();
+        ErrSetSilent(ErrSilence::Silent);
+        CrdKitStart(TAVOR_SYSTEM_DIR);
+        DbSetKeyBase("KIM");
+        dir_ = fs::temp_directory_path() / ("recedit-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        for (const char* ext : {".zgx", ".zgr", ".zgi"})
+            fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties") + ext,
+                          dir_ / (std::string("counties") + ext));
+        db_ = DbCreateDatabase(nullptr);
+        ASSERT_TRUE(db_);
+        ASSERT_EQ(LyrStoreCreate(*db_), 0);
+        ASSERT_EQ(FlgCreateStore(*db_), 0);
+        LyrInstallGeoHost(*db_);
+        file_ = DbOpenFile(*db_, (dir_ / "counties.zgx").string(), 1);
+        ASSERT_TRUE(file_.Valid());
+        layer_ = LyrFileLayer(*db_, file_.value);
+    }
+    void TearDown() override
+    {
+        DbCloseFile(*db_, file_, kCloseNoWrite);
+        FlgDestroyStore(*db_);
+        LyrStoreDestroy(*db_);
+        DbDestroyDatabase(nullptr, std::move(db_));
+        fs::remove_all(dir_);
+        ErrReset();
+    }
+
+    std::string Key(FeatureHandle h)
+    {
+        std::array<std::uint8_t, 64> buffer{};
+        EXPECT_EQ(DbGetValue(*db_, h, FieldId{0}, buffer, 0), 0);
+        return reinterpret_cast<const char*>(buffer.data());
+    }
+
+    std::int32_t Count(RecordSetHandle set)
+    {
+        RecordIterator it;
+        const LayerId layers[] = {layer_};
+        std::int32_t n = 0;
+        for (FeatureHandle h = DbWalkByIndex(*db_, IndexId{0}, layers, set, it); h.Valid();
+             h = DbNextRecord(*db_, it))
+            ++n;
+        return n;
+    }
+
+    std::unique_ptr<MapDatabase> db_;
+    fs::path dir_;
+    FileHandle file_;
+    LayerId layer_;
+};
+
+TEST_F(RecEdit, AddsWithGivenAndGeneratedKeys)
+{
+    const FeatureHandle road = DbAddRecord(*db_, layer_, "  ROAD ", kPartOwn);
+    ASSERT_TRUE(road.Valid());
+    EXPECT_EQ(Key(road), "ROAD");
+    EXPECT_EQ(DbFileRecordCount(*db_, file_), kCounties + 1);
+    EXPECT_EQ(Count(kNoRecordSet), kCounties + 1);
+    // A key a live feature holds adds nothing while keys are checked.
+    EXPECT_FALSE(DbAddRecord(*db_, layer_, "ROAD", kPartOwn).Valid());
+    EXPECT_EQ(DbFileRecordCount(*db_, file_), kCounties + 1);
+    // A blank key becomes the user name and the record count, or the next free number.
+    const FeatureHandle generated = DbAddRecord(*db_, layer_, "   ", kPartOwn);
+    ASSERT_TRUE(generated.Valid());
+    EXPECT_EQ(Key(generated), "KIM3108");
+    EXPECT_EQ(Key(DbAddRecord(*db_, layer_, "", kPartOwn)), "KIM3109");
+    // With key checks off the same key may be added twice.
+    DbSetOption(*db_, static_cast<int>(DbOption::CheckKeys), 0);
+    const FeatureHandle twice = DbAddRecord(*db_, layer_, "ROAD", kPartOwn);
+    ASSERT_TRUE(twice.Valid());
+    EXPECT_EQ(Key(twice), "ROAD");
+    DbSetOption(*db_, static_cast<int>(DbOption::CheckKeys), 1);
+    // A request for a part the layer does not have adds nothing.
+    EXPECT_FALSE(DbAddRecord(*db_, layer_, "TABLEONLY", kPartTable).Valid());
+}
+
+TEST_F(RecEdit, UniqueKeysBySuffixAndGeneration)
+{
+    ASSERT_TRUE(DbAddRecord(*db_, layer_, "ROAD", kPartOwn).Valid());
+    ASSERT_TRUE(DbAddRecord(*db_, layer_, "ROAD-0", kPartOwn).Valid());
+    std::string key = "ROAD";
+    EXPECT_EQ(DbMakeUniqueKey(*db_, layer_, key, 11), 0);
+    EXPECT_EQ(key, "ROAD-1");
+    key = "FREE";
+    EXPECT_EQ(DbMakeUniqueKey(*db_, layer_, key, 11), 1);
+    EXPECT_EQ(key, "FREE");
+    key = "";
+    EXPECT_EQ(DbMakeUniqueKey(*db_, layer_, key, 11), 2);
+    EXPECT_EQ(key, "KIM3109");
+    key = "";
+    EXPECT_EQ(DbMakeUniqueKey(*db_, layer_, key, 4), 3);
+    EXPECT_EQ(key, "KIM");
+}
+
+TEST_F(RecEdit, DeletedMarksComeAndGo)
+{
+    RecordIterator it;
+    const LayerId layers[] = {layer_};
+    const FeatureHandle first = DbWalkByIndex(*db_, IndexId{0}, layers, kNoRecordSet, it);
+    const FeatureHandle second = DbNextRecord(*db_, it);
+    const RecordSetHandle live = DbRecordSetCreate(*db_);
+    ASSERT_EQ(DbRecordSetDeleted(*db_, live, 0), 0);
+    ASSERT_EQ(DbDeleteRecord(*db_, first, kPartOwn | kPartLinked), 0);
+    EXPECT_EQ(DbIsRecordDeleted(*db_, first), 1);
+    EXPECT_EQ(DbIsRecordDeleted(*db_, second), 0);
+    EXPECT_EQ(Count(live), kCounties - 1);
+    ASSERT_EQ(DbUndeleteRecord(*db_, first, kPartOwn), 0);
+    EXPECT_EQ(DbIsRecordDeleted(*db_, first), 0);
+    EXPECT_EQ(Count(live), kCounties);
+    // The key of a deleted feature is free again.
+    const std::string key = Key(second);
+    ASSERT_EQ(DbDeleteRecord(*db_, second, kPartOwn), 0);
+    EXPECT_TRUE(DbAddRecord(*db_, layer_, key, kPartOwn).Valid());
+    DbRecordSetFree(*db_, live);
+}
+
+} // namespace

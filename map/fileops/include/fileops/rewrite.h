@@ -1,0 +1,45 @@
+// Rewriting an open geographic file record by record into a fresh file of the same kind, which
+// then takes the old file's place (same path, FileHandle, slot and layers) or stays beside it as
+// a separate copy. Compressing a file is a rewrite in place: deleted features are not copied.
+//
+// Invariants: records are read in the layers' own order, which needs no index, so a missing or
+// stale index cannot shorten the copy; a failure of the walk is a failure, never the end; a copy
+// in place replaces the original only when it holds as many features as the original has live
+// ones (without a caller's record set); until the replacement every failure and Cancel leave the
+// original open and unchanged on disk and delete the copy.
+#pragma once
+
+#include "db/fileslot.h"
+#include "db/recordset.h"
+#include "db/result.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct MapDatabase;
+
+/// Option bits of SdbRewriteFile.
+enum RewriteOption : int
+{
+    kRewriteNoCancelPoll = 0x4000, // the per-record work does not poll the Cancel button
+};
+
+/// The caller's per-record work: (database, handle of the copied record as the original's layer
+/// reaches it while the two files are paired) -> 0 to go on; anything else stops the rewrite and
+/// becomes its result.
+using RewriteCallback = std::function<std::int32_t(MapDatabase&, FeatureHandle)>;
+
+/// Rewrites a geographic file under the progress dialog: in place without a new path, else into
+/// a separate copy at the new path (which keeps the old file open and gets the old file's
+/// companion settings). The record set limits the records copied; deleted features are copied
+/// only when the set's deleted test accepts them. Ok, Cancelled, Failed (error 12505 for an in-place
+/// rewrite of a read-only file, 33295 for a file that is not geographic, 45267 when the copy holds
+/// fewer features than it should, or the failing call's own), or the callback's non-zero result.
+DbResult SdbRewriteFile(MapDatabase& db, FileHandle file, const std::string* newPath,
+                        const std::string* description, RecordSetHandle set, int options,
+                        const RewriteCallback& callback);
+
+/// SdbRewriteFile in place with no description and no record set.
+DbResult SdbRewriteWithCallback(MapDatabase& db, FileHandle file, int options,
+                                const RewriteCallback& callback);

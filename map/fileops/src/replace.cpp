@@ -1,0 +1,114 @@
+// Putting a rewritten file in its original's place, and pairing the two. See replace.h.
+#include "fileops/replace.h"
+
+#include "db/database.h"
+#include "db/files.h"
+#include "lyrnew/current.h"
+#include "qel/error.h"
+#include "sys/path.h"
+
+#include <string>
+
+namespace {
+
+constexpr ErrorCode kErrNotWritable{12505};
+constexpr ErrorCode kErrPairing{32883};
+constexpr ErrorCode kErrSlotNotOpen{41373};
+constexpr ErrorCode kErrReplaceFailed{45266};
+
+/// How far a replacement got, so that a failure undoes exactly what was done.
+struct ReplaceSteps
+{
+    bool originalMoved = false; // the original family lies under the backup name
+    bool copyMoved = false;     // the copy's family lies at the original's path
+};
+
+/// Puts the families back: the copy out of the original's path first, since a rename never
+/// replaces an existing file, then the original back from its backup name.
+void RestoreFamilies(MapDatabase& db, const ReplaceSteps& steps, const std::string& originalPath,
+                     const std::string& copyPath, const std::string& backup)
+{
+    if (steps.copyMoved && DbFailed(DbRenameFiles(db, originalPath, copyPath)))
+        DbDeleteFiles(db, originalPath);
+    if (steps.originalMoved)
+        DbRenameFiles(db, backup, originalPath);
+}
+
+} // namespace
+
+bool SdbCheckWritable(MapDatabase& db, FileHandle file, int flags)
+{
+    const FileSlot* slot = DbFileSlotGet(db, file);
+    if (slot == nullptr)
+        return false;
+    if (slot->access == 1)
+        return true;
+    if ((flags & kCheckQuiet) == 0)
+        ErrSet(kErrNotWritable, slot->path, ErrArgKind::FileName);
+    return false;
+}
+
+DbResult SdbReplaceFile(MapDatabase& db, FileHandle original, FileHandle replacement, int options)
+{
+    for (const FileHandle file : {original, replacement})
+        if (!DbIsFileOpen(db, file)) {
+            ErrSet(kErrSlotNotOpen, std::int32_t{file.value}, ErrArgKind::Short);
+            return DbResult::Failed;
+        }
+    const FileSlot* originalSlot = DbFileSlotGet(db, original);
+    if (originalSlot->partner != nullptr)
+        return DbResult::Failed;
+    const std::string originalPath = originalSlot->path;
+    const std::string copyPath = DbFileSlotGet(db, replacement)->path;
+    const std::uint8_t access = originalSlot->access;
+    const std::string backup = PathTempName(originalPath);
+
+    ReplaceSteps steps;
+    bool ok = !DbFailed(DbCloseFile(db, replacement, 0));
+    ok = ok && !DbFailed(DbCloseKeepSlot(db, original, kCloseWriteSettings));
+    ok = ok && !DbFailed(DbRenameFiles(db, originalPath, backup));
+    steps.originalMoved = ok;
+    ok = ok && !DbFailed(DbRenameFiles(db, copyPath, originalPath));
+    steps.copyMoved = ok;
+    ok = ok && DbReopenInSlot(db, originalPath, access, original) == original;
+
+    if (ok) {
+        if ((options & kReplaceDeleteBackup) != 0)
+            DbDeleteFiles(db, backup);
+    } else {
+        ErrSet(kErrReplaceFailed, originalPath, ErrArgKind::FileName);
+        DbCloseFile(db, original, 0); // also releases a slot that was kept for the reopen
+        if (DbIsFileOpen(db, replacement))
+            DbCloseFile(db, replacement, 0);
+        RestoreFamilies(db, steps, originalPath, copyPath, backup);
+    }
+    DbDeleteFiles(db, copyPath);
+    return ok ? DbResult::Ok : DbResult::Failed;
+}
+
+DbResult SdbPairSlots(MapDatabase& db, FileHandle source, FileHandle target)
+{
+    FileSlot* a = DbFileSlotGet(db, source);
+    FileSlot* b = DbFileSlotGet(db, target);
+    if (a == nullptr || b == nullptr || a->partner != nullptr || b->partner != nullptr ||
+        LyrClearCurrent(db) != 0) {
+        ErrSet(kErrPairing);
+        return DbResult::Failed;
+    }
+    a->partner = b;
+    b->partner = a;
+    return DbResult::Ok;
+}
+
+DbResult SdbUnpairSlots(MapDatabase& db, FileHandle source, FileHandle target)
+{
+    FileSlot* a = DbFileSlotGet(db, source);
+    FileSlot* b = DbFileSlotGet(db, target);
+    if (a == nullptr || b == nullptr || LyrClearCurrent(db) != 0 || a->partner != b || b->partner != a) {
+        ErrSet(kErrPairing);
+        return DbResult::Failed;
+    }
+    a->partner = nullptr;
+    b->partner = nullptr;
+    return DbResult::Ok;
+}

@@ -1,0 +1,48 @@
+// The features of a shapefile and its attribute table, read for conversion into a geographic
+// file set with a linked table.
+//
+// Coordinates become millionths of a degree through the checked conversion (a value within 1e-6
+// of a whole number snaps to it). Attribute values stay the table's own texts; a null (an empty
+// numeric field, or one of asterisks) becomes a blank. A feature of more points and parts than a
+// geographic file holds is refused by its name.
+#pragma once
+
+#include "bfnew/gfformat.h"
+#include "geometry/types.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct SourceColumn
+{
+    std::string name;
+    char type = 'C'; // 'C', 'N', 'F', 'D' or 'L'
+    int width = 0;
+    int decimals = 0;
+};
+
+struct SourceFeature
+{
+    std::string key;
+    std::string name;
+    ShapeList shape;
+    /// One per column; nothing for a null.
+    std::vector<std::optional<std::string>> values;
+};
+
+struct ShapeSource
+{
+    LayerType type = LayerType::Region;
+    std::vector<SourceColumn> columns;
+    int keyColumn = -1;
+    int nameColumn = -1; // -1 when no name column was asked for
+    std::vector<SourceFeature> features;
+};
+
+/// Reads IN.shp (with its .shx and .dbf). The key and name columns are looked up by name,
+/// ignoring case. On failure nothing is returned and `error` says why: a file that cannot be
+/// opened, a shape type other than polygon, line or point, a missing column, a feature without
+/// coordinates, or one over the point limit (named by its name column, else its key).
+std::optional<ShapeSource> ReadShapeSource(const std::string& path, const std::string& keyColumn,
+                                           const std::string& nameColumn, std::string& error);
