@@ -269,13 +269,33 @@ void Logic(Op op, AdlValue& a, const AdlValue& b, bool map)
     a.logical = op == Op::Or ? ((l != 0 || r != 0) ? 1 : 0) : ((l != 0 && r != 0) ? 1 : 0);
 }
 
-void Compare(AdlValue& a, const AdlValue& b, std::uint16_t mask)
+/// The outcome of comparing two numbers when it needs no look at their binary exponents, 0 when it
+/// does. Two numbers compare by the difference of their mantissas when their exponents are equal
+/// (equal within 1e-14) and by plain order otherwise. Equal numbers are equal; when they differ by
+/// more than 2e-14 times the larger magnitude, the mantissas of equal exponents differ by more
+/// than 1e-14 (a mantissa is the number over 2^e with 2^e at most twice its magnitude) and the
+/// difference has the sign of the plain order, so plain order is the outcome either way. The
+/// bound here is twice that, for the rounding of the product; anything nearer, and infinities
+/// and NaNs that the bound cannot judge, go the exponent way.
+int PlainOrder(double left, double right)
 {
-    const bool comparable =
-        Both(a, b, ValueKind::Number) || Both(a, b, ValueKind::Date) || Both(a, b, ValueKind::Text);
-    if (!comparable)
+    if (left == right && std::isfinite(left))
+        return 2;
+    const double difference = left - right;
+    if (std::fabs(difference) > kPlainOrderMargin * std::max(std::fabs(left), std::fabs(right)))
+        return difference > 0 ? 4 : 1;
+    return 0;
+}
+
+void Compare(AdlValue& a, const AdlValue& b, std::uint16_t mask, bool map)
+{
+    const bool numbers = Both(a, b, ValueKind::Number);
+    if (!numbers && !Both(a, b, ValueKind::Date) && !Both(a, b, ValueKind::Text))
         TypeError();
-    const int outcome = AdlCompareValues(a, b);
+    // Engine mode has no missing numbers, so most number pairs are settled in plain order here.
+    int outcome = numbers && !map ? PlainOrder(a.number, b.number) : 0;
+    if (outcome == 0)
+        outcome = AdlCompareValues(a, b);
     a = AdlValue::Logical(outcome < 0 ? kMissingLogical : ((outcome & mask) != 0 ? 1 : 0));
 }
 
@@ -358,7 +378,7 @@ AdlValue Run(Program& program)
         case Op::Compare:
             resolve(a, instr);
             resolve(b, instr);
-            Compare(a, b, instr.arg);
+            Compare(a, b, instr.arg, map);
             break;
         case Op::Contains:
             resolve(a, instr);
@@ -419,24 +439,6 @@ AdlValue Detach(AdlValue value, const Program& program)
         value.text.nameSlot = kNoNameSlot;
     }
     return value;
-}
-
-/// The outcome of comparing two numbers when it needs no look at their binary exponents, 0 when it
-/// does. Two numbers compare by the difference of their mantissas when their exponents are equal
-/// (equal within 1e-14) and by plain order otherwise. Equal numbers are equal; when they differ by
-/// more than 2e-14 times the larger magnitude, the mantissas of equal exponents differ by more
-/// than 1e-14 (a mantissa is the number over 2^e with 2^e at most twice its magnitude) and the
-/// difference has the sign of the plain order, so plain order is the outcome either way. The
-/// bound here is twice that, for the rounding of the product; anything nearer, and infinities
-/// and NaNs that the bound cannot judge, go the exponent way.
-int PlainOrder(double left, double right)
-{
-    if (left == right && std::isfinite(left))
-        return 2;
-    const double difference = left - right;
-    if (std::fabs(difference) > kPlainOrderMargin * std::max(std::fabs(left), std::fabs(right)))
-        return difference > 0 ? 4 : 1;
-    return 0;
 }
 
 /// Restores the work area and the published stack position when an evaluation ends.

@@ -67,6 +67,10 @@ TEST_F(Engine, ReadsColumnsOfTheWorkArea)
              {"NOTES + 1", "E4002"},
              {"NOSUCH", "E12C2"},
              {"NAME", "E12C2"},
+             {"POP = 250000.0000000001", "L1"}, // numbers compare with the same tolerance as in map mode
+             {"POP < 250000.00001", "L1"},
+             {"1 > 0.9999999999999999", "L1"},
+             {"POP > 'x'", "E4002"},
          })
         EXPECT_EQ(E(c.text), c.expected) << c.text;
 }
