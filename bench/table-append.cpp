@@ -16,20 +16,14 @@ const FieldDescriptor kColumns[] = {
     {"TAG", 'C', 8, 0, 0},  {"RANK", 'N', 6, 0, 0},
 };
 
-ColumnValue Text(std::string text)
+AdlValue Text(std::string_view text)
 {
-    ColumnValue value;
-    value.kind = ColumnKind::Text;
-    value.text = std::move(text);
-    return value;
+    return AdlValue::Text(text);
 }
 
-ColumnValue Number(double number)
+AdlValue Number(double number)
 {
-    ColumnValue value;
-    value.kind = ColumnKind::Number;
-    value.number = number;
-    return value;
+    return AdlValue::Number(number);
 }
 
 /// Appends n records to a fresh table with an order on KIND (two values); closes it.
@@ -39,8 +33,8 @@ void Appends(const std::filesystem::path& dir, int n)
     WaCreateTable(table, kColumns);
     WorkAreaPtr area = WaOpenTable(table, 0, false);
     NdxBuild(*area, (dir / "kind.ndx").string(), "KIND", kAnySlot, nullptr);
-    const ColumnValue kinds[] = {Text("EAST"), Text("WEST")};
-    const ColumnValue name = Text("Some Name"), street = Text("Main Street");
+    const AdlValue kinds[] = {Text("EAST"), Text("WEST")};
+    const AdlValue name = Text("Some Name"), street = Text("Main Street");
     for (int i = 0; i < n; ++i) {
         WaAppendBlank(*area);
         WaPutField(*area, 0, kinds[i % 2]);

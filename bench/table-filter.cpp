@@ -2,6 +2,7 @@
 // a two-column expression, through the table layer and the expression language, against SQLite's
 // full scan of the same rows with the same condition.
 #include "adl/error.h"
+#include "adl/eval.h"
 #include "adl/workarea.h"
 #include "bench.h"
 #include "dbf/expr.h"
@@ -126,15 +127,17 @@ namespace {
 constexpr const char* kExpression = "POP > 50000 .AND. CODE < 5000000";
 constexpr const char* kQuery = "SELECT count(*) FROM t WHERE pop > 50000 AND code < 5000000";
 
-/// Walks the table in record order and counts the records for which the expression is true.
+/// Walks the table in record order and counts the records for which the expression, compiled once,
+/// is true.
 std::int64_t CountMatches(TableHandle table)
 {
     std::int64_t count = 0;
     AdlWorkArea* area = DbfTableWorkArea(table);
+    AdlCompiledExpression expression(kExpression);
     const auto failure = AdlTrap([&] {
         for (std::int32_t r = DbfPosition(table, 0, 0); r >= 0; r = DbfPosition(table, 1, 1)) {
-            const AdlValue* value = DbfEvalRaising(kExpression, nullptr, area);
-            count += value->kind == ValueKind::Logical && value->logical == 1;
+            const AdlValue& value = expression.Evaluate(area);
+            count += value.kind == ValueKind::Logical && value.logical == 1;
         }
     });
     return failure ? -1 : count;

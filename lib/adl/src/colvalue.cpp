@@ -4,7 +4,7 @@
 // with '.', std::from_chars reads with '.'.
 #include "adl/colvalue.h"
 
-#include "adl/engerror.h"
+#include "adl/error.h"
 #include "engine.h"
 #include "sys/date.h"
 
@@ -154,7 +154,7 @@ void FldNumberToText(char* destination, double value, int width, int decimals)
             text = FldCompactNumber(fmt::format("{:>{}.{}g}", value, width, width));
         if (text.size() > w) {
             std::memset(destination, '*', w);
-            EngRaise(kEngNumberTooWide);
+            AdlRaise(kAdlErrNumberTooWide);
         }
     }
     RightJustify(destination, text, width);
@@ -222,75 +222,64 @@ bool FldAllBlank(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char ch) { return ch == ' '; });
 }
 
-const ColumnValue& WaGetField(WorkArea& area, int column, char expectedType)
+AdlValue WaGetField(WorkArea& area, int column, char expectedType)
 {
     const FieldDescriptor& field = WaFieldDescriptor(&area, column);
     if (expectedType != 0 && expectedType != field.type)
-        EngRaise(kEngWrongType, field.name);
+        AdlRaise(kAdlErrWrongType, field.name);
     const std::string_view text(WaRecordForRead(area) + field.offset, field.width);
-    ColumnValue& value = area.fieldValue;
     switch (field.type) {
     case 'C':
-        value.kind = ColumnKind::Text;
-        value.text.assign(text);
-        break;
+        area.fieldText.assign(text);
+        return AdlValue::Text(area.fieldText);
     case 'D':
-        value.kind = ColumnKind::Date;
-        value.day = FldTextToDate(text);
-        break;
+        return AdlValue::Date(FldTextToDate(text));
     case 'F':
     case 'N':
-        value.kind = ColumnKind::Number;
-        value.number = FldTextToNumber(text);
-        break;
+        return AdlValue::Number(FldTextToNumber(text));
     case 'L':
-        value.kind = ColumnKind::Logical;
-        value.logical = text.empty() ? 0 : FldTextToLogical(text.front());
-        break;
+        return AdlValue::Logical(text.empty() ? 0 : FldTextToLogical(text.front()));
     case 'M':
-        value.kind = ColumnKind::Memo;
-        value.memo = FldTextToMemo(text);
-        break;
+        return AdlValue::Memo(FldTextToMemo(text));
     default:
-        EngRaise(kEngBadTypeLetter, field.name);
+        AdlRaise(kAdlErrBadTypeLetter, field.name);
     }
-    return value;
 }
 
 namespace {
 
-ColumnKind KindOfType(char type, const std::string& name)
+ValueKind KindOfType(char type, const std::string& name)
 {
     switch (type) {
     case 'C':
-        return ColumnKind::Text;
+        return ValueKind::Text;
     case 'D':
-        return ColumnKind::Date;
+        return ValueKind::Date;
     case 'F':
     case 'N':
-        return ColumnKind::Number;
+        return ValueKind::Number;
     case 'L':
-        return ColumnKind::Logical;
+        return ValueKind::Logical;
     case 'M':
-        return ColumnKind::Memo;
+        return ValueKind::Memo;
     default:
-        EngRaise(kEngBadTypeLetter, name);
+        AdlRaise(kAdlErrBadTypeLetter, name);
     }
 }
 
 } // namespace
 
-void WaPutField(WorkArea& area, int column, const ColumnValue& value)
+void WaPutField(WorkArea& area, int column, const AdlValue& value)
 {
     const FieldDescriptor& field = WaFieldDescriptor(&area, column);
     const char type =
         static_cast<char>(field.type >= 'a' && field.type <= 'z' ? field.type - 'a' + 'A' : field.type);
     if (value.kind != KindOfType(type, field.name))
-        EngRaise(kEngWrongType, field.name);
+        AdlRaise(kAdlErrWrongType, field.name);
     char* text = WaRecordForWrite(area) + field.offset;
     switch (type) {
     case 'C':
-        FldStringToText(text, value.text, field.width);
+        FldStringToText(text, value.Chars(), field.width);
         break;
     case 'D':
         if (field.width >= kDateWidth)

@@ -1,7 +1,7 @@
 // The engine's files; see engfile.h.
 #include "engfile.h"
 
-#include "adl/engerror.h"
+#include "adl/error.h"
 
 #include <atomic>
 #include <cerrno>
@@ -26,9 +26,9 @@ void Lock(int fd, FileAccess access, const std::string& path)
         const int failure = errno;
         ::close(fd);
         if (failure == EWOULDBLOCK)
-            EngRaise(kEngShareRefused, path);
+            AdlRaise(kAdlErrShareRefused, path);
         errno = failure;
-        EngRaiseErrno(path);
+        AdlRaiseErrno(path);
     }
 }
 
@@ -63,7 +63,7 @@ EngFile EngFile::Open(const std::string& path, FileAccess access)
 {
     const int fd = ::open(path.c_str(), (access == FileAccess::Write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0)
-        EngRaiseErrno(path);
+        AdlRaiseErrno(path);
     Lock(fd, access, path);
     EngFile file;
     file.fd_ = fd;
@@ -75,7 +75,7 @@ EngFile EngFile::CreateExclusive(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kCreateMode);
     if (fd < 0)
-        EngRaiseErrno(path);
+        AdlRaiseErrno(path);
     Lock(fd, FileAccess::Write, path);
     EngFile file;
     file.fd_ = fd;
@@ -92,7 +92,7 @@ std::size_t EngFile::ReadSome(std::uint64_t offset, void* buffer, std::size_t n)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            EngRaiseErrno(path_);
+            AdlRaiseErrno(path_);
         }
         if (got == 0)
             break;
@@ -104,7 +104,7 @@ std::size_t EngFile::ReadSome(std::uint64_t offset, void* buffer, std::size_t n)
 void EngFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const
 {
     if (ReadSome(offset, buffer, n) != n)
-        EngRaise(kEngShortRead, path_);
+        AdlRaise(kAdlErrShortRead, path_);
 }
 
 void EngFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n)
@@ -116,10 +116,10 @@ void EngFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n)
         if (put < 0) {
             if (errno == EINTR)
                 continue;
-            EngRaiseErrno(path_);
+            AdlRaiseErrno(path_);
         }
         if (put == 0)
-            EngRaise(kEngNoSpace, path_);
+            AdlRaise(kAdlErrNoSpace, path_);
         done += static_cast<std::size_t>(put);
     }
 }
@@ -130,14 +130,14 @@ std::uint64_t EngFile::Size() const
     {
     };
     if (::fstat(fd_, &info) != 0)
-        EngRaiseErrno(path_);
+        AdlRaiseErrno(path_);
     return static_cast<std::uint64_t>(info.st_size);
 }
 
 void EngFile::Truncate(std::uint64_t size)
 {
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
-        EngRaiseErrno(path_);
+        AdlRaiseErrno(path_);
 }
 
 void EngFile::Close()
@@ -147,7 +147,7 @@ void EngFile::Close()
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)
-        EngRaiseErrno(path_);
+        AdlRaiseErrno(path_);
 }
 
 std::string EngAbsolutePath(std::string_view path)
@@ -180,7 +180,7 @@ EngFile EngCreateBeside(const std::string& model, std::string_view ext)
         if (fd < 0) {
             if (errno == EEXIST && attempt < 1000)
                 continue;
-            EngRaiseErrno(model);
+            AdlRaiseErrno(model);
         }
         ::close(fd);
         return EngFile::Open(name, FileAccess::Write);
@@ -192,7 +192,7 @@ void EngReplaceFile(const std::string& temp, const std::string& target)
     const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        EngRaise(kEngShareRefused, target);
+        AdlRaise(kAdlErrShareRefused, target);
     }
     const int renamed = std::rename(temp.c_str(), target.c_str());
     const int failure = errno;
@@ -200,7 +200,7 @@ void EngReplaceFile(const std::string& temp, const std::string& target)
         ::close(fd);
     if (renamed != 0) {
         errno = failure;
-        EngRaiseErrno(target);
+        AdlRaiseErrno(target);
     }
 }
 

@@ -3,8 +3,8 @@
 //
 // A file opened for writing holds an exclusive lock, one opened for reading a shared lock, both
 // taken without waiting: a second writer, or a writer beside a reader, is refused with
-// kEngShareRefused and the path. Locks are taken before anything is truncated. Every failure
-// raises (engerror.h); a short read raises kEngShortRead, a short write kEngNoSpace.
+// kAdlErrShareRefused and the path. Locks are taken before anything is truncated. Every failure
+// raises (adl/error.h); a short read raises kAdlErrShortRead, a short write kAdlErrNoSpace.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +37,7 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& Path() const { return path_; }
 
-    /// Reads exactly n bytes at offset; fewer raise kEngShortRead.
+    /// Reads exactly n bytes at offset; fewer raise kAdlErrShortRead.
     void ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const;
 
     /// Reads up to n bytes at offset and returns how many came (0 at the end of the file).
@@ -68,7 +68,7 @@ std::size_t EngExtensionOf(std::string_view path);
 EngFile EngCreateBeside(const std::string& model, std::string_view ext);
 
 /// Puts the written file temp in the place of target: when target exists it must not be locked
-/// by anyone (kEngShareRefused otherwise); then temp is renamed to target.
+/// by anyone (kAdlErrShareRefused otherwise); then temp is renamed to target.
 void EngReplaceFile(const std::string& temp, const std::string& target);
 
 /// Removes a file, ignoring failure (used on paths that failed half-way).

@@ -120,7 +120,7 @@ struct WorkArea
     std::uint32_t current = 0;
     std::uint16_t ordersNotUpdated = 0;
     RecordWindow window;
-    ColumnValue fieldValue; // the value WaGetField returns
+    std::string fieldText; // the characters of the text WaGetField returned last
 
     ~WorkArea();
 };

@@ -54,9 +54,11 @@ constexpr CodeText kCodeTable[] = {
 /// One pushed frame: its filter, or kTaken once it has taken an error.
 constexpr std::int32_t kTaken = -1;
 
+/// The pushed frames, innermost last; constant-initialised, so reaching it costs no guard.
+constinit std::vector<std::int32_t> frames;
+
 std::vector<std::int32_t>& Frames()
 {
-    static std::vector<std::int32_t> frames;
     return frames;
 }
 
@@ -115,7 +117,8 @@ void AdlRaiseCode(AdlCode code)
 
 void AdlRaiseErrno(std::string_view message)
 {
-    AdlRaise(static_cast<AdlCode>(errno), message);
+    const int number = errno;
+    AdlRaise(static_cast<AdlCode>(number > 0 && number <= kAdlLastErrno ? number : EIO), message);
 }
 
 void AdlRaiseSysError()

@@ -1,7 +1,7 @@
 // Compiling key expressions; see keyeval.h.
 #include "adl/keyeval.h"
 
-#include "adl/engerror.h"
+#include "adl/error.h"
 #include "adl/workarea.h"
 
 #include <cctype>
@@ -22,16 +22,16 @@ public:
 
     void Evaluate(WorkArea& area, KeyValue& out) override
     {
-        const ColumnValue& value = WaGetField(area, column_);
+        const AdlValue value = WaGetField(area, column_);
         out.kind = value.kind;
         switch (value.kind) {
-        case ColumnKind::Text:
-            out.text.assign(value.text);
+        case ValueKind::Text:
+            out.text.assign(value.Chars());
             break;
-        case ColumnKind::Number:
+        case ValueKind::Number:
             out.number = value.number;
             break;
-        case ColumnKind::Date:
+        case ValueKind::Date:
             out.number = value.day;
             break;
         default:
@@ -83,6 +83,6 @@ std::unique_ptr<KeyExpression> EngCompileKey(WorkArea& area, std::string_view te
     if (const int column = ColumnOf(area, text); column >= 0)
         return std::make_unique<ColumnKey>(column);
     if (!Compiler())
-        EngRaise(kEngInternal, text);
+        AdlRaise(kAdlErrInternal, text);
     return Compiler()(area, text);
 }

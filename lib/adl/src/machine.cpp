@@ -9,6 +9,7 @@
 #include "adl/pool.h"
 #include "program.h"
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cmath>
@@ -24,6 +25,9 @@ namespace {
 /// Outermost and nested evaluations share at most this many result slots (each nesting takes
 /// an operator entry, so no more can be active).
 constexpr int kMaxNesting = kAdlOperatorStackSize + 1;
+
+/// Numbers further apart than this times the larger magnitude compare in plain order.
+constexpr double kPlainOrderMargin = 4e-14;
 
 std::array<AdlValue, kAdlValueStackSize + 1>& Values()
 {
@@ -265,13 +269,33 @@ void Logic(Op op, AdlValue& a, const AdlValue& b, bool map)
     a.logical = op == Op::Or ? ((l != 0 || r != 0) ? 1 : 0) : ((l != 0 && r != 0) ? 1 : 0);
 }
 
-void Compare(AdlValue& a, const AdlValue& b, std::uint16_t mask)
+/// The outcome of comparing two numbers when it needs no look at their binary exponents, 0 when it
+/// does. Two numbers compare by the difference of their mantissas when their exponents are equal
+/// (equal within 1e-14) and by plain order otherwise. Equal numbers are equal; when they differ by
+/// more than 2e-14 times the larger magnitude, the mantissas of equal exponents differ by more
+/// than 1e-14 (a mantissa is the number over 2^e with 2^e at most twice its magnitude) and the
+/// difference has the sign of the plain order, so plain order is the outcome either way. The
+/// bound here is twice that, for the rounding of the product; anything nearer, and infinities
+/// and NaNs that the bound cannot judge, go the exponent way.
+int PlainOrder(double left, double right)
 {
-    const bool comparable =
-        Both(a, b, ValueKind::Number) || Both(a, b, ValueKind::Date) || Both(a, b, ValueKind::Text);
-    if (!comparable)
+    if (left == right && std::isfinite(left))
+        return 2;
+    const double difference = left - right;
+    if (std::fabs(difference) > kPlainOrderMargin * std::max(std::fabs(left), std::fabs(right)))
+        return difference > 0 ? 4 : 1;
+    return 0;
+}
+
+void Compare(AdlValue& a, const AdlValue& b, std::uint16_t mask, bool map)
+{
+    const bool numbers = Both(a, b, ValueKind::Number);
+    if (!numbers && !Both(a, b, ValueKind::Date) && !Both(a, b, ValueKind::Text))
         TypeError();
-    const int outcome = AdlCompareValues(a, b);
+    // Engine mode has no missing numbers, so most number pairs are settled in plain order here.
+    int outcome = numbers && !map ? PlainOrder(a.number, b.number) : 0;
+    if (outcome == 0)
+        outcome = AdlCompareValues(a, b);
     a = AdlValue::Logical(outcome < 0 ? kMissingLogical : ((outcome & mask) != 0 ? 1 : 0));
 }
 
@@ -354,7 +378,7 @@ AdlValue Run(Program& program)
         case Op::Compare:
             resolve(a, instr);
             resolve(b, instr);
-            Compare(a, b, instr.arg);
+            Compare(a, b, instr.arg, map);
             break;
         case Op::Contains:
             resolve(a, instr);
@@ -501,6 +525,40 @@ const AdlValue* AdlEvaluate(std::string_view text, std::size_t* end, AdlWorkArea
     return &result;
 }
 
+AdlCompiledExpression::AdlCompiledExpression(std::string_view text)
+    : text_(text.substr(0, std::min(text.size(), text.find('\0'))))
+{
+}
+
+AdlCompiledExpression::~AdlCompiledExpression() = default;
+
+const AdlValue& AdlCompiledExpression::Evaluate(AdlWorkArea* workArea)
+{
+    EvalState& state = TheEvalState();
+    if (state.depth != 0) {
+        // Nested, the values start above the outer evaluation's: the general path compiles for that.
+        AdlCode error = 0;
+        std::string message;
+        const AdlValue* value = AdlEvaluate(text_, nullptr, workArea, error, &message);
+        if (error != 0)
+            AdlRaise(error, message);
+        return *value;
+    }
+    AdlValue& result = Results()[0];
+    result = AdlValue{};
+    DepthGuard nesting(state);
+    try {
+        AdlPoolReset();
+        StateGuard guard(workArea);
+        if (!program_)
+            program_ = Compile(text_, false, 0, 0);
+        result = Detach(Run(*program_), *program_);
+    } catch (const std::bad_alloc&) {
+        AdlRaiseCode(kAdlErrNoMemory);
+    }
+    return result;
+}
+
 AdlValue EvaluateNested(std::string_view text, const CallSite& site)
 {
     text = text.substr(0, std::min(text.size(), text.find('\0')));
@@ -516,6 +574,8 @@ int AdlCompareValues(const AdlValue& left, const AdlValue& right)
     case ValueKind::Number: {
         if (MissingNumber(left, map) || MissingNumber(right, map))
             return -1;
+        if (const int plain = PlainOrder(left.number, right.number))
+            return plain;
         int le = 0, re = 0;
         const double lm = std::frexp(left.number, &le), rm = std::frexp(right.number, &re);
         if (le == re) {

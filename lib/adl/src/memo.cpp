@@ -1,7 +1,7 @@
 // Memo files; see memo.h.
 #include "memo.h"
 
-#include "adl/engerror.h"
+#include "adl/error.h"
 #include "engine.h"
 #include "lecodec.h"
 
@@ -44,7 +44,7 @@ std::uint32_t MemoFile::ReadBlocks(std::uint32_t first, std::uint32_t maxCount, 
     const std::uint32_t count = first == 0 ? 1 : std::min(maxCount, nextFree - first);
     const std::size_t got = file.ReadSome(std::uint64_t{first} * kNdxBlock, pages, count * kNdxBlock);
     if (got == 0)
-        EngRaise(kEngShortRead, path);
+        AdlRaise(kAdlErrShortRead, path);
     if (got < kNdxBlock) // a short last block keeps blanks behind what the file has
         std::memset(pages + got, ' ', kNdxBlock - got);
     return static_cast<std::uint32_t>(std::max<std::size_t>(1, got / kNdxBlock));
@@ -96,8 +96,5 @@ void DbtClose(std::unique_ptr<MemoFile> memo)
 
 void DbtCloseQuietly(std::unique_ptr<MemoFile> memo) noexcept
 {
-    try {
-        DbtClose(std::move(memo));
-    } catch (const TableError&) {
-    }
+    AdlTrap([&] { DbtClose(std::move(memo)); });
 }

@@ -1,7 +1,7 @@
 // Opening, closing and navigating index orders; see ndx.h.
 #include "adl/ndx.h"
 
-#include "adl/engerror.h"
+#include "adl/error.h"
 #include "lecodec.h"
 #include "ndxtree.h"
 
@@ -16,7 +16,7 @@ constexpr int kFirstFreeSlot = 1;
 IndexOrder* OrderIn(const WorkArea& area, int slot)
 {
     if (slot < 0 || slot >= kOrderSlots)
-        EngRaise(kEngBadOrder);
+        AdlRaise(kAdlErrBadOrder);
     return area.orders[static_cast<std::size_t>(slot)].get();
 }
 
@@ -24,7 +24,7 @@ IndexOrder& ActiveIndex(WorkArea& area)
 {
     IndexOrder* index = area.orders[static_cast<std::size_t>(area.activeOrder)].get();
     if (index == nullptr)
-        EngRaise(kEngNoIndex);
+        AdlRaise(kAdlErrNoIndex);
     return *index;
 }
 
@@ -40,10 +40,10 @@ int ChooseSlot(const WorkArea& area, int slot, const std::string& path)
         for (int s = kFirstFreeSlot; s < kOrderSlots; ++s)
             if (!area.orders[static_cast<std::size_t>(s)])
                 return s;
-        EngRaise(kEngNoFreeSlot, path);
+        AdlRaise(kAdlErrNoFreeSlot, path);
     }
     if (OrderIn(area, slot) != nullptr)
-        EngRaise(kEngSlotTaken, path);
+        AdlRaise(kAdlErrSlotTaken, path);
     return slot;
 }
 
@@ -56,7 +56,7 @@ void ReadHeaderBlock(IndexOrder& index)
     const auto* text = reinterpret_cast<const char*>(block0 + kOffExpression);
     index.expression.assign(text, strnlen(text, kNdxBlock - kOffExpression));
     if (!NdxHeaderIsSound(header) || std::uint64_t{header.blockCount} * kNdxBlock > index.file.Size())
-        EngRaise(kEngBadIndex, index.path);
+        AdlRaise(kAdlErrBadIndex, index.path);
     index.header = header;
 }
 
@@ -67,7 +67,7 @@ void SyncPath(WorkArea& area, IndexOrder& index)
         return;
     const std::string key = NdxEvalKey(area, index);
     if (WaIsDeleted(area) || !NdxFindEntry(index, key, area.current))
-        EngRaise(kEngNotInOrder, index.path);
+        AdlRaise(kAdlErrNotInOrder, index.path);
     area.indexPositioned = true;
 }
 
@@ -75,7 +75,7 @@ SearchKey SeekKey(const IndexOrder& index, const IndexKey& key)
 {
     const bool character = index.header.keyType == KeyType::Character;
     if (character == key.numeric)
-        EngRaise(kEngBadKeyType, index.path);
+        AdlRaise(kAdlErrType, index.path);
     return SearchKey{SearchKey::Mode::Seek, key.text, key.number, EngExactKeys()};
 }
 
@@ -90,7 +90,7 @@ std::uint32_t IndexOrder::ReadBlocks(std::uint32_t first, std::uint32_t maxCount
     const std::uint32_t count = std::min({maxCount, header.blockCount - first, fileBlocks - first});
     const std::size_t got = file.ReadSome(std::uint64_t{first} * kNdxBlock, pages, count * kNdxBlock);
     if (got < kNdxBlock)
-        EngRaise(kEngShortRead, path);
+        AdlRaise(kAdlErrShortRead, path);
     return static_cast<std::uint32_t>(got / kNdxBlock);
 }
 
@@ -164,10 +164,7 @@ void NdxCloseOrderQuietly(WorkArea& area, int slot) noexcept
     std::unique_ptr<IndexOrder> index = std::move(area.orders[static_cast<std::size_t>(slot)]);
     if (!index)
         return;
-    try {
-        NdxCloseIndex(*index);
-    } catch (const TableError&) {
-    }
+    AdlTrap([&] { NdxCloseIndex(*index); });
 }
 
 void NdxFlushOrders(WorkArea& area, int slot, bool detach)
@@ -204,7 +201,7 @@ std::uint32_t NdxKeyCount(WorkArea& area, int slot)
 {
     IndexOrder* index = OrderIn(area, slot);
     if (index == nullptr)
-        EngRaise(kEngNoIndex);
+        AdlRaise(kAdlErrNoIndex);
     WaFlushAll(area, false);
     return index->header.keyCount;
 }
@@ -236,7 +233,7 @@ std::uint32_t WaSkip(WorkArea& area, std::int32_t n, GoMode mode)
         have = NdxStep(index, index.depth, -1, &entry);
         break;
     default:
-        EngRaise(kEngBadMode);
+        AdlRaise(kAdlErrBadMode);
     }
     std::uint32_t result = 0;
     PositionState state = PositionState::OnRecord;
@@ -265,7 +262,7 @@ std::uint32_t WaSkip(WorkArea& area, std::int32_t n, GoMode mode)
     area.state = state;
     area.indexPositioned = true;
     if (before)
-        EngRaise(kEngBeforeFirst);
+        AdlRaise(kAdlErrBeforeFirst);
     return result;
 }
 
@@ -309,7 +306,7 @@ std::optional<CurrentKey> NdxCurrentKey(WorkArea& area)
     IndexOrder& index = ActiveIndex(area);
     NdxUpdateKeys(area);
     if (index.depth < 0)
-        EngRaise(kEngPathInvalid, index.path);
+        AdlRaise(kAdlErrPathInvalid, index.path);
     NdxEntry entry;
     if (!NdxStep(index, index.depth, 0, &entry))
         return std::nullopt;

@@ -6,7 +6,7 @@
 // runs are merged in one pass. The tree builder takes the sorted entries one at a time.
 #include "adl/ndxbuild.h"
 
-#include "adl/engerror.h"
+#include "adl/error.h"
 #include "adl/ndx.h"
 #include "lecodec.h"
 #include "ndxtree.h"
@@ -60,9 +60,9 @@ NdxHeader EmptyHeader(KeyFormat format)
 void CheckFormat(std::string_view path, std::string_view expression, KeyFormat format)
 {
     if (expression.size() > kNdxMaxKeyExpressionLength)
-        EngRaise(kEngKeyExprTooLong, path);
+        AdlRaise(kAdlErrKeyExprTooLong, path);
     if (format.length < 1 || format.length > kNdxMaxKeyLength)
-        EngRaise(kEngBadKeyLength, path);
+        AdlRaise(kAdlErrBadKeyLength, path);
 }
 
 /// Writes tree blocks in ascending order through one buffer.
@@ -168,7 +168,7 @@ private:
     void AddToLevel(Entry& entry, std::size_t levelNo, bool finishing)
     {
         if (levelNo >= kNdxMaxDepth)
-            EngRaise(kEngBadIndex);
+            AdlRaise(kAdlErrBadIndex);
         if (levelNo == levels_.size()) {
             if (finishing)
                 return;
@@ -317,7 +317,7 @@ int CompareEntries(KeyFormat format, const std::uint8_t* a, const std::uint8_t* 
 void Report(const BuildProgress& progress, std::string_view path, double percent)
 {
     if (progress && !progress(path, std::clamp(percent, 0.0, 100.0)))
-        EngRaise(kEngCancelled, path);
+        AdlRaise(kAdlErrCancelled, path);
 }
 
 /// What one build makes and must remove when it fails.
@@ -336,15 +336,15 @@ struct BuildFiles
 KeyFormat FormatOfKey(const KeyValue& value, std::string_view path)
 {
     switch (value.kind) {
-    case ColumnKind::Text:
+    case ValueKind::Text:
         return {KeyType::Character,
                 static_cast<std::uint16_t>(std::min<std::size_t>(value.text.size(), UINT16_MAX))};
-    case ColumnKind::Number:
+    case ValueKind::Number:
         return {KeyType::Numeric, 8};
-    case ColumnKind::Date:
+    case ValueKind::Date:
         return {KeyType::Date, 8};
     default:
-        EngRaise(kEngBadKeyType, path);
+        AdlRaise(kAdlErrType, path);
     }
 }
 
@@ -352,15 +352,15 @@ KeyFormat FormatOfKey(const KeyValue& value, std::string_view path)
 void KeyBytes(const KeyValue& value, KeyFormat format, std::string_view expression, std::uint8_t* out)
 {
     if (format.type == KeyType::Character) {
-        if (value.kind != ColumnKind::Text)
-            EngRaise(kEngBadKeyType, expression);
+        if (value.kind != ValueKind::Text)
+            AdlRaise(kAdlErrType, expression);
         const std::size_t n = std::min<std::size_t>(value.text.size(), format.length);
         std::memcpy(out, value.text.data(), n);
         std::memset(out + n, ' ', format.length - n);
         return;
     }
-    if (value.kind != ColumnKind::Number && value.kind != ColumnKind::Date)
-        EngRaise(kEngBadKeyType, expression);
+    if (value.kind != ValueKind::Number && value.kind != ValueKind::Date)
+        AdlRaise(kAdlErrType, expression);
     LePutDouble(out, value.number == 0 ? 0.0 : value.number);
 }
 
@@ -376,7 +376,7 @@ public:
     int Run(int slot, std::optional<KeyFormat> kept)
     {
         if (expression_.size() > kNdxMaxKeyExpressionLength)
-            EngRaise(kEngKeyExprTooLong, path_);
+            AdlRaise(kAdlErrKeyExprTooLong, path_);
         NdxUpdateKeys(area_);
         key_ = EngCompileKey(area_, expression_);
         KeyValue value;
@@ -411,12 +411,12 @@ private:
             for (int s = 1; s < kOrderSlots; ++s)
                 if (!NdxOrderInfo(area_, s))
                     return s;
-            EngRaise(kEngNoFreeSlot, path_);
+            AdlRaise(kAdlErrNoFreeSlot, path_);
         }
         if (slot < 0 || slot >= kOrderSlots)
-            EngRaise(kEngBadOrder, path_);
+            AdlRaise(kAdlErrBadOrder, path_);
         if (NdxOrderInfo(area_, slot))
-            EngRaise(kEngSlotTaken, path_);
+            AdlRaise(kAdlErrSlotTaken, path_);
         return slot;
     }
 
@@ -465,7 +465,7 @@ private:
         if (!work_.IsOpen()) {
             std::string work;
             if (SwapDirPickFile(0, work, kWorkFileExtension) == 0)
-                EngRaise(kEngNoSwapDir, path_);
+                AdlRaise(kAdlErrNoSwapDir, path_);
             files_.workFile = work;
             work_ = EngFile::Open(work, FileAccess::Write);
         }
@@ -536,12 +536,14 @@ private:
 int BuildTrapped(WorkArea& area, const std::string& path, const std::string& expression, int slot,
                  const BuildProgress& progress, std::optional<KeyFormat> kept)
 {
-    try {
+    int result = 0;
+    const std::optional<AdlError> error = AdlTrap([&] {
         IndexBuild build(area, path, expression, progress);
-        return build.Run(slot, kept);
-    } catch (const TableError& error) {
-        EngRaise(error.Code());
-    }
+        result = build.Run(slot, kept);
+    });
+    if (error)
+        AdlRaiseCode(error->Code());
+    return result;
 }
 
 } // namespace

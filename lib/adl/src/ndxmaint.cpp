@@ -5,7 +5,7 @@
 // the entry: an appended record is inserted, a changed key is inserted under the new key and
 // deleted under the old, a deleted record's entries go and a recalled record's come back. Orders
 // whose bit is set in the orders-not-updated mask are left exactly as they are.
-#include "adl/engerror.h"
+#include "adl/error.h"
 #include "adl/ndx.h"
 #include "ndxtree.h"
 
@@ -57,7 +57,7 @@ void NdxSaveOldKeys(WorkArea& area)
             continue;
         IndexOrder& index = *area.orders[static_cast<std::size_t>(slot)];
         if (index.oldKey)
-            EngRaise(kEngOldKeyKept, AssertText());
+            AdlRaise(kAdlErrOldKeyKept, AssertText());
         if (!deleted)
             keys[static_cast<std::size_t>(slot)] = NdxEvalKey(area, index);
     }

@@ -1,7 +1,7 @@
 // The .NDX B-tree; see ndxtree.h.
 #include "ndxtree.h"
 
-#include "adl/engerror.h"
+#include "adl/error.h"
 #include "lecodec.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ constexpr std::size_t kKeysArea = 504;                     // K × E must fit be
 
 [[noreturn]] void Damaged(const IndexOrder& index)
 {
-    EngRaise(kEngBadIndex, index.path);
+    AdlRaise(kAdlErrBadIndex, index.path);
 }
 
 int Sign(double d)
@@ -170,7 +170,7 @@ int NdxCompareKeys(const IndexOrder& index, const SearchKey& search, const std::
         break;
     }
     if (index.header.keyType != KeyType::Character) {
-        if (search.number >= kMissingBandLow && search.number <= kMissingBandHigh)
+        if (search.number >= kKeyMissingBandLow && search.number <= kKeyMissingBandHigh)
             return 0;
         return Sign(search.number - LeGetDouble(entryKey));
     }
@@ -289,7 +289,7 @@ std::string NdxEvalKey(WorkArea& area, IndexOrder& index)
     index.key->Evaluate(area, value);
     const bool character = index.header.keyType == KeyType::Character;
     switch (value.kind) {
-    case ColumnKind::Text:
+    case ValueKind::Text:
         if (!character)
             break;
         {
@@ -297,15 +297,15 @@ std::string NdxEvalKey(WorkArea& area, IndexOrder& index)
             key.resize(index.header.keyLength, ' ');
             return key;
         }
-    case ColumnKind::Number:
-    case ColumnKind::Date:
+    case ValueKind::Number:
+    case ValueKind::Date:
         if (character)
             break;
         return NdxNumberKey(value.number);
     default:
         break;
     }
-    EngRaise(kEngBadKeyType, index.expression);
+    AdlRaise(kAdlErrType, index.expression);
 }
 
 void NdxInsertEntry(IndexOrder& index, int level, const NdxEntry& entry)

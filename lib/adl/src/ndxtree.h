@@ -6,7 +6,7 @@
 // interior node's last child pointer carries no key; a node holds at most K keys; nodes are never
 // merged and blocks are never reused. Interior entries carry record 0, as other readers expect. Every node
 // read is checked (count, child links) and the path never grows past kNdxMaxDepth, so a damaged file raises
-// kEngBadIndex instead of looping.
+// kAdlErrBadIndex instead of looping.
 #pragma once
 
 #include "adl/ndx.h"
@@ -19,8 +19,8 @@
 
 inline constexpr std::size_t kNodeHeader = 4;
 inline constexpr std::size_t kEntryChild = 0, kEntryRecord = 4, kEntryKey = 8;
-inline constexpr double kMissingBandLow = 9.9e35; // numeric search keys in this band match every entry
-inline constexpr double kMissingBandHigh = 1.01e36;
+inline constexpr double kKeyMissingBandLow = 9.9e35; // numeric search keys in this band match every entry
+inline constexpr double kKeyMissingBandHigh = 1.01e36;
 
 /// One entry copied out of a node.
 struct NdxEntry
@@ -71,7 +71,7 @@ bool NdxStep(IndexOrder& index, int level, int delta, NdxEntry* entry);
 bool NdxFindEntry(IndexOrder& index, std::string_view key, std::uint32_t record);
 
 /// The key bytes of the work area's current record for the order: L bytes (a text is padded
-/// with blanks or cut to L); raises kEngBadKeyType for a key of another kind.
+/// with blanks or cut to L); raises kAdlErrType for a key of another kind.
 std::string NdxEvalKey(WorkArea& area, IndexOrder& index);
 
 /// The numeric key bytes of a double.

@@ -3,7 +3,7 @@
 // Invariants: every record up to the record count is either in the file or in the record window's
 // changed run; the header copy's record count is the work area's; the header is written only when
 // a record was written or appended, so a table that was only read stays byte for byte as it was.
-#include "adl/engerror.h"
+#include "adl/error.h"
 #include "adl/ndx.h"
 #include "engine.h"
 #include "lecodec.h"
@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr std::size_t kHeaderProbe = 64;             // the first read of an open
-constexpr std::uint32_t kReadAheadBytes = 64 * 1024; // records read ahead in one read
+constexpr std::size_t kHeaderProbe = 64;              // the first read of an open
+constexpr std::uint32_t kReadAheadBytes = 256 * 1024; // records read ahead in one read
 constexpr std::size_t kOffVersion = 0, kOffYear = 1, kOffMonth = 2, kOffDay = 3, kOffCount = 4,
                       kOffHeaderLength = 8, kOffRecordLength = 10;
 constexpr std::size_t kDescName = 0, kDescType = 11, kDescOffset = 12, kDescWidth = 16, kDescDecimals = 17;
@@ -72,22 +72,22 @@ FieldDescriptor CheckColumn(const FieldDescriptor& given, std::set<std::string>&
     FieldDescriptor column = given;
     column.name = UpperAscii(given.name);
     if (!IsValidName(column.name))
-        EngRaise(kEngBadColumnName, column.name);
+        AdlRaise(kAdlErrBadColumnName, column.name);
     if (!seen.insert(column.name).second)
-        EngRaise(kEngDuplicateColumn, column.name);
+        AdlRaise(kAdlErrDuplicateColumn, column.name);
     column.type = static_cast<char>(std::toupper(static_cast<unsigned char>(given.type)));
     const ColumnRule* rule = RuleOf(column.type);
     if (rule == nullptr)
-        EngRaise(kEngBadColumnType, column.name);
+        AdlRaise(kAdlErrBadColumnType, column.name);
     if (rule->fixedWidth != 0) {
         column.width = rule->fixedWidth;
     } else if (column.width < rule->minWidth || column.width > rule->maxWidth) {
-        EngRaise(kEngBadWidth, column.name);
+        AdlRaise(kAdlErrBadWidth, column.name);
     }
     if (!rule->hasDecimals)
         column.decimals = 0;
     else if (column.decimals != 0 && column.decimals + 2 > column.width)
-        EngRaise(kEngBadDecimals, column.name);
+        AdlRaise(kAdlErrBadDecimals, column.name);
     column.offset = 0;
     return column;
 }
@@ -109,9 +109,9 @@ std::vector<std::uint8_t> BuildHeader(std::span<const FieldDescriptor> columns, 
     for (const FieldDescriptor& column : columns)
         recordLength += column.width;
     if (headerLength > UINT16_MAX)
-        EngRaise(kEngBadHeader, columns.back().name);
+        AdlRaise(kAdlErrBadHeader, columns.back().name);
     if (recordLength > UINT16_MAX)
-        EngRaise(kEngBadWidth, columns.back().name);
+        AdlRaise(kAdlErrBadWidth, columns.back().name);
     std::vector<std::uint8_t> header(headerLength, 0);
     header[kOffVersion] = hasMemo ? (kDbfVersion | kDbfMemoBit) : kDbfVersion;
     PutToday(header.data());
@@ -135,17 +135,17 @@ void ReadHeader(WorkArea& area)
     std::uint8_t probe[kHeaderProbe];
     area.file.ReadAt(0, probe, sizeof probe);
     if ((probe[kOffVersion] & 7) != kDbfVersion)
-        EngRaise(kEngNotATable, area.path);
+        AdlRaise(kAdlErrNotATable, area.path);
     area.headerLength = LeGet16(&probe[kOffHeaderLength]);
     area.recordLength = LeGet16(&probe[kOffRecordLength]);
     area.recordCount = LeGet32(&probe[kOffCount]);
     const std::size_t columns = area.headerLength / kDbfHeaderSize - 1;
     if (area.headerLength < kDbfHeaderSize * (columns + 1) + 1)
-        EngRaise(kEngBadHeader, area.path);
+        AdlRaise(kAdlErrBadHeader, area.path);
     area.header.resize(area.headerLength);
     area.file.ReadAt(0, area.header.data(), area.headerLength);
     if (area.header[kDbfHeaderSize * (columns + 1)] != kDbfHeaderEnd)
-        EngRaise(kEngBadHeader, area.path);
+        AdlRaise(kAdlErrBadHeader, area.path);
     std::uint32_t offset = 0;
     area.fields.clear();
     for (std::size_t i = 0; i < columns; ++i) {
@@ -160,14 +160,14 @@ void ReadHeader(WorkArea& area)
         LePut16(desc + kDescOffset, field.offset);
         offset += field.width;
         if (offset + 1 > UINT16_MAX)
-            EngRaise(kEngBadHeader, area.path);
+            AdlRaise(kAdlErrBadHeader, area.path);
         area.fields.push_back(std::move(field));
     }
     if (offset + 1 != area.recordLength)
-        EngRaise(kEngBadHeader, area.path);
+        AdlRaise(kAdlErrBadHeader, area.path);
     const std::uint64_t needed = area.headerLength + std::uint64_t{area.recordCount} * area.recordLength;
     if (area.file.Size() < needed)
-        EngRaise(kEngBadHeader, area.path);
+        AdlRaise(kAdlErrBadHeader, area.path);
     area.columnCount = static_cast<std::uint16_t>(columns);
     area.fileRecords = area.recordCount;
 }
@@ -190,14 +190,15 @@ void SetupWindow(WorkArea& area, std::uint32_t bufferSize)
 void FillWindow(WorkArea& area, std::uint32_t first)
 {
     RecordWindow& window = area.window;
-    window.first = first;
-    std::fill(window.bytes.begin(), window.bytes.end(), ' ');
-    if (first > area.fileRecords)
-        return;
-    const std::uint32_t count = std::min(window.capacity, area.fileRecords - first + 1);
+    const std::uint32_t count =
+        first > area.fileRecords ? 0 : std::min(window.capacity, area.fileRecords - first + 1);
+    const std::size_t length = std::size_t{count} * area.recordLength;
+    // The records past the end of the file read as blanks.
+    std::fill(window.bytes.begin() + static_cast<std::ptrdiff_t>(length), window.bytes.end(), ' ');
     window.first = 0; // stays empty should the read fail
-    area.file.ReadAt(area.headerLength + std::uint64_t{first - 1} * area.recordLength, window.bytes.data(),
-                     std::size_t{count} * area.recordLength);
+    if (count > 0)
+        area.file.ReadAt(area.headerLength + std::uint64_t{first - 1} * area.recordLength,
+                         window.bytes.data(), length);
     window.first = first;
 }
 
@@ -208,10 +209,7 @@ void ReleaseAll(WorkArea& area) noexcept
         NdxCloseOrderQuietly(area, slot);
     if (area.memo)
         DbtCloseQuietly(std::move(area.memo));
-    try {
-        area.file.Close();
-    } catch (const TableError&) {
-    }
+    AdlTrap([&] { area.file.Close(); });
 }
 
 } // namespace
@@ -229,10 +227,7 @@ void WaSetExactKeys(bool exact)
 WorkArea::~WorkArea()
 {
     if (file.IsOpen() && access == FileAccess::Write) {
-        try {
-            WaFlushAll(*this, false);
-        } catch (const TableError&) {
-        }
+        AdlTrap([&] { WaFlushAll(*this, false); });
     }
     ReleaseAll(*this);
 }
@@ -348,13 +343,13 @@ std::uint32_t WaGo(WorkArea& area, std::int32_t n, GoMode mode)
         target = std::int64_t{area.recordCount} + n;
         break;
     default:
-        EngRaise(kEngBadMode);
+        AdlRaise(kAdlErrBadMode);
     }
     NdxUpdateKeys(area);
     area.indexPositioned = false;
     if (target <= 0) {
         if (area.state == PositionState::BeginningOfFile)
-            EngRaise(kEngBeforeFirst);
+            AdlRaise(kAdlErrBeforeFirst);
         WaGo(area, 1, GoMode::Absolute);
         area.current = 1;
         area.state = PositionState::BeginningOfFile;
@@ -363,7 +358,7 @@ std::uint32_t WaGo(WorkArea& area, std::int32_t n, GoMode mode)
         area.state = PositionState::OnRecord;
     } else {
         if (area.state == PositionState::EndOfFile && target != std::int64_t{area.recordCount} + 1)
-            EngRaise(kEngShortRead, area.path);
+            AdlRaise(kAdlErrShortRead, area.path);
         area.current = area.recordCount + 1;
         area.state = PositionState::EndOfFile;
     }
@@ -388,7 +383,7 @@ std::uint32_t WaRecordCount(const WorkArea& area)
 void WaSelectOrder(WorkArea& area, int slot)
 {
     if (slot < 0 || slot >= kOrderSlots)
-        EngRaise(kEngBadOrder);
+        AdlRaise(kAdlErrBadOrder);
     area.activeOrder = slot;
     area.indexPositioned = false;
 }
@@ -443,9 +438,9 @@ const char* WaRecordForRead(WorkArea& area)
 char* WaRecordForWrite(WorkArea& area)
 {
     if (area.state == PositionState::EndOfFile)
-        EngRaise(kEngShortRead, area.path);
+        AdlRaise(kAdlErrShortRead, area.path);
     if (area.access != FileAccess::Write)
-        EngRaise(kEngShareRefused, area.path);
+        AdlRaise(kAdlErrShareRefused, area.path);
     NdxSaveOldKeys(area);
     area.tableChanged = true;
     char* record = WaFetchRecord(area, area.current);
@@ -456,7 +451,7 @@ char* WaRecordForWrite(WorkArea& area)
 std::uint32_t WaAppendBlank(WorkArea& area)
 {
     if (area.access != FileAccess::Write)
-        EngRaise(kEngShareRefused, area.path);
+        AdlRaise(kAdlErrShareRefused, area.path);
     NdxUpdateKeys(area);
     area.indexPositioned = false;
     const std::uint32_t record = area.recordCount + 1;
@@ -497,21 +492,21 @@ std::span<const FieldDescriptor> WaFieldDescriptors(const WorkArea& area)
 const FieldDescriptor& WaFieldDescriptor(const WorkArea* area, int column)
 {
     if (area == nullptr)
-        EngRaise(kEngNoWorkArea);
+        AdlRaise(kAdlErrNoWorkArea);
     if (column < 0 || column >= area->columnCount)
-        EngRaise(kEngNoColumn);
+        AdlRaise(kAdlErrNoField);
     return area->fields[static_cast<std::size_t>(column)];
 }
 
 int WaFieldByName(const WorkArea* area, std::string_view name)
 {
     if (area == nullptr)
-        EngRaise(kEngNoWorkArea);
+        AdlRaise(kAdlErrNoWorkArea);
     const std::string wanted = UpperAscii(name);
     for (std::size_t i = 0; i < area->fields.size(); ++i)
         if (UpperAscii(area->fields[i].name) == wanted)
             return static_cast<int>(i);
-    EngRaise(kEngNoColumn, name);
+    AdlRaise(kAdlErrNoField, name);
 }
 
 const std::string& WaPath(const WorkArea& area)

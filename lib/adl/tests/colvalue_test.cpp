@@ -1,5 +1,5 @@
 #include "adl/colvalue.h"
-#include "adl/engerror.h"
+#include "adl/error.h"
 #include "sys/date.h"
 
 #include <clocale>
@@ -29,12 +29,9 @@ TEST(ColumnText, NumbersAreRightJustifiedShortenedOrStarred)
     };
     for (const NumberCase& c : cases) {
         std::string text(static_cast<std::size_t>(c.width), '?');
-        bool raised = false;
-        try {
-            FldNumberToText(text.data(), c.value, c.width, c.decimals);
-        } catch (const TableError& error) {
-            raised = error.Code() == kEngNumberTooWide;
-        }
+        const bool raised =
+            AdlTrap([&] { FldNumberToText(text.data(), c.value, c.width, c.decimals); }, kAdlErrNumberTooWide)
+                .has_value();
         EXPECT_EQ(text, c.text) << c.value;
         EXPECT_EQ(raised, c.tooWide) << c.value;
     }

@@ -67,6 +67,10 @@ TEST_F(Engine, ReadsColumnsOfTheWorkArea)
              {"NOTES + 1", "E4002"},
              {"NOSUCH", "E12C2"},
              {"NAME", "E12C2"},
+             {"POP = 250000.0000000001", "L1"}, // numbers compare with the same tolerance as in map mode
+             {"POP < 250000.00001", "L1"},
+             {"1 > 0.9999999999999999", "L1"},
+             {"POP > 'x'", "E4002"},
          })
         EXPECT_EQ(E(c.text), c.expected) << c.text;
 }
@@ -107,6 +111,26 @@ TEST_F(Engine, ColumnsAreLookedUpOncePerWorkArea)
     TestWorkArea other; // a new work area: its columns may differ
     other.columns.erase(other.columns.begin());
     EXPECT_EQ(Eval("POP > 1000 .AND. CITY = 'Haifa'", &other), "E12C2");
+}
+
+TEST_F(Engine, ACompiledTextEvaluatesAsItsTextAndRaisesToTheCallersFrame)
+{
+    for (const char* text : {"POP > 1000 .AND. CITY = 'Haifa'", "CITY + TOWN", "FOUNDED + 1", "POP + CITY",
+                             "1 +", "NOSUCH", "TRIM(CITY) + 'x'", "(POP", "", "EVAL('POP * 2')"}) {
+        const std::string expected = E(text);
+        AdlCompiledExpression compiled(text);
+        for (int i = 0; i < 2; ++i) { // the first evaluation compiles, the second reuses
+            std::string shown;
+            const auto error = AdlTrap([&] { shown = Show(&compiled.Evaluate(&area), 0); });
+            EXPECT_EQ(error ? Show(nullptr, error->Code()) : shown, expected) << text;
+            EXPECT_EQ(AdlTrapDepth(), 0u);
+        }
+    }
+    // A frame that filters another code lets the error pass to the one outside it.
+    AdlCompiledExpression wrong("POP + CITY");
+    const auto outer = AdlTrap([&] { AdlTrap([&] { wrong.Evaluate(&area); }, kAdlErrDivideByZero); });
+    ASSERT_TRUE(outer);
+    EXPECT_EQ(outer->Code(), kAdlErrType);
 }
 
 TEST_F(Engine, MapModeComesBackAfterAnEngineEvaluation)

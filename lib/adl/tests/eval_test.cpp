@@ -51,6 +51,13 @@ TEST_F(Operators, ComparisonsAndTexts)
         {"3 > 2", "L1"},
         {"0.1+0.2 = 0.3", "L1"},
         {"1 = 1.0000001", "L0"},
+        {"1 = 1.000000000000001", "L1"},    // mantissas within 1e-14
+        {"0.75 = 0.750000000000005", "L1"}, // the same, below the plain-order margin
+        {"0.75 < 0.7500000000001", "L1"},   // far enough apart for plain order
+        {"1 > 0.9999999999999999", "L1"},   // nearly equal, but the exponents differ
+        {"0.9999999999999999 = 0.9999999999999998", "L1"},
+        {"-0 = 0", "L1"},
+        {"-1E300 < 1E-300", "L1"},
         {"'abc' $ 'xxabcx'", "L1"},
         {"'' $ 'x'", "L1"},
         {"'b ' $ 'ab'", "L0"},

@@ -19,8 +19,8 @@ public:
     explicit TrimKey(int column) : column_(column) {}
     void Evaluate(WorkArea& area, KeyValue& out) override
     {
-        out.kind = ColumnKind::Text;
-        out.text = WaGetField(area, column_).text;
+        out.kind = ValueKind::Text;
+        out.text = WaGetField(area, column_).Chars();
         out.text.erase(out.text.find_last_not_of(' ') + 1);
     }
 
@@ -36,7 +36,7 @@ protected:
         TableTest::SetUp();
         EngSetKeyCompiler([](WorkArea& area, std::string_view text) -> std::unique_ptr<KeyExpression> {
             if (text.substr(0, 5) != "TRIM(" || text.back() != ')')
-                EngRaise(0x4001, text);
+                AdlRaise(0x4001, text);
             return std::make_unique<TrimKey>(WaFieldByName(&area, text.substr(5, text.size() - 6)));
         });
     }
@@ -92,14 +92,14 @@ TEST_F(Faults, DamagedTableHeadersAreRefused)
     {
         std::size_t offset;
         std::uint8_t value;
-        EngineCode code;
+        AdlCode code;
     };
     const Case cases[] = {
-        {0, 0x05, kEngNotATable},  // version
-        {8, 0x60, kEngBadHeader},  // header length without its end byte
-        {10, 0x30, kEngBadHeader}, // record length against the widths
-        {4, 0xFF, kEngBadHeader},  // record count beyond the file
-        {48, 0xFF, kEngBadHeader}, // a column's width
+        {0, 0x05, kAdlErrNotATable},  // version
+        {8, 0x60, kAdlErrBadHeader},  // header length without its end byte
+        {10, 0x30, kAdlErrBadHeader}, // record length against the widths
+        {4, 0xFF, kAdlErrBadHeader},  // record count beyond the file
+        {48, 0xFF, kAdlErrBadHeader}, // a column's width
     };
     const std::string table = MakeIndexed(40);
     const std::vector<char> good = Bytes(table);
@@ -139,7 +139,7 @@ TEST_F(Faults, DamagedIndexesAreRefused)
         std::vector<char> bad = good;
         LePut32(reinterpret_cast<std::uint8_t*>(bad.data() + c.offset), c.value);
         WriteBytes(index, bad);
-        EXPECT_EQ(WalkCode(table), kEngBadIndex) << c.offset;
+        EXPECT_EQ(WalkCode(table), kAdlErrBadIndex) << c.offset;
         EXPECT_TRUE(Unlocked(table));
         EXPECT_TRUE(Unlocked(index));
     }
@@ -151,8 +151,8 @@ TEST_F(Faults, AFailedReadIsRaisedAgainOnRetry)
     auto area = WaOpenTable(table, 0, true);
     NdxOpenOrder(*area, Path("name.ndx"), 1);
     ::truncate(Path("name.ndx").c_str(), 512); // the nodes are gone under the open order
-    EXPECT_EQ(CodeOf([&] { WaSkip(*area, 1, GoMode::Absolute); }), kEngShortRead);
-    EXPECT_EQ(CodeOf([&] { WaSkip(*area, 1, GoMode::Absolute); }), kEngShortRead);
+    EXPECT_EQ(CodeOf([&] { WaSkip(*area, 1, GoMode::Absolute); }), kAdlErrShortRead);
+    EXPECT_EQ(CodeOf([&] { WaSkip(*area, 1, GoMode::Absolute); }), kAdlErrShortRead);
 }
 
 TEST_F(Faults, KeysOfVaryingLengthArePaddedOrCutToTheKeyLength)
@@ -185,7 +185,8 @@ TEST_F(Faults, ACancelledBuildLeavesNoFile)
     auto area = WaOpenTable(table, 0, false);
     int calls = 0;
     const BuildProgress stop = [&](std::string_view, double) { return ++calls < 3; };
-    EXPECT_EQ(CodeOf([&] { NdxBuild(*area, Path("Cancelled.ndx"), "NAME", kAnySlot, stop); }), kEngCancelled);
+    EXPECT_EQ(CodeOf([&] { NdxBuild(*area, Path("Cancelled.ndx"), "NAME", kAnySlot, stop); }),
+              kAdlErrCancelled);
     EXPECT_FALSE(std::filesystem::exists(Path("Cancelled.ndx")));
     EXPECT_FALSE(NdxOrderInfo(*area, 1));
     std::size_t files = 0;

@@ -71,7 +71,7 @@ TEST_F(Judges, GdalTableReadsExtendsIndexesAndRestructures)
         auto area = WaOpenTable(table, 0, true);
         ASSERT_EQ(WaRecordCount(*area), 3u);
         const int name = WaFieldByName(area.get(), "name"), pop = WaFieldByName(area.get(), "Pop");
-        EXPECT_EQ(WaGetField(*area, name).text.substr(0, 5), "haifa");
+        EXPECT_EQ(WaGetField(*area, name).Chars().substr(0, 5), "haifa");
         EXPECT_DOUBLE_EQ(WaGetField(*area, pop).number, 281.5);
         WaGo(*area, 3, GoMode::Absolute);
         EXPECT_DOUBLE_EQ(WaGetField(*area, pop).number, 52.75);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "adl/colvalue.h"
-#include "adl/engerror.h"
+#include "adl/error.h"
 #include "adl/workarea.h"
 
 #include <cstdlib>
@@ -46,29 +46,13 @@ protected:
     /// The code that running work raises, or 0 when it raises nothing.
     template <typename Work> static int CodeOf(Work&& work)
     {
-        try {
-            work();
-        } catch (const TableError& error) {
-            return error.Code();
-        }
-        return 0;
+        const std::optional<AdlError> error = AdlTrap(std::forward<Work>(work));
+        return error ? error->Code() : 0;
     }
 
-    static ColumnValue Text(std::string text)
-    {
-        ColumnValue value;
-        value.kind = ColumnKind::Text;
-        value.text = std::move(text);
-        return value;
-    }
+    static AdlValue Text(std::string_view text) { return AdlValue::Text(text); }
 
-    static ColumnValue Number(double number)
-    {
-        ColumnValue value;
-        value.kind = ColumnKind::Number;
-        value.number = number;
-        return value;
-    }
+    static AdlValue Number(double number) { return AdlValue::Number(number); }
 
     std::filesystem::path dir_;
 };

@@ -5,6 +5,7 @@
 #include "platform/msgbox.h"
 #include "qel/shell.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -60,6 +61,32 @@ TEST_F(Traps, MessagesAreCutAndTextsComeFromTheirTables)
             EXPECT_LE(AdlErrorText(code).size(), 63u) << std::hex << code;
             EXPECT_FALSE(AdlErrorText(code).empty()) << std::hex << code;
         }
+}
+
+TEST_F(Traps, TheEnginesCodesShareTheTableAndErrnoStaysInTheRunTimeRange)
+{
+    for (AdlCode code :
+         {kAdlErrShortRead,     kAdlErrNumberTooWide,  kAdlErrNoWorkArea,      kAdlErrNoField,
+          kAdlErrWrongType,     kAdlErrBadTypeLetter,  kAdlErrBadHeader,       kAdlErrPathInvalid,
+          kAdlErrBadMode,       kAdlErrBeforeFirst,    kAdlErrNoFreeSlot,      kAdlErrSlotTaken,
+          kAdlErrNoIndex,       kAdlErrBadIndex,       kAdlErrBadOrder,        kAdlErrNotInOrder,
+          kAdlErrOldKeyKept,    kAdlErrKeyExprTooLong, kAdlErrNotATable,       kAdlErrBadKeyLength,
+          kAdlErrBadColumnType, kAdlErrBadColumnName,  kAdlErrDuplicateColumn, kAdlErrBadWidth,
+          kAdlErrBadDecimals,   kAdlErrNoSwapDir})
+        EXPECT_TRUE(AdlIsKnownCode(code)) << std::hex << code;
+    struct ErrnoCase
+    {
+        int number;
+        AdlCode code;
+    };
+    for (const ErrnoCase c : {ErrnoCase{ENOENT, ENOENT}, ErrnoCase{0, EIO}, ErrnoCase{EDQUOT, EIO}}) {
+        const std::optional<AdlError> error = AdlTrap([&] {
+            errno = c.number;
+            AdlRaiseErrno("x");
+        });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Code(), c.code) << c.number;
+    }
 }
 
 TEST_F(Traps, AnUntrappedErrorShowsItsBoxAndEndsTheProgram)

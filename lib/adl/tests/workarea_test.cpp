@@ -40,7 +40,7 @@ TEST_F(WorkAreas, NewTableHasHeaderOnlyAndOpensAtEndOfFile)
     EXPECT_EQ(WaFieldDescriptor(area.get(), 0).decimals, 0); // forced for C columns
     EXPECT_EQ(WaFieldDescriptor(area.get(), 1).offset, 8);
     EXPECT_EQ(WaFieldByName(area.get(), "pop"), 1);
-    EXPECT_EQ(CodeOf([&] { WaFieldByName(area.get(), "AREA"); }), kEngNoColumn);
+    EXPECT_EQ(CodeOf([&] { WaFieldByName(area.get(), "AREA"); }), kAdlErrNoField);
     WaCloseTable(std::move(area));
 }
 
@@ -49,17 +49,17 @@ TEST_F(WorkAreas, PositioningFollowsTheBeginningAndEndOfFileRules)
     auto area = WaOpenTable(MakeTable(3), 0, false);
     EXPECT_EQ(WaGo(*area, 0, GoMode::Absolute), 1u);
     EXPECT_EQ(WaState(*area), PositionState::BeginningOfFile);
-    EXPECT_EQ(CodeOf([&] { WaGo(*area, 0, GoMode::Absolute); }), kEngBeforeFirst);
+    EXPECT_EQ(CodeOf([&] { WaGo(*area, 0, GoMode::Absolute); }), kAdlErrBeforeFirst);
     EXPECT_EQ(WaGo(*area, 0, GoMode::FromLast), 3u);
     EXPECT_EQ(WaGo(*area, 1, GoMode::FromLast), 4u);
     EXPECT_EQ(WaState(*area), PositionState::EndOfFile);
     EXPECT_EQ(WaGo(*area, 4, GoMode::Absolute), 4u); // again at end of file: allowed once more
-    EXPECT_EQ(CodeOf([&] { WaGo(*area, 8, GoMode::Absolute); }), kEngShortRead);
-    EXPECT_EQ(CodeOf([&] { WaRecordForWrite(*area); }), kEngShortRead);
-    EXPECT_EQ(CodeOf([&] { WaGo(*area, 1, static_cast<GoMode>(3)); }), kEngBadMode);
-    EXPECT_EQ(CodeOf([&] { WaSelectOrder(*area, 10); }), kEngBadOrder);
+    EXPECT_EQ(CodeOf([&] { WaGo(*area, 8, GoMode::Absolute); }), kAdlErrShortRead);
+    EXPECT_EQ(CodeOf([&] { WaRecordForWrite(*area); }), kAdlErrShortRead);
+    EXPECT_EQ(CodeOf([&] { WaGo(*area, 1, static_cast<GoMode>(3)); }), kAdlErrBadMode);
+    EXPECT_EQ(CodeOf([&] { WaSelectOrder(*area, 10); }), kAdlErrBadOrder);
     WaGo(*area, 2, GoMode::Absolute);
-    EXPECT_EQ(WaGetField(*area, 0).text, "T2      ");
+    EXPECT_EQ(WaGetField(*area, 0).Chars(), "T2      ");
     EXPECT_DOUBLE_EQ(WaGetField(*area, 1).number, 2);
     WaCloseTable(std::move(area));
 }
@@ -69,19 +69,19 @@ TEST_F(WorkAreas, CreateRefusesBadColumns)
     struct Case
     {
         FieldDescriptor column;
-        EngineCode code;
+        AdlCode code;
     };
     const Case cases[] = {
         {{"A", 'C', 255, 0, 0}, 0}, // the widest character column
         {{"A", 'N', 24, 15, 0}, 0}, // a wide number as other programs write them
-        {{"A", 'N', 0, 0, 0}, kEngBadWidth},
-        {{"A", 'N', 5, 4, 0}, kEngBadDecimals},
-        {{"", 'C', 5, 0, 0}, kEngBadColumnName},
-        {{"ABCDEFGHIJK", 'C', 5, 0, 0}, kEngBadColumnName},
-        {{"_A", 'C', 5, 0, 0}, kEngBadColumnName},
-        {{"1A", 'C', 5, 0, 0}, kEngBadColumnName},
-        {{"A", 'X', 5, 0, 0}, kEngBadColumnType},
-        {{"name", 'C', 5, 0, 0}, kEngDuplicateColumn},
+        {{"A", 'N', 0, 0, 0}, kAdlErrBadWidth},
+        {{"A", 'N', 5, 4, 0}, kAdlErrBadDecimals},
+        {{"", 'C', 5, 0, 0}, kAdlErrBadColumnName},
+        {{"ABCDEFGHIJK", 'C', 5, 0, 0}, kAdlErrBadColumnName},
+        {{"_A", 'C', 5, 0, 0}, kAdlErrBadColumnName},
+        {{"1A", 'C', 5, 0, 0}, kAdlErrBadColumnName},
+        {{"A", 'X', 5, 0, 0}, kAdlErrBadColumnType},
+        {{"name", 'C', 5, 0, 0}, kAdlErrDuplicateColumn},
         {{"A", 'N', 5, 3, 0}, 0},
     };
     for (const Case& c : cases) {
@@ -94,14 +94,14 @@ TEST_F(WorkAreas, ASecondWriterIsRefusedAndReadersShare)
 {
     const std::string path = MakeTable(1);
     auto writer = WaOpenTable(path, 0, false);
-    EXPECT_EQ(CodeOf([&] { WaOpenTable(path, 0, false); }), kEngShareRefused);
-    EXPECT_EQ(CodeOf([&] { WaOpenTable(path, 0, true); }), kEngShareRefused);
-    EXPECT_EQ(CodeOf([&] { WaCreateTable(path, WaFieldDescriptors(*writer)); }), kEngShareRefused);
+    EXPECT_EQ(CodeOf([&] { WaOpenTable(path, 0, false); }), kAdlErrShareRefused);
+    EXPECT_EQ(CodeOf([&] { WaOpenTable(path, 0, true); }), kAdlErrShareRefused);
+    EXPECT_EQ(CodeOf([&] { WaCreateTable(path, WaFieldDescriptors(*writer)); }), kAdlErrShareRefused);
     WaCloseTable(std::move(writer));
     auto reader = WaOpenTable(path, 0, true);
     auto second = WaOpenTable(path, 0, true);
-    EXPECT_EQ(CodeOf([&] { WaOpenTable(path, 0, false); }), kEngShareRefused);
-    EXPECT_EQ(CodeOf([&] { WaAppendBlank(*reader); }), kEngShareRefused);
+    EXPECT_EQ(CodeOf([&] { WaOpenTable(path, 0, false); }), kAdlErrShareRefused);
+    EXPECT_EQ(CodeOf([&] { WaAppendBlank(*reader); }), kAdlErrShareRefused);
 }
 
 TEST_F(WorkAreas, MemoFileIsMadeBesideAndATableWithoutItDoesNotOpen)
@@ -117,10 +117,7 @@ TEST_F(WorkAreas, MemoFileIsMadeBesideAndATableWithoutItDoesNotOpen)
         auto area = WaOpenTable(path, 0, false);
         EXPECT_EQ(WaFieldDescriptor(area.get(), 0).width, 10);
         WaAppendBlank(*area);
-        ColumnValue note;
-        note.kind = ColumnKind::Memo;
-        note.memo = 7;
-        WaPutField(*area, 0, note);
+        WaPutField(*area, 0, AdlValue::Memo(7));
         EXPECT_EQ(std::string(WaRecordForRead(*area), 10), "         7");
         EXPECT_EQ(WaGetField(*area, 0, 'M').memo, 7u);
         std::uint8_t page[512];

@@ -1,7 +1,7 @@
 // The expression bridge and the engine's view of expressions: the AdlWorkArea over a table's
 // work area and the key compiler through which the engine evaluates index key expressions.
 #include "adl/colvalue.h"
-#include "adl/engerror.h"
+#include "adl/error.h"
 #include "adl/eval.h"
 #include "adl/keyeval.h"
 #include "adl/pool.h"
@@ -88,19 +88,7 @@ public:
                 ReadPlainNumber(std::string_view(WaRecordForRead(area_) + c.offset, c.width), number))
                 return AdlValue::Number(number);
         }
-        const ColumnValue& value = WaGetField(area_, column);
-        switch (value.kind) {
-        case ColumnKind::Number:
-            return AdlValue::Number(value.number);
-        case ColumnKind::Date:
-            return AdlValue::Date(value.day);
-        case ColumnKind::Logical:
-            return AdlValue::Logical(value.logical);
-        case ColumnKind::Memo:
-            return AdlValue::Memo(value.memo);
-        default:
-            return AdlValue::Text(value.text);
-        }
+        return WaGetField(area_, column);
     }
 
 private:
@@ -132,22 +120,22 @@ public:
         AdlCode error = 0;
         const AdlValue* value = AdlEvaluate(text_, nullptr, &view_, error);
         if (error != 0)
-            EngRaise(error, text_);
+            AdlRaise(error, text_);
         switch (value->kind) {
         case ValueKind::Number:
-            out.kind = ColumnKind::Number;
+            out.kind = ValueKind::Number;
             out.number = value->number;
             break;
         case ValueKind::Date:
-            out.kind = ColumnKind::Date;
+            out.kind = ValueKind::Date;
             out.number = value->day;
             break;
         case ValueKind::Text:
-            out.kind = ColumnKind::Text;
+            out.kind = ValueKind::Text;
             out.text.assign(value->Chars());
             break;
         default:
-            out.kind = ColumnKind::Logical; // refused by the engine as a key
+            out.kind = ValueKind::Logical; // refused by the engine as a key
             break;
         }
         AdlPoolReset();

@@ -20,7 +20,6 @@ constexpr std::int32_t kFirstDay = 125, kLastDay = 3650000;
 constexpr double kShortMin = -32768, kShortMax = 32767;
 constexpr double kLongMin = -2147483647.0, kLongMax = 2147483646.0;
 constexpr const char* kOverflowText = "*******";
-constexpr std::uint16_t kErrEngineTooWide = 0x1006;
 
 bool IsMissing(double x)
 {
@@ -244,7 +243,7 @@ int DbfGetValue(FieldId field, DbfValue& out)
         return 0;
     TableSlot& slot = *DbfTableSlot(TableOf(field));
     const ExtFieldDesc& column = slot.fields[static_cast<std::size_t>(field.Column())];
-    ColumnValue value;
+    AdlValue value;
     auto failure = EngTrap([&] { value = WaGetField(AreaOf(slot), field.Column()); });
     if (failure) {
         ReportEngine(*failure, slot.fileName);
@@ -268,7 +267,7 @@ int DbfGetValue(FieldId field, DbfValue& out)
         out.logical = blank ? kDbfMissingLogical : value.logical;
         break;
     case DbfKind::kText:
-        out.text = value.text;
+        out.text = value.Chars();
         break;
     case DbfKind::kMemo:
         out.memo = blank ? 0 : value.memo;
@@ -308,31 +307,30 @@ int DbfPutValue(FieldId field, const DbfValue& v)
     TableSlot* slot = CheckColumn(field, column);
     if (slot == nullptr || !CheckWritable(*slot))
         return 0;
-    ColumnValue value;
+    AdlValue value;
     bool missing = false;
     switch (column->kind) {
     case DbfKind::kNumber:
         missing = IsMissing(v.number);
-        value.kind = ColumnKind::Number;
+        value.kind = ValueKind::Number;
         value.number = IsOverflow(v.number) ? kEngineOverflow : v.number;
         break;
     case DbfKind::kDate:
         missing = v.day == kDbfMissingDate;
-        value.kind = ColumnKind::Date;
+        value.kind = ValueKind::Date;
         value.day = v.day;
         break;
     case DbfKind::kLogical:
         missing = v.logical == kDbfMissingLogical;
-        value.kind = ColumnKind::Logical;
+        value.kind = ValueKind::Logical;
         value.logical = v.logical;
         break;
     case DbfKind::kText:
-        value.kind = ColumnKind::Text;
-        value.text = v.text;
+        value = AdlValue::Text(v.text);
         break;
     case DbfKind::kMemo:
         missing = v.memo == 0;
-        value.kind = ColumnKind::Memo;
+        value.kind = ValueKind::Memo;
         value.memo = v.memo;
         break;
     default:
@@ -344,7 +342,7 @@ int DbfPutValue(FieldId field, const DbfValue& v)
         return DbfPutFieldText(field, {});
     }
     auto failure = EngTrap([&] { WaPutField(AreaOf(*slot), field.Column(), value); });
-    if (failure && failure->code != kErrEngineTooWide) {
+    if (failure && failure->code != kAdlErrNumberTooWide) {
         ReportEngine(*failure, slot->fileName);
         return 0;
     }

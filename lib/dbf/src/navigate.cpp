@@ -191,7 +191,7 @@ std::int32_t Seek(TableHandle table, const DbfSeekKey& key, bool& out, bool next
         WorkArea& area = AreaOf(slot);
         const std::optional<NdxInfo> order = NdxOrderInfo(area, WaActiveOrder(area));
         if (!order)
-            EngRaise(kEngNoIndex, slot.fileName);
+            AdlRaise(kAdlErrNoIndex, slot.fileName);
         bool matchAll = false;
         const IndexKey engineKey = EngineKey(slot, *order, key, matchAll);
         bool hit = false;

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::uint16_t kErrEngineTooWide = 0x1006;
-
 /// The type letter of a value type.
 char LetterOf(std::int32_t valueType)
 {
@@ -79,27 +77,45 @@ std::vector<NewColumn> ColumnsOf(TbsHandle structure, TableHandle table, const T
 }
 
 /// The old column's value as the new column's kind.
-DbfValue Converted(const ColumnValue& old, char oldType, char newType)
+DbfValue Converted(const AdlValue& old, char oldType, char newType)
 {
     DbfValue value;
-    value.number = old.number;
-    value.day = old.day;
-    value.logical = old.logical;
-    value.text = old.text;
-    value.memo = old.memo;
+    switch (old.kind) {
+    case ValueKind::Number:
+        value.number = old.number;
+        break;
+    case ValueKind::Date:
+        value.day = old.day;
+        break;
+    case ValueKind::Logical:
+        value.logical = old.logical;
+        break;
+    case ValueKind::Memo:
+        value.memo = old.memo;
+        break;
+    default:
+        value.text = old.Chars();
+        break;
+    }
     DbfConvertValue(KindOf(oldType), value, KindOf(newType), value);
     return value;
 }
 
-ColumnValue AsColumnValue(const DbfValue& value, char type)
+/// The value as the column type's kind; a text's characters are the given value's.
+AdlValue AsColumnValue(const DbfValue& value, char type)
 {
-    ColumnValue out;
-    out.kind = static_cast<ColumnKind>(KindOf(type));
-    out.number = value.number;
-    out.day = value.day;
-    out.logical = value.logical;
-    out.text = value.text;
-    return out;
+    switch (static_cast<ValueKind>(KindOf(type))) {
+    case ValueKind::Number:
+        return AdlValue::Number(value.number);
+    case ValueKind::Date:
+        return AdlValue::Date(value.day);
+    case ValueKind::Logical:
+        return AdlValue::Logical(value.logical);
+    case ValueKind::Memo:
+        return AdlValue::Memo(value.memo);
+    default:
+        return AdlValue::Text(value.text);
+    }
 }
 
 bool Blank(std::string_view text)
@@ -125,12 +141,10 @@ void CopyRows(WorkArea& from, WorkArea& to, const std::vector<NewColumn>& column
                 continue;
             const DbfValue value =
                 Converted(WaGetField(from, column.source), old.type, column.descriptor.type);
-            try {
-                WaPutField(to, static_cast<int>(i), AsColumnValue(value, column.descriptor.type));
-            } catch (const TableError& error) {
-                if (error.Code() != kErrEngineTooWide) // too wide: the column keeps its '*'
-                    throw;
-            }
+            // Too wide: the column keeps its '*'; every other code passes on outward.
+            AdlTrap(
+                [&] { WaPutField(to, static_cast<int>(i), AsColumnValue(value, column.descriptor.type)); },
+                kAdlErrNumberTooWide);
         }
         if (deleted)
             WaDelete(to);
@@ -168,7 +182,7 @@ TableHandle DbfRestructureTable(TableHandle table, TbsHandle structure)
     for (const NewColumn& column : columns) {
         if (column.descriptor.type == 'M' ||
             (column.source >= 0 && slot.fields[static_cast<std::size_t>(column.source)].type == 'M')) {
-            ErrSetTable(kEngWrongType, path, ErrArgKind::FileName);
+            ErrSetTable(kAdlErrWrongType, path, ErrArgKind::FileName);
             return {};
         }
     }

@@ -3,7 +3,6 @@
 // values, and the trap frame around engine calls.
 #pragma once
 
-#include "adl/engerror.h"
 #include "adl/error.h"
 #include "adl/workarea.h"
 #include "dbf/table.h"
@@ -69,19 +68,11 @@ struct DbfState
 DbfState* DbfStatePtr();
 
 /// Runs body inside a trap frame that takes every code; the error it took, if any. The engine
-/// raises TableErrors, the expression language AdlErrors: both are taken.
+/// and the expression language raise through the same frames.
 template <typename Body> std::optional<EngineFailure> EngTrap(Body&& body)
 {
-    AdlTrapFrame frame;
-    try {
-        std::forward<Body>(body)();
-    } catch (const TableError& error) {
-        return EngineFailure{error.Code(), error.Message()};
-    } catch (const AdlError& error) {
-        if (!frame.Owns(error))
-            throw;
-        return EngineFailure{error.Code(), error.Message()};
-    }
+    if (const std::optional<AdlError> error = AdlTrap(std::forward<Body>(body)))
+        return EngineFailure{error->Code(), error->Message()};
     return std::nullopt;
 }
 

@@ -5,33 +5,19 @@
 // memos as the block number of the memo file. The engine's own special numbers: a blank numeric
 // column reads as kEngBlankNumber and writes back as blanks; a column starting with '*' reads as
 // kEngStarNumber, and any number beyond ±kEngNumberLimit writes as all '*'.
+//
+// A column loads into the expression language's value (adl/value.h): a number, a date (its day
+// number, 0 for an empty date), a logical (0 or 1 when read; any non-zero byte writes 'T'), a text
+// (exactly the column's width when read) or a memo (the first block in the memo file, 0 for none).
 #pragma once
+
+#include "adl/value.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 struct WorkArea;
-
-/// The kind of a value; the numbers are those of the table layer's value kinds.
-enum class ColumnKind : std::uint8_t
-{
-    Number = 1,
-    Date = 4,
-    Logical = 8,
-    Text = 16,
-    Memo = 32,
-};
-
-struct ColumnValue
-{
-    ColumnKind kind = ColumnKind::Number;
-    double number = 0;        // Number
-    std::int32_t day = 0;     // Date: day number, 0 for an empty date
-    std::uint8_t logical = 0; // Logical: 0 or 1 when read; any non-zero byte writes 'T'
-    std::string text;         // Text: exactly the column's width when read
-    std::uint32_t memo = 0;   // Memo: first block in the memo file, 0 for none
-};
 
 inline constexpr double kEngBlankNumber = -1.0e37;
 inline constexpr double kEngStarNumber = -1.0e36;
@@ -40,14 +26,15 @@ inline constexpr double kEngBlankBandLow = -1.5e37; // numbers from here to kEng
 inline constexpr double kEngBlankBandHigh = -5.0e36;
 
 /// The column of the current record. A non-zero expected type letter must equal the column's
-/// stored letter (else kEngWrongType). Raises kEngNoColumn for a bad index and kEngBadTypeLetter
-/// for a letter that is not C, D, F, L, M or N. The value stays valid until the next call.
-const ColumnValue& WaGetField(WorkArea& area, int column, char expectedType = 0);
+/// stored letter (else kAdlErrWrongType). Raises kAdlErrNoField for a bad index and kAdlErrBadTypeLetter
+/// for a letter that is not C, D, F, L, M or N. A text's characters stay valid until the next call
+/// for that work area.
+AdlValue WaGetField(WorkArea& area, int column, char expectedType = 0);
 
 /// Stores a value into the column of the current record; its kind must suit the column's type
-/// (kEngWrongType otherwise). Raises kEngShortRead at end of file and kEngNumberTooWide (after
+/// (kAdlErrWrongType otherwise). Raises kAdlErrShortRead at end of file and kAdlErrNumberTooWide (after
 /// filling the column with '*') when a number does not fit even in exponent form.
-void WaPutField(WorkArea& area, int column, const ColumnValue& value);
+void WaPutField(WorkArea& area, int column, const AdlValue& value);
 
 // Text forms. Each reads or writes exactly the given width.
 double FldTextToNumber(std::string_view text);

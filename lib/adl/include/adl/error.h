@@ -18,7 +18,10 @@
 
 using AdlCode = std::uint16_t;
 
-/// Codes raised by this module and the table engine; the code table holds the others.
+/// Codes raised by the table engine and the expression language; all but the run-time error
+/// numbers (0 to 36) have an entry in the code table.
+inline constexpr AdlCode kAdlErrShareRefused = 13; // another program holds the file (EACCES)
+inline constexpr AdlCode kAdlErrNoSpace = 28;      // a write wrote fewer bytes than asked (ENOSPC)
 inline constexpr AdlCode kAdlErrInternal = 0x1000;
 inline constexpr AdlCode kAdlErrShortRead = 0x1001;
 inline constexpr AdlCode kAdlErrPattern = 0x1005;       // a wildcard pattern failed; MAPSCALE's range
@@ -51,7 +54,31 @@ inline constexpr AdlCode kAdlErrUnterminatedText = 0x404A;
 inline constexpr AdlCode kAdlErrStackFull = 0x404C;
 inline constexpr AdlCode kAdlErrDivideByZero = 0x404D;
 inline constexpr AdlCode kAdlErrNoWorkArea = 0x12C1;
-inline constexpr AdlCode kAdlErrNoField = 0x12C2;
+inline constexpr AdlCode kAdlErrNoField = 0x12C2;       // no such field or column
+inline constexpr AdlCode kAdlErrWrongType = 0x12C3;     // a column read or written as another type
+inline constexpr AdlCode kAdlErrBadTypeLetter = 0x12C4; // a column type letter not C, D, F, L, M, N
+// The table engine's own codes.
+inline constexpr AdlCode kAdlErrBadHeader = 0x3001;   // a damaged .DBF header
+inline constexpr AdlCode kAdlErrPathInvalid = 0x3003; // current key while the search path is invalid
+inline constexpr AdlCode kAdlErrBadMode = 0x3004;
+inline constexpr AdlCode kAdlErrBeforeFirst = 0x3005;
+inline constexpr AdlCode kAdlErrNoFreeSlot = 0x3006;
+inline constexpr AdlCode kAdlErrSlotTaken = 0x3007;
+inline constexpr AdlCode kAdlErrNoIndex = 0x3008;
+inline constexpr AdlCode kAdlErrBadIndex = 0x3009; // a damaged .NDX file
+inline constexpr AdlCode kAdlErrBadOrder = 0x300A;
+inline constexpr AdlCode kAdlErrNotInOrder = 0x300B;
+inline constexpr AdlCode kAdlErrOldKeyKept = 0x300C;
+inline constexpr AdlCode kAdlErrKeyExprTooLong = 0x300D;
+inline constexpr AdlCode kAdlErrNotATable = 0x300E;
+inline constexpr AdlCode kAdlErrBadKeyLength = 0x300F;
+inline constexpr AdlCode kAdlErrBadColumnType = 0x3010;
+inline constexpr AdlCode kAdlErrBadColumnName = 0x3011;
+inline constexpr AdlCode kAdlErrDuplicateColumn = 0x3012;
+inline constexpr AdlCode kAdlErrBadWidth = 0x3013;
+inline constexpr AdlCode kAdlErrBadDecimals = 0x3014;
+inline constexpr AdlCode kAdlErrNoSwapDir = 0x301B;
+inline constexpr AdlCode kAdlErrCancelled = 0x8001; // the user stopped a long operation
 
 /// Codes up to this one are run-time error numbers, whose texts are the C library's.
 inline constexpr AdlCode kAdlLastErrno = 36;
@@ -80,13 +107,14 @@ private:
     std::size_t frame_;
 };
 
-/// Raises the error with a message (cut to 79 characters). Does not return.
-[[noreturn]] void AdlRaise(AdlCode code, std::string_view message);
+/// Raises the error with a message (cut to 79 characters; empty for none). Does not return.
+[[noreturn]] void AdlRaise(AdlCode code, std::string_view message = {});
 
 /// AdlRaise without a message.
 [[noreturn]] void AdlRaiseCode(AdlCode code);
 
-/// AdlRaise with errno as the code.
+/// AdlRaise with errno as the code; an errno of 0 or one beyond the run-time range (whose code
+/// would have no text) raises EIO.
 [[noreturn]] void AdlRaiseErrno(std::string_view message = {});
 [[noreturn]] void AdlRaiseSysError();
 

@@ -14,6 +14,7 @@
 #include "adl/value.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,29 @@ inline constexpr std::size_t kAdlCacheSize = 64;
 /// an operand gives a value of kind None.
 const AdlValue* AdlEvaluate(std::string_view text, std::size_t* end, AdlWorkArea* workArea, AdlCode& error,
                             std::string* message = nullptr);
+
+struct Program;
+
+/// One text evaluated again and again, as a scan over the records of a table does: the text is
+/// compiled at its first evaluation and kept, with no cache lookup and no trap frame per
+/// evaluation. Evaluate gives what AdlEvaluate gives for the text (whole, up to its first NUL),
+/// with the same errors in the same order, but raises them to the caller's trap frames; the
+/// result stays valid until the next evaluation. Inside another evaluation it takes the general
+/// path.
+class AdlCompiledExpression
+{
+public:
+    explicit AdlCompiledExpression(std::string_view text);
+    ~AdlCompiledExpression();
+    AdlCompiledExpression(const AdlCompiledExpression&) = delete;
+    AdlCompiledExpression& operator=(const AdlCompiledExpression&) = delete;
+
+    const AdlValue& Evaluate(AdlWorkArea* workArea);
+
+private:
+    std::string text_;
+    std::unique_ptr<Program> program_;
+};
 
 /// Compares two values of one kind: bit 1 less, 2 equal, 4 greater; -1 in map mode when a side is
 /// missing. Texts ignore trailing blanks; an empty date equals only an empty date.

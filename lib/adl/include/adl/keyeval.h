@@ -3,7 +3,7 @@
 // A key expression is compiled once when its order is opened or built, then evaluated for each
 // record. A key that is exactly a column name of the table is read straight from the record; any
 // other expression goes to the compiler that the expression language installs. Without one,
-// such an expression is refused with kEngInternal.
+// such an expression is refused with kAdlErrInternal.
 #pragma once
 
 #include "adl/colvalue.h"
@@ -16,10 +16,10 @@
 struct WorkArea;
 
 /// A key value: a number, a date (its day number as a double) or a text. Other kinds are refused
-/// by the engine with kEngBadKeyType.
+/// by the engine with kAdlErrType.
 struct KeyValue
 {
-    ColumnKind kind = ColumnKind::Text;
+    ValueKind kind = ValueKind::Text;
     double number = 0;
     std::string text;
 };
@@ -29,7 +29,7 @@ class KeyExpression
 public:
     virtual ~KeyExpression() = default;
     /// Stores the key of the work area's current record in out (whose text buffer may be
-    /// reused); raises a TableError on failure.
+    /// reused); raises an AdlError on failure.
     virtual void Evaluate(WorkArea& area, KeyValue& out) = 0;
 };
 

@@ -8,7 +8,7 @@
 // bytes of text, numeric and date keys 8-byte doubles. Equal keys are kept in record order.
 //
 // A work area has order slots 0 to 9; the active one decides how WaSkip and the seeks move.
-// Headers, counts and child links read from a file are checked: damage raises kEngBadIndex.
+// Headers, counts and child links read from a file are checked: damage raises kAdlErrBadIndex.
 #pragma once
 
 #include "adl/workarea.h"

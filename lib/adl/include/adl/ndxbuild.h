@@ -19,7 +19,7 @@ using BuildProgress = std::function<bool(std::string_view path, double percent)>
 /// returns the slot; the order is then open and kept up to date. The key's type and length come
 /// from the key of the current record (a text's length is the key length). Raises 12301 for an
 /// expression longer than kNdxMaxKeyExpressionLength, 12303 for a key length outside 1 to 100,
-/// kEngBadKeyType for a logical or memo key, kEngCancelled when the progress callback says so;
+/// kAdlErrType for a logical or memo key, kAdlErrCancelled when the progress callback says so;
 /// a raised error carries its code only.
 int NdxBuild(WorkArea& area, const std::string& path, const std::string& expression, int slot,
              const BuildProgress& progress);

@@ -4,7 +4,7 @@
 // fixed-length records (a deletion flag, '*' or ' ', and the columns' texts), all numbers
 // little-endian. Records are numbered from 1. The position state says whether the work area is on
 // a record, at end of file (current = record count + 1) or at beginning of file (current = 1).
-// Every operation raises a TableError (engerror.h) on failure and changes nothing it did not get
+// Every operation raises an AdlError (adl/error.h) on failure and changes nothing it did not get
 // to. A table open for writing holds an exclusive lock on its files; a reader a shared one.
 #pragma once
 
@@ -95,7 +95,7 @@ void WaSetExactKeys(bool exact);
 
 /// The current record's bytes after its deletion flag, valid until the next record access.
 const char* WaRecordForRead(WorkArea& area);
-/// The same for changing them in place; raises kEngShortRead at end of file.
+/// The same for changing them in place; raises kAdlErrShortRead at end of file.
 char* WaRecordForWrite(WorkArea& area);
 std::uint32_t WaAppendBlank(WorkArea& area);
 void WaDelete(WorkArea& area);
