@@ -4,8 +4,8 @@
 //
 // The system directory is <prefix>/share/tavor unless the environment variable MEROSYS names one.
 // Without a display the program says so in one line and ends with status 2.
-#include <QApplication>
-#include <QLoggingCategory>
+#include "platform/hostapp.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kExitFailure = 1;
-constexpr int kExitNoDisplay = 2;
 constexpr const char* kLibraryName = "libtavor.so";
 
 using InitFunction = void* (*)(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, int,
@@ -45,25 +44,6 @@ std::filesystem::path Prefix()
     return error ? std::filesystem::path("..") : self.parent_path().parent_path();
 }
 
-QtMessageHandler& PreviousHandler()
-{
-    static QtMessageHandler previous = nullptr;
-    return previous;
-}
-
-/// While the framework starts, the platform plugin's complaints about a missing display become
-/// one line and the end of the program.
-void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtFatalMsg) {
-        std::fprintf(stderr, "tavor: cannot open a display (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n");
-        std::_Exit(kExitNoDisplay);
-    }
-    if (context.category != nullptr && std::strncmp(context.category, "qt.qpa", 6) == 0)
-        return;
-    PreviousHandler()(type, context, message);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -83,12 +63,7 @@ int main(int argc, char** argv)
     const std::string systemDir = (prefix / "share" / "tavor").string();
     setenv("MEROSYS", systemDir.c_str(), 0);
 
-    PreviousHandler() = qInstallMessageHandler(StartupMessages);
-    QApplication app(argc, argv);
-    qInstallMessageHandler(PreviousHandler());
-    QApplication::setApplicationName("tavor");
-    QApplication::setApplicationDisplayName("Tavor GIS");
-    QApplication::setDesktopFileName("tavor");
+    HostApplication framework(argc, argv);
 
     void* library = nullptr;
     for (const auto& dir : {prefix / TAVOR_LIBDIR, prefix / "lib"}) {
@@ -110,7 +85,7 @@ int main(int argc, char** argv)
         term();
         return kExitFailure;
     }
-    const int status = QApplication::exec();
+    const int status = framework.Run();
     term();
     // The library stays loaded: widgets it made may live until the application object goes.
     return status;
