@@ -458,6 +458,52 @@ ScreenRect WindowScreenRect(WindowHandle window)
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
+std::int32_t WindowCaptionHeight(WindowHandle window)
+{
+    const QWidget* widget = WidgetOf(window);
+    if (widget == nullptr)
+        return 0;
+    return widget->geometry().top() - widget->frameGeometry().top();
+}
+
+bool WindowMoveTo(WindowHandle window, std::int32_t left, std::int32_t top)
+{
+    QWidget* widget = WidgetOf(window);
+    if (widget == nullptr)
+        return false;
+    // A child of the document area moves as its sub-window; QWidget::move places the outer frame.
+    widget->move(left, top);
+    return true;
+}
+
+bool WindowSetScreenRect(WindowHandle window, const ScreenRect& rect)
+{
+    QWidget* widget = WidgetOf(window);
+    if (widget == nullptr)
+        return false;
+    // The outer rectangle less the frame gives the client geometry that Qt sets.
+    const QRect outer = widget->frameGeometry();
+    const QRect inner = widget->geometry();
+    const int leftFrame = inner.left() - outer.left();
+    const int topFrame = inner.top() - outer.top();
+    const int rightFrame = outer.right() - inner.right();
+    const int bottomFrame = outer.bottom() - inner.bottom();
+    widget->move(rect.left, rect.top);
+    widget->resize(std::max(0, rect.right - rect.left - leftFrame - rightFrame),
+                   std::max(0, rect.bottom - rect.top - topFrame - bottomFrame));
+    return true;
+}
+
+ScreenRect ScreenWorkArea()
+{
+    const QWidget* frame = WidgetOf(WindowFrame());
+    const QScreen* screen = frame != nullptr ? frame->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return {};
+    const QRect r = screen->availableGeometry();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
 bool WindowIsVisible(WindowHandle window)
 {
     const WindowEntry* entry = RegistryFind(window);

@@ -126,6 +126,19 @@ DeviceRect WindowClientRect(WindowHandle window);
 /// The window's outer rectangle on the screen.
 ScreenRect WindowScreenRect(WindowHandle window);
 
+/// The distance from the window's outer top to the top of its client area (its caption and frame).
+std::int32_t WindowCaptionHeight(WindowHandle window);
+
+/// Moves the window's outer top-left corner to a point of the screen; false for no window.
+bool WindowMoveTo(WindowHandle window, std::int32_t left, std::int32_t top);
+
+/// Gives the window an outer rectangle on the screen; false for no window.
+bool WindowSetScreenRect(WindowHandle window, const ScreenRect& rect);
+
+/// The part of the screen that windows may use (the screen less panels), of the screen that shows
+/// the frame, or the primary screen.
+ScreenRect ScreenWorkArea();
+
 bool WindowIsVisible(WindowHandle window);
 
 /// Marks an area as needing paint; the event loop later sends one Paint event for the invalidated

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/geometry.h"
+#include "platform/handles.h"
 
 #include <array>
 #include <cstdint>
@@ -98,3 +99,23 @@ std::optional<ScreenPoint> PlacementPosRatio(const PlacementRefs& refs, const Sc
 /// window's rectangle; an empty reference axis gives 0 and kRatioWhole. None without a reference.
 std::optional<std::array<std::int32_t, 4>> PlacementRectRatio(const PlacementRefs& refs,
                                                               const ScreenRect& window, PlaceFlags flags);
+
+// The same, applied to real windows. The references are the frame's outer rectangle, the screen's
+// work area and the owner's (the parent's) outer rectangle, all in screen pixels.
+
+/// Positions a window: its new top-left corner from PlacementPosition. Nothing happens when the
+/// flags name no reference the window has.
+void AppPlaceWindow(WindowHandle window, std::int32_t x, std::int32_t y, PlaceFlags flags);
+
+/// Gives a window the rectangle that PlacementRect makes of the arguments.
+void AppSizeWindow(WindowHandle window, std::int32_t left, std::int32_t top, std::int32_t right,
+                   std::int32_t bottom, PlaceFlags flags);
+
+/// The fractions of a window rectangle against the window's reference (the inverse of
+/// AppPlaceWindow with Ratio); 0, or -1 when there is no reference.
+int AppWindowPosRatio(WindowHandle window, const ScreenRect& rect, std::int32_t& x, std::int32_t& y,
+                      PlaceFlags flags);
+
+/// The four fractions of a window rectangle (the inverse of AppSizeWindow with Ratio); 0 or -1.
+int AppWindowRectRatio(WindowHandle window, const ScreenRect& rect, std::array<std::int32_t, 4>& values,
+                       PlaceFlags flags);

@@ -1,0 +1,72 @@
+#include "platform/event.h"
+#include "platform/window.h"
+#include "sys/placement.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+class PlaceWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WindowClass windowClass;
+        windowClass.title = "placed";
+        window = WindowCreate({}, windowClass);
+        ASSERT_TRUE(window);
+        EventSend(window, FrameworkEvent::Show, 1);
+        Settle();
+    }
+    void TearDown() override
+    {
+        WindowDestroy(window);
+        Settle();
+    }
+    WindowHandle window;
+};
+
+TEST_F(PlaceWindow, SizedByFractionsOfTheScreenAndReadBack)
+{
+    const ScreenRect area = ScreenWorkArea();
+    ASSERT_GT(area.right - area.left, 0);
+    AppSizeWindow(window, 0, 0, kRatioWhole, kRatioWhole / 2, PlaceFlag::Screen | PlaceFlag::Ratio);
+    Settle();
+    const ScreenRect rect = WindowScreenRect(window);
+    EXPECT_EQ(rect.left, area.left);
+    EXPECT_EQ(rect.top, area.top);
+    EXPECT_EQ(rect.right, area.right);
+    EXPECT_EQ(rect.bottom, area.top + (area.bottom - area.top) / 2);
+
+    std::array<std::int32_t, 4> values{};
+    ASSERT_EQ(AppWindowRectRatio(window, rect, values, PlaceFlag::Screen | PlaceFlag::Ratio), 0);
+    EXPECT_EQ(values, (std::array<std::int32_t, 4>{0, 0, kRatioWhole, kRatioWhole / 2}));
+}
+
+TEST_F(PlaceWindow, CentredOnTheScreenAndNoReferenceLeavesItWhereItIs)
+{
+    AppSizeWindow(window, 0, 0, kRatioWhole / 2, kRatioWhole / 2, PlaceFlag::Screen | PlaceFlag::Ratio);
+    Settle();
+    AppPlaceWindow(window, 0, 0, PlaceFlag::Screen | PlaceFlag::Centre);
+    Settle();
+    const ScreenRect area = ScreenWorkArea();
+    const ScreenRect rect = WindowScreenRect(window);
+    EXPECT_NEAR((rect.left + rect.right) / 2, (area.left + area.right) / 2, 1);
+    EXPECT_NEAR((rect.top + rect.bottom) / 2, (area.top + area.bottom) / 2, 1);
+
+    // A top-level window has no owner: owner-relative placement changes nothing.
+    AppPlaceWindow(window, 0, 0, PlaceFlag::Owner | PlaceFlag::Centre);
+    Settle();
+    EXPECT_EQ(WindowScreenRect(window), rect);
+    std::int32_t x = 0, y = 0;
+    EXPECT_EQ(AppWindowPosRatio(window, rect, x, y, PlaceFlag::Owner), -1);
+}
+
+} // namespace
