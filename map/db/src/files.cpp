@@ -359,6 +359,11 @@ DbResult DbCommitFile(MapDatabase& db, FileHandle file)
     int result = 0;
     if (slot->kind == FileKind::Geographic || slot->kind == FileKind::Table)
         result = DbRebuildIndexes(db, file, 0);
+    // A rebuild marks the set written; flush it so that the committed state is what is on disk and
+    // a later close has nothing left to write.
+    if (result == 0 && slot->kind == FileKind::Geographic &&
+        BfFlushFileSet(*db.geo, GeoFileHandle{slot->engine}) < 0)
+        result = -1;
     slot->desc.changes = 0;
     return DbResultOf(result);
 }
