@@ -2,6 +2,7 @@
 // map database and geographic engine.
 #include "bfnew/gfengine.h"
 #include "db/db.h"
+#include "dbfixture.h"
 #include "fileops/copyparts.h"
 #include "geometry/coordsys.h"
 #include "lyrnew/flags.h"
@@ -18,40 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CopyParts : public ::testing::Test
+class CopyParts : public DbFixture
 {
 protected:
-    void SetUp() override
-    {
-        ErrReset();
-        ASSERT_EQ(MsgFileOpen(std::string(TAVOR_SYSTEM_DIR) + "/MERO.LTX"), MsgFileResult::Ok);
-        ErrSetSilent(ErrSilence::Silent);
-        CrdKitStart(TAVOR_SYSTEM_DIR);
-        dir_ = fs::temp_directory_path() / ("copyparts-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        db_ = DbCreateDatabase(nullptr);
-        ASSERT_TRUE(db_);
-    }
-    void TearDown() override
-    {
-        DbCloseFiles(*db_);
-        DbDestroyDatabase(nullptr, std::move(db_));
-        fs::remove_all(dir_);
-        ErrReset();
-    }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    FileHandle Create(const std::string& name, const std::string& description)
-    {
-        const std::string ll = "LL";
-        const FileHandle f = DbCreateFile(*db_, Path(name), &description, &ll, TbsHandle{});
-        EXPECT_GE(f.value, 1) << ErrCodeFull().value;
-        return f;
-    }
-
     std::vector<std::uint8_t> Block(FileHandle f, int slot)
     {
         std::vector<std::uint8_t> block;
@@ -65,9 +35,6 @@ protected:
         EXPECT_GE(DbGetFileProp(*db_, f, FileAttribute::Description, p, 256), 0);
         return p.text;
     }
-
-    std::unique_ptr<MapDatabase> db_;
-    fs::path dir_;
 };
 
 TEST_F(CopyParts, HeaderBlocksAndTheDescriptionReachTheCopy)

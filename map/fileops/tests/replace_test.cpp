@@ -1,6 +1,7 @@
 // Replacing an open geographic file by its copy through the real map database and engines, with
 // failures injected into the family on disk.
 #include "db/db.h"
+#include "dbfixture.h"
 #include "fileops/replace.h"
 #include "geometry/coordsys.h"
 #include "lyrnew/flags.h"
@@ -43,40 +44,9 @@ std::vector<std::string> Names(const fs::path& dir)
     return names;
 }
 
-class Replace : public ::testing::Test
+class Replace : public DbFixture
 {
 protected:
-    void SetUp() override
-    {
-        ErrReset();
-        ASSERT_EQ(MsgFileOpen(std::string(TAVOR_SYSTEM_DIR) + "/MERO.LTX"), MsgFileResult::Ok);
-        ErrSetSilent(ErrSilence::Silent);
-        CrdKitStart(TAVOR_SYSTEM_DIR);
-        dir_ = fs::temp_directory_path() / ("fileops-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        db_ = DbCreateDatabase(nullptr);
-        ASSERT_TRUE(db_);
-    }
-    void TearDown() override
-    {
-        DbCloseFiles(*db_);
-        DbDestroyDatabase(nullptr, std::move(db_));
-        fs::remove_all(dir_);
-        ErrReset();
-    }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    FileHandle Create(const std::string& name, const std::string& description)
-    {
-        const std::string ll = "LL";
-        const FileHandle f = DbCreateFile(*db_, Path(name), &description, &ll, TbsHandle{});
-        EXPECT_GE(f.value, 1) << ErrCodeFull().value;
-        return f;
-    }
-
     /// The original, closed once so that everything it writes at a close is on disk, and open
     /// again for writing.
     FileHandle SettledOriginal()
@@ -95,9 +65,6 @@ protected:
         EXPECT_GE(DbGetFileProp(*db_, f, FileAttribute::Description, p, 256), 0);
         return p.text;
     }
-
-    std::unique_ptr<MapDatabase> db_;
-    fs::path dir_;
 };
 
 TEST_F(Replace, TheCopyTakesTheOriginalsPlaceHandleAndSlot)
