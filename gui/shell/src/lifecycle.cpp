@@ -1,11 +1,11 @@
 // The life-cycle exports and the start-up stages.
-#include "setup/lifecycle.h"
+#include "shell/lifecycle.h"
 
 #include "platform/sysdir.h"
 #include "platform/window.h"
 #include "qel/error.h"
 #include "qel/message.h"
-#include "setup/frame.h"
+#include "shell/frame.h"
 #include "sys/events.h"
 
 #include <array>

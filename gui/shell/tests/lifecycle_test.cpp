@@ -1,7 +1,7 @@
 #include "platform/menu.h"
 #include "platform/window.h"
-#include "setup/frame.h"
-#include "setup/lifecycle.h"
+#include "shell/frame.h"
+#include "shell/lifecycle.h"
 #include "sys/events.h"
 
 #include <QCoreApplication>

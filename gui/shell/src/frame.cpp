@@ -1,12 +1,12 @@
 // The frame window and its filter, child windows that join the broadcasts, and the page window.
-#include "setup/frame.h"
+#include "shell/frame.h"
 
 #include "platform/menu.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/events.h"
 
-#include <messages/setup.h>
+#include <messages/shell.h>
 #include <resources/commands.h>
 #include <resources/menus.h>
 #include <resources/pictures.h>
