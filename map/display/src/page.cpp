@@ -1,6 +1,8 @@
 // The page-element table, its defaults, the title record, the draw mode and the output target.
 #include "display/page.h"
 
+#include "display/prefs.h"
+
 #include <cassert>
 
 namespace {
@@ -117,4 +119,10 @@ std::int16_t PageOutputTarget()
 void PageSetOutputTarget(std::int16_t target)
 {
     outputTarget = target;
+}
+
+MapDisplayPrefs& MapPrefs()
+{
+    static MapDisplayPrefs prefs;
+    return prefs;
 }
