@@ -4,6 +4,7 @@
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
 #include "sys/progress.h"
+#include "windows/closefiles.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@ void RegisterAll()
 {
     ClrRegisterDialogs();
     ProgRegisterDialogs();
+    FdlgRegisterDialogs();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).

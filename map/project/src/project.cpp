@@ -156,14 +156,6 @@ bool OpenAnswered(std::string& path, Conversion conversion)
     return result;
 }
 
-void InvalidatePage()
-{
-    EvtForEachChild(false, [](WindowHandle window) {
-        if (WksChildKindOf(window) == WksChildKind::Page)
-            WindowInvalidateAll(window);
-    });
-}
-
 } // namespace
 
 FileHandle WksProjectFile()
@@ -247,7 +239,7 @@ void WksResetProject()
     if (MapDatabase* db = Db())
         DbCloseFiles(*db);
     ErrSet(ErrorCode{}); // nothing open to close is no failure here
-    InvalidatePage();
+    WksInvalidatePageWindow();
 }
 
 bool WksOpenMapUntitled(const std::string& path)
@@ -257,7 +249,7 @@ bool WksOpenMapUntitled(const std::string& path)
     const bool result = LoadUnderProgress(kMsgOpeningMap);
     WksSetProjectName(MsgText(kMsgUntitled));
     WksClearModified();
-    InvalidatePage();
+    WksInvalidatePageWindow();
     EvtSend(WindowHandle{}, AppEvent::ProjectLoaded);
     return result;
 }

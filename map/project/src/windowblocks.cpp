@@ -209,6 +209,12 @@ WksChildKind WksChildKindOf(WindowHandle window)
                                                                  : WksChildKind::Other;
 }
 
+void WksInvalidatePageWindow()
+{
+    if (const WindowHandle page = FirstChildOfKind(WksChildKind::Page))
+        WindowInvalidateAll(page);
+}
+
 TokResult TOKBLK_RWIND(TokStream& in, void*, TokParam, TokParam b, int, void*)
 {
     MapRect rect;

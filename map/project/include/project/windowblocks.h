@@ -38,6 +38,9 @@ inline constexpr std::size_t kWksKeywordMax = 132;
 
 WksChildKind WksChildKindOf(WindowHandle window);
 
+/// Asks for the whole page window to be drawn again (the child window of kind Page).
+void WksInvalidatePageWindow();
+
 TokResult TOKBLK_RWIND(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
 TokResult TOKBLK_WWIND(TokStream& out, void* data, TokParam a, TokParam b, int instance, void* argument);
 TokResult TOKBLK_RVPORT(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
