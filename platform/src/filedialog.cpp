@@ -103,7 +103,8 @@ FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent) : hook_(r
     dialog->setObjectName(QStringLiteral("FileDialog"));
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog->setAcceptMode(request.mode == FileDlgMode::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setAcceptMode(request.mode == FileDlgMode::Save ? QFileDialog::AcceptSave
+                                                            : QFileDialog::AcceptOpen);
     dialog->setFileMode(request.mode == FileDlgMode::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog->setWindowTitle(ToQt(request.title));
     for (const FileDlgType& type : request.types)
@@ -116,8 +117,9 @@ FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent) : hook_(r
     if (!request.fileName.empty())
         dialog->selectFile(QString::fromStdString(request.fileName));
     BuildPanel(request.panel);
-    QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
-                     [this](const QString&) { Deliver({FileDlgEventKind::TypeChanged, 0, {}}); });
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [this](const QString&) {
+        Deliver({FileDlgEventKind::TypeChanged, 0, {}});
+    });
     QObject::connect(dialog, &QFileDialog::currentChanged, dialog, [this](const QString& path) {
         Deliver({FileDlgEventKind::NameChosen, 0, path.toStdString()});
     });
@@ -191,12 +193,7 @@ int FileDialog::Run()
 
 void FileDialog::PressOk()
 {
-    const QString typed = widget->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) != nullptr
-        ? widget->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text()
-        : QString();
-    QString path = widget->selectedFiles().value(0);
-    if (!typed.isEmpty())
-        path = QDir::isAbsolutePath(typed) ? typed : widget->directory().absoluteFilePath(typed);
+    const QString path = widget->selectedFiles().value(0);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).isDir()) {
@@ -353,8 +350,7 @@ std::string FileDlgFileName(FileDialog& dialog)
 
 void FileDlgSetFileName(FileDialog& dialog, std::string_view name)
 {
-    if (QLineEdit* edit = NameField(dialog))
-        edit->setText(QString::fromStdString(std::string(name)));
+    dialog.widget->selectFile(QString::fromStdString(std::string(name)));
 }
 
 std::string FileDlgDirectory(FileDialog& dialog)

@@ -88,8 +88,13 @@ void FdlgRegisterDialogs()
     const auto notSaved = DlgControlFlags::NotSaved;
     schema.controls = {
         {kCloseItemFiles, "Files", DlgControlType::List, DlgBind(&CloseState::files), notSaved, 0, 0},
-        {kDlgItemOk, "OK", DlgControlType::Button, {}, notSaved,
-         static_cast<std::uint16_t>(FrameworkEvent::ControlFirst), 0},
+        {kDlgItemOk,
+         "OK",
+         DlgControlType::Button,
+         {},
+         notSaved,
+         static_cast<std::uint16_t>(FrameworkEvent::ControlFirst),
+         0},
         {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, notSaved, 0, 0},
     };
     DlgRegister(std::move(schema));

@@ -6,7 +6,6 @@
 
 #include <messages/bfnew.h>
 #include <messages/db.h>
-
 #include <string>
 
 namespace {
@@ -19,11 +18,11 @@ struct KindRow
 };
 
 constexpr KindRow kKinds[] = {
-    {kMsgExtProject, {}, FdlgKind::Project},        {kMsgExtProjectOld, {}, FdlgKind::Project},
-    {kMsgExtMap, {}, FdlgKind::Project},            {kMsgExtMain, {}, FdlgKind::Geographic},
-    {kMsgExtTable, {}, FdlgKind::Table},            {{}, ".xl", FdlgKind::Spreadsheet},
-    {{}, ".wk", FdlgKind::SpreadsheetOther},        {{}, ".wr", FdlgKind::SpreadsheetOther},
-    {{}, ".txt", FdlgKind::DelimitedText},          {{}, ".csv", FdlgKind::CommaText},
+    {kMsgExtProject, {}, FdlgKind::Project}, {kMsgExtProjectOld, {}, FdlgKind::Project},
+    {kMsgExtMap, {}, FdlgKind::Project},     {kMsgExtMain, {}, FdlgKind::Geographic},
+    {kMsgExtTable, {}, FdlgKind::Table},     {{}, ".xl", FdlgKind::Spreadsheet},
+    {{}, ".wk", FdlgKind::SpreadsheetOther}, {{}, ".wr", FdlgKind::SpreadsheetOther},
+    {{}, ".txt", FdlgKind::DelimitedText},   {{}, ".csv", FdlgKind::CommaText},
     {{}, ".prn", FdlgKind::CommaText},
 };
 
@@ -35,7 +34,8 @@ FdlgKind FdlgFileKind(std::string_view name)
     if (ext.empty())
         return FdlgKind::None;
     for (const KindRow& row : kKinds) {
-        const std::string known = row.extension.value != 0 ? MsgText(row.extension) : std::string(row.literal);
+        const std::string known =
+            row.extension.value != 0 ? MsgText(row.extension) : std::string(row.literal);
         if (!known.empty() && ext.size() >= known.size() &&
             StrCaseCmp(std::string_view(ext).substr(0, known.size()), known) == 0)
             return row.kind;

@@ -74,7 +74,8 @@ bool FdlgOpenByKind(FdlgOpenRequest& request)
     MapDatabase* db = DbCurrentDatabase();
     request.kind = FdlgFileKind(request.path);
     if (!FdlgIsDatabaseKind(request.kind) || db == nullptr) {
-        MsgBox(WindowFrame(), MsgText(kMsgUnknownKind), MsgText(kMsgUnknownKindCaption), MsgBoxStyle::IconStop);
+        MsgBox(WindowFrame(), MsgText(kMsgUnknownKind), MsgText(kMsgUnknownKindCaption),
+               MsgBoxStyle::IconStop);
         return false;
     }
     DlgSetDefaultDir({}, PathSplit(request.path).dir);

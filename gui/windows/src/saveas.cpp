@@ -96,8 +96,9 @@ void FillFileList(FileDialog& dialog, SaveAsState& state)
 const OpenFile* ChosenFile(FileDialog& dialog, const SaveAsState& state)
 {
     const int row = FileDlgChosenRow(dialog, kSaveItemFiles).value_or(-1);
-    return row >= 0 && row < static_cast<int>(state.files.size()) ? &state.files[static_cast<std::size_t>(row)]
-                                                                   : nullptr;
+    return row >= 0 && row < static_cast<int>(state.files.size())
+               ? &state.files[static_cast<std::size_t>(row)]
+               : nullptr;
 }
 
 std::string TextAttribute(MapDatabase& db, FileHandle file, FileAttribute attribute)
@@ -110,8 +111,10 @@ void SelectType(FileDialog& dialog, int type, const std::vector<FileDlgType>& ty
 {
     FileDlgChooseType(dialog, type);
     const std::string stem = PathSplit(FileDlgFileName(dialog)).name;
-    if (!stem.empty() && type >= 0 && type < static_cast<int>(types.size()) && !types[static_cast<std::size_t>(type)].patterns.empty())
-        FileDlgSetFileName(dialog, stem + PathSplit(types[static_cast<std::size_t>(type)].patterns.front()).ext);
+    if (!stem.empty() && type >= 0 && type < static_cast<int>(types.size()) &&
+        !types[static_cast<std::size_t>(type)].patterns.empty())
+        FileDlgSetFileName(dialog,
+                           stem + PathSplit(types[static_cast<std::size_t>(type)].patterns.front()).ext);
 }
 
 /// Sets the items for the chosen file's kind.
@@ -129,11 +132,13 @@ void AdaptToFile(FileDialog& dialog, SaveAsState& state)
     FileDlgEnableItem(dialog, kSaveItemDescription, data);
     static const std::vector<FileDlgType> types = FdlgBuildTypeList(kMsgSaveTypeProject, kSaveTypeCount);
     if (!state.projectOnly)
-        SelectType(dialog, kind == FileKind::Geographic ? kTypeGeographic
-                               : kind == FileKind::Table ? kTypeTable
-                                                         : kTypeProject,
+        SelectType(dialog,
+                   kind == FileKind::Geographic ? kTypeGeographic
+                   : kind == FileKind::Table    ? kTypeTable
+                                                : kTypeProject,
                    types);
-    FileDlgSetItemText(dialog, kSaveItemDescription, TextAttribute(*db, chosen->file, FileAttribute::Description));
+    FileDlgSetItemText(dialog, kSaveItemDescription,
+                       TextAttribute(*db, chosen->file, FileAttribute::Description));
 }
 
 void StopBox(MessageNumber text)
@@ -266,8 +271,8 @@ bool FdlgSaveFileAs(MapDatabase& db, FileHandle file, const std::string& newPath
 {
     FileProp access;
     const std::uint8_t oldAccess = DbGetFileProp(db, file, FileAttribute::Access, access, 2) == 0
-        ? static_cast<std::uint8_t>(access.number)
-        : 1;
+                                       ? static_cast<std::uint8_t>(access.number)
+                                       : 1;
     if (flagBit != 0) {
         const RecordSetHandle set = DbRecordSetCreate(db);
         if (DbRecordSetFlagTest(db, set, flagBit, flagBit, 1) != 0) {
@@ -275,7 +280,8 @@ bool FdlgSaveFileAs(MapDatabase& db, FileHandle file, const std::string& newPath
             ErrSet(kErrRecordSet);
             return false;
         }
-        const DbResult result = SdbRewriteFile(db, file, &newPath, &description, set, continueWithNew ? 16 : 0, {});
+        const DbResult result =
+            SdbRewriteFile(db, file, &newPath, &description, set, continueWithNew ? 16 : 0, {});
         DbRecordSetFree(db, set);
         return result == DbResult::Ok;
     }
