@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -117,6 +118,9 @@ FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent) : hook_(r
     if (!request.fileName.empty())
         dialog->selectFile(QString::fromStdString(request.fileName));
     BuildPanel(request.panel);
+    // Room for the file list's columns and the panel beneath it.
+    const int unit = dialog->fontMetrics().averageCharWidth();
+    dialog->resize(std::max(dialog->sizeHint().width(), unit * 110), std::max(dialog->sizeHint().height(), unit * 75));
     QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [this](const QString&) {
         Deliver({FileDlgEventKind::TypeChanged, 0, {}});
     });
