@@ -2,6 +2,7 @@
 #include "platform/window.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
+#include "shell/pagewindow.h"
 #include "sys/events.h"
 
 #include <QCoreApplication>
