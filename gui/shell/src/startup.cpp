@@ -444,7 +444,7 @@ bool AppOpenStartProject(std::string& name)
     if (fs::is_regular_file(name, error))
         return true;
     if (!fs::path(name).has_parent_path()) {
-        const std::string inDialogDir = State().dirs.dialogs + name;
+        const std::string inDialogDir = WithSlash(DlgDefaultDir()) + name;
         if (fs::is_regular_file(inDialogDir, error)) {
             name = inDialogDir;
             return true;
