@@ -121,7 +121,8 @@ bool AppFullyStarted()
 bool AppStartup(std::uint16_t frameMode, std::uint32_t creationArgument, int argc, char** argv)
 {
     LifeState& state = State();
-    if (AppInitStageDone(InitStage::Framework))
+    // A start after the shutdown ran could never be undone: the shutdown runs once per load.
+    if (AppInitStageDone(InitStage::Framework) || state.shutdownDone)
         return false;
     if (!AppCheckSystem())
         return false;
