@@ -5,6 +5,10 @@
 #include "sys/events.h"
 
 #include "fixture.h"
+#include "testsupport/ui.h"
+
+#include <QScreen>
+#include <cstdlib>
 
 namespace {
 
@@ -139,4 +143,24 @@ TEST_F(FrameTest, ThePageTitleNamesTheProject)
     AppSetProjectPathSource({});
     AppSetPageTitle();
     EXPECT_EQ(WindowGetText(page_), "Page");
+}
+
+TEST_F(FrameTest, TheSplashShowsThePictureCentredUntilItIsHidden)
+{
+    ASSERT_TRUE(AppShowSplash());
+    QWidget* splash = TestFindWindow("splash");
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(splash->size(), QSize(420, 240));
+    const QRect screen = splash->screen()->availableGeometry();
+    EXPECT_LE(std::abs(splash->geometry().center().x() - screen.center().x()), 1);
+    const QImage image = TestGrab(*splash);
+    const QColor band = image.pixelColor(image.width() / 2, image.height() / 10);
+    EXPECT_GT(band.blue(), band.red() + 60); // the blue band at the top, drawn
+    AppSetSplashSwitch(false);
+    AppHideSplash();
+    Settle();
+    EXPECT_EQ(TestFindWindow("splash"), nullptr);
+    EXPECT_TRUE(AppShowSplash()); // switched off: nothing to show
+    EXPECT_EQ(TestFindWindow("splash"), nullptr);
+    AppSetSplashSwitch(true);
 }
