@@ -76,7 +76,8 @@ TEST(Host, WithoutADisplayItSaysSoInOneLine)
 /// A directory of the test's own, removed at the end.
 struct ScratchDir
 {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / ("host-" + std::to_string(::getpid()));
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("host-" + std::to_string(::getpid()));
     ScratchDir()
     {
         std::filesystem::remove_all(path);
@@ -85,8 +86,8 @@ struct ScratchDir
     ~ScratchDir() { std::filesystem::remove_all(path); }
     std::string Env() const
     {
-        return "XDG_DATA_HOME='" + (path / "data").string() + "' XDG_CONFIG_HOME='" + (path / "config").string() +
-               "' ";
+        return "XDG_DATA_HOME='" + (path / "data").string() + "' XDG_CONFIG_HOME='" +
+               (path / "config").string() + "' ";
     }
 };
 

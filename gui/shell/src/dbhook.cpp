@@ -130,7 +130,8 @@ void Replay(MapDatabase& db, BatchState& state, std::intptr_t p3)
     }
     SSDBNOTIFYCALLBACK(db, NotifyKind::LinksChanged, 0, 0, p3);
     if (state.deferred & kDeferAdded) {
-        SSDBNOTIFYCALLBACK(db, NotifyKind::LayerCreated, static_cast<std::intptr_t>(state.added.value), 0, p3);
+        SSDBNOTIFYCALLBACK(db, NotifyKind::LayerCreated, static_cast<std::intptr_t>(state.added.value), 0,
+                           p3);
         FreeList(state.added);
     }
     state.deferred = 0;

@@ -90,9 +90,8 @@ void InstallShellAnswers()
     shell.exit = [](int code) { AppExit(code); };
     QelSetShell(std::move(shell));
     SupSetFatalReporter([](const std::string& text) { AppShowCrashBox(text); });
-    RlogSetRelease(RlogOp::DestroyWindow, [](RlogValue window) {
-        WindowDestroy(WindowHandle{static_cast<std::uint32_t>(window)});
-    });
+    RlogSetRelease(RlogOp::DestroyWindow,
+                   [](RlogValue window) { WindowDestroy(WindowHandle{static_cast<std::uint32_t>(window)}); });
 }
 
 /// The three stages after the framework's services; false at the first that fails.
@@ -110,7 +109,8 @@ bool AppInitStageDone(InitStage stages)
 
 void AppSetInitStage(InitStage stages, bool done)
 {
-    State().stages = static_cast<std::uint16_t>(done ? State().stages | Bits(stages) : State().stages & ~Bits(stages));
+    State().stages =
+        static_cast<std::uint16_t>(done ? State().stages | Bits(stages) : State().stages & ~Bits(stages));
 }
 
 bool AppFullyStarted()
@@ -217,7 +217,8 @@ std::int64_t AppTrace(std::string_view step)
 {
     LifeState& state = State();
     const std::int64_t now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     if (state.debugLevel == 0)
         return now;
     std::string line;
@@ -262,8 +263,8 @@ void AppLifeCycleReset()
     AppStartupReset();
 }
 
-TAVOR_EXPORT void* SDLLINIT(std::uint32_t hostValue, std::uint32_t reserved, std::uint32_t, std::uint32_t creationArgument,
-                            std::uint32_t clientKind, int argc, char** argv)
+TAVOR_EXPORT void* SDLLINIT(std::uint32_t hostValue, std::uint32_t reserved, std::uint32_t,
+                            std::uint32_t creationArgument, std::uint32_t clientKind, int argc, char** argv)
 {
     LifeState& state = State();
     if (reserved != 0 || clientKind >= kClientStateTable.size())

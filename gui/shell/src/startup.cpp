@@ -11,8 +11,8 @@
 #include "forms/keymacro.h"
 #include "geometry/coordsys.h"
 #include "graf/lines.h"
-#include "graf/palette.h"
 #include "graf/pagevars.h"
+#include "graf/palette.h"
 #include "graf/startup.h"
 #include "lyrnew/settings.h"
 #include "platform/colour.h"
@@ -208,7 +208,8 @@ void InstallPageVariables()
     PvInstallSources(std::move(sources));
     UnitServices units;
     units.coordDisplayMode = [] {
-        return MapProjection().kind == ProjectionKind::LatLon ? CoordDisplayMode::Dms : CoordDisplayMode::Projected;
+        return MapProjection().kind == ProjectionKind::LatLon ? CoordDisplayMode::Dms
+                                                              : CoordDisplayMode::Projected;
     };
     UnitInstallServices(std::move(units));
 }
@@ -262,10 +263,11 @@ void AppInitLatLon()
     }
 }
 
-/// The pending key input comes from the framework: Escape when the frame is closing.
+/// Keys that the typed-ahead text lacks: Escape once the frame is asked to close, so that a
+/// prompt backs out; no other key reaches the program this way, so a wait ends with Escape too.
 KeyCode FrameworkKey(bool wait)
 {
-    const bool closing = WindowPumpEvents(PumpMode::Auto);
+    const bool closing = EventIsQueued(FrameworkEvent::CloseRequest, AppFrame());
     return closing || wait ? kKeyEscape : kKeyNone;
 }
 
@@ -457,7 +459,7 @@ bool AppOpenStartProject(std::string& name)
 bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArgument)
 {
     if (!AppInitStageDone(static_cast<InitStage>(static_cast<std::uint16_t>(InitStage::Framework) |
-                                                  static_cast<std::uint16_t>(InitStage::ResourceLog))))
+                                                 static_cast<std::uint16_t>(InitStage::ResourceLog))))
         return false;
     ClrLoadSystemColours();
     ClrRegisterDialogs();

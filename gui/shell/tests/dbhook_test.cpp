@@ -48,13 +48,15 @@ protected:
 
     void Open(const std::string& sample)
     {
-        ASSERT_GE(DbOpenFile(*db_, std::string(TAVOR_SYSTEM_DIR) + "/samples/" + sample, 0).value, 1) << sample;
+        ASSERT_GE(DbOpenFile(*db_, std::string(TAVOR_SYSTEM_DIR) + "/samples/" + sample, 0).value, 1)
+            << sample;
     }
 
     /// The first layer of the type.
     LayerId LayerOfType(LayerType type)
     {
-        for (LayerId id = LyrNextByMask(*db_, LayerMask::kAll, kNoLayer); id.Valid(); id = LyrNextByMask(*db_, LayerMask::kAll, id))
+        for (LayerId id = LyrNextByMask(*db_, LayerMask::kAll, kNoLayer); id.Valid();
+             id = LyrNextByMask(*db_, LayerMask::kAll, id))
             if (LyrGetType(*db_, id) == static_cast<int>(type))
                 return id;
         return kNoLayer;
@@ -123,7 +125,8 @@ TEST_F(DbHookTest, ABatchHoldsWhatChangedAndReplaysItOnceAtItsEnd)
     Open("us_rivers.zgx");
     Take();
     std::vector<LayerId> regions;
-    for (LayerId id = LyrNextByMask(*db_, LayerMask::kAll, kNoLayer); id.Valid(); id = LyrNextByMask(*db_, LayerMask::kAll, id))
+    for (LayerId id = LyrNextByMask(*db_, LayerMask::kAll, kNoLayer); id.Valid();
+         id = LyrNextByMask(*db_, LayerMask::kAll, id))
         if (LyrGetType(*db_, id) == static_cast<int>(LayerType::Region))
             regions.push_back(id);
     ASSERT_GE(regions.size(), 2u);
@@ -159,7 +162,8 @@ TEST_F(DbHookTest, LayersAddedAndRemovedInOneBatchAreNeverReported)
     Open("us_rivers.zgx");
     Take();
     const LayerId added = LayerOfType(LayerType::Region), before = LayerOfType(LayerType::Line);
-    const DlgListHandle addedList = LyrListCreate(*db_, added, 0), beforeList = LyrListCreate(*db_, before, 0);
+    const DlgListHandle addedList = LyrListCreate(*db_, added, 0),
+                        beforeList = LyrListCreate(*db_, before, 0);
     const int lists = DlgListLiveCount();
 
     Notify(NotifyKind::BatchBegin);

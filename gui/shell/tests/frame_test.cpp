@@ -1,10 +1,9 @@
+#include "fixture.h"
 #include "platform/cursor.h"
 #include "shell/dbhook.h"
 #include "shell/frame.h"
 #include "shell/pagewindow.h"
 #include "sys/events.h"
-
-#include "fixture.h"
 #include "testsupport/ui.h"
 
 #include <QScreen>
@@ -73,7 +72,7 @@ TEST_F(FrameTest, WhileABatchIsOpenAPaintIsOwedAndTheBatchEndRepaintsOnce)
     EventSend(page_, EvtCode(AppEvent::BatchOver)); // releases the hold, then refreshes
     EXPECT_FALSE(AppAreUpdatesHeld(page_));
     EXPECT_FALSE(AppIsRefreshPending(page_));
-    EXPECT_TRUE(Repaints(page_)); // the refresh invalidated the whole page
+    EXPECT_TRUE(Repaints(page_));  // the refresh invalidated the whole page
     EXPECT_FALSE(Repaints(page_)); // once
     EventSend(page_, EvtCode(AppEvent::Refresh));
     EXPECT_FALSE(Repaints(page_)); // nothing was owed
@@ -128,7 +127,8 @@ TEST_F(FrameTest, TheEndOfTheSessionAsksOrRefuses)
             ++asked;
             return !c.userCancels;
         });
-        EventRecord event{AppFrame(), FrameworkEvent::EndSession, static_cast<std::intptr_t>(1 | c.options << 16)};
+        EventRecord event{AppFrame(), FrameworkEvent::EndSession,
+                          static_cast<std::intptr_t>(1 | c.options << 16)};
         AppEndSession(event);
         EXPECT_EQ(event.answer, c.answer) << c.options;
         EXPECT_EQ(asked, c.asked) << c.options;

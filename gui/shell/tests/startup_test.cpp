@@ -177,7 +177,8 @@ TEST_F(StartupTest, TheStartProjectMustBeAProjectFile)
     name = dir.File("gone");
     EXPECT_FALSE(AppOpenStartProject(name));
     ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_NE(boxes.boxes[0].find("Can only specify a Project (.PRJ) file."), std::string::npos) << boxes.boxes[0];
+    EXPECT_NE(boxes.boxes[0].find("Can only specify a Project (.PRJ) file."), std::string::npos)
+        << boxes.boxes[0];
     EXPECT_EQ(boxes.boxes[1].rfind("Project file not found: /", 0), 0u) << boxes.boxes[1];
 }
 

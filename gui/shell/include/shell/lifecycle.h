@@ -43,13 +43,13 @@ inline constexpr std::uint16_t kFrameModeNoMenus = 0xC;
 /// Start-up stages, as bits of the stage record. After the last stage every bit is set.
 enum class InitStage : std::uint16_t
 {
-    Framework = 1,      // the framework is registered and running
-    ResourceLog = 2,    // the resource log exists
-    Modules = 4,        // the framework's services are started
-    FrameWindow = 8,    // the frame window is made
-    SystemFiles = 16,   // the system text file, the form file and the swap files are ready
-    Directories = 32,   // the directories and the colour service are ready
-    Database = 128,     // the map database exists with its notification hook
+    Framework = 1,    // the framework is registered and running
+    ResourceLog = 2,  // the resource log exists
+    Modules = 4,      // the framework's services are started
+    FrameWindow = 8,  // the frame window is made
+    SystemFiles = 16, // the system text file, the form file and the swap files are ready
+    Directories = 32, // the directories and the colour service are ready
+    Database = 128,   // the map database exists with its notification hook
     All = 0xFFFF,
 };
 

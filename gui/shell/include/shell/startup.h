@@ -83,9 +83,9 @@ bool AppIsOptionWord(const std::string& word);
 /// The directories of the run, each ending in '/'.
 struct AppDirectories
 {
-    std::string start;  // the current directory when the program started
-    std::string system; // the installation's support files
-    std::string user;   // the user's own files: settings, logs, copies
+    std::string start;   // the current directory when the program started
+    std::string system;  // the installation's support files
+    std::string user;    // the user's own files: settings, logs, copies
     std::string dialogs; // where the file dialogs open
     bool projectNamed = false;
 };
