@@ -2,6 +2,8 @@
 // and the wait cursor.
 #include "shell/frame.h"
 
+#include "db/database.h"
+#include "db/files.h"
 #include "graf/palette.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
@@ -133,6 +135,8 @@ void AppEndSession(EventRecord& event)
     const auto phase = static_cast<std::uint32_t>(event.p1 & 0xFFFF);
     const auto options = static_cast<std::uint32_t>((event.p1 >> 16) & 0xFFFF);
     if (phase == kSessionEnds) {
+        if (MapDatabase* db = AppDatabase())
+            DbCloseFiles(*db);
         AppClearAbnormalEnd();
         return;
     }

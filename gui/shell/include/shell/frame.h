@@ -38,10 +38,10 @@ AppCloseQuery AppSetCloseQuery(AppCloseQuery query);
 FilterResult AppFrameFilter(EventRecord& event);
 
 /// The end of the desktop session (event EndSession): p1's low word the phase (1 may it end, 2 it
-/// ends), high word bit 1 the user may be asked, bit 2 the session may be refused. Phase 2 clears
-/// the abnormal-end flag. Phase 1 refuses while a progress dialog runs (after saying so when asking
-/// is allowed) and else asks the close query when asking is allowed. The answer (1 refuse) goes to
-/// the record; it is 0 whenever refusing is not allowed.
+/// ends), high word bit 1 the user may be asked, bit 2 the session may be refused. Phase 2 closes
+/// every open file and clears the abnormal-end flag. Phase 1 refuses while a progress dialog runs
+/// (after saying so when asking is allowed) and else asks the close query when asking is allowed.
+/// The answer (1 refuse) goes to the record; it is 0 whenever refusing is not allowed.
 void AppEndSession(EventRecord& event);
 
 /// The close-means-hide filter: a close request hides the window and is consumed.
