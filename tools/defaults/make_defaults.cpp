@@ -1,18 +1,15 @@
-// make-defaults SYSTEM_DIRECTORY: writes the default map file DEFAULT.MAP and the default layer
-// settings DEFAULT.LAY into the system directory through the program's own writers, so that the
-// files a first start reads are exactly what the program itself would save.
+// make-defaults SYSTEM_DIRECTORY: writes the default map file DEFAULT.MAP into the system
+// directory through the program's own writer, so that the file a first start reads is exactly what
+// the program itself would save.
 //
 // The default map holds the blocks of open files, drawings and label edits of an empty workspace;
-// the page layout is not in it, so the page keeps the layout the program starts with. The default
-// layer settings hold the "LyrSett" block of every layer of an empty map database, which are the
-// template layers. Exit code 0, or 1 with the reason on standard error.
+// the page layout is not in it, so the page keeps the layout the program starts with. Exit code 0,
+// or 1 with the reason on standard error.
 #include "db/database.h"
 #include "project/blocktable.h"
 #include "project/project.h"
 #include "qel/error.h"
 #include "qel/message.h"
-#include "tok/file.h"
-#include "tok/header.h"
 #include "workspace/start.h"
 
 #include <cstdio>
@@ -21,26 +18,6 @@
 namespace {
 
 constexpr std::uint32_t kDefaultMapBlocks = MapBlock::kFiles | MapBlock::kDrawings | MapBlock::kLabelEdits;
-
-/// The layer-settings file of every layer, through the map file's "LyrSett" entry.
-bool WriteLayerDefaults(const std::string& path)
-{
-    const TokBlkTable* map = WksMapBlockTable();
-    const int index = map != nullptr ? TokBlkFind(*map, "LyrSett") : -1;
-    TokBlkTable table;
-    if (const TokBlockDef* entry = TokBlkEntry(*map, index)) {
-        TokBlockSpec spec;
-        spec.name = entry->name;
-        spec.reader = entry->reader;
-        spec.writer = entry->writer;
-        spec.a = entry->a;
-        spec.b = entry->b;
-        spec.mask = kTokAllBlocks;
-        spec.flags = static_cast<std::uint16_t>(TokDataKind::Pointer);
-        TokBlkAdd(table, spec);
-    }
-    return TokFileWrite(path, TokKindMask(TokKind::LayerSettings), table, DbCurrentDatabase(), kTokAllBlocks);
-}
 
 } // namespace
 
@@ -64,8 +41,7 @@ int main(int argc, char** argv)
     WksStart();
     WksBuildBlockTables({});
     const std::string map = dir + "/" + WksDefaultMapName();
-    const std::string layers = dir + "/DEFAULT.LAY";
-    const bool written = WksWriteMapFile(map, kDefaultMapBlocks) && WriteLayerDefaults(layers);
+    const bool written = WksWriteMapFile(map, kDefaultMapBlocks);
     if (!written)
         std::fprintf(stderr, "make-defaults: %s\n", ErrGetInfo().mainText.c_str());
     WksFreeBlockTables();
