@@ -1,8 +1,8 @@
 // Pictures of the File-menu dialogs for looking at them on a display: with TAVOR_SHOT_DIR set,
 // each dialog is shown with real content for a moment and the screen is saved there as a PNG
 // (through ImageMagick's import). Without it the test does nothing.
-#include "fixture.h"
 #include "db/files.h"
+#include "fixture.h"
 #include "testsupport/ui.h"
 #include "windows/closefiles.h"
 #include "windows/fileopen.h"
@@ -28,8 +28,8 @@ void ShowFor(int milliseconds)
 void Shoot(const std::string& name)
 {
     ShowFor(600);
-    const std::string command = "import -window root '" + std::string(std::getenv("TAVOR_SHOT_DIR")) + "/" +
-        name + ".png'";
+    const std::string command =
+        "import -window root '" + std::string(std::getenv("TAVOR_SHOT_DIR")) + "/" + name + ".png'";
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
