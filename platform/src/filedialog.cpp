@@ -120,7 +120,8 @@ FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent) : hook_(r
     BuildPanel(request.panel);
     // Room for the file list's columns and the panel beneath it.
     const int unit = dialog->fontMetrics().averageCharWidth();
-    dialog->resize(std::max(dialog->sizeHint().width(), unit * 110), std::max(dialog->sizeHint().height(), unit * 75));
+    dialog->resize(std::max(dialog->sizeHint().width(), unit * 110),
+                   std::max(dialog->sizeHint().height(), unit * 75));
     QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [this](const QString&) {
         Deliver({FileDlgEventKind::TypeChanged, 0, {}});
     });

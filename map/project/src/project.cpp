@@ -87,20 +87,17 @@ void CloseProjectFile()
     State().file = {};
 }
 
-RunResult RunWorker(MessageNumber title, const std::function<bool()>& work)
-{
-    return ProgRunTitled(MsgText(title), 0, ProgFlags::None, [&] { return RunResult{work() ? 1 : 0}; });
-}
-
 bool LoadUnderProgress(MessageNumber title)
 {
-    return RunWorker(title, [] { return WksReadMapFile(WksGetProjectName(), MapBlock::kAll); }).value == 1;
+    return ProgRunTitled(MsgText(title), 0, ProgFlags::None, [] {
+               return WksLoadWorker(MapBlock::kAll);
+           }).value == 1;
 }
 
 bool SaveUnderProgress()
 {
-    return RunWorker(kMsgSavingProject, [] {
-               return WksWriteMapFile(WksGetProjectName(), MapBlock::kAll);
+    return ProgRunTitled(MsgText(kMsgSavingProject), 0, ProgFlags::None, [] {
+               return WksSaveWorker(MapBlock::kAll);
            }).value == 1;
 }
 
@@ -233,12 +230,21 @@ bool WksReadMapFile(const std::string& path, std::uint32_t mask)
     return true;
 }
 
+RunResult WksSaveWorker(std::uint32_t mask)
+{
+    return RunResult{WksWriteMapFile(WksGetProjectName(), mask) ? 1 : 0};
+}
+
+RunResult WksLoadWorker(std::uint32_t mask)
+{
+    return RunResult{WksReadMapFile(WksGetProjectName(), mask) ? 1 : 0};
+}
+
 void WksResetProject()
 {
     State().file = {};
-    if (MapDatabase* db = Db())
+    if (MapDatabase* db = Db(); db != nullptr && DbCountFilesByMask(*db, kMaskAllFiles) > 0)
         DbCloseFiles(*db);
-    ErrSet(ErrorCode{}); // nothing open to close is no failure here
     WksInvalidatePageWindow();
 }
 

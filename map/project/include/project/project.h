@@ -10,6 +10,7 @@
 
 #include "db/fileslot.h"
 #include "qel/message.h"
+#include "sys/progress.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +38,11 @@ bool WksWriteMapFile(const std::string& path, std::uint32_t mask);
 /// message 528; after success the page's map frame is zoomed to the open layers and a full read
 /// clears the modified flag. A mask of 0 reads nothing and fails.
 bool WksReadMapFile(const std::string& path, std::uint32_t mask);
+
+/// The workers that save and load the project file under the progress dialog: 1 when written or
+/// read, 0 otherwise.
+RunResult WksSaveWorker(std::uint32_t mask);
+RunResult WksLoadWorker(std::uint32_t mask);
 
 /// Forgets the project, closes every open file and asks for the whole page to be drawn again.
 void WksResetProject();
