@@ -3,6 +3,7 @@
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
+#include "shell/prefs.h"
 #include "sys/progress.h"
 
 #include <cstdlib>
@@ -16,6 +17,7 @@ void RegisterAll()
 {
     ClrRegisterDialogs();
     ProgRegisterDialogs();
+    IniRegisterDialogs();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).
