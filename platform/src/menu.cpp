@@ -290,7 +290,8 @@ bool MenuCheckItem(MenuHandle menu, std::uint16_t command, bool checked)
     QAction* action = FindAction(menu, command);
     if (action == nullptr)
         return false;
-    action->setCheckable(true);
+    // An item shows a mark only while it is checked, as menus on every desktop do.
+    action->setCheckable(checked);
     action->setChecked(checked);
     return true;
 }
