@@ -547,8 +547,8 @@ bool DcDrawPicture(DcHandle dc, PictureId picture, const DeviceRect& target)
     Target t = Begin(dc);
     if (!t || target.IsEmpty())
         return false;
-    const QImage image = PictureImage(picture, QSize(target.Width(), target.Height()),
-                                      t.surface->image.devicePixelRatio());
+    const QImage image =
+        PictureImage(picture, QSize(target.Width(), target.Height()), t.surface->image.devicePixelRatio());
     if (image.isNull())
         return false;
     t.painter->drawImage(t.Area(target), image);

@@ -47,19 +47,35 @@ bool FocusEditDo(FocusEditOp op)
     QWidget* focus = QApplication::focusWidget();
     if (auto* line = qobject_cast<QLineEdit*>(focus)) {
         switch (op) {
-        case FocusEditOp::Copy: line->copy(); break;
-        case FocusEditOp::Paste: line->paste(); break;
-        case FocusEditOp::Clear: line->del(); break;
-        case FocusEditOp::Undo: line->undo(); break;
+        case FocusEditOp::Copy:
+            line->copy();
+            break;
+        case FocusEditOp::Paste:
+            line->paste();
+            break;
+        case FocusEditOp::Clear:
+            line->del();
+            break;
+        case FocusEditOp::Undo:
+            line->undo();
+            break;
         }
         return true;
     }
     auto act = [op](auto* edit) {
         switch (op) {
-        case FocusEditOp::Copy: edit->copy(); break;
-        case FocusEditOp::Paste: edit->paste(); break;
-        case FocusEditOp::Clear: edit->textCursor().deleteChar(); break;
-        case FocusEditOp::Undo: edit->undo(); break;
+        case FocusEditOp::Copy:
+            edit->copy();
+            break;
+        case FocusEditOp::Paste:
+            edit->paste();
+            break;
+        case FocusEditOp::Clear:
+            edit->textCursor().deleteChar();
+            break;
+        case FocusEditOp::Undo:
+            edit->undo();
+            break;
         }
         return true;
     };

@@ -270,8 +270,9 @@ bool MenuDeleteItem(MenuHandle menu, int index)
         MenuDestroy(RegistryFindWidget(action->menu()));
         widget->removeAction(action);
     } else {
+        // Later: the item may be deleting itself from the command it triggered.
         widget->removeAction(action);
-        delete action;
+        action->deleteLater();
     }
     return true;
 }

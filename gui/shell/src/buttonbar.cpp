@@ -10,11 +10,10 @@
 #include "shell/frame.h"
 #include "shell/prefs.h"
 
-#include <resources/commands.h>
-#include <resources/pictures.h>
-
 #include <array>
 #include <cmath>
+#include <resources/commands.h>
+#include <resources/pictures.h>
 #include <vector>
 
 namespace {
@@ -30,12 +29,22 @@ constexpr std::array<std::uint16_t, kBbarSetCount> kSetFirstPicture{80, 96, 112}
 
 // The buttons in order; 0 stands for a spacer.
 constexpr std::uint16_t kSpacer = 0;
-constexpr std::array<CommandId, 16> kButtonCommands{
-    CommandId::FileOpen,       CommandId::FileSave,       CommandId::FilePrint,     CommandId::DrawLineStyle,
-    CommandId::DrawFillStyle,  CommandId::DrawTextStyle,  CommandId::MapZoomIn,     CommandId::MapZoomPrevious,
-    CommandId::SelectFind,     CommandId::LayersDialog,   CommandId::LayersTheme,   CommandId::TableDefineColumns,
-    CommandId::TableCalculateColumn, CommandId::WindowOpenTable, CommandId::WindowOpenStatistics,
-    CommandId::WindowInfo};
+constexpr std::array<CommandId, 16> kButtonCommands{CommandId::FileOpen,
+                                                    CommandId::FileSave,
+                                                    CommandId::FilePrint,
+                                                    CommandId::DrawLineStyle,
+                                                    CommandId::DrawFillStyle,
+                                                    CommandId::DrawTextStyle,
+                                                    CommandId::MapZoomIn,
+                                                    CommandId::MapZoomPrevious,
+                                                    CommandId::SelectFind,
+                                                    CommandId::LayersDialog,
+                                                    CommandId::LayersTheme,
+                                                    CommandId::TableDefineColumns,
+                                                    CommandId::TableCalculateColumn,
+                                                    CommandId::WindowOpenTable,
+                                                    CommandId::WindowOpenStatistics,
+                                                    CommandId::WindowInfo};
 // The spacers come after these buttons (0-based).
 constexpr std::array<int, 5> kSpacerAfter{2, 5, 8, 10, 12};
 
@@ -220,7 +229,8 @@ WindowHandle MakePart(WindowHandle bar, int x, int width, int height, EventFilte
     WindowClass partClass;
     partClass.filter = std::move(filter);
     partClass.background = kFace;
-    return WindowCreate(bar, partClass, WindowPlacement{{x, kBarMargin / 2, x + width, kBarMargin / 2 + height}, true});
+    return WindowCreate(bar, partClass,
+                        WindowPlacement{{x, kBarMargin / 2, x + width, kBarMargin / 2 + height}, true});
 }
 
 void AddButtons(BarState& state)
@@ -229,7 +239,8 @@ void AddButtons(BarState& state)
     const int spacerWidth = std::max(state.size / 3, 4);
     for (std::size_t i = 0; i < kButtonCommands.size(); ++i) {
         const auto command = static_cast<std::uint16_t>(kButtonCommands[i]);
-        const PictureId picture{static_cast<std::uint16_t>(kSetFirstPicture[static_cast<std::size_t>(state.pictureSet - 1)] + i)};
+        const PictureId picture{
+            static_cast<std::uint16_t>(kSetFirstPicture[static_cast<std::size_t>(state.pictureSet - 1)] + i)};
         const WindowHandle window = MakePart(state.bar, x, state.size, state.size, ButtonFilter);
         WindowSetToolTip(window, ToolTipOf(command));
         state.buttons.push_back({window, command, picture});
@@ -254,7 +265,8 @@ void CloseBar()
 int BbarButtonSize(int pictureSet)
 {
     const int set = std::clamp(pictureSet, 1, kBbarSetCount);
-    const int size = static_cast<int>(std::lround(LineHeight() * kButtonsPerLine[static_cast<std::size_t>(set - 1)]));
+    const int size =
+        static_cast<int>(std::lround(LineHeight() * kButtonsPerLine[static_cast<std::size_t>(set - 1)]));
     return size + size % 2;
 }
 

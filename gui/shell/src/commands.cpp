@@ -6,14 +6,13 @@
 #include "qel/error.h"
 #include "qel/message.h"
 #include "shell/frame.h"
-#include "shell/menutrack.h"
 #include "shell/menustate.h"
+#include "shell/menutrack.h"
 #include "shell/mru.h"
 #include "sys/events.h"
 
-#include <messages/shell.h>
-
 #include <algorithm>
+#include <messages/shell.h>
 #include <vector>
 
 namespace {
@@ -24,7 +23,11 @@ struct CommandState
     bool dispatchOn = true;
     std::function<bool()> scriptMenuTest;
     FilterHandle frameFilter;
+    std::uint32_t generation = 0; // of the program table, so that old filters can tell theirs is gone
 };
+
+/// The program table when it is still the one of `generation`; null otherwise.
+CommandTable* TableOf(std::uint32_t generation);
 
 CommandState& State()
 {
@@ -79,7 +82,8 @@ void RefreshPopup(CommandTable& table, MenuHandle popup)
     const int count = MenuItemCount(popup);
     for (int i = 0; i < count; ++i) {
         const auto item = MenuGetItem(popup, i);
-        if (!item || HasFlag(item->flags, MenuItemFlag::Separator) || HasFlag(item->flags, MenuItemFlag::Submenu))
+        if (!item || HasFlag(item->flags, MenuItemFlag::Separator) ||
+            HasFlag(item->flags, MenuItemFlag::Submenu))
             continue;
         const CommandEntry* entry = table.Find(item->command);
         if (entry == nullptr || entry->update == nullptr || entry->update == last)
@@ -89,7 +93,7 @@ void RefreshPopup(CommandTable& table, MenuHandle popup)
     }
 }
 
-void AttachToPopups(CommandTable& table, MenuHandle menu)
+void AttachToPopups(std::uint32_t generation, MenuHandle menu)
 {
     const int count = MenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
@@ -97,15 +101,17 @@ void AttachToPopups(CommandTable& table, MenuHandle menu)
         if (!item || !HasFlag(item->flags, MenuItemFlag::Submenu) || !item->submenu)
             continue;
         const MenuHandle popup = item->submenu;
-        EventInstallFilter(popup, [&table, popup](EventRecord& event) {
-            if (event.phase == EventPhase::Before && event.Is(FrameworkEvent::Activate) && event.p1 != 0) {
+        EventInstallFilter(popup, [generation, popup](EventRecord& event) {
+            CommandTable* table = TableOf(generation);
+            if (table != nullptr && event.phase == EventPhase::Before && event.Is(FrameworkEvent::Activate) &&
+                event.p1 != 0) {
                 AppMenuTrackingOpened(WindowKindOf(WindowParent(popup)) == WindowKind::MenuBar);
-                RefreshPopup(table, popup);
+                RefreshPopup(*table, popup);
                 ErrFlush();
             }
             return FilterResult::Continue;
         });
-        AttachToPopups(table, popup);
+        AttachToPopups(generation, popup);
     }
 }
 
@@ -113,11 +119,14 @@ void AttachToPopups(CommandTable& table, MenuHandle menu)
 bool ChangesMenuStates(EventCode code)
 {
     static constexpr AppEvent kEvents[] = {
-        AppEvent::FeatureSelected, AppEvent::RecordDeleted, AppEvent::RecordWritten,
-        AppEvent::RecordAdded, AppEvent::SelectionOfListChanged, AppEvent::SelectionOfLayerChanged,
-        AppEvent::RecordsDeleted, AppEvent::RecordsRestored, AppEvent::RecordEdited,
-        AppEvent::ProjectLoaded, AppEvent::LayerSetChanged, AppEvent::LayersAdded,
-        AppEvent::LayersRemoved, AppEvent::BatchOver, AppEvent::SettingsApplied};
+        AppEvent::FeatureSelected,        AppEvent::RecordDeleted,
+        AppEvent::RecordWritten,          AppEvent::RecordAdded,
+        AppEvent::SelectionOfListChanged, AppEvent::SelectionOfLayerChanged,
+        AppEvent::RecordsDeleted,         AppEvent::RecordsRestored,
+        AppEvent::RecordEdited,           AppEvent::ProjectLoaded,
+        AppEvent::LayerSetChanged,        AppEvent::LayersAdded,
+        AppEvent::LayersRemoved,          AppEvent::BatchOver,
+        AppEvent::SettingsApplied};
     return std::any_of(std::begin(kEvents), std::end(kEvents),
                        [code](AppEvent event) { return EvtCode(event) == code; });
 }
@@ -125,6 +134,11 @@ bool ChangesMenuStates(EventCode code)
 std::string WithoutShortcut(const std::string& text)
 {
     return text.substr(0, text.find('\t'));
+}
+
+CommandTable* TableOf(std::uint32_t generation)
+{
+    return State().generation == generation ? State().program.get() : nullptr;
 }
 
 } // namespace
@@ -174,6 +188,7 @@ CommandTable* CmdCreateTable()
     if (!bar)
         return nullptr;
     State().program = std::make_unique<CommandTable>(bar);
+    ++State().generation;
     CommandTable& table = *State().program;
     CmdMruLoad();
     CmdRegisterShellCommands(table);
@@ -193,6 +208,7 @@ void CmdDestroyTable()
     EventRemoveFilter(State().frameFilter);
     State().frameFilter = {};
     State().program.reset();
+    ++State().generation;
 }
 
 int CmdDispatch(CommandTable& table, EventRecord& event)
@@ -236,11 +252,15 @@ bool CmdDispatchOn()
 
 void CmdAttachMenuFilters(CommandTable& table)
 {
-    AttachToPopups(table, table.Bar());
+    if (&table != State().program.get())
+        return;
+    const std::uint32_t generation = State().generation;
+    AttachToPopups(generation, table.Bar());
     EventRemoveFilter(State().frameFilter);
-    State().frameFilter = EventInstallFilter(AppFrame(), [&table](EventRecord& event) {
-        if (event.phase == EventPhase::After && ChangesMenuStates(event.code))
-            CmdRefreshAll(table);
+    State().frameFilter = EventInstallFilter(AppFrame(), [generation](EventRecord& event) {
+        CommandTable* current = TableOf(generation);
+        if (current != nullptr && event.phase == EventPhase::After && ChangesMenuStates(event.code))
+            CmdRefreshAll(*current);
         return FilterResult::Continue;
     });
     CmdRefreshAll(table);
@@ -293,7 +313,8 @@ bool CmdIsItemEnabled(CommandTable& table, std::uint16_t command)
 bool CmdButtonEnabled(std::uint16_t command)
 {
     const CommandTable* table = CmdProgramTable();
-    return table != nullptr && table->Find(command) != nullptr && (CmdItemState(command, true) & kItemEnabled) != 0;
+    return table != nullptr && table->Find(command) != nullptr &&
+           (CmdItemState(command, true) & kItemEnabled) != 0;
 }
 
 int CmdNotImplemented(std::uint16_t command)

@@ -5,13 +5,12 @@
 #include "qel/message.h"
 #include "sys/support.h"
 
-#include <messages/geometry.h>
-#include <messages/shell.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <messages/geometry.h>
+#include <messages/shell.h>
 
 namespace {
 
@@ -72,7 +71,8 @@ std::optional<std::vector<CsysListEntry>> CsysReadList(const std::string& path)
     std::array<char, kCsysRecordSize> record{};
     while (in.read(record.data(), record.size())) {
         const std::string name(record.data(), strnlen(record.data(), kCsysNameSize));
-        entries.push_back({name, GroupOf(name, static_cast<unsigned char>(record[kCsysMapSystemByte]), utmFirst)});
+        entries.push_back(
+            {name, GroupOf(name, static_cast<unsigned char>(record[kCsysMapSystemByte]), utmFirst)});
     }
     if (in.bad()) {
         ErrShowText2(MsgText(kMsgCoordSysCannotRead), path);

@@ -18,10 +18,9 @@
 #include "sys/path.h"
 #include "sys/units.h"
 
-#include <messages/shell.h>
-
 #include <array>
 #include <cctype>
+#include <messages/shell.h>
 
 namespace {
 
@@ -102,9 +101,12 @@ std::string DlgUnitFormat(std::uint16_t dialogUnit)
         return MsgFormat("%%10.%df", decimals);
     }
     switch (IniCurrent().coordFormat) {
-    case kCoordFormatDms: return "DMSD";
-    case kCoordFormatDegrees: return "%11.6f";
-    default: return "%10.0f";
+    case kCoordFormatDms:
+        return "DMSD";
+    case kCoordFormatDegrees:
+        return "%11.6f";
+    default:
+        return "%10.0f";
     }
 }
 
@@ -268,7 +270,8 @@ int DlgCompareFieldNames(std::string_view a, std::string_view b)
     if (x != y && (x == '_' || y == '_'))
         return static_cast<unsigned char>(x) - static_cast<unsigned char>(y);
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        const int d = std::tolower(static_cast<unsigned char>(a[i])) - std::tolower(static_cast<unsigned char>(b[i]));
+        const int d =
+            std::tolower(static_cast<unsigned char>(a[i])) - std::tolower(static_cast<unsigned char>(b[i]));
         if (d != 0)
             return d;
     }

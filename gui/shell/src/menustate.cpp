@@ -16,12 +16,12 @@
 #include "sys/events.h"
 #include "sys/undo.h"
 
-#include <messages/shell.h>
-#include <resources/commands.h>
-
 #include <array>
 #include <fmt/format.h>
 #include <initializer_list>
+#include <messages/shell.h>
+#include <resources/commands.h>
+#include <vector>
 
 namespace {
 
@@ -256,29 +256,46 @@ std::uint16_t ComputeState(std::uint8_t source, std::uint16_t command)
 {
     MapDatabase* db = Db();
     switch (source) {
-    case kStateFilesOpen: return Enabled(AnyFile(kMaskOpenFiles));
-    case kStateAnyLayer: return Enabled(db != nullptr && LyrCountByMask(*db, kMaskAnyLayer) > 0);
-    case kStateDrawableLayer: return Enabled(db != nullptr && LyrCountByMask(*db, kMaskDrawable) > 0);
+    case kStateFilesOpen:
+        return Enabled(AnyFile(kMaskOpenFiles));
+    case kStateAnyLayer:
+        return Enabled(db != nullptr && LyrCountByMask(*db, kMaskAnyLayer) > 0);
+    case kStateDrawableLayer:
+        return Enabled(db != nullptr && LyrCountByMask(*db, kMaskDrawable) > 0);
     case kStateGeoFileLayer:
         return Enabled(db != nullptr && LyrCountByMask(*db, kMaskVisible) > 0 && AnyFile(kMaskGeo));
-    case kStateDpointLayer: return Enabled(AnyLayer(kMaskDpoint));
-    case kStateHasEditTarget: EditTarget(); return Enabled(static_cast<bool>(Pass().target));
-    case kStateLinkedLayer: return Enabled(AnyLayer(kMaskLinked) || AnyLayer(kMaskLinkedTable));
+    case kStateDpointLayer:
+        return Enabled(AnyLayer(kMaskDpoint));
+    case kStateHasEditTarget:
+        EditTarget();
+        return Enabled(static_cast<bool>(Pass().target));
+    case kStateLinkedLayer:
+        return Enabled(AnyLayer(kMaskLinked) || AnyLayer(kMaskLinkedTable));
     case kStateEditTargetBits:
         EditTarget();
-        return static_cast<std::uint16_t>(Enabled(Pass().targetState != 0) |
-                                          ((Pass().targetState & kEditTargetChecked) != 0 ? kItemChecked : 0));
-    case kStateUndo: UndoState(); return Enabled(Pass().undoKind != 0);
-    case kStateCut: return EditBit(EditMenuState::kCut);
-    case kStateCopy: return EditBit(EditMenuState::kCopy);
-    case kStatePaste: return EditBit(EditMenuState::kPaste);
-    case kStateClear: return EditBit(EditMenuState::kClear);
-    case kStateVisibleLayer: return Enabled(AnyLayer(kMaskVisible));
+        return static_cast<std::uint16_t>(
+            Enabled(Pass().targetState != 0) |
+            ((Pass().targetState & kEditTargetChecked) != 0 ? kItemChecked : 0));
+    case kStateUndo:
+        UndoState();
+        return Enabled(Pass().undoKind != 0);
+    case kStateCut:
+        return EditBit(EditMenuState::kCut);
+    case kStateCopy:
+        return EditBit(EditMenuState::kCopy);
+    case kStatePaste:
+        return EditBit(EditMenuState::kPaste);
+    case kStateClear:
+        return EditBit(EditMenuState::kClear);
+    case kStateVisibleLayer:
+        return Enabled(AnyLayer(kMaskVisible));
     case kStateSelection:
         return Enabled(db != nullptr && LyrCountByMask(*db, kMaskDrawable) > 0 &&
                        FlgCountBit(*db, kFlagKindAll, SelectionFlag) > 0);
-    case kStateLinkedOrDpoint: return Enabled(AnyLayer(kMaskLinked) || AnyLayer(kMaskDpoint));
-    case kStateRegionLayer: return Enabled(db != nullptr && LyrCountByMask(*db, kMaskRegion) > 0);
+    case kStateLinkedOrDpoint:
+        return Enabled(AnyLayer(kMaskLinked) || AnyLayer(kMaskDpoint));
+    case kStateRegionLayer:
+        return Enabled(db != nullptr && LyrCountByMask(*db, kMaskRegion) > 0);
     default:
         break;
     }
@@ -334,15 +351,21 @@ std::string ComputeText(std::uint8_t source, std::uint16_t command)
         UndoState();
         return MsgText(MessageNumber{static_cast<std::uint16_t>(kUndoTextBase + p.undoPart)}) +
                MessageOrEmpty(p.undoKind != 0 ? static_cast<std::uint16_t>(kUndoTextBase + p.undoKind) : 0);
-    case kTextCut: return EditText(command, EditState().cutText);
-    case kTextCopy: return EditText(command, EditState().copyText);
-    case kTextPaste: return EditText(command, EditState().pasteText);
-    case kTextClear: return EditText(command, EditState().clearText);
+    case kTextCut:
+        return EditText(command, EditState().cutText);
+    case kTextCopy:
+        return EditText(command, EditState().copyText);
+    case kTextPaste:
+        return EditText(command, EditState().pasteText);
+    case kTextClear:
+        return EditText(command, EditState().clearText);
     case kTextEditTarget:
         EditTarget();
         return MsgText(p.targetState < kEditTargetNewRecord ? kMsgEditTargetCommit : kMsgEditTargetCommitNew);
-    case kTextInfoWindow: return WindowToggleText(p.infoWindow, kMsgInfoWindowHide, kMsgInfoWindowShow);
-    case kTextToolbar: return WindowToggleText(p.toolbar, kMsgToolbarHide, kMsgToolbarShow);
+    case kTextInfoWindow:
+        return WindowToggleText(p.infoWindow, kMsgInfoWindowHide, kMsgInfoWindowShow);
+    case kTextToolbar:
+        return WindowToggleText(p.toolbar, kMsgToolbarHide, kMsgToolbarShow);
     default:
         break;
     }
@@ -358,30 +381,63 @@ void UpdateGroup(CommandTable& table, std::initializer_list<std::uint16_t> comma
         CmdUpdateItem(table, command);
 }
 
-/// Rebuilds the recently-used part of the File menu between Preferences and Exit: one separator
-/// without entries, else the entries between two separators.
+/// The items the recently-used part of the File menu should hold: one separator without entries,
+/// else the entries between two separators.
+std::vector<MenuItemRecord> RecentFileItems()
+{
+    std::vector<MenuItemRecord> items{MenuItemRecord{0, {}, MenuItemFlag::Separator, {}}};
+    const auto first = static_cast<std::uint16_t>(CommandId::FileRecent1);
+    if ((CmdItemState(first, false) & kItemEnabled) == 0)
+        return items;
+    for (int i = 0; i < kMruEntries; ++i) {
+        const auto command = static_cast<std::uint16_t>(first + i);
+        if ((CmdItemState(command, false) & kItemEnabled) == 0)
+            break;
+        items.push_back(MenuItemRecord{command, CmdItemText(command), MenuItemFlag::None, {}});
+    }
+    items.push_back(MenuItemRecord{0, {}, MenuItemFlag::Separator, {}});
+    return items;
+}
+
+/// True when the menu holds items of the same commands from `at` on (texts may differ).
+bool SameCommands(MenuHandle menu, int at, int end, const std::vector<MenuItemRecord>& items)
+{
+    if (end - at != static_cast<int>(items.size()))
+        return false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto item = MenuGetItem(menu, at + static_cast<int>(i));
+        if (!item || item->command != items[i].command)
+            return false;
+    }
+    return true;
+}
+
+/// Brings the recently-used part of the File menu, between Preferences and Exit, up to date and
+/// registers its commands. Items that stay are renamed in place rather than made again.
 void RebuildRecentFiles(CommandTable& table)
 {
     const auto prefs = MenuFindCommand(table.Bar(), static_cast<std::uint16_t>(CommandId::FilePreferences));
     const auto exit = MenuFindCommand(table.Bar(), static_cast<std::uint16_t>(CommandId::FileExit));
     if (!prefs || !exit || prefs.menu != exit.menu || exit.index <= prefs.index)
         return;
-    for (int i = exit.index - 1; i > prefs.index; --i)
-        MenuDeleteItem(prefs.menu, i);
-    int at = prefs.index + 1;
-    MenuInsertItem(prefs.menu, at++, MenuItemRecord{0, {}, MenuItemFlag::Separator, {}});
-    const auto first = static_cast<std::uint16_t>(CommandId::FileRecent1);
-    if ((CmdItemState(first, false) & kItemEnabled) == 0)
-        return;
-    for (int i = 0; i < kMruEntries; ++i) {
-        const auto command = static_cast<std::uint16_t>(first + i);
-        if ((CmdItemState(command, false) & kItemEnabled) == 0)
-            break;
-        MenuInsertItem(prefs.menu, at++, MenuItemRecord{command, CmdItemText(command), MenuItemFlag::None, {}});
-        CmdRegisterArg(table, command, nullptr, [](std::uint16_t n, std::uint16_t) { return CmdMruOpen(n); },
-                       static_cast<std::uint32_t>(i + 1));
+    const std::vector<MenuItemRecord> items = RecentFileItems();
+    if (SameCommands(prefs.menu, prefs.index + 1, exit.index, items)) {
+        for (const MenuItemRecord& item : items)
+            if (item.command != 0)
+                MenuSetItemText(prefs.menu, item.command, item.text);
+    } else {
+        for (int i = exit.index - 1; i > prefs.index; --i)
+            MenuDeleteItem(prefs.menu, i);
+        int at = prefs.index + 1;
+        for (const MenuItemRecord& item : items)
+            MenuInsertItem(prefs.menu, at++, item);
     }
-    MenuInsertItem(prefs.menu, at, MenuItemRecord{0, {}, MenuItemFlag::Separator, {}});
+    const auto first = static_cast<std::uint16_t>(CommandId::FileRecent1);
+    for (const MenuItemRecord& item : items)
+        if (item.command != 0)
+            CmdRegisterArg(
+                table, item.command, nullptr, [](std::uint16_t n, std::uint16_t) { return CmdMruOpen(n); },
+                static_cast<std::uint32_t>(item.command - first + 1));
 }
 
 } // namespace
@@ -476,7 +532,8 @@ void CmdSetToggleWindows(CommandTable& table, WindowHandle infoWindow, WindowHan
     Pass().infoWindow = infoWindow;
     Pass().toolbar = toolbar;
     if (infoWindow)
-        CmdRegisterId(table, static_cast<std::uint16_t>(CommandId::WindowInfo), CmdUpdateWindows, CmdToggleWindow);
+        CmdRegisterId(table, static_cast<std::uint16_t>(CommandId::WindowInfo), CmdUpdateWindows,
+                      CmdToggleWindow);
     if (toolbar)
         CmdRegisterId(table, static_cast<std::uint16_t>(CommandId::WindowToolbar), CmdUpdateWindows,
                       CmdToggleWindow);

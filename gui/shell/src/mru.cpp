@@ -6,11 +6,10 @@
 #include "shell/frame.h"
 #include "shell/prefs.h"
 
-#include <messages/shell.h>
-
 #include <array>
 #include <filesystem>
 #include <fmt/format.h>
+#include <messages/shell.h>
 
 namespace {
 
@@ -75,7 +74,8 @@ std::string CmdMruDisplayName(int index)
     if (entry.size() < kMruShortenFrom)
         return entry;
     const auto last = entry.rfind('/');
-    const auto secondLast = last == std::string::npos || last == 0 ? std::string::npos : entry.rfind('/', last - 1);
+    const auto secondLast =
+        last == std::string::npos || last == 0 ? std::string::npos : entry.rfind('/', last - 1);
     if (secondLast == std::string::npos || secondLast < kMruKeepHead)
         return entry;
     return entry.substr(0, kMruKeepHead) + "..." + entry.substr(secondLast);
@@ -88,8 +88,8 @@ int CmdMruOpen(int n)
         return 0;
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        MsgBox(AppFrame(), MsgFormat(MsgText(kMsgRecentFileMissing), path), MsgText(kMsgRecentFileMissingCaption),
-               MsgBoxStyle::IconExclamation);
+        MsgBox(AppFrame(), MsgFormat(MsgText(kMsgRecentFileMissing), path),
+               MsgText(kMsgRecentFileMissingCaption), MsgBoxStyle::IconExclamation);
         return 0;
     }
     if (!State().opener || !State().opener(path))

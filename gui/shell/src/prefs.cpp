@@ -23,12 +23,11 @@
 #include "tok/header.h"
 #include "workspace/dlgstate.h"
 
-#include <messages/shell.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <messages/shell.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -147,9 +146,10 @@ void ApplyDisplay(const PrefsRecord& record)
 
 void ApplySeparators(const PrefsRecord& record)
 {
-    StrSetSeparators(static_cast<std::uint16_t>(record.decimalSetting) |
-                         (static_cast<std::uint32_t>(static_cast<std::uint16_t>(record.thousandsSetting)) << 16),
-                     record.listSetting);
+    StrSetSeparators(
+        static_cast<std::uint16_t>(record.decimalSetting) |
+            (static_cast<std::uint32_t>(static_cast<std::uint16_t>(record.thousandsSetting)) << 16),
+        record.listSetting);
 }
 
 bool UnitsDiffer(const PrefsRecord& a, const PrefsRecord& b)
@@ -337,9 +337,8 @@ bool IniReadSettings(PrefsRecord& record)
 {
     IniDefaultSettings(record);
     const SupPath path = SupUserPath(IniSettingsFileName(), SupMode::Test);
-    if (!path.found ||
-        !WksReadDialogFile(path.path, TokKindMask(TokKind::Settings), MsgText(kMsgSettingsBlockName),
-                           kPrefsDialogId, &record)) {
+    if (!path.found || !WksReadDialogFile(path.path, TokKindMask(TokKind::Settings),
+                                          MsgText(kMsgSettingsBlockName), kPrefsDialogId, &record)) {
         IniDefaultSettings(record);
         return false;
     }

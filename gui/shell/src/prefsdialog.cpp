@@ -39,8 +39,8 @@ enum PrefsItem : std::uint16_t
 
 // The names of the unit choices, by measure code 1 to 8; they are keys of the settings file.
 constexpr std::array<const char*, kPrefsUnitChoices> kUnitControlNames{
-    "UnitDistance", "UnitProjDistance", "UnitPage",     "UnitHeight",
-    "UnitCoordinate", "UnitArea",       "UnitProjArea", "UnitPage2"};
+    "UnitDistance",   "UnitProjDistance", "UnitPage",     "UnitHeight",
+    "UnitCoordinate", "UnitArea",         "UnitProjArea", "UnitPage2"};
 
 DlgField UnitField(int i)
 {
@@ -71,10 +71,11 @@ DlgSchema PrefsSchema()
     c.push_back(Bound(kItemUserName, "UserName", T::Edit, DlgBind(&PrefsRecord::userName)));
     c.push_back(Bound(kItemDefaultMap, "DefaultMap", T::Edit, DlgBind(&PrefsRecord::defaultMap)));
     for (int i = 0; i < kPrefsUnitChoices; ++i)
-        c.push_back(Bound(static_cast<std::uint16_t>(kItemFirstUnit + i), kUnitControlNames[static_cast<std::size_t>(i)],
-                          T::Combo, UnitField(i)));
+        c.push_back(Bound(static_cast<std::uint16_t>(kItemFirstUnit + i),
+                          kUnitControlNames[static_cast<std::size_t>(i)], T::Combo, UnitField(i)));
     c.push_back(Bound(kItemCoordFormat, "CoordFormat", T::Combo, DlgBind(&PrefsRecord::coordFormat)));
-    c.push_back(Bound(kItemAutoMapDrawing, "AutoMapDrawing", T::Check, DlgBind(&PrefsRecord::autoMapDrawing)));
+    c.push_back(
+        Bound(kItemAutoMapDrawing, "AutoMapDrawing", T::Check, DlgBind(&PrefsRecord::autoMapDrawing)));
     c.push_back(Bound(kItemMapImage, "MapImage", T::Check, DlgBind(&PrefsRecord::mapImage)));
     c.push_back(Bound(kItemPanKeepsImage, "PanKeepsImage", T::Check, DlgBind(&PrefsRecord::panKeepsImage)));
     c.push_back(Bound(kItemNoThemeStats, "NoThemeStats", T::Check, DlgBind(&PrefsRecord::noThemeStats)));

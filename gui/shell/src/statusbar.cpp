@@ -18,11 +18,10 @@
 #include "sys/numtext.h"
 #include "sys/units.h"
 
-#include <messages/shell.h>
-
 #include <array>
 #include <cmath>
 #include <map>
+#include <messages/shell.h>
 
 namespace {
 
@@ -149,9 +148,9 @@ std::string WidthText()
 std::string SelectionText()
 {
     MapDatabase* db = DbCurrentDatabase();
-    const std::int32_t count =
-        db != nullptr ? FlgCountBit(*db, kFlagKindPointTable, SelectionFlag) + FlgCountBit(*db, kFlagKindGeo, SelectionFlag)
-                      : 0;
+    const std::int32_t count = db != nullptr ? FlgCountBit(*db, kFlagKindPointTable, SelectionFlag) +
+                                                   FlgCountBit(*db, kFlagKindGeo, SelectionFlag)
+                                             : 0;
     return MsgFormat(MsgText(kMsgPaneSelection), static_cast<long>(count));
 }
 
@@ -169,9 +168,12 @@ std::string Doubled(const std::string& text)
 CoordTextMode CoordMode()
 {
     switch (IniCurrent().coordFormat) {
-    case kCoordFormatDms: return CoordTextMode::Dms;
-    case kCoordFormatDegrees: return CoordTextMode::Decimal;
-    default: return CoordTextMode::MapUnits;
+    case kCoordFormatDms:
+        return CoordTextMode::Dms;
+    case kCoordFormatDegrees:
+        return CoordTextMode::Decimal;
+    default:
+        return CoordTextMode::MapUnits;
     }
 }
 
@@ -189,14 +191,21 @@ std::string CoordsText()
     }
     case StatPlace::Page: {
         const double unit = NonZero(UnitFactor(kUnitPage));
-        text = MsgFormat(MsgText(kMsgCoordsPage), Trim(StrFormatNumber(state.position.x / unit, kWidthFieldWidth, kWidthDecimals, 0)),
+        text = MsgFormat(MsgText(kMsgCoordsPage),
+                         Trim(StrFormatNumber(state.position.x / unit, kWidthFieldWidth, kWidthDecimals, 0)),
                          Trim(StrFormatNumber(state.position.y / unit, kWidthFieldWidth, kWidthDecimals, 0)),
                          UnitName(kUnitPage));
         break;
     }
-    case StatPlace::OffPage: text = MsgText(kMsgCoordsOffPage); break;
-    case StatPlace::Other: text = MsgText(kMsgCoordsOther); break;
-    case StatPlace::None: text = MsgText(kMsgCoordsNoneMap); break;
+    case StatPlace::OffPage:
+        text = MsgText(kMsgCoordsOffPage);
+        break;
+    case StatPlace::Other:
+        text = MsgText(kMsgCoordsOther);
+        break;
+    case StatPlace::None:
+        text = MsgText(kMsgCoordsNoneMap);
+        break;
     }
     text = PvExpandString(text);
     if (text.size() > kCoordTextMax)
@@ -310,9 +319,9 @@ FilterResult PaneFilter(EventRecord& event)
 bool RefreshesSelection(EventCode code)
 {
     static constexpr AppEvent kEvents[] = {
-        AppEvent::FeatureSelected, AppEvent::RecordDeleted, AppEvent::RecordAdded,
+        AppEvent::FeatureSelected,        AppEvent::RecordDeleted,           AppEvent::RecordAdded,
         AppEvent::SelectionOfListChanged, AppEvent::SelectionOfLayerChanged, AppEvent::RecordsDeleted,
-        AppEvent::RecordsRestored, AppEvent::LayerSetChanged};
+        AppEvent::RecordsRestored,        AppEvent::LayerSetChanged};
     for (const AppEvent e : kEvents)
         if (EvtCode(e) == code)
             return true;
@@ -370,7 +379,8 @@ WindowHandle StatCreate(WindowHandle parent)
     WindowClass barClass;
     barClass.filter = BarFilter;
     barClass.background = kFace;
-    state.bar = WindowCreate(parent, barClass, WindowPlacement{{0, 0, 0, state.height}, true, WindowDock::Bottom});
+    state.bar =
+        WindowCreate(parent, barClass, WindowPlacement{{0, 0, 0, state.height}, true, WindowDock::Bottom});
     if (!state.bar || !EvtRegister(state.bar)) {
         if (state.bar)
             WindowDestroy(state.bar);
@@ -382,7 +392,8 @@ WindowHandle StatCreate(WindowHandle parent)
         paneClass.filter = row.id == kPaneRedraw ? EventFilter(RedrawButtonFilter) : EventFilter(PaneFilter);
         paneClass.userWord = row.id;
         paneClass.background = kFace;
-        const WindowHandle window = WindowCreate(state.bar, paneClass, WindowPlacement{{0, 0, 1, state.height}, true});
+        const WindowHandle window =
+            WindowCreate(state.bar, paneClass, WindowPlacement{{0, 0, 1, state.height}, true});
         if (row.id == kPaneRedraw)
             EventInstallFilter(window, PaneFilter);
         state.panes[row.id] = Pane{window, {}};
@@ -414,9 +425,14 @@ void StatRefreshPane(std::uint16_t pane, bool noExtent)
         SetPaneText(kPaneScale, ScaleText(noExtent));
         SetPaneText(kPaneWidth, WidthText());
         break;
-    case kPaneSelection: SetPaneText(kPaneSelection, SelectionText()); break;
-    case kPaneCoords: SetPaneText(kPaneCoords, CoordsText()); break;
-    default: break;
+    case kPaneSelection:
+        SetPaneText(kPaneSelection, SelectionText());
+        break;
+    case kPaneCoords:
+        SetPaneText(kPaneCoords, CoordsText());
+        break;
+    default:
+        break;
     }
 }
 

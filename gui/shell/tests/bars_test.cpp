@@ -70,8 +70,8 @@ TEST_F(BarsTest, PanesFollowTheLayoutTableForTheDisplayWidthAndTheLastReachesThe
         std::uint16_t pane;
         PaneSpan span;
     } cases[] = {
-        {800, kPaneWidth, {185, 310}},   {1024, kPaneWidth, {290, 480}}, {800, kPaneRedraw, {0, 50}},
-        {800, kPaneCoords, {405, 800}},  {1024, kPaneCoords, {670, 1024}},
+        {800, kPaneWidth, {185, 310}},  {1024, kPaneWidth, {290, 480}},   {800, kPaneRedraw, {0, 50}},
+        {800, kPaneCoords, {405, 800}}, {1024, kPaneCoords, {670, 1024}},
     };
     for (const auto& c : cases) {
         const PaneSpan span = StatPaneSpan(c.pane, c.width, 16);
@@ -87,7 +87,8 @@ TEST_F(BarsTest, TheRedrawWordSuspendsAndResumes)
     const struct
     {
         std::uint16_t first, second, word;
-    } cases[] = {{0x4000, 0x2000, 0x0000}, {0x5FFF, 0x3FFF, 0x1FFF}, {0x8000, 0, 0}, {0x0001, 0x4000, 0x4001}};
+    } cases[] = {
+        {0x4000, 0x2000, 0x0000}, {0x5FFF, 0x3FFF, 0x1FFF}, {0x8000, 0, 0}, {0x0001, 0x4000, 0x4001}};
     for (const auto& c : cases) {
         StatSetRedrawFlags(0);
         StatSetRedrawFlags(c.first);

@@ -7,10 +7,9 @@
 #include "shell_fixture.h"
 #include "sys/undo.h"
 
-#include <resources/commands.h>
-
 #include <algorithm>
 #include <fstream>
+#include <resources/commands.h>
 
 namespace {
 
@@ -95,13 +94,25 @@ TEST_F(CommandsTest, RegisteringEnablesTheItemAndRegisteringAgainReplacesTheEntr
 TEST_F(CommandsTest, EachCallKindGetsWhatItAsksFor)
 {
     std::string calls;
-    CmdRegisterEvent(*table, 1146, nullptr, [&](EventRecord& e) { calls += "event " + std::to_string(e.p1) + ";"; return 0; });
-    CmdRegisterId(*table, 1147, nullptr, [&](std::uint16_t id) { calls += "id " + std::to_string(id) + ";"; return 0; });
-    CmdRegisterArg(*table, 1148, nullptr, [&](std::uint16_t lo, std::uint16_t hi) {
-        calls += "arg " + std::to_string(lo) + " " + std::to_string(hi) + ";";
+    CmdRegisterEvent(*table, 1146, nullptr, [&](EventRecord& e) {
+        calls += "event " + std::to_string(e.p1) + ";";
         return 0;
-    }, 0x00020007);
-    CmdRegisterPlain(*table, 1151, nullptr, [&] { calls += "plain;"; return 0; });
+    });
+    CmdRegisterId(*table, 1147, nullptr, [&](std::uint16_t id) {
+        calls += "id " + std::to_string(id) + ";";
+        return 0;
+    });
+    CmdRegisterArg(
+        *table, 1148, nullptr,
+        [&](std::uint16_t lo, std::uint16_t hi) {
+            calls += "arg " + std::to_string(lo) + " " + std::to_string(hi) + ";";
+            return 0;
+        },
+        0x00020007);
+    CmdRegisterPlain(*table, 1151, nullptr, [&] {
+        calls += "plain;";
+        return 0;
+    });
     for (const std::uint16_t id : {1146, 1147, 1148, 1151})
         Choose(id);
     EXPECT_EQ(calls, "event 1146;id 1147;arg 7 2;plain;");
@@ -164,7 +175,10 @@ TEST_F(CommandsTest, TheFileMenuShowsRecentFilesBetweenTwoSeparatorsAndOneSepara
     CmdMruAdd("/nowhere/gone.prj");
     CmdMruAdd(existing);
     std::string opened;
-    CmdMruSetOpener([&](const std::string& path) { opened = path; return true; });
+    CmdMruSetOpener([&](const std::string& path) {
+        opened = path;
+        return true;
+    });
     Open(exit);
     items = Items(exit);
     at = std::find(items.begin(), items.end(), prefs);
@@ -193,7 +207,10 @@ TEST_F(CommandsTest, TheUndoItemNamesThePendingActionAndKeepsItsShortcut)
     int handled = 0;
     UndoEntry entry;
     entry.kind = UndoKind::SelectionChange;
-    entry.handler = [&](UndoEntry&) -> std::int16_t { ++handled; return 0; };
+    entry.handler = [&](UndoEntry&) -> std::int16_t {
+        ++handled;
+        return 0;
+    };
     ASSERT_EQ(UndoPush(std::move(entry)), 0);
     Open(undo);
     EXPECT_TRUE(MenuIsItemEnabled(bar, undo));

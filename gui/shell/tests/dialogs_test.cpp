@@ -65,11 +65,11 @@ protected:
 TEST_F(RunnerTest, AScriptRunSkipsTheDialogAndRunsBothPhasesAndTheWorkerOnTheSharedSettings)
 {
     int worked = 0;
-    const auto result = DlgRunWithSettings({}, 1305, sizeof(Settings), {}, DlgFlags::None, Hook(0),
-                                           [&](void* settings) {
-                                               worked = static_cast<Settings*>(settings)->value;
-                                               return kRunCancelled;
-                                           });
+    const auto result =
+        DlgRunWithSettings({}, 1305, sizeof(Settings), {}, DlgFlags::None, Hook(0), [&](void* settings) {
+            worked = static_cast<Settings*>(settings)->value;
+            return kRunCancelled;
+        });
     EXPECT_EQ(phases, "1s(-1) 2s(0) 3s(-32767) ");
     EXPECT_EQ(worked, 2);
     EXPECT_EQ(result, -32767); // the cancel, sign-extended from 16 bits
@@ -82,13 +82,19 @@ TEST_F(RunnerTest, AStopInPhaseOneStillEndsWithPhaseThreeAndRunsNoWorker)
 {
     bool worked = false;
     EXPECT_EQ(DlgRunWithSettings({}, 1903, sizeof(Settings), {}, DlgFlags::None, Hook(-1),
-                                 [&](void*) { worked = true; return RunResult{0}; }),
+                                 [&](void*) {
+                                     worked = true;
+                                     return RunResult{0};
+                                 }),
               -1);
     EXPECT_EQ(phases, "1s(-1) 3s(-1) ");
     EXPECT_FALSE(worked);
     // Without a hook a skipped dialog ends with -1 too.
     EXPECT_EQ(DlgRunWithSettings({}, 1903, sizeof(Settings), {}, DlgFlags::None, {},
-                                 [&](void*) { worked = true; return RunResult{0}; }),
+                                 [&](void*) {
+                                     worked = true;
+                                     return RunResult{0};
+                                 }),
               -1);
     EXPECT_FALSE(worked);
 }
@@ -136,7 +142,8 @@ TEST_F(CoordSysTest, AHeaderOnlyGivesTheThreeHeadings)
 
 TEST_F(CoordSysTest, TheMapsOwnSystemsComeFirstThenTheUtmZonesThenTheRest)
 {
-    const auto entries = CsysReadList(Dictionary({{"utm18", 0}, {"LAMBERT", 0}, {"UTM17", 0}, {"LL", 1}, {"albers", 0}}));
+    const auto entries =
+        CsysReadList(Dictionary({{"utm18", 0}, {"LAMBERT", 0}, {"UTM17", 0}, {"LL", 1}, {"albers", 0}}));
     ASSERT_TRUE(entries);
     EXPECT_EQ(Names(*entries), (std::vector<std::string>{"LL", "Map System", "UTM Zones", "UTM17", "albers",
                                                          "LAMBERT", "Other Syste", "utm18"}));

@@ -40,8 +40,8 @@ TEST_F(MruTest, LongEntriesShowTheirStartAndTheirLastFolderWithTheName)
         std::string path;
         std::string shown;
     } cases[] = {
-        {"/home/ann/maps/usa/states.prj", "/home/ann/maps/usa/states.prj"},   // 29 characters
-        {"/home/anna/maps/usa/states.prj", "/ho.../usa/states.prj"},          // 30
+        {"/home/ann/maps/usa/states.prj", "/home/ann/maps/usa/states.prj"}, // 29 characters
+        {"/home/anna/maps/usa/states.prj", "/ho.../usa/states.prj"},        // 30
         {"/home/anna/maps with blanks/usa/s.prj", "/ho.../usa/s.prj"},
     };
     for (const auto& c : cases) {

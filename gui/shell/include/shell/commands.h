@@ -78,11 +78,13 @@ private:
 
 /// The four ways of registering a command; each enables the command's menu item and returns
 /// whether the item exists.
-bool CmdRegisterEvent(CommandTable& table, std::uint16_t command, CmdUpdateFn update, CmdEventHandler handler);
+bool CmdRegisterEvent(CommandTable& table, std::uint16_t command, CmdUpdateFn update,
+                      CmdEventHandler handler);
 bool CmdRegisterId(CommandTable& table, std::uint16_t command, CmdUpdateFn update, CmdIdHandler handler);
 bool CmdRegisterArg(CommandTable& table, std::uint16_t command, CmdUpdateFn update, CmdArgHandler handler,
                     std::uint32_t argument);
-bool CmdRegisterPlain(CommandTable& table, std::uint16_t command, CmdUpdateFn update, CmdPlainHandler handler);
+bool CmdRegisterPlain(CommandTable& table, std::uint16_t command, CmdUpdateFn update,
+                      CmdPlainHandler handler);
 
 /// Makes the program's command table for the frame's menu bar: loads the recently-used files and
 /// registers the commands whose routines exist, menu by menu. Returns the table (null when there
@@ -110,8 +112,9 @@ void CmdSetScriptMenuTest(std::function<bool()> test);
 void CmdSetDispatch(bool on);
 bool CmdDispatchOn();
 
-/// Puts the menu filter on every popup menu of the table's menu bar, through all levels, and a
-/// filter on the frame that refreshes the menu states when the program's data changes.
+/// Puts the menu filter on every popup menu of the program table's menu bar, through all levels,
+/// and a filter on the frame that refreshes the menu states when the program's data changes. The
+/// filters do nothing once the table is destroyed. Other tables get no filters.
 void CmdAttachMenuFilters(CommandTable& table);
 
 /// Runs every group's update function once, so that every item shows its current state.

@@ -25,7 +25,8 @@ enum class DlgHookPhase : std::int16_t
 
 /// The hook of a run: gets the settings, whether the dialog is skipped, the current result and the
 /// phase, and returns the new result; -1 in phase 1 or 2 ends the run (phase 3 still follows).
-using DlgSettingsHook = std::function<std::int16_t(void* settings, bool skipped, std::int16_t result, DlgHookPhase phase)>;
+using DlgSettingsHook =
+    std::function<std::int16_t(void* settings, bool skipped, std::int16_t result, DlgHookPhase phase)>;
 /// The worker of a run, under the progress dialog.
 using DlgSettingsWorker = std::function<RunResult(void* settings)>;
 

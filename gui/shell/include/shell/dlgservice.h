@@ -59,7 +59,8 @@ inline constexpr std::uint16_t kExprClassNumber = 8;
 
 /// Checks a typed expression against a layer and the allowed result classes; on failure `error`
 /// gets the text to show. A blank expression fails without looking at the layer.
-bool DlgCheckExpression(LayerId layer, std::uint16_t classes, std::string_view expression, std::string& error);
+bool DlgCheckExpression(LayerId layer, std::uint16_t classes, std::string_view expression,
+                        std::string& error);
 
 /// File selection bits of DlgFillFileList besides the file mask.
 inline constexpr std::uint32_t kFileListFullPath = 0x2000;

@@ -42,31 +42,31 @@ inline constexpr std::int16_t kButtonSetLarge = 2;
 
 struct PrefsRecord
 {
-    char workingDir[kPrefsPathSize];  // where the file dialogs open
-    char swapList[kPrefsPathSize];    // the swap directory list, ';'-separated
+    char workingDir[kPrefsPathSize]; // where the file dialogs open
+    char swapList[kPrefsPathSize];   // the swap directory list, ';'-separated
     char userName[kPrefsUserNameMax + 1];
-    char defaultMap[kPrefsPathSize];  // the map opened when no project is named
+    char defaultMap[kPrefsPathSize];             // the map opened when no project is named
     std::int16_t unitChoices[kPrefsUnitChoices]; // per measure code 1-8: the unit's index in its kind
-    std::int16_t coordFormat;         // kCoordFormatDms, kCoordFormatDegrees, else plain numbers
-    std::int16_t decimalSetting;      // kSeparatorPoint or kSeparatorComma
-    std::int16_t thousandsSetting;    // kSeparatorPoint or kSeparatorComma
-    std::int16_t listSetting;         // kSeparatorSemicolon or kSeparatorComma
-    std::int16_t beepsOff;            // 1: only the most important beeps sound
+    std::int16_t coordFormat;                    // kCoordFormatDms, kCoordFormatDegrees, else plain numbers
+    std::int16_t decimalSetting;                 // kSeparatorPoint or kSeparatorComma
+    std::int16_t thousandsSetting;               // kSeparatorPoint or kSeparatorComma
+    std::int16_t listSetting;                    // kSeparatorSemicolon or kSeparatorComma
+    std::int16_t beepsOff;                       // 1: only the most important beeps sound
     // What the map display reads (MapDisplayPrefs).
-    std::int16_t autoMapDrawing;      // 1: the map is drawn on every repaint; a change redraws the map
-    std::int16_t mapImage;            // 1: the map is kept in an off-screen image; a change redraws the page
-    std::int16_t pickTolerance;       // thousandths of an inch around a click; 0 keeps the one in effect
-    std::int16_t markerSize;          // thousandths of an inch: the tools' markers
-    std::int16_t labelMinSize;        // points: smaller labels are not drawn (0: no lower limit)
-    std::int16_t labelMaxSize;        // points: larger labels are not drawn (0: no upper limit)
-    double zoomFactor;                // the zoom tools' factor
-    std::int16_t panKeepsImage;       // 1: a pan shifts the map image instead of redrawing it
-    std::int16_t wholeSheet;          // printing: the whole sheet is the page
-    std::int16_t noThemeStats;        // 1: drawing never computes theme statistics
+    std::int16_t autoMapDrawing; // 1: the map is drawn on every repaint; a change redraws the map
+    std::int16_t mapImage;       // 1: the map is kept in an off-screen image; a change redraws the page
+    std::int16_t pickTolerance;  // thousandths of an inch around a click; 0 keeps the one in effect
+    std::int16_t markerSize;     // thousandths of an inch: the tools' markers
+    std::int16_t labelMinSize;   // points: smaller labels are not drawn (0: no lower limit)
+    std::int16_t labelMaxSize;   // points: larger labels are not drawn (0: no upper limit)
+    double zoomFactor;           // the zoom tools' factor
+    std::int16_t panKeepsImage;  // 1: a pan shifts the map image instead of redrawing it
+    std::int16_t wholeSheet;     // printing: the whole sheet is the page
+    std::int16_t noThemeStats;   // 1: drawing never computes theme statistics
     // What the shell's windows read.
-    std::int16_t pageFit;             // 1: the page's map frame follows the page window's size
-    std::int16_t buttonBar;           // 1: the button bar is shown
-    std::int16_t buttonSet;           // the button bar's picture set, kButtonSetSmall to kButtonSetLarge
+    std::int16_t pageFit;   // 1: the page's map frame follows the page window's size
+    std::int16_t buttonBar; // 1: the button bar is shown
+    std::int16_t buttonSet; // the button bar's picture set, kButtonSetSmall to kButtonSetLarge
 };
 
 /// The record in effect (read only; IniApplySettings changes it).

@@ -45,9 +45,9 @@ void StatRefreshPane(std::uint16_t pane, bool noExtent = false);
 /// Where the pointer is, for the position pane.
 enum class StatPlace
 {
-    None,  // no position (the pointer is outside the page)
-    Map,   // on the map: a point in map coordinates
-    Page,  // on the virtual page: a point in page units
+    None, // no position (the pointer is outside the page)
+    Map,  // on the map: a point in map coordinates
+    Page, // on the virtual page: a point in page units
     OffPage,
     Other, // on another element
 };
