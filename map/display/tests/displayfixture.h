@@ -10,12 +10,12 @@
 #include "display/page.h"
 #include "display/scalebar.h"
 #include "geometry/coordsys.h"
-#include "lyrnew/layer.h"
-#include "lyrnew/props.h"
 #include "graf/connect.h"
 #include "graf/startup.h"
 #include "graf/styles.h"
 #include "graf/transform.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/props.h"
 #include "platform/dc.h"
 #include "platform/msgbox.h"
 #include "qel/error.h"
@@ -24,10 +24,10 @@
 
 #include <QImage>
 #include <filesystem>
-#include <memory>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 inline constexpr std::int32_t kPagePerPixel = 10;
@@ -81,7 +81,8 @@ protected:
         std::vector<LayerId> layers;
         for (const char* name : names) {
             for (const char* ext : {".zgx", ".zgr", ".zgi", ".dbf"})
-                fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/") + name + ext, dir_ / (std::string(name) + ext));
+                fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/") + name + ext,
+                              dir_ / (std::string(name) + ext));
             const FileHandle file = DbOpenFile(*db_, (dir_ / (std::string(name) + ".zgx")).string(), 1);
             EXPECT_TRUE(file.Valid()) << name << " " << ErrCodeFull().value;
             layers.push_back(LyrFileLayer(*db_, file.value));
