@@ -4,6 +4,7 @@
 #include "db/database.h"
 #include "db/walk.h"
 #include "display/thmstats.h"
+#include "featurewalk.h"
 #include "messages/themes.h"
 #include "qel/message.h"
 #include "sys/progress.h"
@@ -217,11 +218,11 @@ int CountTexts(LayerId layer, const std::string& field, int n, std::span<RangeRe
     ClearCounts(ranges, n);
     ProgSetText(MsgText(kMsgThemeTextProgress), stats.total);
     std::int32_t missing = 0, outside = 0, valid = 0, seen = 0;
-    RecordIterator it;
-    const LayerId layers[] = {layer};
     std::string text;
-    FeatureHandle h = DbWalkByIndex(*db, IndexId{0}, layers, kNoRecordSet, it);
-    for (; h.Valid() && valid < stats.total; h = DbNextRecord(*db, it)) {
+    constexpr int kEnough = 1;
+    const int result = ThmWalkLayer(*db, layer, [&](FeatureHandle h) {
+        if (valid >= stats.total)
+            return kEnough;
         if (DbEvalRecord(*db, h, field, kExprQuiet, text, kValueBuffer) != ExprType::Character)
             return -1;
         const std::string_view value = Trimmed(text);
@@ -239,8 +240,9 @@ int CountTexts(LayerId layer, const std::string& field, int n, std::span<RangeRe
         }
         if (++seen % kThmProgressStep == 0 && ProgUpdate(seen))
             return -1;
-    }
-    if (!h.Valid() && h.value != kWalkEnd)
+        return 0;
+    });
+    if (result != 0 && result != kEnough)
         return -1;
     StoreShares(ranges, n, stats.total);
     stats.missing = missing;

@@ -5,6 +5,7 @@
 #include "db/database.h"
 #include "db/walk.h"
 #include "display/ranges.h"
+#include "featurewalk.h"
 #include "lyrnew/props.h"
 #include "messages/themes.h"
 #include "qel/error.h"
@@ -78,12 +79,12 @@ void TakeValue(double v, PassTotals& t, std::vector<double>& values)
 int WalkValues(MapDatabase& db, LayerId layer, const std::string& field, std::int32_t limit, PassTotals& t,
                std::vector<double>& values)
 {
-    RecordIterator it;
-    const LayerId layers[] = {layer};
     std::string bytes;
     std::int32_t seen = 0;
-    FeatureHandle h = DbWalkByIndex(db, IndexId{0}, layers, kNoRecordSet, it);
-    for (; h.Valid() && t.valid < limit; h = DbNextRecord(db, it)) {
+    constexpr int kEnough = 1;
+    const int result = ThmWalkLayer(db, layer, [&](FeatureHandle h) {
+        if (t.valid >= limit)
+            return kEnough;
         const ExprType type = DbEvalRecord(db, h, field, kExprQuiet, bytes, kValueBuffer);
         if (type != ExprType::Number || bytes.size() != sizeof(double))
             return -1;
@@ -95,10 +96,9 @@ int WalkValues(MapDatabase& db, LayerId layer, const std::string& field, std::in
             TakeValue(v, t, values);
         if (++seen % kThmProgressStep == 0 && ProgUpdate(seen))
             return -1;
-    }
-    if (h.Valid())
-        return 0; // as many values as the layer has records
-    return h.value == kWalkEnd ? 0 : -1;
+        return 0;
+    });
+    return (result == 0 || result == kEnough) ? 0 : -1;
 }
 
 void StoreTotals(ThemeStats& s, const PassTotals& t)
