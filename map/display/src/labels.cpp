@@ -12,6 +12,7 @@
 #include "db/values.h"
 #include "db/walk.h"
 #include "display/prefs.h"
+#include "featurewalk.h"
 #include "geometry/coordsys.h"
 #include "geometry/mapgeom.h"
 #include "geometry/measures.h"
@@ -462,17 +463,12 @@ int LblPutSettings(MapDatabase& db, LayerId layer, std::uint16_t mask, const Lab
 
 int LblWalkArea(MapDatabase& db, LayerId layer, const MapRect& area, const LblFeatureVisit& visit)
 {
-    RecordIterator it;
-    const LayerId layers[] = {layer};
-    FeatureHandle h = DbWalkByIndex(db, IndexId{0}, layers, kNoRecordSet, it);
-    for (; h.Valid(); h = DbNextRecord(db, it)) {
+    return ThmWalkLayer(db, layer, [&](FeatureHandle h) {
         MapRect bounds{};
         if (!ReadProperty(db, h, kPropertyBounds, bounds) || !Overlaps(bounds, area))
-            continue;
-        if (const int r = visit(h); r != 0)
-            return r;
-    }
-    return h.value == kWalkEnd ? 0 : -1;
+            return 0;
+        return visit(h);
+    });
 }
 
 int LblText(MapDatabase& db, LayerId layer, const LabelSettings& settings, FeatureHandle feature,
