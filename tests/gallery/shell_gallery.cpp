@@ -13,6 +13,7 @@
 #include "shell/buttonbar.h"
 #include "shell/commands.h"
 #include "shell/frame.h"
+#include "shell/pagewindow.h"
 #include "shell/prefs.h"
 #include "shell/statusbar.h"
 #include "sys/support.h"
@@ -47,7 +48,8 @@ int main(int argc, char** argv)
     WksStart();
     ClrRegisterDialogs();
     IniRegisterDialogs();
-    const WindowHandle frame = AppCreateFrame(0);
+    AppCreateFrameWindow(0, 0);
+    const WindowHandle frame = AppFrame();
     AppCreatePageWindow();
     CommandTable* table = CmdCreateTable();
     CmdAttachMenuFilters(*table);

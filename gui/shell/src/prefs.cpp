@@ -8,6 +8,7 @@
 #include "platform/dlgdirs.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "platform/sysdir.h"
 #include "platform/text.h"
 #include "prefs_internal.h"
 #include "qel/key.h"
@@ -25,11 +26,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <messages/shell.h>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -38,7 +36,6 @@ constexpr const char* kProfilePlaceholder = "HBV";
 constexpr const char* kUnknownUser = "UNKNOWN";
 constexpr const char* kInitialDefaultMap = "DEFAULT.MAP";
 constexpr const char* kPristineSettings = "SETTINGS.ORG";
-constexpr const char* kSharedFileName = "kvo.ini";
 
 // Usable display settings: what a first start shows.
 constexpr std::int16_t kShippedLabelMin = 4;
@@ -79,28 +76,6 @@ std::string Trimmed(std::string_view text)
         return {};
     const auto last = text.find_last_not_of(' ');
     return std::string(text.substr(first, last - first + 1));
-}
-
-/// The login name of the user who runs the program; empty when none can be had.
-std::string LoginName()
-{
-    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_name != nullptr)
-        return entry->pw_name;
-    if (const char* name = std::getenv("USER"); name != nullptr)
-        return name;
-    return {};
-}
-
-std::string DefaultSharedFile()
-{
-    std::string base;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/')
-        base = config;
-    else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
-        base = std::string(home) + "/.config";
-    else
-        return kSharedFileName;
-    return base + "/tavor/" + kSharedFileName;
 }
 
 void Broadcast(AppEvent event)
@@ -260,7 +235,7 @@ bool IniGetSettings(PrefsRecord& record)
 const std::string& IniSharedFile()
 {
     if (State().sharedFile.empty())
-        State().sharedFile = DefaultSharedFile();
+        State().sharedFile = PlatformSharedIniPath();
     return State().sharedFile;
 }
 
@@ -290,7 +265,7 @@ void IniReadCommonKeys()
     std::uint64_t freeBytes = 0;
     if (!list.empty())
         SwapDirSet(list, freeBytes, false);
-    IniSetUserName(user.empty() ? LoginName() : user);
+    IniSetUserName(user.empty() ? PlatformLoginName() : user);
     if (list.empty() || user.empty())
         IniWriteCommonKeys();
 }
@@ -372,7 +347,7 @@ bool IniLoadPreferences()
     const bool read = IniReadSettings(record);
     const bool unknownUser = State().userName == kUnknownUser;
     if (unknownUser) {
-        IniSetUserName(LoginName());
+        IniSetUserName(PlatformLoginName());
         CopyText(record.userName, State().userName);
         IniWriteCommonKeys();
     }

@@ -12,6 +12,7 @@
 #include "platform/window.h"
 #include "qel/message.h"
 #include "shell/frame.h"
+#include "shell/pagewindow.h"
 #include "shell/prefs.h"
 #include "sys/abortflags.h"
 #include "sys/events.h"

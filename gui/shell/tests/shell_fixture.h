@@ -13,6 +13,7 @@
 #include "qel/key.h"
 #include "qel/message.h"
 #include "shell/frame.h"
+#include "shell/pagewindow.h"
 #include "shell/prefs.h"
 #include "sys/support.h"
 #include "sys/units.h"
@@ -54,7 +55,8 @@ protected:
         UnitReset();
         ASSERT_TRUE(WksReadConfigFile(kSystemDir + "/mero.cfg"));
         WksStart();
-        frame = AppCreateFrame(0);
+        ASSERT_TRUE(AppCreateFrameWindow(0, 0));
+        frame = AppFrame();
         ASSERT_TRUE(frame);
     }
 

@@ -91,8 +91,7 @@ void IniApplySettings(const PrefsRecord& record);
 /// and default map into the current one. True when one of them differed.
 bool IniGetSettings(PrefsRecord& record);
 
-/// The shared INI file (kvo.ini). Start-up names it once; until then it is "kvo.ini" in the
-/// user's configuration directory ($XDG_CONFIG_HOME/tavor, else ~/.config/tavor).
+/// The shared INI file (kvo.ini): PlatformSharedIniPath unless another was named (tests).
 const std::string& IniSharedFile();
 void IniSetSharedFile(std::string path);
 
