@@ -19,8 +19,9 @@ constexpr ErrorCode kErrReplaceFailed{45266};
 /// How far a replacement got, so that a failure undoes exactly what was done.
 struct ReplaceSteps
 {
-    bool originalMoved = false; // the original family lies under the backup name
-    bool copyMoved = false;     // the copy's family lies at the original's path
+    bool originalClosed = false; // the copy closed, so the original was closed next
+    bool originalMoved = false;  // the original family lies under the backup name
+    bool copyMoved = false;      // the copy's family lies at the original's path
 };
 
 /// Puts the families back: the copy out of the original's path first, since a rename never
@@ -65,6 +66,7 @@ DbResult SdbReplaceFile(MapDatabase& db, FileHandle original, FileHandle replace
 
     ReplaceSteps steps;
     bool ok = !DbFailed(DbCloseFile(db, replacement, 0));
+    steps.originalClosed = ok;
     ok = ok && !DbFailed(DbCloseKeepSlot(db, original, kCloseWriteSettings));
     ok = ok && !DbFailed(DbRenameFiles(db, originalPath, backup));
     steps.originalMoved = ok;
@@ -77,7 +79,10 @@ DbResult SdbReplaceFile(MapDatabase& db, FileHandle original, FileHandle replace
             DbDeleteFiles(db, backup);
     } else {
         ErrSet(kErrReplaceFailed, originalPath, ErrArgKind::FileName);
-        DbCloseFile(db, original, 0); // also releases a slot that was kept for the reopen
+        // A copy that could not be closed (its last writes refused) never touched the original,
+        // which stays open as it was.
+        if (steps.originalClosed)
+            DbCloseFile(db, original, 0); // also releases a slot that was kept for the reopen
         if (DbIsFileOpen(db, replacement))
             DbCloseFile(db, replacement, 0);
         RestoreFamilies(db, steps, originalPath, copyPath, backup);
