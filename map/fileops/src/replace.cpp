@@ -3,6 +3,7 @@
 
 #include "db/database.h"
 #include "db/files.h"
+#include "fileops/copyparts.h"
 #include "lyrnew/current.h"
 #include "qel/error.h"
 #include "sys/path.h"
@@ -72,6 +73,8 @@ DbResult SdbReplaceFile(MapDatabase& db, FileHandle original, FileHandle replace
     steps.originalMoved = ok;
     ok = ok && !DbFailed(DbRenameFiles(db, copyPath, originalPath));
     steps.copyMoved = ok;
+    if ((options & kReplaceCarryMemo) != 0)
+        ok = ok && !DbFailed(SdbCopyMemoFile(db, backup, originalPath));
     ok = ok && DbReopenInSlot(db, originalPath, access, original) == original;
 
     if (ok) {

@@ -7,6 +7,7 @@
 // agrees; until the replacement every failure and Cancel leave the original open and unchanged.
 #include "tablerewrite.h"
 
+#include "adl/error.h"
 #include "db/database.h"
 #include "db/fileattr.h"
 #include "db/files.h"
@@ -16,6 +17,7 @@
 #include "dbf/navigate.h"
 #include "dbf/open.h"
 #include "dbf/sidefile.h"
+#include "fileops/copyparts.h"
 #include "fileops/replace.h"
 #include "fileops/restructure.h"
 #include "lyrnew/handle.h"
@@ -199,10 +201,23 @@ DbResult RestoreExtraIndexes(MapDatabase& db, FileHandle file,
     return DbResult::Ok;
 }
 
+/// True when the table has a memo column, whose blocks its copied records name.
+bool HasMemo(const FileSlot& slot)
+{
+    const TableSlot* table = DbfTableSlot(Table(slot));
+    if (!table)
+        return false;
+    for (const ExtFieldDesc& d : table->fields)
+        if (d.kind == DbfKind::kMemo)
+            return true;
+    return false;
+}
+
 DbResult EndInPlace(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle structure)
 {
     const auto extras = ExtraIndexes(SlotOf(db, file));
-    if (DbFailed(SdbReplaceFile(db, file, copy, kReplaceDeleteBackup)))
+    const int memo = HasMemo(SlotOf(db, file)) ? kReplaceCarryMemo : 0;
+    if (DbFailed(SdbReplaceFile(db, file, copy, kReplaceDeleteBackup | memo)))
         return DbResult::Failed;
     if (DbSetFileProp(db, file, FileAttribute::MarkIndexesMissing, kAllIndexClasses) < 0 ||
         DbFailed(ApplyTableRoles(db, file, structure, true)) ||
@@ -215,9 +230,10 @@ DbResult EndInPlace(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle
 
 /// Leaves the copy closed beside the original with its roles written: a linked table's copy is a
 /// plain table, since it is not linked to the original's layer.
-DbResult EndAsCopy(MapDatabase& db, FileHandle copy, TbsHandle structure)
+DbResult EndAsCopy(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle structure)
 {
     FileSlot& slot = SlotOf(db, copy);
+    const bool memo = HasMemo(SlotOf(db, file));
     TbsValue kind;
     TbsGetProperty(structure, {}, TbsCode::LinkKind, kind);
     if (kind.number == static_cast<std::int32_t>(FileSubkind::LinkedTable))
@@ -229,7 +245,10 @@ DbResult EndAsCopy(MapDatabase& db, FileHandle copy, TbsHandle structure)
         return DbResult::Failed;
     if (DbfWriteFileAttr(Table(slot), &slot) != 0)
         return DbResult::Failed;
-    return DbCloseFile(db, copy, 0);
+    const std::string path = slot.path;
+    if (DbFailed(DbCloseFile(db, copy, 0)))
+        return DbResult::Failed;
+    return memo ? SdbCopyMemoFile(db, SlotOf(db, file).path, path) : DbResult::Ok;
 }
 
 } // namespace
@@ -261,7 +280,11 @@ DbResult RewriteTable(MapDatabase& db, FileHandle file, const std::string* newPa
         db, file, copy, set, options, callback, LyrFileLayer(db, file.value), AcceptsDeleted(db, set),
         {}, {},   0,    0,   0};
     DbResult result = DbResult::Ok;
-    if (restructure) {
+    if (restructure && HasMemo(slot)) {
+        // Memo blocks are not carried into a new column layout.
+        ErrSetTable(kAdlErrWrongType, slot.path, ErrArgKind::FileName);
+        result = DbResult::Failed;
+    } else if (restructure) {
         run.columns = MapColumns(file, SlotOf(db, copy), own.get());
         if (run.columns.empty()) {
             ErrSet(kErrNoPairs, MsgText(kMsgNoColumnPairs), ErrArgKind::Text);
@@ -288,7 +311,7 @@ DbResult RewriteTable(MapDatabase& db, FileHandle file, const std::string* newPa
         }
     }
     if (result == DbResult::Ok)
-        result = inPlace ? EndInPlace(db, file, copy, own.get()) : EndAsCopy(db, copy, own.get());
+        result = inPlace ? EndInPlace(db, file, copy, own.get()) : EndAsCopy(db, file, copy, own.get());
     if (DbIsFileOpen(db, copy) && DbFailed(DbCloseFile(db, copy, kCloseDelete)))
         DbDeleteFiles(db, copyPath);
     return result;

@@ -184,3 +184,55 @@ TEST_F(TableRewrite, RestructuringAddsDropsAndRetypesColumns)
 }
 
 } // namespace
+
+namespace {
+
+/// A dBase III memo file whose block 1 holds the text.
+std::string MemoFile(const std::string& text)
+{
+    std::string bytes(512, '\0');
+    bytes[0] = 2; // the next free block
+    std::string block = text + "\x1A\x1A";
+    block.resize(512, '\0');
+    return bytes + block;
+}
+
+TEST_F(TableRewrite, CompressingATableWithMemosKeepsItsMemoFile)
+{
+    FileHandle f = CreateTable("notes.dbf", Structure({{"ID", 9, 8, 0}, {"NOTE", 11, 10, 0}}, "ID"));
+    AddRow(f, {"A", "1"});
+    AddRow(f, {"B", "1"});
+    MarkDeleted(f, 0);
+    ASSERT_EQ(DbCloseFile(*db_, f), DbResult::Ok);
+    const std::string memo = MemoFile("the memo of B");
+    std::ofstream(Path("notes.dbt"), std::ios::binary | std::ios::trunc) << memo;
+    f = DbOpenFile(*db_, Path("notes.dbf"), 1);
+    ASSERT_TRUE(f.Valid()) << ErrCodeFull().value;
+
+    ASSERT_EQ(SdbRewriteFile(*db_, f, nullptr, nullptr, kNoRecordSet, 0, {}), DbResult::Ok)
+        << ErrCodeFull().value;
+    ASSERT_EQ(Rows(f), 1);
+    EXPECT_EQ(Cell(f, 0, 0), "B");
+    EXPECT_EQ(Cell(f, 0, 1), "1") << "the row still names its block";
+    const std::string separate = Path("copy.dbf");
+    ASSERT_EQ(SdbRewriteFile(*db_, f, &separate, nullptr, kNoRecordSet, 0, {}), DbResult::Ok)
+        << ErrCodeFull().value;
+    ASSERT_EQ(DbCloseFile(*db_, f), DbResult::Ok);
+    for (const char* name : {"notes.dbt", "copy.dbt"}) {
+        std::string bytes(fs::exists(Path(name)) ? fs::file_size(Path(name)) : 0, '\0');
+        std::ifstream(Path(name), std::ios::binary)
+            .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_EQ(bytes, memo) << name;
+    }
+
+    // A new column layout does not carry memo blocks and is refused.
+    f = DbOpenFile(*db_, Path("notes.dbf"), 1);
+    ASSERT_TRUE(f.Valid());
+    const TbsHandle s = SdbTableStructure(*db_, f);
+    structures_.push_back(s);
+    TbsSetProperty(s, TbsFindField(s, "ID"), TbsCode::Width, TbsValue::Number(12));
+    EXPECT_EQ(SdbRestructureFile(*db_, f, s, 0, {}), DbResult::Failed);
+    EXPECT_EQ(Rows(f), 1);
+}
+
+} // namespace

@@ -17,6 +17,7 @@ struct MapDatabase;
 enum ReplaceOption : int
 {
     kReplaceDeleteBackup = 0x001, // delete the original family once the copy stands in its place
+    kReplaceCarryMemo = 0x200,    // the copy's records name the original's memo blocks: keep its memo file
 };
 
 /// Flags of SdbCheckWritable.
