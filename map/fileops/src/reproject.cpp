@@ -232,7 +232,13 @@ DbResult SdbReprojectFile(MapDatabase& db, FileHandle file, std::string_view sys
         MapProjection() = target;
 
     slot = DbFileSlotGet(db, file);
+    // A point table's scale follows from its columns and its own system, whatever its last commit left.
+    if (slot->kind == FileKind::Table)
+        IdxCheckPointTable(db, *slot);
     const double oldScale = slot->coordScale;
+    // What a table's descriptor holds of its system, for a restore: a reopen in the kept slot does
+    // not read it again.
+    const FileSlot before = *slot;
     std::int32_t result = StoreSystem(db, *slot, target) ? 0 : -1;
     if (result != 0)
         ErrSet(kErrNotStored, MsgText(kMsgSystemNotStored), ErrArgKind::Text);
@@ -256,6 +262,12 @@ DbResult SdbReprojectFile(MapDatabase& db, FileHandle file, std::string_view sys
         result = -1;
     if (result != 0) {
         Restore(db, file, path, backup, access);
+        if (FileSlot* restored = DbFileSlotGet(db, file); restored && restored->kind == FileKind::Table) {
+            restored->desc = before.desc;
+            restored->coordScale = before.coordScale;
+            restored->xColumn = before.xColumn;
+            restored->yColumn = before.yColumn;
+        }
         return static_cast<DbResult>(result);
     }
     DbDeleteFiles(db, backup);

@@ -12,6 +12,8 @@
 TablePoint RecReadTablePoint(const FileSlot& slot, double scale = 0);
 
 /// Writes the point into the X and Y columns of the current row, divided by the scale (the slot's
-/// own for 0). False when a write fails or a value does not fit its column, which the table layer
-/// would store as asterisks: error 12513 with the table's path is then pending.
+/// own for 0). False when a write fails or the columns do not hold the point (a value too wide is
+/// stored as asterisks or loses digits; what reads back must be the point within one step of the
+/// columns' last decimal): error 12513 with the table's path is then pending, and the row's
+/// columns may have changed.
 bool RecWriteTablePoint(const FileSlot& slot, MapPoint point, double scale = 0);
