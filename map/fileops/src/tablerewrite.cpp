@@ -234,11 +234,10 @@ DbResult EndAsCopy(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle 
 {
     FileSlot& slot = SlotOf(db, copy);
     const bool memo = HasMemo(SlotOf(db, file));
-    TbsValue kind;
-    TbsGetProperty(structure, {}, TbsCode::LinkKind, kind);
-    if (kind.number == static_cast<std::int32_t>(FileSubkind::LinkedTable))
-        TbsSetProperty(structure, {}, TbsCode::LinkKind,
-                       TbsValue::Number(static_cast<std::int32_t>(FileSubkind::PlainTable)));
+    if (slot.desc.subkind == FileSubkind::LinkedTable) {
+        slot.desc.subkind = FileSubkind::PlainTable;
+        slot.desc.linkLayerName.clear();
+    }
     TbsValue key;
     TbsGetProperty(structure, {}, TbsCode::KeyColumn, key);
     if (!key.text.empty() && IdxSetKeyColumn(db, slot, key.text) != 0)

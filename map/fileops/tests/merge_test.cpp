@@ -6,6 +6,7 @@
 #include "db/fileattr.h"
 #include "db/tablepoint.h"
 #include "fileops/merge.h"
+#include "fileops/reproject.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
@@ -328,6 +329,41 @@ TEST_F(GeoMerging, FeaturesAreReplacedRejectedOrAppendedUnderNewKeys)
             EXPECT_EQ(key.rfind("M_", 0), 0u) << key;
         }
         ASSERT_EQ(DbCloseFile(*db_, target), DbResult::Ok);
+    }
+}
+
+TEST_F(GeoMerging, FeaturesOfAnotherSystemAreConvertedIntoTheTargets)
+{
+    // The source goes to UTM on disk; the target stays in latitude and longitude.
+    FileHandle source = DbOpenFile(*db_, Path("source.zgx"), 1);
+    ASSERT_TRUE(source.Valid());
+    ASSERT_EQ(SdbReprojectFile(*db_, source, "UTM16N", kReprojectSetMap, {}), DbResult::Ok)
+        << ErrCodeFull().value;
+    ASSERT_EQ(DbCloseFile(*db_, source), DbResult::Ok);
+    const FileHandle target = DbOpenFile(*db_, Path("target.zgx"), 1);
+    ASSERT_TRUE(target.Valid());
+    ASSERT_EQ(DbCommitFile(*db_, target), DbResult::Ok);
+    ASSERT_EQ(MapProjection().def.name, "LL");
+
+    ASSERT_EQ(SdbMergeFiles(*db_, Sources({"source.zgx"}), target, TbsHandle{}, kMergeAppend, {}),
+              DbResult::Ok)
+        << ErrCodeFull().value;
+    constexpr std::int32_t kCounties = 3107;
+    ASSERT_EQ(Records(target), 2 * kCounties);
+    // Each appended county lies where its original does.
+    const GeoFileHandle geo{DbFileSlotGet(*db_, target)->engine};
+    for (const std::int32_t record : {0, 1000, 3106}) {
+        ShapeList original;
+        ShapeList merged;
+        ASSERT_GE(BfGoto(*db_->geo, geo, record), 0);
+        ASSERT_GE(BfGetShape(*db_->geo, geo, original), 0);
+        ASSERT_GE(BfGoto(*db_->geo, geo, kCounties + record), 0);
+        ASSERT_GE(BfGetShape(*db_->geo, geo, merged), 0);
+        ASSERT_EQ(merged.cells.size(), original.cells.size());
+        for (std::size_t i = 0; i < original.cells.size(); i += 7) {
+            EXPECT_LE(std::abs(merged.cells[i].x - original.cells[i].x), 20) << record << " " << i;
+            EXPECT_LE(std::abs(merged.cells[i].y - original.cells[i].y), 20) << record << " " << i;
+        }
     }
 }
 
