@@ -3,6 +3,7 @@
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
+#include "shell/prefs.h"
 #include "sys/progress.h"
 #include "windows/closefiles.h"
 
@@ -17,6 +18,7 @@ void RegisterAll()
 {
     ClrRegisterDialogs();
     ProgRegisterDialogs();
+    IniRegisterDialogs();
     FdlgRegisterDialogs();
 }
 
