@@ -488,14 +488,19 @@ bool IsOpen(const TokStream& in, const std::string& token)
     return !in.lastQuoted && token == "{";
 }
 
-/// Reads a string value " { text } " of at most size - 1 characters.
+/// Reads a string value " { text } " of at most size - 1 characters; " { } " is the empty text.
 std::optional<std::string> ReadString(TokStream& in, std::size_t size)
 {
-    std::string buffer(size, '\0');
-    if (TOKBLK_RSTRN(in, buffer.data(), static_cast<TokParam>(size), 0, 0, nullptr) != TokResult::Ok)
+    if (!TokReadOpen(in))
         return std::nullopt;
-    buffer.resize(strnlen(buffer.data(), size));
-    return buffer;
+    std::optional<std::string> token = TokReadToken(in);
+    if (!token)
+        return std::nullopt;
+    if (IsClose(in, *token))
+        return std::string();
+    if (token->size() > size - 1)
+        token->resize(size - 1);
+    return TokReadClose(in) ? token : std::nullopt;
 }
 
 /// Keeps the shown flags of the theme-legend frames and puts them back however the read ends.
