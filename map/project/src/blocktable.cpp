@@ -1,6 +1,7 @@
 // The block table of project and map files. See blocktable.h.
 #include "project/blocktable.h"
 
+#include "display/thmblocks.h"
 #include "forms/config.h"
 #include "forms/formstate.h"
 #include "platform/dlgschema.h"
@@ -242,7 +243,7 @@ HandlerPair HandlersOf(Handlers handlers, const WksForeignHandlers& foreign)
     case Handlers::ViewportReadOnly:
         return {TOKBLK_RVPORT, nullptr};
     case Handlers::Themes:
-        return {foreign.readThemes, foreign.writeThemes};
+        return {STOKREADTHEMESETTINGS, STOKWRITETHEMESETTINGS};
     case Handlers::Ranges:
         return {TOKBLK_RRANGES, nullptr};
     case Handlers::OlderLayerSets:

@@ -40,8 +40,6 @@ WksForeignHandlers EveryForeignHandler()
     handlers.readLayerSettings = ReadMark;
     handlers.writeLayerSettings = WriteMark;
     handlers.readOlderLayerSets = ReadMark;
-    handlers.readThemes = ReadMark;
-    handlers.writeThemes = WriteMark;
     return handlers;
 }
 

@@ -59,9 +59,7 @@ struct WksForeignHandlers
     TokBlockReader readLayerSettings = nullptr; // "LyrSett"
     TokBlockWriter writeLayerSettings = nullptr;
     TokBlockReader readOlderLayerSets = nullptr; // "LayerSet"
-    TokBlockReader readThemes = nullptr;         // "Thematic"
-    TokBlockWriter writeThemes = nullptr;
-    TokBlockReader readPalette = nullptr; // "ClrPalette"
+    TokBlockReader readPalette = nullptr;        // "ClrPalette"
     TokBlockWriter writePalette = nullptr;
     void* paletteName = nullptr;
     void* pageFrames = nullptr; // records of the dialogs whose settings live with others
