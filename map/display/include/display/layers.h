@@ -10,10 +10,12 @@
 
 #include "display/page.h"
 #include "geometry/types.h"
-#include "platform/dlglist.h"
 #include "sys/ids.h"
 
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
 
 struct MapDatabase;
 
@@ -40,13 +42,21 @@ bool MapRequestRedraw(bool on);
 int MapLayerSelectedOnly(LayerId layer);
 
 /// The draw list: every visible Region, Line, Point and Dpoint layer, by draw position (0 first).
-DlgListHandle MapDrawLayerList(MapDatabase& db);
-/// Advances to the next layer of the list and fills the info; the layer, or none at the end.
-LayerId MapNextDrawLayer(DlgListHandle list, LayerDrawInfo& info);
+std::vector<LayerId> MapDrawLayerList(MapDatabase& db);
+/// Advances info.index to the next layer of the list and fills the info; the layer, or none at
+/// the end.
+LayerId MapNextDrawLayer(std::span<const LayerId> list, LayerDrawInfo& info);
 /// The draw bits of a layer at the current element's scale.
 LayerDrawMask MapLayerDrawMask(const LayerDrawInfo& info);
 /// 0 without themes, else 1 or 3 (two themes).
 std::int16_t MapLayerThemeCount(LayerId layer);
+
+/// Visits the features of one layer whose spatial-index rectangle meets the area, with each
+/// feature's record current in the geographic engine: `visit` gets the handle and the index
+/// rectangle and returns non-zero to stop. The first non-zero result, 0 at the end, -1 when the
+/// walk failed. Layers without a geographic file visit nothing.
+using MapFeatureVisit = std::function<int(FeatureHandle feature, const MapRect& rect)>;
+int MapWalkLayerArea(MapDatabase& db, LayerId layer, const MapRect& area, const MapFeatureVisit& visit);
 
 /// The four passes over one layer; each returns 0 at once when the layer's draw mask lacks its bit.
 DrawResult MapDrawFillPass(const LayerDrawInfo& info, const MapRect& area, bool mainFrame);
