@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -389,16 +390,6 @@ LayerId MapNextDrawLayer(std::span<const LayerId> list, LayerDrawInfo& info)
     info.themeCount = MapLayerThemeCount(info.layer);
     info.drawMask = MapLayerDrawMask(info);
     return info.layer;
-}
-
-std::int16_t MapLayerThemeCount(LayerId layer)
-{
-    if (ThmLayerHasThemes(layer) != 1)
-        return 0;
-    ThemeHeader header;
-    if (ThmGetHeader(layer, header) < 0 || header.themesInUse <= 0)
-        return 0;
-    return header.themesInUse >= 2 ? 3 : 1;
 }
 
 LayerDrawMask MapLayerDrawMask(const LayerDrawInfo& info)

@@ -10,6 +10,7 @@
 #include "display/layers.h"
 #include "display/styles.h"
 #include "graf/connect.h"
+#include "graf/primitives.h"
 #include "graf/transform.h"
 #include "lyrnew/flags.h"
 #include "qel/key.h"

@@ -58,11 +58,6 @@ std::int32_t Sat(double v)
     return static_cast<std::int32_t>(std::clamp(v, double(kCoordMin), double(kCoordMax)));
 }
 
-std::int32_t Trunc(double v)
-{
-    return Sat(std::trunc(v));
-}
-
 bool IsPage()
 {
     return SGrafCurrentElement() == kElemPageView;

@@ -48,8 +48,6 @@ std::vector<LayerId> MapDrawLayerList(MapDatabase& db);
 LayerId MapNextDrawLayer(std::span<const LayerId> list, LayerDrawInfo& info);
 /// The draw bits of a layer at the current element's scale.
 LayerDrawMask MapLayerDrawMask(const LayerDrawInfo& info);
-/// 0 without themes, else 1 or 3 (two themes).
-std::int16_t MapLayerThemeCount(LayerId layer);
 
 /// Visits the features of one layer whose spatial-index rectangle meets the area, with each
 /// feature's record current in the geographic engine: `visit` gets the handle and the index
