@@ -4,6 +4,8 @@
 // an inch of the page is 100 pixels). Drawings are saved as PNGs in the build's test folder.
 #pragma once
 
+#include "db/database.h"
+#include "db/files.h"
 #include "display/maplegend.h"
 #include "display/page.h"
 #include "display/scalebar.h"
@@ -12,6 +14,8 @@
 #include "graf/startup.h"
 #include "graf/styles.h"
 #include "graf/transform.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/props.h"
 #include "platform/dc.h"
 #include "platform/msgbox.h"
 #include "qel/error.h"
@@ -19,8 +23,11 @@
 #include "testsupport/ui.h"
 
 #include <QImage>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 inline constexpr std::int32_t kPagePerPixel = 10;
@@ -50,11 +57,37 @@ protected:
     }
     void TearDown() override
     {
+        if (db_) {
+            DbCloseFiles(*db_);
+            DbDestroyDatabase(nullptr, std::move(db_));
+            std::filesystem::remove_all(dir_);
+        }
         if (dc_)
             Close("unclosed");
         MsgBoxSetResponder(previous_);
         GrafStop();
         ErrReset();
+    }
+
+    /// A map database over copies of sample files (us_counties, us_states, ...); the layer of each.
+    std::vector<LayerId> OpenSamples(std::initializer_list<const char*> names)
+    {
+        namespace fs = std::filesystem;
+        dir_ = fs::temp_directory_path() / ("display-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        db_ = DbCreateDatabase(nullptr);
+        std::vector<LayerId> layers;
+        for (const char* name : names) {
+            for (const char* ext : {".zgx", ".zgr", ".zgi", ".dbf"})
+                fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/") + name + ext,
+                              dir_ / (std::string(name) + ext));
+            const FileHandle file = DbOpenFile(*db_, (dir_ / (std::string(name) + ".zgx")).string(), 1);
+            EXPECT_TRUE(file.Valid()) << name << " " << ErrCodeFull().value;
+            layers.push_back(LyrFileLayer(*db_, file.value));
+        }
+        return layers;
     }
 
     /// Opens a white page of w x h pixels and connects the graphics layer to it.
@@ -123,8 +156,10 @@ protected:
     }
 
     std::vector<std::string> boxes;
+    std::unique_ptr<MapDatabase> db_;
 
 private:
+    std::filesystem::path dir_;
     DcHandle dc_;
     std::uint16_t flags_ = 0;
     MsgBoxResponder previous_;

@@ -67,7 +67,7 @@ using LblFeatureVisit = std::function<int(FeatureHandle)>;
 using LblAreaWalk =
     std::function<int(MapDatabase& db, LayerId layer, const MapRect& area, const LblFeatureVisit& visit)>;
 
-/// A walk in record order that visits the features whose bounding rectangle meets the area.
+/// A walk in record order that visits the live features whose bounding rectangle meets the area.
 int LblWalkArea(MapDatabase& db, LayerId layer, const MapRect& area, const LblFeatureVisit& visit);
 
 /// Labels every layer of the draw list whose draw bits include labels, in draw order, until a

@@ -14,6 +14,9 @@ inline constexpr int kLegendFrameFirst = 7;
 inline constexpr int kLegendFrameLast = 10;
 inline constexpr int kLegendFrameNone = -1;
 
+/// Installs the frame assignment into the theme store, which runs it after making records (start-up).
+void ThmLegendStart();
+
 /// The theme whose legend the frame shows: the first theme slot, below its layer's count of themes
 /// in use, of a visible layer whose frame is the slot. 0, or -1 with layer -1 when there is none.
 int ThmFindLegendFrame(int frameSlot, LayerId& layer, int& themeSlot);
@@ -24,5 +27,3 @@ int ThmSetLegendFrame(LayerId layer, int themeSlot, int frameSlot);
 /// Gives every theme in use without a frame the first free frame (showing its element) and hides
 /// frames 8 to 10 that stay free; 0.
 int ThmAssignLegendFrames();
-/// Invalidates the element of the theme's frame, when it has one: 0, or -1 without a record.
-int ThmInvalidateLegendFrame(LayerId layer, int themeSlot);
