@@ -121,8 +121,13 @@ DrawResult DrawContent(int index)
     case kPageMapFrame:
     case kPageInset1:
     case kPageInset1 + 1:
-    case kPageInset1 + 2:
-        return MapDrawLayers(index, SGrafCurrentExtent(), false);
+    case kPageInset1 + 2: {
+        // The visible part only: a partial redraw reads only the features under its clip window.
+        MapRect area;
+        if (!SGrafElementWorldRect(PageElementAt(index).elementId, area))
+            return 0;
+        return MapDrawLayers(index, area, false);
+    }
     case kPageMapLegend:
         return LegLayout(index);
     case kPageScaleBar:

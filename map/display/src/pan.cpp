@@ -16,6 +16,7 @@
 #include "display/scale.h"
 #include "display/views.h"
 #include "graf/connect.h"
+#include "graf/brush.h"
 #include "graf/styles.h"
 #include "graf/transform.h"
 #include "lyrnew/props.h"
@@ -23,13 +24,22 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
 bool SeamlessFill(const FillAttr& fill)
 {
     const FillDef* def = StyleTablesCurrent().Fill(fill.pattern);
-    return def == nullptr || (def->header.patternCount == 0 && def->header.hatchCount == 0);
+    if (def == nullptr)
+        return true;
+    if (def->header.hatchCount != 0)
+        return false;
+    // A pattern of all set (or all clear) bits paints a plain colour, which has no phase.
+    for (int i = 0; i < def->header.patternCount && i < kFillPatternSlots; ++i)
+        if (SGrafPatternBrush(def->patterns[static_cast<std::size_t>(i)]).result == BrushResult::Built)
+            return false;
+    return true;
 }
 
 bool SeamlessLine(const LineAttr& line)
@@ -145,8 +155,14 @@ void MapPan(MapPoint from, MapPoint to)
     SGrafSetCoordMode(SGrafGetCoordMode());
     MapSelectWindow(kViewMap);
     MapZoomPush();
-    const std::int64_t dx = std::int64_t{to.x} - from.x;
-    const std::int64_t dy = std::int64_t{to.y} - from.y;
+    // The move is snapped to whole pixels, so that the scrolled image and a redraw agree.
+    const ElementTransform& t = SGrafElement(kElemMap);
+    const double perPixelX = double(t.worldExtentX) / std::max<std::int16_t>(t.vdcExtentX, 1);
+    const double perPixelY = double(t.worldExtentY) / std::max<std::int16_t>(t.vdcExtentY, 1);
+    const auto ddx = static_cast<std::int64_t>(std::llround((double(to.x) - from.x) / perPixelX));
+    const auto ddy = static_cast<std::int64_t>(std::llround((double(to.y) - from.y) / perPixelY));
+    const auto dx = static_cast<std::int64_t>(std::llround(double(ddx) * perPixelX));
+    const auto dy = static_cast<std::int64_t>(std::llround(double(ddy) * perPixelY));
     const MapRect& old = SGrafGetWorldWindow(kElemMap);
     const MapRect w{MapSatSub(old.xmin, dx), MapSatSub(old.ymin, dy), MapSatSub(old.xmax, dx),
                     MapSatSub(old.ymax, dy)};
@@ -158,9 +174,6 @@ void MapPan(MapPoint from, MapPoint to)
         MapInvalidate(kElemMap, std::nullopt, kInvalidateImage);
         SetMapWindow(w);
     } else {
-        const ElementTransform& t = SGrafElement(kElemMap);
-        const std::int64_t ddx = SGrafForwardWideX(t, to.x) - SGrafForwardWideX(t, from.x);
-        const std::int64_t ddy = SGrafForwardWideY(t, to.y) - SGrafForwardWideY(t, from.y);
         ScrollAndRedrawStrips(w, ddx, ddy);
     }
     MapScaleChanged(kElemMap);

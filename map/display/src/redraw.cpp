@@ -170,7 +170,8 @@ DrawResult MapRedraw()
         SGrafEraseWindow();
     if (KeyRedrawMode() == KeyRedraw::Erase)
         KeySetRedrawMode(KeyRedraw::On);
-    const bool abortTest = EvtSetAbortTest(false);
+    // The redraw polls for Cancel itself, through the abort test: it must be on while it runs.
+    const bool abortTest = EvtSetAbortTest(true);
     if (window)
         MapClearPage();
     State().redrawFlags |= kRedrawRunning;

@@ -51,10 +51,20 @@ protected:
         SbarInitSettings();
         LegInitSettings();
         MapPrefs() = MapDisplayPrefs{};
-        window = WindowCreate({}, WindowClass{"Page", [this](EventRecord& e) { return Filter(e); }, 0, {}, {}, kRgbWhite},
+        frame = WindowCreate({}, WindowClass{"Tavor", {}, 0, {}, {}, kRgbWhite},
+                             {{0, 0, kPageWidth + 200, kPageHeight + 200}, true});
+        ASSERT_TRUE(frame);
+        window = WindowCreate(frame,
+                              WindowClass{"Page", [this](EventRecord& e) { return Filter(e); }, 0, {}, {}, kRgbWhite},
                               {{0, 0, kPageWidth, kPageHeight}, true});
         ASSERT_TRUE(window);
-        const DeviceRect client = WindowClientRect(window);
+        // The placement is the outer rectangle: grow it by the decorations.
+        DeviceRect client = WindowClientRect(window);
+        ScreenRect outer = WindowScreenRect(window);
+        outer.right += kPageWidth - client.Width();
+        outer.bottom += kPageHeight - client.Height();
+        WindowSetScreenRect(window, outer);
+        client = WindowClientRect(window);
         ASSERT_EQ(client.Width(), kPageWidth);
         ASSERT_EQ(client.Height(), kPageHeight);
         SGrafSetDefaultWindow(window);
@@ -68,7 +78,7 @@ protected:
     }
     void TearDown() override
     {
-        WindowDestroy(window);
+        WindowDestroy(frame);
         MapImageReset();
         MapViewsReset();
         MapRequestRedraw(false);
@@ -136,12 +146,13 @@ protected:
         return lastResult;
     }
 
-    /// The window as the screen shows it.
+    /// The page window's client area as the screen shows it.
     QImage Screen()
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->windowTitle() == "Page")
-                return TestGrab(*w);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QWidget* w : top->findChildren<QWidget*>())
+                if (w->isVisible() && w->size() == QSize(kPageWidth, kPageHeight))
+                    return TestGrab(*w);
         return {};
     }
 
@@ -156,7 +167,7 @@ protected:
     /// Features marked drawn by the last window redraw.
     std::int32_t DrawnMarks() { return FlgCountBit(*db_, kFlagKindAll, DrawnFlag); }
 
-    WindowHandle window;
+    WindowHandle frame, window;
     LayerId counties, states;
     int paints = 0;
     DrawResult lastResult = 0;
