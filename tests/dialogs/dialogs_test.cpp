@@ -1,5 +1,6 @@
 // Every dialog of the program against its schema: one test over all Designer files at once.
 // A module that adds dialogs adds its registration call to RegisterAll.
+#include "display/scale.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
@@ -16,6 +17,7 @@ void RegisterAll()
 {
     ClrRegisterDialogs();
     ProgRegisterDialogs();
+    MapScaleRegisterDialogs();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).
