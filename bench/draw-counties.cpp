@@ -2,10 +2,8 @@
 // equal counts, with the counties' outlines and the states' borders) at 1600 x 1000, from the
 // sample files. The peer column paints the same county polygons and outlines straight through the
 // drawing context from device points prepared beforehand: the cost of painting alone.
-#include "bench.h"
-#include "mapbench.h"
-
 #include "adl/context.h"
+#include "bench.h"
 #include "db/walk.h"
 #include "dbf/field.h"
 #include "dbf/navigate.h"
@@ -14,6 +12,7 @@
 #include "display/thmstats.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/props.h"
+#include "mapbench.h"
 
 #include <vector>
 
@@ -57,7 +56,10 @@ public:
     }
     std::int32_t RecordNumber(FeatureHandle record) override { return LyrHandleRecord(db_, record).value; }
     bool TestFlag(FeatureHandle, AdlRecordFlag) override { return false; }
-    AdlStreetRead ReadStreetParts(FeatureHandle, bool, AdlStreetParts&) override { return AdlStreetRead::Failed; }
+    AdlStreetRead ReadStreetParts(FeatureHandle, bool, AdlStreetParts&) override
+    {
+        return AdlStreetRead::Failed;
+    }
 
 private:
     MapDatabase& db_;

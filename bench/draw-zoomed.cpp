@@ -5,9 +5,8 @@
 #include "bench.h"
 #include "bfnew/gfengine.h"
 #include "db/fileslot.h"
-#include "mapbench.h"
-
 #include "lyrnew/props.h"
+#include "mapbench.h"
 
 namespace {
 

@@ -88,7 +88,8 @@ public:
     LayerId OpenSample(const std::string& sample)
     {
         for (const char* ext : {".zgx", ".zgr", ".zgi", ".dbf"})
-            std::filesystem::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/") + sample + ext, dir_ / (sample + ext),
+            std::filesystem::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/") + sample + ext,
+                                       dir_ / (sample + ext),
                                        std::filesystem::copy_options::overwrite_existing);
         return Open(dir_ / (sample + ".zgx"));
     }
@@ -118,7 +119,8 @@ public:
     /// Saves the last drawing as a PNG beside the benchmarks and drops it.
     void SaveLast(const std::string& name)
     {
-        BitmapSavePng(last_, (std::filesystem::path(TAVOR_SYSTEM_DIR) / "../../bench" / (name + ".png")).string());
+        BitmapSavePng(last_,
+                      (std::filesystem::path(TAVOR_SYSTEM_DIR) / "../../bench" / (name + ".png")).string());
     }
     void DropLast()
     {

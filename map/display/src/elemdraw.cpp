@@ -29,7 +29,8 @@ constexpr int kFirstLegendIndex = 7;
 
 RectCorners CornersOf(const MapRect& r)
 {
-    return {MapPoint{r.xmin, r.ymin}, MapPoint{r.xmin, r.ymax}, MapPoint{r.xmax, r.ymax}, MapPoint{r.xmax, r.ymin}};
+    return {MapPoint{r.xmin, r.ymin}, MapPoint{r.xmin, r.ymax}, MapPoint{r.xmax, r.ymax},
+            MapPoint{r.xmax, r.ymin}};
 }
 
 bool Inside(const MapRect& inner, const MapRect& outer)

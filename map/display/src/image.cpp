@@ -327,7 +327,8 @@ void MapShiftImage(std::int32_t dx, std::int32_t dy)
 {
     ImageState& s = State();
     MapScrollImageBits(dx, dy);
-    s.imageRect = {s.imageRect.xmin + dx, s.imageRect.ymin + dy, s.imageRect.xmax + dx, s.imageRect.ymax + dy};
+    s.imageRect = {s.imageRect.xmin + dx, s.imageRect.ymin + dy, s.imageRect.xmax + dx,
+                   s.imageRect.ymax + dy};
 }
 
 void MapScrollImage(const MapRect& visible, bool horizontal)

@@ -73,8 +73,8 @@ GeoFileHandle GeoFileOf(MapDatabase& db, LayerId layer)
 
 std::int32_t LeI32(const std::uint8_t* p)
 {
-    return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-                                     std::uint32_t{p[3]} << 24);
+    return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                                     std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
 }
 
 /// A built-in point column of the current feature.
@@ -185,32 +185,33 @@ DrawResult RunPass(Pass& pass, const MapRect& area, Lookup lookup, Draw draw)
     bool varies = true;
     bool drawable = false;
     DrawResult result = 0;
-    const int walked = MapWalkLayerArea(pass.db, pass.info.layer, area, [&](FeatureHandle h, const MapRect& rect) {
-        if (EvtPoll()) {
-            result = kDrawUserStop;
-            return 1;
-        }
-        if (!pass.Wanted(h))
-            return 0;
-        if (varies) {
-            const int style = lookup(h, drawable);
-            if (style < 0) {
-                result = static_cast<DrawResult>(style);
+    const int walked =
+        MapWalkLayerArea(pass.db, pass.info.layer, area, [&](FeatureHandle h, const MapRect& rect) {
+            if (EvtPoll()) {
+                result = kDrawUserStop;
                 return 1;
             }
-            varies = style == 1;
-        }
-        if (!drawable)
-            return varies ? 0 : 1;
-        const int drew = draw(h, rect);
-        if (drew < 0) {
-            result = static_cast<DrawResult>(drew);
-            return 1;
-        }
-        pass.Mark(h);
-        result = pass.Count();
-        return result < 0 ? 1 : 0;
-    });
+            if (!pass.Wanted(h))
+                return 0;
+            if (varies) {
+                const int style = lookup(h, drawable);
+                if (style < 0) {
+                    result = static_cast<DrawResult>(style);
+                    return 1;
+                }
+                varies = style == 1;
+            }
+            if (!drawable)
+                return varies ? 0 : 1;
+            const int drew = draw(h, rect);
+            if (drew < 0) {
+                result = static_cast<DrawResult>(drew);
+                return 1;
+            }
+            pass.Mark(h);
+            result = pass.Count();
+            return result < 0 ? 1 : 0;
+        });
     if (walked < 0 && result >= 0)
         result = -1;
     return result;
@@ -253,7 +254,8 @@ DrawResult DrawLayer(const LayerDrawInfo& info, const MapRect& area, bool mainFr
 /// The labels of the draw list, walking each layer through the spatial index.
 DrawResult DrawLabels(MapDatabase& db, std::span<const LayerDrawInfo> infos, int index)
 {
-    const LblAreaWalk walk = [](MapDatabase& d, LayerId layer, const MapRect& area, const LblFeatureVisit& visit) {
+    const LblAreaWalk walk = [](MapDatabase& d, LayerId layer, const MapRect& area,
+                                const LblFeatureVisit& visit) {
         return MapWalkLayerArea(d, layer, area, [&](FeatureHandle h, const MapRect&) { return visit(h); });
     };
     return LblAllLayers(db, infos, index, walk);
@@ -404,9 +406,8 @@ LayerDrawMask MapLayerDrawMask(const LayerDrawInfo& info)
     case LayerType::Region: {
         FillAttr fill;
         LineAttr line;
-        const LayerDrawMask own = LyrGetFillAttr(db, info.layer, kStyleAll, fill) >= 0 && FillDraws(fill)
-                                      ? kLayerDrawFill
-                                      : 0;
+        const LayerDrawMask own =
+            LyrGetFillAttr(db, info.layer, kStyleAll, fill) >= 0 && FillDraws(fill) ? kLayerDrawFill : 0;
         if (!themed) {
             mask |= own;
         } else {
@@ -418,21 +419,23 @@ LayerDrawMask MapLayerDrawMask(const LayerDrawInfo& info)
                 header.kind[0] == ThemeKind::RangedSymbol || header.kind[0] == ThemeKind::PropSymbol;
             mask |= dots ? (own | kLayerDrawDots) : symbols ? (own | kLayerDrawSymbol) : kLayerDrawFill;
         }
-        if (LyrGetLineAttr(db, info.layer, kStyleAll, line) >= 0 && SGrafLineStyleVisible(line.colour, line.style))
+        if (LyrGetLineAttr(db, info.layer, kStyleAll, line) >= 0 &&
+            SGrafLineStyleVisible(line.colour, line.style))
             mask |= kLayerDrawLine;
         break;
     }
     case LayerType::Line: {
         LineAttr line;
-        if (themed ||
-            (LyrGetLineAttr(db, info.layer, kStyleAll, line) >= 0 && SGrafLineStyleVisible(line.colour, line.style)))
+        if (themed || (LyrGetLineAttr(db, info.layer, kStyleAll, line) >= 0 &&
+                       SGrafLineStyleVisible(line.colour, line.style)))
             mask |= kLayerDrawLine;
         break;
     }
     case LayerType::Point:
     case LayerType::Dpoint: {
         SymbolAttr symbol;
-        if (themed || (LyrGetSymbolAttr(db, info.layer, kStyleAll, symbol) >= 0 && SGrafColorVisible(symbol.colour)))
+        if (themed ||
+            (LyrGetSymbolAttr(db, info.layer, kStyleAll, symbol) >= 0 && SGrafColorVisible(symbol.colour)))
             mask |= kLayerDrawSymbol;
         break;
     }

@@ -91,7 +91,8 @@ void PageFullExtent(MapRect& out)
     out = SGrafGetWorldWindow(kElemFrame);
     const std::int64_t dx = (std::int64_t{out.xmax} - out.xmin) / 100;
     const std::int64_t dy = (std::int64_t{out.ymax} - out.ymin) / 100;
-    out = {MapSatSub(out.xmin, dx), MapSatSub(out.ymin, dy), MapSatAdd(out.xmax, dx), MapSatAdd(out.ymax, dy)};
+    out = {MapSatSub(out.xmin, dx), MapSatSub(out.ymin, dy), MapSatAdd(out.xmax, dx),
+           MapSatAdd(out.ymax, dy)};
 }
 
 int MapSetPageView(MapRect& r)

@@ -15,8 +15,8 @@
 #include "display/redraw.h"
 #include "display/scale.h"
 #include "display/views.h"
-#include "graf/connect.h"
 #include "graf/brush.h"
+#include "graf/connect.h"
 #include "graf/styles.h"
 #include "graf/transform.h"
 #include "lyrnew/props.h"
@@ -47,8 +47,8 @@ bool SeamlessLine(const LineAttr& line)
     const LineStyleEntry* entry = StyleTablesCurrent().Line(line.style);
     if (entry == nullptr)
         return true;
-    return entry->tickInterval == 0 &&
-           std::all_of(entry->dashes.begin(), entry->dashes.end(), [](const DashPair& d) { return d.state != 0; });
+    return entry->tickInterval == 0 && std::all_of(entry->dashes.begin(), entry->dashes.end(),
+                                                   [](const DashPair& d) { return d.state != 0; });
 }
 
 /// Whether drawing strips of the map would show seams against the scrolled image.

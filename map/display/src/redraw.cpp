@@ -52,7 +52,8 @@ bool WindowOutput()
 /// Whether window output is switched off: the key-input redraw mode, quiet mode or a suspension.
 bool WindowDrawingOff()
 {
-    return KeyRedrawMode() == KeyRedraw::Off || KeyQuietMode() || (State().redrawFlags & kRedrawSuspended) != 0;
+    return KeyRedrawMode() == KeyRedraw::Off || KeyQuietMode() ||
+           (State().redrawFlags & kRedrawSuspended) != 0;
 }
 
 /// Clears the marks of the last redraw, or on other outputs takes two fresh bits for this one.

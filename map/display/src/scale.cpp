@@ -73,7 +73,10 @@ MapPoint Centre(const MapRect& r)
 class ElementPush
 {
 public:
-    explicit ElementPush(PageElementId id) : pushed_(SGrafPushElement(id)) { SGrafSetCoordMode(SGrafGetCoordMode()); }
+    explicit ElementPush(PageElementId id) : pushed_(SGrafPushElement(id))
+    {
+        SGrafSetCoordMode(SGrafGetCoordMode());
+    }
     ~ElementPush()
     {
         if (pushed_)
@@ -199,8 +202,8 @@ const DlgSchema& MapScaleDialogSchema()
         using S = MapScaleDialogBlock;
         DlgSchema s{kMapScaleDialog, "mapscale.ui", sizeof(S), {}};
         auto& c = s.controls;
-        c.push_back({kItemScaleValue, "Scale", DlgControlType::Edit, DlgBind(&S::scale), DlgControlFlags::None,
-                     kEventScaleEdited, 0});
+        c.push_back({kItemScaleValue, "Scale", DlgControlType::Edit, DlgBind(&S::scale),
+                     DlgControlFlags::None, kEventScaleEdited, 0});
         c.push_back({kItemScaleWidth, "Width", DlgControlType::Edit, DlgBind(&S::widthMiles),
                      DlgControlFlags::None, kEventWidthEdited, 0});
         c.push_back({kItemScaleLat, "CentreLat", DlgControlType::Edit, DlgBind(&S::centreLat),

@@ -134,8 +134,7 @@ double WindowRatio()
         return r.Width() > 0 && r.Height() > 0 ? double(r.Height()) / r.Width() : 1.0;
     }
     const MapRect& vp = SGrafGetViewport(SGrafCurrentElement());
-    const double ratio =
-        (double(vp.ymax) - vp.ymin + 1) / std::max(1.0, double(vp.xmax) - vp.xmin + 1);
+    const double ratio = (double(vp.ymax) - vp.ymin + 1) / std::max(1.0, double(vp.xmax) - vp.xmin + 1);
     return ratio > 0 ? ratio : 1.0;
 }
 
@@ -226,8 +225,8 @@ std::int32_t SelectedExtent(MapRect& out)
             MapRect rect;
             if (MapFeatureLocation(*db, h, shape, rect) < 0)
                 return -1;
-            out = {std::min(out.xmin, rect.xmin), std::min(out.ymin, rect.ymin), std::max(out.xmax, rect.xmax),
-                   std::max(out.ymax, rect.ymax)};
+            out = {std::min(out.xmin, rect.xmin), std::min(out.ymin, rect.ymin),
+                   std::max(out.xmax, rect.xmax), std::max(out.ymax, rect.ymax)};
             ++n;
         }
     }
@@ -386,8 +385,9 @@ void MapFullExtent()
     }
     MapRect extent = kEmptyRect;
     MapDatabase* db = DbCurrentDatabase();
-    const bool found = db != nullptr && db->layers != nullptr && LyrGetExtentByMask(*db, kExtentMask, extent) >= 0 &&
-                       extent.xmin <= extent.xmax && extent.ymin <= extent.ymax;
+    const bool found = db != nullptr && db->layers != nullptr &&
+                       LyrGetExtentByMask(*db, kExtentMask, extent) >= 0 && extent.xmin <= extent.xmax &&
+                       extent.ymin <= extent.ymax;
     if (!found) {
         extent = kDefaultHomeExtent;
     } else if (SinglePoint(extent)) {
@@ -502,7 +502,8 @@ int MapZoomByFactor(MapPoint point, double factor, MapWindowIndex view, bool in)
     factor = std::clamp(factor, kZoomFactorMin, kZoomFactorMax);
     const std::int64_t hx = std::int64_t(std::trunc((double(v.xmax) - v.xmin) / factor + 0.5)) / 2;
     const std::int64_t hy = std::int64_t(std::trunc((double(v.ymax) - v.ymin) / factor + 0.5)) / 2;
-    const MapRect r{MapSatSub(point.x, hx), MapSatSub(point.y, hy), MapSatAdd(point.x, hx), MapSatAdd(point.y, hy)};
+    const MapRect r{MapSatSub(point.x, hx), MapSatSub(point.y, hy), MapSatAdd(point.x, hx),
+                    MapSatAdd(point.y, hy)};
     return in ? MapZoomTo(r, view) : MapZoomOutTo(r, view);
 }
 
@@ -577,7 +578,8 @@ int MapZoomScaleAt(MapPoint centre, double denominator, double unitsPerMetre)
         if (!WindowExists(window))
             return -1;
         // The window's width in thousandths of an inch.
-        const double width = WindowClientRect(window).Width() * 1000.0 / std::max(1, DcGetCaps({}).dotsPerInchX);
+        const double width =
+            WindowClientRect(window).Width() * 1000.0 / std::max(1, DcGetCaps({}).dotsPerInchX);
         h = std::int64_t(std::trunc(denominator * width / 2));
     } else {
         const MapRect& vp = SGrafGetViewport(SGrafCurrentElement());

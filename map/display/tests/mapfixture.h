@@ -6,8 +6,6 @@
 #pragma once
 
 // The map database before Qt, whose keyword macros clash with its member names.
-#include "themefixture.h"
-
 #include "display/image.h"
 #include "display/layers.h"
 #include "display/maplegend.h"
@@ -26,6 +24,7 @@
 #include "platform/dc.h"
 #include "platform/window.h"
 #include "testsupport/ui.h"
+#include "themefixture.h"
 
 #include <QApplication>
 #include <QImage>
@@ -54,9 +53,9 @@ protected:
         frame = WindowCreate({}, WindowClass{"Tavor", {}, 0, {}, {}, kRgbWhite},
                              {{0, 0, kPageWidth + 200, kPageHeight + 200}, true});
         ASSERT_TRUE(frame);
-        window = WindowCreate(frame,
-                              WindowClass{"Page", [this](EventRecord& e) { return Filter(e); }, 0, {}, {}, kRgbWhite},
-                              {{0, 0, kPageWidth, kPageHeight}, true});
+        window = WindowCreate(
+            frame, WindowClass{"Page", [this](EventRecord& e) { return Filter(e); }, 0, {}, {}, kRgbWhite},
+            {{0, 0, kPageWidth, kPageHeight}, true});
         ASSERT_TRUE(window);
         // The placement is the outer rectangle: grow it by the decorations.
         DeviceRect client = WindowClientRect(window);
@@ -113,8 +112,8 @@ protected:
         const PaintData* paint = EventPointer<PaintData>(e.p1);
         const std::uint16_t began = SGrafBegin(window, DcHandle{});
         if (paint != nullptr)
-            SGrafSetClipWindow(MapRect{paint->area.xmin, paint->area.ymin, paint->area.xmax - 1,
-                                       paint->area.ymax - 1});
+            SGrafSetClipWindow(
+                MapRect{paint->area.xmin, paint->area.ymin, paint->area.xmax - 1, paint->area.ymax - 1});
         ++paints;
         lastResult = MapRedraw();
         SGrafSetClipWindow(std::nullopt);
@@ -161,7 +160,8 @@ protected:
 
     static void Save(const QImage& image, const std::string& name)
     {
-        image.save(QString::fromStdString(std::string(TAVOR_SYSTEM_DIR) + "/../../tests/display_" + name + ".png"));
+        image.save(
+            QString::fromStdString(std::string(TAVOR_SYSTEM_DIR) + "/../../tests/display_" + name + ".png"));
     }
 
     /// Features marked drawn by the last window redraw.

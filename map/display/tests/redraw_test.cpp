@@ -2,7 +2,6 @@
 // Cancel and Redraw, the draw hooks, the marks of window and printer redraws, and the elements
 // that a later element hides.
 #include "mapfixture.h"
-
 #include "sys/abortflags.h"
 
 namespace {

@@ -1,10 +1,9 @@
 // Map views, zoom history, the map scale and the pan, on the sample map in its page window.
-#include "mapfixture.h"
-
 #include "display/pan.h"
 #include "display/scale.h"
 #include "display/scalebar.h"
 #include "geometry/measures.h"
+#include "mapfixture.h"
 
 #include <cmath>
 
