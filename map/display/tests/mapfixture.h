@@ -6,6 +6,9 @@
 #pragma once
 
 // The map database before Qt, whose keyword macros clash with its member names.
+// clang-format off
+#include "themefixture.h"
+// clang-format on
 #include "display/image.h"
 #include "display/layers.h"
 #include "display/maplegend.h"
@@ -24,7 +27,6 @@
 #include "platform/dc.h"
 #include "platform/window.h"
 #include "testsupport/ui.h"
-#include "themefixture.h"
 
 #include <QApplication>
 #include <QImage>
