@@ -7,6 +7,7 @@
 #include "display/redraw.h"
 
 #include "db/database.h"
+#include "display/labels.h"
 #include "display/layers.h"
 #include "display/styles.h"
 #include "graf/connect.h"
@@ -56,8 +57,8 @@ bool WindowDrawingOff()
            (State().redrawFlags & kRedrawSuspended) != 0;
 }
 
-/// Clears the marks of the last redraw, or on other outputs takes two fresh bits for this one.
-/// False when no bits could be had (the redraw then draws without marks).
+/// Clears the marks of the last redraw, or on other outputs takes two fresh bits for this one (when
+/// none can be had, that redraw draws without marks).
 void ResetDrawMarks(MapDatabase* db)
 {
     RedrawState& s = State();
@@ -74,6 +75,7 @@ void ResetDrawMarks(MapDatabase* db)
     const auto bits = static_cast<std::uint16_t>(s.marks.drawn | s.marks.labelled);
     if (bits != 0)
         FlgChangeAll(*db, bits, 0);
+    LblSetLabelledMark(s.marks.labelled);
 }
 
 void EndDrawMarks(MapDatabase* db)
@@ -84,6 +86,7 @@ void EndDrawMarks(MapDatabase* db)
             FlgFreeBit(*db, s.marks.drawn);
         if (s.marks.labelled != 0)
             FlgFreeBit(*db, s.marks.labelled);
+        LblSetLabelledMark(s.windowMarks.labelled);
     }
     s.marks = s.windowMarks;
 }

@@ -107,7 +107,24 @@ std::intptr_t ScaleFilter(Dialog& dialog, const DlgEvent& event, MapScaleDialogB
     return 1;
 }
 
+class ScaleAccess : public AdlDisplayAccess
+{
+public:
+    std::int32_t CurrentElement() override { return SGrafHasDC() ? SGrafCurrentElement() : 0; }
+    double ElementScale(std::int32_t element) override
+    {
+        return element >= 0 && element < kElementCount ? MapElementScale(static_cast<PageElementId>(element))
+                                                       : 1.0;
+    }
+};
+
 } // namespace
+
+AdlDisplayAccess& MapScaleAccess()
+{
+    static ScaleAccess access;
+    return access;
+}
 
 double MapScaleAt(PageElementId element, MapPoint point)
 {

@@ -76,6 +76,37 @@ TEST_F(MapRedrawTest, ARepaintOverAValidImageReadsNoFeature)
     EXPECT_EQ(DrawnMarks(), themetest::kCounties + kStates);
 }
 
+TEST_F(MapRedrawTest, AnInsetDrawsItsLayersStraightToTheWindowAndTheRedrawButtonRenewsTheImage)
+{
+    PlainStyles();
+    // Inset 1 in the lower right of the page, over the map frame, showing the home extent.
+    PageElement& inset = PageElementAt(kPageInset1);
+    inset.present = 1;
+    inset.frameAttr.drawFlags |= kDrawFill; // opaque: only its own map shows in it
+    inset.frameAttr.fill.pattern = 1;
+    SGrafSetViewport(kElemInset1, {7600, 1600, 10400, 3400});
+    MapZoomAllViews();
+    ASSERT_GE(RedrawAll(), 0);
+    const QImage screen = Screen();
+    Save(screen, "inset");
+    // Kansas in the inset (through the inset's own transform) shows the county fill.
+    SGrafSelectElement(kElemInset1);
+    SGrafSetCoordMode(kCoordWorld);
+    const SmallPoint p = SGrafWorldToVdc({-98'400'000, 38'600'000});
+    int cream = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            cream += Near(screen.pixelColor(p.x + dx, kPageHeight - 1 - p.y + dy), QColor(250, 235, 200), 20);
+    EXPECT_GE(cream, 5);
+    // Far out in the Atlantic the inset shows its own white background, not the map behind it.
+    const SmallPoint sea = SGrafWorldToVdc({-62'000'000, 28'000'000});
+    EXPECT_TRUE(Near(screen.pixelColor(sea.x, kPageHeight - 1 - sea.y), QColor(255, 255, 255), 4));
+    // The inset is not part of the map image: the image under it shows the map frame's own map.
+    EXPECT_EQ(MapImageValid(), 1);
+    MapCmdRedraw();
+    EXPECT_EQ(MapImageStale(), 1);
+}
+
 TEST_F(MapRedrawTest, CancelStopsTheRedrawAndRedrawCompletesIt)
 {
     PlainStyles();

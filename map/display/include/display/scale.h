@@ -3,6 +3,7 @@
 // the map; width and scale conversions; the zoom to a scale; and the map-scale dialog.
 #pragma once
 
+#include "adl/context.h"
 #include "geometry/types.h"
 #include "graf/transform.h"
 #include "platform/dlgschema.h"
@@ -21,6 +22,11 @@ double MapScaleToWidth(PageElementId element, double scale, bool useWidth);
 double MapWidthToScale(PageElementId element, double miles, bool useWidth);
 /// Sets the current element's view about a centre so that its scale matches; 0 or -1.
 int MapZoomToScale(double scale, MapPoint centre);
+
+/// MAPSCALE and MAPINSET of the expression language: the element being drawn (0 outside a
+/// drawing) and an element's scale. Start-up installs it as the display part of the language's
+/// host.
+AdlDisplayAccess& MapScaleAccess();
 
 /// The map-scale dialog's state: the scale, the ground width in miles, the centre (millionths of
 /// a degree).
