@@ -9,6 +9,7 @@
 // valid; a context is open on the bitmap only between MapImageBegin and MapImageEnd.
 #include "display/image.h"
 
+#include "db/database.h"
 #include "display/page.h"
 #include "display/prefs.h"
 #include "display/redraw.h"
@@ -16,6 +17,7 @@
 #include "graf/connect.h"
 #include "graf/primitives.h"
 #include "graf/shapes.h"
+#include "lyrnew/props.h"
 #include "platform/dc.h"
 #include "platform/window.h"
 #include "sys/ticks.h"
@@ -24,6 +26,9 @@
 #include <array>
 
 namespace {
+
+/// Visible Region, Line, Point and Dpoint layers.
+constexpr std::uint16_t kDrawableLayers = 1007;
 
 struct ImageState
 {
@@ -135,6 +140,15 @@ MapRect FrameExtent(PageElementId id, const MapRect& window)
         return extent;
     }
     return window;
+}
+
+/// Whether the map holds drawable layers whose combined extent is not empty.
+bool MapHasExtent()
+{
+    MapDatabase* db = DbCurrentDatabase();
+    MapRect extent = kEmptyRect;
+    return db != nullptr && db->layers != nullptr && LyrGetExtentByMask(*db, kDrawableLayers, extent) >= 0 &&
+           extent.xmin <= extent.xmax && extent.ymin <= extent.ymax;
 }
 
 } // namespace
@@ -334,7 +348,7 @@ void MapShiftImage(std::int32_t dx, std::int32_t dy)
 void MapScrollImage(const MapRect& visible, bool horizontal)
 {
     ImageState& s = State();
-    if (MapImageActive() == 0)
+    if (MapImageActive() == 0 || !MapHasExtent())
         return;
     MapRect m = MapFrameDevice();
     MapRect met = m;
