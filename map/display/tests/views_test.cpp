@@ -203,3 +203,44 @@ TEST_F(ViewTest, ThePageViewSnapsToTheFullPageAndRefusesTooDeepAZoom)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewTest, ThePickRectangleIsThePickToleranceInThousandthsOfAnInch)
+{
+    SGrafSelectElement(kElemMap);
+    SGrafSetCoordMode(kCoordWorld);
+    const MapRect w = MapWindow();
+    const MapRect& vp = SGrafGetViewport(kElemMap);
+    const double perPage = double(w.xmax - w.xmin) / (vp.xmax - vp.xmin);
+    const MapPoint centre{w.xmin / 2 + w.xmax / 2, w.ymin / 2 + w.ymax / 2};
+    MapRect pick;
+    MapPickRect(centre, pick);
+    // A quarter of an inch across: 125 page units on each side.
+    EXPECT_NEAR(centre.x - pick.xmin, 125 * perPage, perPage);
+    EXPECT_NEAR(pick.xmax - centre.x, 125 * perPage, perPage);
+    // At the edge of the map it is clipped to the visible area.
+    MapPickRect({w.xmin, w.ymin}, pick);
+    EXPECT_GE(pick.xmin, SGrafCurrentExtent().xmin);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewTest, ScrollingAZoomedPageMovesTheVisiblePageAndStopsAtTheScrollArea)
+{
+    ASSERT_EQ(MapZoomTo({2000, 2000, 5000, 5000}, kViewPage), 0);
+    const PageScrollState before = PageView().scroll;
+    ASSERT_GT(before.rangeX, kPageWidth);
+    const MapRect shown = SGrafGetWorldWindow(kElemPageView);
+    const double perPixel = double(shown.xmax - shown.xmin) / (kPageWidth - 1);
+    PageScrollTo(before.posX + 100, before.posY);
+    EXPECT_EQ(PageView().scroll.posX, before.posX + 100);
+    EXPECT_NEAR(SGrafGetWorldWindow(kElemPageView).xmin - shown.xmin, 100 * perPixel, 2 * perPixel);
+    PageScrollTo(1'000'000, -5);
+    EXPECT_EQ(PageView().scroll.posX, before.rangeX - kPageWidth);
+    EXPECT_EQ(PageView().scroll.posY, 0);
+}
+
+} // namespace
