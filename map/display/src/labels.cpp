@@ -524,8 +524,10 @@ std::uint16_t LblSetLabelledMark(std::uint16_t bit)
     return std::exchange(labelledMark, bit);
 }
 
-DrawResult LblLayer(MapDatabase& db, const LayerDrawInfo& info, int, const LblAreaWalk& walk)
+DrawResult LblLayer(MapDatabase& db, const LayerDrawInfo& info, int elementIndex, const LblAreaWalk& walk)
 {
+    if (elementIndex != kPageMapFrame)
+        return 0; // insets have no labels
     LayerPass pass{db, info.layer, info.type, {}};
     if (LblGetSettings(db, info.layer, kSettingsAll, pass.settings) < 0)
         return 0;

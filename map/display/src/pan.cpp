@@ -139,7 +139,7 @@ void ScrollAndRedrawStrips(const MapRect& w, std::int64_t ddx, std::int64_t ddy)
     RepaintNow();
     if (ddx != 0) {
         MapRequestRedraw(true);
-        MapSetRedrawFlags(kRedrawResume);
+        MapSetRedrawFlags(kMapRedrawResume);
         MapInvalidate(kElemMap, ToWorld(v), kInvalidateImage);
         RepaintNow();
     }
@@ -170,7 +170,7 @@ void MapPan(MapPoint from, MapPoint to)
                        RoundedFrame() || StripsLeaveSeams();
     if (whole) {
         MapRequestRedraw(true);
-        MapSetRedrawFlags(kRedrawResume);
+        MapSetRedrawFlags(kMapRedrawResume);
         MapInvalidate(kElemMap, std::nullopt, kInvalidateImage);
         SetMapWindow(w);
     } else {

@@ -54,7 +54,7 @@ bool WindowOutput()
 bool WindowDrawingOff()
 {
     return KeyRedrawMode() == KeyRedraw::Off || KeyQuietMode() ||
-           (State().redrawFlags & kRedrawSuspended) != 0;
+           (State().redrawFlags & kMapRedrawSuspended) != 0;
 }
 
 /// Clears the marks of the last redraw, or on other outputs takes two fresh bits for this one (when
@@ -178,7 +178,7 @@ DrawResult MapRedraw()
     const bool abortTest = EvtSetAbortTest(true);
     if (window)
         MapClearPage();
-    State().redrawFlags |= kRedrawRunning;
+    State().redrawFlags |= kMapRedrawRunning;
     MapDatabase* db = DbCurrentDatabase();
     ResetDrawMarks(db);
 
@@ -258,13 +258,14 @@ DrawResult MapRunDrawHooks(std::uint8_t phase)
 
 void MapSetRedrawFlags(std::uint16_t flags)
 {
-    RedrawState& s = State();
-    if (flags == 0)
-        s.redrawFlags = 0;
-    else if ((flags & kRedrawResume) != 0)
-        s.redrawFlags &= static_cast<std::uint16_t>(~kRedrawSuspended);
+    std::uint16_t& word = State().redrawFlags;
+    constexpr auto kResumeOrSuspend = static_cast<std::uint16_t>(kMapRedrawResume | kMapRedrawSuspended);
+    if ((flags & kMapRedrawResume) != 0)
+        word = static_cast<std::uint16_t>((word & ~kResumeOrSuspend) | (flags & ~kResumeOrSuspend));
+    else if (flags != 0)
+        word = static_cast<std::uint16_t>(word | flags);
     else
-        s.redrawFlags |= flags;
+        word = 0;
 }
 
 std::uint16_t MapRedrawFlags()

@@ -371,7 +371,16 @@ int MapThemedStyle(FeatureHandle feature, const LayerDrawInfo& info, GraphicAttr
     const ThemeRecord* record = RecordOf(info.layer);
     if (!record)
         return -1;
-    const ThemeHeader header = record->header; // the lookups below may load the record again
+    // A copy, since the lookups below may load the record again; value types not yet known are
+    // asked of the expressions first (the check before a redraw has normally done it).
+    ThemeHeader header = record->header;
+    for (int s = 0; s < std::min<int>(header.themesInUse, kThmSlots); ++s) {
+        const ExprType type = header.valueType[static_cast<std::size_t>(s)];
+        if (type == ExprType::None || type == ExprType::Error) {
+            ThmGetHeader(info.layer, header);
+            break;
+        }
+    }
     const bool first = header.themesInUse >= 1;
     const bool second = header.themesInUse >= 2;
     GraphicAttr a;

@@ -188,7 +188,7 @@ void InvalidateMapView()
 void RequestRedraw()
 {
     MapRequestRedraw(true);
-    MapSetRedrawFlags(kRedrawResume);
+    MapSetRedrawFlags(kMapRedrawResume);
 }
 
 bool SinglePoint(const MapRect& r)
@@ -775,6 +775,6 @@ int MapCmdRedraw()
 {
     MapRequestRedraw(true);
     InvalidateWhole();
-    MapSetRedrawFlags(kRedrawResume);
+    MapSetRedrawFlags(kMapRedrawResume);
     return 0;
 }

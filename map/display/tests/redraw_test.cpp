@@ -126,7 +126,7 @@ TEST_F(MapRedrawTest, CancelStopsTheRedrawAndRedrawCompletesIt)
 TEST_F(MapRedrawTest, SuspendedOrQuietWindowRedrawsDrawNothingButPrintingDraws)
 {
     PlainStyles();
-    MapSetRedrawFlags(kRedrawSuspended);
+    MapSetRedrawFlags(kMapRedrawSuspended);
     EXPECT_EQ(RedrawAll(), 0);
     EXPECT_EQ(DrawnMarks(), 0);
     // The printer (here a bitmap standing for it) draws all the same, with marks of its own.
@@ -139,7 +139,7 @@ TEST_F(MapRedrawTest, SuspendedOrQuietWindowRedrawsDrawNothingButPrintingDraws)
     const QImage sheet = TestBitmapImage(DcCloseBitmap(printer));
     EXPECT_EQ(DrawnMarks(), 0); // the window's marks stay as they were
     EXPECT_TRUE(Near(sheet.pixelColor(PixelOf({-98'400'000, 38'600'000})), QColor(250, 235, 200), 20));
-    MapSetRedrawFlags(kRedrawResume);
+    MapSetRedrawFlags(kMapRedrawResume);
     EXPECT_GE(RedrawAll(), 0);
     EXPECT_EQ(PageOutputTarget(), kOutputWindow);
     EXPECT_EQ(DrawnMarks(), themetest::kCounties + kStates);

@@ -140,6 +140,29 @@ TEST_F(ThemeLegends, RangedLegendShowsEachRangeInItsStyleInOrder)
         EXPECT_GT(CountColour(image, c), 100);
 }
 
+TEST_F(ThemeLegends, RangedLinesShowLineSwatches)
+{
+    ThemeBody& body = Theme(layers[1], ThemeKind::RangedLine).body[0];
+    body.showOthers = body.showNoData = 0;
+    body.ranges.count = 2;
+    for (int i = 0; i < 2; ++i) {
+        RangeRecord& r = body.range[static_cast<std::size_t>(i)];
+        r.minimum = 15.0 * i;
+        r.maximum = 15.0 * (i + 1);
+        r.style.line = {Colour(kRangeRgb[i + 1]), 1, static_cast<std::int16_t>(20 + 20 * i), 0};
+    }
+    body.rangesComputed = 1;
+    ThmSetLegendFrame(layers[1], 0, 7);
+    OpenPage(300, 200);
+    PlaceElement(7, {200, 200, 2800, 1800});
+    EXPECT_EQ(ThmDrawLegendFrame(7), 0);
+    const QImage image = Close("themelegend_lines");
+    // The thicker line of the second range covers about twice the pixels of the first.
+    const int thin = CountColour(image, kRangeRgb[1]), thick = CountColour(image, kRangeRgb[2]);
+    EXPECT_GT(thin, 20);
+    EXPECT_GT(thick, thin * 3 / 2);
+}
+
 TEST_F(ThemeLegends, ProportionalSymbolsGrowWithTheirValues)
 {
     ThemeBody& body = Theme(layers[0], ThemeKind::PropSymbol).body[0];

@@ -74,7 +74,8 @@ int LblWalkArea(MapDatabase& db, LayerId layer, const MapRect& area, const LblFe
 /// negative result, which is returned. `walk` (none: LblWalkArea) finds the features.
 DrawResult LblAllLayers(MapDatabase& db, std::span<const LayerDrawInfo> drawList, int elementIndex,
                         const LblAreaWalk& walk = {});
-/// Labels one layer: 0 or positive when done, kDrawUserStop, kDrawPrinterStop or a failure.
+/// Labels one layer of the page's map frame (insets have none): 0 or positive when done, kDrawUserStop,
+/// kDrawPrinterStop or a failure.
 DrawResult LblLayer(MapDatabase& db, const LayerDrawInfo& info, int elementIndex,
                     const LblAreaWalk& walk = {});
 

@@ -44,12 +44,12 @@ int MapEnableDrawHook(DrawHookFn callback);
 /// result, else the last result, 0 when none ran. Other outputs: 0 at once.
 DrawResult MapRunDrawHooks(std::uint8_t phase);
 
-/// The redraw-state word: kRedrawSuspended holds map redraws, kRedrawResume lifts that, and
-/// kRedrawRunning is set while a redraw runs; 0 clears every bit. The status bar shows the word
+/// The redraw-state word: kMapRedrawSuspended holds map redraws, kMapRedrawResume lifts that, and
+/// kMapRedrawRunning is set while a redraw runs; 0 clears every bit. The status bar shows the word
 /// and its Redraw button resumes through it.
-inline constexpr std::uint16_t kRedrawRunning = 0x8000;
-inline constexpr std::uint16_t kRedrawSuspended = 0x4000;
-inline constexpr std::uint16_t kRedrawResume = 0x2000;
+inline constexpr std::uint16_t kMapRedrawRunning = 0x8000;
+inline constexpr std::uint16_t kMapRedrawSuspended = 0x4000;
+inline constexpr std::uint16_t kMapRedrawResume = 0x2000;
 void MapSetRedrawFlags(std::uint16_t flags);
 std::uint16_t MapRedrawFlags();
 
