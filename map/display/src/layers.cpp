@@ -7,8 +7,12 @@
 #include "display/layers.h"
 
 #include "bfnew/gfengine.h"
+#include "bfnew/gixtree.h"
 #include "db/database.h"
 #include "db/fileslot.h"
+#include "db/tablepoint.h"
+#include "dbf/navigate.h"
+#include "dbf/table.h"
 #include "display/image.h"
 #include "display/labels.h"
 #include "display/prefs.h"
@@ -69,6 +73,77 @@ GeoFileHandle GeoFileOf(MapDatabase& db, LayerId layer)
     if (slot == nullptr || slot->kind != FileKind::Geographic || slot->engine <= 0 || !db.geo)
         return {};
     return GeoFileHandle{slot->engine};
+}
+
+/// The point table behind a layer (a Dpoint layer is its own table part); null for any other.
+const FileSlot* PointTableOf(MapDatabase& db, LayerId layer)
+{
+    const FileSlot* slot = LyrGetFileSlot(db, layer);
+    return slot != nullptr && slot->IsPointTable() && slot->engine > 0 ? slot : nullptr;
+}
+
+TableHandle TableOf(const FileSlot& slot)
+{
+    return {static_cast<std::uint16_t>(slot.engine)};
+}
+
+/// A row's point from its coordinate columns; false for a deleted row or one without a point.
+bool RowPoint(const FileSlot& slot, std::int32_t row, MapPoint& out)
+{
+    bool past = false;
+    if (DbfGoto(TableOf(slot), row, past) < 0 || past || DbfIsDeleted(TableOf(slot)) != 0)
+        return false;
+    const TablePoint at = RecReadTablePoint(slot);
+    out = at.point;
+    return at.result == 1;
+}
+
+bool InRect(MapPoint p, const MapRect& r)
+{
+    return p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax;
+}
+
+/// The walk of a point table: through its spatial index while that is current, else row by row
+/// from the coordinate columns (points moved since the index was made).
+int WalkPointTable(MapDatabase& db, LayerId layer, const FileSlot& slot, const MapRect& area,
+                   const MapFeatureVisit& visit)
+{
+    if (slot.pointIndex >= 0 && db.spatial && !slot.Has(kSlotPointMoved)) {
+        GixSearch search;
+        std::int32_t r = GixSearchFirst(*db.spatial, slot.pointIndex, 0, area, search);
+        for (; r >= 0; r = GixSearchNext(*db.spatial, search))
+            if (const int stop = visit(LyrPackHandle(db, layer, RecordNumber{r}), search.lastRect); stop != 0)
+                return stop;
+        return r == kGixSearchEnd ? 0 : -1;
+    }
+    const TableSlot* table = DbfRefreshTableSlot(TableOf(slot));
+    if (table == nullptr)
+        return -1;
+    const auto rows = static_cast<std::int32_t>(table->recordCount);
+    for (std::int32_t row = 0; row < rows; ++row) {
+        MapPoint p;
+        if (!RowPoint(slot, row, p) || !InRect(p, area))
+            continue;
+        if (const int stop = visit(LyrPackHandle(db, layer, RecordNumber{row}), MapRect{p.x, p.y, p.x, p.y});
+            stop != 0)
+            return stop;
+    }
+    return 0;
+}
+
+/// A point-table feature's point: the index node the walk read last, else its columns.
+bool PointOfFeature(MapDatabase& db, const FileSlot& slot, FeatureHandle feature, MapPoint& out)
+{
+    const RecordNumber record = LyrHandleRecord(db, feature);
+    if (!record.Valid())
+        return false;
+    int kind = 0;
+    if (slot.pointIndex >= 0 && db.spatial && !slot.Has(kSlotPointMoved))
+        if (const MapRect* r = GixLastFoundRect(*db.spatial, slot.pointIndex, record.value, kind)) {
+            out = {r->xmin, r->ymin};
+            return true;
+        }
+    return RowPoint(slot, record.value, out);
 }
 
 std::int32_t LeI32(const std::uint8_t* p)
@@ -278,6 +353,8 @@ bool SkipForRequest()
 
 int MapWalkLayerArea(MapDatabase& db, LayerId layer, const MapRect& area, const MapFeatureVisit& visit)
 {
+    if (const FileSlot* table = PointTableOf(db, layer))
+        return WalkPointTable(db, layer, *table, area, visit);
     const GeoFileHandle file = GeoFileOf(db, layer);
     if (file.value <= 0)
         return 0;
@@ -567,9 +644,11 @@ DrawResult MapDrawSymbolPass(const LayerDrawInfo& info, const MapRect& area, boo
             drawable = style >= 0 && SGrafSetSymbolAttr(symbol) != 0;
             return style;
         },
-        [&](FeatureHandle, const MapRect&) {
-            MapPoint anchor;
-            if (!ReadPoint(pass.db, file, GeoColumn::Centroid, anchor))
+        [&](FeatureHandle, const MapRect& rect) {
+            // A point table's row is its point (the walk's rectangle); a geographic feature's
+            // anchor is its centroid.
+            MapPoint anchor{rect.xmin, rect.ymin};
+            if (file.value > 0 && !ReadPoint(pass.db, file, GeoColumn::Centroid, anchor))
                 return -1;
             SGrafDrawSymbol(anchor);
             return 0;
@@ -578,6 +657,14 @@ DrawResult MapDrawSymbolPass(const LayerDrawInfo& info, const MapRect& area, boo
 
 int MapFeatureLocation(MapDatabase& db, FeatureHandle feature, ShapeList& shape, MapRect& rect)
 {
+    if (const FileSlot* table = PointTableOf(db, LyrHandleLayer(db, feature))) {
+        MapPoint p;
+        if (!PointOfFeature(db, *table, feature, p))
+            return -1;
+        shape = ShapeList{{{1, 1}, p}};
+        rect = {p.x, p.y, p.x, p.y};
+        return 0;
+    }
     const GeoFileHandle file = GotoFeature(db, feature);
     if (file.value <= 0 || BfGetShape(*db.geo, file, shape) < 0 || !ReadRect(db, file, rect))
         return -1;
@@ -587,6 +674,13 @@ int MapFeatureLocation(MapDatabase& db, FeatureHandle feature, ShapeList& shape,
 int MapFeatureAnchor(MapDatabase& db, FeatureHandle feature, MapPoint& anchor, MapPoint& labelPoint,
                      std::int16_t& labelAngle)
 {
+    if (const FileSlot* table = PointTableOf(db, LyrHandleLayer(db, feature))) {
+        if (!PointOfFeature(db, *table, feature, anchor))
+            return -1;
+        labelPoint = anchor;
+        labelAngle = 0;
+        return 0;
+    }
     const GeoFileHandle file = GotoFeature(db, feature);
     if (file.value <= 0 || !ReadPoint(db, file, GeoColumn::Centroid, anchor) ||
         !ReadPoint(db, file, GeoColumn::LabelPos, labelPoint))

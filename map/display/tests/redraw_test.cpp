@@ -1,6 +1,13 @@
 // The page redraw on the sample map: what is drawn and where, the off-screen image over repaints,
 // Cancel and Redraw, the draw hooks, the marks of window and printer redraws, and the elements
 // that a later element hides.
+#include "db/files.h"
+#include "db/indexes.h"
+#include "dbf/field.h"
+#include "dbf/navigate.h"
+#include "dbf/structure.h"
+#include "dbf/table.h"
+#include "graf/symbols.h"
 #include "mapfixture.h"
 #include "sys/abortflags.h"
 
@@ -105,6 +112,60 @@ TEST_F(MapRedrawTest, AnInsetDrawsItsLayersStraightToTheWindowAndTheRedrawButton
     EXPECT_EQ(MapImageValid(), 1);
     MapCmdRedraw();
     EXPECT_EQ(MapImageStale(), 1);
+}
+
+TEST_F(MapRedrawTest, APointTableDrawsItsSymbolsAtItsRowsPoints)
+{
+    const TbsHandle structure = TbsCreate();
+    struct Column
+    {
+        const char* name;
+        int type, width, decimals;
+    };
+    for (const Column& c : {Column{"ID", 9, 8, 0}, Column{"LON", 6, 12, 6}, Column{"LAT", 6, 12, 6}}) {
+        const TbsFieldId id = TbsAppendField(structure);
+        TbsSetProperty(structure, id, TbsCode::Name, TbsValue::Text(c.name));
+        TbsSetProperty(structure, id, TbsCode::ValueType, TbsValue::Number(c.type));
+        TbsSetProperty(structure, id, TbsCode::Width, TbsValue::Number(c.width));
+        TbsSetProperty(structure, id, TbsCode::Decimals, TbsValue::Number(c.decimals));
+    }
+    TbsSetProperty(structure, {}, TbsCode::KeyColumn, TbsValue::Text("ID"));
+    TbsSetProperty(structure, {}, TbsCode::LinkKind, TbsValue::Number(3));
+    TbsSetProperty(structure, {}, TbsCode::XColumn, TbsValue::Text("LON"));
+    TbsSetProperty(structure, {}, TbsCode::YColumn, TbsValue::Text("LAT"));
+    const std::string path = (dir_ / "sites.dbf").string(), system = "LL";
+    FileHandle f = DbCreateFile(*db_, path, nullptr, &system, structure);
+    ASSERT_TRUE(f.Valid()) << ErrCodeFull().value;
+    ASSERT_EQ(DbCommitFile(*db_, f), DbResult::Ok);
+    const TableHandle table{static_cast<std::uint16_t>(DbFileSlotGet(*db_, f)->engine)};
+    const std::vector<std::array<const char*, 3>> rows{{"DENVER", "-104.990000", "39.740000"},
+                                                       {"MEMPHIS", "-90.050000", "35.150000"}};
+    for (const auto& row : rows) {
+        ASSERT_GE(DbfAppendBlank(table), 0);
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(DbfPutFieldText(FieldOf(table, c), row[static_cast<std::size_t>(c)]), 1);
+    }
+    // The rows went in through the table layer: the point index is made anew from them.
+    ASSERT_GE(IdxBuildPointIndex(*db_, *DbFileSlotGet(*db_, f)), 0);
+    files_.push_back(f);
+    const LayerId sites = LyrFileLayer(*db_, f.value);
+    ASSERT_EQ(LyrGetType(*db_, sites), static_cast<int>(LayerType::Dpoint));
+    const SymbolAttr symbol{ClrExplicit(200, 0, 0), 0, kSymbolThemeDefault, 300};
+    ASSERT_GE(LyrSetSymbolAttr(*db_, sites, kStyleAll, symbol), 0);
+    ASSERT_GE(RedrawAll(), 0);
+    const QImage screen = Screen();
+    for (const MapPoint at : {MapPoint{-104'990'000, 39'740'000}, MapPoint{-90'050'000, 35'150'000}})
+        EXPECT_TRUE(Near(screen.pixelColor(PixelOf(at)), QColor(200, 0, 0), 30)) << at.x;
+    EXPECT_TRUE(FlgTestRecord(*db_, LyrPackHandle(*db_, sites, RecordNumber{1}), DrawnFlag, DrawnFlag));
+    // A moved point reads the rows' own columns instead of the index.
+    FileSlot& slot = *DbFileSlotGet(*db_, f);
+    slot.Set(kSlotPointMoved, true);
+    const TableHandle moved{static_cast<std::uint16_t>(slot.engine)};
+    bool past = false;
+    ASSERT_EQ(DbfGoto(moved, 0, past), 0);
+    ASSERT_EQ(DbfPutFieldText(FieldOf(moved, 1), "-100.000000"), 1);
+    ASSERT_GE(RedrawAll(), 0);
+    EXPECT_TRUE(Near(Screen().pixelColor(PixelOf({-100'000'000, 39'740'000})), QColor(200, 0, 0), 30));
 }
 
 TEST_F(MapRedrawTest, CancelStopsTheRedrawAndRedrawCompletesIt)
