@@ -4,6 +4,7 @@
 #include "display/thmblocks.h"
 #include "forms/config.h"
 #include "forms/formstate.h"
+#include "graf/palette.h"
 #include "platform/dlgschema.h"
 #include "project/otherblocks.h"
 #include "project/windowblocks.h"
@@ -55,7 +56,6 @@ enum class Data : std::uint8_t
     Title,
     ScaleBar,
     LayerLegend,
-    PaletteName,
     PrinterSetup,
     PageSetup,
     PrintSettings,
@@ -139,7 +139,7 @@ constexpr Row kRows[kMapFileBlockCount] = {
     {"Legends", Handlers::DialogReadOnly, Data::Buffered, kResourceModule, 1630, kOlderThemes},
     {"Ranges", Handlers::Ranges, Data::None, 0, 0, kOlderThemes},
     {"LayerSet", Handlers::OlderLayerSets, Data::None, kResourceModule, 0, kOlderLayerSets},
-    {"ClrPalette", Handlers::Palette, Data::PaletteName, 0, 0, kPageLayout},
+    {"ClrPalette", Handlers::Palette, Data::None, 0, 0, kPageLayout},
     {"Windows", Handlers::DialogReadOnly, Data::Buffered, kResourceModule, 6025, kDialogSettings},
     {"Workspace", Handlers::Workspace, Data::None, kResourceModule, 0, kPageLayout},
     {"FreeEdits", Handlers::DrawingReadOnly, Data::None, kDrawingOlderPage, 0, kDrawings},
@@ -202,8 +202,6 @@ void* DataOf(Data data, const WksForeignHandlers& foreign)
         return foreign.scaleBarSettings;
     case Data::LayerLegend:
         return foreign.layerLegendSettings;
-    case Data::PaletteName:
-        return foreign.paletteName;
     case Data::PrinterSetup:
         return foreign.printerSetup;
     case Data::PageSetup:
@@ -213,6 +211,18 @@ void* DataOf(Data data, const WksForeignHandlers& foreign)
     default:
         return nullptr;
     }
+}
+
+/// The palette block names the colour service's current palette.
+TokResult ReadPalette(TokStream& in, void*, TokParam a, TokParam b, int instance, void* argument)
+{
+    return STOKRSCLRPALFILENAME(in, nullptr, a, b, instance, argument);
+}
+
+TokResult WritePalette(TokStream& out, void*, TokParam a, TokParam b, int instance, void* argument)
+{
+    std::string name = ClrPaletteName();
+    return STOKWSCLRPALFILENAME(out, &name, a, b, instance, argument);
 }
 
 struct HandlerPair
@@ -249,7 +259,7 @@ HandlerPair HandlersOf(Handlers handlers, const WksForeignHandlers& foreign)
     case Handlers::OlderLayerSets:
         return {foreign.readOlderLayerSets, nullptr};
     case Handlers::Palette:
-        return {foreign.readPalette, foreign.writePalette};
+        return {ReadPalette, WritePalette};
     case Handlers::Workspace:
         return {STOKREADWORKSPACE, STOKWRITEWORKSPACE};
     case Handlers::DrawingReadOnly:
@@ -296,8 +306,7 @@ TokBlockSpec SpecOf(const Row& row, const WksForeignHandlers& foreign)
     spec.flags = static_cast<std::uint16_t>(TokDataKind::Pointer);
     if (row.handlers == Handlers::Ranges)
         spec.a = reinterpret_cast<TokParam>(kRangeForm);
-    if ((spec.reader == nullptr && spec.writer == nullptr) ||
-        (row.handlers == Handlers::Palette && spec.data == nullptr))
+    if (spec.reader == nullptr && spec.writer == nullptr)
         spec.mask = 0;
     return spec;
 }

@@ -5,6 +5,7 @@
 #include "db/fileattr.h"
 #include "db/files.h"
 #include "display/page.h"
+#include "display/views.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "project/blocktable.h"
@@ -225,6 +226,7 @@ bool WksReadMapFile(const std::string& path, std::uint32_t mask)
         ShowError(kMsgMapReadFailed, path);
         return false;
     }
+    MapZoomPageFull(); // the page, so that the map's saved view stays
     if (mask == MapBlock::kAll)
         WksClearModified();
     return true;

@@ -2,6 +2,7 @@
 #include "project/windowblocks.h"
 
 #include "db/database.h"
+#include "display/scale.h"
 #include "graf/transform.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
@@ -221,6 +222,7 @@ TokResult TOKBLK_RWIND(TokStream& in, void*, TokParam, TokParam b, int, void*)
     if (!ReadRect(in, rect))
         return TokResult::Failed;
     SGrafSetWorldWindow(ElementOf(b), rect);
+    MapScaleChanged(ElementOf(b));
     return TokResult::Ok;
 }
 

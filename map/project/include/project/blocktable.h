@@ -59,10 +59,7 @@ struct WksForeignHandlers
     TokBlockReader readLayerSettings = nullptr; // "LyrSett"
     TokBlockWriter writeLayerSettings = nullptr;
     TokBlockReader readOlderLayerSets = nullptr; // "LayerSet"
-    TokBlockReader readPalette = nullptr;        // "ClrPalette"
-    TokBlockWriter writePalette = nullptr;
-    void* paletteName = nullptr;
-    void* pageFrames = nullptr; // records of the dialogs whose settings live with others
+    void* pageFrames = nullptr;                  // records of the dialogs whose settings live with others
     void* titleSettings = nullptr;
     void* scaleBarSettings = nullptr;
     void* layerLegendSettings = nullptr;
