@@ -79,8 +79,8 @@ TEST_F(BlockTable, AFullWriteLeavesOutTheBlocksThatAreOnlyRead)
           "DotSet",    "ProporSet", "BaseLeg",  "Legends",  "Ranges",   "LayerSet",  "Windows",
           "FreeEdits", "FreeMapEd", "SelLayer", "PrPrint"})
         EXPECT_EQ(names.count(readOnly), 0u) << readOnly;
-    for (const char* written :
-         {"ZoomMap", "ZoomProj", "WinMap", "VprtIns3", "Workspace", "FreHandPag", "Labedits"})
+    for (const char* written : {"ZoomMap", "ZoomProj", "WinMap", "VprtIns3", "Workspace", "FreHandPag",
+                                "Labedits", "ClrPalette", "Thematic"})
         EXPECT_EQ(names.count(written), 1u) << written;
     EXPECT_TRUE(WksIsUnmodified());
 }
