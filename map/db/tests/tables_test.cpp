@@ -268,7 +268,7 @@ protected:
         for (const char* ext : {".zgx", ".zgr", ".zgi"})
             fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties") + ext,
                           dir_ / (std::string("counties") + ext));
-        geoFile_ = DbOpenFile(*db_, Path("counties.zgx"), 0);
+        geoFile_ = DbOpenFile(*db_, Path("counties.zgx"), 1);
         ASSERT_TRUE(geoFile_.Valid());
         geo_ = LyrFileLayer(*db_, geoFile_.value);
         ASSERT_TRUE(geo_.Valid());
