@@ -4,6 +4,7 @@
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
 #include "sys/progress.h"
+#include "workspace/records.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@ void RegisterAll()
 {
     ClrRegisterDialogs();
     ProgRegisterDialogs();
+    WksRegisterRecordDialogs();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).

@@ -4,6 +4,7 @@
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "sys/progress.h"
+#include "workspace/records.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     }
     ClrRegisterDialogs();
     ProgRegisterDialogs();
+    WksRegisterRecordDialogs();
     ClrLoadSystemColours();
     const int id = std::atoi(argv[1]);
     if (id == 1501 || id == 1503) {
