@@ -364,19 +364,23 @@ bool TableValueOf(const ExtFieldDesc& desc, std::span<const std::uint8_t> value,
     }
 }
 
+/// Writes a table column of the part's current row; 0 or -1.
+int WriteTableValue(MapDatabase& db, const Target& t, const DbfValue& v)
+{
+    DbfTakeMissingCount();
+    DbfTakeOverflowCount();
+    if (DbfPutValue(t.field, v) != 1)
+        return -1;
+    DbSetStatus(db, DbfTakeMissingCount() > 0 ? DbStatus::Blank : DbStatus::Present);
+    return 0;
+}
+
 /// Writes a value of the field's own type into the part's current record; 0 or -1.
 int WritePart(MapDatabase& db, const Target& t, std::span<const std::uint8_t> value)
 {
     if (!t.InGeo()) {
         DbfValue v;
-        if (!TableValueOf(*t.desc, value, v))
-            return -1;
-        DbfTakeMissingCount();
-        DbfTakeOverflowCount();
-        if (DbfPutValue(t.field, v) != 1)
-            return -1;
-        DbSetStatus(db, DbfTakeMissingCount() > 0 ? DbStatus::Blank : DbStatus::Present);
-        return 0;
+        return TableValueOf(*t.desc, value, v) ? WriteTableValue(db, t, v) : -1;
     }
     if (OwnType(t) == ValueType::CoordList) {
         if (value.size() % sizeof(MapPoint) != 0 || value.empty())
@@ -502,6 +506,14 @@ int WriteKey(MapDatabase& db, FeatureHandle record, Target t, std::span<const st
     return 0;
 }
 
+/// Whether a text value can be written into the field by conversion: a table column of another
+/// kind than text or memo.
+bool ConvertsFromText(const Target& t, ValueType given)
+{
+    return t.desc && DbValueTypeClass(static_cast<std::int32_t>(given)) == kClassText &&
+           t.desc->kind != DbfKind::kText && t.desc->kind != DbfKind::kMemo;
+}
+
 int Write(MapDatabase& db, FeatureHandle record, FieldId field, std::span<const std::uint8_t> value,
           std::int32_t type)
 {
@@ -513,7 +525,7 @@ int Write(MapDatabase& db, FeatureHandle record, FieldId field, std::span<const 
     ValueType given = ValueTypeBase(type);
     if (given == ValueType::Own)
         given = own;
-    if (given == ValueType::Raw || given != own)
+    if (given == ValueType::Raw || (given != own && !ConvertsFromText(t, given)))
         return -1;
     if (own != ValueType::CoordList && value.size() > kValueBufferSize)
         return -1;
@@ -521,9 +533,17 @@ int Write(MapDatabase& db, FeatureHandle record, FieldId field, std::span<const 
         return -1;
     if (t.IsKey() && own == ValueType::Text)
         return WriteKey(db, record, t, value);
+    // Text into a number, date or logical column goes through the table layer's conversion.
+    DbfValue converted;
+    if (given != own) {
+        DbfValue text;
+        text.text = TextOf(value);
+        if (DbfConvertValue(DbfKind::kText, text, t.desc->kind, converted) != 1)
+            return -1;
+    }
     if (!t.own && !RecSyncParts(db).Valid() && !CreateRow(db))
         return -1;
-    return WritePart(db, t, value);
+    return given != own ? WriteTableValue(db, t, converted) : WritePart(db, t, value);
 }
 
 } // namespace
