@@ -10,6 +10,8 @@
 #include "engfile.h"
 
 #include <array>
+#include <deque>
+#include <unordered_map>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -93,6 +95,11 @@ struct RecordWindow
     std::vector<char> bytes;
     std::uint32_t first = 0; // 0: empty
     std::uint32_t capacity = 1;
+    std::uint32_t filled = 0; // records from first that the window holds (past the file: blanks)
+    /// Blocks read at jumps (lookups through an index), by block number, as the file holds them;
+    /// a block that a write-back touches is dropped. Oldest first in `jumpOrder`.
+    std::unordered_map<std::uint32_t, std::vector<char>> jumpBlocks;
+    std::deque<std::uint32_t> jumpOrder;
     std::uint32_t dirtyFirst = 0; // 0: nothing changed
     std::uint32_t dirtyLast = 0;
 };
