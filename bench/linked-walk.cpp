@@ -180,7 +180,8 @@ sqlite3* MakePeer(const std::string& path, const std::vector<int>& order)
 double PeerSum(sqlite3* peer, int& count)
 {
     sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(peer, "SELECT a.value FROM features f LEFT JOIN attrs a ON a.id = f.id", -1, &q, nullptr);
+    sqlite3_prepare_v2(peer, "SELECT a.value FROM features f LEFT JOIN attrs a ON a.id = f.id", -1, &q,
+                       nullptr);
     double sum = 0;
     count = 0;
     while (sqlite3_step(q) == SQLITE_ROW) {

@@ -10,12 +10,12 @@
 #include "engfile.h"
 
 #include <array>
-#include <deque>
-#include <unordered_map>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 inline constexpr std::size_t kDbfHeaderSize = 32;

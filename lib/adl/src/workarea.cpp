@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr std::size_t kHeaderProbe = 64;              // the first read of an open
-constexpr std::uint32_t kReadAheadBytes = 256 * 1024; // records read ahead in one read
-constexpr std::uint32_t kJumpReadBytes = 1024;            // records read at a jump to another place
+constexpr std::size_t kHeaderProbe = 64;                 // the first read of an open
+constexpr std::uint32_t kReadAheadBytes = 256 * 1024;    // records read ahead in one read
+constexpr std::uint32_t kJumpReadBytes = 1024;           // records read at a jump to another place
 constexpr std::size_t kJumpCacheBytes = 2 * 1024 * 1024; // jump blocks kept for later jumps
 constexpr std::size_t kOffVersion = 0, kOffYear = 1, kOffMonth = 2, kOffDay = 3, kOffCount = 4,
                       kOffHeaderLength = 8, kOffRecordLength = 10;
@@ -197,11 +197,13 @@ void FillWindow(WorkArea& area, std::uint32_t first, std::uint32_t records)
 {
     RecordWindow& window = area.window;
     records = std::clamp<std::uint32_t>(records, 1, window.capacity);
-    const std::uint32_t count = first > area.fileRecords ? 0 : std::min(records, area.fileRecords - first + 1);
+    const std::uint32_t count =
+        first > area.fileRecords ? 0 : std::min(records, area.fileRecords - first + 1);
     const std::size_t length = std::size_t{count} * area.recordLength;
     // The records past the end of the file read as blanks.
     std::fill(window.bytes.begin() + static_cast<std::ptrdiff_t>(length),
-              window.bytes.begin() + static_cast<std::ptrdiff_t>(std::size_t{records} * area.recordLength), ' ');
+              window.bytes.begin() + static_cast<std::ptrdiff_t>(std::size_t{records} * area.recordLength),
+              ' ');
     window.first = 0; // stays empty should the read fail
     if (count > 0)
         area.file.ReadAt(area.headerLength + std::uint64_t{first - 1} * area.recordLength,
@@ -235,7 +237,9 @@ void FillJumpBlock(WorkArea& area, std::uint32_t record)
         window.jumpBlocks.erase(window.jumpOrder.front());
         window.jumpOrder.pop_front();
     }
-    window.jumpBlocks.emplace(block, std::vector<char>(window.bytes.begin(), window.bytes.begin() + static_cast<std::ptrdiff_t>(length)));
+    window.jumpBlocks.emplace(
+        block,
+        std::vector<char>(window.bytes.begin(), window.bytes.begin() + static_cast<std::ptrdiff_t>(length)));
     window.jumpOrder.push_back(block);
 }
 

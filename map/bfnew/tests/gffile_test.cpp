@@ -1,7 +1,6 @@
 // The engine's checked files: reads that walk a file come from a read-ahead block, which every
 // write through the file keeps true and a truncation drops.
 #include "gffile.h"
-
 #include "qel/error.h"
 
 #include <filesystem>

@@ -64,7 +64,7 @@ struct Target
     LayerRecord* other = nullptr; // the pair's other part, null when the layer has none
     bool own = true;
     FieldId field;
-    int column = -1;                  // the geographic column; -1 for a table column
+    int column = -1;                    // the geographic column; -1 for a table column
     const ExtFieldDesc* desc = nullptr; // a table column's descriptor
 
     bool InGeo() const { return column >= 0; }
@@ -188,7 +188,7 @@ bool ReadTable(MapDatabase& db, const Target& t, std::vector<std::uint8_t>& valu
         return false;
     }
     DbSetStatus(db, blank || (t.desc->kind == DbfKind::kText && value.size() == 1) ? DbStatus::Blank
-                                                                                 : DbStatus::Present);
+                                                                                   : DbStatus::Present);
     return true;
 }
 

@@ -199,9 +199,11 @@ int DbMapFieldId(MapDatabase& db, FieldId field, std::int32_t& out)
     if (slot->kind == FileKind::Geographic) {
         out = field.Column();
     } else if (slot->kind == FileKind::Table) {
-        const std::pair<FieldId, std::int32_t> roles[] = {
-            {slot->keyColumn, 0}, {slot->yColumn, 21}, {slot->xColumn, 20},
-            {slot->role22Column, 52}, {slot->role21Column, 10}};
+        const std::pair<FieldId, std::int32_t> roles[] = {{slot->keyColumn, 0},
+                                                          {slot->yColumn, 21},
+                                                          {slot->xColumn, 20},
+                                                          {slot->role22Column, 52},
+                                                          {slot->role21Column, 10}};
         for (const auto& [role, property] : roles)
             if (role.Valid() && role == field) {
                 out = property;
@@ -274,7 +276,8 @@ FieldId DbNextField(MapDatabase& db, LayerId layer, FieldId previous, std::uint1
 int DbCountFields(MapDatabase& db, LayerId layer, std::uint16_t mask, std::uint16_t part)
 {
     int count = 0;
-    for (FieldId f = DbNextField(db, layer, {}, mask, part); f.Valid(); f = DbNextField(db, layer, f, mask, part))
+    for (FieldId f = DbNextField(db, layer, {}, mask, part); f.Valid();
+         f = DbNextField(db, layer, f, mask, part))
         ++count;
     return count;
 }

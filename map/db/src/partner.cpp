@@ -115,7 +115,8 @@ bool RecReadPartKey(MapDatabase& db, LayerRecord& part, std::string& key)
 {
     key.clear();
     if (IsGeoPart(part)) {
-        if (BfGetColumnText(*db.geo, GeoFieldId::Of(GeoFileHandle{part.file->engine}, kGeoKeyColumn), key) < 0)
+        if (BfGetColumnText(*db.geo, GeoFieldId::Of(GeoFileHandle{part.file->engine}, kGeoKeyColumn), key) <
+            0)
             return false;
     } else if (IsTablePart(part) && part.file->keyColumn.Valid()) {
         if (DbfGetFieldText(part.file->keyColumn, key) != 1)

@@ -19,8 +19,8 @@
 #include "lyrnew/current.h"
 #include "lyrnew/flagorder.h"
 #include "lyrnew/flags.h"
-#include "lyrnew/lookup.h"
 #include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
 #include "lyrnew/store.h"
 #include "qel/error.h"
@@ -466,7 +466,8 @@ TEST_F(Linking, TwinsShareTheirKeyFieldsAndSelectionAndTheTableReadsInGdal)
     // the feature. A key that another record holds is refused on both sides.
     const std::string renamed = "ZZ" + a.substr(2);
     const auto put = [&](FeatureHandle h, FieldId field, const std::string& key) {
-        return DbPutValue(*db_, h, field, std::span(reinterpret_cast<const std::uint8_t*>(key.c_str()), key.size() + 1), 0);
+        return DbPutValue(*db_, h, field,
+                          std::span(reinterpret_cast<const std::uint8_t*>(key.c_str()), key.size() + 1), 0);
     };
     ASSERT_EQ(put(features[0], FieldId{0}, renamed), 0);
     EXPECT_EQ(Text(*db_, features[0], FieldId{0}), renamed);
@@ -543,7 +544,8 @@ TEST_F(Linking, FlagWalksOverListsCombinesCountsAndTheLinkSyncsTheTable)
     // In the key order of the table, from the table or from its geographic twin layer.
     const IndexId keyOrder = IndexId::Of(file, kIdxSlotKey);
     FlgChangeRecord(*db_, rows[1], SelectionFlag, 0);
-    EXPECT_EQ(FlgCountInOrder(*db_, FlgLayerAndOrder(table, keyOrder), SelectionFlag, SelectionFlag, 1, 0), 2);
+    EXPECT_EQ(FlgCountInOrder(*db_, FlgLayerAndOrder(table, keyOrder), SelectionFlag, SelectionFlag, 1, 0),
+              2);
     EXPECT_EQ(FlgCountInOrder(*db_, FlgLayerAndOrder(geo_, keyOrder), SelectionFlag, SelectionFlag, 1, 0), 2);
     EXPECT_EQ(FlgCountInOrder(*db_, FlgLayerAndOrder(table, keyOrder), SelectionFlag, SelectionFlag, 1,
                               kCountStopFirst),
@@ -552,7 +554,8 @@ TEST_F(Linking, FlagWalksOverListsCombinesCountsAndTheLinkSyncsTheTable)
     EXPECT_EQ(FlgCountLayer(*db_, table, SelectionFlag, SelectionFlag), 3);
     ASSERT_EQ(FlgChangeInOrder(*db_, FlgLayerAndOrder(table, keyOrder), SelectionFlag | ScriptFlag4, 0), 0);
     EXPECT_EQ(FlgCountLayer(*db_, geo_, SelectionFlag, SelectionFlag), 0);
-    EXPECT_EQ(FlgCountInOrder(*db_, FlgLayerAndOrder(table, IndexId::Of(file, 11)), SelectionFlag, 0, 1, 0), -1);
+    EXPECT_EQ(FlgCountInOrder(*db_, FlgLayerAndOrder(table, IndexId::Of(file, 11)), SelectionFlag, 0, 1, 0),
+              -1);
     DlgListFree(geoList);
     DlgListFree(tableList);
 }

@@ -120,10 +120,11 @@ std::int32_t FlgCountInOrder(MapDatabase& db, std::uint32_t layerAndOrder, std::
     const IndexId index{static_cast<std::int32_t>(layerAndOrder >> 16)};
     CountBlock block;
     block.limit = (flags & kCountStopFirst) ? 1 : (flags & kCountStopSecond) ? 2 : 0;
-    const std::int32_t r = FlgWalkInOrder(db, layer, index, mask, value, mode, [&block](MapDatabase&, FeatureHandle) {
-        ++block.count;
-        return block.limit > 0 && block.count >= block.limit ? 1 : 0;
-    });
+    const std::int32_t r =
+        FlgWalkInOrder(db, layer, index, mask, value, mode, [&block](MapDatabase&, FeatureHandle) {
+            ++block.count;
+            return block.limit > 0 && block.count >= block.limit ? 1 : 0;
+        });
     return r < 0 ? kDbFailed : block.count;
 }
 

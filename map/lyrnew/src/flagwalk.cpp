@@ -106,7 +106,8 @@ bool Apply(int op, bool target, bool source, bool& out)
 }
 
 /// Combines one record's source bit into its target bit; -1 for an unknown op.
-std::int32_t CombineRecord(MapDatabase& db, FeatureHandle h, std::uint16_t target, int op, std::uint16_t source)
+std::int32_t CombineRecord(MapDatabase& db, FeatureHandle h, std::uint16_t target, int op,
+                           std::uint16_t source)
 {
     const std::uint16_t cell = Cell(db, h);
     bool result = false;
@@ -135,7 +136,8 @@ std::int32_t LargestCounter(MapDatabase& db, LayerId layer, std::uint16_t bits)
 
 } // namespace
 
-int FlgChangeAll(MapDatabase& db, DlgListHandle layers, std::uint16_t clear, std::uint16_t set, int iteratorFlags)
+int FlgChangeAll(MapDatabase& db, DlgListHandle layers, std::uint16_t clear, std::uint16_t set,
+                 int iteratorFlags)
 {
     if (!db.flags) {
         FlgChangeAll(db, clear, set); // records the missing store
@@ -144,10 +146,11 @@ int FlgChangeAll(MapDatabase& db, DlgListHandle layers, std::uint16_t clear, std
     if (!layers)
         return FlgChangeAll(db, clear, set);
     const std::uint16_t mask = clear | set;
-    return WalkFlagged(db, layers, mask, set, kFlagTestDiffers, iteratorFlags, [clear, set](MapDatabase& d, FeatureHandle h) {
-        FlgChangeRecord(d, h, clear, set);
-        return 0;
-    });
+    return WalkFlagged(db, layers, mask, set, kFlagTestDiffers, iteratorFlags,
+                       [clear, set](MapDatabase& d, FeatureHandle h) {
+                           FlgChangeRecord(d, h, clear, set);
+                           return 0;
+                       });
 }
 
 int FlgChangeLayer(MapDatabase& db, LayerId layer, std::uint16_t clear, std::uint16_t set)
@@ -158,8 +161,8 @@ int FlgChangeLayer(MapDatabase& db, LayerId layer, std::uint16_t clear, std::uin
     return FlgChangeAll(db, list.get(), clear, set, 0);
 }
 
-int FlgCombineLayers(MapDatabase& db, DlgListHandle layers, std::uint16_t target, int op, std::uint16_t source,
-                     int iteratorFlags)
+int FlgCombineLayers(MapDatabase& db, DlgListHandle layers, std::uint16_t target, int op,
+                     std::uint16_t source, int iteratorFlags)
 {
     if (!layers)
         return FlgCombineAll(db, target, op, source);
@@ -242,7 +245,8 @@ int FlgSyncLayers(MapDatabase& db, DlgListHandle layers)
     };
     if (total < SyncThreshold())
         return walk();
-    return ProgRunTitled(MsgText(kMsgFlagSyncTitle), 0, ProgFlags::None, [&] { return RunResult{walk()}; }).value;
+    return ProgRunTitled(MsgText(kMsgFlagSyncTitle), 0, ProgFlags::None, [&] { return RunResult{walk()}; })
+        .value;
 }
 
 int FlgSyncLayer(MapDatabase& db, LayerId layer)

@@ -259,7 +259,8 @@ TokResult TOKBLKWRITEFILES(TokStream& out, void*, TokParam, TokParam, int, void*
         return TokResult::Failed;
     bool all = true;
     for (const FileMask mask : {kMaskGeoFiles, kMaskAllTables})
-        for (FileHandle f = DbNextFileByMask(*db, FileHandle{}, mask); f.Valid(); f = DbNextFileByMask(*db, f, mask))
+        for (FileHandle f = DbNextFileByMask(*db, FileHandle{}, mask); f.Valid();
+             f = DbNextFileByMask(*db, f, mask))
             all = WriteEntry(*db, out, f) && all;
     if (!TokWriteText(out, " }\n"))
         return TokResult::Failed;

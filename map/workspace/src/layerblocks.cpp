@@ -31,7 +31,7 @@ constexpr ErrorCode kErrRecordNamesNoLayer{29196};
 constexpr std::int32_t kAllFiles = -1;
 constexpr char kPrefixSeparator = ':';
 constexpr char kLiteralName = '!';
-constexpr std::uint16_t kObjectParts = kPartLine | kPartFill | kPartSymbol;                       // 19
+constexpr std::uint16_t kObjectParts = kPartLine | kPartFill | kPartSymbol;                        // 19
 constexpr std::uint16_t kLabelParts = kPartLine | kPartFill | kPartShadow | kPartRect | kPartText; // 47
 constexpr int kOrderMarked = 0;
 constexpr int kOrderUnmarked = 1;
@@ -92,11 +92,11 @@ bool WriteLayer(MapDatabase& db, TokStream& out, LayerId layer, int fileType)
     if (WksLayerSettingsFill(db, layer, record, styles, fileType) != 0)
         return true; // a layer that cannot be read is left out
     return WriteKeyword(out, "Layer") && TokWriteText(out, " { \n") &&
-           WriteOneString(out, "LyrName", Get(record.name)) && WriteOneString(out, "LyrType", Get(record.type)) &&
-           WriteKeyword(out, "LyrAttr") && WksWriteDialogState(out, kWksLayerSettingsDialog, &record) &&
-           WriteKeyword(out, "ObjAttr") && WksWriteGraphicAttr(out, styles.object, kObjectParts) &&
-           WriteKeyword(out, "LabAttr") && WksWriteGraphicAttr(out, styles.label, kLabelParts) &&
-           TokWriteText(out, " }\n");
+           WriteOneString(out, "LyrName", Get(record.name)) &&
+           WriteOneString(out, "LyrType", Get(record.type)) && WriteKeyword(out, "LyrAttr") &&
+           WksWriteDialogState(out, kWksLayerSettingsDialog, &record) && WriteKeyword(out, "ObjAttr") &&
+           WksWriteGraphicAttr(out, styles.object, kObjectParts) && WriteKeyword(out, "LabAttr") &&
+           WksWriteGraphicAttr(out, styles.label, kLabelParts) && TokWriteText(out, " }\n");
 }
 
 TokResult WriteBlock(MapDatabase& db, TokStream& out, int file)
@@ -257,8 +257,8 @@ int SGETFILETYPE(MapDatabase& db, int file, std::string* shortName)
     return type;
 }
 
-int WksLayerSettingsFill(MapDatabase& db, LayerId layer, WksLayerSettingsRecord& record, WksLayerStyles& styles,
-                         int fileType)
+int WksLayerSettingsFill(MapDatabase& db, LayerId layer, WksLayerSettingsRecord& record,
+                         WksLayerStyles& styles, int fileType)
 {
     record = WksLayerSettingsRecord{};
     styles = WksLayerStyles{};

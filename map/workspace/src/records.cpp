@@ -23,7 +23,8 @@ template <typename S, typename M> DlgControl Check(std::uint16_t item, const cha
 
 void AddButtons(DlgSchema& schema)
 {
-    schema.controls.push_back({kDlgItemOk, "OK", DlgControlType::Button, {}, DlgControlFlags::NotSaved, 0, 0});
+    schema.controls.push_back(
+        {kDlgItemOk, "OK", DlgControlType::Button, {}, DlgControlFlags::NotSaved, 0, 0});
     schema.controls.push_back(
         {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, DlgControlFlags::NotSaved, 0, 0});
 }

@@ -4,8 +4,8 @@
 #include "bfnew/gfengine.h"
 #include "db/access.h"
 #include "db/database.h"
-#include "db/fileattr.h"
 #include "db/fields.h"
+#include "db/fileattr.h"
 #include "db/files.h"
 #include "db/walk.h"
 #include "geometry/coordsys.h"
@@ -18,8 +18,8 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <numbers>

@@ -119,7 +119,8 @@ int FlgChangeAll(MapDatabase& db, std::uint16_t clear, std::uint16_t set);
 /// Clears, then sets bits on every live record of the listed layers (a list of 0: as above)
 /// through FlgChangeRecord, so that twins follow; only records that will change are visited.
 /// Iterator flags bits 0-1 choose the list's items. The walk's result: 0, -1, or what stopped it.
-int FlgChangeAll(MapDatabase& db, DlgListHandle layers, std::uint16_t clear, std::uint16_t set, int iteratorFlags);
+int FlgChangeAll(MapDatabase& db, DlgListHandle layers, std::uint16_t clear, std::uint16_t set,
+                 int iteratorFlags);
 /// FlgChangeAll over one layer; -1 when its list cannot be made.
 int FlgChangeLayer(MapDatabase& db, LayerId layer, std::uint16_t clear, std::uint16_t set);
 
@@ -137,8 +138,8 @@ int FlgCombineAll(MapDatabase& db, std::uint16_t target, int op, std::uint16_t s
 /// of 0: every file, FlgCombineAll), through FlgChangeRecord so that twins follow. Copy becomes
 /// clear-then-or and not (of another bit) set-then-and-not; an op outside 1 to 6 changes nothing and
 /// fails the walk (-1). 0, -1 or the walk's result.
-int FlgCombineLayers(MapDatabase& db, DlgListHandle layers, std::uint16_t target, int op, std::uint16_t source,
-                     int iteratorFlags);
+int FlgCombineLayers(MapDatabase& db, DlgListHandle layers, std::uint16_t target, int op,
+                     std::uint16_t source, int iteratorFlags);
 
 /// Flags of FlgCountRecords: stop at the first or the second match.
 inline constexpr int kCountStopFirst = 0x10;

@@ -61,6 +61,7 @@ TokResult TOKBLKREADFILES(TokStream& in, void* data, TokParam a, TokParam b, int
 
 /// "FileAttr" of a table's settings file; parameter B is the table's FileSlot. The reader applies
 /// the record to the table as it opens, the writer fills it from the table.
-TokResult WksReadTableAttrBlock(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
+TokResult WksReadTableAttrBlock(TokStream& in, void* data, TokParam a, TokParam b, int instance,
+                                void* argument);
 TokResult WksWriteTableAttrBlock(TokStream& out, void* data, TokParam a, TokParam b, int instance,
                                  void* argument);

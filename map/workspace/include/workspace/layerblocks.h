@@ -57,11 +57,13 @@ int WksLayerSettingsApply(MapDatabase& db, const WksLayerSettingsRecord& record,
 
 /// "LyrSett" of a layer-settings file or a project file: parameter B is the FileHandle (-1 every
 /// layer), the argument the MapDatabase (the current one when null).
-TokResult TOKBLKWRITELYRSETT(TokStream& out, void* data, TokParam a, TokParam b, int instance, void* argument);
+TokResult TOKBLKWRITELYRSETT(TokStream& out, void* data, TokParam a, TokParam b, int instance,
+                             void* argument);
 TokResult TOKBLKREADLYRSETT(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
 
 /// "LyrSett" of a table's settings file: parameter B is the table's FileSlot.
-TokResult WksReadTableLyrSett(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
+TokResult WksReadTableLyrSett(TokStream& in, void* data, TokParam a, TokParam b, int instance,
+                              void* argument);
 TokResult WksWriteTableLyrSett(TokStream& out, void* data, TokParam a, TokParam b, int instance,
                                void* argument);
 

@@ -39,8 +39,8 @@ struct WksFileAttrRecord
 /// (the object and label graphic attributes), since they have a text form of their own.
 struct WksLayerSettingsRecord
 {
-    char name[32] = {}; // full name in a project file, else without the file-name prefix
-    char type[10] = {}; // "Region", "Line", "Point", "Dpoint" or "Notype"
+    char name[32] = {};      // full name in a project file, else without the file-name prefix
+    char type[10] = {};      // "Region", "Line", "Point", "Dpoint" or "Notype"
     std::int16_t layer = -1; // while reading: the layer found for the name
     std::uint8_t readOnly = 0;
     std::uint8_t visible = 0;
