@@ -10,6 +10,7 @@
 #include "lyrnew/current.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/lookup.h"
+#include "qel/error.h"
 #include "qel/message.h"
 #include "sys/progress.h"
 
@@ -21,6 +22,16 @@
 using namespace lyr;
 
 namespace {
+
+constexpr ErrorCode kErrNoFlagStore{32887};
+
+/// False (error 32887) when the database has no flag store.
+bool HaveStore(MapDatabase& db)
+{
+    if (!db.flags)
+        ErrSet(kErrNoFlagStore);
+    return db.flags != nullptr;
+}
 
 /// Every layer a list of all layers takes.
 constexpr std::uint16_t kAllLayersMask = static_cast<std::uint16_t>(~LayerKindMask::kOneLayer);
@@ -139,10 +150,8 @@ std::int32_t LargestCounter(MapDatabase& db, LayerId layer, std::uint16_t bits)
 int FlgChangeAll(MapDatabase& db, DlgListHandle layers, std::uint16_t clear, std::uint16_t set,
                  int iteratorFlags)
 {
-    if (!db.flags) {
-        FlgChangeAll(db, clear, set); // records the missing store
+    if (!HaveStore(db))
         return kDbFailed;
-    }
     if (!layers)
         return FlgChangeAll(db, clear, set);
     const std::uint16_t mask = clear | set;
@@ -184,10 +193,8 @@ int FlgCombineLayers(MapDatabase& db, DlgListHandle layers, std::uint16_t target
 std::int32_t FlgCountRecords(MapDatabase& db, DlgListHandle layers, std::uint16_t mask, std::uint16_t value,
                              int flags)
 {
-    if (!db.flags) {
-        FlgChangeAll(db, 0, 0);
+    if (!HaveStore(db))
         return kDbFailed;
-    }
     const std::int32_t limit = (flags & kCountStopFirst) ? 1 : (flags & kCountStopSecond) ? 2 : 0;
     if (!layers && (mask & value) == mask) {
         if (std::has_single_bit(mask)) {
@@ -219,10 +226,8 @@ std::int32_t FlgCountLayer(MapDatabase& db, LayerId layer, std::uint16_t mask, s
 
 int FlgSyncLayers(MapDatabase& db, DlgListHandle layers)
 {
-    if (!db.flags) {
-        FlgChangeAll(db, 0, 0);
+    if (!HaveStore(db))
         return kDbFailed;
-    }
     const std::uint16_t m = db.flags->syncMask & db.flags->inUse;
     if (m == 0)
         return kDbOk;
