@@ -1,8 +1,32 @@
-// The system directory.
+// The system directory and the user's places.
 #include "platform/sysdir.h"
 
 #include <QCoreApplication>
 #include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kProgramFolder = "tavor";
+constexpr const char* kSharedIniName = "kvo.ini";
+
+/// $variable when it is set to an absolute path, else the home directory with the fallback.
+std::string BaseDir(const char* variable, const char* homeFallback)
+{
+    if (const char* named = std::getenv(variable); named != nullptr && named[0] == '/')
+        return named;
+    std::string home;
+    if (const char* value = std::getenv("HOME"); value != nullptr && *value != '\0')
+        home = value;
+    else if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
+        home = entry->pw_dir;
+    else
+        home = "/tmp";
+    return home + "/" + homeFallback;
+}
+
+} // namespace
 
 std::string PlatformSystemDir()
 {
@@ -11,4 +35,24 @@ std::string PlatformSystemDir()
     if (QCoreApplication::instance() == nullptr)
         return ".";
     return QCoreApplication::applicationDirPath().toStdString() + "/../share/tavor";
+}
+
+std::string PlatformUserDataDir()
+{
+    return BaseDir("XDG_DATA_HOME", ".local/share") + "/" + kProgramFolder;
+}
+
+std::string PlatformSharedIniPath()
+{
+    return BaseDir("XDG_CONFIG_HOME", ".config") + "/" + kProgramFolder + "/" + kSharedIniName;
+}
+
+std::string PlatformLoginName()
+{
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_name != nullptr)
+        return entry->pw_name;
+    for (const char* variable : {"LOGNAME", "USER"})
+        if (const char* value = std::getenv(variable); value != nullptr && *value != '\0')
+            return value;
+    return {};
 }

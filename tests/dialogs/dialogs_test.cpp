@@ -1,8 +1,10 @@
 // Every dialog of the program against its schema: one test over all Designer files at once.
 // A module that adds dialogs adds its registration call to RegisterAll.
+#include "display/thmblocks.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
+#include "shell/prefs.h"
 #include "sys/progress.h"
 #include "workspace/records.h"
 
@@ -18,6 +20,8 @@ void RegisterAll()
     ClrRegisterDialogs();
     ProgRegisterDialogs();
     WksRegisterRecordDialogs();
+    IniRegisterDialogs();
+    ThmRegisterDialogs();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).

@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,8 +73,52 @@ TEST(Host, WithoutADisplayItSaysSoInOneLine)
     EXPECT_NE(run.output.find("display"), std::string::npos);
 }
 
+/// A directory of the test's own, removed at the end.
+struct ScratchDir
+{
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("host-" + std::to_string(::getpid()));
+    ScratchDir()
+    {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path / "cwd");
+    }
+    ~ScratchDir() { std::filesystem::remove_all(path); }
+    std::string Env() const
+    {
+        return "XDG_DATA_HOME='" + (path / "data").string() + "' XDG_CONFIG_HOME='" +
+               (path / "config").string() + "' ";
+    }
+};
+
+TEST(Host, AnUnknownOptionEndsTheStartUpWithItsMessage)
+{
+    ScratchDir scratch;
+    const ProgramRun run = Shell("cd '" + (scratch.path / "cwd").string() + "' && " + scratch.Env() +
+                                 "QT_QPA_PLATFORM=offscreen " + std::string(TAVOR_PROGRAM) + " -d /q");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Unrecognized command line option: /q"), std::string::npos) << run.output;
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path / "cwd"));
+}
+
+TEST(Host, AMissingSystemTextFileIsFatal)
+{
+    ScratchDir scratch;
+    const ProgramRun run = Shell(scratch.Env() + "MEROSYS='" + scratch.path.string() +
+                                 "' QT_QPA_PLATFORM=offscreen " + std::string(TAVOR_PROGRAM));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Fatal Error: Bad or missing system text file (MERO.LTX)."), std::string::npos)
+        << run.output;
+}
+
 TEST(Host, FrameWithMenuBarAndChildWindowClosesWithStatusZero)
 {
+    // A first start from a folder of the user's: it asks nothing and writes nothing there.
+    ScratchDir scratch;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(scratch.path / "cwd");
+    setenv("XDG_DATA_HOME", (scratch.path / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (scratch.path / "config").c_str(), 1);
     setenv("MEROSYS", TAVOR_SYSTEM_DIR, 1);
     void* library = dlopen(TAVOR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
@@ -101,6 +147,9 @@ TEST(Host, FrameWithMenuBarAndChildWindowClosesWithStatusZero)
     QTimer::singleShot(0, frame, [frame] { frame->close(); });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_EQ(term(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path / "cwd"));
+    EXPECT_TRUE(std::filesystem::is_directory(scratch.path / "data" / "tavor"));
+    std::filesystem::current_path(before);
 }
 
 int main(int argc, char** argv)

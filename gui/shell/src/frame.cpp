@@ -1,27 +1,38 @@
-// The frame window and its filter, child windows that join the broadcasts, and the page window.
+// The frame window and its filter, child windows that join the broadcasts, the window-state bits
+// and the wait cursor.
 #include "shell/frame.h"
 
+#include "db/database.h"
+#include "db/files.h"
+#include "graf/palette.h"
 #include "platform/menu.h"
+#include "platform/msgbox.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "shell/lifecycle.h"
 #include "sys/events.h"
+#include "sys/progress.h"
 
 #include <messages/shell.h>
 #include <resources/commands.h>
 #include <resources/menus.h>
 #include <resources/pictures.h>
+#include <utility>
 
 namespace {
 
-constexpr std::uint16_t kFrameModeWhere = 0x3;
-constexpr std::uint16_t kFrameModeTopLevel = 0;
-constexpr ScreenRect kPageWindowRect{0, 0, 550, 350};
-constexpr std::uint32_t kPageWindowUserWord = 1;
+/// The phases of the end of a desktop session and its option bits.
+constexpr std::uint32_t kSessionMayEnd = 1;
+constexpr std::uint32_t kSessionEnds = 2;
+constexpr std::uint32_t kSessionMayAsk = 1;
+constexpr std::uint32_t kSessionMayRefuse = 2;
 
 struct FrameState
 {
     WindowHandle frame;
-    WindowHandle page;
+    AppCloseQuery closeQuery;
+    int waitDepth = 0;
+    CursorId savedCursor = CursorId::Arrow;
 };
 
 FrameState& State()
@@ -30,27 +41,32 @@ FrameState& State()
     return state;
 }
 
+bool CloseAllowed()
+{
+    const AppCloseQuery& query = State().closeQuery;
+    return !query || query();
+}
+
 /// The Exit command: the frame's filter then decides whether the program ends.
 void CmdExit()
 {
     EventPost(AppFrame(), FrameworkEvent::CloseRequest);
 }
 
-FilterResult PageWindowFilter(EventRecord& event)
+void SetStateBit(WindowHandle window, std::uint32_t bit, bool on)
 {
-    if (event.phase == EventPhase::After && event.Is(FrameworkEvent::Destroy))
-        EvtUnregister(event.window);
-    return FilterResult::Continue;
+    const std::uint32_t state = WindowGetState(window);
+    WindowSetState(window, on ? state | bit : state & ~bit);
 }
 
 } // namespace
 
-WindowHandle AppCreateFrame(std::uint16_t frameMode)
+WindowHandle AppCreateFrame(std::uint16_t frameMode, std::uint32_t)
 {
     if ((frameMode & kFrameModeWhere) != kFrameModeTopLevel)
         return {};
     WindowClass frameClass;
-    frameClass.title = MsgText(kMsgFrameTitle);
+    // The title comes from the system text file, which opens later; the frame is hidden till then.
     frameClass.filter = AppFrameFilter;
     frameClass.icon = kPicFrameIcon;
     frameClass.menu = kMenuFrameBar;
@@ -59,9 +75,15 @@ WindowHandle AppCreateFrame(std::uint16_t frameMode)
         ErrFatalBox("Fatal Error: Menu bar not found!");
         return {};
     }
-    State().frame = frame;
     MenuEnableItem(WindowGetMenu(frame), static_cast<std::uint16_t>(CommandId::FileExit), true);
     return frame;
+}
+
+bool AppCreateFrameWindow(std::uint16_t frameMode, std::uint32_t creationArgument)
+{
+    State().frame = AppCreateFrame(frameMode, creationArgument);
+    State().waitDepth = 0;
+    return static_cast<bool>(State().frame);
 }
 
 WindowHandle AppFrame()
@@ -76,17 +98,75 @@ void AppShowFrame()
     EventSend(frame, FrameworkEvent::Layout, 0, static_cast<std::intptr_t>(SizeKind::Maximised));
 }
 
+AppCloseQuery AppSetCloseQuery(AppCloseQuery query)
+{
+    return std::exchange(State().closeQuery, std::move(query));
+}
+
 FilterResult AppFrameFilter(EventRecord& event)
 {
     if (event.phase != EventPhase::Before)
         return FilterResult::Continue;
     if (event.Is(FrameworkEvent::CloseRequest)) {
         EvtSend(event.window, AppEvent::Closing);
+        if (!CloseAllowed())
+            return FilterResult::Consume;
+        AppClearAbnormalEnd();
+        return FilterResult::Continue;
+    }
+    if (event.Is(FrameworkEvent::EndSession)) {
+        AppEndSession(event);
+        return FilterResult::Continue;
+    }
+    if (event.Is(FrameworkEvent::Notification) &&
+        event.p1 == static_cast<std::intptr_t>(NotificationKind::SystemColours)) {
+        ClrUpdateHighlight();
+        EvtSend({}, AppEvent::ColoursChanged);
+        WindowInvalidateAll(event.window);
         return FilterResult::Continue;
     }
     if (event.Is(FrameworkEvent::MenuCommand) && event.p1 == static_cast<std::intptr_t>(CommandId::FileExit))
         CmdExit();
     return FilterResult::Continue;
+}
+
+void AppEndSession(EventRecord& event)
+{
+    const auto phase = static_cast<std::uint32_t>(event.p1 & 0xFFFF);
+    const auto options = static_cast<std::uint32_t>((event.p1 >> 16) & 0xFFFF);
+    if (phase == kSessionEnds) {
+        if (MapDatabase* db = AppDatabase())
+            DbCloseFiles(*db);
+        AppClearAbnormalEnd();
+        return;
+    }
+    if (phase != kSessionMayEnd)
+        return;
+    EvtSend({}, AppEvent::Closing);
+    const bool mayAsk = (options & kSessionMayAsk) != 0, mayRefuse = (options & kSessionMayRefuse) != 0;
+    bool refuse = false;
+    if (ProgIsOpen() && mayRefuse) {
+        if (mayAsk)
+            MsgBox(AppFrame(), MsgText(kMsgSessionBusy), MsgText(kMsgSessionBusyTitle),
+                   MsgBoxStyle::Ok | MsgBoxStyle::IconExclamation | MsgBoxStyle::SystemModal);
+        refuse = true;
+    } else if (mayAsk) {
+        refuse = !CloseAllowed();
+    }
+    event.answer = mayRefuse && refuse ? 1 : 0;
+}
+
+FilterResult AppWindowFilter(EventRecord& event)
+{
+    if (event.phase != EventPhase::Before || !event.Is(FrameworkEvent::CloseRequest))
+        return FilterResult::Continue;
+    EventSend(event.window, FrameworkEvent::Show, 0);
+    return FilterResult::Consume;
+}
+
+void AppAttachWindowFilter(WindowHandle window)
+{
+    EventInstallFilter(window, AppWindowFilter);
 }
 
 WindowHandle AppCreateChildWindow(WindowHandle parent, const WindowClass& windowClass,
@@ -109,18 +189,58 @@ bool AppDestroyChildWindow(WindowHandle window)
     return registered;
 }
 
-WindowHandle AppCreatePageWindow()
+std::uint32_t AppGetWindowState(WindowHandle window)
 {
-    WindowClass pageClass;
-    pageClass.title = MsgText(kMsgPageWindowTitle);
-    pageClass.filter = PageWindowFilter;
-    pageClass.icon = kPicPageIcon;
-    pageClass.userWord = kPageWindowUserWord;
-    State().page = AppCreateChildWindow(AppFrame(), pageClass, WindowPlacement{kPageWindowRect, true});
-    return State().page;
+    return WindowGetState(window);
 }
 
-WindowHandle AppPageWindow()
+void AppSetWindowStateByte(WindowHandle window, std::uint8_t value)
 {
-    return WindowExists(State().page) ? State().page : WindowHandle{};
+    WindowSetState(window, (WindowGetState(window) & ~0xFFU) | value);
+}
+
+void AppClearWindowState(WindowHandle window)
+{
+    WindowSetState(window, 0);
+}
+
+void AppSetRefreshPending(WindowHandle window, bool on)
+{
+    SetStateBit(window, kWindowRefreshPending, on);
+}
+
+bool AppIsRefreshPending(WindowHandle window)
+{
+    return (WindowGetState(window) & kWindowRefreshPending) != 0;
+}
+
+void AppSetUpdatesHeld(WindowHandle window, bool on)
+{
+    SetStateBit(window, kWindowUpdatesHeld, on);
+}
+
+bool AppAreUpdatesHeld(WindowHandle window)
+{
+    return (WindowGetState(window) & kWindowUpdatesHeld) != 0;
+}
+
+void AppWaitCursorOn()
+{
+    FrameState& state = State();
+    if (state.waitDepth++ == 0)
+        state.savedCursor = CursorSet(CursorId::Wait);
+}
+
+void AppWaitCursorOff()
+{
+    FrameState& state = State();
+    if (state.waitDepth <= 0)
+        return;
+    if (--state.waitDepth == 0)
+        CursorSet(state.savedCursor);
+}
+
+int AppWaitCursorDepth()
+{
+    return State().waitDepth;
 }

@@ -1,20 +1,30 @@
-// The life-cycle exports and the start-up stages.
+// The life-cycle exports, the stage record, the top-level start-up and the shutdown.
 #include "shell/lifecycle.h"
 
-#include "platform/sysdir.h"
+#include "db/database.h"
+#include "graf/pagevars.h"
+#include "platform/msgbox.h"
 #include "platform/window.h"
 #include "qel/error.h"
+#include "qel/fpcheck.h"
 #include "qel/message.h"
+#include "qel/shell.h"
+#include "shell/dbhook.h"
 #include "shell/frame.h"
+#include "shell/startup.h"
 #include "sys/events.h"
+#include "sys/rlog.h"
+#include "sys/support.h"
+#include "sys/undo.h"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <messages/shell.h>
 #include <string>
 
 namespace {
-
-constexpr const char* kSystemTextFile = "MERO.LTX";
 
 /// The client state: 0 not started, 1 the application, 2 and 3 script clients of kind 1 and 2.
 enum class ClientState : std::int16_t
@@ -37,12 +47,25 @@ constexpr std::array<std::array<std::int16_t, 4>, 4> kClientStateTable{{
 // The frame mode by client kind: bits 0-1 where the frame is made, bits 2-3 no menu set-up.
 constexpr std::array<std::uint16_t, 4> kFrameModes{0, 5, 1, 10};
 
+// Texts of the last-resort boxes, which must work whatever else is missing.
+constexpr const char* kNoFrameworkText = "The framework is not running: start the program through its host.";
+constexpr const char* kCannotInitializeText = "Cannot initialize.";
+constexpr const char* kCrashCaption = "Crash!";
+constexpr const char* kPanicText = "Save and Terminate";
+constexpr const char* kPanicCaption = "Panic Button";
+
 struct LifeState
 {
     AppContext context;
     ClientState client = ClientState::NotStarted;
     std::uint16_t stages = 0;
     bool shutdownDone = false;
+    bool abnormalEnd = true;
+    int debugLevel = 0;
+    std::int64_t traceTime = 0;
+    std::string traceStep;
+    ResourceLog* log = nullptr;
+    std::unique_ptr<MapDatabase> db;
 };
 
 LifeState& State()
@@ -51,46 +74,80 @@ LifeState& State()
     return state;
 }
 
-bool OpenSystemText()
+constexpr std::uint16_t Bits(InitStage stage)
 {
-    const std::string path = PlatformSystemDir() + "/" + kSystemTextFile;
-    if (MsgFileOpen(path) != MsgFileResult::Ok) {
-        ErrFatalBox("Fatal Error: System text file " + path + " not found or damaged.");
-        return false;
-    }
-    return true;
+    return static_cast<std::uint16_t>(stage);
+}
+
+/// What the error path asks of the shell.
+void InstallShellAnswers()
+{
+    QelShell shell;
+    shell.frameWindow = AppFrame;
+    shell.ready = AppWindowsLive;
+    shell.debugLevel = AppDebugLevel;
+    shell.panicBox = [] { AppShowPanicBox(); };
+    shell.exit = [](int code) { AppExit(code); };
+    QelSetShell(std::move(shell));
+    SupSetFatalReporter([](const std::string& text) { AppShowCrashBox(text); });
+    RlogSetRelease(RlogOp::DestroyWindow,
+                   [](RlogValue window) { WindowDestroy(WindowHandle{static_cast<std::uint32_t>(window)}); });
+}
+
+/// The three stages after the framework's services; false at the first that fails.
+bool RunStages(std::uint16_t frameMode, int argc, char** argv)
+{
+    return AppStartMain(argc, argv) && AppStartWindows(frameMode) && AppStartDisplay();
 }
 
 } // namespace
 
 bool AppInitStageDone(InitStage stages)
 {
-    const auto bits = static_cast<std::uint16_t>(stages);
-    return (State().stages & bits) == bits;
+    return (State().stages & Bits(stages)) == Bits(stages);
 }
 
 void AppSetInitStage(InitStage stages, bool done)
 {
-    const auto bits = static_cast<std::uint16_t>(stages);
-    State().stages = static_cast<std::uint16_t>(done ? State().stages | bits : State().stages & ~bits);
+    State().stages =
+        static_cast<std::uint16_t>(done ? State().stages | Bits(stages) : State().stages & ~Bits(stages));
 }
 
-bool AppStartup(std::uint16_t frameMode, int, char**)
+bool AppFullyStarted()
 {
+    return AppInitStageDone(InitStage::All);
+}
+
+bool AppStartup(std::uint16_t frameMode, std::uint32_t creationArgument, int argc, char** argv)
+{
+    LifeState& state = State();
+    // A start after the shutdown ran could never be undone: the shutdown runs once per load.
+    if (AppInitStageDone(InitStage::Framework) || state.shutdownDone)
+        return false;
+    if (!AppCheckSystem())
+        return false;
     if (!FrameworkStarted()) {
-        std::fprintf(stderr, "tavor: the host has not started the framework\n");
+        ErrFatalBox(kNoFrameworkText);
         return false;
     }
     AppSetInitStage(InitStage::Framework, true);
-    if (!OpenSystemText())
+    InstallShellAnswers();
+    state.log = RlogCreate(3000, 3000, 0);
+    if (state.log == nullptr) {
+        ErrFatalBox(kCannotInitializeText);
         return false;
-    AppSetInitStage(InitStage::SystemText, true);
-    if (!AppCreateFrame(frameMode))
+    }
+    AppSetInitStage(InitStage::ResourceLog, true);
+    if (!AppStartFrameworkModules(frameMode, creationArgument)) {
+        AppShutdown(true);
         return false;
-    AppSetInitStage(InitStage::FrameWindow, true);
-    if (!AppCreatePageWindow())
+    }
+    AppSetInitStage(InitStage::Modules, true);
+    if (!RunStages(frameMode, argc, argv)) {
+        AppShutdown(true);
         return false;
-    AppShowFrame();
+    }
+    AppSetInitStage(InitStage::All, true);
     return true;
 }
 
@@ -100,21 +157,114 @@ void AppShutdown(bool destroyFrame)
     if (state.shutdownDone)
         return;
     state.shutdownDone = true;
-    if (AppInitStageDone(InitStage::FrameWindow)) {
-        if (destroyFrame && AppFrame())
-            WindowDestroy(AppFrame());
-        AppSetInitStage(InitStage::FrameWindow, false);
+    if (AppFullyStarted() && state.abnormalEnd)
+        ErrFatalBox(PvExpandString(MsgText(kMsgInternalErrorExit)));
+    UndoShutdown();
+    if (AppInitStageDone(InitStage::FrameWindow) && destroyFrame && AppFrame())
+        WindowDestroy(AppFrame());
+    if (AppInitStageDone(InitStage::Database)) {
+        AppRemoveDbHook(*state.db);
+        DbDestroyDatabase(&state.context, std::move(state.db));
+        AppSetInitStage(InitStage::Database, false);
     }
-    EvtEnd();
-    if (AppInitStageDone(InitStage::SystemText)) {
-        MsgFileClose();
-        AppSetInitStage(InitStage::SystemText, false);
+    if (AppInitStageDone(InitStage::ResourceLog)) {
+        RlogDestroy(state.log);
+        state.log = nullptr;
+        AppSetInitStage(InitStage::ResourceLog, false);
     }
-    AppSetInitStage(InitStage::Framework, false);
+    if (AppInitStageDone(InitStage::Framework)) {
+        EvtEnd();
+        AppSetInitStage(InitStage::Framework, false);
+    }
 }
 
-TAVOR_EXPORT void* SDLLINIT(std::uint32_t hostValue, std::uint32_t reserved, std::uint32_t, std::uint32_t,
-                            std::uint32_t clientKind, int argc, char** argv)
+ResourceLog* AppResourceLog()
+{
+    return State().log;
+}
+
+MapDatabase* AppDatabase()
+{
+    return State().db.get();
+}
+
+void AppSetDatabase(std::unique_ptr<MapDatabase> db)
+{
+    State().db = std::move(db);
+}
+
+bool AppAbnormalEnd()
+{
+    return State().abnormalEnd;
+}
+
+void AppClearAbnormalEnd()
+{
+    State().abnormalEnd = false;
+}
+
+int AppDebugLevel()
+{
+    return State().debugLevel;
+}
+
+void AppSetDebugLevel(int level)
+{
+    State().debugLevel = level;
+}
+
+std::int64_t AppTrace(std::string_view step)
+{
+    LifeState& state = State();
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    if (state.debugLevel == 0)
+        return now;
+    std::string line;
+    if (state.traceTime == 0)
+        line = MsgFormat("Starting: %s...", std::string(step));
+    else if (!step.empty())
+        line = MsgFormat("%20s %ld...then %s", state.traceStep, static_cast<long>(now - state.traceTime),
+                         std::string(step));
+    else
+        line = MsgFormat("%20s %ld...Done", state.traceStep, static_cast<long>(now - state.traceTime));
+    std::fprintf(stderr, "%s\n", line.c_str());
+    state.traceStep = step;
+    state.traceTime = now;
+    return now;
+}
+
+int AppShowCrashBox(std::string_view text)
+{
+    return static_cast<int>(MsgBox(AppFrame(), std::string(text), kCrashCaption, MsgBoxStyle::IconStop));
+}
+
+int AppShowPanicBox()
+{
+    return static_cast<int>(MsgBox(AppFrame(), kPanicText, kPanicCaption, MsgBoxStyle::IconStop));
+}
+
+void AppExit(int code)
+{
+    std::exit(code);
+}
+
+std::uint32_t AppMaxAllocSize()
+{
+    return kAppMaxAllocSize;
+}
+
+void AppLifeCycleReset()
+{
+    if (State().db)
+        DbDestroyDatabase(nullptr, std::move(State().db));
+    State() = LifeState{};
+    AppStartupReset();
+}
+
+TAVOR_EXPORT void* SDLLINIT(std::uint32_t hostValue, std::uint32_t reserved, std::uint32_t,
+                            std::uint32_t creationArgument, std::uint32_t clientKind, int argc, char** argv)
 {
     LifeState& state = State();
     if (reserved != 0 || clientKind >= kClientStateTable.size())
@@ -123,7 +273,7 @@ TAVOR_EXPORT void* SDLLINIT(std::uint32_t hostValue, std::uint32_t reserved, std
     const std::int16_t next = kClientStateTable[clientKind][static_cast<std::size_t>(state.client)];
     if (next == kRefuse || state.client != ClientState::NotStarted)
         return nullptr;
-    if (!AppStartup(kFrameModes[clientKind], argc, argv))
+    if (!AppStartup(kFrameModes[clientKind], creationArgument, argc, argv))
         return nullptr;
     state.client = static_cast<ClientState>(next);
     return &state.context;
@@ -132,12 +282,19 @@ TAVOR_EXPORT void* SDLLINIT(std::uint32_t hostValue, std::uint32_t reserved, std
 TAVOR_EXPORT std::int32_t SDLLTERM()
 {
     LifeState& state = State();
-    if (state.client == ClientState::NotStarted) {
-        AppShutdown(true); // a failed start-up leaves only its completed stages to undo
+    if (state.client == ClientState::NotStarted)
         return 0;
-    }
     const bool script = state.client != ClientState::Application;
+    if (script)
+        state.abnormalEnd = false;
     state.client = ClientState::NotStarted;
     AppShutdown(script);
     return 0;
 }
+
+TAVOR_EXPORT std::int32_t SDLLFPHANDLER(std::uint16_t a, std::uint16_t)
+{
+    return static_cast<std::int16_t>(ErrFpHandler(static_cast<FpException>(a & 0xFF)));
+}
+
+TAVOR_EXPORT void WEP(std::uint16_t) {}

@@ -1,36 +1,100 @@
+#include "db/database.h"
+#include "geometry/coordsys.h"
 #include "platform/menu.h"
-#include "platform/window.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
+#include "shell/pagewindow.h"
+#include "shell/startup.h"
 #include "sys/events.h"
+#include "sys/vmpage.h"
 
-#include <QCoreApplication>
 #include <cstdlib>
-#include <gtest/gtest.h>
+#include <filesystem>
 #include <resources/commands.h>
+
+// Qt names a macro "slots", which the engine headers above use as a member name.
+#include "fixture.h"
 
 namespace {
 
-void Settle()
+/// Each test starts the program as a fresh load of the library would, with the user's places in
+/// a directory of the test's own.
+class LifeCycleTest : public testing::Test
 {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+protected:
+    void SetUp() override
+    {
+        AppLifeCycleReset();
+        start_ = std::filesystem::current_path();
+        setenv("MEROSYS", TAVOR_SYSTEM_DIR, 1);
+        setenv("XDG_DATA_HOME", home_.File("data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home_.File("config").c_str(), 1);
+        previous_ = MsgBoxSetResponder([this](const MsgBoxRequest& request) {
+            boxes_.push_back(request.text);
+            return MsgBoxAnswer::Ok;
+        });
     }
-}
+    void TearDown() override
+    {
+        SDLLTERM();
+        if (WindowFrame()) // the application's frame is the framework's to close
+            WindowDestroy(WindowFrame());
+        Settle();
+        MsgBoxSetResponder(previous_);
+        std::filesystem::current_path(start_);
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        AppLifeCycleReset();
+        ErrReset();
+    }
+
+    void* Start(const std::vector<std::string>& words = {})
+    {
+        words_.assign(1, "tavor");
+        for (const std::string& word : words)
+            words_.push_back(word);
+        argv_.clear();
+        for (std::string& word : words_)
+            argv_.push_back(word.data());
+        argv_.push_back(nullptr);
+        return SDLLINIT(0, 0, 0, 0, 0, static_cast<int>(words_.size()), argv_.data());
+    }
+
+    std::string Boxes() const
+    {
+        std::string all;
+        for (const std::string& box : boxes_)
+            all += box + "\n";
+        return all;
+    }
+
+    TempDir home_;
+    std::filesystem::path start_;
+    std::vector<std::string> boxes_;
+    MsgBoxResponder previous_;
+    std::vector<std::string> words_;
+    std::vector<char*> argv_;
+};
 
 } // namespace
 
-// One start per load of the library, so the whole life cycle is one test.
-TEST(LifeCycle, StartsOnceWithFrameMenuAndPageWindowAndEndsWhenTheFrameCloses)
+TEST_F(LifeCycleTest, StartsOnceWithAllStagesAndEndsWhenTheFrameCloses)
 {
-    setenv("MEROSYS", TAVOR_SYSTEM_DIR, 1);
     EXPECT_EQ(SDLLINIT(0, 1, 0, 0, 0, 0, nullptr), nullptr); // reserved must be 0
     EXPECT_EQ(SDLLINIT(0, 0, 0, 0, 7, 0, nullptr), nullptr); // no such client kind
-    void* context = SDLLINIT(0, 0, 0, 0, 0, 0, nullptr);
-    ASSERT_NE(context, nullptr);
-    EXPECT_EQ(SDLLINIT(0, 0, 0, 0, 0, 0, nullptr), nullptr); // started already
+    EXPECT_EQ(SDLLINIT(0, 0, 0, 0, 3, 0, nullptr), nullptr); // kind 3 never starts
+    EXPECT_FALSE(AppInitStageDone(InitStage::Framework));
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    EXPECT_EQ(Start(), nullptr); // started already
     Settle();
+    EXPECT_TRUE(AppFullyStarted());
+    EXPECT_TRUE(AppWindowsLive());
+    ASSERT_NE(AppDatabase(), nullptr);
+    EXPECT_GT(VmFrameCount(), 0u);
+    EXPECT_TRUE(GeoProjection().usable);
+    EXPECT_TRUE(MapProjection().usable); // the map starts in latitude / longitude
+    EXPECT_EQ(AppWaitCursorDepth(), 0);
+    EXPECT_TRUE(boxes_.empty()) << Boxes();
 
     const WindowHandle frame = WindowFrame();
     ASSERT_TRUE(frame);
@@ -42,25 +106,85 @@ TEST(LifeCycle, StartsOnceWithFrameMenuAndPageWindowAndEndsWhenTheFrameCloses)
     EXPECT_GE(MenuItemCount(bar), 8);
     const WindowHandle page = AppPageWindow();
     ASSERT_TRUE(page);
-    EXPECT_EQ(WindowParent(page), frame);
     EXPECT_EQ(WindowFirstChild(frame), page);
     EXPECT_TRUE(EvtIsRegistered(page));
     EXPECT_TRUE(WindowIsVisible(page));
+    EXPECT_EQ(WindowGetText(page), "Page");
 
     int closing = 0;
     EventInstallFilter(page, [&closing](EventRecord& event) {
         closing += event.phase == EventPhase::Before && event.Is(EvtCode(AppEvent::Closing));
         return FilterResult::Continue;
     });
-    const auto exitCommand = static_cast<std::uint16_t>(CommandId::FileExit);
-    EXPECT_TRUE(MenuIsItemEnabled(bar, exitCommand));
-    EXPECT_FALSE(
-        MenuIsItemEnabled(bar, static_cast<std::uint16_t>(CommandId::FileOpen))); // not registered yet
-    EXPECT_TRUE(MenuChoose(bar, exitCommand));
+    EXPECT_TRUE(MenuChoose(bar, static_cast<std::uint16_t>(CommandId::FileExit)));
     Settle();
     EXPECT_EQ(closing, 1);
     EXPECT_FALSE(WindowExists(frame));
-    EXPECT_FALSE(WindowExists(page));
+    EXPECT_FALSE(AppAbnormalEnd());
     EXPECT_EQ(SDLLTERM(), 0);
     EXPECT_EQ(SDLLTERM(), 0); // safe in any state
+    EXPECT_TRUE(boxes_.empty()) << Boxes();
+    EXPECT_EQ(AppDatabase(), nullptr);
+    EXPECT_EQ(AppResourceLog(), nullptr);
+    EXPECT_FALSE(AppInitStageDone(InitStage::Framework));
+    EXPECT_EQ(VmFrameCount(), 0u); // virtual memory ended with the resource log
+}
+
+TEST_F(LifeCycleTest, AnEndWithoutAnAcceptedCloseSaysSo)
+{
+    ASSERT_NE(Start(), nullptr);
+    EXPECT_EQ(SDLLTERM(), 0);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "TAVOR GIS internal error. Exiting..."); // "@>pn": the product name in capitals
+}
+
+TEST_F(LifeCycleTest, AClosingThatIsRefusedKeepsTheProgram)
+{
+    ASSERT_NE(Start(), nullptr);
+    int asked = 0;
+    AppSetCloseQuery([&asked] { return ++asked > 1; });
+    const WindowHandle frame = AppFrame();
+    EventSend(frame, FrameworkEvent::CloseRequest);
+    Settle();
+    EXPECT_TRUE(WindowExists(frame));
+    EXPECT_TRUE(AppAbnormalEnd());
+    EventSend(frame, FrameworkEvent::CloseRequest);
+    Settle();
+    EXPECT_FALSE(WindowExists(frame));
+    EXPECT_EQ(asked, 2);
+    AppSetCloseQuery({});
+}
+
+TEST_F(LifeCycleTest, AFailedStartUpUndoesWhatItDidAndRefusesAnotherStart)
+{
+    ASSERT_EQ(Start({"-d", "/q"}), nullptr);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "\nUnrecognized command line option: /q\n");
+    EXPECT_FALSE(AppInitStageDone(InitStage::Framework));
+    EXPECT_FALSE(AppInitStageDone(InitStage::ResourceLog));
+    EXPECT_FALSE(AppInitStageDone(InitStage::Database));
+    EXPECT_FALSE(WindowFrame());
+    EXPECT_EQ(AppDatabase(), nullptr);
+    EXPECT_EQ(Start(), nullptr); // the shutdown ran: this load starts no more
+    EXPECT_EQ(boxes_.size(), 1u);
+}
+
+TEST_F(LifeCycleTest, AMissingSystemFileStopsTheStartUpWithItsFatalText)
+{
+    TempDir system;
+    std::filesystem::copy(TAVOR_SYSTEM_DIR, system.Path(), std::filesystem::copy_options::recursive);
+    std::filesystem::remove(system.File("MERO.LTX"));
+    setenv("MEROSYS", system.Path().c_str(), 1);
+    EXPECT_EQ(Start(), nullptr);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "Fatal Error: Bad or missing system text file (MERO.LTX).");
+    EXPECT_FALSE(WindowFrame());
+    EXPECT_EQ(VmFrameCount(), 0u);
+}
+
+TEST_F(LifeCycleTest, TheFloatingPointExportReportsThroughTheErrorPath)
+{
+    EXPECT_EQ(SDLLFPHANDLER(0x83, 0), 0); // not in debug mode: nothing shown
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(AppMaxAllocSize(), 65520u);
 }

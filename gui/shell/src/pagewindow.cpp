@@ -1,0 +1,163 @@
+// The page window and its filter, and the splash.
+#include "shell/pagewindow.h"
+
+#include "platform/colour.h"
+#include "platform/splash.h"
+#include "qel/error.h"
+#include "qel/message.h"
+#include "shell/frame.h"
+#include "sys/events.h"
+
+#include <filesystem>
+#include <messages/shell.h>
+#include <resources/pictures.h>
+#include <utility>
+
+namespace {
+
+constexpr std::uint32_t kPageWindowUserWord = 1;
+/// The numbered colour of the page.
+constexpr std::uint32_t kPageColour = 1103;
+
+struct PageState
+{
+    WindowHandle page;
+    std::uint32_t storedSize = 0;
+    AppProjectPathSource projectPath;
+    bool splashSwitch = true;
+};
+
+PageState& State()
+{
+    static PageState state;
+    return state;
+}
+
+bool IsEvent(const EventRecord& event, AppEvent app)
+{
+    return event.Is(EvtCode(app));
+}
+
+/// The whole page must be drawn again.
+void InvalidatePage(WindowHandle page)
+{
+    WindowInvalidateAll(page);
+}
+
+/// A paint while updates are held only remembers that a refresh is owed.
+void Paint(WindowHandle page)
+{
+    if (AppAreUpdatesHeld(page))
+        AppSetRefreshPending(page, true);
+}
+
+void RefreshWhenPending(WindowHandle page)
+{
+    if (!AppIsRefreshPending(page))
+        return;
+    AppSetRefreshPending(page, false);
+    InvalidatePage(page);
+    AppSetPageTitle();
+}
+
+/// The size event: a real change of size (not a minimise) makes the whole page owed.
+void Resize(const EventRecord& event)
+{
+    if (event.p2 == static_cast<std::intptr_t>(SizeKind::Minimised))
+        return;
+    const auto size = static_cast<std::uint32_t>(event.p1);
+    if (size == State().storedSize)
+        return;
+    State().storedSize = size;
+    InvalidatePage(event.window);
+}
+
+void HandleBefore(EventRecord& event)
+{
+    const WindowHandle page = event.window;
+    if (event.Is(FrameworkEvent::Layout))
+        Resize(event);
+    else if (event.Is(FrameworkEvent::Destroy))
+        EvtUnregister(page);
+    else if (event.Is(FrameworkEvent::Paint))
+        Paint(page);
+    else if (IsEvent(event, AppEvent::ProjectLoaded))
+        AppSetPageTitle();
+    else if (IsEvent(event, AppEvent::BatchBegins) || IsEvent(event, AppEvent::BatchEnds))
+        AppSetUpdatesHeld(page, IsEvent(event, AppEvent::BatchBegins));
+    else if (IsEvent(event, AppEvent::Refresh))
+        RefreshWhenPending(page);
+    else if (IsEvent(event, AppEvent::BatchOver)) {
+        EventSend(page, EvtCode(AppEvent::BatchEnds));
+        EventSend(page, EvtCode(AppEvent::Refresh));
+    } else if (IsEvent(event, AppEvent::ColoursChanged))
+        WindowSetWord(page, WindowWord::Background, ClrRgbPacked(ClrToRgb(ClrNumbered(kPageColour))));
+}
+
+} // namespace
+
+bool AppCreatePageWindow()
+{
+    WindowClass pageClass;
+    pageClass.title = MsgText(kMsgPageWindowTitle);
+    pageClass.filter = PageWindowFilter;
+    pageClass.icon = kPicPageIcon;
+    pageClass.userWord = kPageWindowUserWord;
+    pageClass.background = ClrToRgb(ClrNumbered(kPageColour));
+    State().storedSize = 0;
+    State().page = AppCreateChildWindow(AppFrame(), pageClass, WindowPlacement{kPageWindowRect, true});
+    return static_cast<bool>(State().page);
+}
+
+WindowHandle AppPageWindow()
+{
+    return WindowExists(State().page) ? State().page : WindowHandle{};
+}
+
+FilterResult PageWindowFilter(EventRecord& event)
+{
+    if (event.phase != EventPhase::Before)
+        return FilterResult::Continue;
+    HandleBefore(event);
+    ErrFlush();
+    return FilterResult::Continue;
+}
+
+AppProjectPathSource AppSetProjectPathSource(AppProjectPathSource source)
+{
+    return std::exchange(State().projectPath, std::move(source));
+}
+
+void AppSetPageTitle()
+{
+    const WindowHandle page = AppPageWindow();
+    if (!page)
+        return;
+    const std::string path = State().projectPath ? State().projectPath() : std::string();
+    if (path.empty()) {
+        WindowSetText(page, MsgText(kMsgPageWindowTitle));
+        return;
+    }
+    const std::filesystem::path file(path);
+    WindowSetText(page, MsgFormat(kMsgPageTitleProject, file.stem().string(), file.extension().string()));
+}
+
+bool AppShowSplash()
+{
+    if (!State().splashSwitch || SplashVisible())
+        return true;
+    if (SplashShow(kPicSplash))
+        return true;
+    AppHideSplash();
+    return false;
+}
+
+void AppHideSplash()
+{
+    SplashHide();
+}
+
+void AppSetSplashSwitch(bool on)
+{
+    State().splashSwitch = on;
+}

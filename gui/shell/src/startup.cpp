@@ -1,0 +1,584 @@
+// The start-up sequence: the machine check, the framework's services, and the main, windows and
+// display stages. Every step that makes something pushes its release onto the resource log, so
+// that the shutdown undoes the start-up newest first however far it got.
+#include "shell/startup.h"
+
+#include "db/database.h"
+#include "display/page.h"
+#include "forms/config.h"
+#include "forms/formfile.h"
+#include "forms/formstate.h"
+#include "forms/keymacro.h"
+#include "geometry/coordsys.h"
+#include "graf/lines.h"
+#include "graf/pagevars.h"
+#include "graf/palette.h"
+#include "graf/startup.h"
+#include "lyrnew/settings.h"
+#include "platform/colour.h"
+#include "platform/cursor.h"
+#include "platform/dlgdirs.h"
+#include "platform/msgbox.h"
+#include "platform/profile.h"
+#include "platform/sysdir.h"
+#include "platform/window.h"
+#include "qel/error.h"
+#include "qel/key.h"
+#include "qel/message.h"
+#include "shell/dbhook.h"
+#include "shell/frame.h"
+#include "shell/lifecycle.h"
+#include "shell/pagewindow.h"
+#include "sys/progress.h"
+#include "sys/rlog.h"
+#include "sys/support.h"
+#include "sys/swapdir.h"
+#include "sys/undo.h"
+#include "sys/units.h"
+#include "sys/vmpage.h"
+#include "workspace/start.h"
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <messages/shell.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The fatal texts. They live here, not in the system text file: they are shown when that file is
+// missing, and some before it is opened.
+constexpr std::array<const char*, 12> kFatalTexts{
+    "Insufficient memory to start program.",
+    "Unable to open virtual memory scratch file.",
+    "Unexpected error in startup.",
+    "No display driver.",
+    "[Obsolete] Driver error",
+    "Bad or missing system text file (MERO.LTX).",
+    "Bad or missing system form file (MERO.MNU).",
+    "Bad or missing startup map file (DEFAULT.MAP).",
+    "Bad or missing layer definition file (DEFAULT.LAY).",
+    "Can't run this program on this computer.",
+    "Insufficient system resources to start program.",
+    "Need two megabytes of free disk space to start program.",
+};
+constexpr const char* kBadOptionText = "\nUnrecognized command line option: %s\n";
+constexpr const char* kTooFewFilesText =
+    "\n%s must have %d files, only %d are available.\nRaise the open-file limit (ulimit -n) and start "
+    "again.\n";
+constexpr const char* kProductCaps = "TAVOR GIS";
+
+constexpr const char* kSystemTextFile = "MERO.LTX";
+constexpr const char* kConfigFile = "mero.cfg";
+constexpr const char* kLayerDefaultsFile = "DEFAULT.LAY";
+constexpr const char* kProjectExtension = ".PRJ";
+constexpr const char* kLatLonSystem = "LL";
+constexpr const char* kUserDirVariable = "MEROUSER";
+constexpr const char* kDebugVariable = "DEBUG";
+constexpr const char* kSharedIniSection = "Mero";
+constexpr const char* kSharedIniUserDir = "UserDir";
+
+/// Below this many bytes of available memory the program does not start.
+constexpr std::uint64_t kMinFreeMemory = 2999999;
+constexpr int kResourceLogSize = 3000;
+
+struct StartupState
+{
+    StartupOptions options;
+    AppDirectories dirs;
+    std::string project; // the command line's project, found
+    bool windowsLive = false;
+};
+
+StartupState& State()
+{
+    static StartupState state;
+    return state;
+}
+
+std::string WithSlash(std::string dir)
+{
+    if (dir.empty() || dir.back() != '/')
+        dir.push_back('/');
+    return dir;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+/// The decimal value of an option, 0 when it holds no digits (as atoi reads it).
+int DecimalValue(const std::string& value)
+{
+    return std::atoi(value.c_str());
+}
+
+/// The keys of option k: a value that begins with '"' runs to the next '"'.
+std::string KeysValue(const std::string& value)
+{
+    if (value.empty() || value.front() != '"')
+        return value;
+    const std::size_t end = value.find('"', 1);
+    return value.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+}
+
+/// The available memory of the machine in bytes; the check passes when it cannot be read.
+std::uint64_t AvailableMemory()
+{
+    const long pages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return kMinFreeMemory + 1;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+/// The user directory the shared INI file or the environment names instead of the default.
+std::string ChooseUserDir()
+{
+    std::string user = PlatformUserDataDir();
+    const std::string fromIni = ProfileRead(PlatformSharedIniPath(), kSharedIniSection, kSharedIniUserDir);
+    if (!fromIni.empty())
+        user = fromIni;
+    if (const char* named = std::getenv(kUserDirVariable); named != nullptr && *named != '\0')
+        user = named;
+    return WithSlash(user);
+}
+
+/// The shared INI file's swap directory list and user name; the login name when it names none.
+void ReadCommonKeys()
+{
+    std::uint64_t freeBytes = 0;
+    SwapDirReadProfile(PlatformSharedIniPath(), freeBytes);
+    const std::string login = PlatformLoginName();
+    if (SwapDirStem() == "UNKNOWN" && !login.empty())
+        SwapDirSetStem(login);
+}
+
+/// The swap directories need 2 MB; else the start directory and the other local places are tried.
+bool CheckDiskSpace()
+{
+    std::uint64_t freeBytes = 0;
+    if (SwapDirCheck(freeBytes) && freeBytes >= kSwapDirMinFree)
+        return true;
+    if (SwapDirSetDrives(State().dirs.start, freeBytes) && freeBytes >= kSwapDirMinFree)
+        return true;
+    AppFatalError(FatalError::NoDiskSpace);
+    return false;
+}
+
+/// The system text file, the form file and the swap files, each released at shutdown.
+bool OpenSystemFiles(ResourceLog* log)
+{
+    if (MsgFileOpen(State().dirs.system + kSystemTextFile) != MsgFileResult::Ok) {
+        AppFatalError(FatalError::NoSystemText);
+        return false;
+    }
+    RlogPushCall(log, MsgFileClose);
+    WindowSetText(AppFrame(), MsgText(kMsgFrameTitle));
+    FormsStart();
+    RlogPushCall(log, FormsStop);
+    if (FormFileOpen() != FormFileResult::Ok) {
+        AppFatalError(FatalError::NoFormFile);
+        return false;
+    }
+    if (!vmswapinit(SwapDirGet(), SwapDirStem())) {
+        AppFatalError(FatalError::NoSwapFile);
+        return false;
+    }
+    AppSetInitStage(InitStage::SystemFiles, true);
+    return true;
+}
+
+/// The page variables' sources that the shell owns.
+void InstallPageVariables()
+{
+    PvSources sources;
+    sources.unitItem = UnitCatalogueText;
+    sources.projectionName = [] { return MapProjection().def.name; };
+    sources.projectionKind = [] { return static_cast<int>(MapProjection().kind); };
+    PvInstallSources(std::move(sources));
+    UnitServices units;
+    units.coordDisplayMode = [] {
+        return MapProjection().kind == ProjectionKind::LatLon ? CoordDisplayMode::Dms
+                                                              : CoordDisplayMode::Projected;
+    };
+    UnitInstallServices(std::move(units));
+}
+
+/// The graphics layer, the workspace services and the configuration file mero.cfg.
+bool ReadConfiguration(ResourceLog* log)
+{
+    GrafStartOptions graf;
+    if (State().options.fillSizePref)
+        graf.fillSizePref = *State().options.fillSizePref;
+    GrafStart(graf);
+    RlogPushCall(log, GrafStop);
+    WksStart();
+    RlogPushCall(log, WksStop);
+    InstallPageVariables();
+    AppTrace("read merocfg");
+    const std::optional<std::string> path =
+        SupFind(kConfigFile, SupFlags::Required | SupFlags::User | SupFlags::System);
+    if (!path || !WksReadConfigFile(*path)) {
+        AppFatalFileError(path.value_or(kConfigFile));
+        return false;
+    }
+    return true;
+}
+
+/// The map database with its notification hook; message 6668 when either cannot be had.
+bool MakeDatabase()
+{
+    std::unique_ptr<MapDatabase> db = DbCreateDatabase(nullptr);
+    if (!db) {
+        ErrShowText(MsgText(kMsgDatabaseFailed));
+        return false;
+    }
+    MapDatabase& made = *db;
+    AppSetDatabase(std::move(db));
+    if (AppInstallDbHook(made) != 0) {
+        ErrShowText(MsgText(kMsgDatabaseFailed));
+        return false;
+    }
+    AppSetInitStage(InitStage::Database, true);
+    return true;
+}
+
+/// The latitude / longitude system of the run; the program cannot go on without it.
+void AppInitLatLon()
+{
+    CoordSysDef def;
+    if (CrdParseName(kLatLonSystem, def) < 0 || CrdSetupProjection(def, GeoProjection()) < 0) {
+        ErrShowText(MsgText(kMsgLatLonFailed));
+        AppExit(1);
+    }
+}
+
+/// Keys that the typed-ahead text lacks: Escape once the frame is asked to close, so that a
+/// prompt backs out; no other key reaches the program this way, so a wait ends with Escape too.
+KeyCode FrameworkKey(bool wait)
+{
+    const bool closing = EventIsQueued(FrameworkEvent::CloseRequest, AppFrame());
+    return closing || wait ? kKeyEscape : kKeyNone;
+}
+
+/// The wait cursor for the windows stage, which every return ends.
+class WaitCursorSection
+{
+public:
+    WaitCursorSection() { AppWaitCursorOn(); }
+    ~WaitCursorSection() { AppWaitCursorOff(); }
+    WaitCursorSection(const WaitCursorSection&) = delete;
+    WaitCursorSection& operator=(const WaitCursorSection&) = delete;
+};
+
+bool HasExtension(const std::string& name)
+{
+    const fs::path path(name);
+    return path.has_extension() && path.extension() != ".";
+}
+
+} // namespace
+
+int AppFatalError(std::uint16_t number)
+{
+    std::string text;
+    if (number >= 1 && number <= kFatalTexts.size())
+        text = MsgFormat("Fatal Error: %s", kFatalTexts[number - 1]);
+    else
+        text = MsgFormat("Fatal System Error %d.", static_cast<int>(number));
+    return static_cast<int>(ErrFatalBox(text));
+}
+
+int AppFatalFileError(const std::string& path)
+{
+    return static_cast<int>(ErrFatalBox(MsgFormat("Fatal Error in File '%s'.\n", path)));
+}
+
+bool AppIsOptionWord(const std::string& word)
+{
+    if (word.size() < 2)
+        return false;
+    if (word.front() == '-')
+        return true;
+    if (word.front() != '/' || word.find('/', 1) != std::string::npos)
+        return false;
+    std::error_code error;
+    return !fs::exists(word, error);
+}
+
+ParsedCommandLine AppParseOptions(std::span<const std::string> words, StartupOptions& options)
+{
+    ParsedCommandLine parsed;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (!AppIsOptionWord(word)) {
+            options.project = word;
+            continue;
+        }
+        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(word[1])));
+        std::optional<std::string> value;
+        auto takeValue = [&] {
+            if (word.size() > 2)
+                value = word.substr(2);
+            else if (i + 1 < words.size() && !AppIsOptionWord(words[i + 1]))
+                value = words[++i];
+        };
+        switch (letter) {
+        case 'd':
+            takeValue();
+            AppSetDebugLevel(value ? DecimalValue(*value) : (AppDebugLevel() == 0 ? 1 : 0));
+            break;
+        case 'k':
+            takeValue();
+            if (value)
+                KeyInputQueue(KeysValue(*value));
+            break;
+        case 'l':
+            takeValue();
+            if (value)
+                options.fillSizePref = DecimalValue(*value);
+            break;
+        case 'm':
+            takeValue();
+            if (value)
+                options.vmFrames = static_cast<std::uint32_t>(DecimalValue(*value));
+            break;
+        case 'z':
+            takeValue();
+            if (value)
+                options.vmPageSize = static_cast<std::uint32_t>(DecimalValue(*value));
+            break;
+        case 'p':
+            break;
+        case 'r':
+            parsed.resetSettings = true;
+            break;
+        case 'u':
+            UnitConvEnable(-1);
+            break;
+        default:
+            parsed.ok = false;
+            parsed.badOption = word;
+            return parsed;
+        }
+    }
+    return parsed;
+}
+
+bool AppFindDirectories(StartupOptions& options, AppDirectories& dirs)
+{
+    dirs.start = PathCurDir();
+    dirs.system = WithSlash(PlatformSystemDir());
+    dirs.user = ChooseUserDir();
+    std::error_code error;
+    fs::create_directories(dirs.user, error);
+    dirs.projectNamed = !options.project.empty();
+    dirs.dialogs = dirs.user;
+    if (dirs.projectNamed) {
+        // The current directory changes below: a relative name must keep pointing where it did.
+        fs::path project(options.project);
+        if (project.is_relative())
+            project = fs::path(dirs.start) / project;
+        options.project = project.lexically_normal().string();
+        if (project.has_parent_path())
+            dirs.dialogs = WithSlash(project.parent_path().lexically_normal().string());
+    }
+    DlgSetDefaultDir({}, dirs.dialogs);
+    SupSetDirectories(dirs.user, dirs.system);
+    fs::current_path(dirs.user, error);
+    if (error)
+        return false;
+    CrdKitStart(dirs.system);
+    SupFind(kSystemTextFile, SupFlags::System);
+    return true;
+}
+
+const AppDirectories& AppDirs()
+{
+    return State().dirs;
+}
+
+bool AppCheckSystem()
+{
+    if (AvailableMemory() <= kMinFreeMemory) {
+        AppFatalError(FatalError::NoMemory);
+        return false;
+    }
+    AppSetDebugLevel(0);
+    if (const char* level = std::getenv(kDebugVariable); level != nullptr)
+        AppSetDebugLevel(std::atoi(level));
+    return true;
+}
+
+int AppSetHandleCount()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return kWantedFileHandles;
+    if (limit.rlim_cur < static_cast<rlim_t>(kWantedFileHandles)) {
+        rlimit raised = limit;
+        raised.rlim_cur = std::min<rlim_t>(static_cast<rlim_t>(kWantedFileHandles), limit.rlim_max);
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? kWantedFileHandles : static_cast<int>(limit.rlim_cur);
+}
+
+bool AppOpenStartProject(std::string& name)
+{
+    if (HasExtension(name) && !EqualNoCase(fs::path(name).extension().string(), kProjectExtension)) {
+        ErrShowText(MsgFormat(kMsgOnlyProjects, name));
+        return false;
+    }
+    if (!HasExtension(name))
+        name += kProjectExtension;
+    std::error_code error;
+    if (fs::is_regular_file(name, error))
+        return true;
+    if (!fs::path(name).has_parent_path()) {
+        const std::string inDialogDir = WithSlash(DlgDefaultDir()) + name;
+        if (fs::is_regular_file(inDialogDir, error)) {
+            name = inDialogDir;
+            return true;
+        }
+    }
+    ErrShowText(MsgFormat(kMsgProjectNotFound, name));
+    return false;
+}
+
+bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArgument)
+{
+    if (!AppInitStageDone(static_cast<InitStage>(static_cast<std::uint16_t>(InitStage::Framework) |
+                                                 static_cast<std::uint16_t>(InitStage::ResourceLog))))
+        return false;
+    ClrLoadSystemColours();
+    ClrRegisterDialogs();
+    ProgRegisterDialogs();
+    KeySetSource(FrameworkKey);
+    RlogPushCall(AppResourceLog(), [] { KeySetSource({}); });
+    AppLoadResources(frameMode, creationArgument);
+    return AppInitStageDone(InitStage::FrameWindow);
+}
+
+bool AppLoadResources(std::uint16_t frameMode, std::uint32_t creationArgument)
+{
+    if (AppInitStageDone(InitStage::FrameWindow))
+        return true;
+    if (!AppCreateFrameWindow(frameMode, creationArgument))
+        return false;
+    AppSetInitStage(InitStage::FrameWindow, true);
+    AppShowSplash();
+    WindowPumpEvents(PumpMode::All);
+    return true;
+}
+
+bool AppStartMain(int argc, char** argv)
+{
+    ResourceLog* log = AppResourceLog();
+    StartupState& state = State();
+    AppTrace("start");
+    if (const int handles = AppSetHandleCount(); handles < kMinFileHandles) {
+        KeyBeep(3);
+        MsgBox(AppFrame(), MsgFormat(kTooFewFilesText, kProductCaps, kMinFileHandles, handles), "Error",
+               MsgBoxStyle::Ok | MsgBoxStyle::IconStop);
+        AppExit(1);
+    }
+    AppTrace("get cmd line");
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] != nullptr)
+            words.emplace_back(argv[i]);
+    state.options.project.clear();
+    const ParsedCommandLine parsed = AppParseOptions(words, state.options);
+    if (!parsed.ok) {
+        ErrFatalBox(MsgFormat(kBadOptionText, parsed.badOption));
+        return false;
+    }
+    if (!AppFindDirectories(state.options, state.dirs)) {
+        AppFatalError(FatalError::Unexpected);
+        return false;
+    }
+    ClrRegisterService();
+    RlogPushCall(log, ClrEndService);
+    AppSetInitStage(InitStage::Directories, true);
+    ReadCommonKeys();
+    if (!CheckDiskSpace())
+        return false;
+    AppTrace("vminit");
+    if (!vminit(state.options.vmPageSize, state.options.vmFrames))
+        return false;
+    RlogPushCall(log, vmswapclose);
+    if (!OpenSystemFiles(log))
+        return false;
+    if (!ReadConfiguration(log))
+        return false;
+    return MakeDatabase();
+}
+
+bool AppStartWindows(std::uint16_t)
+{
+    WaitCursorSection wait;
+    ResourceLog* log = AppResourceLog();
+    PageInitElements();
+    if (!AppCreatePageWindow())
+        return false;
+    AppTrace("default.lay");
+    const std::optional<std::string> layers =
+        SupFind(kLayerDefaultsFile, SupFlags::Required | SupFlags::User | SupFlags::System);
+    if (!layers || LyrLoadAllSettings(*AppDatabase(), *layers) == 0) {
+        AppFatalError(FatalError::NoLayerDefaults);
+        return false;
+    }
+    UndoReset();
+    AppTrace("init key mac");
+    KeyMacroLoad();
+    AppTrace("init latlon");
+    AppInitLatLon();
+    ErrLogRemove(State().dirs.user);
+    AppAttachWindowFilter(AppPageWindow());
+    RlogPushCall(log, [] { State().windowsLive = false; });
+    State().windowsLive = true;
+    return true;
+}
+
+bool AppStartDisplay()
+{
+    AppTrace("init display");
+    AppShowFrame();
+    SGrafInitSqrtTables();
+    AppHideSplash();
+    AppTrace("load mapfile");
+    StartupState& state = State();
+    state.project.clear();
+    if (std::string name = state.options.project; !name.empty() && AppOpenStartProject(name))
+        state.project = name;
+    if (!MapProjection().usable)
+        MapProjection() = GeoProjection();
+    AppTrace("done");
+    return true;
+}
+
+bool AppWindowsLive()
+{
+    return State().windowsLive;
+}
+
+const std::string& AppStartProject()
+{
+    return State().project;
+}
+
+void AppStartupReset()
+{
+    State() = StartupState{};
+}

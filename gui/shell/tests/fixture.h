@@ -1,0 +1,108 @@
+// What the shell's tests share: a temporary directory of their own, a catcher of message boxes, and
+// a recorder of the internal events that reach a window.
+#pragma once
+
+#include "platform/event.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "qel/error.h"
+#include "qel/message.h"
+
+#include <QCoreApplication>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+/// A directory removed with everything in it when the test ends.
+class TempDir
+{
+public:
+    TempDir()
+    {
+        path_ = std::filesystem::temp_directory_path() /
+                ("shell-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string Path() const { return path_.string(); }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+/// Opens the system text file and answers every box with OK, keeping their texts.
+class BoxCatcher
+{
+public:
+    BoxCatcher()
+    {
+        MsgFileOpen(std::string(TAVOR_SYSTEM_DIR) + "/MERO.LTX");
+        ErrReset();
+        previous_ = MsgBoxSetResponder([this](const MsgBoxRequest& request) {
+            boxes.push_back(request.text);
+            return MsgBoxAnswer::Ok;
+        });
+    }
+    ~BoxCatcher()
+    {
+        MsgBoxSetResponder(previous_);
+        ErrReset();
+    }
+    BoxCatcher(const BoxCatcher&) = delete;
+    BoxCatcher& operator=(const BoxCatcher&) = delete;
+
+    std::vector<std::string> boxes;
+
+private:
+    MsgBoxResponder previous_;
+};
+
+/// The event codes a window receives (phase Before), in order.
+class EventLog
+{
+public:
+    explicit EventLog(WindowHandle window)
+    {
+        filter_ = EventInstallFilter(window, [this](EventRecord& event) {
+            if (event.phase == EventPhase::Before)
+                codes.push_back(event.code.value);
+            return FilterResult::Continue;
+        });
+    }
+    ~EventLog() { EventRemoveFilter(filter_); }
+    EventLog(const EventLog&) = delete;
+    EventLog& operator=(const EventLog&) = delete;
+
+    /// Only the internal events (numbers from 2000), which is what the tests look at.
+    std::vector<std::uint16_t> Internal() const
+    {
+        std::vector<std::uint16_t> internal;
+        for (const std::uint16_t code : codes)
+            if (code >= 2000 && code < 4000)
+                internal.push_back(code);
+        return internal;
+    }
+
+    std::vector<std::uint16_t> codes;
+
+private:
+    FilterHandle filter_;
+};
+
+/// Delivers what is queued and what Qt has pending.
+inline void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        EventDeliverQueued();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}

@@ -1,0 +1,569 @@
+// Theme legends: the assignment of themes to the four theme-legend frames of the page, and the
+// drawing of a frame's legend. A legend reads its theme through the theme store's accessors only;
+// a theme that is not ready computes its statistics and ranges while the legend opens, unless the
+// preferences keep drawing from computing them.
+//
+// Layout: the element's world window is 10000 units high; a title band, then the rows in columns,
+// each row a swatch in the theme's style and a text.
+#include "display/themelegend.h"
+
+#include "db/database.h"
+#include "display/elements.h"
+#include "display/page.h"
+#include "display/prefs.h"
+#include "display/styles.h"
+#include "display/themes.h"
+#include "display/thmstats.h"
+#include "display/thmtext.h"
+#include "geometry/numeric.h"
+#include "graf/attr.h"
+#include "graf/pagevars.h"
+#include "graf/shapes.h"
+#include "graf/text.h"
+#include "graf/transform.h"
+#include "grafscope.h"
+#include "lyrnew/props.h"
+#include "qel/error.h"
+#include "sys/numtext.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kLegendHeight = 10000;
+constexpr double kTitleBand = 1.3;
+constexpr double kSwatchLimit = 0.2; // of the column width
+constexpr double kCompactRow = 1.2;  // of the swatch size
+constexpr double kLineInset = 0.2;   // of the swatch width
+constexpr int kTextGap = 20;         // the text starts a twentieth of the column right of the swatch
+constexpr int kDotsAcross = 6;       // the dot-density swatch holds at least this many symbols across
+constexpr std::int16_t kNeutralPattern = 1;
+constexpr std::int16_t kNeutralDensity = 100;
+constexpr std::int16_t kNeutralLineStyle = 1;
+constexpr std::int16_t kNeutralLineWidth = 25;
+constexpr int kNumberWidth = 12;
+constexpr int kNumberDigits = 6;
+constexpr int kKindFill = 0;
+constexpr int kKindLine = 1;
+constexpr int kKindSymbol = 2;
+
+enum class LegendKind
+{
+    Ranged,
+    Proportional,
+    DotDensity,
+};
+
+enum class SwatchKind
+{
+    Box,
+    Line,
+    Symbol,
+};
+
+LegendKind LegendKindOf(ThemeKind kind)
+{
+    if (kind == ThemeKind::DotDensity)
+        return LegendKind::DotDensity;
+    return ThmPropIndex(kind) >= 0 ? LegendKind::Proportional : LegendKind::Ranged;
+}
+
+SwatchKind SwatchKindOf(ThemeKind kind)
+{
+    switch (kind) {
+    case ThemeKind::RangedLine:
+    case ThemeKind::PropLine:
+        return SwatchKind::Line;
+    case ThemeKind::RangedSymbol:
+    case ThemeKind::PropSymbol:
+    case ThemeKind::DotDensity:
+        return SwatchKind::Symbol;
+    default:
+        return SwatchKind::Box;
+    }
+}
+
+/// Everything one drawing of a legend reads.
+struct LegendContext
+{
+    MapDatabase* db = nullptr;
+    LayerId layer;
+    int slot = 0;
+    ThemeHeader header;
+    ThemeKind kind = ThemeKind::RangedFill;
+    LegendKind legend = LegendKind::Ranged;
+    SwatchKind swatch = SwatchKind::Box;
+    bool region = false;
+    std::vector<int> order;
+    std::int32_t half = 0;
+    LineAttr outline;
+    FillAttr layerFill;
+    // The settings the legend kind reads.
+    std::string title;
+    TextAttr titleStyle;
+    TextAttr rowStyle;
+    std::uint16_t customRowTexts = 0;
+    std::uint16_t compactRows = 0;
+    std::int16_t columns = 1;
+    std::int16_t swatchSize = 20;
+    ColourValue swatchOutline;
+    std::string pattern;
+    RangeSettings ranges;
+    std::array<RangeRecord, kThmRangeLimit> range{};
+    ProportionalRecord prop;
+    ThemeStats stats;
+    ThemeBody body; // the stored texts and entries
+};
+
+/// Opens a ranged legend: its settings, ranges (computed when missing) and row order.
+int OpenRanged(LegendContext& c)
+{
+    RangedLegendSettings s;
+    if (ThmGetRangedLegend(c.layer, c.slot, s) < 0 ||
+        ThmGetRangeSettings(c.layer, c.slot, true, c.ranges) < 0) {
+        ErrSet(ErrorCode{41364}, static_cast<std::int32_t>(sizeof(RangeSettings)),
+               ErrArgKind::ShortWithMinusOne);
+        return -1;
+    }
+    c.title = s.title;
+    c.titleStyle = s.titleStyle;
+    c.rowStyle = s.rowStyle;
+    c.customRowTexts = s.customRowTexts;
+    c.compactRows = s.compactRows;
+    c.columns = s.columns;
+    c.swatchSize = s.swatchSize;
+    c.swatchOutline = s.swatchOutline;
+    c.pattern = s.pattern;
+    const int n = std::clamp<int>(c.ranges.count, 0, kThmRangeLimit);
+    for (int i = 0; i < n; ++i) {
+        ThmGetRange(c.layer, c.slot, i, c.range[static_cast<std::size_t>(i)]);
+        c.order.push_back(s.ascending ? i : n - 1 - i);
+    }
+    if (s.showOthers)
+        c.order.push_back(kThmOthersRow);
+    if (s.showNoData)
+        c.order.push_back(kThmNoDataRow);
+    return 0;
+}
+
+/// Opens a proportional or dot-density legend.
+int OpenProportional(LegendContext& c)
+{
+    PropLegendSettings s;
+    if (ThmGetPropLegend(c.layer, c.slot, s) < 0)
+        return -1;
+    if (const int r = ThmGetProportional(c.layer, c.slot, true, c.prop); r < 0)
+        return r;
+    c.title = s.title;
+    c.titleStyle = s.titleStyle;
+    c.rowStyle = s.rowStyle;
+    c.customRowTexts = s.customRowTexts;
+    c.compactRows = s.compactRows;
+    c.columns = s.columns;
+    c.swatchSize = s.swatchSize;
+    c.swatchOutline = s.swatchOutline;
+    c.pattern = s.pattern;
+    if (c.legend == LegendKind::DotDensity) {
+        c.order = c.body.dotNegativeRow ? std::vector<int>{1, 0} : std::vector<int>{0};
+        return 0;
+    }
+    const int n = std::clamp<int>(s.entryCount, 0, kThmEntryLimit);
+    for (int i = 0; i < n; ++i)
+        c.order.push_back(s.ascending ? i : n - 1 - i);
+    return 0;
+}
+
+int Open(LegendContext& c)
+{
+    ThemeRecord* record = ThmGetRecord(c.layer, c.slot, ThemeFilter::Any, false);
+    if (record == nullptr)
+        return -1;
+    c.body = record->body[static_cast<std::size_t>(c.slot)];
+    if (ThmGetStats(c.layer, c.slot, c.stats) < 0)
+        return -1;
+    const int r = c.legend == LegendKind::Ranged ? OpenRanged(c) : OpenProportional(c);
+    if (r < 0)
+        return r;
+    c.rowStyle.horizontal = 0;
+    c.rowStyle.vertical = 1;
+    LineAttr layerLine;
+    LyrGetLineAttr(*c.db, c.layer, kStyleAll, layerLine);
+    LyrGetFillAttr(*c.db, c.layer, kStyleAll, c.layerFill);
+    c.outline = {c.swatchOutline, kNeutralLineStyle, c.region ? layerLine.width : kNeutralLineWidth, 0};
+    return 0;
+}
+
+/// The value of a proportional or dot-density entry (stored, or spread between the reference
+/// values; dot density: the value per dot, negative for the second row); 0 when it cannot be had.
+double EntryValue(const LegendContext& c, int entry)
+{
+    double value = 0.0;
+    std::uint8_t computed = 0;
+    return ThmGetEntryValue(c.layer, c.slot, entry, value, computed) == 0 ? value : 0.0;
+}
+
+/// The row's text: the stored text with custom row texts or when one is stored, else the
+/// generated description (a range's bounds or value list, an entry's value).
+std::string RowText(const LegendContext& c, int row)
+{
+    std::string text;
+    ThmGetRowText(c.layer, c.slot, row, text);
+    if (c.customRowTexts || !text.empty())
+        return text;
+    ThmDescribeRow(c.layer, c.slot, row, text);
+    return text;
+}
+
+/// The style of a row before its neutral aspects, and the record count its "rc" variable shows.
+GraphicAttr RowStyle(const LegendContext& c, int row, std::int32_t& count)
+{
+    if (c.legend == LegendKind::Ranged) {
+        if (row == kThmOthersRow) {
+            count = c.stats.outside;
+            return c.ranges.others.style;
+        }
+        if (row == kThmNoDataRow) {
+            count = c.stats.missing;
+            return c.ranges.noData.style;
+        }
+        count = c.range[static_cast<std::size_t>(row)].actualCount;
+        return c.range[static_cast<std::size_t>(row)].style;
+    }
+    if (c.legend == LegendKind::DotDensity) {
+        count = row == 0 ? c.stats.nonNegative : c.stats.negative;
+        return row == 0 ? c.prop.positive : c.prop.negative;
+    }
+    count = c.stats.inside;
+    const double value = EntryValue(c, row);
+    GraphicAttr style = value >= 0 ? c.prop.positive : c.prop.negative;
+    switch (c.swatch) {
+    case SwatchKind::Line:
+        style.line.width = static_cast<std::int16_t>(MapProportionalSize(c.slot, value, c.prop, kKindLine));
+        break;
+    case SwatchKind::Symbol:
+        style.symbol.size =
+            static_cast<std::uint16_t>(MapProportionalSize(c.slot, value, c.prop, kKindSymbol));
+        break;
+    case SwatchKind::Box:
+        style.fill.density = static_cast<std::int16_t>(MapProportionalSize(c.slot, value, c.prop, kKindFill));
+        break;
+    }
+    return style;
+}
+
+/// With two themes, the aspects this slot does not own take neutral values.
+void NeutralAspects(const LegendContext& c, GraphicAttr& style)
+{
+    if (c.header.themesInUse < 2)
+        return;
+    if (c.header.patternOwner != c.slot && c.swatch == SwatchKind::Box) {
+        style.fill.pattern = kNeutralPattern;
+        style.fill.density = kNeutralDensity;
+        style.fill.foreground = c.swatchOutline;
+    }
+    if (c.header.sizeOwner != c.slot && c.swatch != SwatchKind::Symbol) {
+        style.line.style = kNeutralLineStyle;
+        style.line.width = kNeutralLineWidth;
+        style.line.colour = c.swatchOutline;
+    }
+    ThmApplyAspects(c.layer, c.slot, style);
+}
+
+MapPoint Centre(const MapRect& r)
+{
+    return {static_cast<std::int32_t>((std::int64_t{r.xmin} + r.xmax) / 2),
+            static_cast<std::int32_t>((std::int64_t{r.ymin} + r.ymax) / 2)};
+}
+
+RectCorners Square(MapPoint centre, std::int32_t half)
+{
+    return {MapPoint{centre.x - half, centre.y - half},
+            {centre.x - half, centre.y + half},
+            {centre.x + half, centre.y + half},
+            {centre.x + half, centre.y - half}};
+}
+
+/// The dot-density swatch: a square in the layer's fill with the outline, filled with dots of the
+/// style's symbol, at least six across.
+int DrawDotSwatch(const LegendContext& c, GraphicAttr style, const MapRect& area)
+{
+    const MapPoint centre = Centre(area);
+    GraphicAttr box;
+    box.drawFlags = kDrawFill | kDrawOutline;
+    box.line = c.outline;
+    box.fill = c.layerFill;
+    SGrafSetAttr(box, kPartLine | kPartFill);
+    SGrafSetDrawFlags(box.drawFlags);
+    const int r = SGrafDrawRect(Square(centre, c.half));
+    if (r < 0)
+        return r;
+    if (SGrafSetSymbolAttr(style.symbol) == 0)
+        return 0;
+    const double side = 2.0 * c.half;
+    double symbolWidth = SGrafSymbolWorldSize(style.symbol.number).x;
+    if (symbolWidth <= 0)
+        return 0;
+    if (kDotsAcross * symbolWidth > side) {
+        style.symbol.size =
+            static_cast<std::uint16_t>(std::max(1.0, style.symbol.size * side / (kDotsAcross * symbolWidth)));
+        SGrafSetSymbolAttr(style.symbol);
+        symbolWidth = side / kDotsAcross;
+    }
+    const auto inset = static_cast<std::int32_t>(c.half - symbolWidth / 2);
+    const RectCorners k = Square(centre, std::max(1, inset));
+    const ShapeList square = ShapeFromParts(std::vector<std::vector<MapPoint>>{{k[0], k[1], k[2], k[3]}});
+    const double across = side / symbolWidth;
+    SGrafSetDrawFlags(0);
+    SGrafDotDensityFill(square, nullptr, DblToInt32Clamped(across * across, 0, 1 << 20), kColourNone);
+    return 0;
+}
+
+/// Draws the row's swatch in the swatch area.
+int DrawSwatch(const LegendContext& c, int row, const MapRect& area)
+{
+    std::int32_t count = 0;
+    GraphicAttr style = RowStyle(c, row, count);
+    PvSetRecordCount(count);
+    if (c.legend == LegendKind::DotDensity)
+        return DrawDotSwatch(c, style, area);
+    NeutralAspects(c, style);
+    const MapPoint centre = Centre(area);
+    switch (c.swatch) {
+    case SwatchKind::Box: {
+        style.drawFlags = kDrawFill | kDrawOutline;
+        style.line = c.region ? c.outline : style.line;
+        SGrafSetAttr(style, kPartLine | kPartFill);
+        SGrafSetDrawFlags(style.drawFlags);
+        return SGrafDrawRect(Square(centre, c.half));
+    }
+    case SwatchKind::Line: {
+        if (SGrafSetLineAttr(style.line) == 0)
+            return 0;
+        const double inset = kLineInset * (double(area.xmax) - area.xmin);
+        SGrafLine({static_cast<std::int32_t>(area.xmin + inset), centre.y},
+                  {static_cast<std::int32_t>(area.xmax - inset), centre.y});
+        return 0;
+    }
+    case SwatchKind::Symbol: {
+        if (SGrafSetSymbolAttr(style.symbol) == 0)
+            return 0;
+        MapPoint at = centre;
+        return SGrafDrawSymbol(at);
+    }
+    }
+    return 0;
+}
+
+/// The width of the row's swatch (symbols of ranged and proportional legends; 0 otherwise).
+double SwatchWidth(const LegendContext& c, int row)
+{
+    if (c.swatch != SwatchKind::Symbol || c.legend == LegendKind::DotDensity)
+        return 0;
+    std::int32_t count = 0;
+    GraphicAttr style = RowStyle(c, row, count);
+    NeutralAspects(c, style);
+    if (SGrafSetSymbolAttr(style.symbol) == 0)
+        return 0;
+    return SGrafSymbolWorldSize(style.symbol.number).x;
+}
+
+/// Lays the legend out in the element and draws it.
+DrawResult LayoutLegend(LegendContext& c, PageElementId element)
+{
+    const MapRect viewport = SGrafGetViewport(element);
+    const double vw = double(viewport.xmax) - viewport.xmin, vh = double(viewport.ymax) - viewport.ymin;
+    if (vw <= 0 || vh <= 0)
+        return 0;
+    const auto width = static_cast<std::int32_t>(std::min(kLegendHeight * vw / vh, 2.0e9));
+    SGrafSetWorldWindow(element, {0, 0, width, kLegendHeight});
+    SGrafSetCoordMode(kCoordWorld);
+    if (const int r = Open(c); r < 0)
+        return static_cast<DrawResult>(r);
+    if (c.order.empty())
+        return 0;
+
+    double left = 0, right = width, bottom = 0, top = kLegendHeight;
+    if (!c.title.empty()) {
+        TextAttr style = c.titleStyle;
+        style.horizontal = 1;
+        style.vertical = 1;
+        SGrafSetTextAttr(style);
+        const auto h = static_cast<std::int32_t>(kTitleBand * SGrafTextBlockSize(c.title).y);
+        SGrafSetDrawFlags(0);
+        const int r = SGrafDrawTextAt(
+            c.title, {static_cast<std::int32_t>((left + right) / 2), static_cast<std::int32_t>(top - h / 2)});
+        if (r < 0)
+            return static_cast<DrawResult>(r);
+        top -= h;
+    }
+    const double dy = (top - bottom) / 100, dx = (right - left) / 100;
+    bottom += dy;
+    top -= dy;
+    if (bottom >= top)
+        std::tie(bottom, top) = std::pair{top, top + 1};
+    left += dx;
+    right -= dx;
+    if (left >= right)
+        std::tie(left, right) = std::pair{right, right + 1};
+
+    const int m = std::max<int>(c.columns, 1);
+    const int n = std::max(1, (static_cast<int>(c.order.size()) + m - 1) / m);
+    const double w = (right - left) / m;
+    double h = (top - bottom) / n;
+    std::int32_t k[1] = {PointsToPage(c.swatchSize * 100)};
+    SGrafCvtHeights(k, 0, kCvtPageToWorld);
+    const double s = std::trunc(kSwatchLimit * w);
+    if (c.compactRows)
+        h = std::min({h, s, std::trunc(kCompactRow * k[0])});
+    double a = std::min(h, s);
+    if (c.legend != LegendKind::DotDensity)
+        for (int row : c.order)
+            a = std::max(a, SwatchWidth(c, row));
+    c.half = static_cast<std::int32_t>(std::min({double(k[0]), h, a}) / 2);
+
+    TextAttr rowStyle = c.rowStyle;
+    if (c.body.fitText) {
+        SGrafSetTextAttr(rowStyle);
+        double widest = 0, tallest = 0;
+        for (int row : c.order) {
+            const MapPoint size = SGrafTextBlockSize(" " + RowText(c, row) + " ");
+            widest = std::max<double>(widest, size.x);
+            tallest = std::max<double>(tallest, size.y);
+        }
+        double points = rowStyle.size;
+        if (widest > w - a && widest > 0) {
+            points *= (w - a) / widest;
+            tallest *= (w - a) / widest;
+        }
+        if (tallest > h && tallest > 0)
+            points *= h / tallest;
+        rowStyle.size = static_cast<std::uint16_t>(DblToInt32Clamped(points, 0, 65535));
+    }
+
+    for (std::size_t r = 0; r < c.order.size(); ++r) {
+        const int column = static_cast<int>(r) / n, position = static_cast<int>(r) % n;
+        const double x0 = left + column * w;
+        const double yTop = top - position * h;
+        const MapRect area{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(yTop - h),
+                           static_cast<std::int32_t>(x0 + a), static_cast<std::int32_t>(yTop)};
+        if (const int d = DrawSwatch(c, c.order[r], area); d < 0)
+            return static_cast<DrawResult>(d);
+        const std::string text = " " + RowText(c, c.order[r]);
+        if (text.find_first_not_of(' ') == std::string::npos)
+            continue;
+        SGrafSetTextAttr(rowStyle);
+        SGrafSetDrawFlags(0);
+        const int t = SGrafDrawTextAt(text, {static_cast<std::int32_t>(x0 + a + w / kTextGap),
+                                             static_cast<std::int32_t>(yTop - h / 2)});
+        if (t < 0)
+            return static_cast<DrawResult>(t);
+    }
+    return 0;
+}
+
+} // namespace
+
+void ThmLegendStart()
+{
+    ThmSetLegendFrameAssigner([] { ThmAssignLegendFrames(); });
+}
+
+int ThmFindLegendFrame(int frameSlot, LayerId& layer, int& themeSlot)
+{
+    layer = LayerId{-1};
+    themeSlot = 0;
+    MapDatabase* db = DbCurrentDatabase();
+    if (db == nullptr)
+        return -1;
+    for (int i = 1; i < ThmRecordCount(); ++i) {
+        const ThemeRecord* record = ThmLoadRecord(i);
+        if (record == nullptr || LyrGetState(*db, record->layer, LayerState::kVisible) == 0)
+            continue;
+        for (int s = 0; s < std::min<int>(record->header.themesInUse, kThmSlots); ++s)
+            if (record->body[static_cast<std::size_t>(s)].legendFrame == frameSlot) {
+                layer = record->layer;
+                themeSlot = s;
+                return 0;
+            }
+    }
+    return -1;
+}
+
+int ThmGetLegendFrame(LayerId layer, int themeSlot)
+{
+    const ThemeRecord* record = ThmGetRecord(layer, themeSlot, ThemeFilter::Any, false);
+    return record == nullptr ? -1 : record->body[static_cast<std::size_t>(themeSlot)].legendFrame;
+}
+
+int ThmSetLegendFrame(LayerId layer, int themeSlot, int frameSlot)
+{
+    ThemeRecord* record = ThmGetRecord(layer, themeSlot, ThemeFilter::Any, true);
+    if (record == nullptr)
+        return -1;
+    record->body[static_cast<std::size_t>(themeSlot)].legendFrame = static_cast<std::int16_t>(frameSlot);
+    return 0;
+}
+
+int ThmAssignLegendFrames()
+{
+    std::array<bool, kLegendFrameLast + 1> used{};
+    auto eachSlot = [](auto&& visit) {
+        for (int i = 1; i < ThmRecordCount(); ++i) {
+            ThemeRecord* record = ThmLoadRecord(i);
+            if (record == nullptr)
+                continue;
+            for (int s = 0; s < std::min<int>(record->header.themesInUse, kThmSlots); ++s)
+                if (!visit(record->body[static_cast<std::size_t>(s)]))
+                    return;
+        }
+    };
+    eachSlot([&](ThemeBody& body) {
+        if (body.legendFrame >= kLegendFrameFirst && body.legendFrame <= kLegendFrameLast)
+            used[static_cast<std::size_t>(body.legendFrame)] = true;
+        return true;
+    });
+    eachSlot([&](ThemeBody& body) {
+        if (body.legendFrame > 0)
+            return true;
+        for (int f = kLegendFrameFirst; f <= kLegendFrameLast; ++f)
+            if (!used[static_cast<std::size_t>(f)]) {
+                used[static_cast<std::size_t>(f)] = true;
+                body.legendFrame = static_cast<std::int16_t>(f);
+                PageElementAt(f).present = 1;
+                return true;
+            }
+        return false; // no frame is free
+    });
+    for (int f = kLegendFrameFirst + 1; f <= kLegendFrameLast; ++f)
+        if (!used[static_cast<std::size_t>(f)])
+            PageElementAt(f).present = 0;
+    return 0;
+}
+
+DrawResult ThmDrawLegendFrame(int frameSlot)
+{
+    if (frameSlot < kLegendFrameFirst || frameSlot > kLegendFrameLast ||
+        PageElementAt(frameSlot).present == 0)
+        return 0;
+    LegendContext c;
+    if (ThmFindLegendFrame(frameSlot, c.layer, c.slot) < 0)
+        return 0;
+    if (ThmLegendReady(c.layer, c.slot) == 0 && MapPrefs().noThemeStats != 0)
+        return 0;
+    c.db = DbCurrentDatabase();
+    if (ThmGetHeader(c.layer, c.header) < 0)
+        return 0;
+    const auto slotIndex = static_cast<std::size_t>(c.slot);
+    c.kind = c.header.kind[slotIndex];
+    c.legend = LegendKindOf(c.kind);
+    c.swatch = SwatchKindOf(c.header.themesInUse == 2 ? c.header.kind[0] : c.kind);
+    c.region = LyrGetType(*c.db, c.layer) == static_cast<int>(LayerType::Region);
+    const PageElementId element = PageElementAt(frameSlot).elementId;
+    GrafElementScope scope(element);
+    SGrafCoordModeScope mode(kCoordWorld);
+    return LayoutLegend(c, element);
+}

@@ -1,0 +1,224 @@
+// Theme legends: frames assigned to themes, and ranged, proportional and dot-density legends
+// drawn with their swatches in the themes' styles.
+#include "display/elements.h"
+#include "display/themelegend.h"
+#include "display/themes.h"
+#include "displayfixture.h"
+
+namespace {
+
+const QColor kRangeRgb[] = {QColor(250, 220, 120), QColor(240, 140, 60), QColor(200, 40, 30)};
+
+ColourValue Colour(const QColor& c)
+{
+    return ClrExplicit(static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                       static_cast<std::uint8_t>(c.blue()));
+}
+
+class ThemeLegends : public DisplayTest
+{
+protected:
+    void SetUp() override
+    {
+        DisplayTest::SetUp();
+        layers = OpenSamples({"us_states", "us_rivers"});
+        ASSERT_EQ(ThmInitStore(), 0);
+        ThmLegendStart();
+        for (LayerId id : layers)
+            LyrSetState(*db_, id, 0, LayerState::kVisible, 1);
+    }
+    void TearDown() override
+    {
+        ThmStopStore();
+        DisplayTest::TearDown();
+    }
+
+    /// A theme of the kind in slot 0 whose statistics (0 to 30, 10 values) count as computed.
+    ThemeRecord& Theme(LayerId layer, ThemeKind kind)
+    {
+        ThemeHeader header;
+        header.themesInUse = 1;
+        header.field[0] = "1";
+        header.valueType[0] = ExprType::Number;
+        header.kind[0] = kind;
+        EXPECT_EQ(ThmSetHeader(layer, header), 0);
+        ThemeRecord* record = ThmGetRecord(layer, 0, ThemeFilter::Any, false);
+        EXPECT_NE(record, nullptr);
+        ThemeBody& body = record->body[0];
+        body.stats = ThemeStats{};
+        body.stats.inside = body.stats.valid = body.stats.total = body.stats.nonNegative = 10;
+        body.stats.maximum = 30;
+        body.statsValid = 1;
+        body.rowStyle.face = body.titleStyle.face = "DejaVu Sans";
+        body.rowStyle.colour = body.titleStyle.colour = kColourBlack.value;
+        body.rowStyle.size = 900;
+        body.titleStyle.size = 1200;
+        body.swatchOutline = kColourBlack;
+        return *record;
+    }
+
+    /// Three ranged-fill ranges 0-10, 10-20, 20-30 in the colours above.
+    void RangedFill(LayerId layer, bool ascending)
+    {
+        ThemeBody& body = Theme(layer, ThemeKind::RangedFill).body[0];
+        body.title = "Rate";
+        body.ascending = ascending ? 1 : 0;
+        body.showOthers = 1;
+        body.othersText = "Others";
+        body.showNoData = 0;
+        body.ranges.count = 3;
+        for (int i = 0; i < 3; ++i) {
+            RangeRecord& r = body.range[static_cast<std::size_t>(i)];
+            r.minimum = 10.0 * i;
+            r.maximum = 10.0 * (i + 1);
+            r.style.fill = {Colour(kRangeRgb[i]), kColourNone, 1, kDensityFull};
+            r.style.line = {kColourBlack, 1, 5, 0};
+        }
+        body.ranges.others.style.fill = {kColourWhite, kColourNone, 1, kDensityFull};
+        body.rangesComputed = 1;
+    }
+
+    static int CountColour(const QImage& image, QColor colour)
+    {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == colour ? 1 : 0;
+        return n;
+    }
+
+    /// The top row of the first pixel of a colour; -1 when absent.
+    static int FirstRow(const QImage& image, QColor colour)
+    {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == colour)
+                    return y;
+        return -1;
+    }
+
+    std::vector<LayerId> layers; // states, rivers
+};
+
+TEST_F(ThemeLegends, FramesGoToThemesInOrderAndFreeOnesHide)
+{
+    Theme(layers[0], ThemeKind::RangedFill);
+    Theme(layers[1], ThemeKind::RangedLine);
+    PageElementAt(10).present = 1;
+    ASSERT_EQ(ThmAssignLegendFrames(), 0);
+    EXPECT_EQ(ThmGetLegendFrame(layers[0], 0), 7);
+    EXPECT_EQ(ThmGetLegendFrame(layers[1], 0), 8);
+    EXPECT_EQ(PageElementAt(8).present, 1);
+    EXPECT_EQ(PageElementAt(9).present, 0);
+    EXPECT_EQ(PageElementAt(10).present, 0);
+    LayerId layer;
+    int slot = -1;
+    EXPECT_EQ(ThmFindLegendFrame(8, layer, slot), 0);
+    EXPECT_EQ(layer, layers[1]);
+    // A hidden layer's theme shows no legend.
+    LyrSetState(*db_, layers[1], LayerState::kVisible, 0, 1);
+    EXPECT_EQ(ThmFindLegendFrame(8, layer, slot), -1);
+    EXPECT_EQ(layer.value, -1);
+}
+
+TEST_F(ThemeLegends, RangedLegendShowsEachRangeInItsStyleInOrder)
+{
+    RangedFill(layers[0], false);
+    ThmSetLegendFrame(layers[0], 0, 7);
+    OpenPage(300, 400);
+    PlaceElement(7, {200, 200, 2800, 3800});
+    EXPECT_EQ(ThmDrawLegendFrame(7), 0);
+    const QImage image = Close("themelegend_ranged");
+    // Descending: the highest range's colour is the top row, the lowest the last before others.
+    const int top = FirstRow(image, QColor(200, 40, 30));
+    const int middle = FirstRow(image, QColor(240, 140, 60));
+    const int bottom = FirstRow(image, QColor(250, 220, 120));
+    ASSERT_GE(top, 0);
+    EXPECT_LT(top, middle);
+    EXPECT_LT(middle, bottom);
+    for (const QColor& c : kRangeRgb)
+        EXPECT_GT(CountColour(image, c), 100);
+}
+
+TEST_F(ThemeLegends, RangedLinesShowLineSwatches)
+{
+    ThemeBody& body = Theme(layers[1], ThemeKind::RangedLine).body[0];
+    body.showOthers = body.showNoData = 0;
+    body.ranges.count = 2;
+    for (int i = 0; i < 2; ++i) {
+        RangeRecord& r = body.range[static_cast<std::size_t>(i)];
+        r.minimum = 15.0 * i;
+        r.maximum = 15.0 * (i + 1);
+        r.style.line = {Colour(kRangeRgb[i + 1]), 1, static_cast<std::int16_t>(20 + 20 * i), 0};
+    }
+    body.rangesComputed = 1;
+    ThmSetLegendFrame(layers[1], 0, 7);
+    OpenPage(300, 200);
+    PlaceElement(7, {200, 200, 2800, 1800});
+    EXPECT_EQ(ThmDrawLegendFrame(7), 0);
+    const QImage image = Close("themelegend_lines");
+    // The thicker line of the second range covers about twice the pixels of the first.
+    const int thin = CountColour(image, kRangeRgb[1]), thick = CountColour(image, kRangeRgb[2]);
+    EXPECT_GT(thin, 20);
+    EXPECT_GT(thick, thin * 3 / 2);
+}
+
+TEST_F(ThemeLegends, ProportionalSymbolsGrowWithTheirValues)
+{
+    ThemeBody& body = Theme(layers[0], ThemeKind::PropSymbol).body[0];
+    body.title = "Population";
+    body.entryCount = 3;
+    ProportionalRecord& p = body.prop[static_cast<std::size_t>(ThmPropIndex(ThemeKind::PropSymbol))];
+    p.low = 0;
+    p.high = 30;
+    p.sizeLow = 0;
+    p.sizeHigh = 300;
+    p.positive.symbol = {ClrExplicit(30, 90, 200), 0, 47, 200};
+    ThmSetLegendFrame(layers[0], 0, 7);
+    OpenPage(300, 400);
+    PlaceElement(7, {200, 200, 2800, 3800});
+    EXPECT_EQ(ThmDrawLegendFrame(7), 0);
+    const QImage image = Close("themelegend_symbols");
+    // Entries 0, 15 and 30: no symbol, then one of half the area, then the full one (30 pixels).
+    EXPECT_GT(CountColour(image, QColor(30, 90, 200)), 600);
+}
+
+TEST_F(ThemeLegends, DotDensityShowsTheNegativeRowFirst)
+{
+    ThemeBody& body = Theme(layers[0], ThemeKind::DotDensity).body[0];
+    body.dotNegativeRow = 1;
+    body.entry[0].text = "1 dot = 5";
+    body.entry[1].text = "1 dot = -5";
+    body.customRowTexts = 1;
+    ProportionalRecord& p = body.prop[static_cast<std::size_t>(ThmPropIndex(ThemeKind::DotDensity))];
+    p.low = 5;
+    p.positive.symbol = {ClrExplicit(20, 120, 40), 0, 47, 40};
+    p.negative.symbol = {ClrExplicit(180, 30, 30), 0, 47, 40};
+    LyrSetFillAttr(*db_, layers[0], kStyleAll, FillAttr{kColourWhite, kColourNone, 1, kDensityFull});
+    ThmSetLegendFrame(layers[0], 0, 7);
+    OpenPage(300, 300);
+    PlaceElement(7, {200, 200, 2800, 2800});
+    EXPECT_EQ(ThmDrawLegendFrame(7), 0);
+    const QImage image = Close("themelegend_dots");
+    const int negative = FirstRow(image, QColor(180, 30, 30));
+    const int positive = FirstRow(image, QColor(20, 120, 40));
+    ASSERT_GE(negative, 0);
+    ASSERT_GE(positive, 0);
+    EXPECT_LT(negative, positive);
+}
+
+TEST_F(ThemeLegends, NothingForAHiddenFrameOrWithoutATheme)
+{
+    RangedFill(layers[0], true);
+    ThmSetLegendFrame(layers[0], 0, 7);
+    OpenPage(100, 100);
+    PlaceElement(7, {0, 0, 1000, 1000});
+    PageElementAt(7).present = 0;
+    EXPECT_EQ(ThmDrawLegendFrame(7), 0);
+    PageElementAt(8).present = 1;
+    PlaceElement(8, {0, 0, 1000, 1000});
+    EXPECT_EQ(ThmDrawLegendFrame(8), 0);
+    EXPECT_EQ(InkIn(Close("themelegend_none"), 0, 0, 100, 100), 0);
+}
+
+} // namespace
