@@ -8,6 +8,7 @@
 #include "shell/prefs.h"
 #include "sys/progress.h"
 #include "windows/closefiles.h"
+#include "workspace/records.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@ void RegisterAll()
     ClrRegisterDialogs();
     ProgRegisterDialogs();
     MapScaleRegisterDialogs();
+    WksRegisterRecordDialogs();
     IniRegisterDialogs();
     ThmRegisterDialogs();
     FdlgRegisterDialogs();

@@ -7,6 +7,7 @@
 #include "platform/dialog.h"
 #include "sys/progress.h"
 #include "windows/closefiles.h"
+#include "workspace/records.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     ClrRegisterDialogs();
     ProgRegisterDialogs();
     MapScaleRegisterDialogs();
+    WksRegisterRecordDialogs();
     ThmRegisterDialogs();
     FdlgRegisterDialogs();
     ClrLoadSystemColours();
