@@ -14,6 +14,7 @@
 #include "db/files.h"
 #include "dbf/table.h"
 #include "edits/edits.h"
+#include "exprhost.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/store.h"
@@ -115,6 +116,7 @@ std::unique_ptr<MapDatabase> DbCreateDatabase(AppContext* app)
         DbDestroyDatabase(app, std::move(db));
         return nullptr;
     }
+    db->exprHost = DbMakeExprHost(*db);
     return db;
 }
 
@@ -122,6 +124,7 @@ void DbDestroyDatabase(AppContext*, std::unique_ptr<MapDatabase> db)
 {
     if (!db)
         return;
+    db->exprHost.reset();
     if (db->Started(DbStore::LayerStore) && DbCountFilesByMask(*db, kMaskAllFiles) > 0)
         DbCloseFiles(*db);
     StopStores(*db);

@@ -342,7 +342,7 @@ FeatureHandle DbWalkByIndex(MapDatabase& db, IndexId index, std::span<const Laye
     return DbNextRecord(db, it);
 }
 
-FeatureHandle DbFirstRecord(MapDatabase& db, const std::string*, IndexId index, int flags, DlgListHandle list,
+FeatureHandle DbFirstRecord(MapDatabase& db, const WalkKey& key, IndexId index, int flags, DlgListHandle list,
                             RecordSetHandle set, RecordIterator& it)
 {
     std::vector<LayerId> layers;
@@ -350,11 +350,15 @@ FeatureHandle DbFirstRecord(MapDatabase& db, const std::string*, IndexId index, 
          row >= 0 && layers.size() < kWalkMaxLayers;
          row = LyrListNextItem(db, list, row, flags & kWalkListFlags))
         layers.push_back(LyrListItemLayer(db, list, row));
+    if (index.Slot() != 0)
+        return DbWalkByKey(db, key, index, flags, layers, set, it);
     return DbWalkByIndex(db, index, layers, set, it);
 }
 
 FeatureHandle DbNextRecord(MapDatabase& db, RecordIterator& it)
 {
+    if (it.key.active)
+        return DbKeyWalkNext(db, it);
     for (;;) {
         if (!it.layer.Valid()) {
             if (++it.position >= static_cast<int>(it.layers.size()))
@@ -373,7 +377,7 @@ FeatureHandle DbNextRecord(MapDatabase& db, RecordIterator& it)
     }
 }
 
-std::int32_t DbForEachRecord(MapDatabase& db, const std::string* key, IndexId index, int flags,
+std::int32_t DbForEachRecord(MapDatabase& db, const WalkKey& key, IndexId index, int flags,
                              DlgListHandle list, RecordSetHandle set, const WalkCallback& callback)
 {
     SetTests tests;
