@@ -7,6 +7,7 @@
 #include "bfnew/gfengine.h"
 #include "db/database.h"
 #include "db/expr.h"
+#include "db/seek.h"
 #include "db/values.h"
 #include "lyrnew/current.h"
 #include "lyrnew/handle.h"
@@ -104,6 +105,15 @@ FeatureHandle SeekPlain(MapDatabase& db, LayerId layer, FeatureHandle from, std:
         --steps;
         at = found + direction;
     }
+}
+
+/// One positioning step: in record order for slot 0, else through the index.
+FeatureHandle SeekIn(MapDatabase& db, LayerId layer, FeatureHandle from, std::int32_t count, int mode,
+                     IndexId index)
+{
+    if (index.Slot() != 0)
+        return RecSeek(db, layer, index, count, mode, from);
+    return SeekPlain(db, layer, from, count, mode);
 }
 
 bool Failed(FeatureHandle h)
@@ -286,7 +296,7 @@ int DbRecordSetTest(MapDatabase& db, RecordSetHandle set, FeatureHandle record)
 }
 
 FeatureHandle DbSeekRecord(MapDatabase& db, LayerId layer, FeatureHandle from, std::int32_t count, int mode,
-                           IndexId, RecordSetHandle set)
+                           IndexId index, RecordSetHandle set)
 {
     if (mode == 1 && !from.Valid())
         mode = 0;
@@ -299,13 +309,13 @@ FeatureHandle DbSeekRecord(MapDatabase& db, LayerId layer, FeatureHandle from, s
         return kNoFeature;
     }
     if (active == 0)
-        return SeekPlain(db, layer, from, count, mode);
+        return SeekIn(db, layer, from, count, mode, index);
 
     FeatureHandle at = from;
     std::int32_t owed = count;
     int direction = count < 0 ? -1 : 1;
     if (mode == 0 || mode == 2) {
-        at = SeekPlain(db, layer, kNoFeature, 0, mode);
+        at = SeekIn(db, layer, kNoFeature, 0, mode, index);
         if (at.value < 0)
             return at;
         direction = mode == 0 ? 1 : -1;
@@ -321,7 +331,7 @@ FeatureHandle DbSeekRecord(MapDatabase& db, LayerId layer, FeatureHandle from, s
         owed = count < 0 ? -count : count;
     }
     while (owed > 0) {
-        at = SeekPlain(db, layer, at, direction, 1);
+        at = SeekIn(db, layer, at, direction, 1, index);
         if (at.value < 0)
             return at;
         if (DbRecordSetTest(db, set, at) == 1)

@@ -17,18 +17,12 @@
 #include "lyrnew/layer.h"
 #include "messages/walks.h"
 #include "qel/error.h"
+#include "searchstate.h"
 
 namespace {
 
 /// A point table's spatial index holds its rows in its one layer.
 constexpr int kPointIndexLayer = 0;
-
-enum class Found
-{
-    Record,
-    End,
-    Failed,
-};
 
 /// How one file is searched through one index slot.
 enum class SearchKind
@@ -130,18 +124,6 @@ bool ListFits(MapDatabase& db, IndexId index, std::span<const LayerId> layers)
     return true;
 }
 
-/// The answer of a geographic search: a record, or a negative value that is a failure when it left
-/// a new pending error and otherwise the end (the name index answers a key past its last one with
-/// -2 and no error). Under an error that was pending already, only -1 is taken for the end.
-Found Classify(std::int32_t r, bool errorBefore)
-{
-    if (r >= 0)
-        return Found::Record;
-    if (errorBefore)
-        return r == -1 ? Found::End : Found::Failed;
-    return ErrCodeFull().IsError() ? Found::Failed : Found::End;
-}
-
 Found SearchGeo(MapDatabase& db, RecordIterator& it, const FileSlot& file, const SearchPlan& plan,
                 std::int32_t& record)
 {
@@ -160,7 +142,7 @@ Found SearchGeo(MapDatabase& db, RecordIterator& it, const FileSlot& file, const
     k.rect = plan.kind == SearchKind::GeoArea ? FoundRect::Geographic : FoundRect::None;
     // Keys of the second name's phonetic kinds mark the record; the handle names the record only.
     record = r >= 0 ? (r & ~kGeoSecondNameBit) : r;
-    return Classify(r, errorBefore);
+    return DbFoundOfEngine(r, errorBefore);
 }
 
 /// Puts the table's previous order back when the step is done.
@@ -231,17 +213,6 @@ bool IndexSound(const FileSlot& file, int slot)
     return false;
 }
 
-/// Records the record found as the current record of the part that was searched.
-void MakePartCurrent(MapDatabase& db, bool geographic, std::int32_t record)
-{
-    LayerRecord* part = geographic ? LyrCurrentGeo(db) : LyrCurrentTable(db);
-    if (!part)
-        return;
-    if (part->currentRecord.value != record)
-        part->recordLoaded = 0; // the partner is no longer known to be in step
-    part->currentRecord = RecordNumber{record};
-}
-
 /// The first or next search in the current layer.
 Found Search(MapDatabase& db, RecordIterator& it, std::int32_t& record)
 {
@@ -272,7 +243,7 @@ Found Search(MapDatabase& db, RecordIterator& it, std::int32_t& record)
     it.key.started = true;
     if (found == Found::Record) {
         it.key.row = record;
-        MakePartCurrent(db, file->kind == FileKind::Geographic, record);
+        RecSetPartCurrent(db, file->kind == FileKind::Geographic, record);
     }
     return found;
 }

@@ -8,8 +8,7 @@
 // pending error) is an empty layer, not a failure.
 //
 // Geographic layers are walked in record order (their position order); table layers come with the
-// table layer. Walks through an index by a key (index id low byte 1 to 12) are in walkkey.h; the
-// functions here start either kind by the index id.
+// table layer.
 #pragma once
 
 #include "db/indexes.h"
@@ -25,6 +24,9 @@
 #include <vector>
 
 struct MapDatabase;
+
+// Walks through an index by a key (index id low byte 1 to 12) are in walkkey.h; DbFirstRecord and
+// DbForEachRecord start either kind by the index id, and DbNextRecord continues either.
 
 /// The end of an index walk.
 inline constexpr std::int32_t kWalkEnd = -4;
@@ -85,7 +87,8 @@ using WalkCallback = std::function<std::int32_t(MapDatabase&, FeatureHandle)>;
 std::int32_t DbForEachRecord(MapDatabase& db, const WalkKey& key, IndexId index, int flags,
                              DlgListHandle list, RecordSetHandle set, const WalkCallback& callback);
 
-/// Positions in the layer's order, counting only records the set accepts: mode 0 the first, 2 the
+/// Positions in the layer's order (record order for an index id of slot 0, else the order of the
+/// index, seek.h), counting only records the set accepts: mode 0 the first, 2 the
 /// last, 1 `count` records from `from` (backwards when negative; a negative `from` starts at the
 /// first). The record reached, kWalkEnd when there is none, -1 on failure (message 32877 for
 /// another mode).
