@@ -140,9 +140,11 @@ public:
         if (DbGetValue(db_, record, FieldId{field.id}, bytes, 0) == -1)
             return false;
         out.status = StatusOf(DbGetStatus(db_));
+        // The converters run from their second kind to their first when not forward: a layer
+        // number becomes its layer's name that way.
         DbfValue v = FromOwnForm(field.kind, bytes);
         const auto wanted = static_cast<std::uint8_t>(kind);
-        if (field.kind != wanted && BfConvertColumnValue(*db_.geo, field.kind, wanted, v, true) != 1)
+        if (field.kind != wanted && BfConvertColumnValue(*db_.geo, wanted, field.kind, v, false) != 1)
             return false;
         switch (kind) {
         case ValueKind::Number:

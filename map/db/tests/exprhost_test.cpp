@@ -188,6 +188,10 @@ TEST_F(ExprHost, BuiltInAndTableColumnsReadAndTheModeRefusesEither)
     EXPECT_EQ(Eval(h, "_NAME", kAdlModeRefuseBuiltIn), "E");
     EXPECT_NE(Eval(h, "NAME", kAdlModeRefuseBuiltIn), "E");
     EXPECT_EQ(Eval(h, "NAME", kAdlModeRefuseTable), "E");
+    // Built-in columns of the engine's binary kinds read as numbers, the layer as its name.
+    EXPECT_EQ(Eval(h, "TRIM(_LAYER)"), "C" + LyrPeek(*db_, geo_)->settings.name);
+    EXPECT_EQ(Eval(h, "_AREA > 0"), "L1");
+    EXPECT_EQ(Eval(h, "_XMIN < _XMAX .AND. _XMIN < 0"), "L1");
     // A check reads nothing: every field is missing.
     EXPECT_EQ(Eval(h, "UNEMP", kAdlModeCheckOnly), "N" + std::to_string(1.0e36));
 }
