@@ -187,6 +187,16 @@ TEST_F(KeyWalks, ANamePatternFindsWhatAScanOfTheNamesFinds)
     // The same text taken literally names no county.
     EXPECT_TRUE(KeyWalk(WalkKey::Text("San *"), GeoIndex(2), layers).empty());
 
+    // While a long operation runs its own loop, a walk takes no step.
+    {
+        RecordIterator it;
+        ASSERT_TRUE(
+            DbWalkByKey(*db_, WalkKey::Text("San *"), GeoIndex(2), kWalkPattern, layers, kNoRecordSet, it)
+                .Valid());
+        DbBusyScope busy(*db_);
+        EXPECT_EQ(DbNextRecord(*db_, it).value, -1);
+    }
+
     // A list naming the layer twice visits its matches twice, layer after layer.
     const LayerId twice[] = {geo_, geo_};
     EXPECT_EQ(KeyWalk(WalkKey::Text("San *"), GeoIndex(2), twice, kWalkPattern).size(), 2 * expected.size());
