@@ -237,11 +237,20 @@ TEST_F(KeyWalks, ARectangleFindsEveryFeatureWhoseExtentMeetsIt)
     // A record set passes over what it rejects: only the selected matches remain.
     set_ = DbRecordSetCreate(*db_);
     ASSERT_EQ(DbRecordSetFlagTest(*db_, set_, SelectionFlag, SelectionFlag, kFlagTestEqual), 0);
-    const std::vector<std::int32_t> chosen(expected.begin(), std::next(expected.begin(), 3));
+    ASSERT_EQ(DbRecordSetDeleted(*db_, set_, 0), 0); // moves the engine to every record it tests
+    std::set<std::int32_t> chosen(expected.begin(), std::next(expected.begin(), 3));
+    const auto joaquin = Records(KeyWalk(WalkKey::Text("San Joaquin"), GeoIndex(2), layers));
+    ASSERT_EQ(joaquin.size(), 1u);
+    chosen.insert(joaquin.begin(), joaquin.end());
     for (std::int32_t r : chosen)
         FlgChangeRecord(*db_, LyrPackHandle(*db_, geo_, RecordNumber{r}), 0, SelectionFlag);
-    const auto selected = KeyWalk(WalkKey::Area(kCalifornia), GeoIndex(kIdxSlotSpatial), layers, 0, set_);
-    EXPECT_EQ(Records(selected), std::set<std::int32_t>(chosen.begin(), chosen.end()));
+    std::set<std::int32_t> inside;
+    for (std::int32_t r : chosen)
+        if (expected.count(r) != 0)
+            inside.insert(r);
+    EXPECT_EQ(Records(KeyWalk(WalkKey::Area(kCalifornia), GeoIndex(kIdxSlotSpatial), layers, 0, set_)),
+              inside);
+    EXPECT_EQ(Records(KeyWalk(WalkKey::Text("San *"), GeoIndex(2), layers, kWalkPattern, set_)), joaquin);
 }
 
 TEST_F(KeyWalks, BadIdsKeysAndListsVisitNothing)
