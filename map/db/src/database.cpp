@@ -15,6 +15,7 @@
 #include "db/partner.h"
 #include "dbf/table.h"
 #include "edits/edits.h"
+#include "exprhost.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/store.h"
@@ -118,6 +119,7 @@ std::unique_ptr<MapDatabase> DbCreateDatabase(AppContext* app)
         DbDestroyDatabase(app, std::move(db));
         return nullptr;
     }
+    db->exprHost = DbMakeExprHost(*db);
     return db;
 }
 
@@ -125,6 +127,7 @@ void DbDestroyDatabase(AppContext*, std::unique_ptr<MapDatabase> db)
 {
     if (!db)
         return;
+    db->exprHost.reset();
     if (db->Started(DbStore::LayerStore) && DbCountFilesByMask(*db, kMaskAllFiles) > 0)
         DbCloseFiles(*db);
     StopStores(*db);

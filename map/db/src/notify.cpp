@@ -40,6 +40,7 @@ std::int32_t DbNotify(MapDatabase& db, NotifyOp op, std::uint32_t kindOrMask, st
     NotifyHook& hook = db.hook;
     switch (op) {
     case NotifyOp::Call:
+        ++db.fieldStamp; // also while suppressed: the change happened all the same
         if (hook.state == kNotifyStateSuppressed && (hook.suppressed & kindOrMask) != 0)
             return 0;
         if (!hook.callback)

@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "db/expr.h"
 #include "db/partner.h"
+#include "db/seek.h"
 #include "db/values.h"
 #include "dbf/navigate.h"
 #include "dbf/table.h"
@@ -137,6 +138,15 @@ FeatureHandle SeekPlain(MapDatabase& db, LayerId layer, FeatureHandle from, std:
         --steps;
         at = found + direction;
     }
+}
+
+/// One positioning step: in record order for slot 0, else through the index.
+FeatureHandle SeekIn(MapDatabase& db, LayerId layer, FeatureHandle from, std::int32_t count, int mode,
+                     IndexId index)
+{
+    if (index.Slot() != 0)
+        return RecSeek(db, layer, index, count, mode, from);
+    return SeekPlain(db, layer, from, count, mode);
 }
 
 bool Failed(FeatureHandle h)
@@ -324,7 +334,7 @@ int DbRecordSetTest(MapDatabase& db, RecordSetHandle set, FeatureHandle record)
 }
 
 FeatureHandle DbSeekRecord(MapDatabase& db, LayerId layer, FeatureHandle from, std::int32_t count, int mode,
-                           IndexId, RecordSetHandle set)
+                           IndexId index, RecordSetHandle set)
 {
     if (mode == 1 && !from.Valid())
         mode = 0;
@@ -337,13 +347,13 @@ FeatureHandle DbSeekRecord(MapDatabase& db, LayerId layer, FeatureHandle from, s
         return kNoFeature;
     }
     if (active == 0)
-        return SeekPlain(db, layer, from, count, mode);
+        return SeekIn(db, layer, from, count, mode, index);
 
     FeatureHandle at = from;
     std::int32_t owed = count;
     int direction = count < 0 ? -1 : 1;
     if (mode == 0 || mode == 2) {
-        at = SeekPlain(db, layer, kNoFeature, 0, mode);
+        at = SeekIn(db, layer, kNoFeature, 0, mode, index);
         if (at.value < 0)
             return at;
         direction = mode == 0 ? 1 : -1;
@@ -359,7 +369,7 @@ FeatureHandle DbSeekRecord(MapDatabase& db, LayerId layer, FeatureHandle from, s
         owed = count < 0 ? -count : count;
     }
     while (owed > 0) {
-        at = SeekPlain(db, layer, at, direction, 1);
+        at = SeekIn(db, layer, at, direction, 1, index);
         if (at.value < 0)
             return at;
         if (DbRecordSetTest(db, set, at) == 1)
@@ -380,7 +390,7 @@ FeatureHandle DbWalkByIndex(MapDatabase& db, IndexId index, std::span<const Laye
     return DbNextRecord(db, it);
 }
 
-FeatureHandle DbFirstRecord(MapDatabase& db, const std::string*, IndexId index, int flags, DlgListHandle list,
+FeatureHandle DbFirstRecord(MapDatabase& db, const WalkKey& key, IndexId index, int flags, DlgListHandle list,
                             RecordSetHandle set, RecordIterator& it)
 {
     std::vector<LayerId> layers;
@@ -388,11 +398,15 @@ FeatureHandle DbFirstRecord(MapDatabase& db, const std::string*, IndexId index, 
          row >= 0 && layers.size() < kWalkMaxLayers;
          row = LyrListNextItem(db, list, row, flags & kWalkListFlags))
         layers.push_back(LyrListItemLayer(db, list, row));
+    if (index.Slot() != 0)
+        return DbWalkByKey(db, key, index, flags, layers, set, it);
     return DbWalkByIndex(db, index, layers, set, it);
 }
 
 FeatureHandle DbNextRecord(MapDatabase& db, RecordIterator& it)
 {
+    if (it.key.active)
+        return DbKeyWalkNext(db, it);
     for (;;) {
         if (!it.layer.Valid()) {
             if (++it.position >= static_cast<int>(it.layers.size()))
@@ -411,7 +425,7 @@ FeatureHandle DbNextRecord(MapDatabase& db, RecordIterator& it)
     }
 }
 
-std::int32_t DbForEachRecord(MapDatabase& db, const std::string* key, IndexId index, int flags,
+std::int32_t DbForEachRecord(MapDatabase& db, const WalkKey& key, IndexId index, int flags,
                              DlgListHandle list, RecordSetHandle set, const WalkCallback& callback)
 {
     SetTests tests;

@@ -32,6 +32,8 @@ struct FlagStore;
 
 /// The application context handed to the framework with every call made for this database.
 struct AppContext;
+/// The map as the expression language reads it (lib/adl).
+class AdlMapAccess;
 
 /// The stores that a database starts, by their bit in MapDatabase::started.
 enum class DbStore : std::uint32_t
@@ -94,6 +96,13 @@ struct MapDatabase
     /// database. Empty until then: such a file then keeps its system.
     std::function<DbResult(MapDatabase&, FileHandle, std::string_view)> reproject;
 
+    /// Changes with every notification, so that whoever keeps field lookups (the expression
+    /// language) looks again once files, layers, links or structures may have changed.
+    std::uint32_t fieldStamp = 1;
+
+    /// The expression language's map host, installed while the database exists.
+    std::unique_ptr<AdlMapAccess> exprHost;
+
     /// Non-zero while a long operation runs its own message loop; changed only through the layer
     /// manager's busy-count operations.
     std::uint16_t busy = 0;
@@ -106,12 +115,13 @@ struct MapDatabase
     MapDatabase& operator=(const MapDatabase&) = delete;
 };
 
-/// Creates and starts the database and makes it the process-wide current one. Null when memory
-/// runs out or any store fails to start (the store reports its own error); then every store that
-/// did start has been stopped again.
+/// Creates and starts the database and makes it the process-wide current one and the map that
+/// expressions read. Null when memory runs out or any store fails to start (the store reports its
+/// own error); then every store that did start has been stopped again.
 std::unique_ptr<MapDatabase> DbCreateDatabase(AppContext* app);
 
-/// Closes every open file (with its notifications) and stops every started store, in the order
+/// Removes the database from the expression language, closes every open file (with its
+/// notifications) and stops every started store, in the order
 /// geographic engine, table layer, spatial index, flag store, layer store, name index, edit store,
 /// compound-index context. A null database does nothing.
 void DbDestroyDatabase(AppContext* app, std::unique_ptr<MapDatabase> db);

@@ -13,6 +13,7 @@
 
 #include "db/indexes.h"
 #include "db/recordset.h"
+#include "db/walkkey.h"
 #include "lyrnew/flags.h"
 #include "platform/dlglist.h"
 #include "sys/ids.h"
@@ -23,6 +24,9 @@
 #include <vector>
 
 struct MapDatabase;
+
+// Walks through an index by a key (index id low byte 1 to 12) are in walkkey.h; DbFirstRecord and
+// DbForEachRecord start either kind by the index id, and DbNextRecord continues either.
 
 /// The end of an index walk.
 inline constexpr std::int32_t kWalkEnd = -4;
@@ -46,6 +50,7 @@ struct RecordIterator
     RecordNumber current; // the record last handed out in that layer
     bool flagScan = false;
     FlagCursor flags;
+    KeyWalkState key; // a key-search walk's key and search
 };
 
 /// 1 when the record set accepts the record, else 0 (handle 0 accepts all). The tests run in the
@@ -64,10 +69,10 @@ int DbRecordExists(MapDatabase& db, FeatureHandle record);
 FeatureHandle DbWalkByIndex(MapDatabase& db, IndexId index, std::span<const LayerId> layers,
                             RecordSetHandle set, RecordIterator& it);
 
-/// DbWalkByIndex over the items of a layer list that the flags choose. Key-search walks (index id
-/// low byte 1 to 12) come with the name index and the table layer: -1.
-FeatureHandle DbFirstRecord(MapDatabase& db, const std::string* key, IndexId index, int flags,
-                            DlgListHandle list, RecordSetHandle set, RecordIterator& it);
+/// Starts a walk over the items of a layer list that the flags choose: DbWalkByIndex for an index
+/// id whose low byte is 0 (the key is not used), else DbWalkByKey with the key.
+FeatureHandle DbFirstRecord(MapDatabase& db, const WalkKey& key, IndexId index, int flags, DlgListHandle list,
+                            RecordSetHandle set, RecordIterator& it);
 
 /// The next accepted record; kWalkEnd at the end, -1 when a step failed.
 FeatureHandle DbNextRecord(MapDatabase& db, RecordIterator& it);
@@ -78,11 +83,12 @@ using WalkCallback = std::function<std::int32_t(MapDatabase&, FeatureHandle)>;
 /// Walks and calls the callback per record: 0 when the walk ran to its end, the callback's first
 /// non-zero result when it stopped it (32769 for Cancel), -1 when the walk could not start or a
 /// step failed. A flag test of mode 1 or 3 that no record can pass returns 0 before any record is
-/// read.
-std::int32_t DbForEachRecord(MapDatabase& db, const std::string* key, IndexId index, int flags,
+/// read. A key-search walk that finds nothing ran to its end: 0.
+std::int32_t DbForEachRecord(MapDatabase& db, const WalkKey& key, IndexId index, int flags,
                              DlgListHandle list, RecordSetHandle set, const WalkCallback& callback);
 
-/// Positions in the layer's order, counting only records the set accepts: mode 0 the first, 2 the
+/// Positions in the layer's order (record order for an index id of slot 0, else the order of the
+/// index, seek.h), counting only records the set accepts: mode 0 the first, 2 the
 /// last, 1 `count` records from `from` (backwards when negative; a negative `from` starts at the
 /// first). The record reached, kWalkEnd when there is none, -1 on failure (message 32877 for
 /// another mode).
