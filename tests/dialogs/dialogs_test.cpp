@@ -1,5 +1,6 @@
 // Every dialog of the program against its schema: one test over all Designer files at once.
 // A module that adds dialogs adds its registration call to RegisterAll.
+#include "display/elementblocks.h"
 #include "display/scale.h"
 #include "display/thmblocks.h"
 #include "platform/colour.h"
@@ -25,6 +26,7 @@ void RegisterAll()
     WksRegisterRecordDialogs();
     IniRegisterDialogs();
     ThmRegisterDialogs();
+    PageRegisterElementDialogs();
     FdlgRegisterDialogs();
 }
 

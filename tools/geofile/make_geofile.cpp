@@ -2,6 +2,10 @@
 // sample files that the build makes. It is a build-time program and no command of the application.
 //
 //   make-geofile IN.shp OUT.zgx --id COLUMN [--name COLUMN] [--system DIR]
+//   make-geofile IN.csv OUT.zgx --id COLUMN [--name COLUMN] [--lat COLUMN] [--lon COLUMN] [--system DIR]
+//
+// A .csv input is a table of points, one a row, at its latitude and longitude columns (LAT and
+// LON unless named); it becomes a point layer in the same way.
 //
 // The geographic file set is created through the map database (in latitude / longitude) with one
 // layer named after the output file; each feature gets its shape, the key from the --id column and
@@ -30,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -37,7 +42,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: make-geofile IN.shp OUT.zgx --id COLUMN [--name COLUMN] [--system DIR]\n";
+    "usage: make-geofile IN.shp|IN.csv OUT.zgx --id COLUMN [--name COLUMN] [--lat COLUMN] [--lon COLUMN]\n"
+    "                    [--system DIR]\n";
 constexpr const char* kLatLong = "LL";
 
 /// Field type codes of a table structure, and the link kind of a table linked to a layer.
@@ -54,6 +60,8 @@ struct Options
     std::string output;
     std::string id;
     std::string name;
+    std::string lat = "LAT";
+    std::string lon = "LON";
     std::string system = TAVOR_SYSTEM_DIR;
 };
 
@@ -64,6 +72,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
         const std::string arg = argv[i];
         std::string* target = arg == "--id"       ? &options.id
                               : arg == "--name"   ? &options.name
+                              : arg == "--lat"    ? &options.lat
+                              : arg == "--lon"    ? &options.lon
                               : arg == "--system" ? &options.system
                                                   : nullptr;
         if (target) {
@@ -221,7 +231,10 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string error;
-    const auto source = ReadShapeSource(options.input, options.id, options.name, error);
+    const bool points = strcasecmp(fs::path(options.input).extension().string().c_str(), ".csv") == 0;
+    const auto source =
+        points ? ReadPointSource(options.input, options.id, options.name, options.lat, options.lon, error)
+               : ReadShapeSource(options.input, options.id, options.name, error);
     if (!source)
         return Fail(error);
     std::error_code ec;

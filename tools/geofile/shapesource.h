@@ -46,3 +46,14 @@ struct ShapeSource
 /// coordinates, or one over the point limit (named by its name column, else its key).
 std::optional<ShapeSource> ReadShapeSource(const std::string& path, const std::string& keyColumn,
                                            const std::string& nameColumn, std::string& error);
+
+/// Reads a text table of points (IN.csv): a header line of column names, then one row a line,
+/// fields separated by commas and quoted with '"' where they hold one ("" is a quote inside). Each
+/// row is a point feature at the latitude and longitude columns (degrees). A column whose every
+/// value is a number is numeric, with the width and decimals of its longest values; the others are
+/// text; an empty field is a null. On failure nothing is returned and `error` says why, with the
+/// line: a file that cannot be read, a missing column, a row with another number of fields, or a
+/// position that is not a number within range.
+std::optional<ShapeSource> ReadPointSource(const std::string& path, const std::string& keyColumn,
+                                           const std::string& nameColumn, const std::string& latColumn,
+                                           const std::string& lonColumn, std::string& error);

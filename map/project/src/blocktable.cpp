@@ -1,6 +1,7 @@
 // The block table of project and map files. See blocktable.h.
 #include "project/blocktable.h"
 
+#include "display/elementblocks.h"
 #include "display/thmblocks.h"
 #include "forms/config.h"
 #include "forms/formstate.h"
@@ -9,6 +10,8 @@
 #include "project/otherblocks.h"
 #include "project/windowblocks.h"
 #include "tok/values.h"
+#include "workspace/fileblocks.h"
+#include "workspace/layerblocks.h"
 
 #include <cstring>
 #include <memory>
@@ -273,6 +276,13 @@ HandlerPair HandlersOf(Handlers handlers, const WksForeignHandlers& foreign)
     }
 }
 
+/// The dialog blocks over the page's own records.
+bool IsPageBlock(Data data)
+{
+    return data == Data::PageFrames || data == Data::Title || data == Data::ScaleBar ||
+           data == Data::LayerLegend;
+}
+
 bool IsDialog(Handlers handlers)
 {
     return handlers == Handlers::Dialog || handlers == Handlers::DialogReadOnly;
@@ -294,6 +304,11 @@ TokBlockSpec SpecOf(const Row& row, const WksForeignHandlers& foreign)
         row.data == Data::Buffered || spec.data == nullptr ? TokDataKind::Pooled : TokDataKind::Pointer);
     if (IsDialog(row.handlers)) {
         spec.flags = static_cast<std::uint16_t>(TokBlockFlag::kDialog | access);
+        if (row.handlers == Handlers::Dialog && IsPageBlock(row.data) && foreign.readPageBlock) {
+            spec.reader = foreign.readPageBlock;
+            spec.writer = foreign.writePageBlock;
+            spec.data = nullptr;
+        }
         if (row.handlers == Handlers::DialogReadOnly)
             spec.flags |= TokBlockFlag::kNoDefaultWriter;
         if (DlgFindSchema(static_cast<std::uint16_t>(row.b)) == nullptr)
@@ -316,6 +331,18 @@ TokBlockSpec SpecOf(const Row& row, const WksForeignHandlers& foreign)
 WksZoomRecord& WksZoom()
 {
     return Zoom();
+}
+
+WksForeignHandlers WksStandardHandlers()
+{
+    WksForeignHandlers handlers;
+    handlers.readDataFiles = TOKBLKREADFILES;
+    handlers.writeDataFiles = TOKBLKWRITEFILES;
+    handlers.readLayerSettings = TOKBLKREADLYRSETT;
+    handlers.writeLayerSettings = TOKBLKWRITELYRSETT;
+    handlers.readPageBlock = STOKREADPAGEBLOCK;
+    handlers.writePageBlock = STOKWRITEPAGEBLOCK;
+    return handlers;
 }
 
 bool WksBuildBlockTables(const WksForeignHandlers& handlers)

@@ -9,6 +9,7 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "project/blocktable.h"
+#include "project/samples.h"
 #include "project/windowblocks.h"
 #include "qel/error.h"
 #include "sys/charcase.h"
@@ -19,6 +20,7 @@
 #include "sys/undo.h"
 #include "tok/file.h"
 #include "tok/header.h"
+#include "workspace/fileblocks.h"
 #include "workspace/modified.h"
 
 #include <messages/db.h>
@@ -201,9 +203,31 @@ bool WksIsUntitledName(std::string_view name)
     return StrCaseCmp(name, MsgText(kMsgUntitled)) == 0;
 }
 
+namespace {
+
+/// Makes the file being read or written the one that "DataFiles" stores paths relative to, for
+/// as long as it lives.
+class WorkspacePathScope
+{
+public:
+    explicit WorkspacePathScope(const std::string& path) : saved_(WksWorkspacePath())
+    {
+        WksSetWorkspacePath(path);
+    }
+    ~WorkspacePathScope() { WksSetWorkspacePath(saved_); }
+    WorkspacePathScope(const WorkspacePathScope&) = delete;
+    WorkspacePathScope& operator=(const WorkspacePathScope&) = delete;
+
+private:
+    std::string saved_;
+};
+
+} // namespace
+
 bool WksWriteMapFile(const std::string& path, std::uint32_t mask)
 {
     TokBlkTable* table = WksMapBlockTable();
+    const WorkspacePathScope relativeTo(path);
     const bool written = table != nullptr && TokFileWrite(path, kWorkspaceKinds, *table, nullptr, mask);
     if (!written) {
         ShowError(kMsgMapWriteFailed, path);
@@ -222,6 +246,7 @@ bool WksReadMapFile(const std::string& path, std::uint32_t mask)
     if ((mask & MapBlock::kPageLayout) != 0)
         for (int element = 1; element < kPageElementCount; ++element)
             PageSetElementSelected(element, false);
+    const WorkspacePathScope relativeTo(path);
     if (!TokFileRead(path, kWorkspaceKinds, *table, nullptr, false, mask)) {
         ShowError(kMsgMapReadFailed, path);
         return false;
@@ -283,6 +308,11 @@ void WksNewProject()
 
 bool WksOpenProject(std::string& path)
 {
+    // A shipped sample is opened, and later saved, in the user's copy of its folder.
+    const std::optional<std::string> writable = WksWritableSample(path);
+    if (!writable)
+        return false;
+    path = *writable;
     const Conversion conversion = AskConversion(path);
     if (conversion == Conversion::Refused)
         return false;

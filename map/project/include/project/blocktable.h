@@ -59,7 +59,11 @@ struct WksForeignHandlers
     TokBlockReader readLayerSettings = nullptr; // "LyrSett"
     TokBlockWriter writeLayerSettings = nullptr;
     TokBlockReader readOlderLayerSets = nullptr; // "LayerSet"
-    void* pageFrames = nullptr;                  // records of the dialogs whose settings live with others
+    /// "PgFrames", "MTitle", "Scale", "LLegend": the page's own records carried through a plain
+    /// form; they replace the default dialog handlers over the records below.
+    TokBlockReader readPageBlock = nullptr;
+    TokBlockWriter writePageBlock = nullptr;
+    void* pageFrames = nullptr; // records of the dialogs whose settings live with others
     void* titleSettings = nullptr;
     void* scaleBarSettings = nullptr;
     void* layerLegendSettings = nullptr;
@@ -68,6 +72,12 @@ struct WksForeignHandlers
     void* printSettings = nullptr;
     TokParam resourceModule = 0;
 };
+
+/// The handlers of every block whose owner is part of the program: the open files and the layer
+/// settings of the workspace blocks, and the page's frames, title, scale bar and map legend. The
+/// start-up and the build-time writers build their tables from it, so both hold the same blocks.
+/// The schemas of those dialog blocks must be registered before the table is built.
+WksForeignHandlers WksStandardHandlers();
 
 /// Builds the map-file block table (and the configuration file's) once; later calls do nothing
 /// and succeed. False when an entry cannot be added: the entries added so far stay.

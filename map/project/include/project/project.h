@@ -55,9 +55,10 @@ bool WksOpenDefaultMap();
 /// Forgets the project, opens the default map and discards the undo entry.
 void WksNewProject();
 
-/// Opens a project file. One with the earlier extension (message 2358) is converted: after the
-/// user agrees it is read and saved under the current extension (message 2359), which path then
-/// holds; the old file stays. False, with the failed file closed again, when the user refuses or
+/// Opens a project file; a sample of the system directory is opened in the user's copy of its
+/// folder (project/samples.h), whose path then holds. One with the earlier extension (message 2358) is
+/// converted: after the user agrees it is read and saved under the current extension (message 2359), which
+/// path then holds; the old file stays. False, with the failed file closed again, when the user refuses or
 /// the file cannot be opened or read.
 bool WksOpenProject(std::string& path);
 /// Saves the project; an untitled one through the Save As prompt (WksSetSaveAsPrompt).

@@ -1,0 +1,33 @@
+// The saved settings of the page's framed elements: the title, the scale bar, the map legend and
+// the frames of all fourteen elements, as the dialog-state blocks "MTitle", "Scale", "LLegend" and
+// "PgFrames" of project and map files store them.
+//
+// Each block is a plain record in dialog-state form: the element's settings record and then its
+// present byte, framed byte and frame style, in that order (the frames block: the three of every
+// element). The block handlers fill the plain record from the page's live records before a write
+// and give a read back to them, so the live records never need a plain layout of their own.
+//
+// Invariants: a read that fails changes nothing; a read that succeeds replaces the whole record
+// and the element's frame, keeping what the block does not name as it was.
+#pragma once
+
+#include "tok/handler.h"
+
+#include <cstdint>
+
+/// The templates of the saved blocks.
+inline constexpr std::uint16_t kMapLegendDialog = 1181;
+inline constexpr std::uint16_t kScaleBarDialog = 1231;
+inline constexpr std::uint16_t kTitleDialog = 1241;
+inline constexpr std::uint16_t kPageFramesDialog = 3304;
+
+/// Registers the schemas of the four blocks (before the block tables are built).
+void PageRegisterElementDialogs();
+
+/// The block reader and writer: parameter B's low word names the template (one of the four
+/// above); the data is not used, since the records are the page's own. A read returns Ok after
+/// the record was applied and Failed, changing nothing, when the block does not read; an unknown
+/// template fails both.
+TokResult STOKREADPAGEBLOCK(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
+TokResult STOKWRITEPAGEBLOCK(TokStream& out, void* data, TokParam a, TokParam b, int instance,
+                             void* argument);

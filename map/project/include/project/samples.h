@@ -1,0 +1,19 @@
+// The sample projects ship in the samples folder of the system directory, which is read-only once
+// the program is installed. A sample is therefore opened from a copy of its folder in the user's
+// data directory: made once, and kept as the user leaves it on every later open.
+//
+// Invariants: a sample's copy is complete or absent (the folder is copied under a private name and
+// renamed into place), and an existing copy is never replaced.
+#pragma once
+
+#include <optional>
+#include <string>
+
+/// The folder of the shipped samples (<system>/samples) and of their copies (<user data>/samples).
+std::string WksSystemSamplesDir();
+std::string WksUserSamplesDir();
+
+/// The path to open for a project path: for a file in a folder of the system's samples folder, the
+/// same file in that folder's copy, which is made first when it does not exist; any other path as
+/// it is. None when the copy cannot be made, after the message that says where and why.
+std::optional<std::string> WksWritableSample(const std::string& path);
