@@ -46,6 +46,7 @@
 #include "workspace/modified.h"
 #include "workspace/start.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -142,7 +143,7 @@ const std::vector<Sample>& Samples()
               kNoLine,
               {ClrExplicit(30, 30, 30), 0, kFilledCircle, 45},
               "Cities",
-              "IIF(POP >= 1500000, NAME, \"\")"},
+              "IIF(POP >= 3050000, NAME, \"\")"},
          }},
         {"world",
          "population.zpr",
@@ -194,8 +195,8 @@ bool CopyFamily(const fs::path& from, const std::string& stem, const fs::path& t
 }
 
 /// The page: the map on the left, the theme legend and the map legend beside it, the title
-/// above, the scale bar below the legends.
-void LayOutPage()
+/// above, the scale bar below the legends, and a frame around them all.
+void LayOutPage(const Sample& sample)
 {
     const auto place = [](PageElementId id, const MapRect& r) {
         SGrafSetViewport(id, r);
@@ -206,7 +207,16 @@ void LayOutPage()
     place(kElemLegend1, {8300, 3500, 10500, 7000});
     place(kElemLayerLegend, {8300, 1700, 10500, 3400});
     place(kElemScaleBar, {8300, 700, 10500, 1550});
-    PageElementAt(kPageMapLegend).present = 1;
+    place(kElemFrame, {300, 450, 10700, 8350});
+    // The map legend lists the layers that have a description.
+    PageElementAt(kPageMapLegend).present =
+        std::any_of(sample.layers.begin(), sample.layers.end(),
+                    [](const SampleLayer& l) { return l.description != nullptr; })
+            ? 1
+            : 0;
+    MapLegendSettings& legend = MapLegend();
+    legend.textSource = kLegendTextDescription;
+    legend.rowStyle = TextAttrInit(0, 9, kColourBlack.value, false, false);
 }
 
 void SetTitle(const Sample& sample)
@@ -256,6 +266,9 @@ std::string ApplyTheme(LayerId layer, const RangedTheme& theme)
     RangedLegendSettings legend;
     ThmGetRangedLegend(layer, 0, legend);
     legend.title = theme.title;
+    legend.titleStyle = TextAttrInit(1, 11, kColourBlack.value, false, false);
+    legend.rowStyle = TextAttrInit(0, 9, kColourBlack.value, false, false);
+    legend.showOthers = 0;
     ThmSetRangedLegend(layer, 0, legend);
     ThmSetLegendFrame(layer, 0, kLegendFrameFirst);
     PageElementAt(kPageThemeLegend1).present = 1;
@@ -275,6 +288,18 @@ std::string ApplyLabels(MapDatabase& db, LayerId layer, const char* expression)
         LyrSetState(db, layer, 0, LayerState::kLabelsOn, 1) < 0)
         return "the labels cannot be set: " + PendingError();
     return {};
+}
+
+/// The map's full extent with a margin, so that no label at the edge is cut.
+void ZoomWithMargin()
+{
+    constexpr std::int64_t kMarginPerMille = 40;
+    const MapRect full = SGrafGetWorldWindow(kElemMap);
+    const std::int64_t dx = (std::int64_t{full.xmax} - full.xmin) * kMarginPerMille / 1000;
+    const std::int64_t dy = (std::int64_t{full.ymax} - full.ymin) * kMarginPerMille / 1000;
+    MapZoomTo({static_cast<std::int32_t>(full.xmin - dx), static_cast<std::int32_t>(full.ymin - dy),
+               static_cast<std::int32_t>(full.xmax + dx), static_cast<std::int32_t>(full.ymax + dy)},
+              kViewMap);
 }
 
 /// Opens a copied file set and its table, in the map's system.
@@ -318,6 +343,13 @@ std::string StyleLayer(MapDatabase& db, LayerId layer, const SampleLayer& spec)
     return {};
 }
 
+/// Closes the sample's files and forgets their themes, as the program does when layers go.
+void CloseSample(MapDatabase& db)
+{
+    DbCloseFiles(db);
+    ThmDropStaleRecords();
+}
+
 /// Writes one sample in the work folder: the folder with its files, the map, the page and the
 /// project.
 std::string WriteSample(MapDatabase& db, const fs::path& samples, const fs::path& work, const Sample& sample)
@@ -340,7 +372,7 @@ std::string WriteSample(MapDatabase& db, const fs::path& samples, const fs::path
     SbarInitSettings();
     LegInitSettings();
     SGrafResetTransforms();
-    LayOutPage();
+    LayOutPage(sample);
     SetTitle(sample);
     std::vector<LayerId> layers;
     for (const SampleLayer& spec : sample.layers) {
@@ -352,6 +384,7 @@ std::string WriteSample(MapDatabase& db, const fs::path& samples, const fs::path
     }
     MapViewsReset();
     MapZoomAllViews();
+    ZoomWithMargin();
     MapZoomPageFull();
     for (std::size_t i = 0; i < layers.size(); ++i)
         if (std::string failure = StyleLayer(db, layers[i], sample.layers[i]); !failure.empty())
@@ -359,7 +392,7 @@ std::string WriteSample(MapDatabase& db, const fs::path& samples, const fs::path
     WksSetModified();
     if (!WksSaveProject())
         return project + " cannot be saved: " + PendingError();
-    DbCloseFiles(db);
+    CloseSample(db);
     return {};
 }
 
@@ -428,7 +461,7 @@ int main(int argc, char** argv)
     for (const Sample& sample : Samples()) {
         failure = WriteSample(*db, samples, work, sample);
         if (!failure.empty()) {
-            DbCloseFiles(*db);
+            CloseSample(*db);
             break;
         }
     }

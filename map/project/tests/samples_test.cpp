@@ -1,0 +1,246 @@
+// The sample projects that the build writes: each opens through the project cycle from a writable
+// copy of its folder, with every layer, theme, label and page element it was written with, and
+// draws as a finished page (saved as project_sample_<folder>.png in the build's test folder).
+#include "display/elementblocks.h"
+#include "display/maplegend.h"
+#include "display/redraw.h"
+#include "display/scalebar.h"
+#include "display/themes.h"
+#include "display/thmblocks.h"
+#include "fixture.h"
+#include "forms/config.h"
+#include "forms/formfile.h"
+#include "forms/formstate.h"
+#include "graf/connect.h"
+#include "graf/pagevars.h"
+#include "graf/startup.h"
+#include "graf/styles.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
+#include "lyrnew/props.h"
+#include "platform/dc.h"
+#include "platform/sysdir.h"
+#include "project/samples.h"
+#include "sys/progress.h"
+#include "sys/units.h"
+#include "sys/vmpage.h"
+#include "testsupport/ui.h"
+#include "workspace/layerblocks.h"
+#include "workspace/start.h"
+
+#include <QImage>
+#include <cstdlib>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// What one sample must hold after it opened.
+struct Expected
+{
+    const char* folder;
+    const char* project;
+    const char* system;
+    const char* title;
+    std::vector<const char*> layers;
+    const char* themeLayer;
+    const char* themeField;
+    const char* labelLayer; // none: no labels
+};
+
+const Expected kSamples[] = {
+    {"united-states",
+     "unemployment.zpr",
+     "USALBERS",
+     "Unemployment by county",
+     {"US_COUNTIES:us_counties", "US_STATES:us_states", "US_RIVERS:us_rivers", "US_CITIES:us_cities"},
+     "US_COUNTIES:us_counties",
+     "UNEMP",
+     "US_CITIES:us_cities"},
+    {"world",
+     "population.zpr",
+     "ROBINSON",
+     "Population of the world's countries",
+     {"WORLD_COUNTRIES:world_countries"},
+     "WORLD_COUNTRIES:world_countries",
+     "POP / 1000000",
+     nullptr},
+};
+
+constexpr std::uint32_t kVmPageSize = 2048;
+constexpr std::uint32_t kVmFrames = 256;
+constexpr int kPageWidth = 1100; // the letter page at 10 page units a pixel
+constexpr int kPageHeight = 850;
+
+class Samples : public ProjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        // The system directory is the build's; the user's data directory is the test's own.
+        setenv(kSystemDirVariable, TAVOR_SYSTEM_DIR, 1);
+        setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+        WksStart();
+        WksInstallLayerSettings(*db_);
+        ProgRegisterDialogs();
+        ThmRegisterDialogs();
+        PageRegisterElementDialogs();
+        WksFreeBlockTables();
+        ASSERT_TRUE(WksBuildBlockTables(WksStandardHandlers()));
+        // The unit catalogue lives in virtual memory, as in the program.
+        FormsStart();
+        ASSERT_TRUE(vminit(kVmPageSize, kVmFrames));
+        ASSERT_EQ(FormFileOpenPath(std::string(TAVOR_SYSTEM_DIR) + "/MERO.MNU"), FormFileResult::Ok);
+        ASSERT_TRUE(vmswapinit(dir_.string(), "samples"));
+        GrafStart();
+        ASSERT_TRUE(WksReadConfigFile(std::string(TAVOR_SYSTEM_DIR) + "/mero.cfg"));
+        PageInitElements();
+        SbarInitSettings();
+        LegInitSettings();
+        ThmInitStore();
+        // The page variables read the unit wording as the start-up makes them.
+        PvSources sources;
+        sources.unitItem = UnitCatalogueText;
+        sources.projectionName = [] { return MapProjection().def.name; };
+        sources.projectionKind = [] { return static_cast<int>(MapProjection().kind); };
+        PvInstallSources(std::move(sources));
+        ApplyUnitsInEffect();
+    }
+    void TearDown() override
+    {
+        DbCloseFiles(*db_);
+        PvReset();
+        ThmStopStore();
+        GrafStop();
+        FormsStop();
+        vmswapclose();
+        unsetenv("XDG_DATA_HOME");
+        ProjectFixture::TearDown();
+    }
+
+    /// Makes the units in effect (the program's defaults) the catalogue's choices, as the
+    /// preferences do at start-up, so that the unit wording of the page variables is theirs.
+    static void ApplyUnitsInEffect()
+    {
+        UnitReset();
+        std::array<int, kUnitKindCount - 1> choices{};
+        for (std::uint16_t code = 1; code < kUnitCodeCount; ++code) {
+            const auto units = UnitCatalogueKind(UnitCatalogueKindOf(code));
+            for (std::size_t i = 0; i < units.size(); ++i)
+                if (units[i].factor == UnitFactor(code) && units[i].name == UnitName(code))
+                    choices[code - 1u] = static_cast<int>(i);
+        }
+        UnitCatalogueApply(choices);
+    }
+
+    static std::string Shipped(const Expected& sample)
+    {
+        return (fs::path(WksSystemSamplesDir()) / sample.folder / sample.project).string();
+    }
+
+    /// The page as the page window would show it, drawn into a bitmap.
+    static QImage Draw(const std::string& name)
+    {
+        const DcHandle dc = DcOpenBitmap({}, kPageWidth, kPageHeight);
+        SGrafSetDefaultDeviceRect({0, 0, kPageWidth - 1, kPageHeight - 1});
+        SGrafSelectDevice(OutputKind::Bitmap);
+        PageSetOutputTarget(kOutputBitmap);
+        const std::uint16_t began = SGrafBegin(WindowHandle{}, dc);
+        SGrafSetWorldWindow(kElemPageView, {0, 0, kPageWidth * 10 - 1, kPageHeight * 10 - 1});
+        EXPECT_GE(MapRedraw(), 0) << name;
+        SGrafEnd(began);
+        PageSetOutputTarget(kOutputWindow);
+        const BitmapHandle bitmap = DcCloseBitmap(dc);
+        QImage image = TestBitmapImage(bitmap);
+        BitmapDelete(bitmap);
+        image.save(QString::fromStdString(std::string(TAVOR_SYSTEM_DIR) + "/../../tests/project_sample_" +
+                                          name + ".png"));
+        return image;
+    }
+};
+
+TEST_F(Samples, EachOpensFromItsCopyWithEveryLayerThemeAndLabel)
+{
+    for (const Expected& sample : kSamples) {
+        SCOPED_TRACE(sample.folder);
+        std::string path = Shipped(sample);
+        ASSERT_TRUE(fs::exists(path));
+        ASSERT_TRUE(WksOpenProject(path)) << PendingText();
+        EXPECT_EQ(fs::path(path), fs::path(WksUserSamplesDir()) / sample.folder / sample.project);
+        EXPECT_EQ(WksGetProjectName(), path);
+        EXPECT_EQ(MapProjection().def.name, sample.system);
+
+        for (const char* name : sample.layers) {
+            const LayerId layer = LyrFindByName(*db_, name, kNameFull);
+            EXPECT_TRUE(layer.Valid()) << name;
+            EXPECT_GT(LyrGetVisible(*db_, layer), 0) << name;
+        }
+        const LayerId themed = LyrFindByName(*db_, sample.themeLayer, kNameFull);
+        ThemeHeader header;
+        ASSERT_EQ(ThmGetHeader(themed, header), 0);
+        EXPECT_EQ(header.themesInUse, 1);
+        EXPECT_EQ(header.field[0], sample.themeField);
+        EXPECT_EQ(header.kind[0], ThemeKind::RangedFill);
+        RangeSettings ranges;
+        ASSERT_EQ(ThmGetRangeSettings(themed, 0, true, ranges), 0);
+        EXPECT_EQ(ranges.count, 5);
+        EXPECT_FALSE(ranges.noData.description.empty());
+        if (sample.labelLayer) {
+            const LayerId labelled = LyrFindByName(*db_, sample.labelLayer, kNameFull);
+            EXPECT_EQ(LyrGetState(*db_, labelled, LayerState::kLabelsOn), LayerState::kLabelsOn);
+            LabelSettings labels;
+            LyrGetLabelAttr(*db_, labelled, LabelMask::kAll, labels);
+            EXPECT_NE(labels.expression1.find("NAME"), std::string::npos) << labels.expression1;
+        }
+        EXPECT_EQ(PageTitle().lines[0].text, sample.title);
+        for (int element : {kPageTitle, kPageScaleBar, kPageThemeLegend1})
+            EXPECT_EQ(PageElementAt(element).present, 1) << element;
+
+        // The page draws: the map frame and the legends have ink.
+        const QImage page = Draw(sample.folder);
+        int inked = 0;
+        for (int y = 0; y < page.height(); y += 4)
+            for (int x = 0; x < page.width(); x += 4)
+                inked += page.pixelColor(x, y) != QColor(Qt::white) ? 1 : 0;
+        EXPECT_GT(inked, page.width() * page.height() / 16 / 10);
+        // The layers go, and with them their themes, as the page window does on the change.
+        DbCloseFiles(*db_);
+        ThmDropStaleRecords();
+    }
+}
+
+TEST_F(Samples, TheCopyIsMadeOnceAndKeepsTheUsersChanges)
+{
+    const Expected& sample = kSamples[1];
+    std::string path = Shipped(sample);
+    ASSERT_TRUE(WksOpenProject(path)) << PendingText();
+    PageTitle().lines[0].text = "My own title";
+    WksSetModified();
+    ASSERT_TRUE(WksSaveProject()) << PendingText();
+    DbCloseFiles(*db_);
+    EXPECT_EQ(Read(Shipped(sample)).find("My own title"), std::string::npos);
+
+    PageTitle().lines[0].text.clear();
+    std::string again = Shipped(sample);
+    ASSERT_TRUE(WksOpenProject(again)) << PendingText();
+    EXPECT_EQ(again, path);
+    EXPECT_EQ(PageTitle().lines[0].text, "My own title");
+
+    // Outside the samples folder a path is opened as it is.
+    EXPECT_EQ(WksWritableSample(Path("mine.zpr")), Path("mine.zpr"));
+    EXPECT_EQ(WksWritableSample(WksSystemSamplesDir() + "/loose.zpr"), WksSystemSamplesDir() + "/loose.zpr");
+}
+
+TEST_F(Samples, ACopyThatCannotBeMadeOpensNothing)
+{
+    // The data directory is a file, so no folder can be made in it.
+    Write(Path("data"), "not a folder");
+    std::string path = Shipped(kSamples[0]);
+    EXPECT_FALSE(WksOpenProject(path));
+    EXPECT_FALSE(WksProjectFile().Valid());
+    EXPECT_EQ(path, Shipped(kSamples[0]));
+    EXPECT_NE(PendingText().find("could not be copied"), std::string::npos) << PendingText();
+}
+
+} // namespace
