@@ -107,7 +107,7 @@ TEST_F(ElementBlocks, EveryBlockRestoresWhatItKeeps)
     const std::string bar = Write(kScaleBarDialog);
     const std::string legend = Write(kMapLegendDialog);
     const std::string frames = Write(kPageFramesDialog);
-    EXPECT_NE(title.find("Line1 { \"Unemployment | by county | 2009\" }"), std::string::npos) << title;
+    EXPECT_NE(title.find("Line1  { \"Unemployment | by county | 2009\" }"), std::string::npos) << title;
 
     ResetPage();
     ASSERT_NE(Take(), saved);
