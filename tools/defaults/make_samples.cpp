@@ -71,7 +71,6 @@ struct RangedTheme
 {
     const char* column;
     const char* title;
-    const char* pattern; // the legend's row texts
     std::array<ColourValue, 5> colours;
     const char* noData;
 };
@@ -105,7 +104,6 @@ constexpr std::int16_t kFilledCircle = 47;
 constexpr RangedTheme kUnemployment{
     "UNEMP",
     "Unemployment, percent",
-    "",
     {ClrExplicit(254, 240, 217), ClrExplicit(253, 204, 138), ClrExplicit(252, 141, 89),
      ClrExplicit(227, 74, 51), ClrExplicit(179, 0, 0)},
     "No rate",
@@ -114,7 +112,6 @@ constexpr RangedTheme kUnemployment{
 constexpr RangedTheme kPopulation{
     "POP / 1000000",
     "Population, millions",
-    "",
     {ClrExplicit(237, 248, 233), ClrExplicit(186, 228, 179), ClrExplicit(116, 196, 118),
      ClrExplicit(49, 163, 84), ClrExplicit(0, 109, 44)},
     "No count",

@@ -252,7 +252,11 @@ double SbarGroundPerInch(MapPoint point)
     double factor = UnitFactor(UnitForMode(kUnitDistance));
     if (factor == 0)
         factor = 1.0;
-    return CrdDistance(left, right) / inches / factor;
+    // The coordinate routines give miles (map units on a plain-unit map), the display units count
+    // in the unit catalogue's internal unit, the metre.
+    const double ground = CrdDistance(left, right);
+    const double internal = MapProjection().kind == ProjectionKind::Units ? ground : ground * kMetresPerMile;
+    return internal / inches / factor;
 }
 
 DrawResult SbarDraw()

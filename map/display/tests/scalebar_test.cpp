@@ -4,6 +4,7 @@
 #include "display/scalebar.h"
 #include "displayfixture.h"
 #include "geometry/measures.h"
+#include "sys/units.h"
 
 #include <cmath>
 #include <numbers>
@@ -15,6 +16,18 @@ constexpr double kMicrodegreesPerRadian = 180.0e6 / std::numbers::pi;
 class ScaleBar : public DisplayTest
 {
 protected:
+    // Distances are shown in miles.
+    void SetUp() override
+    {
+        DisplayTest::SetUp();
+        UnitSetUnit(kUnitDistance, kMetresPerMile, "mi", "%.3f");
+    }
+    void TearDown() override
+    {
+        UnitReset();
+        DisplayTest::TearDown();
+    }
+
     // A 7-inch map frame on the equator that shows `miles` miles across.
     static void ShowMiles(double miles)
     {

@@ -4,6 +4,7 @@
 #include "display/scalebar.h"
 #include "geometry/measures.h"
 #include "mapfixture.h"
+#include "sys/units.h"
 
 #include <cmath>
 
@@ -103,7 +104,10 @@ TEST_F(ViewTest, ScaleOf63360OnASevenInchFrameIsSevenMilesWideAndTheScaleBarAgre
     const MapRect w = MapWindow();
     const std::int32_t y = w.ymin / 2 + w.ymax / 2;
     EXPECT_NEAR(CrdDistance({w.xmin, y}, {w.xmax, y}), 7.0, 0.07);
+    // The scale bar counts in the display unit: miles here.
+    UnitSetUnit(kUnitDistance, kMetresPerMile, "mi", "%.3f");
     EXPECT_NEAR(SbarGroundPerInch({w.xmin / 2 + w.xmax / 2, y}), 1.0, 0.01);
+    UnitReset();
     EXPECT_NEAR(MapWidthToScale(kElemMap, 7.0, true), 63360, 1e-6);
 }
 

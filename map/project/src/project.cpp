@@ -138,6 +138,17 @@ Conversion AskConversion(const std::string& path)
     return MayReplace(converted) ? Conversion::Convert : Conversion::Refused;
 }
 
+/// A shipped sample is opened, and later saved, in the user's copy of its folder, whose path then
+/// holds; false, after the message, when the copy cannot be made.
+bool TakeWritableSample(std::string& path)
+{
+    const std::optional<std::string> writable = WksWritableSample(path);
+    if (!writable)
+        return false;
+    path = *writable;
+    return true;
+}
+
 /// Opens the project after the questions were answered.
 bool OpenAnswered(std::string& path, Conversion conversion)
 {
@@ -308,11 +319,8 @@ void WksNewProject()
 
 bool WksOpenProject(std::string& path)
 {
-    // A shipped sample is opened, and later saved, in the user's copy of its folder.
-    const std::optional<std::string> writable = WksWritableSample(path);
-    if (!writable)
+    if (!TakeWritableSample(path))
         return false;
-    path = *writable;
     const Conversion conversion = AskConversion(path);
     if (conversion == Conversion::Refused)
         return false;
@@ -344,7 +352,7 @@ bool WksConfirmSave(MessageNumber question)
 
 bool WksOpenProjectPrompted(std::string& path)
 {
-    if (!WksConfirmSave(kMsgOpenQuestion))
+    if (!WksConfirmSave(kMsgOpenQuestion) || !TakeWritableSample(path))
         return false;
     const Conversion conversion = AskConversion(path);
     if (conversion == Conversion::Refused)

@@ -226,6 +226,11 @@ TEST_F(Samples, TheCopyIsMadeOnceAndKeepsTheUsersChanges)
     ASSERT_TRUE(WksOpenProject(again)) << PendingText();
     EXPECT_EQ(again, path);
     EXPECT_EQ(PageTitle().lines[0].text, "My own title");
+    // File Open and the recent files take the same copy.
+    std::string chosen = Shipped(sample);
+    ASSERT_TRUE(WksOpenProjectPrompted(chosen)) << PendingText();
+    EXPECT_EQ(chosen, path);
+    EXPECT_EQ(WksGetProjectName(), path);
 
     // Outside the samples folder a path is opened as it is.
     EXPECT_EQ(WksWritableSample(Path("mine.zpr")), Path("mine.zpr"));
