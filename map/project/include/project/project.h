@@ -67,9 +67,9 @@ bool WksSaveProject();
 /// on Cancel or when the save failed. An unmodified project goes on at once.
 bool WksConfirmSave(MessageNumber question);
 /// Opens a project from the File Open dialog or the recently-used list: the save question, the
-/// copy of a sample (as WksOpenProject), the conversion questions, then the current project is closed and the new one opened. When the open
-/// fails the default map is opened, so there is always a workspace. False on Cancel (nothing
-/// changed) and on failure.
+/// copy of a sample (as WksOpenProject), the conversion questions, then the current project is closed and the
+/// new one opened. When the open fails the default map is opened, so there is always a workspace. False on
+/// Cancel (nothing changed) and on failure.
 bool WksOpenProjectPrompted(std::string& path);
 /// File Close: the save question, then a new project. False on Cancel.
 bool WksCloseProject();
