@@ -1,9 +1,11 @@
-// Reading shapefiles for the sample files: the counties whole, nulls, holes and the point limit.
+// Reading shapefiles for the sample files: the counties whole, nulls, holes and the point limit;
+// and the tables of points: the cities whole, quoting, column types and the rows that are refused.
 #include "bfnew/gfengine.h"
 #include "shapesource.h"
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <shapefil.h>
@@ -133,6 +135,71 @@ TEST(ShapeSource, AFeatureOverThePointLimitIsNamed)
     EXPECT_FALSE(ReadShapeSource(path, "ID", "NAME", error));
     EXPECT_NE(error.find("Big Circle"), std::string::npos) << error;
     std::filesystem::remove_all(dir);
+}
+
+TEST(PointSource, CitiesWithTheirPopulations)
+{
+    std::string error;
+    const auto source = ReadPointSource(kSamples + "us_cities.csv", "id", "name", "LAT", "LON", error);
+    ASSERT_TRUE(source) << error;
+    EXPECT_EQ(source->type, LayerType::Point);
+    ASSERT_EQ(source->features.size(), 679u);
+    ASSERT_EQ(source->columns.size(), 6u);
+    const SourceColumn& pop = source->columns[3];
+    EXPECT_EQ(pop.name, "POP");
+    EXPECT_EQ(pop.type, 'N');
+    EXPECT_EQ(pop.decimals, 0);
+    EXPECT_EQ(source->columns[1].type, 'C');
+    EXPECT_EQ(source->columns[4].type, 'N'); // LAT
+    EXPECT_EQ(source->columns[4].decimals, 6);
+    // The first row: its key, its name and its point in millionths of a degree.
+    const SourceFeature& first = source->features.front();
+    EXPECT_EQ(first.key, "C001");
+    EXPECT_EQ(first.name, "New York");
+    ASSERT_EQ(first.shape.cells.size(), 2u);
+    EXPECT_EQ(first.shape.cells[1].x, -73981963);
+    EXPECT_EQ(first.shape.cells[1].y, 40751925);
+    // A quoted field keeps its comma.
+    bool washington = false;
+    for (const SourceFeature& f : source->features)
+        washington = washington || f.name == "Washington, D.C.";
+    EXPECT_TRUE(washington);
+}
+
+TEST(PointSource, BadTablesAreRefusedWithTheirLine)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / "pointsource-test.csv").string();
+    const struct
+    {
+        const char* text;
+        const char* reported; // in the error; empty: the table reads
+    } cases[] = {
+        {"ID,NAME,LAT,LON\r\nA,\"Quoted \"\"name\"\"\",1.5,-2\r\n\r\nB,,0,0\r\n", ""},
+        {"ID,NAME,LAT,LON\nA,Alpha,1,2\nB,Beta,3\n", ":3: the row does not have the 4 fields"},
+        {"ID,NAME,LAT,LON\nA,Alpha,91,2\n", ":2: the position"},
+        {"ID,NAME,LAT,LON\nA,Alpha,north,2\n", ":2: the position"},
+        {"ID,NAME,LAT,LON\nA,\"Alpha,1,2\n", ":2: the row does not have"},
+        {"ID,NAME,Y,X\nA,Alpha,1,2\n", "no column LAT"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::binary) << c.text;
+        std::string error;
+        const auto source = ReadPointSource(path, "ID", "NAME", "LAT", "LON", error);
+        if (*c.reported == '\0') {
+            ASSERT_TRUE(source) << error;
+            ASSERT_EQ(source->features.size(), 2u);
+            EXPECT_EQ(source->features[0].name, "Quoted \"name\"");
+            EXPECT_FALSE(source->features[1].values[1].has_value()); // an empty field is a null
+            EXPECT_EQ(source->columns[2].type, 'N');
+        } else {
+            EXPECT_FALSE(source) << c.text;
+            EXPECT_NE(error.find(c.reported), std::string::npos) << error;
+        }
+    }
+    std::filesystem::remove(path);
+    std::string error;
+    EXPECT_FALSE(ReadPointSource(kSamples + "none.csv", "ID", "", "LAT", "LON", error));
+    EXPECT_NE(error.find("none.csv"), std::string::npos);
 }
 
 } // namespace
