@@ -2,6 +2,7 @@
 #include "canvas.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <cmath>
 
@@ -107,6 +108,34 @@ void Canvas::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     EventPost(window_, FrameworkEvent::CloseRequest);
+}
+
+void Canvas::SendMouse(FrameworkEvent code, const QMouseEvent* event, Qt::MouseButtons buttons)
+{
+    const QPoint at = event->position().toPoint();
+    const EventPoint point{at.x(), height() - 1 - at.y()};
+    std::intptr_t flags = 0;
+    if ((buttons & Qt::LeftButton) != 0)
+        flags |= kMouseLeft;
+    if ((buttons & Qt::RightButton) != 0)
+        flags |= kMouseRight;
+    EventSend(window_, code, EventPointParam(point), flags);
+}
+
+void Canvas::mousePressEvent(QMouseEvent* event)
+{
+    SendMouse(FrameworkEvent::ButtonDown, event, event->button());
+}
+
+void Canvas::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() != Qt::NoButton)
+        SendMouse(FrameworkEvent::Drag, event, event->buttons());
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    SendMouse(FrameworkEvent::ButtonUp, event, event->button());
 }
 
 FrameWidget::FrameWidget(WindowHandle window) : window_(window) {}

@@ -27,8 +27,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    /// Sends a mouse event with the point in device coordinates.
+    void SendMouse(FrameworkEvent code, const QMouseEvent* event, Qt::MouseButtons buttons);
+
     WindowHandle window_;
     Surface surface_;
 };

@@ -9,6 +9,7 @@
 #include "font_internal.h"
 #include "platform/text.h"
 #include "registry.h"
+#include "resource_internal.h"
 
 #include <QFontMetricsF>
 #include <QPainterPath>
@@ -538,6 +539,19 @@ bool BitmapCopyToDc(DcHandle dc, BitmapHandle bitmap, const DeviceRect& target)
     if (!t || source == nullptr || target.IsEmpty())
         return false;
     t.painter->drawImage(t.Area(target), source->image);
+    return true;
+}
+
+bool DcDrawPicture(DcHandle dc, PictureId picture, const DeviceRect& target)
+{
+    Target t = Begin(dc);
+    if (!t || target.IsEmpty())
+        return false;
+    const QImage image =
+        PictureImage(picture, QSize(target.Width(), target.Height()), t.surface->image.devicePixelRatio());
+    if (image.isNull())
+        return false;
+    t.painter->drawImage(t.Area(target), image);
     return true;
 }
 

@@ -270,8 +270,9 @@ bool MenuDeleteItem(MenuHandle menu, int index)
         MenuDestroy(RegistryFindWidget(action->menu()));
         widget->removeAction(action);
     } else {
+        // Later: the item may be deleting itself from the command it triggered.
         widget->removeAction(action);
-        delete action;
+        action->deleteLater();
     }
     return true;
 }
@@ -290,7 +291,8 @@ bool MenuCheckItem(MenuHandle menu, std::uint16_t command, bool checked)
     QAction* action = FindAction(menu, command);
     if (action == nullptr)
         return false;
-    action->setCheckable(true);
+    // An item shows a mark only while it is checked, as menus on every desktop do.
+    action->setCheckable(checked);
     action->setChecked(checked);
     return true;
 }

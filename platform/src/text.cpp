@@ -1,6 +1,7 @@
 // Windows-1252 <-> UTF-8 at the platform's edge.
 #include "platform/text.h"
 
+#include <QLocale>
 #include <array>
 #include <cstdint>
 
@@ -121,4 +122,14 @@ std::string TextFromUtf8(std::string_view utf8)
         out += static_cast<char>(byte);
     }
     return out;
+}
+
+SystemSeparators PlatformSystemSeparators()
+{
+    const QString decimal = QLocale::system().decimalPoint();
+    SystemSeparators separators;
+    if (decimal.size() == 1 && decimal.front().unicode() < 0x80)
+        separators.decimal = static_cast<char>(decimal.front().unicode());
+    separators.list = separators.decimal == ',' ? ';' : ',';
+    return separators;
 }

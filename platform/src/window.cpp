@@ -8,6 +8,7 @@
 #include "resource_internal.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QScreen>
@@ -71,9 +72,31 @@ bool MakeFrame(WindowEntry& entry, const WindowPlacement& placement)
     return true;
 }
 
+/// A bar along the frame's top or bottom edge: a dock without title or features, so that it
+/// spans the frame's width outside the document area.
+void MakeBar(WindowEntry& entry, WindowEntry& frame, const WindowPlacement& placement)
+{
+    auto* main = qobject_cast<QMainWindow*>(frame.widget.data());
+    auto* dock = new QDockWidget(main);
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    dock->setTitleBarWidget(new QWidget(dock));
+    auto* canvas = new Canvas(entry.handle, entry.windowClass.background, dock);
+    canvas->setFocusPolicy(Qt::NoFocus);
+    canvas->setFixedHeight(std::max(1, placement.rect.bottom - placement.rect.top));
+    dock->setWidget(canvas);
+    main->addDockWidget(placement.dock == WindowDock::Top ? Qt::TopDockWidgetArea : Qt::BottomDockWidgetArea,
+                        dock);
+    entry.widget = dock;
+    entry.canvas = canvas;
+}
+
 void MakeChild(WindowEntry& entry, WindowEntry& parent, const WindowPlacement& placement)
 {
     const QRect rect = ToQRect(placement.rect);
+    if (parent.kind == WindowKind::Frame && placement.dock != WindowDock::None) {
+        MakeBar(entry, parent, placement);
+        return;
+    }
     if (parent.kind == WindowKind::Frame) {
         auto* sub = new ChildFrame(entry.handle);
         auto* canvas = new Canvas(entry.handle, entry.windowClass.background, sub);
@@ -511,6 +534,14 @@ bool WindowIsVisible(WindowHandle window)
     return widget != nullptr && widget->isVisible();
 }
 
+WindowHandle WindowActiveChild()
+{
+    const WindowEntry* frame = RegistryFind(Reg().frame);
+    QMdiArea* area = frame != nullptr ? MdiAreaOf(*frame) : nullptr;
+    return area != nullptr && area->activeSubWindow() != nullptr ? RegistryFindWidget(area->activeSubWindow())
+                                                                 : WindowHandle{};
+}
+
 void WindowInvalidate(WindowHandle window, const DeviceRect& area)
 {
     WindowEntry* entry = RegistryFind(window);
@@ -560,6 +591,22 @@ void WindowUpdateNow(WindowHandle window)
     PaintWindow(window);
     if (Canvas* canvas = CanvasOf(window))
         canvas->repaint();
+}
+
+bool WindowSetBarHeight(WindowHandle window, std::int32_t height)
+{
+    WindowEntry* entry = RegistryFind(window);
+    if (entry == nullptr || qobject_cast<QDockWidget*>(entry->widget.data()) == nullptr || !entry->canvas)
+        return false;
+    entry->canvas->setFixedHeight(std::max(1, height));
+    return true;
+}
+
+void WindowSetToolTip(WindowHandle window, const std::string& text)
+{
+    WindowEntry* entry = RegistryFind(window);
+    if (QWidget* client = entry != nullptr ? ClientWidget(*entry) : nullptr)
+        client->setToolTip(QString::fromStdString(TextToUtf8(text)));
 }
 
 void WindowCaptureMouse(WindowHandle window)

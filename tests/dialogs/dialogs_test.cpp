@@ -1,9 +1,14 @@
 // Every dialog of the program against its schema: one test over all Designer files at once.
 // A module that adds dialogs adds its registration call to RegisterAll.
+#include "display/scale.h"
+#include "display/thmblocks.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
+#include "shell/prefs.h"
 #include "sys/progress.h"
+#include "windows/closefiles.h"
+#include "workspace/records.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +21,11 @@ void RegisterAll()
 {
     ClrRegisterDialogs();
     ProgRegisterDialogs();
+    MapScaleRegisterDialogs();
+    WksRegisterRecordDialogs();
+    IniRegisterDialogs();
+    ThmRegisterDialogs();
+    FdlgRegisterDialogs();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).

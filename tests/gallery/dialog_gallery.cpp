@@ -1,9 +1,13 @@
 // Shows one dialog of the program so that it can be looked at on a real display:
 //   dialog_gallery TEMPLATE     (1501 and 1503 run a progress run that ends on Cancel)
 // Exits with the dialog's result.
+#include "display/scale.h"
+#include "display/thmblocks.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "sys/progress.h"
+#include "windows/closefiles.h"
+#include "workspace/records.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -19,6 +23,10 @@ int main(int argc, char** argv)
     }
     ClrRegisterDialogs();
     ProgRegisterDialogs();
+    MapScaleRegisterDialogs();
+    WksRegisterRecordDialogs();
+    ThmRegisterDialogs();
+    FdlgRegisterDialogs();
     ClrLoadSystemColours();
     const int id = std::atoi(argv[1]);
     if (id == 1501 || id == 1503) {

@@ -354,8 +354,17 @@ DbResult DbCommitFile(MapDatabase& db, FileHandle file)
         return DbResult::Failed;
     if ((slot->desc.changes & kChgFileMark) != 0)
         slot->Set(kSlotFileMark, true);
-    if (!slot->Has(kSlotNoReproject))
+    if (!slot->Has(kSlotNoReproject)) {
         DbAdoptCoordSys(db, *slot, CoordSysEvent::Opened);
+        if (db.reproject && DbNeedsReproject(db, *slot)) {
+            const std::string system = MapProjection().def.name;
+            if (const DbResult converted = db.reproject(db, file, system); converted != DbResult::Ok)
+                return converted;
+            slot = DbFileSlotGet(db, file);
+            if (!slot)
+                return DbResult::Failed;
+        }
+    }
     int result = 0;
     if (slot->kind == FileKind::Geographic || slot->kind == FileKind::Table)
         result = DbRebuildIndexes(db, file, 0);

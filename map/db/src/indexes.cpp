@@ -7,6 +7,7 @@
 #include "db/database.h"
 #include "db/drivers.h"
 #include "db/notify.h"
+#include "dbf/open.h"
 #include "messages/db.h"
 #include "qel/error.h"
 #include "sys/charcase.h"
@@ -362,6 +363,11 @@ int DbSuspendIndexes(MapDatabase& db, FileHandle file, bool upkeep)
     slot->Set(kSlotUpkeepSuspended, !upkeep);
     if (slot->kind == FileKind::Geographic)
         return BfSetIndexUpdate(*db.geo, GeoFileHandle{slot->engine}, upkeep) < 0 ? -1 : 0;
+    if (slot->kind == FileKind::Table) {
+        constexpr std::uint16_t kAllOrders = 0xFFFF;
+        const TableHandle table{static_cast<std::uint16_t>(slot->engine)};
+        return DbfSetOrderUpdateMask(table, upkeep ? kAllOrders : 0) == 1 ? 0 : -1;
+    }
     return -1;
 }
 

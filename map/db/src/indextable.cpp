@@ -1,9 +1,13 @@
 // The index code of tables: the key index in slot 1, extra orders in slots 6 to 12, rebuilding the
-// orders marked missing, and the check of a point table's coordinate columns. Each index is an
-// order of the table layer whose file name follows from its slot (DrvTableIndexPath).
+// orders marked missing, the check of a point table's coordinate columns and the building of its
+// spatial index. Each order is an order of the table layer whose file name follows from its slot
+// (DrvTableIndexPath); the spatial index is a file of the spatial-index engine with one layer, whose
+// auxiliary block holds the table's coordinate system.
+#include "bfnew/gixtree.h"
 #include "db/database.h"
 #include "db/drivers.h"
 #include "db/indexes.h"
+#include "db/tablepoint.h"
 #include "dbf/navigate.h"
 #include "dbf/open.h"
 #include "dbf/table.h"
@@ -19,7 +23,10 @@ constexpr ErrorCode kErrKeyNotColumn{29176};
 constexpr ErrorCode kErrKeyRefused{29178};
 constexpr ErrorCode kErrNoIndexSlot{41363};
 constexpr ErrorCode kErrReadOnly{12505};
+constexpr int kRebuildAll = 1;
 constexpr int kForceAll = 2;
+/// A point-table row's feature kind in its spatial index.
+constexpr std::int16_t kPointFeatureKind = 2;
 
 TableHandle Tbl(const FileSlot& slot)
 {
@@ -125,14 +132,22 @@ int IdxSetKeyColumn(MapDatabase& db, FileSlot& slot, std::string_view column)
     return built < 0 ? -1 : 0;
 }
 
-int IdxRebuildTable(MapDatabase&, FileSlot& slot, int flags)
+int IdxRebuildTable(MapDatabase& db, FileSlot& slot, int flags)
 {
     if (slot.access != 1) {
         ErrSet(kErrReadOnly, slot.path, ErrArgKind::FileName);
         return -1;
     }
     std::uint16_t mask = IdxMissingMask(slot);
-    // A point table's spatial index is the spatial-index engine's; only orders are rebuilt here.
+    int result = 0;
+    const IndexSlot& spatial = slot.indexes[kIdxSlotSpatial];
+    const bool spatialDue =
+        (flags & kRebuildAll) != 0 || (mask & (1u << kIdxSlotSpatial)) != 0 || !spatial.Has(kIdxPresent);
+    if (spatialDue && slot.IsPointTable()) {
+        if (!slot.Has(kSlotNoLayer) && IdxBuildPointIndex(db, slot) != 1)
+            result = -1;
+        slot.indexes[kIdxSlotSpatial].Set(kIdxMissing, false);
+    }
     mask = static_cast<std::uint16_t>(mask & ~(1u << kIdxSlotSpatial));
     if ((flags & kForceAll) != 0)
         mask = static_cast<std::uint16_t>((1u << kDbIndexSlots) - 1);
@@ -143,7 +158,7 @@ int IdxRebuildTable(MapDatabase&, FileSlot& slot, int flags)
             orders = static_cast<std::uint16_t>(orders | (1u << (ix.handle & 0xFF)));
     }
     if (orders == 0)
-        return 0;
+        return result;
     constexpr std::uint16_t kAllOrders = 0xFFFF;
     DbfSetOrderUpdateMask(Tbl(slot), orders);
     const int worker = DbfReindexWorker(Tbl(slot));
@@ -153,7 +168,7 @@ int IdxRebuildTable(MapDatabase&, FileSlot& slot, int flags)
     for (int n = kIdxSlotKey; n <= kIdxLastExtra; ++n)
         if ((mask & (1u << n)) != 0 && n != kIdxSlotSpatial)
             slot.indexes[static_cast<std::size_t>(n)].Set(kIdxMissing, false);
-    return 0;
+    return result;
 }
 
 int IdxCheckPointTable(MapDatabase&, FileSlot& slot)
@@ -174,4 +189,84 @@ int IdxCheckPointTable(MapDatabase&, FileSlot& slot)
     }
     slot.coordScale = scale;
     return 0;
+}
+
+namespace {
+
+/// Feeds the rows of a point table to the index build in record order: each live row with a
+/// located point, as a rectangle whose corners are the point. Deleted rows stay out, as deleted
+/// features stay out of a geographic file's index, so that no search finds them.
+GixFeatureSource PointRows(const FileSlot& slot, std::int32_t rows, std::int32_t& next)
+{
+    return [&slot, rows, &next](MapRect& rect, std::int16_t& layer, std::int16_t& kind) -> std::int32_t {
+        while (next < rows) {
+            const std::int32_t row = next++;
+            bool out = false;
+            if (DbfGoto(Tbl(slot), row, out) < 0 || out)
+                return kGixFailed;
+            if (DbfIsDeleted(Tbl(slot)) != 0)
+                continue;
+            const TablePoint at = RecReadTablePoint(slot);
+            if (at.result != 1)
+                continue; // a row without a location, or one whose point cannot be read
+            rect = MapRect{at.point.x, at.point.y, at.point.x, at.point.y};
+            layer = 0;
+            kind = kPointFeatureKind;
+            return row;
+        }
+        return kGixSearchEnd;
+    };
+}
+
+} // namespace
+
+int IdxBuildPointIndex(MapDatabase& db, FileSlot& slot)
+{
+    const std::string path = DrvTableIndexPath(slot, kIdxSlotSpatial);
+    if (slot.Has(kSlotNoLayer) || !db.spatial)
+        return -1;
+    if (slot.access != 1) {
+        ErrSet(kErrReadOnly, path, ErrArgKind::FileName);
+        return -1;
+    }
+    const TableSlot* table = DbfRefreshTableSlot(Tbl(slot));
+    CoordSysDef def;
+    if (!table || CrdParseName(slot.desc.coordSysName, def) != 0)
+        return -1;
+    // A pending point change is part of the rows themselves now: the whole index is made anew.
+    slot.Set(kSlotPointMoved, false);
+    IndexSlot& ix = slot.indexes[kIdxSlotSpatial];
+    if (slot.pointIndex >= 0)
+        GixClose(*db.spatial, slot.pointIndex);
+    if (ix.Has(kIdxPresent))
+        --slot.openIndexCount;
+    slot.pointIndex = -1;
+    ix.handle = -1;
+    ix.Set(kIdxPresent, false);
+    std::remove(path.c_str());
+
+    const std::int32_t rows = static_cast<std::int32_t>(table->recordCount);
+    const std::int32_t current = table->current;
+    const OrderHandle before = DbfSelectOrder(Tbl(slot), DbfOrderHandle(Tbl(slot), kDbfRecordOrder));
+    std::int32_t next = 0;
+    const std::int32_t counts[] = {rows};
+    const int gix = GixBuild(*db.spatial, path, 1, counts, PointRows(slot, rows, next));
+    DbfSelectOrder(Tbl(slot), before);
+    bool out = false;
+    if (current != kDbfNoRecord)
+        DbfGoto(Tbl(slot), current, out);
+    if (gix < 0)
+        return -1;
+    const auto block = CoordSysEncode(def);
+    if (GixWriteAuxBlock(*db.spatial, gix, block) < 0) {
+        GixClose(*db.spatial, gix);
+        std::remove(path.c_str());
+        return -1;
+    }
+    slot.pointIndex = static_cast<std::int16_t>(gix);
+    ix.handle = static_cast<std::int16_t>(gix);
+    ix.flags = kIdxBuiltIn;
+    ix.Set(kIdxPresent, true);
+    ++slot.openIndexCount;
+    return 1;
 }

@@ -153,6 +153,11 @@ void DbSetKeyBase(std::string_view userName)
     Keys().base = std::string(userName.substr(0, kKeyBaseMax));
 }
 
+std::string DbKeyBase()
+{
+    return KeyBase();
+}
+
 int DbResolveParts(MapDatabase& db, LayerId layer, std::uint16_t request, std::uint16_t& parts)
 {
     parts = 0;

@@ -6,6 +6,7 @@
 #include "display/styles.h"
 
 #include "db/database.h"
+#include "display/image.h"
 #include "display/page.h"
 #include "display/ranges.h"
 #include "display/thmstats.h"
@@ -371,7 +372,16 @@ int MapThemedStyle(FeatureHandle feature, const LayerDrawInfo& info, GraphicAttr
     const ThemeRecord* record = RecordOf(info.layer);
     if (!record)
         return -1;
-    const ThemeHeader header = record->header; // the lookups below may load the record again
+    // A copy, since the lookups below may load the record again; value types not yet known are
+    // asked of the expressions first (the check before a redraw has normally done it).
+    ThemeHeader header = record->header;
+    for (int s = 0; s < std::min<int>(header.themesInUse, kThmSlots); ++s) {
+        const ExprType type = header.valueType[static_cast<std::size_t>(s)];
+        if (type == ExprType::None || type == ExprType::Error) {
+            ThmGetHeader(info.layer, header);
+            break;
+        }
+    }
     const bool first = header.themesInUse >= 1;
     const bool second = header.themesInUse >= 2;
     GraphicAttr a;
@@ -462,6 +472,23 @@ std::int16_t MapLayerThemeCount(LayerId layer)
     }
 }
 
+namespace {
+
+/// True when the page's map frame is present, will really be drawn (its off-screen image, when in
+/// use for this output, is stale) and has a visible area.
+bool MapFrameWillDraw()
+{
+    if (!PageElementAt(kPageMapFrame).present)
+        return false;
+    const bool imageInUse = PageOutputTarget() == kOutputWindow && MapImageActive() != 0;
+    if (imageInUse && MapImageStale() == 0)
+        return false;
+    MapRect visible;
+    return SGrafElementViewportRect(PageElementAt(kPageMapFrame).elementId, visible);
+}
+
+} // namespace
+
 int MapCheckThemes()
 {
     MapDatabase* db = DbCurrentDatabase();
@@ -471,7 +498,7 @@ int MapCheckThemes()
     if (list.value == 0)
         return 1;
     int result = 1;
-    if (PageElementAt(kPageMapFrame).present) {
+    if (MapFrameWillDraw()) {
         std::vector<LayerId> layers;
         for (int row = LyrListNextItem(*db, list, -1, 0); row >= 0; row = LyrListNextItem(*db, list, row, 0))
             layers.push_back(LyrListItemLayer(*db, list, row));

@@ -9,11 +9,13 @@
 
 #include "db/database.h"
 #include "display/elements.h"
+#include "display/image.h"
 #include "display/page.h"
 #include "display/prefs.h"
 #include "display/styles.h"
 #include "display/themes.h"
 #include "display/thmstats.h"
+#include "display/thmtext.h"
 #include "geometry/numeric.h"
 #include "graf/attr.h"
 #include "graf/pagevars.h"
@@ -196,50 +198,25 @@ int Open(LegendContext& c)
     return 0;
 }
 
-/// The value of a proportional or dot-density entry: stored, or spread between the reference
-/// values (dot density: the value per dot, negative for the second row).
+/// The value of a proportional or dot-density entry (stored, or spread between the reference
+/// values; dot density: the value per dot, negative for the second row); 0 when it cannot be had.
 double EntryValue(const LegendContext& c, int entry)
 {
-    if (c.legend == LegendKind::DotDensity)
-        return entry == 0 ? c.prop.low : -c.prop.low;
-    if (entry < 0 || entry >= kThmEntryLimit)
-        return 0.0;
-    const double stored = c.body.entry[static_cast<std::size_t>(entry)].value;
-    if (!ThmIsNoValue(stored))
-        return stored;
-    const double lo = ThmIsNoValue(c.prop.low) ? c.stats.minimum : c.prop.low;
-    const double hi = ThmIsNoValue(c.prop.high) ? c.stats.maximum : c.prop.high;
-    const int k = std::max(1, static_cast<int>(c.order.size()));
-    return k > 1 ? lo + entry * (hi - lo) / (k - 1) : (lo + hi) / 2;
+    double value = 0.0;
+    std::uint8_t computed = 0;
+    return ThmGetEntryValue(c.layer, c.slot, entry, value, computed) == 0 ? value : 0.0;
 }
 
-std::string Number(double v)
-{
-    std::string text = StrFormatNumber(v, kNumberWidth, kNumberDigits, 0);
-    text.erase(0, text.find_first_not_of(' '));
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
-/// The row's text: the stored text with custom row texts; else the others and no-data texts, a
-/// range's description or its bounds, an entry's text or its value.
+/// The row's text: the stored text with custom row texts or when one is stored, else the
+/// generated description (a range's bounds or value list, an entry's value).
 std::string RowText(const LegendContext& c, int row)
 {
-    if (c.legend != LegendKind::Ranged) {
-        const std::string& stored =
-            c.body.entry[static_cast<std::size_t>(std::clamp(row, 0, kThmEntryLimit - 1))].text;
-        if (c.customRowTexts || !stored.empty())
-            return stored;
-        return Number(EntryValue(c, row));
-    }
-    if (row == kThmOthersRow)
-        return c.body.othersText;
-    if (row == kThmNoDataRow)
-        return c.body.noDataText;
-    const RangeRecord& r = c.range[static_cast<std::size_t>(row)];
-    if (c.customRowTexts || !r.description.empty())
-        return r.description;
-    return Number(r.minimum) + " - " + Number(r.maximum);
+    std::string text;
+    ThmGetRowText(c.layer, c.slot, row, text);
+    if (c.customRowTexts || !text.empty())
+        return text;
+    ThmDescribeRow(c.layer, c.slot, row, text);
+    return text;
 }
 
 /// The style of a row before its neutral aspects, and the record count its "rc" variable shows.
@@ -521,6 +498,17 @@ int ThmGetLegendFrame(LayerId layer, int themeSlot)
 {
     const ThemeRecord* record = ThmGetRecord(layer, themeSlot, ThemeFilter::Any, false);
     return record == nullptr ? -1 : record->body[static_cast<std::size_t>(themeSlot)].legendFrame;
+}
+
+int ThmInvalidateLegendFrame(LayerId layer, int themeSlot)
+{
+    const ThemeRecord* record = ThmGetRecord(layer, themeSlot, ThemeFilter::Any, false);
+    if (record == nullptr)
+        return -1;
+    const int frame = record->body[static_cast<std::size_t>(themeSlot)].legendFrame;
+    if (frame >= kPageThemeLegend1 && frame < kPageThemeLegend1 + kPageThemeLegendCount)
+        MapInvalidate(PageElementAt(frame).elementId, std::nullopt, 0);
+    return 0;
 }
 
 int ThmSetLegendFrame(LayerId layer, int themeSlot, int frameSlot)

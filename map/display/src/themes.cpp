@@ -3,6 +3,7 @@
 #include "display/themes.h"
 
 #include "db/database.h"
+#include "display/thmblocks.h"
 #include "display/thmstats.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
@@ -293,6 +294,7 @@ int ThmPropIndex(ThemeKind kind)
 
 int ThmInitStore()
 {
+    ThmRegisterDialogs(); // the saved form of the records
     store = std::make_unique<ThemeStore>();
     ThmClearValueCache();
     auto defaults = std::make_unique<ThemeRecord>();

@@ -154,8 +154,10 @@ void StoreSpread(ThemeStats& s, std::span<const double> v)
 void StoreTextStats(ThemeStats& s, LayerId layer)
 {
     std::int32_t total = 0;
+    std::int32_t deleted = 0;
     if (MapDatabase* db = DbCurrentDatabase())
-        LyrCountRecords(*db, layer, total, nullptr);
+        LyrCountRecords(*db, layer, total, &deleted);
+    total -= deleted;
     s.minimum = s.maximum = s.mean = s.median = s.mode = s.variance = s.deviation = s.sum = kThmNoValue;
     s.total = total;
     s.missing = s.valid = 0;
@@ -252,6 +254,8 @@ int ThmComputeStats(LayerId layer, int slot)
         return -1;
     if (record->body[static_cast<std::size_t>(slot)].statsValid)
         return 0;
+    ThemeHeader header;
+    ThmGetHeader(layer, header); // fills in value types not yet known
     if (record->header.valueType[static_cast<std::size_t>(slot)] == ExprType::Character) {
         ThemeBody& body = record->body[static_cast<std::size_t>(slot)];
         StoreTextStats(body.stats, layer);

@@ -5,6 +5,7 @@
 #include "bfnew/gfengine.h"
 #include "db/database.h"
 #include "db/fileattr.h"
+#include "db/files.h"
 #include "qel/message.h"
 #include "sys/fileset.h"
 
@@ -51,6 +52,18 @@ DbResult SdbCopySettingsFile(MapDatabase&, std::string_view source, std::string_
     std::int64_t needed = 0;
     std::uint64_t freeBytes = 0;
     return FileSetCopy(std::string(source), std::string(target), needed, freeBytes, std::span(&settings, 1))
+               ? DbResult::Ok
+               : DbResult::Failed;
+}
+
+DbResult SdbCopyMemoFile(MapDatabase& db, std::string_view source, std::string_view target)
+{
+    if (DbKindFromPath(db, source) != FileKind::Table || DbKindFromPath(db, target) != FileKind::Table)
+        return DbResult::Ok;
+    FileSetEntry memo{MsgText(kMsgExtMemo), false, false};
+    std::int64_t needed = 0;
+    std::uint64_t freeBytes = 0;
+    return FileSetCopy(std::string(source), std::string(target), needed, freeBytes, std::span(&memo, 1))
                ? DbResult::Ok
                : DbResult::Failed;
 }

@@ -3,6 +3,7 @@
 
 #include "db/database.h"
 #include "db/files.h"
+#include "fileops/copyparts.h"
 #include "lyrnew/current.h"
 #include "qel/error.h"
 #include "sys/path.h"
@@ -19,8 +20,9 @@ constexpr ErrorCode kErrReplaceFailed{45266};
 /// How far a replacement got, so that a failure undoes exactly what was done.
 struct ReplaceSteps
 {
-    bool originalMoved = false; // the original family lies under the backup name
-    bool copyMoved = false;     // the copy's family lies at the original's path
+    bool originalClosed = false; // the copy closed, so the original was closed next
+    bool originalMoved = false;  // the original family lies under the backup name
+    bool copyMoved = false;      // the copy's family lies at the original's path
 };
 
 /// Puts the families back: the copy out of the original's path first, since a rename never
@@ -65,11 +67,14 @@ DbResult SdbReplaceFile(MapDatabase& db, FileHandle original, FileHandle replace
 
     ReplaceSteps steps;
     bool ok = !DbFailed(DbCloseFile(db, replacement, 0));
+    steps.originalClosed = ok;
     ok = ok && !DbFailed(DbCloseKeepSlot(db, original, kCloseWriteSettings));
     ok = ok && !DbFailed(DbRenameFiles(db, originalPath, backup));
     steps.originalMoved = ok;
     ok = ok && !DbFailed(DbRenameFiles(db, copyPath, originalPath));
     steps.copyMoved = ok;
+    if ((options & kReplaceCarryMemo) != 0)
+        ok = ok && !DbFailed(SdbCopyMemoFile(db, backup, originalPath));
     ok = ok && DbReopenInSlot(db, originalPath, access, original) == original;
 
     if (ok) {
@@ -77,7 +82,10 @@ DbResult SdbReplaceFile(MapDatabase& db, FileHandle original, FileHandle replace
             DbDeleteFiles(db, backup);
     } else {
         ErrSet(kErrReplaceFailed, originalPath, ErrArgKind::FileName);
-        DbCloseFile(db, original, 0); // also releases a slot that was kept for the reopen
+        // A copy that could not be closed (its last writes refused) never touched the original,
+        // which stays open as it was.
+        if (steps.originalClosed)
+            DbCloseFile(db, original, 0); // also releases a slot that was kept for the reopen
         if (DbIsFileOpen(db, replacement))
             DbCloseFile(db, replacement, 0);
         RestoreFamilies(db, steps, originalPath, copyPath, backup);

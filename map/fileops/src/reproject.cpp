@@ -3,8 +3,11 @@
 #include "fileops/reproject.h"
 
 #include "bfnew/gfengine.h"
+#include "convert.h"
 #include "db/database.h"
+#include "db/fileattr.h"
 #include "db/files.h"
+#include "db/indexes.h"
 #include "db/notify.h"
 #include "db/recedit.h"
 #include "db/recordset.h"
@@ -14,11 +17,15 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
 #include "qel/error.h"
+#include "qel/message.h"
+#include "sys/charcase.h"
 #include "sys/path.h"
 #include "sys/progress.h"
+#include "tablework.h"
 
 #include <array>
 #include <cstring>
+#include <messages/fileops.h>
 #include <vector>
 
 bool SdbConvertShape(const ProjectionObject& from, ShapeList& shape, const ProjectionObject& to)
@@ -44,7 +51,9 @@ constexpr ErrorCode kErrBadSystemName{28783};
 constexpr ErrorCode kErrNotGeographic{29199};
 constexpr ErrorCode kErrSetupFailed{41185};
 
+constexpr ErrorCode kErrNotStored{12513};
 constexpr int kCoordSysBlock = 1;
+constexpr int kRebuildEverything = 3;
 constexpr int kSpatialIndex = 1;
 constexpr ProgFlags kReprojectProgress = ProgFlags::Bar | ProgFlags::Cancellable;
 
@@ -61,7 +70,7 @@ std::vector<LayerId> LayersOf(MapDatabase& db, FileHandle file)
 struct Conversion
 {
     MapDatabase& db;
-    GeoFileHandle geo;
+    FileHandle file;
     const ProjectionObject& from;
     const ProjectionObject& to;
     int options = 0;
@@ -69,37 +78,35 @@ struct Conversion
     std::int32_t handled = 0;
     bool reported = false;
     ShapeList shape;
+    double oldScale = 1; // a point table's coordinate scale in its own system and in the new one
+    double newScale = 1;
 };
+
+/// Converts the point of a point table's row, deleted or not.
+fops::Converted ConvertRow(Conversion& c, const FileSlot& slot, std::int32_t row)
+{
+    if (fops::GotoRow(slot, row) < 0)
+        return fops::Converted::Failed;
+    return fops::ConvertTablePoint(slot, c.from, c.oldScale, c.to, c.newScale);
+}
 
 /// Converts one feature in place; the feature keeps its coordinates when a point fails.
 std::int32_t ConvertOne(Conversion& c, FeatureHandle record)
 {
     if (ProgUpdate(++c.handled) || ((c.options & kReprojectNoCancelPoll) == 0 && ProgCancelled()))
         return kRunCancelled.value;
-    GeoFileEngine& engine = *c.db.geo;
-    if (BfGoto(engine, c.geo, LyrHandleRecord(c.db, record).value) < 0 ||
-        BfGetShape(engine, c.geo, c.shape) < 0)
+    FileSlot& slot = *DbFileSlotGet(c.db, c.file);
+    const fops::Converted done =
+        slot.kind == FileKind::Geographic
+            ? fops::ConvertFeature(c.db, slot, LyrHandleRecord(c.db, record).value, c.from, c.to, c.shape)
+            : ConvertRow(c, slot, LyrHandleRecord(c.db, record).value);
+    if (done == fops::Converted::Failed)
         return -1;
-    const GeoFieldId labelField = GeoFieldId::Of(c.geo, static_cast<int>(GeoColumn::LabelPos));
-    std::array<std::uint8_t, sizeof(MapPoint)> labelBytes{};
-    const bool hasLabel = BfGetColumnValue(engine, labelField, labelBytes) >= 0;
-    MapPoint label;
-    std::memcpy(&label, labelBytes.data(), sizeof label);
-    bool converted = SdbConvertShape(c.from, c.shape, c.to);
-    if (hasLabel)
-        converted = CrdConvertPoint(c.from, label, c.to, label) == 1 && converted;
-    if (!converted) {
+    if (done == fops::Converted::PointLost) {
         if (!c.reported)
             ErrSet(kErrPointFailed, std::int32_t{record.value}, ErrArgKind::Long10);
         c.reported = true;
         return 0;
-    }
-    if (BfPutShape(engine, c.geo, &c.shape) < 0)
-        return -1;
-    if (hasLabel) {
-        std::memcpy(labelBytes.data(), &label, sizeof label);
-        if (BfPutColumnValue(engine, labelField, labelBytes) < 0)
-            return -1;
     }
     return c.callback ? c.callback(c.db, record) : 0;
 }
@@ -111,8 +118,18 @@ std::int32_t ConvertAll(Conversion& c, const std::vector<LayerId>& layers, FileH
         DbRecordSetFree(c.db, set);
         return -1;
     }
-    RecordIterator it;
     std::int32_t result = 0;
+    if (DbGetFileKind(c.db, file) == FileKind::Table) {
+        // Every row in record order, deleted ones included.
+        const FileSlot& slot = *DbFileSlotGet(c.db, file);
+        const fops::RecordOrder order(slot);
+        const std::int32_t rows = fops::RowCount(slot);
+        for (std::int32_t row = 0; row < rows && result == 0; ++row)
+            result = ConvertOne(c, LyrPackHandle(c.db, layers.front(), RecordNumber{row}));
+        DbRecordSetFree(c.db, set);
+        return rows < 0 ? -1 : result;
+    }
+    RecordIterator it;
     FeatureHandle record = DbWalkByIndex(c.db, IndexId::Of(file, 0), layers, set, it);
     for (; record.Valid() && result == 0; record = DbNextRecord(c.db, it))
         result = ConvertOne(c, record);
@@ -122,15 +139,34 @@ std::int32_t ConvertAll(Conversion& c, const std::vector<LayerId>& layers, FileH
     return result;
 }
 
-/// Stores the system in the file: its descriptor and its definition block.
+/// Stores the system in the file: its descriptor and its definition block, or a point table's
+/// system name, whose coordinate scale then follows the new system.
 bool StoreSystem(MapDatabase& db, FileSlot& slot, const ProjectionObject& target)
 {
+    if (slot.kind == FileKind::Table) {
+        if (DbSetFileProp(db, slot.Handle(), FileAttribute::CoordSysName, std::string_view(target.def.name)) <
+            0)
+            return false;
+        slot.desc.projection = target;
+        return IdxCheckPointTable(db, slot) == 0;
+    }
     const auto block = CoordSysEncode(target.def);
     if (BfWriteUserBlock(*db.geo, GeoFileHandle{slot.engine}, kCoordSysBlock, block) < 0)
         return false;
     slot.desc.projection = target;
     slot.desc.coordSysName = target.def.name;
     return true;
+}
+
+/// Rebuilds the indexes of a converted file: a geographic file's spatial index, every index of a
+/// point table (its spatial index then holds the new system).
+DbResult RebuildIndexes(MapDatabase& db, FileHandle file)
+{
+    const FileSlot* slot = DbFileSlotGet(db, file);
+    if (slot->kind == FileKind::Table)
+        return DbRebuildIndexes(db, file, kRebuildEverything) == 0 ? DbResult::Ok : DbResult::Failed;
+    return BfRebuildIndexes(*db.geo, GeoFileHandle{slot->engine}, kSpatialIndex) < 0 ? DbResult::Failed
+                                                                                     : DbResult::Ok;
 }
 
 /// Puts the family back from its backup and reopens it in its slot.
@@ -152,7 +188,7 @@ DbResult SdbReprojectFile(MapDatabase& db, FileHandle file, std::string_view sys
     if (!SdbCheckWritable(db, file))
         return DbResult::Failed;
     FileSlot* slot = DbFileSlotGet(db, file);
-    if (slot->kind != FileKind::Geographic) {
+    if (slot->kind != FileKind::Geographic && !slot->IsPointTable()) {
         ErrSet(kErrNotGeographic, slot->path, ErrArgKind::FileName);
         return DbResult::Failed;
     }
@@ -196,23 +232,51 @@ DbResult SdbReprojectFile(MapDatabase& db, FileHandle file, std::string_view sys
         MapProjection() = target;
 
     slot = DbFileSlotGet(db, file);
+    // A point table's scale follows from its columns and its own system, whatever its last commit left.
+    if (slot->kind == FileKind::Table)
+        IdxCheckPointTable(db, *slot);
+    const double oldScale = slot->coordScale;
+    // What a table's descriptor holds of its system, for a restore: a reopen in the kept slot does
+    // not read it again.
+    const FileSlot before = *slot;
     std::int32_t result = StoreSystem(db, *slot, target) ? 0 : -1;
+    if (result != 0)
+        ErrSet(kErrNotStored, MsgText(kMsgSystemNotStored), ErrArgKind::Text);
     const bool convert =
         !same && source.kind != ProjectionKind::Units && target.kind != ProjectionKind::Units;
     if (result == 0 && convert) {
         const std::vector<LayerId> layers = LayersOf(db, file);
-        Conversion c{db, GeoFileHandle{slot->engine}, source, target, options, callback, 0, false, {}};
-        result = ProgRunTitled(PathSplit(path).name, DbFileRecordCount(db, file), kReprojectProgress, [&] {
+        Conversion c{db, file, source, target, options, callback, 0, false, {}, oldScale, slot->coordScale};
+        const std::int32_t records =
+            slot->kind == FileKind::Table ? fops::RowCount(*slot) : DbFileRecordCount(db, file);
+        const PathParts parts = PathSplit(path);
+        std::string name = parts.name + parts.ext;
+        CaseUpperStr(name);
+        result = ProgRunTitled(MsgFormat(kMsgReprojectProgress, name), records, kReprojectProgress, [&] {
                      return RunResult{layers.empty() ? 0 : ConvertAll(c, layers, file)};
                  }).value;
     }
-    if (result == 0 && (BfRebuildIndexes(*db.geo, GeoFileHandle{slot->engine}, kSpatialIndex) < 0 ||
-                        DbFailed(DbCommitFile(db, file))))
+    if (result == 0 && DbFailed(RebuildIndexes(db, file)))
+        result = -1;
+    if (result == 0 && DbFailed(DbCommitFile(db, file)))
         result = -1;
     if (result != 0) {
         Restore(db, file, path, backup, access);
+        if (FileSlot* restored = DbFileSlotGet(db, file); restored && restored->kind == FileKind::Table) {
+            restored->desc = before.desc;
+            restored->coordScale = before.coordScale;
+            restored->xColumn = before.xColumn;
+            restored->yColumn = before.yColumn;
+        }
         return static_cast<DbResult>(result);
     }
     DbDeleteFiles(db, backup);
     return DbResult::Ok;
+}
+
+void SdbInstallReprojectHook(MapDatabase& db)
+{
+    db.reproject = [](MapDatabase& d, FileHandle file, std::string_view system) {
+        return SdbReprojectFile(d, file, system, 0, {});
+    };
 }

@@ -1,4 +1,4 @@
-// Rewriting a geographic file record by record. See rewrite.h.
+// Rewriting a geographic file record by record; tables go to their own copy. See rewrite.h.
 #include "fileops/rewrite.h"
 
 #include "bfnew/gfengine.h"
@@ -16,6 +16,7 @@
 #include "qel/error.h"
 #include "sys/path.h"
 #include "sys/progress.h"
+#include "tablerewrite.h"
 
 #include <vector>
 
@@ -168,6 +169,8 @@ DbResult SdbRewriteFile(MapDatabase& db, FileHandle file, const std::string* new
     if (inPlace && !SdbCheckWritable(db, file))
         return DbResult::Failed;
     const FileSlot* slot = DbFileSlotGet(db, file);
+    if (slot != nullptr && slot->kind == FileKind::Table)
+        return fops::RewriteTable(db, file, newPath, description, TbsHandle{}, set, options, callback);
     if (slot == nullptr || slot->kind != FileKind::Geographic) {
         ErrSet(kErrWrongKind, slot != nullptr ? slot->path : std::string(), ErrArgKind::FileName);
         return DbResult::Failed;

@@ -14,6 +14,7 @@
 
 #include "platform/geometry.h"
 #include "platform/handles.h"
+#include "platform/window.h"
 
 #include <cstdint>
 #include <optional>
@@ -231,6 +232,10 @@ bool BitmapDelete(BitmapHandle bitmap);
 
 /// The colour of one logical pixel of a bitmap (y upward); none outside it or for no bitmap.
 std::optional<Rgb> BitmapPixel(BitmapHandle bitmap, int x, int y);
+
+/// Draws a picture of the resources (SVG) scaled into `target`, at the surface's pixel ratio so
+/// that it stays crisp; false when the context is not open or there is no such picture.
+bool DcDrawPicture(DcHandle dc, PictureId picture, const DeviceRect& target);
 
 /// Writes a bitmap that no context is open on to a PNG file; false when it cannot be written.
 bool BitmapSavePng(BitmapHandle bitmap, const std::string& path);

@@ -32,6 +32,9 @@ enum class FrameworkEvent : std::uint16_t
     Destroy = 1236,          // the window is going; its children follow
     Paint = 1237,            // p1 points to the PaintData of the invalidated area
     SetText = 1246,          // p2 points to a std::string: the window's title
+    ButtonDown = 1242,       // a mouse button went down: p1 the point (EventPoint), p2 MouseButtons
+    Drag = 1243,             // the mouse moved with a button held: p1 the point, p2 the buttons
+    ButtonUp = 1245,         // a mouse button came up: p1 the point, p2 the button that came up
     Notification = 1248,     // p1 a NotificationKind
     EndSession = 1249,       // p1 low word the phase, high word option bits
     ButtonStateQuery = 1257, // p2 points to the query record of a tool button
@@ -54,6 +57,29 @@ struct EventCode
     constexpr explicit EventCode(std::uint16_t number) : value(number) {}
     constexpr bool operator==(const EventCode&) const = default;
 };
+
+/// The buttons of a mouse event's p2.
+inline constexpr std::intptr_t kMouseLeft = 0x01;
+inline constexpr std::intptr_t kMouseRight = 0x100;
+
+/// The point of a mouse event's p1, in the window's device coordinates (y upward), and back.
+struct EventPoint
+{
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    constexpr bool operator==(const EventPoint&) const = default;
+};
+constexpr std::intptr_t EventPointParam(EventPoint point)
+{
+    return static_cast<std::intptr_t>(static_cast<std::uint32_t>(point.x)) |
+           static_cast<std::intptr_t>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(point.y)) << 32);
+}
+constexpr EventPoint EventParamPoint(std::intptr_t parameter)
+{
+    const auto bits = static_cast<std::uint64_t>(parameter);
+    return {static_cast<std::int32_t>(static_cast<std::uint32_t>(bits & 0xFFFFFFFFU)),
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 32))};
+}
 
 /// The size kind of a Layout event, as the window is left by the change.
 enum class SizeKind : std::intptr_t

@@ -10,3 +10,12 @@ std::string TextToUtf8(std::string_view bytes);
 
 /// Typed UTF-8 to data bytes: Windows-1252 when every character has a code there, else unchanged.
 std::string TextFromUtf8(std::string_view utf8);
+
+/// The separators of the user's system settings: the decimal separator and the list separator
+/// (';' where the decimal separator is ',', else ',').
+struct SystemSeparators
+{
+    char decimal = '.';
+    char list = ',';
+};
+SystemSeparators PlatformSystemSeparators();

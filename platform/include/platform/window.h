@@ -55,12 +55,23 @@ struct WindowClass
     Rgb background = kRgbWhite; // the colour of new image areas
 };
 
+/// Where a child of the frame lies: in the document area, or as a bar along the frame's top or
+/// bottom edge, outside the document area and as wide as the frame. A bar keeps the height of its
+/// placement rectangle.
+enum class WindowDock : std::uint8_t
+{
+    None = 0,
+    Top = 1,
+    Bottom = 2,
+};
+
 /// Where and how a window is made.
 struct WindowPlacement
 {
     ScreenRect rect{}; // in the parent's client area (the screen for the frame);
                        // an empty rectangle lets the framework choose
     bool visible = true;
+    WindowDock dock = WindowDock::None; // children of the frame only
 };
 
 /// True when the host has started the framework, so that windows can be made.
@@ -141,6 +152,9 @@ ScreenRect ScreenWorkArea();
 
 bool WindowIsVisible(WindowHandle window);
 
+/// The active child window of the frame's document area; none when no child is active.
+WindowHandle WindowActiveChild();
+
 /// Marks an area as needing paint; the event loop later sends one Paint event for the invalidated
 /// areas of the window. An empty rectangle does nothing.
 void WindowInvalidate(WindowHandle window, const DeviceRect& area);
@@ -154,6 +168,12 @@ struct PaintData
 {
     DeviceRect area; // the bounding rectangle of the invalidated areas, within the client area
 };
+
+/// Gives a bar (WindowDock) another height; false for a window that is no bar.
+bool WindowSetBarHeight(WindowHandle window, std::int32_t height);
+
+/// The text shown when the pointer rests on the window; empty shows none.
+void WindowSetToolTip(WindowHandle window, const std::string& text);
 
 /// The window gets all mouse input until released.
 void WindowCaptureMouse(WindowHandle window);

@@ -11,11 +11,14 @@
 #include "bfnew/stores.h"
 #include "db/fileslot.h"
 #include "db/notify.h"
+#include "db/result.h"
 #include "sys/ids.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 struct GixContext;
 struct GeoFileEngine;
@@ -87,6 +90,11 @@ struct MapDatabase
 
     NotifyHook hook;
     DbOptions options;
+
+    /// What a commit calls to convert a file whose system is not the map's into the map's system
+    /// (the system's name is given); installed by the whole-file operations, which sit above the
+    /// database. Empty until then: such a file then keeps its system.
+    std::function<DbResult(MapDatabase&, FileHandle, std::string_view)> reproject;
 
     /// Changes with every notification, so that whoever keeps field lookups (the expression
     /// language) looks again once files, layers, links or structures may have changed.

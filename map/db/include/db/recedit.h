@@ -33,6 +33,8 @@ inline constexpr std::size_t kKeyBaseMax = 8;
 /// Sets the base of generated keys (the first user name; cut to kKeyBaseMax). Until set, the login
 /// name of the process serves.
 void DbSetKeyBase(std::string_view userName);
+/// The base of generated keys: the name set last, else the login name.
+std::string DbKeyBase();
 
 /// The parts of a layer that a request names: 0, or -1 for an unknown layer type.
 int DbResolveParts(MapDatabase& db, LayerId layer, std::uint16_t request, std::uint16_t& parts);

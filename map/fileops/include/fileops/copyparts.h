@@ -1,5 +1,6 @@
 // The parts of a file that a rewrite carries from the original to its copy besides the records:
-// the header of a geographic file with its data blocks, and the companion layer-settings file.
+// the header of a geographic file with its data blocks, the companion layer-settings file, and a
+// table's memo file, whose blocks the copied records still name.
 #pragma once
 
 #include "db/fileslot.h"
@@ -24,3 +25,8 @@ DbResult SdbCopyGeoHeader(MapDatabase& db, FileHandle file, FileHandle copy, con
 /// the target's. Failed (the pending error tells why) when the source has none or it cannot be
 /// copied.
 DbResult SdbCopySettingsFile(MapDatabase& db, std::string_view source, std::string_view target);
+
+/// Copies the memo file of the source table's family over the target's (a source without one
+/// leaves the target without one). Paths that are not both tables are left alone (Ok). Failed
+/// (the pending error tells why) when it cannot be copied.
+DbResult SdbCopyMemoFile(MapDatabase& db, std::string_view source, std::string_view target);

@@ -17,6 +17,7 @@ struct MapDatabase;
 enum ReplaceOption : int
 {
     kReplaceDeleteBackup = 0x001, // delete the original family once the copy stands in its place
+    kReplaceCarryMemo = 0x200,    // the copy's records name the original's memo blocks: keep its memo file
 };
 
 /// Flags of SdbCheckWritable.
@@ -31,7 +32,8 @@ bool SdbCheckWritable(MapDatabase& db, FileHandle file, int flags = 0);
 /// to a backup name, the copy's family moves to the original's path, and the original's slot is
 /// reopened there with its old access. Fails with error 41373 (the handle) when either is not
 /// open, quietly while the original is paired, and with error 45266 when a step fails; the
-/// original is then closed and its family restored as the file comment says. With
+/// original is then closed and its family restored as the file comment says, except when the copy
+/// itself could not be closed: the original, not yet touched, then stays open. With
 /// kReplaceDeleteBackup the backup is deleted on success, otherwise it stays under its name.
 DbResult SdbReplaceFile(MapDatabase& db, FileHandle original, FileHandle replacement, int options);
 

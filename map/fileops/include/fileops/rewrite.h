@@ -1,10 +1,11 @@
-// Rewriting an open geographic file record by record into a fresh file of the same kind, which
-// then takes the old file's place (same path, FileHandle, slot and layers) or stays beside it as
-// a separate copy. Compressing a file is a rewrite in place: deleted features are not copied.
+// Rewriting an open geographic file, table or point table record by record into a fresh file of
+// the same kind, which then takes the old file's place (same path, FileHandle, slot and layers) or
+// stays beside it as a separate copy. Compressing a file is a rewrite in place: deleted features
+// and rows are not copied.
 //
-// Invariants: records are read in the layers' own order, which needs no index, so a missing or
-// stale index cannot shorten the copy; a failure of the walk is a failure, never the end; a copy
-// in place replaces the original only when it holds as many features as the original has live
+// Invariants: records are read in the layers' own order (a table's record order), which needs no
+// index, so a missing or stale index cannot shorten the copy; a failure of the walk is a failure, never the
+// end; a copy in place replaces the original only when it holds as many features as the original has live
 // ones (without a caller's record set); until the replacement every failure and Cancel leave the
 // original open and unchanged on disk and delete the copy.
 #pragma once
@@ -30,12 +31,15 @@ enum RewriteOption : int
 /// becomes its result.
 using RewriteCallback = std::function<std::int32_t(MapDatabase&, FeatureHandle)>;
 
-/// Rewrites a geographic file under the progress dialog: in place without a new path, else into
-/// a separate copy at the new path (which keeps the old file open and gets the old file's
-/// companion settings). The record set limits the records copied; deleted features are copied
-/// only when the set's deleted test accepts them. Ok, Cancelled, Failed (error 12505 for an in-place
-/// rewrite of a read-only file, 33295 for a file that is not geographic, 45267 when the copy holds
-/// fewer features than it should, or the failing call's own), or the callback's non-zero result.
+/// Rewrites a geographic file or table under the progress dialog: in place without a new path,
+/// else into a separate copy at the new path (which keeps the old file open; a geographic copy gets
+/// the old file's companion settings, a table's copy its roles, a linked table's copy as a plain
+/// table). The record set limits the records copied; deleted records are copied (as live ones)
+/// only when the set's deleted test accepts them. In place, a table gets back its key index and its
+/// extra indexes on columns. Ok, Cancelled, Failed (error 12505 for an in-place rewrite of a
+/// read-only file, 33295 for a file of another kind, 33469 for tables whose records differ in
+/// length, 45267 when the copy holds fewer records than it should, or the failing call's own), or
+/// the callback's non-zero result.
 DbResult SdbRewriteFile(MapDatabase& db, FileHandle file, const std::string* newPath,
                         const std::string* description, RecordSetHandle set, int options,
                         const RewriteCallback& callback);

@@ -1,0 +1,326 @@
+// The button bar and its buttons.
+#include "shell/buttonbar.h"
+
+#include "graf/metrics.h"
+#include "platform/dc.h"
+#include "platform/menu.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "shell/commands.h"
+#include "shell/frame.h"
+#include "shell/prefs.h"
+
+#include <array>
+#include <cmath>
+#include <resources/commands.h>
+#include <resources/pictures.h>
+#include <vector>
+
+namespace {
+
+constexpr Rgb kFace{192, 192, 192};
+constexpr Rgb kDarkEdge{64, 64, 64};
+constexpr Rgb kWhite{255, 255, 255};
+constexpr int kPictureInset = 3;
+constexpr int kPressedShift = 2;
+constexpr int kBarMargin = 2;
+constexpr std::array<double, kBbarSetCount> kButtonsPerLine{1.5, 2.0, 2.5};
+constexpr std::array<std::uint16_t, kBbarSetCount> kSetFirstPicture{80, 96, 112};
+
+// The buttons in order; 0 stands for a spacer.
+constexpr std::uint16_t kSpacer = 0;
+constexpr std::array<CommandId, 16> kButtonCommands{CommandId::FileOpen,
+                                                    CommandId::FileSave,
+                                                    CommandId::FilePrint,
+                                                    CommandId::DrawLineStyle,
+                                                    CommandId::DrawFillStyle,
+                                                    CommandId::DrawTextStyle,
+                                                    CommandId::MapZoomIn,
+                                                    CommandId::MapZoomPrevious,
+                                                    CommandId::SelectFind,
+                                                    CommandId::LayersDialog,
+                                                    CommandId::LayersTheme,
+                                                    CommandId::TableDefineColumns,
+                                                    CommandId::TableCalculateColumn,
+                                                    CommandId::WindowOpenTable,
+                                                    CommandId::WindowOpenStatistics,
+                                                    CommandId::WindowInfo};
+// The spacers come after these buttons (0-based).
+constexpr std::array<int, 5> kSpacerAfter{2, 5, 8, 10, 12};
+
+struct Button
+{
+    WindowHandle window;
+    std::uint16_t command = 0;
+    PictureId picture;
+};
+
+struct BarState
+{
+    WindowHandle bar;
+    int pictureSet = 0;
+    int size = 0;
+    std::vector<Button> buttons;
+    std::vector<WindowHandle> spacers;
+    // The pointer, shared by all buttons.
+    WindowHandle tracking;
+    bool shownPressed = false;
+};
+
+BarState& State()
+{
+    static BarState state;
+    return state;
+}
+
+const Button* ButtonOf(WindowHandle window)
+{
+    for (const Button& button : State().buttons)
+        if (button.window == window)
+            return &button;
+    return nullptr;
+}
+
+int LineHeight()
+{
+    std::int16_t width = 0, height = 0;
+    SGrafDefaultFontSize(&width, &height);
+    return std::max<int>(height, 1);
+}
+
+void Edge(DcHandle dc, DevicePoint from, DevicePoint to, Rgb colour)
+{
+    DcSetPen(dc, Pen{PenStyle::Solid, colour, 1, RasterCode::Copy});
+    DcMoveTo(dc, from);
+    DcLineTo(dc, to);
+}
+
+/// Draws a button up or pressed: the grey face, the edges and the picture inset by 3 pixels.
+void DrawButton(const Button& button, bool pressed)
+{
+    DcGuard dc(button.window);
+    if (!dc)
+        return;
+    const DeviceRect r = DcClientRect(dc.Get());
+    DcSetBrush(dc.Get(), SolidBrush(kFace));
+    DcRectangle(dc.Get(), r, ShapePartsMode::Fill);
+    const int right = r.xmax - 1, top = r.ymax - 1;
+    const Rgb light = pressed ? kDarkEdge : kWhite, dark = pressed ? kWhite : kDarkEdge;
+    Edge(dc.Get(), {0, 0}, {0, top}, light);
+    Edge(dc.Get(), {0, top}, {right, top}, light);
+    Edge(dc.Get(), {right, top}, {right, 0}, dark);
+    Edge(dc.Get(), {right, 0}, {0, 0}, dark);
+    if (!pressed) {
+        Edge(dc.Get(), {right - 1, top - 1}, {right - 1, 1}, dark);
+        Edge(dc.Get(), {right - 1, 1}, {1, 1}, dark);
+    }
+    const int shift = pressed ? kPressedShift : 0;
+    DcDrawPicture(dc.Get(), button.picture,
+                  {kPictureInset + shift, kPictureInset - shift, r.xmax - kPictureInset + shift,
+                   r.ymax - kPictureInset - shift});
+}
+
+void DrawSpacer(WindowHandle spacer)
+{
+    DcGuard dc(spacer);
+    if (!dc)
+        return;
+    const DeviceRect r = DcClientRect(dc.Get());
+    DcSetBrush(dc.Get(), SolidBrush(kFace));
+    DcRectangle(dc.Get(), r, ShapePartsMode::Fill);
+    const int middle = r.xmax / 2;
+    Edge(dc.Get(), {middle - 1, 2}, {middle - 1, r.ymax - 2}, kDarkEdge);
+    Edge(dc.Get(), {middle, 2}, {middle, r.ymax - 2}, kWhite);
+}
+
+bool Inside(WindowHandle window, std::intptr_t p1)
+{
+    const EventPoint point = EventParamPoint(p1);
+    const DeviceRect r = WindowClientRect(window);
+    return point.x >= r.xmin && point.x < r.xmax && point.y >= r.ymin && point.y < r.ymax;
+}
+
+void Released(const Button& button, std::intptr_t p1)
+{
+    BarState& state = State();
+    if (state.tracking != button.window || !state.shownPressed) {
+        state.tracking = {};
+        return;
+    }
+    state.tracking = {};
+    state.shownPressed = false;
+    DrawButton(button, false);
+    if (!Inside(button.window, p1))
+        return;
+    if (CmdButtonEnabled(button.command))
+        EventSend(AppFrame(), FrameworkEvent::MenuCommand, button.command);
+    else
+        PlatformBeep();
+}
+
+FilterResult ButtonFilter(EventRecord& event)
+{
+    if (event.phase != EventPhase::Before)
+        return FilterResult::Continue;
+    const Button* button = ButtonOf(event.window);
+    if (button == nullptr)
+        return FilterResult::Continue;
+    BarState& state = State();
+    if (event.Is(FrameworkEvent::Paint)) {
+        DrawButton(*button, state.tracking == button->window && state.shownPressed);
+    } else if (event.Is(FrameworkEvent::ButtonDown) && (event.p2 & kMouseLeft) != 0) {
+        state.tracking = button->window;
+        state.shownPressed = true;
+        DrawButton(*button, true);
+    } else if (event.Is(FrameworkEvent::Drag) && state.tracking == button->window) {
+        const bool inside = Inside(button->window, event.p1);
+        if (inside != state.shownPressed) {
+            state.shownPressed = inside;
+            DrawButton(*button, inside);
+        }
+    } else if (event.Is(FrameworkEvent::ButtonUp) && (event.p2 & kMouseLeft) != 0) {
+        const Button copy = *button; // the command may rebuild the bar
+        Released(copy, event.p1);
+    }
+    return FilterResult::Continue;
+}
+
+FilterResult SpacerFilter(EventRecord& event)
+{
+    if (event.phase == EventPhase::Before && event.Is(FrameworkEvent::Paint))
+        DrawSpacer(event.window);
+    return FilterResult::Continue;
+}
+
+FilterResult BarFilter(EventRecord& event)
+{
+    if (event.phase != EventPhase::Before)
+        return FilterResult::Continue;
+    if (event.Is(FrameworkEvent::Paint)) {
+        DcGuard dc(event.window);
+        DcSetBrush(dc.Get(), SolidBrush(kFace));
+        DcRectangle(dc.Get(), DcClientRect(dc.Get()), ShapePartsMode::Fill);
+    } else if (event.Is(FrameworkEvent::Destroy)) {
+        BarState& state = State();
+        if (state.bar == event.window)
+            state = BarState{};
+    }
+    return FilterResult::Continue;
+}
+
+/// The tool tip of a command: its menu item's name without mnemonic or ellipsis, and its shortcut.
+std::string ToolTipOf(std::uint16_t command)
+{
+    const std::string text = MenuGetItemText(WindowGetMenu(AppFrame()), command);
+    const auto tab = text.find('\t');
+    std::string name;
+    for (const char c : text.substr(0, tab))
+        if (c != '&')
+            name += c;
+    if (name.size() >= 3 && name.compare(name.size() - 3, 3, "...") == 0)
+        name.resize(name.size() - 3);
+    if (tab != std::string::npos)
+        name += " (" + text.substr(tab + 1) + ")";
+    return name;
+}
+
+WindowHandle MakePart(WindowHandle bar, int x, int width, int height, EventFilter filter)
+{
+    WindowClass partClass;
+    partClass.filter = std::move(filter);
+    partClass.background = kFace;
+    return WindowCreate(bar, partClass,
+                        WindowPlacement{{x, kBarMargin / 2, x + width, kBarMargin / 2 + height}, true});
+}
+
+void AddButtons(BarState& state)
+{
+    int x = kBarMargin;
+    const int spacerWidth = std::max(state.size / 3, 4);
+    for (std::size_t i = 0; i < kButtonCommands.size(); ++i) {
+        const auto command = static_cast<std::uint16_t>(kButtonCommands[i]);
+        const PictureId picture{
+            static_cast<std::uint16_t>(kSetFirstPicture[static_cast<std::size_t>(state.pictureSet - 1)] + i)};
+        const WindowHandle window = MakePart(state.bar, x, state.size, state.size, ButtonFilter);
+        WindowSetToolTip(window, ToolTipOf(command));
+        state.buttons.push_back({window, command, picture});
+        x += state.size;
+        if (std::find(kSpacerAfter.begin(), kSpacerAfter.end(), static_cast<int>(i)) != kSpacerAfter.end()) {
+            state.spacers.push_back(MakePart(state.bar, x, spacerWidth, state.size, SpacerFilter));
+            x += spacerWidth;
+        }
+    }
+}
+
+void CloseBar()
+{
+    const WindowHandle bar = State().bar;
+    State() = BarState{};
+    if (WindowExists(bar))
+        WindowDestroy(bar);
+}
+
+} // namespace
+
+int BbarButtonSize(int pictureSet)
+{
+    const int set = std::clamp(pictureSet, 1, kBbarSetCount);
+    const int size =
+        static_cast<int>(std::lround(LineHeight() * kButtonsPerLine[static_cast<std::size_t>(set - 1)]));
+    return size + size % 2;
+}
+
+WindowHandle BbarCreate(WindowHandle frame, int pictureSet)
+{
+    if (!WindowExists(frame))
+        return {};
+    CloseBar();
+    BarState& state = State();
+    state.pictureSet = std::clamp(pictureSet, 1, kBbarSetCount);
+    state.size = BbarButtonSize(state.pictureSet);
+    WindowClass barClass;
+    barClass.filter = BarFilter;
+    barClass.background = kFace;
+    WindowPlacement placement{{0, 0, 0, state.size + kBarMargin}, true, WindowDock::Top};
+    state.bar = WindowCreate(frame, barClass, placement);
+    if (!state.bar) {
+        state = BarState{};
+        return {};
+    }
+    AddButtons(state);
+    return state.bar;
+}
+
+void BbarRebuild()
+{
+    const WindowHandle frame = AppFrame();
+    if (!frame || !WindowIsVisible(frame))
+        return;
+    const PrefsRecord& prefs = IniCurrent();
+    const int wanted = std::clamp<int>(prefs.buttonSet, 0, kBbarSetCount - 1) + 1;
+    if (State().bar && (prefs.buttonBar == 0 || State().pictureSet != wanted))
+        CloseBar();
+    if (prefs.buttonBar != 0 && !State().bar)
+        BbarCreate(frame, wanted);
+}
+
+WindowHandle BbarWindow()
+{
+    return WindowExists(State().bar) ? State().bar : WindowHandle{};
+}
+
+int BbarPictureSet()
+{
+    return BbarWindow() ? State().pictureSet : 0;
+}
+
+int BbarHeight()
+{
+    return BbarWindow() ? State().size + kBarMargin : 0;
+}
+
+std::uint16_t BbarButtonCommand(WindowHandle button)
+{
+    const Button* found = ButtonOf(button);
+    return found != nullptr ? found->command : 0;
+}

@@ -1,0 +1,129 @@
+// The shell's own menu commands and their registration.
+#include "shell/menucmds.h"
+
+#include "platform/editfocus.h"
+#include "platform/window.h"
+#include "shell/commands.h"
+#include "shell/frame.h"
+#include "shell/menustate.h"
+#include "shell/menutrack.h"
+#include "shell/prefs.h"
+#include "sys/events.h"
+#include "sys/undo.h"
+
+#include <resources/commands.h>
+
+namespace {
+
+std::uint16_t Id(CommandId command)
+{
+    return static_cast<std::uint16_t>(command);
+}
+
+/// Runs an Edit command on the focused text field, or sends its event to the command window.
+int EditCommand(FocusEditOp op, AppEvent event)
+{
+    if (AppCommandTargetIsText() && FocusEditDo(op))
+        return 1;
+    const WindowHandle window = AppGetCommandWindow();
+    if (!window)
+        return 0;
+    EventSend(window, EvtCode(event));
+    return 1;
+}
+
+void ShowWindow(WindowHandle window, bool show)
+{
+    if (show) {
+        EventSend(window, FrameworkEvent::Layout, 0, 0);
+        EventSend(window, FrameworkEvent::Show, 1);
+        EventSend(window, FrameworkEvent::Activate, 1);
+    } else {
+        EventSend(window, FrameworkEvent::Show, 0);
+        EventSend(window, FrameworkEvent::Activate, 0);
+    }
+}
+
+} // namespace
+
+int CmdExit()
+{
+    return EventPost(AppFrame(), FrameworkEvent::CloseRequest) ? 1 : 0;
+}
+
+int CmdCopy()
+{
+    return EditCommand(FocusEditOp::Copy, AppEvent::EditCopy);
+}
+
+int CmdPaste()
+{
+    return EditCommand(FocusEditOp::Paste, AppEvent::EditPaste);
+}
+
+int CmdClear()
+{
+    return EditCommand(FocusEditOp::Clear, AppEvent::EditClear);
+}
+
+int CmdUndo()
+{
+    if (AppCommandTargetIsText() && FocusEditDo(FocusEditOp::Undo))
+        return 1;
+    return UndoRun(UndoGetOp()) == 0 ? 1 : 0;
+}
+
+int CmdEditTargetCommit()
+{
+    EvtSendFirst({}, AppEvent::EditTargetCommit);
+    UndoDiscard();
+    return 1;
+}
+
+int CmdEditTargetToggle()
+{
+    EvtSendFirst({}, AppEvent::EditTargetToggle, 0, 1);
+    return 1;
+}
+
+int CmdToggleWindow(std::uint16_t command)
+{
+    const WindowHandle window = command == Id(CommandId::WindowInfo) ? CmdInfoWindow() : CmdToolbarWindow();
+    if (!window || !CmdDispatchOn())
+        return 0;
+    ShowWindow(window, !WindowIsVisible(window));
+    return 1;
+}
+
+int CmdArrangeWindows(std::uint16_t command)
+{
+    std::intptr_t how = 0;
+    if (command == Id(CommandId::WindowTile))
+        how = 1;
+    else if (command == Id(CommandId::WindowCascade))
+        how = 2;
+    else if (command == Id(CommandId::WindowArrangeIcons))
+        how = 3;
+    if (how == 0)
+        return 0;
+    EventSend(AppFrame(), FrameworkEvent::ArrangeChildren, how);
+    return 1;
+}
+
+void CmdRegisterShellCommands(CommandTable& table)
+{
+    // File
+    CmdRegisterPlain(table, Id(CommandId::FileExit), CmdUpdateFile, CmdExit);
+    CmdRegisterPlain(table, Id(CommandId::FilePreferences), CmdUpdateFile, IniPrefsDialog);
+    // Edit
+    CmdRegisterEvent(table, Id(CommandId::EditUndo), CmdUpdateEdit, [](EventRecord&) { return CmdUndo(); });
+    CmdRegisterEvent(table, Id(CommandId::EditCopy), CmdUpdateEdit, [](EventRecord&) { return CmdCopy(); });
+    CmdRegisterEvent(table, Id(CommandId::EditPaste), CmdUpdateEdit, [](EventRecord&) { return CmdPaste(); });
+    CmdRegisterEvent(table, Id(CommandId::EditClear), CmdUpdateEdit, [](EventRecord&) { return CmdClear(); });
+    // Tables
+    CmdRegisterPlain(table, Id(CommandId::TableCommitEdit), CmdUpdateTables, CmdEditTargetCommit);
+    CmdRegisterPlain(table, Id(CommandId::TableToggleNewRecord), CmdUpdateTables, CmdEditTargetToggle);
+    // Windows
+    CmdRegisterId(table, Id(CommandId::WindowTile), CmdUpdateWindows, CmdArrangeWindows);
+    CmdRegisterId(table, Id(CommandId::WindowCascade), CmdUpdateWindows, CmdArrangeWindows);
+}

@@ -1,0 +1,502 @@
+// The status bar, its panes and the redraw-state word.
+#include "shell/statusbar.h"
+
+#include "db/database.h"
+#include "geometry/coordtext.h"
+#include "graf/metrics.h"
+#include "graf/pagevars.h"
+#include "lyrnew/flags.h"
+#include "lyrnew/lookup.h"
+#include "platform/dc.h"
+#include "platform/font.h"
+#include "platform/window.h"
+#include "qel/message.h"
+#include "shell/frame.h"
+#include "shell/pagewindow.h"
+#include "shell/prefs.h"
+#include "sys/abortflags.h"
+#include "sys/events.h"
+#include "sys/numtext.h"
+#include "sys/units.h"
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <messages/shell.h>
+
+namespace {
+
+constexpr Rgb kFace{212, 208, 200};
+constexpr Rgb kShadow{128, 128, 128};
+constexpr Rgb kLight{255, 255, 255};
+constexpr Rgb kRedrawRunningColour{255, 0, 0};
+constexpr Rgb kRedrawOwedColour{255, 255, 0};
+constexpr double kHeightPerLine = 1.25;
+constexpr int kDesignLineHeight = 16;
+constexpr int kWideDisplay = 810;
+constexpr int kTextInset = 4;
+constexpr std::size_t kCoordTextMax = 60;
+constexpr std::uint16_t kMaskAnyLayer = 2047;
+constexpr std::uint16_t kScaleUnit = kUnitCoordinate;
+constexpr int kScaleDecimals = 2;
+constexpr int kWidthFieldWidth = 10;
+constexpr int kWidthDecimals = 7;
+
+struct PaneRow
+{
+    std::uint16_t id;
+    int narrowLeft;
+    int wideLeft;
+};
+constexpr std::array<PaneRow, 5> kPaneRows{{
+    {kPaneRedraw, 0, 0},
+    {kPaneScale, 50, 100},
+    {kPaneWidth, 185, 290},
+    {kPaneSelection, 310, 480},
+    {kPaneCoords, 405, 670},
+}};
+
+struct Pane
+{
+    WindowHandle window;
+    std::string text;
+};
+
+struct StatusState
+{
+    WindowHandle bar;
+    int height = 0;
+    std::map<std::uint16_t, Pane> panes;
+    int redrawState = 0;
+    bool armed = false;
+    StatPlace place = StatPlace::None;
+    MapPoint position;
+    StatMapMeasures measures;
+    std::function<void()> redrawAction;
+};
+
+StatusState& State()
+{
+    static StatusState state;
+    return state;
+}
+
+// The redraw-state word outlives the bar.
+std::uint16_t& RedrawWord()
+{
+    static std::uint16_t word = 0;
+    return word;
+}
+
+int LineHeight()
+{
+    std::int16_t width = 0, height = 0;
+    SGrafDefaultFontSize(&width, &height);
+    return std::max<int>(height, 1);
+}
+
+bool AnyLayer()
+{
+    MapDatabase* db = DbCurrentDatabase();
+    return db != nullptr && LyrCountByMask(*db, kMaskAnyLayer) > 0;
+}
+
+std::string Trim(std::string text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+double NonZero(double value)
+{
+    return value == 0 ? 1.0 : value;
+}
+
+std::string ScaleText(bool noExtent)
+{
+    if (noExtent)
+        return {};
+    if (!AnyLayer())
+        return MsgText(kMsgPaneNoMap);
+    if (!State().measures.scale)
+        return {};
+    double divisor = UnitFactor(kScaleUnit);
+    std::string label = UnitName(kScaleUnit);
+    const double factor = UnitFactor(kScaleUnit);
+    if (UnitForMode(kUnitDistance) == kUnitProjectedDistance) {
+        const bool metric = factor == 100.0 || factor == 100000.0;
+        divisor = metric ? 2.54 : 1.0;
+        label = MsgText(metric ? kMsgScaleLabelCm : kMsgScaleLabelUnit);
+    }
+    const std::string value = MsgFormat("%.*f", kScaleDecimals, State().measures.scale() / NonZero(divisor));
+    return MsgFormat(MsgText(kMsgPaneScale), Trim(value), Trim(label));
+}
+
+std::string WidthText()
+{
+    if (!AnyLayer())
+        return MsgText(kMsgPaneNoMap);
+    if (!State().measures.viewWidth)
+        return {};
+    const std::uint16_t unit = UnitForMode(kUnitDistance);
+    const std::string value = StrFormatNumber(State().measures.viewWidth() / NonZero(UnitFactor(unit)),
+                                              kWidthFieldWidth, kWidthDecimals, 0);
+    return MsgFormat(MsgText(kMsgPaneWidth), Trim(value), UnitName(unit));
+}
+
+std::string SelectionText()
+{
+    MapDatabase* db = DbCurrentDatabase();
+    const std::int32_t count = db != nullptr ? FlgCountBit(*db, kFlagKindPointTable, SelectionFlag) +
+                                                   FlgCountBit(*db, kFlagKindGeo, SelectionFlag)
+                                             : 0;
+    return MsgFormat(MsgText(kMsgPaneSelection), static_cast<long>(count));
+}
+
+std::string Doubled(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        out += c;
+        if (c == ' ')
+            out += ' ';
+    }
+    return out;
+}
+
+CoordTextMode CoordMode()
+{
+    switch (IniCurrent().coordFormat) {
+    case kCoordFormatDms:
+        return CoordTextMode::Dms;
+    case kCoordFormatDegrees:
+        return CoordTextMode::Decimal;
+    default:
+        return CoordTextMode::MapUnits;
+    }
+}
+
+std::string CoordsText()
+{
+    const StatusState& state = State();
+    std::string text;
+    switch (state.place) {
+    case StatPlace::Map: {
+        CoordTexts texts;
+        const int mode = CrdFormatMapPoint(state.position, texts, CoordMode());
+        text = MsgFormat(MsgText(mode == 2 ? kMsgCoordsProjected : kMsgCoordsLatLon), Doubled(texts.x),
+                         Doubled(texts.y));
+        break;
+    }
+    case StatPlace::Page: {
+        const double unit = NonZero(UnitFactor(kUnitPage));
+        text = MsgFormat(MsgText(kMsgCoordsPage),
+                         Trim(StrFormatNumber(state.position.x / unit, kWidthFieldWidth, kWidthDecimals, 0)),
+                         Trim(StrFormatNumber(state.position.y / unit, kWidthFieldWidth, kWidthDecimals, 0)),
+                         UnitName(kUnitPage));
+        break;
+    }
+    case StatPlace::OffPage:
+        text = MsgText(kMsgCoordsOffPage);
+        break;
+    case StatPlace::Other:
+        text = MsgText(kMsgCoordsOther);
+        break;
+    case StatPlace::None:
+        text = MsgText(kMsgCoordsNoneMap);
+        break;
+    }
+    text = PvExpandString(text);
+    if (text.size() > kCoordTextMax)
+        text.resize(kCoordTextMax);
+    return text;
+}
+
+void Edge(DcHandle dc, DevicePoint from, DevicePoint to, Rgb colour)
+{
+    DcSetPen(dc, Pen{PenStyle::Solid, colour, 1, RasterCode::Copy});
+    DcMoveTo(dc, from);
+    DcLineTo(dc, to);
+}
+
+Rgb RedrawColour()
+{
+    const int s = State().redrawState;
+    return s > 0 ? kRedrawRunningColour : s < 0 ? kRedrawOwedColour : kFace;
+}
+
+void DrawPane(std::uint16_t id)
+{
+    const Pane& pane = State().panes[id];
+    DcGuard dc(pane.window);
+    if (!dc)
+        return;
+    const DeviceRect r = DcClientRect(dc.Get());
+    const bool button = id == kPaneRedraw;
+    DcSetBrush(dc.Get(), SolidBrush(button ? RedrawColour() : kFace));
+    DcRectangle(dc.Get(), r, ShapePartsMode::Fill);
+    const int right = r.xmax - 1, top = r.ymax - 1;
+    const bool sunken = !button || State().armed;
+    const Rgb upperLeft = sunken ? kShadow : kLight, lowerRight = sunken ? kLight : kShadow;
+    Edge(dc.Get(), {0, 0}, {0, top}, upperLeft);
+    Edge(dc.Get(), {0, top}, {right, top}, upperLeft);
+    Edge(dc.Get(), {right, top}, {right, 0}, lowerRight);
+    Edge(dc.Get(), {right, 0}, {0, 0}, lowerRight);
+    DcSetFont(dc.Get(), FontDefault());
+    DcSetTextColour(dc.Get(), kRgbBlack);
+    DcSetClip(dc.Get(), DeviceRect{1, 1, r.xmax - 1, r.ymax - 1});
+    const TextExtent extent = DcGetTextExtent(dc.Get(), pane.text);
+    const int x = button ? (r.Width() - extent.width) / 2 : kTextInset;
+    DcMoveTo(dc.Get(), {x, (r.Height() + extent.height) / 2});
+    DcTextOut(dc.Get(), pane.text);
+}
+
+void SetPaneText(std::uint16_t id, std::string text)
+{
+    auto it = State().panes.find(id);
+    if (it == State().panes.end())
+        return;
+    it->second.text = std::move(text);
+    WindowInvalidateAll(it->second.window);
+}
+
+void PlacePanes()
+{
+    StatusState& state = State();
+    const int width = WindowClientRect(state.bar).Width();
+    for (auto& [id, pane] : state.panes) {
+        const PaneSpan span = StatPaneSpan(id, width, LineHeight());
+        ScreenRect rect{span.left, 0, span.right, state.height};
+        EventSend(pane.window, FrameworkEvent::Move, EventParam(&rect));
+    }
+}
+
+bool OnButton(WindowHandle window, std::intptr_t p1)
+{
+    const EventPoint point = EventParamPoint(p1);
+    const DeviceRect r = WindowClientRect(window);
+    return point.x >= r.xmin && point.x < r.xmax && point.y >= r.ymin && point.y < r.ymax;
+}
+
+void FullRedraw()
+{
+    if (State().redrawAction)
+        State().redrawAction();
+    else if (const WindowHandle page = AppPageWindow())
+        WindowInvalidateAll(page);
+    StatSetRedrawFlags(kRedrawResume);
+}
+
+FilterResult RedrawButtonFilter(EventRecord& event)
+{
+    if (event.phase != EventPhase::Before)
+        return FilterResult::Continue;
+    StatusState& state = State();
+    if (event.Is(FrameworkEvent::ButtonDown) && (event.p2 & kMouseLeft) != 0) {
+        state.armed = true;
+        DrawPane(kPaneRedraw);
+    } else if (event.Is(FrameworkEvent::ButtonUp) && state.armed && OnButton(event.window, event.p1)) {
+        state.armed = false;
+        DrawPane(kPaneRedraw);
+        if (StatRedrawRunning())
+            EvtRequestAbort();
+        else
+            FullRedraw();
+    }
+    return FilterResult::Continue;
+}
+
+FilterResult PaneFilter(EventRecord& event)
+{
+    if (event.phase == EventPhase::Before && event.Is(FrameworkEvent::Paint))
+        for (const auto& [id, pane] : State().panes)
+            if (pane.window == event.window)
+                DrawPane(id);
+    return FilterResult::Continue;
+}
+
+bool RefreshesSelection(EventCode code)
+{
+    static constexpr AppEvent kEvents[] = {
+        AppEvent::FeatureSelected,        AppEvent::RecordDeleted,           AppEvent::RecordAdded,
+        AppEvent::SelectionOfListChanged, AppEvent::SelectionOfLayerChanged, AppEvent::RecordsDeleted,
+        AppEvent::RecordsRestored,        AppEvent::LayerSetChanged};
+    for (const AppEvent e : kEvents)
+        if (EvtCode(e) == code)
+            return true;
+    return false;
+}
+
+FilterResult BarFilter(EventRecord& event)
+{
+    if (event.phase != EventPhase::Before)
+        return FilterResult::Continue;
+    if (event.Is(FrameworkEvent::Layout)) {
+        PlacePanes();
+    } else if (event.Is(FrameworkEvent::Destroy)) {
+        EvtUnregister(event.window);
+        if (State().bar == event.window) {
+            auto kept = State().measures;
+            auto action = State().redrawAction;
+            State() = StatusState{};
+            State().measures = std::move(kept);
+            State().redrawAction = std::move(action);
+        }
+    } else if (RefreshesSelection(event.code)) {
+        StatRefreshPane(kPaneSelection);
+    } else if (event.Is(EvtCode(AppEvent::SettingsApplied))) {
+        StatRefreshPane(kPaneCoords);
+        StatRefreshPane(kPaneScale);
+    }
+    return FilterResult::Continue;
+}
+
+} // namespace
+
+PaneSpan StatPaneSpan(std::uint16_t pane, int barWidth, int lineHeight)
+{
+    const double scale = static_cast<double>(lineHeight) / kDesignLineHeight;
+    const bool wide = barWidth > kWideDisplay * scale;
+    const auto left = [&](const PaneRow& row) {
+        return static_cast<int>(std::lround((wide ? row.wideLeft : row.narrowLeft) * scale));
+    };
+    for (std::size_t i = 0; i < kPaneRows.size(); ++i) {
+        if (kPaneRows[i].id != pane)
+            continue;
+        const int right = i + 1 < kPaneRows.size() ? left(kPaneRows[i + 1]) : barWidth;
+        return {left(kPaneRows[i]), std::max(left(kPaneRows[i]), right)};
+    }
+    return {};
+}
+
+WindowHandle StatCreate(WindowHandle parent)
+{
+    StatusState& state = State();
+    if (!WindowExists(parent) || WindowExists(state.bar))
+        return {};
+    state.height = static_cast<int>(std::ceil(LineHeight() * kHeightPerLine)) + 2;
+    WindowClass barClass;
+    barClass.filter = BarFilter;
+    barClass.background = kFace;
+    state.bar =
+        WindowCreate(parent, barClass, WindowPlacement{{0, 0, 0, state.height}, true, WindowDock::Bottom});
+    if (!state.bar || !EvtRegister(state.bar)) {
+        if (state.bar)
+            WindowDestroy(state.bar);
+        State().bar = {};
+        return {};
+    }
+    for (const PaneRow& row : kPaneRows) {
+        WindowClass paneClass;
+        paneClass.filter = row.id == kPaneRedraw ? EventFilter(RedrawButtonFilter) : EventFilter(PaneFilter);
+        paneClass.userWord = row.id;
+        paneClass.background = kFace;
+        const WindowHandle window =
+            WindowCreate(state.bar, paneClass, WindowPlacement{{0, 0, 1, state.height}, true});
+        if (row.id == kPaneRedraw)
+            EventInstallFilter(window, PaneFilter);
+        state.panes[row.id] = Pane{window, {}};
+    }
+    PlacePanes();
+    SetPaneText(kPaneRedraw, MsgText(kMsgPaneRedraw));
+    StatRefreshPane(kPaneSelection);
+    StatRefreshPane(kPaneScale);
+    StatRefreshPane(kPaneCoords);
+    return state.bar;
+}
+
+WindowHandle StatWindow()
+{
+    return WindowExists(State().bar) ? State().bar : WindowHandle{};
+}
+
+int StatHeight()
+{
+    return StatWindow() ? State().height : 0;
+}
+
+void StatRefreshPane(std::uint16_t pane, bool noExtent)
+{
+    if (!StatWindow())
+        return;
+    switch (pane) {
+    case kPaneScale:
+        SetPaneText(kPaneScale, ScaleText(noExtent));
+        SetPaneText(kPaneWidth, WidthText());
+        break;
+    case kPaneSelection:
+        SetPaneText(kPaneSelection, SelectionText());
+        break;
+    case kPaneCoords:
+        SetPaneText(kPaneCoords, CoordsText());
+        break;
+    default:
+        break;
+    }
+}
+
+void StatSetPosition(StatPlace place, MapPoint point)
+{
+    State().place = place;
+    State().position = point;
+    StatRefreshPane(kPaneCoords);
+}
+
+void StatSetMapMeasures(StatMapMeasures measures)
+{
+    State().measures = std::move(measures);
+    StatRefreshPane(kPaneScale);
+}
+
+void StatSetRedrawState(int state)
+{
+    if (!StatWindow())
+        return;
+    State().redrawState = state;
+    if (state >= 0)
+        State().armed = false;
+    SetPaneText(kPaneRedraw, MsgText(state > 0 ? kMsgPaneCancel : kMsgPaneRedraw));
+    WindowUpdateNow(State().panes[kPaneRedraw].window);
+}
+
+bool StatRedrawRunning()
+{
+    return StatWindow() && State().redrawState > 0;
+}
+
+WindowHandle StatRedrawButton()
+{
+    return StatWindow() ? State().panes[kPaneRedraw].window : WindowHandle{};
+}
+
+int StatSetRedrawFlags(std::uint16_t flags)
+{
+    std::uint16_t& word = RedrawWord();
+    if ((flags & kRedrawResume) != 0) {
+        word = static_cast<std::uint16_t>(word & ~(kRedrawResume | kRedrawSuspend));
+        word = static_cast<std::uint16_t>(word | (flags & ~(kRedrawResume | kRedrawSuspend)));
+    } else if (flags != 0) {
+        word = static_cast<std::uint16_t>(word | flags);
+    } else {
+        word = 0;
+    }
+    return 0;
+}
+
+std::uint16_t StatGetRedrawFlags()
+{
+    return RedrawWord();
+}
+
+void StatSetRedrawAction(std::function<void()> action)
+{
+    State().redrawAction = std::move(action);
+}
+
+std::string StatPaneText(std::uint16_t pane)
+{
+    const auto it = State().panes.find(pane);
+    return it != State().panes.end() ? it->second.text : std::string();
+}

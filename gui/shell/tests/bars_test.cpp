@@ -1,0 +1,170 @@
+// The status bar and the button bar on the real frame: pane layout, pane texts, the redraw
+// button and word, and the button bar's build, rebuild and clicks.
+#include "shell/buttonbar.h"
+#include "shell/commands.h"
+#include "shell/statusbar.h"
+#include "shell_fixture.h"
+#include "sys/abortflags.h"
+
+#include <resources/commands.h>
+
+namespace {
+
+class BarsTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        EventSend(frame, FrameworkEvent::Show, 1);
+        table = CmdCreateTable();
+        frameFilter = EventInstallFilter(frame, [this](EventRecord& event) {
+            if (event.phase == EventPhase::Before && event.Is(FrameworkEvent::MenuCommand))
+                commands.push_back(static_cast<std::uint16_t>(event.p1));
+            return FilterResult::Continue;
+        });
+    }
+    void TearDown() override
+    {
+        EventRemoveFilter(frameFilter);
+        StatSetRedrawAction({});
+        StatSetRedrawFlags(0);
+        EvtClearAbort();
+        CmdDestroyTable();
+        ShellTest::TearDown();
+    }
+
+    static void Click(WindowHandle window, EventPoint down, EventPoint up)
+    {
+        EventSend(window, FrameworkEvent::ButtonDown, EventPointParam(down), kMouseLeft);
+        EventSend(window, FrameworkEvent::Drag, EventPointParam(up), kMouseLeft);
+        EventSend(window, FrameworkEvent::ButtonUp, EventPointParam(up), kMouseLeft);
+    }
+
+    static WindowHandle ButtonFor(std::uint16_t command)
+    {
+        for (WindowHandle w = WindowFirstChild(BbarWindow()); w; w = WindowNextSibling(w))
+            if (BbarButtonCommand(w) == command)
+                return w;
+        return {};
+    }
+
+    void ShowBar(int set)
+    {
+        PrefsRecord prefs{};
+        IniDefaultSettings(prefs);
+        prefs.buttonSet = static_cast<std::int16_t>(set - 1);
+        IniApplySettings(prefs);
+    }
+
+    CommandTable* table = nullptr;
+    FilterHandle frameFilter;
+    std::vector<std::uint16_t> commands;
+};
+
+TEST_F(BarsTest, PanesFollowTheLayoutTableForTheDisplayWidthAndTheLastReachesTheEnd)
+{
+    const struct
+    {
+        int width;
+        std::uint16_t pane;
+        PaneSpan span;
+    } cases[] = {
+        {800, kPaneWidth, {185, 310}},  {1024, kPaneWidth, {290, 480}},   {800, kPaneRedraw, {0, 50}},
+        {800, kPaneCoords, {405, 800}}, {1024, kPaneCoords, {670, 1024}},
+    };
+    for (const auto& c : cases) {
+        const PaneSpan span = StatPaneSpan(c.pane, c.width, 16);
+        EXPECT_EQ(span.left, c.span.left) << c.width << " " << c.pane;
+        EXPECT_EQ(span.right, c.span.right) << c.width << " " << c.pane;
+    }
+    // A larger font widens every pane: at twice the line height 1600 is still the narrow column.
+    EXPECT_EQ(StatPaneSpan(kPaneWidth, 1600, 32).left, 370);
+}
+
+TEST_F(BarsTest, TheRedrawWordSuspendsAndResumes)
+{
+    const struct
+    {
+        std::uint16_t first, second, word;
+    } cases[] = {
+        {0x4000, 0x2000, 0x0000}, {0x5FFF, 0x3FFF, 0x1FFF}, {0x8000, 0, 0}, {0x0001, 0x4000, 0x4001}};
+    for (const auto& c : cases) {
+        StatSetRedrawFlags(0);
+        StatSetRedrawFlags(c.first);
+        StatSetRedrawFlags(c.second);
+        EXPECT_EQ(StatGetRedrawFlags(), c.word) << c.first << " " << c.second;
+    }
+}
+
+TEST_F(BarsTest, TheStatusBarShowsItsPanesAndItsButtonRedrawsOnlyOnAReleaseOnIt)
+{
+    const WindowHandle bar = StatCreate(frame);
+    ASSERT_TRUE(bar);
+    EXPECT_GT(StatHeight(), 0);
+    EXPECT_EQ(StatPaneText(kPaneRedraw), "Redraw");
+    EXPECT_EQ(StatPaneText(kPaneSelection), "0 selected");
+    EXPECT_EQ(StatPaneText(kPaneScale), "No map");
+    EXPECT_EQ(StatPaneText(kPaneCoords), "Map");
+    int redraws = 0;
+    StatSetRedrawAction([&] { ++redraws; });
+    const WindowHandle button = StatRedrawButton();
+    const DeviceRect r = WindowClientRect(button);
+    Click(button, {2, 2}, {r.xmax + 5, 2});
+    EXPECT_EQ(redraws, 0);
+    Click(button, {2, 2}, {3, 3});
+    EXPECT_EQ(redraws, 1);
+
+    StatSetRedrawState(1);
+    EXPECT_TRUE(StatRedrawRunning());
+    EXPECT_EQ(StatPaneText(kPaneRedraw), "Cancel");
+    Click(button, {2, 2}, {3, 3});
+    EXPECT_EQ(redraws, 1);
+    EXPECT_TRUE(EvtAbortRequested());
+    StatSetRedrawState(0);
+    EXPECT_EQ(StatPaneText(kPaneRedraw), "Redraw");
+}
+
+TEST_F(BarsTest, TheButtonBarFollowsThePreferences)
+{
+    ShowBar(1);
+    const WindowHandle first = BbarWindow();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(BbarPictureSet(), 1);
+    EXPECT_EQ(BbarHeight(), BbarButtonSize(1) + 2);
+    int buttons = 0;
+    for (WindowHandle w = WindowFirstChild(first); w; w = WindowNextSibling(w))
+        buttons += BbarButtonCommand(w) != 0;
+    EXPECT_EQ(buttons, 16);
+    EXPECT_LT(BbarButtonSize(1), BbarButtonSize(3));
+
+    ShowBar(2);
+    EXPECT_FALSE(WindowExists(first));
+    EXPECT_EQ(BbarPictureSet(), 2);
+
+    PrefsRecord off = IniCurrent();
+    off.buttonBar = 0;
+    IniApplySettings(off);
+    EXPECT_FALSE(BbarWindow());
+    off.buttonBar = 1;
+    IniApplySettings(off);
+    EXPECT_EQ(BbarPictureSet(), 2);
+}
+
+TEST_F(BarsTest, AButtonRunsItsEnabledCommandOnlyWhenReleasedOnIt)
+{
+    ShowBar(1);
+    const std::uint16_t open = static_cast<std::uint16_t>(CommandId::FileOpen);
+    const WindowHandle button = ButtonFor(open);
+    ASSERT_TRUE(button);
+    Click(button, {4, 4}, {5, 5}); // not registered: disabled, a beep
+    EXPECT_TRUE(commands.empty());
+    CmdRegisterPlain(*table, open, nullptr, [] { return 0; });
+    const DeviceRect r = WindowClientRect(button);
+    Click(button, {4, 4}, {r.xmax + 3, 4}); // dragged off
+    EXPECT_TRUE(commands.empty());
+    Click(button, {4, 4}, {5, 5});
+    EXPECT_EQ(commands, std::vector<std::uint16_t>{open});
+}
+
+} // namespace

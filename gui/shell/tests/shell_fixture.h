@@ -1,0 +1,93 @@
+// A fresh shell for every test: the system text file, virtual memory with the form file and the
+// unit catalogue of the build, the dialog-state services, a user directory and shared INI file of
+// the test's own, the frame with its menu bar, and message boxes answered and kept.
+#pragma once
+
+#include "forms/config.h"
+#include "forms/formfile.h"
+#include "forms/formstate.h"
+#include "graf/startup.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "qel/error.h"
+#include "qel/key.h"
+#include "qel/message.h"
+#include "shell/frame.h"
+#include "shell/pagewindow.h"
+#include "shell/prefs.h"
+#include "sys/support.h"
+#include "sys/units.h"
+#include "sys/vmpage.h"
+#include "workspace/start.h"
+
+#include <QCoreApplication>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+inline const std::string kSystemDir = TAVOR_SYSTEM_DIR;
+
+class ShellTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(MsgFileOpen(kSystemDir + "/MERO.LTX"), MsgFileResult::Ok);
+        ErrReset();
+        KeyReset();
+        previous_ = MsgBoxSetResponder([this](const MsgBoxRequest& request) {
+            boxes.push_back(request.text);
+            return MsgBoxAnswer::Ok;
+        });
+        std::string pattern = (std::filesystem::temp_directory_path() / "tavor-shell-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+        std::filesystem::create_directory(dir + "/user");
+        std::filesystem::create_directory(dir + "/swap");
+        SupSetDirectories(dir + "/user/", kSystemDir + "/");
+        IniSetSharedFile(dir + "/kvo.ini");
+        FormsStart();
+        ASSERT_TRUE(vminit(2048, 64));
+        ASSERT_EQ(FormFileOpenPath(kSystemDir + "/MERO.MNU"), FormFileResult::Ok);
+        ASSERT_TRUE(vmswapinit(dir + "/swap", "shell"));
+        GrafStart();
+        UnitReset();
+        ASSERT_TRUE(WksReadConfigFile(kSystemDir + "/mero.cfg"));
+        WksStart();
+        ASSERT_TRUE(AppCreateFrameWindow(0, 0));
+        frame = AppFrame();
+        ASSERT_TRUE(frame);
+    }
+
+    void TearDown() override
+    {
+        if (WindowExists(frame))
+            WindowDestroy(frame);
+        Settle();
+        GrafStop();
+        FormsStop();
+        vmswapclose();
+        UnitReset();
+        MsgBoxSetResponder(previous_);
+        ErrReset();
+        KeyReset();
+        std::filesystem::remove_all(dir);
+    }
+
+    /// Lets queued events and deferred deletions happen.
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    std::string dir;
+    WindowHandle frame;
+    std::vector<std::string> boxes;
+
+private:
+    MsgBoxResponder previous_;
+};

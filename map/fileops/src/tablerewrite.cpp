@@ -1,0 +1,338 @@
+// Rewriting and restructuring tables. See tablerewrite.h and restructure.h.
+//
+// Invariants: rows are read in record order with deleted rows visible, so a missing or stale index
+// cannot shorten the copy, and each row's deleted mark is read, never assumed; a failed step is a
+// failure, never the end; a copy in place replaces the original only when it holds one row for
+// every live row of the original (without a caller's record set) and the copy's own row count
+// agrees; until the replacement every failure and Cancel leave the original open and unchanged.
+#include "tablerewrite.h"
+
+#include "adl/error.h"
+#include "db/database.h"
+#include "db/fileattr.h"
+#include "db/files.h"
+#include "db/indexes.h"
+#include "db/notify.h"
+#include "db/walk.h"
+#include "dbf/navigate.h"
+#include "dbf/open.h"
+#include "dbf/sidefile.h"
+#include "fileops/copyparts.h"
+#include "fileops/replace.h"
+#include "fileops/restructure.h"
+#include "lyrnew/handle.h"
+#include "lyrnew/layer.h"
+#include "qel/error.h"
+#include "qel/message.h"
+#include "sys/charcase.h"
+#include "sys/path.h"
+#include "sys/progress.h"
+#include "tablework.h"
+
+#include <messages/fileops.h>
+#include <utility>
+#include <vector>
+
+namespace fops {
+
+constexpr ErrorCode kErrNotTable{29199};
+
+namespace {
+
+constexpr ErrorCode kErrLengthsDiffer{33469};
+constexpr ErrorCode kErrNoPairs{28777};
+constexpr ErrorCode kErrCopyShort{45267};
+
+/// Index classes marked missing after a replacement, so that the commit rebuilds them.
+constexpr std::int32_t kAllIndexClasses = 3;
+constexpr ProgFlags kRewriteProgress = ProgFlags::Bar | ProgFlags::Cancellable;
+
+/// A column of the copy and the original's column it is filled from.
+struct MappedColumn
+{
+    FieldId source;
+    FieldId target;
+    std::uint8_t kind = 0;
+};
+
+/// The state of one copy, shared by the per-row work.
+struct TableRun
+{
+    MapDatabase& db;
+    FileHandle source;
+    FileHandle target;
+    RecordSetHandle set;
+    int options = 0;
+    const RewriteCallback& callback;
+    LayerId layer;
+    bool copyDeleted = false;
+    std::vector<MappedColumn> columns; // empty: rows are copied byte for byte
+    std::string bytes;
+    std::int32_t handled = 0;
+    std::int32_t copied = 0;
+    std::int32_t deleted = 0;
+};
+
+FileSlot& SlotOf(MapDatabase& db, FileHandle file)
+{
+    return *DbFileSlotGet(db, file);
+}
+
+bool AcceptsDeleted(MapDatabase& db, RecordSetHandle set)
+{
+    std::int16_t mode = 0;
+    return set.value != 0 && (DbRecordSetGetFlags(db, set) & kSetDeleted) != 0 &&
+           DbRecordSetGetDeleted(db, set, &mode) == 0 && mode == kDeletedAccepted;
+}
+
+/// The columns of the copy that the structure fills from the original: a field whose source
+/// column belongs to the original, paired with the copy's column at the field's place.
+std::vector<MappedColumn> MapColumns(FileHandle source, const FileSlot& copy, TbsHandle structure)
+{
+    std::vector<MappedColumn> columns;
+    for (int i = 0; i < TbsFieldCount(structure); ++i) {
+        TbsValue from;
+        TbsGetProperty(structure, TbsFieldAt(structure, i), TbsCode::SourceColumn, from);
+        const FieldId sourceColumn{from.number};
+        const FieldId target = DbfColumnHandle(Table(copy), i);
+        if (from.number <= 0 || !sourceColumn.Valid() || sourceColumn.FileId() != source.value ||
+            !target.Valid())
+            continue;
+        const std::uint8_t kind = DbfFieldKind(target);
+        if (kind == DbfKind::kMemo || DbfFieldKind(sourceColumn) == DbfKind::kMemo)
+            continue; // memo blocks belong to their own file and are not carried
+        columns.push_back({sourceColumn, target, kind});
+    }
+    return columns;
+}
+
+/// Appends the current row of the original to the copy: its number, or -1.
+std::int32_t AppendRow(TableRun& run)
+{
+    const FileSlot& from = SlotOf(run.db, run.source);
+    const FileSlot& to = SlotOf(run.db, run.target);
+    if (run.columns.empty() && DbfGetRecord(Table(from), run.bytes.data()) < 0)
+        return -1;
+    const std::int32_t row = DbfAppendBlank(Table(to));
+    if (row < 0)
+        return -1;
+    if (run.columns.empty())
+        return DbfPutRecord(Table(to), run.bytes.data(), static_cast<int>(run.bytes.size())) == 1 ? row : -1;
+    for (const MappedColumn& c : run.columns) {
+        DbfValue value;
+        if (!ReadAs(c.source, c.kind, value) || DbfPutValue(c.target, value) != 1)
+            return -1;
+    }
+    return row;
+}
+
+/// Copies one row; 0 to go on, 32769 for Cancel, else the failure or the callback's result.
+std::int32_t CopyRow(TableRun& run, std::int32_t row)
+{
+    if (ProgUpdate(++run.handled) || ((run.options & kRewriteNoCancelPoll) == 0 && ProgCancelled()))
+        return kRunCancelled.value;
+    const FileSlot& from = SlotOf(run.db, run.source);
+    const int live = GotoRow(from, row);
+    if (live < 0)
+        return -1;
+    run.deleted += live == 0 ? 1 : 0;
+    if (live == 0 && !run.copyDeleted)
+        return 0;
+    const FeatureHandle handle =
+        run.layer.Valid() ? LyrPackHandle(run.db, run.layer, RecordNumber{row}) : kNoFeature;
+    if (run.set.value != 0 && run.layer.Valid()) {
+        const int accepted = DbRecordSetTest(run.db, run.set, handle);
+        if (GotoRow(from, row) < 0)
+            return -1;
+        if (accepted != 1)
+            return 0;
+    }
+    const std::int32_t copy = AppendRow(run);
+    if (copy < 0)
+        return -1;
+    ++run.copied;
+    if (!run.callback || !run.layer.Valid())
+        return 0;
+    if (DbFailed(SdbPairSlots(run.db, run.source, run.target)))
+        return -1;
+    const std::int32_t result = run.callback(run.db, LyrPackHandle(run.db, run.layer, RecordNumber{copy}));
+    if (DbFailed(SdbUnpairSlots(run.db, run.source, run.target)))
+        return -1;
+    return result;
+}
+
+std::int32_t CopyRows(TableRun& run, std::int32_t rows)
+{
+    RecordOrder order(SlotOf(run.db, run.source));
+    for (std::int32_t row = 0; row < rows; ++row)
+        if (const std::int32_t result = CopyRow(run, row); result != 0)
+            return result;
+    return 0;
+}
+
+/// The extra indexes of a table that are plain column orders: (slot, column name).
+std::vector<std::pair<int, std::string>> ExtraIndexes(const FileSlot& slot)
+{
+    std::vector<std::pair<int, std::string>> saved;
+    for (int n = kIdxFirstExtra; n <= kIdxLastExtra; ++n) {
+        const IndexSlot& ix = slot.indexes[static_cast<std::size_t>(n)];
+        if (!ix.Has(kIdxPresent))
+            continue;
+        if (const OrderInfo* info = DbfOrderInfo(OrderHandle{static_cast<std::uint16_t>(ix.handle)}))
+            saved.emplace_back(n, info->keyExpression);
+    }
+    return saved;
+}
+
+/// Builds the saved extra indexes again whose column the table still has; an index whose column
+/// is gone stays away.
+DbResult RestoreExtraIndexes(MapDatabase& db, FileHandle file,
+                             const std::vector<std::pair<int, std::string>>& saved)
+{
+    FileSlot& slot = SlotOf(db, file);
+    for (const auto& [n, expression] : saved) {
+        std::string columnName = expression;
+        const FieldId column = DbfFieldByName(Table(slot), CaseUpperStr(columnName));
+        if (!column.Valid() || slot.indexes[static_cast<std::size_t>(n)].Has(kIdxPresent))
+            continue;
+        if (IdxBuildTableIndex(db, slot, n, column) < 0)
+            return DbResult::Failed;
+    }
+    return DbResult::Ok;
+}
+
+/// True when the table has a memo column, whose blocks its copied records name.
+bool HasMemo(const FileSlot& slot)
+{
+    const TableSlot* table = DbfTableSlot(Table(slot));
+    if (!table)
+        return false;
+    for (const ExtFieldDesc& d : table->fields)
+        if (d.kind == DbfKind::kMemo)
+            return true;
+    return false;
+}
+
+DbResult EndInPlace(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle structure)
+{
+    const auto extras = ExtraIndexes(SlotOf(db, file));
+    const int memo = HasMemo(SlotOf(db, file)) ? kReplaceCarryMemo : 0;
+    if (DbFailed(SdbReplaceFile(db, file, copy, kReplaceDeleteBackup | memo)))
+        return DbResult::Failed;
+    if (DbSetFileProp(db, file, FileAttribute::MarkIndexesMissing, kAllIndexClasses) < 0 ||
+        DbFailed(ApplyTableRoles(db, file, structure, true)) ||
+        DbFailed(RestoreExtraIndexes(db, file, extras))) {
+        DbCloseFile(db, file, 0);
+        return DbResult::Failed;
+    }
+    return DbResult::Ok;
+}
+
+/// Leaves the copy closed beside the original with its roles written: a linked table's copy is a
+/// plain table, since it is not linked to the original's layer.
+DbResult EndAsCopy(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle structure)
+{
+    FileSlot& slot = SlotOf(db, copy);
+    const bool memo = HasMemo(SlotOf(db, file));
+    if (slot.desc.subkind == FileSubkind::LinkedTable) {
+        slot.desc.subkind = FileSubkind::PlainTable;
+        slot.desc.linkLayerName.clear();
+    }
+    TbsValue key;
+    TbsGetProperty(structure, {}, TbsCode::KeyColumn, key);
+    if (!key.text.empty() && IdxSetKeyColumn(db, slot, key.text) != 0)
+        return DbResult::Failed;
+    if (DbfWriteFileAttr(Table(slot), &slot) != 0)
+        return DbResult::Failed;
+    const std::string path = slot.path;
+    if (DbFailed(DbCloseFile(db, copy, 0)))
+        return DbResult::Failed;
+    return memo ? SdbCopyMemoFile(db, SlotOf(db, file).path, path) : DbResult::Ok;
+}
+
+} // namespace
+
+DbResult RewriteTable(MapDatabase& db, FileHandle file, const std::string* newPath,
+                      const std::string* description, TbsHandle structure, RecordSetHandle set, int options,
+                      const RewriteCallback& callback)
+{
+    const bool inPlace = newPath == nullptr;
+    const bool restructure = static_cast<bool>(structure);
+    FileSlot& slot = SlotOf(db, file);
+    const StructureGuard own(restructure ? TbsClone(structure) : LoadTableStructure(db, file));
+    if (!own.get())
+        return DbResult::Failed;
+    const std::string text = description != nullptr ? *description : slot.desc.description;
+    const std::string coordSys = slot.desc.coordSysName;
+    const std::string copyPath = inPlace ? PathTempName(slot.path) : *newPath;
+    const PathParts parts = PathSplit(slot.path);
+    std::string name = parts.name + parts.ext;
+    CaseUpperStr(name);
+
+    // The copy is made from a clone, which learns the copy's column ids and keeps the caller's
+    // structure as it was.
+    const StructureGuard made(TbsClone(own.get()));
+    const FileHandle copy = DbCreateFile(db, copyPath, &text, &coordSys, made.get(), kOpenNoLayer);
+    if (!copy.Valid())
+        return DbResult::Failed;
+    TableRun run{
+        db, file, copy, set, options, callback, LyrFileLayer(db, file.value), AcceptsDeleted(db, set),
+        {}, {},   0,    0,   0};
+    DbResult result = DbResult::Ok;
+    if (restructure && HasMemo(slot)) {
+        // Memo blocks are not carried into a new column layout.
+        ErrSetTable(kAdlErrWrongType, slot.path, ErrArgKind::FileName);
+        result = DbResult::Failed;
+    } else if (restructure) {
+        run.columns = MapColumns(file, SlotOf(db, copy), own.get());
+        if (run.columns.empty()) {
+            ErrSet(kErrNoPairs, MsgText(kMsgNoColumnPairs), ErrArgKind::Text);
+            result = DbResult::Failed;
+        }
+    } else if (RecordBytes(slot) != RecordBytes(SlotOf(db, copy))) {
+        ErrSet(kErrLengthsDiffer, MsgText(kMsgRecordLengthsDiffer), ErrArgKind::Text);
+        result = DbResult::Failed;
+    } else {
+        run.bytes.assign(static_cast<std::size_t>(RecordBytes(slot)), ' ');
+    }
+    if (!DbFailed(result) && DbSuspendIndexes(db, copy, false) < 0)
+        result = DbResult::Failed;
+    if (!DbFailed(result)) {
+        const std::int32_t rows = RowCount(slot);
+        const RunResult walked =
+            ProgRunTitled(MsgFormat(kMsgRewriteProgress, name), rows, kRewriteProgress,
+                          [&] { return RunResult{rows < 0 ? -1 : CopyRows(run, rows)}; });
+        result = static_cast<DbResult>(walked.value);
+        const bool whole = set.value != 0 || (run.copied == rows - run.deleted || run.copyDeleted);
+        if (result == DbResult::Ok && (!whole || RowCount(SlotOf(db, copy)) != run.copied)) {
+            ErrSet(kErrCopyShort, slot.path, ErrArgKind::FileName);
+            result = DbResult::Failed;
+        }
+    }
+    if (result == DbResult::Ok)
+        result = inPlace ? EndInPlace(db, file, copy, own.get()) : EndAsCopy(db, file, copy, own.get());
+    if (DbIsFileOpen(db, copy) && DbFailed(DbCloseFile(db, copy, kCloseDelete)))
+        DbDeleteFiles(db, copyPath);
+    return result;
+}
+
+} // namespace fops
+
+TbsHandle SdbTableStructure(MapDatabase& db, FileHandle file)
+{
+    return fops::LoadTableStructure(db, file);
+}
+
+DbResult SdbRestructureFile(MapDatabase& db, FileHandle file, TbsHandle structure, int options,
+                            const RewriteCallback& callback)
+{
+    NotifyBatch batch(db, 0);
+    if (!SdbCheckWritable(db, file))
+        return DbResult::Failed;
+    const FileSlot* slot = DbFileSlotGet(db, file);
+    if (slot->kind != FileKind::Table || !structure) {
+        ErrSet(fops::kErrNotTable, MsgText(kMsgRestructureGeo), ErrArgKind::Text);
+        return DbResult::Failed;
+    }
+    return fops::RewriteTable(db, file, nullptr, nullptr, structure, kNoRecordSet, options, callback);
+}

@@ -1,0 +1,265 @@
+// Rows, values, column pairs and structures of tables for the whole-file operations. See
+// tablework.h.
+#include "tablework.h"
+
+#include "db/database.h"
+#include "db/fileattr.h"
+#include "db/files.h"
+#include "dbf/navigate.h"
+#include "qel/error.h"
+
+#include <cmath>
+
+namespace fops {
+
+namespace {
+
+constexpr ErrorCode kErrNoStructure{12708};
+
+/// The structure's value-type code of a column's type letter.
+struct LetterCode
+{
+    char letter;
+    int code;
+};
+constexpr LetterCode kTypeCodes[] = {{'L', 1}, {'F', 5}, {'N', 6}, {'D', 7}, {'C', 9}, {'M', 11}};
+
+int CodeOfLetter(char letter)
+{
+    for (const LetterCode& entry : kTypeCodes)
+        if (entry.letter == letter)
+            return entry.code;
+    return 0;
+}
+
+bool IsMemo(const ExtFieldDesc& d)
+{
+    return d.kind == DbfKind::kMemo || d.type == 'M';
+}
+
+void SetText(TbsHandle s, TbsFieldId f, TbsCode code, const std::string& text)
+{
+    TbsSetProperty(s, f, code, TbsValue::Text(text));
+}
+
+void SetNumber(TbsHandle s, TbsFieldId f, TbsCode code, std::int32_t n)
+{
+    TbsSetProperty(s, f, code, TbsValue::Number(n));
+}
+
+/// One field of the structure for a column, with every value a table keeps of it.
+bool AddField(TbsHandle s, const ExtFieldDesc& d)
+{
+    const TbsFieldId f = TbsAppendField(s);
+    const int code = CodeOfLetter(d.type);
+    if (!f || code == 0)
+        return false;
+    SetText(s, f, TbsCode::Name, d.name);
+    SetNumber(s, f, TbsCode::ValueType, code);
+    SetNumber(s, f, TbsCode::Width, d.width);
+    SetNumber(s, f, TbsCode::Decimals, d.decimals);
+    SetText(s, f, TbsCode::FirstText, d.firstText);
+    SetText(s, f, TbsCode::SecondText, d.secondText);
+    SetText(s, f, TbsCode::ThirdText, d.longText);
+    SetNumber(s, f, TbsCode::SmallNumber, d.property8);
+    SetNumber(s, f, TbsCode::TwoBit, d.property13);
+    SetNumber(s, f, TbsCode::ReadOnly, (d.flags & FieldFlag::kReadOnly) != 0 ? 1 : 0);
+    SetNumber(s, f, TbsCode::Flag11, (d.flags & FieldFlag::kFlag1) != 0 ? 1 : 0);
+    SetNumber(s, f, TbsCode::Flag12, (d.flags & FieldFlag::kFlag3) != 0 ? 1 : 0);
+    SetNumber(s, f, TbsCode::Nibble15, d.code17);
+    SetNumber(s, f, TbsCode::Nibble16, d.code18);
+    SetText(s, f, TbsCode::RelatedName, d.relatedName);
+    SetNumber(s, f, TbsCode::Position, d.position);
+    SetNumber(s, f, TbsCode::SourceColumn, static_cast<std::int32_t>(d.id.value));
+    return true;
+}
+
+void AddTableValues(TbsHandle s, const FileSlot& slot)
+{
+    const FileDescriptor& d = slot.desc;
+    SetNumber(s, {}, TbsCode::LinkKind, static_cast<std::int32_t>(d.subkind));
+    SetText(s, {}, TbsCode::KeyColumn, d.key.name);
+    SetText(s, {}, TbsCode::LayerName, d.layerNameText);
+    SetText(s, {}, TbsCode::FurtherText, d.layerDescription);
+    if (d.subkind == FileSubkind::LinkedTable)
+        SetText(s, {}, TbsCode::LinkLayer, d.linkLayerName);
+    if (d.subkind == FileSubkind::PointTable) {
+        SetText(s, {}, TbsCode::XColumn, d.x.name);
+        SetText(s, {}, TbsCode::YColumn, d.y.name);
+        SetText(s, {}, TbsCode::CoordSys, d.coordSysName);
+    }
+}
+
+TbsValue TableValue(TbsHandle s, TbsCode code)
+{
+    TbsValue v;
+    TbsGetProperty(s, {}, code, v);
+    return v;
+}
+
+/// Names a column role and finds its column in the table as it now stands.
+void SetRole(MapDatabase& db, FileHandle file, FileAttribute byName, const std::string& name,
+             ColumnRole FileDescriptor::*role)
+{
+    if (name.empty())
+        return;
+    DbSetFileProp(db, file, byName, std::string_view(name));
+    FileSlot* slot = DbFileSlotGet(db, file);
+    (slot->desc.*role).field = DbfFieldByName(Table(*slot), (slot->desc.*role).name);
+}
+
+} // namespace
+
+DbResult ApplyTableRoles(MapDatabase& db, FileHandle file, TbsHandle structure, bool keepLink)
+{
+    FileSlot* slot = DbFileSlotGet(db, file);
+    if (!slot)
+        return DbResult::Failed;
+    if (slot->kind == FileKind::Table) {
+        auto subkind = static_cast<FileSubkind>(TableValue(structure, TbsCode::LinkKind).number);
+        if (subkind == FileSubkind::LinkedTable && !keepLink)
+            subkind = FileSubkind::PlainTable;
+        if (subkind == FileSubkind::None)
+            subkind = FileSubkind::PlainTable;
+        DbSetFileProp(db, file, FileAttribute::Subkind, static_cast<std::int32_t>(subkind));
+        SetRole(db, file, FileAttribute::KeyName, TableValue(structure, TbsCode::KeyColumn).text,
+                &FileDescriptor::key);
+        if (const std::string name = TableValue(structure, TbsCode::LayerName).text; !name.empty())
+            slot->desc.layerNameText = name;
+        slot->desc.layerDescription = TableValue(structure, TbsCode::FurtherText).text;
+        if (subkind == FileSubkind::LinkedTable)
+            DbSetFileProp(db, file, FileAttribute::LinkLayerName,
+                          std::string_view(TableValue(structure, TbsCode::LinkLayer).text));
+        if (subkind == FileSubkind::PointTable) {
+            SetRole(db, file, FileAttribute::YName, TableValue(structure, TbsCode::YColumn).text,
+                    &FileDescriptor::y);
+            SetRole(db, file, FileAttribute::XName, TableValue(structure, TbsCode::XColumn).text,
+                    &FileDescriptor::x);
+            DbSetFileProp(db, file, FileAttribute::CoordSysName,
+                          std::string_view(TableValue(structure, TbsCode::CoordSys).text));
+        }
+    }
+    return DbCommitFile(db, file);
+}
+
+std::int32_t RowCount(const FileSlot& slot)
+{
+    const TableSlot* t = DbfRefreshTableSlot(Table(slot));
+    return t ? static_cast<std::int32_t>(t->recordCount) : -1;
+}
+
+int RecordBytes(const FileSlot& slot)
+{
+    const TableSlot* t = DbfRefreshTableSlot(Table(slot));
+    return t && t->recordLength > 0 ? t->recordLength - 1 : -1;
+}
+
+RecordOrder::RecordOrder(const FileSlot& slot) : table_(Table(slot))
+{
+    before_ = DbfSelectOrder(table_, DbfOrderHandle(table_, kDbfRecordOrder));
+    stepping_ = DbfSetFilterStepping(table_, false);
+}
+
+RecordOrder::~RecordOrder()
+{
+    DbfSetFilterStepping(table_, stepping_ != 0);
+    DbfSelectOrder(table_, before_);
+}
+
+int GotoRow(const FileSlot& slot, std::int32_t row)
+{
+    bool out = false;
+    if (DbfGoto(Table(slot), row, out) != row || out)
+        return -1;
+    const int deleted = DbfIsDeleted(Table(slot));
+    return deleted < 0 ? -1 : deleted == 0 ? 1 : 0;
+}
+
+bool IsBlank(std::uint8_t kind, const DbfValue& value)
+{
+    switch (kind) {
+    case DbfKind::kNumber:
+        return value.number == kDbfMissingNumber;
+    case DbfKind::kDate:
+        return value.day == kDbfMissingDate;
+    case DbfKind::kLogical:
+        return value.logical == kDbfMissingLogical;
+    case DbfKind::kText:
+        return value.text.find_first_not_of(' ') == std::string::npos;
+    default:
+        return false;
+    }
+}
+
+bool ReadAs(FieldId column, std::uint8_t kind, DbfValue& out)
+{
+    DbfValue own;
+    const std::uint8_t ownKind = DbfFieldKind(column);
+    if (DbfGetValue(column, own) != 1)
+        return false;
+    if (ownKind == kind) {
+        out = std::move(own);
+        return true;
+    }
+    if (IsBlank(ownKind, own)) {
+        out = DbfValue{};
+        out.number = kDbfMissingNumber;
+        out.day = kDbfMissingDate;
+        out.logical = kDbfMissingLogical;
+        return true;
+    }
+    return DbfConvertValue(ownKind, own, kind, out) == 1;
+}
+
+std::vector<ColumnPair> PairColumns(const FileSlot& source, const FileSlot& target)
+{
+    std::vector<ColumnPair> pairs;
+    const TableSlot* from = DbfTableSlot(Table(source));
+    const TableSlot* to = DbfTableSlot(Table(target));
+    if (!from || !to)
+        return pairs;
+    for (const ExtFieldDesc& t : to->fields) {
+        if (IsMemo(t))
+            continue;
+        for (const ExtFieldDesc& s : from->fields)
+            if (!IsMemo(s) && s.name == t.name) {
+                pairs.push_back({s.id, t.id, t.kind});
+                break;
+            }
+    }
+    return pairs;
+}
+
+std::string RowKey(const FileSlot& slot)
+{
+    std::string text;
+    if (!slot.keyColumn.Valid() || DbfGetFieldText(slot.keyColumn, text) != 1)
+        return {};
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+TbsHandle LoadTableStructure(MapDatabase& db, FileHandle file)
+{
+    const FileSlot* slot = DbFileSlotGet(db, file);
+    const TableSlot* table =
+        slot && slot->kind == FileKind::Table ? DbfRefreshTableSlot(Table(*slot)) : nullptr;
+    const TbsHandle s = table && !table->fields.empty() ? TbsCreate() : TbsHandle{};
+    if (!s) {
+        ErrSet(kErrNoStructure);
+        return {};
+    }
+    for (const ExtFieldDesc& d : table->fields)
+        if (!AddField(s, d)) {
+            TbsDestroy(s);
+            ErrSet(kErrNoStructure);
+            return {};
+        }
+    AddTableValues(s, *slot);
+    TbsSetMarks(s, TbsMarks{});
+    return s;
+}
+
+} // namespace fops

@@ -1,0 +1,238 @@
+// Compressing and restructuring tables through the real map database, table layer and progress
+// dialog: deleted rows stay behind whatever state the key index is in, and Cancel or a failure
+// midway leaves the original byte for byte as it was.
+#include "db/indexes.h"
+#include "fileops/restructure.h"
+#include "fileops/rewrite.h"
+#include "lyrnew/handle.h"
+#include "lyrnew/layer.h"
+#include "tablefixture.h"
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <sys/resource.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int32_t kRows = 1000;
+constexpr std::int32_t kDeletedRows = 100;
+
+enum class KeyIndex
+{
+    Sound,
+    Missing,
+    Stale,
+};
+
+class TableRewrite : public TableFixture
+{
+protected:
+    /// A table of 1,000 rows keyed K0000 to K0999 with VAL = the row, every tenth row deleted,
+    /// reopened for writing with its key index in the given state.
+    FileHandle Towns(KeyIndex state)
+    {
+        FileHandle f = CreateTable("towns.dbf", Structure({{"ID", 9, 10, 0}, {"VAL", 6, 10, 2}}, "ID"));
+        for (std::int32_t i = 0; i < kRows; ++i) {
+            char key[16];
+            std::snprintf(key, sizeof key, "K%04d", i);
+            AddRow(f, {key, std::to_string(i).c_str()});
+        }
+        for (std::int32_t i = 0; i < kDeletedRows; ++i)
+            MarkDeleted(f, i * 10);
+        EXPECT_EQ(DbCloseFile(*db_, f), DbResult::Ok);
+        if (state == KeyIndex::Missing)
+            fs::remove(Path("towns.ndx"));
+        if (state == KeyIndex::Stale)
+            fs::last_write_time(Path("towns.ndx"),
+                                fs::last_write_time(Path("towns.dbf")) - std::chrono::hours(1));
+        f = DbOpenFile(*db_, Path("towns.dbf"), 1);
+        EXPECT_TRUE(f.Valid()) << ErrCodeFull().value;
+        return f;
+    }
+};
+
+TEST_F(TableRewrite, CompressingKeepsTheLiveRowsWhateverTheKeyIndex)
+{
+    for (const KeyIndex state : {KeyIndex::Sound, KeyIndex::Missing, KeyIndex::Stale}) {
+        SCOPED_TRACE(static_cast<int>(state));
+        const FileHandle f = Towns(state);
+        ASSERT_TRUE(f.Valid());
+        const LayerId layer = LyrFileLayer(*db_, f.value);
+        std::int32_t seen = 0;
+        ASSERT_EQ(SdbRewriteWithCallback(*db_, f, 0,
+                                         [&](MapDatabase&, FeatureHandle) {
+                                             ++seen;
+                                             return 0;
+                                         }),
+                  DbResult::Ok)
+            << ErrCodeFull().value;
+        EXPECT_EQ(seen, kRows - kDeletedRows);
+        EXPECT_EQ(LyrFileLayer(*db_, f.value), layer) << "the layer stays";
+        ASSERT_EQ(Rows(f), kRows - kDeletedRows);
+        EXPECT_EQ(Cell(f, 0, 0), "K0001");
+        EXPECT_EQ(Cell(f, 8, 0), "K0009");
+        EXPECT_EQ(Cell(f, 9, 0), "K0011");
+        EXPECT_EQ(Cell(f, 899, 1), "999");
+        for (std::int32_t row = 0; row < Rows(f); ++row) {
+            bool out = false;
+            ASSERT_EQ(DbfGoto(Table(f), row, out), row);
+            ASSERT_EQ(DbfIsDeleted(Table(f)), 0) << row;
+        }
+        // The key index is back, current, and finds a key of the copy.
+        const FileSlot& slot = *DbFileSlotGet(*db_, f);
+        ASSERT_TRUE(slot.indexes[kIdxSlotKey].Has(kIdxPresent));
+        EXPECT_FALSE(slot.indexes[kIdxSlotKey].Has(kIdxMissing));
+        EXPECT_EQ(DbfOrderKeyCount(OrderHandle{static_cast<std::uint16_t>(slot.indexes[kIdxSlotKey].handle)}),
+                  kRows - kDeletedRows);
+        EXPECT_EQ(DbCloseFile(*db_, f), DbResult::Ok);
+        for (const auto& entry : fs::directory_iterator(dir_))
+            EXPECT_EQ(entry.path().stem(), "towns") << entry.path();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+}
+
+TEST_F(TableRewrite, CancelOrAFailureMidwayLeavesTheOriginalByteIdentical)
+{
+    const FileHandle f = Towns(KeyIndex::Sound);
+    ASSERT_TRUE(f.Valid());
+    const auto before = Snapshot();
+
+    std::int32_t calls = 0;
+    EXPECT_EQ(SdbRewriteWithCallback(*db_, f, 0,
+                                     [&](MapDatabase&, FeatureHandle) {
+                                         if (++calls == 300)
+                                             PressCancel(calls);
+                                         return 0;
+                                     }),
+              DbResult::Cancelled);
+    EXPECT_LT(calls, kRows - kDeletedRows);
+    ASSERT_TRUE(DbIsFileOpen(*db_, f));
+
+    EXPECT_EQ(static_cast<int>(SdbRewriteWithCallback(*db_, f, kRewriteNoCancelPoll,
+                                                      [&](MapDatabase& db, FeatureHandle h) {
+                                                          return LyrHandleRecord(db, h).value == 500 ? 5 : 0;
+                                                      })),
+              5);
+    ASSERT_TRUE(DbIsFileOpen(*db_, f));
+
+    // Writes of the copy fail once it passes a size limit.
+    struct rlimit old
+    {
+    };
+    getrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = before.at("towns.dbf").size() / 2;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const DbResult failed = SdbRewriteFile(*db_, f, nullptr, nullptr, kNoRecordSet, 0, {});
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(failed, DbResult::Failed);
+
+    ASSERT_TRUE(DbIsFileOpen(*db_, f)) << ErrCodeFull().value;
+    EXPECT_EQ(Rows(f), kRows);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(TableRewrite, ASeparateCopyHoldsTheLiveRowsAndLeavesTheOriginal)
+{
+    const FileHandle f = Towns(KeyIndex::Sound);
+    ASSERT_TRUE(f.Valid());
+    const std::string target = Path("live towns.dbf");
+    ASSERT_EQ(SdbRewriteFile(*db_, f, &target, nullptr, kNoRecordSet, 0, {}), DbResult::Ok)
+        << ErrCodeFull().value;
+    EXPECT_EQ(Rows(f), kRows);
+    FileInfo info;
+    ASSERT_EQ(DbGetFileInfo(*db_, target, info), DbResult::Ok);
+    EXPECT_EQ(info.records, kRows - kDeletedRows);
+    EXPECT_TRUE(fs::exists(Path("live towns.ndx")));
+}
+
+TEST_F(TableRewrite, RestructuringAddsDropsAndRetypesColumns)
+{
+    const FileHandle f = Towns(KeyIndex::Sound);
+    ASSERT_TRUE(f.Valid());
+    const TbsHandle s = SdbTableStructure(*db_, f);
+    ASSERT_TRUE(s);
+    structures_.push_back(s);
+    // VAL becomes a text of 6, NOTE is new.
+    const TbsFieldId val = TbsFindField(s, "VAL");
+    TbsSetProperty(s, val, TbsCode::ValueType, TbsValue::Number(9));
+    TbsSetProperty(s, val, TbsCode::Width, TbsValue::Number(6));
+    TbsSetProperty(s, val, TbsCode::Decimals, TbsValue::Number(0));
+    const TbsFieldId note = TbsAppendField(s);
+    TbsSetProperty(s, note, TbsCode::Name, TbsValue::Text("NOTE"));
+    TbsSetProperty(s, note, TbsCode::ValueType, TbsValue::Number(9));
+    TbsSetProperty(s, note, TbsCode::Width, TbsValue::Number(8));
+    ASSERT_EQ(SdbRestructureFile(*db_, f, s, 0, {}), DbResult::Ok) << ErrCodeFull().value;
+    ASSERT_EQ(Rows(f), kRows - kDeletedRows);
+    EXPECT_EQ(DbfTableSlot(Table(f))->fields.size(), 3u);
+    EXPECT_EQ(DbfTableSlot(Table(f))->fields[1].type, 'C');
+    EXPECT_EQ(Cell(f, 0, 0), "K0001");
+    EXPECT_EQ(Cell(f, 0, 1), "1");
+    EXPECT_EQ(Cell(f, 0, 2), "");
+    EXPECT_TRUE(DbFileSlotGet(*db_, f)->indexes[kIdxSlotKey].Has(kIdxPresent));
+
+    // A structure none of whose fields comes from the table is refused.
+    const TbsHandle foreign = Structure({{"OTHER", 9, 4, 0}}, "OTHER");
+    EXPECT_EQ(SdbRestructureFile(*db_, f, foreign, 0, {}), DbResult::Failed);
+    EXPECT_EQ(ErrCodeFull().value, 28777);
+    EXPECT_EQ(Rows(f), kRows - kDeletedRows);
+}
+
+} // namespace
+
+namespace {
+
+/// A dBase III memo file whose block 1 holds the text.
+std::string MemoFile(const std::string& text)
+{
+    std::string bytes(512, '\0');
+    bytes[0] = 2; // the next free block
+    std::string block = text + "\x1A\x1A";
+    block.resize(512, '\0');
+    return bytes + block;
+}
+
+TEST_F(TableRewrite, CompressingATableWithMemosKeepsItsMemoFile)
+{
+    FileHandle f = CreateTable("notes.dbf", Structure({{"ID", 9, 8, 0}, {"NOTE", 11, 10, 0}}, "ID"));
+    AddRow(f, {"A", "1"});
+    AddRow(f, {"B", "1"});
+    MarkDeleted(f, 0);
+    ASSERT_EQ(DbCloseFile(*db_, f), DbResult::Ok);
+    const std::string memo = MemoFile("the memo of B");
+    std::ofstream(Path("notes.dbt"), std::ios::binary | std::ios::trunc) << memo;
+    f = DbOpenFile(*db_, Path("notes.dbf"), 1);
+    ASSERT_TRUE(f.Valid()) << ErrCodeFull().value;
+
+    ASSERT_EQ(SdbRewriteFile(*db_, f, nullptr, nullptr, kNoRecordSet, 0, {}), DbResult::Ok)
+        << ErrCodeFull().value;
+    ASSERT_EQ(Rows(f), 1);
+    EXPECT_EQ(Cell(f, 0, 0), "B");
+    EXPECT_EQ(Cell(f, 0, 1), "1") << "the row still names its block";
+    const std::string separate = Path("copy.dbf");
+    ASSERT_EQ(SdbRewriteFile(*db_, f, &separate, nullptr, kNoRecordSet, 0, {}), DbResult::Ok)
+        << ErrCodeFull().value;
+    ASSERT_EQ(DbCloseFile(*db_, f), DbResult::Ok);
+    for (const char* name : {"notes.dbt", "copy.dbt"}) {
+        std::string bytes(fs::exists(Path(name)) ? fs::file_size(Path(name)) : 0, '\0');
+        std::ifstream(Path(name), std::ios::binary)
+            .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_EQ(bytes, memo) << name;
+    }
+
+    // A new column layout does not carry memo blocks and is refused.
+    f = DbOpenFile(*db_, Path("notes.dbf"), 1);
+    ASSERT_TRUE(f.Valid());
+    const TbsHandle s = SdbTableStructure(*db_, f);
+    structures_.push_back(s);
+    TbsSetProperty(s, TbsFindField(s, "ID"), TbsCode::Width, TbsValue::Number(12));
+    EXPECT_EQ(SdbRestructureFile(*db_, f, s, 0, {}), DbResult::Failed);
+    EXPECT_EQ(Rows(f), 1);
+}
+
+} // namespace
