@@ -14,6 +14,7 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <unordered_map>
 
@@ -37,12 +38,23 @@ struct DcEntry
     DcState state;
 };
 
+/// A region's rings, end to end in one array; `ends[i]` is one past the last point of ring i.
+/// Every ring has at least three points and is stored open (its first point is not repeated).
+struct Region
+{
+    std::vector<DevicePoint> points;
+    std::vector<std::uint32_t> ends;
+    DeviceRect bounds;
+};
+
 struct DrawState
 {
     std::unordered_map<std::uint32_t, DcEntry> contexts;
     std::unordered_map<std::uint32_t, std::unique_ptr<Surface>> bitmaps;
-    std::unordered_map<std::uint32_t, QPainterPath> regions;
+    std::unordered_map<std::uint32_t, Region> regions;
     std::uint32_t lastDc = 0, lastBitmap = 0, lastRegion = 0;
+    /// Scratch arrays of the region painter, kept so that painting allocates nothing per call.
+    std::vector<QPointF> ring;
 };
 
 DrawState& Draw()
@@ -210,25 +222,67 @@ QBrush FillBrush(const Target& t)
     return QBrush(ToQ(brush.colour));
 }
 
-void FillPath(Target& t, const QPainterPath& path, const QBrush& brush, RasterCode raster)
+/// Fills an area with a brush, first with the background where an opaque background shows
+/// between a hatch's lines; `paint` fills the area with the painter's brush and no pen.
+template <typename Paint> void FillWith(Target& t, const QBrush& brush, RasterCode raster, Paint paint)
 {
     if (brush.style() == Qt::NoBrush)
         return;
-    t.painter->setRenderHint(QPainter::Antialiasing, false);
-    ApplyRaster(*t.painter, raster);
-    t.painter->setPen(Qt::NoPen);
+    QPainter& painter = *t.painter;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    ApplyRaster(painter, raster);
+    painter.setPen(Qt::NoPen);
     if (t.state->background.opaque && brush.style() != Qt::SolidPattern &&
-        brush.style() != Qt::TexturePattern && raster == RasterCode::Copy)
-        t.painter->fillPath(path, QBrush(ToQ(t.state->background.colour)));
-    t.painter->fillPath(path, brush);
+        brush.style() != Qt::TexturePattern && raster == RasterCode::Copy) {
+        painter.setBrush(QBrush(ToQ(t.state->background.colour)));
+        paint();
+    }
+    painter.setBrush(brush);
+    paint();
 }
 
-void FillShape(Target& t, const QPainterPath& path, ShapePartsMode parts)
+template <typename Paint> void FillShape(Target& t, ShapePartsMode parts, Paint paint)
 {
     if (HasPart(parts, ShapePartsMode::FillBackground))
-        FillPath(t, path, QBrush(ToQ(t.state->background.colour)), RasterCode::Copy);
+        FillWith(t, QBrush(ToQ(t.state->background.colour)), RasterCode::Copy, paint);
     if (HasPart(parts, ShapePartsMode::Fill))
-        FillPath(t, path, FillBrush(t), t.state->brush.raster);
+        FillWith(t, FillBrush(t), t.state->brush.raster, paint);
+}
+
+/// Ring `i` of a region in area coordinates, moved by (dx, dy); closed by its first point when
+/// `close` is set (strokes), so that the last edge is drawn.
+std::span<const QPointF> AreaRing(const Target& t, const Region& region, std::size_t i, double dx, double dy,
+                                  bool close)
+{
+    const std::uint32_t begin = i == 0 ? 0 : region.ends[i - 1];
+    const std::uint32_t end = region.ends[i];
+    std::vector<QPointF>& ring = Draw().ring;
+    ring.clear();
+    const double top = t.height + dy;
+    for (std::uint32_t k = begin; k < end; ++k)
+        ring.emplace_back(region.points[k].x + dx, top - region.points[k].y);
+    if (close)
+        ring.push_back(ring.front());
+    return ring;
+}
+
+/// Fills a region with the painter's brush: one polygon straight, several as one even-odd path.
+void FillRegion(const Target& t, const Region& region)
+{
+    if (region.ends.size() == 1) {
+        const auto ring = AreaRing(t, region, 0, 0, 0, false);
+        t.painter->drawPolygon(ring.data(), static_cast<int>(ring.size()), Qt::OddEvenFill);
+        return;
+    }
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (std::size_t i = 0; i < region.ends.size(); ++i) {
+        const auto ring = AreaRing(t, region, i, 0, 0, true);
+        path.moveTo(ring.front());
+        for (std::size_t k = 1; k < ring.size(); ++k)
+            path.lineTo(ring[k]);
+    }
+    t.painter->drawPath(path);
 }
 
 } // namespace
@@ -386,9 +440,8 @@ void DcRectangle(DcHandle dc, const DeviceRect& rect, ShapePartsMode parts)
     Target t = Begin(dc);
     if (!t || rect.IsEmpty())
         return;
-    QPainterPath path;
-    path.addRect(t.Area(rect));
-    FillShape(t, path, parts);
+    const QRectF area = t.Area(rect);
+    FillShape(t, parts, [&] { t.painter->drawRect(area); });
     if (HasPart(parts, ShapePartsMode::Outline) && UsePen(t)) {
         const DevicePoint corners[] = {{rect.xmin, rect.ymin},
                                        {rect.xmax - 1, rect.ymin},
@@ -401,32 +454,41 @@ void DcRectangle(DcHandle dc, const DeviceRect& rect, ShapePartsMode parts)
     }
 }
 
+namespace {
+
+/// Adds a region made of the rings that have at least three points; none when no ring has.
+template <typename Rings> RegionHandle AddRegion(const Rings& rings)
+{
+    Region region;
+    region.bounds = {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
+                     std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
+    for (std::span<const DevicePoint> ring : rings) {
+        if (ring.size() < 3)
+            continue;
+        region.points.insert(region.points.end(), ring.begin(), ring.end());
+        region.ends.push_back(static_cast<std::uint32_t>(region.points.size()));
+        for (const DevicePoint& p : ring)
+            region.bounds = {std::min(region.bounds.xmin, p.x), std::min(region.bounds.ymin, p.y),
+                             std::max(region.bounds.xmax, p.x), std::max(region.bounds.ymax, p.y)};
+    }
+    if (region.ends.empty())
+        return {};
+    const RegionHandle handle{++Draw().lastRegion};
+    Draw().regions.emplace(handle.value, std::move(region));
+    return handle;
+}
+
+} // namespace
+
 RegionHandle RegionFromPolygon(std::span<const DevicePoint> points)
 {
-    const std::vector<DevicePoint> part(points.begin(), points.end());
-    return RegionFromPolygons(std::span<const std::vector<DevicePoint>>(&part, 1));
+    const std::span<const DevicePoint> rings[] = {points};
+    return AddRegion(rings);
 }
 
 RegionHandle RegionFromPolygons(std::span<const std::vector<DevicePoint>> parts)
 {
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    bool any = false;
-    for (const auto& part : parts) {
-        if (part.size() < 3)
-            continue;
-        QPolygonF polygon;
-        for (const DevicePoint& p : part)
-            polygon << QPointF(p.x, p.y);
-        polygon << polygon.front();
-        path.addPolygon(polygon);
-        any = true;
-    }
-    if (!any)
-        return {};
-    const RegionHandle region{++Draw().lastRegion};
-    Draw().regions.emplace(region.value, std::move(path));
-    return region;
+    return AddRegion(parts);
 }
 
 bool RegionDelete(RegionHandle region)
@@ -437,11 +499,7 @@ bool RegionDelete(RegionHandle region)
 DeviceRect RegionBounds(RegionHandle region)
 {
     auto it = Draw().regions.find(region.value);
-    if (it == Draw().regions.end())
-        return {};
-    const QRectF r = it->second.boundingRect();
-    return {static_cast<int>(std::floor(r.left())), static_cast<int>(std::floor(r.top())),
-            static_cast<int>(std::ceil(r.right())), static_cast<int>(std::ceil(r.bottom()))};
+    return it == Draw().regions.end() ? DeviceRect{} : it->second.bounds;
 }
 
 void DcDrawRegion(DcHandle dc, RegionHandle region, ShapePartsMode parts)
@@ -450,13 +508,15 @@ void DcDrawRegion(DcHandle dc, RegionHandle region, ShapePartsMode parts)
     Target t = Begin(dc);
     if (!t || it == Draw().regions.end())
         return;
-    const QPainterPath path = t.Flip().map(it->second);
-    FillShape(t, path, parts);
+    const Region& r = it->second;
+    FillShape(t, parts, [&] { FillRegion(t, r); });
     if (HasPart(parts, ShapePartsMode::Outline) && UsePen(t)) {
         // The outline runs through the centres of the boundary pixels, as rectangles' outlines do.
-        const QPainterPath inset =
-            QTransform::fromTranslate(SmoothPen(t) ? 0.5 : 0, SmoothPen(t) ? -0.5 : -1).map(path);
-        t.painter->drawPath(inset);
+        const bool smooth = SmoothPen(t);
+        for (std::size_t i = 0; i < r.ends.size(); ++i) {
+            const auto ring = AreaRing(t, r, i, smooth ? 0.5 : 0, smooth ? -0.5 : -1, true);
+            t.painter->drawPolyline(ring.data(), static_cast<int>(ring.size()));
+        }
     }
 }
 
