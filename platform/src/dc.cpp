@@ -29,6 +29,11 @@ struct DcState
     FontHandle font;
     std::optional<DeviceRect> clip;
     DevicePoint position;
+    /// The Qt brush last made for a solid or hatched fill, reused while the fill stays the same,
+    /// so that the painter sees the same brush and keeps its set-up.
+    QBrush qtBrush;
+    std::optional<std::pair<BrushStyle, HatchStyle>> qtBrushKind;
+    Rgb qtBrushColour;
 };
 
 struct DcEntry
@@ -110,6 +115,30 @@ void ApplyRaster(QPainter& painter, RasterCode raster)
                                                             : QPainter::CompositionMode_SourceOver);
 }
 
+/// Switches smoothing on or off; QPainter itself does work for every switch, even to the same.
+void SetSmooth(QPainter& painter, bool on)
+{
+    if (painter.testRenderHint(QPainter::Antialiasing) != on)
+        painter.setRenderHint(QPainter::Antialiasing, on);
+}
+
+/// Sets the painter's clip to the context's, unless it has it already.
+void ApplyClip(Target& t, const std::optional<DeviceRect>& clip)
+{
+    std::optional<QRectF> area;
+    if (clip)
+        area = t.Area(*clip);
+    if (t.surface->painterClip && *t.surface->painterClip == area)
+        return;
+    if (area)
+        t.painter->setClipRect(*area);
+    else
+        t.painter->setClipping(false);
+    t.surface->painterClip = area;
+}
+
+/// Brings the painter to the context's settings for one drawing call. The painter keeps them
+/// between calls, so only what differs from the last call is set.
 Target Begin(DcHandle dc)
 {
     DcEntry* entry = FindDc(dc);
@@ -118,16 +147,19 @@ Target Begin(DcHandle dc)
         return {};
     Target target{surface->painter.get(), surface, &entry->state, surface->Height()};
     QPainter& painter = *target.painter;
-    painter.setTransform(QTransform());
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (!painter.transform().isIdentity())
+        painter.setTransform(QTransform());
+    SetSmooth(painter, false);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (entry->state.clip)
-        painter.setClipRect(target.Area(*entry->state.clip));
-    else
-        painter.setClipping(false);
-    painter.setBackgroundMode(entry->state.background.opaque ? Qt::OpaqueMode : Qt::TransparentMode);
-    painter.setBackground(QBrush(ToQ(entry->state.background.colour)));
-    painter.setBrushOrigin(QPointF(0, target.height));
+    ApplyClip(target, entry->state.clip);
+    const Qt::BGMode mode = entry->state.background.opaque ? Qt::OpaqueMode : Qt::TransparentMode;
+    if (painter.backgroundMode() != mode)
+        painter.setBackgroundMode(mode);
+    const QColor background = ToQ(entry->state.background.colour);
+    if (painter.background().style() != Qt::SolidPattern || painter.background().color() != background)
+        painter.setBackground(QBrush(background));
+    if (painter.brushOrigin() != QPoint(0, target.height))
+        painter.setBrushOrigin(QPointF(0, target.height));
     return target;
 }
 
@@ -161,7 +193,7 @@ bool UsePen(Target& t)
     t.painter->setPen(qpen);
     t.painter->setBrush(Qt::NoBrush);
     ApplyRaster(*t.painter, pen.raster);
-    t.painter->setRenderHint(QPainter::Antialiasing, pen.raster != RasterCode::Invert);
+    SetSmooth(*t.painter, pen.raster != RasterCode::Invert);
     return true;
 }
 
@@ -208,18 +240,25 @@ QImage PatternImage(const BrushPattern& pattern, Rgb colour, const Background& b
 /// The brush of a fill; NoBrush when it fills nothing. Fills are never smoothed.
 QBrush FillBrush(const Target& t)
 {
-    const Brush& brush = t.state->brush;
+    DcState& state = *t.state;
+    const Brush& brush = state.brush;
     switch (brush.style) {
     case BrushStyle::Hollow:
         return QBrush(Qt::NoBrush);
-    case BrushStyle::Hatch:
-        return QBrush(ToQ(brush.colour), QtHatch(brush.hatch));
     case BrushStyle::Pattern:
-        return QBrush(PatternImage(brush.pattern, brush.colour, t.state->background));
+        return QBrush(PatternImage(brush.pattern, brush.colour, state.background));
+    case BrushStyle::Hatch:
     case BrushStyle::Solid:
         break;
     }
-    return QBrush(ToQ(brush.colour));
+    const auto kind = std::pair(brush.style, brush.style == BrushStyle::Hatch ? brush.hatch : HatchStyle{});
+    if (state.qtBrushKind != kind || !(state.qtBrushColour == brush.colour)) {
+        state.qtBrush = brush.style == BrushStyle::Hatch ? QBrush(ToQ(brush.colour), QtHatch(brush.hatch))
+                                                         : QBrush(ToQ(brush.colour));
+        state.qtBrushKind = kind;
+        state.qtBrushColour = brush.colour;
+    }
+    return state.qtBrush;
 }
 
 /// Fills an area with a brush, first with the background where an opaque background shows
@@ -229,7 +268,7 @@ template <typename Paint> void FillWith(Target& t, const QBrush& brush, RasterCo
     if (brush.style() == Qt::NoBrush)
         return;
     QPainter& painter = *t.painter;
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    SetSmooth(painter, false);
     ApplyRaster(painter, raster);
     painter.setPen(Qt::NoPen);
     if (t.state->background.opaque && brush.style() != Qt::SolidPattern &&
@@ -420,10 +459,12 @@ void DcPolyline(DcHandle dc, std::span<const DevicePoint> points)
     Target t = Begin(dc);
     if (!t || points.size() < 2 || !UsePen(t))
         return;
-    QPolygonF polygon;
+    std::vector<QPointF>& line = Draw().ring;
+    line.clear();
+    const bool smooth = SmoothPen(t);
     for (const DevicePoint& p : points)
-        polygon << t.Pixel(p, SmoothPen(t));
-    t.painter->drawPolyline(polygon);
+        line.push_back(t.Pixel(p, smooth));
+    t.painter->drawPolyline(line.data(), static_cast<int>(line.size()));
 }
 
 void DcDot(DcHandle dc, DevicePoint point, Rgb colour, RasterCode raster)
