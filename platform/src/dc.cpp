@@ -305,7 +305,21 @@ std::span<const QPointF> AreaRing(const Target& t, const Region& region, std::si
     return ring;
 }
 
-/// Fills a region with the painter's brush: one polygon straight, several as one even-odd path.
+/// The rings of a region in area coordinates, moved by (dx, dy), as one even-odd path.
+QPainterPath AreaPath(const Target& t, const Region& region, double dx, double dy)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (std::size_t i = 0; i < region.ends.size(); ++i) {
+        const auto ring = AreaRing(t, region, i, dx, dy, true);
+        path.moveTo(ring.front());
+        for (std::size_t k = 1; k < ring.size(); ++k)
+            path.lineTo(ring[k]);
+    }
+    return path;
+}
+
+/// Fills a region with the painter's brush: one ring as a polygon, several as one path.
 void FillRegion(const Target& t, const Region& region)
 {
     if (region.ends.size() == 1) {
@@ -313,15 +327,27 @@ void FillRegion(const Target& t, const Region& region)
         t.painter->drawPolygon(ring.data(), static_cast<int>(ring.size()), Qt::OddEvenFill);
         return;
     }
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    for (std::size_t i = 0; i < region.ends.size(); ++i) {
-        const auto ring = AreaRing(t, region, i, 0, 0, true);
-        path.moveTo(ring.front());
-        for (std::size_t k = 1; k < ring.size(); ++k)
-            path.lineTo(ring[k]);
+    t.painter->drawPath(AreaPath(t, region, 0, 0));
+}
+
+/// Whether the pen is at most one image pixel wide. QPainter strokes such a pen pixel by pixel,
+/// and then a polyline comes out as the same path does; wider pens are outlined, where the two
+/// differ.
+bool ThinPen(const Target& t)
+{
+    return std::max(t.state->pen.width, 1) * t.surface->image.devicePixelRatio() <= 1.0;
+}
+
+/// Strokes a region's rings with the painter's pen, moved by (dx, dy). Several rings are one
+/// path, so that a wide pen's strokes join into one outline as they always have.
+void StrokeRegion(const Target& t, const Region& region, double dx, double dy)
+{
+    if (region.ends.size() == 1 && ThinPen(t)) {
+        const auto ring = AreaRing(t, region, 0, dx, dy, true);
+        t.painter->drawPolyline(ring.data(), static_cast<int>(ring.size()));
+        return;
     }
-    t.painter->drawPath(path);
+    t.painter->drawPath(AreaPath(t, region, dx, dy));
 }
 
 } // namespace
@@ -554,10 +580,7 @@ void DcDrawRegion(DcHandle dc, RegionHandle region, ShapePartsMode parts)
     if (HasPart(parts, ShapePartsMode::Outline) && UsePen(t)) {
         // The outline runs through the centres of the boundary pixels, as rectangles' outlines do.
         const bool smooth = SmoothPen(t);
-        for (std::size_t i = 0; i < r.ends.size(); ++i) {
-            const auto ring = AreaRing(t, r, i, smooth ? 0.5 : 0, smooth ? -0.5 : -1, true);
-            t.painter->drawPolyline(ring.data(), static_cast<int>(ring.size()));
-        }
+        StrokeRegion(t, r, smooth ? 0.5 : 0, smooth ? -0.5 : -1);
     }
 }
 
