@@ -7,6 +7,7 @@
 #include "platform/sysdir.h"
 #include "shell/prefs.h"
 #include "sys/progress.h"
+#include "windows/closefiles.h"
 #include "workspace/records.h"
 
 #include <cstdlib>
@@ -21,9 +22,10 @@ void RegisterAll()
     ClrRegisterDialogs();
     ProgRegisterDialogs();
     MapScaleRegisterDialogs();
+    WksRegisterRecordDialogs();
     IniRegisterDialogs();
     ThmRegisterDialogs();
-    WksRegisterRecordDialogs();
+    FdlgRegisterDialogs();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).

@@ -6,6 +6,7 @@
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "sys/progress.h"
+#include "windows/closefiles.h"
 #include "workspace/records.h"
 
 #include <QApplication>
@@ -23,8 +24,9 @@ int main(int argc, char** argv)
     ClrRegisterDialogs();
     ProgRegisterDialogs();
     MapScaleRegisterDialogs();
-    ThmRegisterDialogs();
     WksRegisterRecordDialogs();
+    ThmRegisterDialogs();
+    FdlgRegisterDialogs();
     ClrLoadSystemColours();
     const int id = std::atoi(argv[1]);
     if (id == 1501 || id == 1503) {
