@@ -125,15 +125,12 @@ void SetSmooth(QPainter& painter, bool on)
 /// Sets the painter's clip to the context's, unless it has it already.
 void ApplyClip(Target& t, const std::optional<DeviceRect>& clip)
 {
-    std::optional<QRectF> area;
-    if (clip)
-        area = t.Area(*clip);
+    // Without a clip of its own a context is clipped to the image: that changes no pixel, and
+    // QPainter fills and strokes about twice as fast under a rectangular clip as under none.
+    const QRectF area = clip ? t.Area(*clip) : QRectF(0, 0, t.surface->Width(), t.height);
     if (t.surface->painterClip && *t.surface->painterClip == area)
         return;
-    if (area)
-        t.painter->setClipRect(*area);
-    else
-        t.painter->setClipping(false);
+    t.painter->setClipRect(area);
     t.surface->painterClip = area;
 }
 
