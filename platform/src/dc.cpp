@@ -58,7 +58,7 @@ struct DrawState
     std::unordered_map<std::uint32_t, std::unique_ptr<Surface>> bitmaps;
     std::unordered_map<std::uint32_t, Region> regions;
     std::uint32_t lastDc = 0, lastBitmap = 0, lastRegion = 0;
-    /// Scratch arrays of the region painter, kept so that painting allocates nothing per call.
+    /// The points of the line or ring being painted, kept so that painting allocates nothing.
     std::vector<QPointF> ring;
 };
 
@@ -106,7 +106,6 @@ struct Target
     {
         return smooth ? QPointF(p.x + 0.5, height - p.y - 0.5) : QPointF(p.x, height - 1 - p.y);
     }
-    QTransform Flip() const { return QTransform(1, 0, 0, -1, 0, height); }
 };
 
 void ApplyRaster(QPainter& painter, RasterCode raster)

@@ -64,7 +64,8 @@ void AddDeviceRing(RingScratch& scratch, std::span<const MapPoint> vdc, const El
         ++scratch.count;
 }
 
-/// Paints the scratch's device rings; true when there are none.
+/// Paints the scratch's device rings as one region; true also when there are none, false when no
+/// region was made.
 bool PaintDeviceRings(const RingScratch& scratch, const Brush& brush, const Background& background,
                       ShapePartsMode parts);
 
