@@ -38,6 +38,7 @@ QPainter& Surface::Begin()
 {
     if (!painter) {
         painter = std::make_unique<QPainter>(&image);
+        painterClip.reset();
     }
     ++openContexts;
     return *painter;

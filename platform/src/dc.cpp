@@ -14,6 +14,7 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <unordered_map>
 
@@ -28,6 +29,11 @@ struct DcState
     FontHandle font;
     std::optional<DeviceRect> clip;
     DevicePoint position;
+    /// The Qt brush last made for a solid or hatched fill, reused while the fill stays the same,
+    /// so that the painter sees the same brush and keeps its set-up.
+    QBrush qtBrush;
+    std::optional<std::pair<BrushStyle, HatchStyle>> qtBrushKind;
+    Rgb qtBrushColour;
 };
 
 struct DcEntry
@@ -37,12 +43,23 @@ struct DcEntry
     DcState state;
 };
 
+/// A region's rings, end to end in one array; `ends[i]` is one past the last point of ring i.
+/// Every ring has at least three points and is stored open (its first point is not repeated).
+struct Region
+{
+    std::vector<DevicePoint> points;
+    std::vector<std::uint32_t> ends;
+    DeviceRect bounds;
+};
+
 struct DrawState
 {
     std::unordered_map<std::uint32_t, DcEntry> contexts;
     std::unordered_map<std::uint32_t, std::unique_ptr<Surface>> bitmaps;
-    std::unordered_map<std::uint32_t, QPainterPath> regions;
+    std::unordered_map<std::uint32_t, Region> regions;
     std::uint32_t lastDc = 0, lastBitmap = 0, lastRegion = 0;
+    /// The points of the line or ring being painted, kept so that painting allocates nothing.
+    std::vector<QPointF> ring;
 };
 
 DrawState& Draw()
@@ -89,7 +106,6 @@ struct Target
     {
         return smooth ? QPointF(p.x + 0.5, height - p.y - 0.5) : QPointF(p.x, height - 1 - p.y);
     }
-    QTransform Flip() const { return QTransform(1, 0, 0, -1, 0, height); }
 };
 
 void ApplyRaster(QPainter& painter, RasterCode raster)
@@ -98,6 +114,27 @@ void ApplyRaster(QPainter& painter, RasterCode raster)
                                                             : QPainter::CompositionMode_SourceOver);
 }
 
+/// Switches smoothing on or off; QPainter itself does work for every switch, even to the same.
+void SetSmooth(QPainter& painter, bool on)
+{
+    if (painter.testRenderHint(QPainter::Antialiasing) != on)
+        painter.setRenderHint(QPainter::Antialiasing, on);
+}
+
+/// Sets the painter's clip to the context's, unless it has it already.
+void ApplyClip(Target& t, const std::optional<DeviceRect>& clip)
+{
+    // Without a clip of its own a context is clipped to the image: that changes no pixel, and
+    // QPainter fills and strokes about twice as fast under a rectangular clip as under none.
+    const QRectF area = clip ? t.Area(*clip) : QRectF(0, 0, t.surface->Width(), t.height);
+    if (t.surface->painterClip && *t.surface->painterClip == area)
+        return;
+    t.painter->setClipRect(area);
+    t.surface->painterClip = area;
+}
+
+/// Brings the painter to the context's settings for one drawing call. The painter keeps them
+/// between calls, so only what differs from the last call is set.
 Target Begin(DcHandle dc)
 {
     DcEntry* entry = FindDc(dc);
@@ -106,16 +143,19 @@ Target Begin(DcHandle dc)
         return {};
     Target target{surface->painter.get(), surface, &entry->state, surface->Height()};
     QPainter& painter = *target.painter;
-    painter.setTransform(QTransform());
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (!painter.transform().isIdentity())
+        painter.setTransform(QTransform());
+    SetSmooth(painter, false);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (entry->state.clip)
-        painter.setClipRect(target.Area(*entry->state.clip));
-    else
-        painter.setClipping(false);
-    painter.setBackgroundMode(entry->state.background.opaque ? Qt::OpaqueMode : Qt::TransparentMode);
-    painter.setBackground(QBrush(ToQ(entry->state.background.colour)));
-    painter.setBrushOrigin(QPointF(0, target.height));
+    ApplyClip(target, entry->state.clip);
+    const Qt::BGMode mode = entry->state.background.opaque ? Qt::OpaqueMode : Qt::TransparentMode;
+    if (painter.backgroundMode() != mode)
+        painter.setBackgroundMode(mode);
+    const QColor background = ToQ(entry->state.background.colour);
+    if (painter.background().style() != Qt::SolidPattern || painter.background().color() != background)
+        painter.setBackground(QBrush(background));
+    if (painter.brushOrigin() != QPoint(0, target.height))
+        painter.setBrushOrigin(QPointF(0, target.height));
     return target;
 }
 
@@ -149,7 +189,7 @@ bool UsePen(Target& t)
     t.painter->setPen(qpen);
     t.painter->setBrush(Qt::NoBrush);
     ApplyRaster(*t.painter, pen.raster);
-    t.painter->setRenderHint(QPainter::Antialiasing, pen.raster != RasterCode::Invert);
+    SetSmooth(*t.painter, pen.raster != RasterCode::Invert);
     return true;
 }
 
@@ -196,39 +236,114 @@ QImage PatternImage(const BrushPattern& pattern, Rgb colour, const Background& b
 /// The brush of a fill; NoBrush when it fills nothing. Fills are never smoothed.
 QBrush FillBrush(const Target& t)
 {
-    const Brush& brush = t.state->brush;
+    DcState& state = *t.state;
+    const Brush& brush = state.brush;
     switch (brush.style) {
     case BrushStyle::Hollow:
         return QBrush(Qt::NoBrush);
-    case BrushStyle::Hatch:
-        return QBrush(ToQ(brush.colour), QtHatch(brush.hatch));
     case BrushStyle::Pattern:
-        return QBrush(PatternImage(brush.pattern, brush.colour, t.state->background));
+        return QBrush(PatternImage(brush.pattern, brush.colour, state.background));
+    case BrushStyle::Hatch:
     case BrushStyle::Solid:
         break;
     }
-    return QBrush(ToQ(brush.colour));
+    const auto kind = std::pair(brush.style, brush.style == BrushStyle::Hatch ? brush.hatch : HatchStyle{});
+    if (state.qtBrushKind != kind || !(state.qtBrushColour == brush.colour)) {
+        state.qtBrush = brush.style == BrushStyle::Hatch ? QBrush(ToQ(brush.colour), QtHatch(brush.hatch))
+                                                         : QBrush(ToQ(brush.colour));
+        state.qtBrushKind = kind;
+        state.qtBrushColour = brush.colour;
+    }
+    return state.qtBrush;
 }
 
-void FillPath(Target& t, const QPainterPath& path, const QBrush& brush, RasterCode raster)
+/// Fills an area with a brush, first with the background where an opaque background shows
+/// between a hatch's lines; `paint` fills the area with the painter's brush and no pen.
+template <typename Paint> void FillWith(Target& t, const QBrush& brush, RasterCode raster, Paint paint)
 {
     if (brush.style() == Qt::NoBrush)
         return;
-    t.painter->setRenderHint(QPainter::Antialiasing, false);
-    ApplyRaster(*t.painter, raster);
-    t.painter->setPen(Qt::NoPen);
+    QPainter& painter = *t.painter;
+    SetSmooth(painter, false);
+    ApplyRaster(painter, raster);
+    painter.setPen(Qt::NoPen);
     if (t.state->background.opaque && brush.style() != Qt::SolidPattern &&
-        brush.style() != Qt::TexturePattern && raster == RasterCode::Copy)
-        t.painter->fillPath(path, QBrush(ToQ(t.state->background.colour)));
-    t.painter->fillPath(path, brush);
+        brush.style() != Qt::TexturePattern && raster == RasterCode::Copy) {
+        painter.setBrush(QBrush(ToQ(t.state->background.colour)));
+        paint();
+    }
+    painter.setBrush(brush);
+    paint();
 }
 
-void FillShape(Target& t, const QPainterPath& path, ShapePartsMode parts)
+template <typename Paint> void FillShape(Target& t, ShapePartsMode parts, Paint paint)
 {
     if (HasPart(parts, ShapePartsMode::FillBackground))
-        FillPath(t, path, QBrush(ToQ(t.state->background.colour)), RasterCode::Copy);
+        FillWith(t, QBrush(ToQ(t.state->background.colour)), RasterCode::Copy, paint);
     if (HasPart(parts, ShapePartsMode::Fill))
-        FillPath(t, path, FillBrush(t), t.state->brush.raster);
+        FillWith(t, FillBrush(t), t.state->brush.raster, paint);
+}
+
+/// Ring `i` of a region in area coordinates, moved by (dx, dy); closed by its first point when
+/// `close` is set (strokes), so that the last edge is drawn.
+std::span<const QPointF> AreaRing(const Target& t, const Region& region, std::size_t i, double dx, double dy,
+                                  bool close)
+{
+    const std::uint32_t begin = i == 0 ? 0 : region.ends[i - 1];
+    const std::uint32_t end = region.ends[i];
+    std::vector<QPointF>& ring = Draw().ring;
+    ring.clear();
+    const double top = t.height + dy;
+    for (std::uint32_t k = begin; k < end; ++k)
+        ring.emplace_back(region.points[k].x + dx, top - region.points[k].y);
+    if (close)
+        ring.push_back(ring.front());
+    return ring;
+}
+
+/// The rings of a region in area coordinates, moved by (dx, dy), as one even-odd path.
+QPainterPath AreaPath(const Target& t, const Region& region, double dx, double dy)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (std::size_t i = 0; i < region.ends.size(); ++i) {
+        const auto ring = AreaRing(t, region, i, dx, dy, true);
+        path.moveTo(ring.front());
+        for (std::size_t k = 1; k < ring.size(); ++k)
+            path.lineTo(ring[k]);
+    }
+    return path;
+}
+
+/// Fills a region with the painter's brush: one ring as a polygon, several as one path.
+void FillRegion(const Target& t, const Region& region)
+{
+    if (region.ends.size() == 1) {
+        const auto ring = AreaRing(t, region, 0, 0, 0, false);
+        t.painter->drawPolygon(ring.data(), static_cast<int>(ring.size()), Qt::OddEvenFill);
+        return;
+    }
+    t.painter->drawPath(AreaPath(t, region, 0, 0));
+}
+
+/// Whether the pen is at most one image pixel wide. QPainter strokes such a pen pixel by pixel,
+/// and then a polyline comes out as the same path does; wider pens are outlined, where the two
+/// differ.
+bool ThinPen(const Target& t)
+{
+    return std::max(t.state->pen.width, 1) * t.surface->image.devicePixelRatio() <= 1.0;
+}
+
+/// Strokes a region's rings with the painter's pen, moved by (dx, dy). Several rings are one
+/// path, so that a wide pen's strokes join into one outline as they always have.
+void StrokeRegion(const Target& t, const Region& region, double dx, double dy)
+{
+    if (region.ends.size() == 1 && ThinPen(t)) {
+        const auto ring = AreaRing(t, region, 0, dx, dy, true);
+        t.painter->drawPolyline(ring.data(), static_cast<int>(ring.size()));
+        return;
+    }
+    t.painter->drawPath(AreaPath(t, region, dx, dy));
 }
 
 } // namespace
@@ -366,10 +481,12 @@ void DcPolyline(DcHandle dc, std::span<const DevicePoint> points)
     Target t = Begin(dc);
     if (!t || points.size() < 2 || !UsePen(t))
         return;
-    QPolygonF polygon;
+    std::vector<QPointF>& line = Draw().ring;
+    line.clear();
+    const bool smooth = SmoothPen(t);
     for (const DevicePoint& p : points)
-        polygon << t.Pixel(p, SmoothPen(t));
-    t.painter->drawPolyline(polygon);
+        line.push_back(t.Pixel(p, smooth));
+    t.painter->drawPolyline(line.data(), static_cast<int>(line.size()));
 }
 
 void DcDot(DcHandle dc, DevicePoint point, Rgb colour, RasterCode raster)
@@ -386,9 +503,8 @@ void DcRectangle(DcHandle dc, const DeviceRect& rect, ShapePartsMode parts)
     Target t = Begin(dc);
     if (!t || rect.IsEmpty())
         return;
-    QPainterPath path;
-    path.addRect(t.Area(rect));
-    FillShape(t, path, parts);
+    const QRectF area = t.Area(rect);
+    FillShape(t, parts, [&] { t.painter->drawRect(area); });
     if (HasPart(parts, ShapePartsMode::Outline) && UsePen(t)) {
         const DevicePoint corners[] = {{rect.xmin, rect.ymin},
                                        {rect.xmax - 1, rect.ymin},
@@ -401,32 +517,41 @@ void DcRectangle(DcHandle dc, const DeviceRect& rect, ShapePartsMode parts)
     }
 }
 
+namespace {
+
+/// Adds a region made of the rings that have at least three points; none when no ring has.
+template <typename Rings> RegionHandle AddRegion(const Rings& rings)
+{
+    Region region;
+    region.bounds = {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
+                     std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
+    for (std::span<const DevicePoint> ring : rings) {
+        if (ring.size() < 3)
+            continue;
+        region.points.insert(region.points.end(), ring.begin(), ring.end());
+        region.ends.push_back(static_cast<std::uint32_t>(region.points.size()));
+        for (const DevicePoint& p : ring)
+            region.bounds = {std::min(region.bounds.xmin, p.x), std::min(region.bounds.ymin, p.y),
+                             std::max(region.bounds.xmax, p.x), std::max(region.bounds.ymax, p.y)};
+    }
+    if (region.ends.empty())
+        return {};
+    const RegionHandle handle{++Draw().lastRegion};
+    Draw().regions.emplace(handle.value, std::move(region));
+    return handle;
+}
+
+} // namespace
+
 RegionHandle RegionFromPolygon(std::span<const DevicePoint> points)
 {
-    const std::vector<DevicePoint> part(points.begin(), points.end());
-    return RegionFromPolygons(std::span<const std::vector<DevicePoint>>(&part, 1));
+    const std::span<const DevicePoint> rings[] = {points};
+    return AddRegion(rings);
 }
 
 RegionHandle RegionFromPolygons(std::span<const std::vector<DevicePoint>> parts)
 {
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    bool any = false;
-    for (const auto& part : parts) {
-        if (part.size() < 3)
-            continue;
-        QPolygonF polygon;
-        for (const DevicePoint& p : part)
-            polygon << QPointF(p.x, p.y);
-        polygon << polygon.front();
-        path.addPolygon(polygon);
-        any = true;
-    }
-    if (!any)
-        return {};
-    const RegionHandle region{++Draw().lastRegion};
-    Draw().regions.emplace(region.value, std::move(path));
-    return region;
+    return AddRegion(parts);
 }
 
 bool RegionDelete(RegionHandle region)
@@ -437,11 +562,7 @@ bool RegionDelete(RegionHandle region)
 DeviceRect RegionBounds(RegionHandle region)
 {
     auto it = Draw().regions.find(region.value);
-    if (it == Draw().regions.end())
-        return {};
-    const QRectF r = it->second.boundingRect();
-    return {static_cast<int>(std::floor(r.left())), static_cast<int>(std::floor(r.top())),
-            static_cast<int>(std::ceil(r.right())), static_cast<int>(std::ceil(r.bottom()))};
+    return it == Draw().regions.end() ? DeviceRect{} : it->second.bounds;
 }
 
 void DcDrawRegion(DcHandle dc, RegionHandle region, ShapePartsMode parts)
@@ -450,13 +571,12 @@ void DcDrawRegion(DcHandle dc, RegionHandle region, ShapePartsMode parts)
     Target t = Begin(dc);
     if (!t || it == Draw().regions.end())
         return;
-    const QPainterPath path = t.Flip().map(it->second);
-    FillShape(t, path, parts);
+    const Region& r = it->second;
+    FillShape(t, parts, [&] { FillRegion(t, r); });
     if (HasPart(parts, ShapePartsMode::Outline) && UsePen(t)) {
         // The outline runs through the centres of the boundary pixels, as rectangles' outlines do.
-        const QPainterPath inset =
-            QTransform::fromTranslate(SmoothPen(t) ? 0.5 : 0, SmoothPen(t) ? -0.5 : -1).map(path);
-        t.painter->drawPath(inset);
+        const bool smooth = SmoothPen(t);
+        StrokeRegion(t, r, smooth ? 0.5 : 0, smooth ? -0.5 : -1);
     }
 }
 

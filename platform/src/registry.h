@@ -13,10 +13,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 #include <any>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMenu;
@@ -31,6 +33,9 @@ struct Surface
     QSize pendingSize; // a resize asked for while the painter was active (logical pixels)
     double pendingRatio = 1.0;
     Rgb background = kRgbWhite;
+    /// The clip that the drawing contexts last set on the painter, so that a drawing call sets it
+    /// only when it changes; none while the painter is new.
+    std::optional<QRectF> painterClip;
 
     int Width() const;  // logical pixels
     int Height() const; // logical pixels

@@ -5,6 +5,8 @@
 #include "registry.h"
 #include "window_fixture.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <cstdlib>
 #include <cstring>
 
@@ -169,6 +171,131 @@ TEST_F(DrawingTest, FillsAreNotSmoothedAndRegionsUseEvenOdd)
     EXPECT_EQ(PixelAt(child, 75, 45), kRgbWhite); // in the hole
     EXPECT_EQ(RegionBounds(region), (DeviceRect{5, 7, 140, 130}));
     RegionDelete(region);
+}
+
+namespace {
+
+/// A region drawn as QPainter draws an even-odd path: the fill unsmoothed over the rings, the
+/// outline a stroke through the boundary pixels' centres (corners when the pen inverts).
+struct PathReference
+{
+    std::vector<std::vector<DevicePoint>> rings;
+    Pen pen;
+    QBrush brush;
+    QColor background; // behind a hatch; invalid for none
+
+    void Paint(QImage& image, int height) const
+    {
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        for (const auto& ring : rings) {
+            QPolygonF polygon;
+            for (const DevicePoint& p : ring)
+                polygon << QPointF(p.x, height - p.y);
+            polygon << polygon.front();
+            path.addPolygon(polygon);
+        }
+        QPainter painter(&image);
+        painter.setBrushOrigin(QPointF(0, height));
+        painter.setPen(Qt::NoPen);
+        if (background.isValid())
+            painter.fillPath(path, background);
+        painter.fillPath(path, brush);
+        const bool invert = pen.raster == RasterCode::Invert;
+        painter.setRenderHint(QPainter::Antialiasing, !invert);
+        if (invert)
+            painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+        painter.setPen(QPen(QColor(pen.colour.red, pen.colour.green, pen.colour.blue), std::max(pen.width, 1),
+                            Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(QTransform::fromTranslate(invert ? 0 : 0.5, invert ? -1 : -0.5).map(path));
+    }
+};
+
+/// Rings like a map's: neighbours that share edges, a part with a hole, a star that crosses
+/// itself, slivers, and edges at every slope.
+std::vector<std::vector<std::vector<DevicePoint>>> MapLikeRegions()
+{
+    std::vector<std::vector<std::vector<DevicePoint>>> regions;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 5; ++col) {
+            const int x = 10 + col * 37, y = 10 + row * 41;
+            regions.push_back({{{x, y}, {x + 37, y + (col % 3)}, {x + 39, y + 41}, {x + 2, y + 43 - row}}});
+        }
+    regions.push_back({{{200, 20}, {290, 30}, {280, 120}, {210, 110}}, {{230, 50}, {260, 55}, {250, 90}}});
+    regions.push_back({{{240, 130}, {255, 190}, {205, 150}, {275, 150}, {225, 190}}});
+    regions.push_back({{{20, 150}, {180, 151}, {20, 152}}, {{30, 160}, {31, 195}, {32, 160}}});
+    return regions;
+}
+
+} // namespace
+
+TEST_F(DrawingTest, RegionsPaintAsEvenOddPathsWithTheirOutlinesThroughPixelCentres)
+{
+    const Rgb grey{120, 120, 120};
+    const Background opaque{true, Rgb{250, 240, 10}};
+    struct Case
+    {
+        const char* name;
+        Brush brush;
+        Background background;
+        Pen pen;
+    };
+    Brush hatch;
+    hatch.style = BrushStyle::Hatch;
+    hatch.colour = kBlue;
+    hatch.hatch = HatchStyle::DiagonalCross;
+    const Case cases[] = {
+        {"solid fills, grey outlines", SolidBrush(kRed), {}, Pen{PenStyle::Solid, grey, 1}},
+        {"hatch on an opaque background, wide outlines", hatch, opaque, Pen{PenStyle::Solid, kRgbBlack, 2}},
+        {"inverted outlines", SolidBrush(kBlue), {}, Pen{PenStyle::Solid, kRgbBlack, 1, RasterCode::Invert}},
+    };
+    const auto regions = MapLikeRegions();
+    for (const Case& c : cases) {
+        {
+            DcGuard dc(child);
+            Fill(dc.Get(), {0, 0, 300, 200}, kRgbWhite);
+        }
+        QImage expected = WindowImage(child)->copy();
+        {
+            DcGuard dc(child);
+            DcSetBackground(dc.Get(), c.background);
+            DcSetPen(dc.Get(), c.pen);
+            for (std::size_t i = 0; i < regions.size(); ++i) {
+                Brush brush = c.brush;
+                brush.colour.green = static_cast<std::uint8_t>(40 * (i % 5));
+                DcSetBrush(dc.Get(), brush);
+                const RegionHandle region = RegionFromPolygons(regions[i]);
+                DcDrawRegion(dc.Get(), region, ShapePartsMode::Fill | ShapePartsMode::Outline);
+                RegionDelete(region);
+
+                const QColor colour(brush.colour.red, brush.colour.green, brush.colour.blue);
+                const QBrush qbrush =
+                    brush.style == BrushStyle::Hatch ? QBrush(colour, Qt::DiagCrossPattern) : QBrush(colour);
+                const QColor behind = c.background.opaque && brush.style == BrushStyle::Hatch
+                                          ? QColor(opaque.colour.red, opaque.colour.green, opaque.colour.blue)
+                                          : QColor();
+                PathReference{regions[i], c.pen, qbrush, behind}.Paint(expected,
+                                                                       WindowClientRect(child).Height());
+            }
+            // A rectangle fills as the rectangle's path does.
+            DcRectangle(dc.Get(), {150, 5, 198, 37}, ShapePartsMode::Fill);
+            QPainterPath rect;
+            rect.addRect(QRectF(150, WindowClientRect(child).Height() - 37, 48, 32));
+            QPainter painter(&expected);
+            const Brush& last = c.brush;
+            const QColor colour(last.colour.red, static_cast<int>(40 * ((regions.size() - 1) % 5)),
+                                last.colour.blue);
+            if (last.style == BrushStyle::Hatch) {
+                painter.setBrushOrigin(QPointF(0, WindowClientRect(child).Height()));
+                painter.fillPath(rect, QColor(opaque.colour.red, opaque.colour.green, opaque.colour.blue));
+                painter.fillPath(rect, QBrush(colour, Qt::DiagCrossPattern));
+            } else {
+                painter.fillPath(rect, colour);
+            }
+        }
+        EXPECT_TRUE(Bytes(*WindowImage(child)) == Bytes(expected)) << c.name;
+    }
 }
 
 TEST_F(DrawingTest, BitmapsCopyAndScroll)

@@ -142,24 +142,10 @@ int PaintRings(const std::vector<std::vector<MapPoint>>& rings)
     return GrafPaintVdcRegion(rings, CurrentBrush(), FillBackground(), FillParts()) ? 1 : -1;
 }
 
-/// Converts a shape wholly inside the clip rectangle straight to VDC rings and fills them.
+/// Fills a shape wholly inside the clip rectangle, converting it straight to device rings.
 int FastPolyFill(const ShapeList& shape)
 {
-    std::vector<std::vector<MapPoint>> rings;
-    for (const ShapePart& part : ShapeParts(shape)) {
-        std::vector<MapPoint> ring;
-        ring.reserve(part.points.size());
-        for (MapPoint p : part.points) {
-            const MapPoint v = GrafToVdc(p);
-            if (ring.empty() || !(ring.back() == v))
-                ring.push_back(v);
-        }
-        if (ring.size() > 1 && ring.front() == ring.back())
-            ring.pop_back();
-        if (ring.size() >= 3)
-            rings.push_back(std::move(ring));
-    }
-    return rings.empty() ? 0 : PaintRings(rings);
+    return GrafPaintShapeRegion(shape, CurrentBrush(), FillBackground(), FillParts());
 }
 
 } // namespace

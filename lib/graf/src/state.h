@@ -128,6 +128,15 @@ struct PlacedSymbolCacheEntry
     PlacedSymbol placed;
 };
 
+/// Rings on their way to the device, kept from one painted feature to the next so that painting
+/// allocates nothing once the buffers have grown: the first `count` device rings are in use.
+struct RingScratch
+{
+    std::vector<MapPoint> vdc;
+    std::vector<std::vector<DevicePoint>> device;
+    std::size_t count = 0;
+};
+
 struct GrafState
 {
     TransformState transform;
@@ -140,6 +149,7 @@ struct GrafState
     LineState line;
     FillState fill;
     std::vector<PlacedSymbolCacheEntry> symbolCache; // the most recent last
+    RingScratch rings;
 };
 
 /// The state, made at first use.

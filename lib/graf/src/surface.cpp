@@ -35,19 +35,39 @@ const ElementTransform* ModeTransform()
     }
 }
 
-std::vector<DevicePoint> DeviceRing(std::span<const MapPoint> ring)
+std::int32_t ForwardX(const ElementTransform& e, std::int32_t x)
 {
-    std::vector<DevicePoint> out;
-    out.reserve(ring.size());
-    for (MapPoint p : ring) {
-        const DevicePoint d = GrafVdcPointToDevice(p);
+    return Clamp32(SGrafForwardWideX(e, x));
+}
+
+std::int32_t ForwardY(const ElementTransform& e, std::int32_t y)
+{
+    return Clamp32(SGrafForwardWideY(e, y));
+}
+
+/// Appends a VDC ring's device form, without repeated points or a closing point, as a device ring
+/// of the scratch; a ring of fewer than three points is taken back.
+void AddDeviceRing(RingScratch& scratch, std::span<const MapPoint> vdc, const ElementTransform& device)
+{
+    if (scratch.device.size() == scratch.count)
+        scratch.device.emplace_back();
+    std::vector<DevicePoint>& out = scratch.device[scratch.count];
+    out.clear();
+    for (MapPoint p : vdc) {
+        const DevicePoint d{ForwardX(device, p.x), ForwardY(device, p.y)};
         if (out.empty() || !(out.back() == d))
             out.push_back(d);
     }
     if (out.size() > 1 && out.front() == out.back())
         out.pop_back();
-    return out;
+    if (out.size() >= 3)
+        ++scratch.count;
 }
+
+/// Paints the scratch's device rings as one region; true also when there are none, false when no
+/// region was made.
+bool PaintDeviceRings(const RingScratch& scratch, const Brush& brush, const Background& background,
+                      ShapePartsMode parts);
 
 } // namespace
 
@@ -146,26 +166,65 @@ void WithBrush(DcHandle dc, const Brush& brush, const Background& background, Pa
 bool GrafPaintVdcRegion(const std::vector<std::vector<MapPoint>>& rings, const Brush& brush,
                         const Background& background, ShapePartsMode parts)
 {
-    const DcHandle dc = SGrafGetDC();
-    if (!dc)
+    if (!SGrafGetDC())
         return false;
-    std::vector<std::vector<DevicePoint>> device;
-    for (const std::vector<MapPoint>& ring : rings) {
-        std::vector<DevicePoint> d = DeviceRing(ring);
-        if (d.size() >= 3)
-            device.push_back(std::move(d));
+    RingScratch& scratch = Graf().rings;
+    scratch.count = 0;
+    const ElementTransform& device = SGrafElement(kElemDevice);
+    for (const std::vector<MapPoint>& ring : rings)
+        AddDeviceRing(scratch, ring, device);
+    return PaintDeviceRings(scratch, brush, background, parts);
+}
+
+int GrafPaintShapeRegion(const ShapeList& shape, const Brush& brush, const Background& background,
+                         ShapePartsMode parts)
+{
+    if (!SGrafGetDC())
+        return 0;
+    RingScratch& scratch = Graf().rings;
+    scratch.count = 0;
+    const ElementTransform* mode = ModeTransform();
+    const ElementTransform& device = SGrafElement(kElemDevice);
+    bool any = false;
+    for (const ShapePart& part : ShapeParts(shape)) {
+        std::vector<MapPoint>& vdc = scratch.vdc;
+        vdc.clear();
+        for (MapPoint p : part.points) {
+            const MapPoint v = mode == nullptr ? p : MapPoint{ForwardX(*mode, p.x), ForwardY(*mode, p.y)};
+            if (vdc.empty() || !(vdc.back() == v))
+                vdc.push_back(v);
+        }
+        if (vdc.size() > 1 && vdc.front() == vdc.back())
+            vdc.pop_back();
+        if (vdc.size() < 3)
+            continue;
+        any = true;
+        AddDeviceRing(scratch, vdc, device);
     }
+    if (!any)
+        return 0;
+    return PaintDeviceRings(scratch, brush, background, parts) ? 1 : -1;
+}
+
+namespace {
+
+bool PaintDeviceRings(const RingScratch& scratch, const Brush& brush, const Background& background,
+                      ShapePartsMode parts)
+{
     // Rings that collapse on the device (a sliver left by the clipper) paint nothing: no failure.
-    if (device.empty())
+    if (scratch.count == 0)
         return true;
+    const DcHandle dc = SGrafGetDC();
     const RegionHandle region =
-        device.size() == 1 ? RegionFromPolygon(device.front()) : RegionFromPolygons(device);
+        RegionFromPolygons(std::span<const std::vector<DevicePoint>>(scratch.device.data(), scratch.count));
     if (!region)
         return false;
     WithBrush(dc, brush, background, [&] { DcDrawRegion(dc, region, parts); });
     RegionDelete(region);
     return true;
 }
+
+} // namespace
 
 bool GrafPaintVdcRect(const MapRect& rect, const Brush& brush, const Background& background,
                       ShapePartsMode parts)

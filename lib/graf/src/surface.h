@@ -53,6 +53,14 @@ double GrafVdcWidthToDevice(double vdc);
 bool GrafPaintVdcRegion(const std::vector<std::vector<MapPoint>>& rings, const Brush& brush,
                         const Background& background, ShapePartsMode parts);
 
+/// GrafPaintVdcRegion for the rings of a shape in the current coordinate mode: each ring is
+/// converted to VDC and on to the device in one go, with repeated points and the closing point
+/// dropped at each stage and rings of fewer than three points left out. 1 when painted (or
+/// collapsed on the device), 0 when no DC is connected or no ring has three VDC points, -1 when
+/// no region was made.
+int GrafPaintShapeRegion(const ShapeList& shape, const Brush& brush, const Background& background,
+                         ShapePartsMode parts);
+
 /// Paints an inclusive VDC rectangle in the same way.
 bool GrafPaintVdcRect(const MapRect& rect, const Brush& brush, const Background& background,
                       ShapePartsMode parts);

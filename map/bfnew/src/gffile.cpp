@@ -21,7 +21,7 @@ File::~File()
 File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_))
 {
     other.fd_ = -1;
-    other.DropReadAhead();
+    other.DropBlocks();
 }
 
 File& File::operator=(File&& other) noexcept
@@ -31,15 +31,21 @@ File& File::operator=(File&& other) noexcept
         fd_ = other.fd_;
         path_ = std::move(other.path_);
         other.fd_ = -1;
-        other.DropReadAhead();
+        other.DropBlocks();
+        DropBlocks();
     }
     return *this;
 }
 
 namespace {
 
-/// The read-ahead block of a walk through a file.
-constexpr std::size_t kReadAheadBytes = 64 * 1024;
+/// The cache's block size and its number of slots (at most 1 MB a file, taken as blocks are read).
+constexpr std::uint64_t kBlockBytes = 4096;
+constexpr std::size_t kBlockSlots = 256;
+/// A read that follows the last one fills this many blocks in one call.
+constexpr std::uint64_t kReadAheadBlocks = 16;
+/// Reads longer than this go straight to the file.
+constexpr std::size_t kLargestCachedRead = 4 * kBlockBytes;
 
 bool Lock(int fd, Access access)
 {
@@ -96,43 +102,82 @@ void File::Close()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
-    DropReadAhead();
+    DropBlocks();
 }
 
-void File::DropReadAhead() const
+void File::DropBlocks() const
 {
-    ahead_.clear();
-    aheadStart_ = lastEnd_ = 0;
+    blocks_.clear();
+    lastEnd_ = 0;
 }
 
 bool File::Read(std::uint64_t offset, std::span<std::uint8_t> out) const
 {
-    if (ReadAhead(offset, out))
+    if (out.size() <= kLargestCachedRead && ReadCached(offset, out))
         return true;
-    const bool sequential = offset == lastEnd_ && offset != 0;
     lastEnd_ = offset + out.size();
-    if (sequential && out.size() < kReadAheadBytes) {
-        // A walk: read a block ahead, as far as the file goes.
-        ahead_.resize(kReadAheadBytes);
-        ssize_t n = -1;
-        do
-            n = ::pread(fd_, ahead_.data(), ahead_.size(), static_cast<off_t>(offset));
-        while (n < 0 && errno == EINTR);
-        ahead_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-        aheadStart_ = offset;
-        if (ReadAhead(offset, out))
-            return true;
-    }
     return ReadDirect(offset, out);
 }
 
-bool File::ReadAhead(std::uint64_t offset, std::span<std::uint8_t> out) const
+bool File::ReadCached(std::uint64_t offset, std::span<std::uint8_t> out) const
 {
-    if (ahead_.empty() || offset < aheadStart_ || offset + out.size() > aheadStart_ + ahead_.size())
-        return false;
-    std::copy_n(ahead_.begin() + static_cast<std::ptrdiff_t>(offset - aheadStart_), out.size(), out.begin());
+    if (blocks_.empty())
+        blocks_.resize(kBlockSlots);
+    const bool sequential = offset == lastEnd_ && offset != 0;
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const std::uint64_t at = offset + done;
+        const std::uint64_t number = at / kBlockBytes;
+        const std::size_t within = at % kBlockBytes;
+        const Block& block = blocks_[number % kBlockSlots];
+        const auto holds = [&] { return block.number == number && block.bytes.size() > within; };
+        if (!holds() && (!FillBlocks(number, sequential ? kReadAheadBlocks : 1) || !holds()))
+            return false;
+        const std::size_t n = std::min(out.size() - done, block.bytes.size() - within);
+        std::copy_n(block.bytes.begin() + static_cast<std::ptrdiff_t>(within), n, out.begin() + done);
+        done += n;
+    }
     lastEnd_ = offset + out.size();
     return true;
+}
+
+bool File::FillBlocks(std::uint64_t first, std::uint64_t count) const
+{
+    scratch_.resize(count * kBlockBytes);
+    ssize_t n = -1;
+    do
+        n = ::pread(fd_, scratch_.data(), scratch_.size(), static_cast<off_t>(first * kBlockBytes));
+    while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return false;
+    const auto read = static_cast<std::uint64_t>(n);
+    for (std::uint64_t i = 0; i * kBlockBytes < read; ++i) {
+        Block& block = blocks_[(first + i) % kBlockSlots];
+        const auto from = scratch_.begin() + static_cast<std::ptrdiff_t>(i * kBlockBytes);
+        block.number = first + i;
+        block.bytes.assign(from,
+                           from + static_cast<std::ptrdiff_t>(std::min(kBlockBytes, read - i * kBlockBytes)));
+    }
+    return true;
+}
+
+void File::UpdateBlocks(std::uint64_t offset, std::span<const std::uint8_t> data) const
+{
+    if (blocks_.empty() || data.empty())
+        return;
+    const std::uint64_t end = offset + data.size();
+    for (std::uint64_t number = offset / kBlockBytes; number * kBlockBytes < end; ++number) {
+        Block& block = blocks_[number % kBlockSlots];
+        if (block.bytes.empty() || block.number != number)
+            continue;
+        // Only the bytes the block already holds change; a read past them fills it again.
+        const std::uint64_t start = number * kBlockBytes;
+        const std::uint64_t from = std::max(offset, start);
+        const std::uint64_t to = std::min(end, start + block.bytes.size());
+        if (from < to)
+            std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(from - offset), to - from,
+                        block.bytes.begin() + static_cast<std::ptrdiff_t>(from - start));
+    }
 }
 
 bool File::ReadDirect(std::uint64_t offset, std::span<std::uint8_t> out) const
@@ -156,13 +201,6 @@ bool File::ReadDirect(std::uint64_t offset, std::span<std::uint8_t> out) const
 
 bool File::Write(std::uint64_t offset, std::span<const std::uint8_t> data) const
 {
-    // The read-ahead block keeps what the file now holds.
-    if (!ahead_.empty() && offset < aheadStart_ + ahead_.size() && offset + data.size() > aheadStart_) {
-        const std::uint64_t from = std::max(offset, aheadStart_);
-        const std::uint64_t to = std::min(offset + data.size(), aheadStart_ + ahead_.size());
-        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(from - offset), to - from,
-                    ahead_.begin() + static_cast<std::ptrdiff_t>(from - aheadStart_));
-    }
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t n =
@@ -173,10 +211,12 @@ bool File::Write(std::uint64_t offset, std::span<const std::uint8_t> data) const
             if (n == 0 || errno == EFBIG)
                 errno = ENOSPC;
             RecordSystemError(path_);
+            DropBlocks(); // the file may hold part of the bytes
             return false;
         }
         done += static_cast<std::size_t>(n);
     }
+    UpdateBlocks(offset, data);
     return true;
 }
 
@@ -194,7 +234,7 @@ std::int64_t File::Length() const
 
 bool File::Truncate(std::uint64_t length) const
 {
-    DropReadAhead();
+    DropBlocks();
     if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
         RecordSystemError(path_);
         return false;

@@ -2,9 +2,11 @@
 // bytes or fails with the system error recorded against the path (a short write counts as a full
 // disk). Sharing modes are advisory locks taken at open, before anything is truncated.
 //
-// Reads that follow one another through a file (a walk over its records) are served from a
-// read-ahead block; a write through the file updates the block, a truncation drops it, so a read
-// never sees older bytes than the file holds.
+// Small reads are served from a cache of the file's blocks, so that a walk reads each block of
+// the file once however the features lie in it; a read that follows the last one fills several
+// blocks at once. Writes go through to the file and into the blocks they touch, a truncation
+// drops the cache, so a read never sees older bytes than the file holds. The locks keep other
+// processes from writing while the file is open.
 #pragma once
 
 #include <cstdint>
@@ -52,14 +54,27 @@ public:
 private:
     /// Reads straight from the file.
     bool ReadDirect(std::uint64_t offset, std::span<std::uint8_t> out) const;
-    /// Serves a read from the read-ahead block, filling it for a read that follows the last one.
-    bool ReadAhead(std::uint64_t offset, std::span<std::uint8_t> out) const;
-    void DropReadAhead() const;
+    /// Serves a read from the cached blocks, filling those it misses; false when the file ends
+    /// first or a block cannot be read (the caller then reads directly and reports).
+    bool ReadCached(std::uint64_t offset, std::span<std::uint8_t> out) const;
+    /// Reads `count` blocks from block number `first` on into their cache slots.
+    bool FillBlocks(std::uint64_t first, std::uint64_t count) const;
+    /// Copies written bytes into the cached blocks they touch.
+    void UpdateBlocks(std::uint64_t offset, std::span<const std::uint8_t> data) const;
+    void DropBlocks() const;
+
+    /// A cached block: its number in the file and the bytes the file held there (fewer than a
+    /// whole block only at the end of the file).
+    struct Block
+    {
+        std::uint64_t number = 0;
+        std::vector<std::uint8_t> bytes;
+    };
 
     int fd_ = -1;
     std::string path_;
-    mutable std::vector<std::uint8_t> ahead_; // the bytes from aheadStart_
-    mutable std::uint64_t aheadStart_ = 0;
+    mutable std::vector<Block> blocks_; // direct-mapped: block n lives in slot n % size
+    mutable std::vector<std::uint8_t> scratch_;
     mutable std::uint64_t lastEnd_ = 0; // where the last read ended
 };
 

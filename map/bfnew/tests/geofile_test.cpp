@@ -458,19 +458,27 @@ TEST_F(GeoFile, ValuesConvertAsTheTableLayerConvertsThem)
 
 TEST_F(GeoFile, AWalkOverAnUnreadableRecordFailsInsteadOfEnding)
 {
+    // Enough records that the cut lies beyond the blocks that the walk has read so far.
+    constexpr int kFeatures = 3000;
+    constexpr int kKept = 2000;
     GeoFileHandle h = Create("cut.zgx");
     const LayerId layer = BfAddSubLayer(*engine_, h, "Roads", LayerType::Line);
-    for (int i = 0; i < 20; ++i)
-        AddFeature(h, layer, Polyline(10, i));
+    for (int i = 0; i < kFeatures; ++i)
+        AddFeature(h, layer, Polyline(2, i));
     ASSERT_EQ(BfCloseFileSet(*engine_, h), 0);
     h = Open("cut.zgx", GeoOpenMode::ReadOnly);
     ASSERT_EQ(h.value, 1 << 8) << ErrCodeFull().value;
     FeatureSearch search;
     ASSERT_EQ(BfFindFirst(*engine_, h, nullptr, kGeoKeyPosition, layer, true, search), 0);
-    // The record file loses its records behind the engine's back.
-    fs::resize_file(Path("cut.zgr"), 256);
+    // The record file loses its later records behind the engine's back.
+    fs::resize_file(Path("cut.zgr"), kKept * kGeoRecordSize);
     ErrReset();
     ErrSetSilent(ErrSilence::Silent);
-    EXPECT_EQ(BfFindNext(*engine_, search), -2);
+    std::int32_t found = 0;
+    int walked = 1;
+    while ((found = BfFindNext(*engine_, search)) >= 0)
+        ++walked;
+    EXPECT_EQ(found, -2);
+    EXPECT_LT(walked, kFeatures);
     EXPECT_NE(ErrCode(), 0) << "the read failure stays pending";
 }

@@ -1,7 +1,8 @@
 // The map database as the expression language's host (see exprhost.h).
 //
-// A name beginning with '_' is a built-in column of the record's geographic part, any other name a
-// column of its table part (the layer's own table, or the table linked to a geographic layer).
+// Names are looked up as the map database's field lists find them (DbFindField): a name beginning
+// with '_' is a built-in column of the record's geographic part, any other a column of its table
+// part (the layer's own table, or the table linked to a geographic layer).
 // Values are read in the field's own form through DbGetValue, which finds a linked row by the
 // feature's key, and converted into the kind the language asks for by the engines' converters.
 // The status of the read (present, blank, partly blank) travels with the value.
@@ -13,8 +14,6 @@
 #include "db/fields.h"
 #include "db/values.h"
 #include "dbf/field.h"
-#include "dbf/navigate.h"
-#include "dbf/table.h"
 #include "lyrnew/current.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/handle.h"
@@ -26,7 +25,6 @@
 
 namespace {
 
-constexpr char kBuiltInPrefix = '_';
 constexpr std::size_t kTextMax = 255;
 
 /// The built-in columns of a street name: the name and its first, second and third parts.
@@ -125,7 +123,11 @@ public:
         if (layer < 0 || layer > INT16_MAX || name.empty() || db_.busy != 0)
             return std::nullopt;
         const LayerId id{static_cast<std::int16_t>(layer)};
-        return name.front() == kBuiltInPrefix ? FindBuiltIn(id, name) : FindColumn(id, name);
+        const FieldId field = DbFindField(db_, id, name);
+        const auto desc = field.Valid() ? RecFieldDescriptor(db_, id, field) : std::nullopt;
+        if (!desc)
+            return std::nullopt;
+        return AdlFieldInfo{field.value, desc->width, desc->valueClass, desc->flags};
     }
 
     bool ReadField(FeatureHandle record, const AdlFieldInfo& field, ValueKind kind,
@@ -191,34 +193,6 @@ public:
     }
 
 private:
-    /// A built-in column of the layer's geographic part.
-    std::optional<AdlFieldInfo> FindBuiltIn(LayerId layer, std::string_view name)
-    {
-        const LayerId geo = LyrGeoPart(db_, layer);
-        const FieldId field = geo.Valid() ? DbFindField(db_, geo, name) : FieldId{};
-        if (!field.Valid())
-            return std::nullopt;
-        const auto desc = RecFieldDescriptor(db_, geo, field);
-        if (!desc)
-            return std::nullopt;
-        return AdlFieldInfo{field.value, desc->width, desc->valueClass, desc->flags};
-    }
-
-    /// A column of the layer's table part.
-    std::optional<AdlFieldInfo> FindColumn(LayerId layer, std::string_view name)
-    {
-        const LayerId table = LyrTablePart(db_, layer);
-        const LayerRecord* part = table.Valid() ? LyrPeek(db_, table) : nullptr;
-        if (!part || !part->file || part->file->kind != FileKind::Table || part->file->engine <= 0)
-            return std::nullopt;
-        const FieldId field =
-            DbfFieldByName(TableHandle{static_cast<std::uint16_t>(part->file->engine)}, name);
-        const ExtFieldDesc* desc = field.value > 0 ? DbfFieldInfo(field) : nullptr;
-        if (!desc)
-            return std::nullopt;
-        return AdlFieldInfo{field.value, desc->width, desc->kind, desc->flags};
-    }
-
     MapDatabase& db_;
     std::string text_; // the text of the last read
 };

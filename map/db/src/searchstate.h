@@ -1,10 +1,7 @@
-// What one search or positioning step through an index found, and where it leaves the current
-// layer's parts. Shared by the key-search walks and by positioning through an index.
+// What one search or positioning step through an index found. Shared by the key-search walks and
+// by positioning through an index.
 #pragma once
 
-#include "db/database.h"
-#include "lyrnew/current.h"
-#include "lyrnew/layer.h"
 #include "qel/error.h"
 
 #include <cstdint>
@@ -28,17 +25,4 @@ inline Found DbFoundOfEngine(std::int32_t r, bool errorBefore)
     if (errorBefore)
         return r == -1 ? Found::End : Found::Failed;
     return ErrCodeFull().IsError() ? Found::Failed : Found::End;
-}
-
-/// Records the record (-1 for none) as the current record of the current layer's geographic or
-/// table part; a change clears the part's in-step byte, since its partner is no longer known.
-inline void RecSetPartCurrent(MapDatabase& db, bool geographic, std::int32_t record)
-{
-    LayerRecord* part = geographic ? LyrCurrentGeo(db) : LyrCurrentTable(db);
-    if (!part)
-        return;
-    const RecordNumber number{record < 0 ? -1 : record};
-    if (part->currentRecord != number)
-        part->recordLoaded = 0;
-    part->currentRecord = number;
 }

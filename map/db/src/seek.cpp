@@ -4,6 +4,7 @@
 #include "bfnew/gfengine.h"
 #include "db/access.h"
 #include "db/database.h"
+#include "db/partner.h"
 #include "db/walk.h"
 #include "dbf/navigate.h"
 #include "dbf/table.h"
@@ -41,7 +42,7 @@ bool OrderSound(const FileSlot& file, int slot)
 
 /// The geographic engine's stepping by the key type of the slot.
 Found SeekGeo(MapDatabase& db, LayerId layer, const FileSlot& file, int slot, std::int32_t count, int mode,
-              FeatureHandle from, std::int32_t& record)
+              std::int32_t& record)
 {
     if (slot == kIdxSlotOrder)
         slot = file.currentIndex < 0 ? kIdxSlotOrder : file.currentIndex;
@@ -51,9 +52,6 @@ Found SeekGeo(MapDatabase& db, LayerId layer, const FileSlot& file, int slot, st
         return Found::Failed;
     if (!OrderSound(file, slot))
         return Found::Failed;
-    // Stepping from a record starts on it.
-    if (mode == kSeekFrom && RecGotoHandle(db, from) != 0)
-        return Found::Failed;
     const bool errorBefore = ErrCodeFull().IsError();
     const std::int32_t r = BfFindByKey(*db.geo, GeoFileHandle{file.engine}, type, layer, count, mode);
     record = r >= 0 ? (r & ~kGeoSecondNameBit) : r;
@@ -61,8 +59,7 @@ Found SeekGeo(MapDatabase& db, LayerId layer, const FileSlot& file, int slot, st
 }
 
 /// The table's stepping in the slot's order, which stays selected only for the step.
-Found SeekTable(const FileSlot& file, int slot, std::int32_t count, int mode, FeatureHandle from,
-                MapDatabase& db, std::int32_t& record)
+Found SeekTable(const FileSlot& file, int slot, std::int32_t count, int mode, std::int32_t& record)
 {
     const TableHandle table{static_cast<std::uint16_t>(file.engine)};
     OrderHandle order = DbfOrderHandle(table, kDbfRecordOrder);
@@ -75,16 +72,10 @@ Found SeekTable(const FileSlot& file, int slot, std::int32_t count, int mode, Fe
         order = OrderHandle{static_cast<std::uint16_t>(ix.handle)};
     }
     const OrderHandle before = DbfSelectOrder(table, order);
-    bool out = false;
-    const bool reached =
-        mode != kSeekFrom || (DbfGoto(table, LyrHandleRecord(db, from).value, out) != kDbfMoveFailed && !out);
     const bool errorBefore = ErrCodeFull().IsError();
     // A skip past an end answers kDbfMoveFailed as a failure does, but leaves no error.
-    const std::int32_t r =
-        reached ? DbfPosition(table, count, static_cast<std::int16_t>(mode)) : kDbfMoveFailed;
+    const std::int32_t r = DbfPosition(table, count, static_cast<std::int16_t>(mode));
     DbfSelectOrder(table, OrderHandle{static_cast<std::uint16_t>(table.value | before.Order())});
-    if (!reached)
-        return Found::Failed;
     if (r >= 0) {
         record = r;
         return Found::Record;
@@ -105,18 +96,20 @@ FeatureHandle RecSeek(MapDatabase& db, LayerId layer, IndexId index, std::int32_
     const int slot = index.Slot();
     if (!file || slot >= kDbIndexSlots || (index.FileId() != 0 && index.FileId() != file->number))
         return kNoFeature;
-    if (mode == kSeekFrom && LyrHandleLayer(db, from) != layer)
+    // Stepping from a record starts on it.
+    if (mode == kSeekFrom && (LyrHandleLayer(db, from) != layer || RecGotoHandle(db, from) != 0))
         return kNoFeature;
     std::int32_t record = -1;
     Found found = Found::Failed;
     if (file->kind == FileKind::Geographic)
-        found = SeekGeo(db, layer, *file, slot, count, mode, from, record);
+        found = SeekGeo(db, layer, *file, slot, count, mode, record);
     else if (file->kind == FileKind::Table)
-        found = SeekTable(*file, slot, count, mode, from, db, record);
+        found = SeekTable(*file, slot, count, mode, record);
     if (found == Found::Failed)
         return kNoFeature;
     if (found == Found::End)
         return FeatureHandle{kWalkEnd};
-    RecSetPartCurrent(db, file->kind == FileKind::Geographic, record);
-    return LyrPackHandle(db, layer, RecordNumber{record});
+    // The record reached becomes the current record of the layer's part.
+    const FeatureHandle h = LyrPackHandle(db, layer, RecordNumber{record});
+    return h.Valid() && RecGotoHandle(db, h) == 0 ? h : kNoFeature;
 }

@@ -8,6 +8,7 @@
 
 #include "bfnew/gfengine.h"
 #include "db/database.h"
+#include "db/partner.h"
 #include "db/walk.h"
 #include "dbf/findkey.h"
 #include "dbf/navigate.h"
@@ -186,8 +187,7 @@ Found SearchTableKey(RecordIterator& it, TableHandle table, const SearchPlan& pl
     return Found::Record;
 }
 
-Found SearchPointArea(MapDatabase& db, RecordIterator& it, TableHandle table, const SearchPlan& plan,
-                      std::int32_t& record)
+Found SearchPointArea(MapDatabase& db, RecordIterator& it, const SearchPlan& plan, std::int32_t& record)
 {
     KeyWalkState& k = it.key;
     const std::int32_t r =
@@ -196,8 +196,7 @@ Found SearchPointArea(MapDatabase& db, RecordIterator& it, TableHandle table, co
     k.rect = FoundRect::PointTable;
     if (r == kGixSearchEnd)
         return Found::End;
-    bool out = false;
-    if (r < 0 || DbfGoto(table, r, out) == kDbfMoveFailed || out)
+    if (r < 0)
         return Found::Failed;
     record = r;
     return Found::Record;
@@ -235,16 +234,14 @@ Found Search(MapDatabase& db, RecordIterator& it, std::int32_t& record)
         found = SearchTableKey(it, table, plan, record);
         break;
     case SearchKind::PointArea:
-        found = SearchPointArea(db, it, table, plan, record);
+        found = SearchPointArea(db, it, plan, record);
         break;
     case SearchKind::Bad:
         break;
     }
     it.key.started = true;
-    if (found == Found::Record) {
+    if (found == Found::Record)
         it.key.row = record;
-        RecSetPartCurrent(db, file->kind == FileKind::Geographic, record);
-    }
     return found;
 }
 
@@ -301,8 +298,9 @@ FeatureHandle DbKeyWalkNext(MapDatabase& db, RecordIterator& it)
             it.layer = kNoLayer;
             continue;
         }
+        // The record found becomes the current record of the layer's part.
         const FeatureHandle h = LyrPackHandle(db, it.layer, RecordNumber{record});
-        if (!h.Valid())
+        if (!h.Valid() || RecGotoHandle(db, h) != 0)
             return kNoFeature;
         it.current = RecordNumber{record};
         if (DbRecordSetTest(db, it.set, h) == 1)

@@ -137,13 +137,15 @@ protected:
         }
     }
 
-    int CountWhere(const char* expression)
+    /// The records of the layer (the counties by default) for which the expression holds.
+    int CountWhere(const char* expression, LayerId layer = {})
     {
         DbRecordSetFree(*db_, set_);
         set_ = DbRecordSetCreate(*db_);
         EXPECT_EQ(DbRecordSetExpr(*db_, set_, expression, 0), 0);
+        const LayerId walked = layer.Valid() ? layer : geo_;
         DlgListHandle list =
-            LyrListFromBytes(*db_, std::vector<std::uint8_t>{static_cast<std::uint8_t>(geo_.value)});
+            LyrListFromBytes(*db_, std::vector<std::uint8_t>{static_cast<std::uint8_t>(walked.value)});
         int count = 0;
         EXPECT_EQ(DbForEachRecord(*db_, nullptr, IndexId{0}, 0, list, set_,
                                   [&](MapDatabase&, FeatureHandle) {
@@ -173,6 +175,18 @@ TEST_F(ExprHost, ALinkedTableColumnFiltersTheCounties)
     for (FeatureHandle h : features_)
         blank += Eval(h, "UNEMP") == "N" + std::to_string(1.0e36) ? 1 : 0;
     EXPECT_EQ(blank, 1);
+}
+
+TEST_F(ExprHost, APlainTableIsFilteredByItsOwnColumns)
+{
+    fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties.dbf"), dir_ / "counties.dbf");
+    const FileHandle file = DbOpenFile(*db_, Path("counties.dbf"), 0);
+    ASSERT_TRUE(file.Valid());
+    const LayerId table = LyrFileLayer(*db_, file.value);
+    EXPECT_EQ(CountWhere("UNEMP > 10", table), 981);
+    EXPECT_EQ(CountWhere("STATE = 'California'", table), 58);
+    // A table has no built-in columns.
+    EXPECT_EQ(CountWhere("_NAME = 'Kern'", table), 0);
 }
 
 TEST_F(ExprHost, BuiltInAndTableColumnsReadAndTheModeRefusesEither)

@@ -366,6 +366,17 @@ TEST_F(TableKeyWalks, TheKeyOrderSeeksAKeyAndFindsAPattern)
     EXPECT_EQ(Records(found), california);
     EXPECT_EQ(found.size(), california.size());
     EXPECT_EQ(last.value, kWalkEnd);
+
+    // A deleted row is passed over by a record set that refuses deleted records.
+    const std::int32_t gone = *std::next(california.begin(), 10);
+    bool out = false;
+    ASSERT_EQ(DbfGoto(Table(), gone, out), gone);
+    ASSERT_EQ(DbfSetDeleted(Table(), true), 1);
+    set_ = DbRecordSetCreate(*db_);
+    ASSERT_EQ(DbRecordSetDeleted(*db_, set_, 0), 0);
+    std::set<std::int32_t> live = california;
+    live.erase(gone);
+    EXPECT_EQ(Records(KeyWalk(WalkKey::Text("06*"), key, layers, kWalkPattern, set_)), live);
 }
 
 TEST_F(TableKeyWalks, AnExtraOrderOnAColumnIsSearchedByItsSlot)

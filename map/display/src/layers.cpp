@@ -11,6 +11,8 @@
 #include "db/database.h"
 #include "db/fileslot.h"
 #include "db/tablepoint.h"
+#include "db/walk.h"
+#include "db/walkkey.h"
 #include "dbf/navigate.h"
 #include "dbf/table.h"
 #include "display/image.h"
@@ -103,19 +105,17 @@ bool InRect(MapPoint p, const MapRect& r)
     return p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax;
 }
 
-/// The walk of a point table: through its spatial index while that is current, else row by row
-/// from the coordinate columns (points moved since the index was made).
-int WalkPointTable(MapDatabase& db, LayerId layer, const FileSlot& slot, const MapRect& area,
-                   const MapFeatureVisit& visit)
+/// True when a point table's spatial index does not hold its points: there is none, or points
+/// moved since it was made.
+bool PointIndexUnsound(const FileSlot& slot)
 {
-    if (slot.pointIndex >= 0 && db.spatial && !slot.Has(kSlotPointMoved)) {
-        GixSearch search;
-        std::int32_t r = GixSearchFirst(*db.spatial, slot.pointIndex, 0, area, search);
-        for (; r >= 0; r = GixSearchNext(*db.spatial, search))
-            if (const int stop = visit(LyrPackHandle(db, layer, RecordNumber{r}), search.lastRect); stop != 0)
-                return stop;
-        return r == kGixSearchEnd ? 0 : -1;
-    }
+    return slot.pointIndex < 0 || slot.Has(kSlotPointMoved);
+}
+
+/// A point table's rows in the area, read row by row from the coordinate columns.
+int WalkPointRows(MapDatabase& db, LayerId layer, const FileSlot& slot, const MapRect& area,
+                  const MapFeatureVisit& visit)
+{
     const TableSlot* table = DbfRefreshTableSlot(TableOf(slot));
     if (table == nullptr)
         return -1;
@@ -353,20 +353,21 @@ bool SkipForRequest()
 
 int MapWalkLayerArea(MapDatabase& db, LayerId layer, const MapRect& area, const MapFeatureVisit& visit)
 {
-    if (const FileSlot* table = PointTableOf(db, layer))
-        return WalkPointTable(db, layer, *table, area, visit);
-    const GeoFileHandle file = GeoFileOf(db, layer);
-    if (file.value <= 0)
+    const FileSlot* table = PointTableOf(db, layer);
+    if (table != nullptr && PointIndexUnsound(*table))
+        return WalkPointRows(db, layer, *table, area, visit);
+    if (table == nullptr && GeoFileOf(db, layer).value <= 0)
         return 0;
-    FeatureSearch search;
-    std::int32_t r = BfFindFirst(*db.geo, file, &area, kGeoKeyRectangle, layer, true, search);
-    for (; r >= 0; r = BfFindNext(*db.geo, search)) {
-        const FeatureHandle h = LyrPackHandle(db, layer, RecordNumber{r});
-        const int stop = visit(h, search.spatial.lastRect);
-        if (stop != 0)
+    RecordIterator it;
+    const LayerId layers[] = {layer};
+    FeatureHandle h =
+        DbWalkByKey(db, WalkKey::Area(area), IndexId{kIdxSlotSpatial}, 0, layers, RecordSetHandle{}, it);
+    for (; h.Valid(); h = DbNextRecord(db, it)) {
+        const MapRect* found = DbWalkFoundRect(it);
+        if (const int stop = visit(h, found != nullptr ? *found : area); stop != 0)
             return stop;
     }
-    return r == -2 ? -1 : 0;
+    return h.value == kWalkEnd ? 0 : -1;
 }
 
 DrawResult MapDrawLayers(int index, const MapRect& area, bool)

@@ -6,6 +6,7 @@
 #include "display/styles.h"
 
 #include "db/database.h"
+#include "display/image.h"
 #include "display/page.h"
 #include "display/ranges.h"
 #include "display/thmstats.h"
@@ -471,6 +472,23 @@ std::int16_t MapLayerThemeCount(LayerId layer)
     }
 }
 
+namespace {
+
+/// True when the page's map frame is present, will really be drawn (its off-screen image, when in
+/// use for this output, is stale) and has a visible area.
+bool MapFrameWillDraw()
+{
+    if (!PageElementAt(kPageMapFrame).present)
+        return false;
+    const bool imageInUse = PageOutputTarget() == kOutputWindow && MapImageActive() != 0;
+    if (imageInUse && MapImageStale() == 0)
+        return false;
+    MapRect visible;
+    return SGrafElementViewportRect(PageElementAt(kPageMapFrame).elementId, visible);
+}
+
+} // namespace
+
 int MapCheckThemes()
 {
     MapDatabase* db = DbCurrentDatabase();
@@ -480,7 +498,7 @@ int MapCheckThemes()
     if (list.value == 0)
         return 1;
     int result = 1;
-    if (PageElementAt(kPageMapFrame).present) {
+    if (MapFrameWillDraw()) {
         std::vector<LayerId> layers;
         for (int row = LyrListNextItem(*db, list, -1, 0); row >= 0; row = LyrListNextItem(*db, list, row, 0))
             layers.push_back(LyrListItemLayer(*db, list, row));

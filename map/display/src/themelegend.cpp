@@ -9,6 +9,7 @@
 
 #include "db/database.h"
 #include "display/elements.h"
+#include "display/image.h"
 #include "display/page.h"
 #include "display/prefs.h"
 #include "display/styles.h"
@@ -497,6 +498,17 @@ int ThmGetLegendFrame(LayerId layer, int themeSlot)
 {
     const ThemeRecord* record = ThmGetRecord(layer, themeSlot, ThemeFilter::Any, false);
     return record == nullptr ? -1 : record->body[static_cast<std::size_t>(themeSlot)].legendFrame;
+}
+
+int ThmInvalidateLegendFrame(LayerId layer, int themeSlot)
+{
+    const ThemeRecord* record = ThmGetRecord(layer, themeSlot, ThemeFilter::Any, false);
+    if (record == nullptr)
+        return -1;
+    const int frame = record->body[static_cast<std::size_t>(themeSlot)].legendFrame;
+    if (frame >= kPageThemeLegend1 && frame < kPageThemeLegend1 + kPageThemeLegendCount)
+        MapInvalidate(PageElementAt(frame).elementId, std::nullopt, 0);
+    return 0;
 }
 
 int ThmSetLegendFrame(LayerId layer, int themeSlot, int frameSlot)

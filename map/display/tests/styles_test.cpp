@@ -287,6 +287,8 @@ TEST_F(Styles, TheCheckSwitchesOffThemesAndLabelsThatCannotWork)
     labels.expression1 = "NOSUCHFIELD";
     LyrSetLabelAttr(*db_, broken, LabelMask::kExpression1, labels);
     LyrSetLabelsOn(*db_, broken, true);
+    SGrafSetViewport(kElemMap, {0, 0, 7000, 5000}); // the map frame has a visible area
+    SGrafSetWorldWindow(kElemMap, {0, 0, 7000, 5000});
     ASSERT_EQ(MapCheckThemes(), 1);
     ASSERT_EQ(boxes_.size(), 2u);
     EXPECT_NE(boxes_[0].find("label"), std::string::npos);

@@ -22,6 +22,8 @@ void ThmLegendStart();
 int ThmFindLegendFrame(int frameSlot, LayerId& layer, int& themeSlot);
 /// The frame of a theme slot; -1 when the layer has no theme record.
 int ThmGetLegendFrame(LayerId layer, int themeSlot);
+/// Schedules a repaint of the theme's legend frame when it has one: 0, or -1 without a record.
+int ThmInvalidateLegendFrame(LayerId layer, int themeSlot);
 /// Sets the frame of a theme slot: 0, or -1 when no record can be made.
 int ThmSetLegendFrame(LayerId layer, int themeSlot, int frameSlot);
 /// Gives every theme in use without a frame the first free frame (showing its element) and hides
