@@ -16,6 +16,7 @@
 #include "db/walk.h"
 #include "dbf/field.h"
 #include "dbf/navigate.h"
+#include "dbf/open.h"
 #include "dbf/table.h"
 #include "lyrnew/current.h"
 #include "lyrnew/flags.h"
@@ -156,57 +157,79 @@ int GeoKeyHeld(MapDatabase& db, LayerRecord& geo, std::string_view key)
 /// The rows of a table part that hold a key.
 struct RowMatch
 {
-    int held = 0;               // 1 a live row holds it, 0 none does, -1 the search failed
-    std::int32_t deleted = -1;  // a deleted row that holds it, -1 none
+    int held = 0;              // 1 a live row holds it, 0 none does, -1 the search failed
+    std::int32_t deleted = -1; // a deleted row that holds it (when asked for), -1 none
 };
 
-/// Looks through the key index when the table has one, else through every row.
-RowMatch FindRowsWithKey(LayerRecord& table, const std::string& key)
+/// Whether the key index of a table part can answer for its live rows: present, current, and
+/// with the current row's key in it (a row's key reaches the index when the row is written back,
+/// which setting the unchanged update mask does).
+bool KeyIndexCurrent(LayerRecord& table)
+{
+    constexpr std::uint16_t kAllOrders = 0xFFFF;
+    const IndexSlot& index = table.file->indexes[kIdxSlotKey];
+    return index.Has(kIdxPresent) && !index.Has(kIdxMissing) && index.handle > 0 &&
+           !table.file->Has(kSlotUpkeepSuspended) && DbfSetOrderUpdateMask(TableOf(table), kAllOrders) == 1;
+}
+
+/// Seeks the key in the key index, which holds live rows only: 1 found, 0 not, -1 failed.
+int SeekLiveKey(LayerRecord& table, const std::string& key)
+{
+    const TableHandle t = TableOf(table);
+    const IndexSlot& index = table.file->indexes[kIdxSlotKey];
+    const OrderHandle before = DbfSelectOrder(t, OrderHandle{static_cast<std::uint16_t>(index.handle)});
+    const int padding = DbfSetKeyPadding(t, true);
+    const int stepping = DbfSetFilterStepping(t, false);
+    bool missing = false;
+    const std::int32_t at = DbfSeek(t, DbfSeekKey::Text(key), missing);
+    DbfSetFilterStepping(t, stepping != 0);
+    DbfSetKeyPadding(t, padding != 0);
+    DbfSelectOrder(t, OrderHandle{static_cast<std::uint16_t>(t.value | before.Order())});
+    if (at == kDbfMoveFailed)
+        return -1;
+    return at >= 0 && !missing && DbfIsDeleted(t) == 0 ? 1 : 0;
+}
+
+/// Finds the rows that hold the key: live ones through the key index when it is current, else
+/// (and for a deleted one when asked) row by row.
+RowMatch FindRowsWithKey(LayerRecord& table, const std::string& key, bool wantDeleted)
 {
     RowMatch m;
     const TableHandle t = TableOf(table);
     const FieldId column = table.file->keyColumn;
     if (!column.Valid())
         return m;
-    const auto visit = [&](std::int32_t row) {
-        const int deleted = DbfIsDeleted(t);
-        if (deleted < 0)
-            m.held = -1;
-        else if (deleted == 0)
-            m.held = 1;
-        else if (m.deleted < 0)
-            m.deleted = row;
-        return m.held == 0;
-    };
-    const IndexSlot& index = table.file->indexes[kIdxSlotKey];
-    if (index.Has(kIdxPresent) && !index.Has(kIdxMissing) && index.handle > 0) {
-        const OrderHandle before = DbfSelectOrder(t, OrderHandle{static_cast<std::uint16_t>(index.handle)});
-        const int padding = DbfSetKeyPadding(t, true);
-        const int stepping = DbfSetFilterStepping(t, false);
-        const DbfSeekKey seek = DbfSeekKey::Text(key);
-        bool missing = false;
-        std::int32_t at = DbfSeek(t, seek, missing);
-        while (at >= 0 && !missing && visit(at))
-            at = DbfSeekNext(t, seek, missing);
-        if (at == kDbfMoveFailed)
-            m.held = -1;
-        DbfSetFilterStepping(t, stepping != 0);
-        DbfSetKeyPadding(t, padding != 0);
-        DbfSelectOrder(t, OrderHandle{static_cast<std::uint16_t>(t.value | before.Order())});
-        return m;
+    const bool indexed = KeyIndexCurrent(table);
+    if (indexed) {
+        m.held = SeekLiveKey(table, key);
+        if (m.held != 0 || !wantDeleted)
+            return m;
     }
-    // Without a sound key index every row is looked at.
     const TableSlot* slot = DbfRefreshTableSlot(t);
     if (!slot)
         return {-1, -1};
     const auto rows = static_cast<std::int32_t>(slot->recordCount);
     for (std::int32_t row = 0; row < rows; ++row) {
         bool out = false;
-        std::string text;
-        if (DbfGoto(t, row, out) != row || out || DbfGetFieldText(column, text) != 1)
+        if (DbfGoto(t, row, out) != row || out)
             return {-1, -1};
-        if (Trimmed(text) == key && !visit(row))
-            break;
+        const int deleted = DbfIsDeleted(t);
+        if (deleted < 0)
+            return {-1, -1};
+        if ((deleted == 0 && indexed) || (deleted == 1 && (!wantDeleted || m.deleted >= 0)))
+            continue;
+        std::string text;
+        if (DbfGetFieldText(column, text) != 1)
+            return {-1, -1};
+        if (Trimmed(text) != key)
+            continue;
+        if (deleted == 0) {
+            m.held = 1;
+            return m;
+        }
+        m.deleted = row;
+        if (indexed)
+            return m;
     }
     return m;
 }
@@ -231,7 +254,7 @@ int KeyHeld(MapDatabase& db, const Parts& parts, const std::string& key)
     const RecordNumber tableAt = parts.table ? parts.table->currentRecord : RecordNumber{};
     int held = parts.geo ? GeoKeyHeld(db, *parts.geo, key) : 0;
     if (held == 0 && parts.table)
-        held = FindRowsWithKey(*parts.table, key).held;
+        held = FindRowsWithKey(*parts.table, key, false).held;
     // The walk over the features made their layer current: the pair's own layer comes back.
     LyrSetCurrent(db, current);
     Restore(db, parts.geo, geoAt);
@@ -300,8 +323,8 @@ bool AddFeature(MapDatabase& db, LayerRecord& geo, const std::string& key)
                                                  static_cast<std::uint8_t>(layer.value >> 8)};
     const bool written =
         record >= 0 &&
-        BfPutColumnValue(*db.geo, GeoFieldId::Of(GeoOf(geo), static_cast<int>(GeoColumn::Layer)), layerBytes) >=
-            0 &&
+        BfPutColumnValue(*db.geo, GeoFieldId::Of(GeoOf(geo), static_cast<int>(GeoColumn::Layer)),
+                         layerBytes) >= 0 &&
         BfPutColumnText(*db.geo, GeoFieldId::Of(GeoOf(geo), static_cast<int>(GeoColumn::Id)), key) >= 0;
     if (!written) {
         FlgSetRecordCount(db, slot.flagArray, record >= 0 ? record + 1 : records);
@@ -317,7 +340,7 @@ bool AddTableRow(MapDatabase& db, LayerRecord& table, const std::string& key)
 {
     FileSlot& slot = *table.file;
     const TableHandle t = TableOf(table);
-    const RowMatch match = key.empty() ? RowMatch{} : FindRowsWithKey(table, key);
+    const RowMatch match = key.empty() ? RowMatch{} : FindRowsWithKey(table, key, true);
     if (match.held != 0)
         return false;
     std::int32_t row = match.deleted;
@@ -348,7 +371,8 @@ int MarkGeoRecord(MapDatabase& db, LayerRecord& geo, bool on)
     if (!geo.currentRecord.Valid())
         return -1;
     const std::array<std::uint8_t, 1> mark{static_cast<std::uint8_t>(on ? 1 : 0)};
-    return BfPutColumnValue(*db.geo, GeoFieldId::Of(GeoOf(geo), static_cast<int>(GeoColumn::Deleted)), mark) < 0
+    return BfPutColumnValue(*db.geo, GeoFieldId::Of(GeoOf(geo), static_cast<int>(GeoColumn::Deleted)), mark) <
+                   0
                ? -1
                : 0;
 }
@@ -382,6 +406,37 @@ int MarkTableRow(MapDatabase& db, LayerRecord& table, bool on)
     return 0;
 }
 
+/// The deleted twin of the own part's current record, found record by record since the indexes
+/// hold live records only; the other part then stands on it. False when there is none.
+bool FindDeletedTwin(MapDatabase& db, LayerRecord& own, LayerRecord& other)
+{
+    std::string key;
+    if (!RecReadPartKey(db, own, key) || key.empty())
+        return false;
+    if (IsTablePart(&other)) {
+        const RowMatch m = FindRowsWithKey(other, key, true);
+        return m.deleted >= 0 && RecGotoTableRow(db, other, m.deleted) == 0;
+    }
+    std::int32_t total = 0;
+    std::int32_t deleted = 0;
+    if (!IsGeoPart(&other) || BfRecordCounts(*db.geo, GeoOf(other), LayerId{}, total, deleted) < 0 ||
+        deleted == 0)
+        return false;
+    for (std::int32_t r = 0; r < total; ++r) {
+        std::array<std::uint8_t, 2> mark{};
+        std::string text;
+        if (BfRecordLayer(*db.geo, GeoOf(other), r) != other.settings.ownId ||
+            BfGetColumnValue(*db.geo, GeoFieldId::Of(GeoOf(other), static_cast<int>(GeoColumn::Deleted)),
+                             mark) < 0 ||
+            mark[0] == 0 ||
+            BfGetColumnText(*db.geo, GeoFieldId::Of(GeoOf(other), static_cast<int>(GeoColumn::Id)), text) < 0)
+            continue;
+        if (Trimmed(text) == key)
+            return RecGotoGeoRecord(db, other, r) == 0;
+    }
+    return false;
+}
+
 /// Marks the record and its requested twin; 0, -1 refused, else the failed parts' codes added up.
 int MarkDeleted(MapDatabase& db, FeatureHandle record, std::uint16_t bits, bool on)
 {
@@ -397,7 +452,9 @@ int MarkDeleted(MapDatabase& db, FeatureHandle record, std::uint16_t bits, bool 
     // A part that is not the record's own is its twin, found by key; without one it is dropped.
     LayerRecord* own = LyrCurrentRecord(db);
     const bool needsTwin = (parts.geo && parts.geo != own) || (parts.table && parts.table != own);
-    if (needsTwin && !RecSyncParts(db).Valid()) {
+    // A deleted twin is not in the key indexes: recalling looks for it record by record.
+    LayerRecord* other = parts.geo != own ? parts.geo : parts.table;
+    if (needsTwin && !RecSyncParts(db).Valid() && (on || !FindDeletedTwin(db, *own, *other))) {
         if (parts.geo != own)
             parts.geo = nullptr;
         if (parts.table != own)
@@ -493,8 +550,8 @@ FeatureHandle DbAddRecord(MapDatabase& db, LayerId layer, std::string_view key, 
     // The handle of the record in the layer's own part when that part was added, else the other.
     const LayerRecord* own = LyrCurrentRecord(db);
     const LayerRecord* added = (own == parts.geo && geoAdded) || (own == parts.table && tableAdded) ? own
-                               : geoAdded                                                           ? parts.geo
-                                                                                                    : parts.table;
+                               : geoAdded ? parts.geo
+                                          : parts.table;
     return LyrPackHandle(db, added->settings.ownId, added->currentRecord);
 }
 
