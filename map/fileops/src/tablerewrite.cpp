@@ -22,6 +22,7 @@
 #include "fileops/restructure.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
+#include "notices.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/charcase.h"
@@ -334,5 +335,8 @@ DbResult SdbRestructureFile(MapDatabase& db, FileHandle file, TbsHandle structur
         ErrSet(fops::kErrNotTable, MsgText(kMsgRestructureGeo), ErrArgKind::Text);
         return DbResult::Failed;
     }
-    return fops::RewriteTable(db, file, nullptr, nullptr, structure, kNoRecordSet, options, callback);
+    const DbResult result =
+        fops::RewriteTable(db, file, nullptr, nullptr, structure, kNoRecordSet, options, callback);
+    fops::NotifyRestructured(db, file);
+    return result;
 }
