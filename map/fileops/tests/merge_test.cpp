@@ -159,6 +159,7 @@ TEST_F(Merging, TheHookHearsOfTheFilesLayersOnceAndOfAnInnerRestructureOnlyItsLi
 
     // A structure that widens VAL rebuilds the target first: of that only the link is heard.
     const TbsHandle wider = Structure({{"ID", 9, 8, 0}, {"VAL", 6, 12, 2}}, "ID");
+    TbsSetProperty(wider, {}, TbsCode::LayerName, TbsValue::Text("Table"));
     const TbsHandle present = SdbTableStructure(*db_, target);
     ASSERT_TRUE(present);
     structures_.push_back(present);
