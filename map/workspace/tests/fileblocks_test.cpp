@@ -9,8 +9,10 @@
 #include "lyrnew/current.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
+#include "platform/filedialog.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "testsupport/ui.h"
 #include "tok/blocks.h"
 #include "tok/file.h"
 #include "tok/header.h"
@@ -165,13 +167,32 @@ TEST_F(FileBlocks, AWorkspaceFileListReopensItsFilesAndAMissingOneStopsTheRead)
     EXPECT_EQ(DbCountFilesByMask(*db_, kMaskGeoAndTables), 2);
     ExpectPairRestored();
 
-    // The list holds the table by a path relative to the workspace; a moved table stops the read
-    // after the geographic file was opened again.
+    // The list holds the table by a path relative to the workspace; a moved table that the user
+    // does not look for stops the read after the geographic file was opened again.
     ASSERT_FALSE(DbFailed(DbCloseFiles(*db_)));
-    fs::rename(dir_ / "rates.dbf", dir_ / "moved.dbf");
-    EXPECT_FALSE(TokFileRead(workspace, kind, table, db_.get(), false, kTokAllBlocks));
+    fs::create_directories(dir_ / "moved");
+    fs::rename(dir_ / "rates.dbf", dir_ / "moved" / "rates.dbf");
+    {
+        TestMsgBoxScript boxes({{"not where the workspace says", MsgBoxAnswer::Cancel}});
+        EXPECT_FALSE(TokFileRead(workspace, kind, table, db_.get(), false, kTokAllBlocks));
+    }
     EXPECT_EQ(DbCountFilesByMask(*db_, kMaskGeoFiles), 1);
     EXPECT_EQ(DbCountFilesByMask(*db_, kMaskAllTables), 0);
+
+    // Found again in the file dialog, it opens where it now is, linked as before.
+    FileDlgSetResponder([&](FileDialog& dialog) {
+        FileDlgSetFileName(dialog, (dir_ / "moved" / "rates.dbf").string());
+        FileDlgPressOk(dialog);
+    });
+    {
+        TestMsgBoxScript boxes({{"not where the workspace says", MsgBoxAnswer::Ok}});
+        EXPECT_TRUE(TokFileRead(workspace, kind, table, db_.get(), false, kTokAllBlocks));
+    }
+    FileDlgSetResponder({});
+    EXPECT_EQ(DbCountFilesByMask(*db_, kMaskGeoAndTables), 2);
+    EXPECT_EQ(DbFileSlotGet(*db_, DbNextFileByMask(*db_, {}, kMaskAllTables))->path,
+              (dir_ / "moved" / "rates.dbf").string());
+    EXPECT_EQ(LyrIsLinked(*db_, GeoLayer()), 1);
     WksSetWorkspacePath({});
 }
 
