@@ -2,6 +2,7 @@
 // survive closing and reopening their files, and a workspace's file list reopens what was open.
 #include "db/access.h"
 #include "db/database.h"
+#include "db/fields.h"
 #include "db/files.h"
 #include "db/walk.h"
 #include "dbf/structure.h"
@@ -149,6 +150,33 @@ TEST_F(FileBlocks, ATablesLinkAndALayersStyleSurviveClosingAndReopening)
     ASSERT_TRUE(table.Valid());
     ASSERT_FALSE(DbFailed(DbCommitFile(*db_, table)));
     ExpectPairRestored();
+}
+
+TEST_F(FileBlocks, AColumnsSettingsComeBackFromItsTablesSettingsFile)
+{
+    MakeLinkedPair();
+    const LayerId table = TableLayer();
+    const auto set = [&](ColumnProperty p, std::vector<std::uint8_t> value) {
+        ASSERT_EQ(DbSetFieldProp(*db_, table, rate_, static_cast<int>(p), value), 0);
+    };
+    const std::string text = "Unemployment rate";
+    set(ColumnProperty::FirstText, std::vector<std::uint8_t>(text.begin(), text.end() + 1));
+    set(ColumnProperty::Position, {3, 0});
+    set(ColumnProperty::Shown, {0});
+    ASSERT_FALSE(DbFailed(DbCloseFiles(*db_)));
+
+    ASSERT_TRUE(DbOpenFile(*db_, Path("counties.zgx"), 1).Valid());
+    const FileHandle again = DbOpenFile(*db_, Path("rates.dbf"), 1);
+    ASSERT_TRUE(again.Valid());
+    const FieldId rate = FieldId::Of(again.value, 1);
+    const LayerId layer = LyrFileLayer(*db_, again.value);
+    std::array<std::uint8_t, 65> read{};
+    ASSERT_GT(DbGetFieldProp(*db_, layer, rate, static_cast<int>(ColumnProperty::FirstText), read), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(read.data()), text.c_str());
+    ASSERT_EQ(DbGetFieldProp(*db_, layer, rate, static_cast<int>(ColumnProperty::Position), read), 2);
+    EXPECT_EQ(read[0], 3);
+    ASSERT_EQ(DbGetFieldProp(*db_, layer, rate, static_cast<int>(ColumnProperty::Shown), read), 1);
+    EXPECT_EQ(read[0], 0) << "the column stays hidden";
 }
 
 TEST_F(FileBlocks, AWorkspaceFileListReopensItsFilesAndAMissingOneStopsTheRead)
