@@ -6,12 +6,17 @@
 // found by key (partner.h), and reads as blank when there is none. Writing such a field of a
 // feature without a row creates the row when the database creates rows on write. A key field is
 // written on both twins, so that they stay linked; when the second write fails the first is undone.
+// A point table is its own twin: its generic record properties are computed from the row's point
+// (pseudo.h), and a write that moves the point keeps the table's spatial index in step
+// (tablepoint.h).
 #include "db/access.h"
 
 #include "bfnew/gfengine.h"
 #include "db/database.h"
 #include "db/fileslot.h"
 #include "db/partner.h"
+#include "db/pseudo.h"
+#include "db/tablepoint.h"
 #include "db/walk.h"
 #include "dbf/field.h"
 #include "dbf/navigate.h"
@@ -35,6 +40,17 @@ constexpr std::int32_t kGenericLimit = 54;
 constexpr int kKeyColumn = 0;
 constexpr int kLastGeoColumn = 50;
 constexpr std::size_t kSmallValue = 32;
+/// Generic ids that a point table maps to its coordinate columns: X and Y, and the sides of the
+/// point's rectangle.
+enum PointColumnId : std::int32_t
+{
+    kIdX = 20,
+    kIdY = 21,
+    kIdMbrXMin = 23,
+    kIdMbrYMin = 24,
+    kIdMbrXMax = 25,
+    kIdMbrYMax = 26,
+};
 
 bool IsGeo(const LayerRecord* part)
 {
@@ -54,6 +70,80 @@ GeoFileHandle GeoOf(const LayerRecord& part)
 TableHandle TableOfPart(const LayerRecord& part)
 {
     return TableHandle{static_cast<std::uint16_t>(part.file->engine)};
+}
+
+/// The field of a point table that a generic id stands for: the key and coordinate columns, the
+/// pseudo-fields kept as they are, nothing for the rest.
+FieldId PointFieldId(const FileSlot& point, FieldId id)
+{
+    switch (id.value) {
+    case kKeyColumn:
+        return point.keyColumn;
+    case kIdX:
+    case kIdMbrXMin:
+    case kIdMbrXMax:
+        return point.xColumn;
+    case kIdY:
+    case kIdMbrYMin:
+    case kIdMbrYMax:
+        return point.yColumn;
+    default:
+        return RecPseudoField(id.value) ? id : FieldId{};
+    }
+}
+
+/// The point table that the current layer is; null when it is none.
+FileSlot* CurrentPointTable(MapDatabase& db)
+{
+    LayerRecord* current = LyrCurrentRecord(db);
+    if (!current || current != LyrCurrentGeo(db) || current != LyrCurrentTable(db) || !IsTable(current) ||
+        !current->file->IsPointTable())
+        return nullptr;
+    return current->file;
+}
+
+/// The pseudo-field that a field of the record stands for (the record then current); -1 when the
+/// record is no point-table row or the field is a real column.
+std::int32_t PseudoOf(MapDatabase& db, FeatureHandle record, FieldId field, FileSlot*& slot)
+{
+    if (RecGotoHandle(db, record) != 0 || !(slot = CurrentPointTable(db)))
+        return -1;
+    const FieldId real = RecMapFieldId(db, field);
+    return real.Valid() && real.value < kGenericLimit ? real.value : -1;
+}
+
+/// Reads a pseudo-field of the current point-table row in its own form.
+bool ReadPseudo(MapDatabase& db, FeatureHandle record, FileSlot& slot, std::int32_t id,
+                std::vector<std::uint8_t>& value)
+{
+    const TablePoint at = RecReadPoint(db, slot, LyrHandleRecord(db, record).value);
+    value.assign(kSmallValue, 0);
+    DbStatus status = DbStatus::Error;
+    const int n = RecPointPseudoRead(id, LyrHandleLayer(db, record), at.point, at.status, value, status);
+    if (n < 0 || status == DbStatus::Error)
+        return false;
+    value.resize(static_cast<std::size_t>(n));
+    DbSetStatus(db, status);
+    return true;
+}
+
+/// Writes a pseudo-field of the current point-table row: the point ids move the point; the others
+/// are refused.
+int WritePseudo(MapDatabase& db, FeatureHandle record, FileSlot& slot, std::int32_t id,
+                std::span<const std::uint8_t> value, ValueType given)
+{
+    const std::optional<MapPoint> to = RecPointPseudoWrite(id, value);
+    if (!to || (given != ValueType::Own && given != DbPropertyType(id)))
+        return -1;
+    const LayerRecord* part = LyrCurrentTable(db);
+    if ((part->flags & kLayerReadOnly) != 0 || slot.access == 0) {
+        ErrSet(ErrorCode{kErrFieldReadOnly}, RecPseudoField(id)->name, ErrArgKind::Text);
+        return -1;
+    }
+    if (RecWritePoint(db, slot, LyrHandleRecord(db, record).value, *to) != 0)
+        return -1;
+    DbSetStatus(db, RecIsBlankPoint(*to) ? DbStatus::Blank : DbStatus::Present);
+    return 0;
 }
 
 /// The part of the current pair that holds a real field, and whether it is the current layer's
@@ -208,6 +298,11 @@ bool ReadBlank(MapDatabase& db, const Target& t, std::vector<std::uint8_t>& valu
 bool ReadAny(MapDatabase& db, FeatureHandle record, FieldId field, ValueType& own,
              std::vector<std::uint8_t>& value)
 {
+    FileSlot* point = nullptr;
+    if (const std::int32_t id = PseudoOf(db, record, field, point); id >= 0) {
+        own = DbPropertyType(id);
+        return ReadPseudo(db, record, *point, id, value);
+    }
     Target t;
     if (!Resolve(db, record, field, t))
         return false;
@@ -518,6 +613,9 @@ int Write(MapDatabase& db, FeatureHandle record, FieldId field, std::span<const 
           std::int32_t type)
 {
     DbSetStatus(db, DbStatus::Error);
+    FileSlot* point = nullptr;
+    if (const std::int32_t id = PseudoOf(db, record, field, point); id >= 0)
+        return WritePseudo(db, record, *point, id, value, ValueTypeBase(type));
     Target t;
     if (!Resolve(db, record, field, t))
         return -1;
@@ -543,6 +641,9 @@ int Write(MapDatabase& db, FeatureHandle record, FieldId field, std::span<const 
     }
     if (!t.own && !RecSyncParts(db).Valid() && !CreateRow(db))
         return -1;
+    if (point && (t.field == point->xColumn || t.field == point->yColumn) &&
+        RecPointChanged(db, *point, t.part->currentRecord.value) != 0)
+        return -1;
     return given != own ? WriteTableValue(db, t, converted) : WritePart(db, t, value);
 }
 
@@ -557,6 +658,8 @@ FieldId RecMapFieldId(MapDatabase& db, FieldId id)
     LayerRecord* table = LyrCurrentTable(db);
     if (!current)
         return {};
+    if (FileSlot* point = CurrentPointTable(db))
+        return PointFieldId(*point, id);
     // The key of a table layer is its table's key column; every other generic id belongs to the
     // geographic part.
     if (id.value == kKeyColumn && current == table && IsTable(table))
@@ -568,6 +671,9 @@ FieldId RecMapFieldId(MapDatabase& db, FieldId id)
 
 std::int32_t DbFieldOwnType(MapDatabase& db, FeatureHandle record, FieldId field)
 {
+    FileSlot* point = nullptr;
+    if (const std::int32_t id = PseudoOf(db, record, field, point); id >= 0)
+        return static_cast<std::int32_t>(DbPropertyType(id));
     Target t;
     if (!Resolve(db, record, field, t))
         return -1;

@@ -12,6 +12,7 @@
 #include "db/drivers.h"
 #include "db/indexes.h"
 #include "db/notify.h"
+#include "db/tablepoint.h"
 #include "dbf/field.h"
 #include "dbf/navigate.h"
 #include "dbf/open.h"
@@ -460,6 +461,11 @@ int DrvTableOpen(MapDatabase& db, FileSlot& slot, int openFlags)
         DrvTableOpenIndexes(db, slot);
     }
     DrvTableCheckCoordSys(db, slot);
+    // The scale of a point table's coordinate columns follows from the columns themselves; the
+    // commit checks them only when its roles changed, so a table attached without settings file
+    // learns it here.
+    if (slot.desc.subkind == FileSubkind::PointTable && slot.xColumn.Valid() && slot.yColumn.Valid())
+        IdxCheckPointTable(db, slot);
     slot.role = slot.desc.subkind;
     return 0;
 }
@@ -532,6 +538,8 @@ int DrvTableClose(MapDatabase& db, FileSlot& slot, int closeFlags)
 {
     bool failed = false;
     const bool kept = slot.Has(kSlotKept);
+    if (slot.engine != 0 && RecSyncPointIndex(db, slot) != 0)
+        failed = true;
     if ((closeFlags & kCloseNoWrite) == 0 && slot.access == 1 && slot.engine != 0 && HasLayer(slot) &&
         (!kept || (closeFlags & kCloseWriteSettings) != 0))
         failed = DbfWriteFileAttr(Tbl(slot), &slot) != 0;
@@ -577,6 +585,8 @@ int DrvTableSetRole(MapDatabase& db, FileSlot& slot)
 
 int DrvTableCommit(MapDatabase& db, FileSlot& slot)
 {
+    if (RecSyncPointIndex(db, slot) != 0)
+        return -1;
     if (slot.desc.subkind != slot.role)
         DrvTableSetRole(db, slot);
     if ((slot.desc.changes & kChgKey) != 0 && slot.desc.key.field.Valid() &&

@@ -228,6 +228,38 @@ int DbGetFieldProp(MapDatabase& db, LayerId layer, FieldId field, int code, std:
     return DbDescriptorProp(*desc, facts, code, out);
 }
 
+int DbSetFieldProp(MapDatabase& db, LayerId layer, FieldId field, int code,
+                   std::span<const std::uint8_t> value)
+{
+    field = MapForLayer(db, layer, field);
+    const LayerId part = field.Valid() ? PartOfField(db, layer, field) : kNoLayer;
+    const FileSlot* slot = part.Valid() ? LayerSlot(db, part) : nullptr;
+    const ExtFieldDesc* t = slot && slot->kind == FileKind::Table ? DbfFieldInfo(field) : nullptr;
+    if (!t)
+        return -1;
+    ColumnDescriptor d = FromTable(*t);
+    bool changed = false;
+    if (DbApplyFieldProp(d, code, value, changed) != 0)
+        return -1;
+    if (!changed)
+        return 0;
+    ExtFieldDesc stored = *t;
+    stored.firstText = d.firstText;
+    stored.secondText = d.secondText;
+    stored.displayWidth = d.displayWidth;
+    stored.displayByte = d.displayByte;
+    stored.flags = d.flags;
+    stored.property8 = d.property8;
+    stored.property13 = d.property13;
+    stored.longText = d.longText;
+    stored.property23 = d.property23;
+    stored.position = d.position;
+    stored.code17 = d.property17;
+    stored.code18 = d.property18;
+    stored.relatedName = d.relatedName;
+    return DbfSetFieldInfo(field, stored) == 1 ? 0 : -1;
+}
+
 std::int32_t DbGetFieldType(MapDatabase& db, LayerId layer, FieldId field)
 {
     const auto desc = RecFieldDescriptor(db, layer, field);

@@ -120,6 +120,7 @@ FileSlot* DbSlotAlloc(FileTable& table, std::string_view path, FileKind kind, st
         slot.role = FileSubkind::None;
         slot.openIndexCount = 0;
         slot.coordScale = 1.0;
+        slot.pointRow = -1;
         slot.dirty = false;
         slot.flags = kSlotChanged;
         slot.Set(kSlotNoLayer, (openFlags & kOpenFlagNoLayer) != 0);

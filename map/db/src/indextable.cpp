@@ -235,6 +235,7 @@ int IdxBuildPointIndex(MapDatabase& db, FileSlot& slot)
         return -1;
     // A pending point change is part of the rows themselves now: the whole index is made anew.
     slot.Set(kSlotPointMoved, false);
+    slot.pointRow = -1;
     IndexSlot& ix = slot.indexes[kIdxSlotSpatial];
     if (slot.pointIndex >= 0)
         GixClose(*db.spatial, slot.pointIndex);

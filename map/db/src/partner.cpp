@@ -4,6 +4,7 @@
 #include "bfnew/gfengine.h"
 #include "db/database.h"
 #include "db/fileslot.h"
+#include "db/tablepoint.h"
 #include "dbf/field.h"
 #include "dbf/navigate.h"
 #include "dbf/table.h"
@@ -51,16 +52,6 @@ std::string_view Trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-int GotoGeoRecord(MapDatabase& db, LayerRecord& geo, std::int32_t record)
-{
-    if (!IsGeoPart(geo) || BfGoto(*db.geo, GeoFileHandle{geo.file->engine}, record) != record) {
-        SetCurrent(geo, -1);
-        return -1;
-    }
-    SetCurrent(geo, record);
-    return 0;
-}
-
 /// Puts the engine of a part back on the part's current record (another walk may have moved it).
 bool Reposition(MapDatabase& db, LayerRecord& part)
 {
@@ -82,11 +73,23 @@ FeatureHandle HandleOf(MapDatabase& db, const LayerRecord& part)
 
 } // namespace
 
+int RecGotoGeoRecord(MapDatabase& db, LayerRecord& geo, std::int32_t record)
+{
+    if (!IsGeoPart(geo) || BfGoto(*db.geo, GeoFileHandle{geo.file->engine}, record) != record) {
+        SetCurrent(geo, -1);
+        return -1;
+    }
+    SetCurrent(geo, record);
+    return 0;
+}
+
 int RecGotoTableRow(MapDatabase& db, LayerRecord& table, std::int32_t row)
 {
-    (void)db;
     if (!IsTablePart(table))
         return -1;
+    // A point moved on the row being left goes back into the spatial index first.
+    if (table.file->Has(kSlotPointMoved) && table.file->pointRow != row)
+        RecSyncPointIndex(db, *table.file);
     bool outside = false;
     const std::int32_t at = DbfGoto(TableOfPart(table), row, outside);
     if (at == kDbfMoveFailed || outside || at != row) {
@@ -108,7 +111,7 @@ int RecGotoHandle(MapDatabase& db, FeatureHandle record)
         return -1;
     if (IsTablePart(*current))
         return RecGotoTableRow(db, *current, number.value);
-    return GotoGeoRecord(db, *current, number.value);
+    return RecGotoGeoRecord(db, *current, number.value);
 }
 
 bool RecReadPartKey(MapDatabase& db, LayerRecord& part, std::string& key)

@@ -1,11 +1,23 @@
-// Adding records, free keys and deleted marks of geographic parts (see recedit.h).
+// Adding records, free keys and deleted marks of geographic and table parts (see recedit.h).
+//
+// Every operation makes the record's layer current and works on the current pair's parts: the
+// geographic part (a feature, keyed by column 0) and the table part (a row, keyed by the table's
+// key column). A point table is its own table part and has no feature. A key is free for a set of
+// parts when no live record of any of them holds it.
 #include "db/recedit.h"
 
 #include "bfnew/gfengine.h"
 #include "db/access.h"
 #include "db/database.h"
+#include "db/drivers.h"
 #include "db/keys.h"
+#include "db/partner.h"
+#include "db/tablepoint.h"
 #include "db/walk.h"
+#include "dbf/field.h"
+#include "dbf/navigate.h"
+#include "dbf/open.h"
+#include "dbf/table.h"
 #include "lyrnew/current.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/handle.h"
@@ -15,11 +27,16 @@
 #include "qel/error.h"
 #include "qel/message.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <optional>
 
 namespace {
+
+/// Results of RecMarkDeleted beyond 0 and -1: the parts that failed, added up.
+constexpr int kGeoMarkFailed = -4;
+constexpr int kTableMarkFailed = -2;
 
 struct KeyState
 {
@@ -63,56 +80,220 @@ std::string Trimmed(std::string_view key)
     return std::string(key.substr(first, key.find_last_not_of(' ') - first + 1));
 }
 
-/// The geographic file of a layer: its slot and engine handle; null slot when it has none.
-struct GeoOf
+bool IsGeoPart(const LayerRecord* part)
 {
-    FileSlot* slot = nullptr;
-    GeoFileHandle file;
-    bool readOnly = true;
-};
-
-GeoOf GeoFileOfLayer(MapDatabase& db, LayerId layer)
-{
-    LayerLock lock(db, layer);
-    if (!lock || !lock->file || lock->file->kind != FileKind::Geographic || lock->file->engine <= 0)
-        return {};
-    return {lock->file, GeoFileHandle{lock->file->engine},
-            (lock->flags & kLayerReadOnly) != 0 || lock->file->access == 0};
+    return part && part->file && part->file->kind == FileKind::Geographic && part->file->engine > 0;
 }
 
-/// Whether a live feature of the layer holds the key: 1 yes, 0 no, -1 the search failed.
-int KeyHeld(MapDatabase& db, LayerId layer, std::string_view key)
+bool IsTablePart(const LayerRecord* part)
+{
+    return part && part->file && part->file->kind == FileKind::Table && part->file->engine > 0;
+}
+
+TableHandle TableOf(const LayerRecord& part)
+{
+    return {static_cast<std::uint16_t>(part.file->engine)};
+}
+
+GeoFileHandle GeoOf(const LayerRecord& part)
+{
+    return GeoFileHandle{part.file->engine};
+}
+
+bool ReadOnly(const LayerRecord& part)
+{
+    return (part.flags & kLayerReadOnly) != 0 || part.file->access == 0;
+}
+
+/// The parts of the current layer that an operation touches: a feature part and a row part, each
+/// null when not touched. A point table touches its rows only.
+struct Parts
+{
+    LayerRecord* geo = nullptr;
+    LayerRecord* table = nullptr;
+};
+
+/// The current layer's parts named by the parts bits (kPartsGeo, kPartsTable).
+Parts CurrentParts(MapDatabase& db, std::uint16_t bits)
+{
+    LayerRecord* geo = LyrCurrentGeo(db);
+    LayerRecord* table = LyrCurrentTable(db);
+    Parts p;
+    if (IsTablePart(table) && table == geo) // a point table
+        geo = nullptr;
+    if ((bits & kPartsGeo) != 0 && IsGeoPart(geo))
+        p.geo = geo;
+    if ((bits & kPartsTable) != 0 && IsTablePart(table))
+        p.table = table;
+    return p;
+}
+
+/// Every part of the current layer.
+Parts AllParts(MapDatabase& db)
+{
+    return CurrentParts(db, kPartsGeo | kPartsTable);
+}
+
+// Keys held by live records.
+
+/// Whether a live feature of the geographic part holds the key: 1 yes, 0 no, -1 the search failed.
+int GeoKeyHeld(MapDatabase& db, LayerRecord& geo, std::string_view key)
 {
     RecordIterator it;
-    const LayerId layers[] = {layer};
+    const LayerId layers[] = {geo.settings.ownId};
     FeatureHandle h = DbWalkByIndex(db, IndexId{0}, layers, kNoRecordSet, it);
     for (; h.Valid(); h = DbNextRecord(db, it)) {
         std::array<std::uint8_t, kValueBufferSize> value{};
         const int r = DbGetValue(db, h, FieldId{0}, value, 0);
         if (r == -1)
             return -1;
-        if (r == 0 && key == reinterpret_cast<const char*>(value.data()) && DbIsRecordDeleted(db, h) == 0)
+        if (r == 0 && key == Trimmed(reinterpret_cast<const char*>(value.data())) &&
+            DbIsRecordDeleted(db, h) == 0)
             return 1;
     }
     return h.value == kWalkEnd ? 0 : -1;
 }
 
-/// A free key for the layer: how it was made (0 given, 1 suffix, 2 generated), or nothing.
-std::optional<std::string> MakeKey(MapDatabase& db, LayerId layer, std::string& key, int& how)
+/// The rows of a table part that hold a key.
+struct RowMatch
 {
-    const GeoOf geo = GeoFileOfLayer(db, layer);
-    if (!geo.slot || DbIsBusy(db))
+    int held = 0;              // 1 a live row holds it, 0 none does, -1 the search failed
+    std::int32_t deleted = -1; // a deleted row that holds it (when asked for), -1 none
+};
+
+/// Whether the key index of a table part can answer for its live rows: present, current, and
+/// with the current row's key in it (a row's key reaches the index when the row is written back,
+/// which setting the unchanged update mask does).
+bool KeyIndexCurrent(LayerRecord& table)
+{
+    constexpr std::uint16_t kAllOrders = 0xFFFF;
+    const IndexSlot& index = table.file->indexes[kIdxSlotKey];
+    return index.Has(kIdxPresent) && !index.Has(kIdxMissing) && index.handle > 0 &&
+           !table.file->Has(kSlotUpkeepSuspended) && DbfSetOrderUpdateMask(TableOf(table), kAllOrders) == 1;
+}
+
+/// Seeks the key in the key index, which holds live rows only: 1 found, 0 not, -1 failed.
+int SeekLiveKey(LayerRecord& table, const std::string& key)
+{
+    const TableHandle t = TableOf(table);
+    const IndexSlot& index = table.file->indexes[kIdxSlotKey];
+    const OrderHandle before = DbfSelectOrder(t, OrderHandle{static_cast<std::uint16_t>(index.handle)});
+    const int padding = DbfSetKeyPadding(t, true);
+    const int stepping = DbfSetFilterStepping(t, false);
+    bool missing = false;
+    const std::int32_t at = DbfSeek(t, DbfSeekKey::Text(key), missing);
+    DbfSetFilterStepping(t, stepping != 0);
+    DbfSetKeyPadding(t, padding != 0);
+    DbfSelectOrder(t, OrderHandle{static_cast<std::uint16_t>(t.value | before.Order())});
+    if (at == kDbfMoveFailed)
+        return -1;
+    return at >= 0 && !missing && DbfIsDeleted(t) == 0 ? 1 : 0;
+}
+
+/// Finds the rows that hold the key: live ones through the key index when it is current, else
+/// (and for a deleted one when asked) row by row.
+RowMatch FindRowsWithKey(LayerRecord& table, const std::string& key, bool wantDeleted)
+{
+    RowMatch m;
+    const TableHandle t = TableOf(table);
+    const FieldId column = table.file->keyColumn;
+    if (!column.Valid())
+        return m;
+    const bool indexed = KeyIndexCurrent(table);
+    if (indexed) {
+        m.held = SeekLiveKey(table, key);
+        if (m.held != 0 || !wantDeleted)
+            return m;
+    }
+    const TableSlot* slot = DbfRefreshTableSlot(t);
+    if (!slot)
+        return {-1, -1};
+    const auto rows = static_cast<std::int32_t>(slot->recordCount);
+    for (std::int32_t row = 0; row < rows; ++row) {
+        bool out = false;
+        if (DbfGoto(t, row, out) != row || out)
+            return {-1, -1};
+        const int deleted = DbfIsDeleted(t);
+        if (deleted < 0)
+            return {-1, -1};
+        if ((deleted == 0 && indexed) || (deleted == 1 && (!wantDeleted || m.deleted >= 0)))
+            continue;
+        std::string text;
+        if (DbfGetFieldText(column, text) != 1)
+            return {-1, -1};
+        if (Trimmed(text) != key)
+            continue;
+        if (deleted == 0) {
+            m.held = 1;
+            return m;
+        }
+        m.deleted = row;
+        if (indexed)
+            return m;
+    }
+    return m;
+}
+
+/// Puts a part back on the record it stood on before a key search moved its engine.
+void Restore(MapDatabase& db, LayerRecord* part, RecordNumber record)
+{
+    if (!part || !record.Valid())
+        return;
+    if (IsTablePart(part))
+        RecGotoTableRow(db, *part, record.value);
+    else
+        RecGotoGeoRecord(db, *part, record.value);
+}
+
+/// Whether a live record of the parts holds the key: 1 yes, 0 no, -1 a search failed. The parts
+/// stay on their records.
+int KeyHeld(MapDatabase& db, const Parts& parts, const std::string& key)
+{
+    const LayerId current = LyrCurrentId(db);
+    const RecordNumber geoAt = parts.geo ? parts.geo->currentRecord : RecordNumber{};
+    const RecordNumber tableAt = parts.table ? parts.table->currentRecord : RecordNumber{};
+    int held = parts.geo ? GeoKeyHeld(db, *parts.geo, key) : 0;
+    if (held == 0 && parts.table)
+        held = FindRowsWithKey(*parts.table, key, false).held;
+    // The walk over the features made their layer current: the pair's own layer comes back.
+    LyrSetCurrent(db, current);
+    Restore(db, parts.geo, geoAt);
+    Restore(db, parts.table, tableAt);
+    return held;
+}
+
+/// The width of the key column of a table part.
+int TableKeyWidth(const LayerRecord& table)
+{
+    const ExtFieldDesc* d = table.file->keyColumn.Valid() ? DbfFieldInfo(table.file->keyColumn) : nullptr;
+    return d ? d->width : 0;
+}
+
+/// The key width of the parts: the smaller of their key columns' widths.
+int KeyWidth(const Parts& parts)
+{
+    if (parts.geo && parts.table)
+        return std::min(kGeoKeyWidth, TableKeyWidth(*parts.table));
+    return parts.geo ? kGeoKeyWidth : parts.table ? TableKeyWidth(*parts.table) : 0;
+}
+
+/// A free key for the parts: how it was made (0 given, 1 suffix, 2 generated), or nothing.
+std::optional<std::string> MakeKey(MapDatabase& db, const Parts& parts, std::string& key, int& how)
+{
+    const int width = KeyWidth(parts);
+    if ((!parts.geo && !parts.table) || width <= 0 || DbIsBusy(db))
         return std::nullopt;
     bool failed = false;
     const KeyIsFree isFree = [&](const std::string& candidate) {
-        const int held = KeyHeld(db, layer, candidate);
+        const int held = KeyHeld(db, parts, candidate);
         failed = failed || held < 0;
         return held == 0;
     };
     std::optional<std::string> made;
     if (IsBlank(key)) {
         how = 2;
-        made = RecGenerateKey(KeyBase(), DbFileRecordCount(db, geo.slot->Handle()), kGeoKeyWidth, isFree);
+        const LayerRecord& counted = parts.table ? *parts.table : *parts.geo;
+        made = RecGenerateKey(KeyBase(), DbFileRecordCount(db, counted.file->Handle()), width, isFree);
     } else if (const std::string trimmed = Trimmed(key); isFree(trimmed)) {
         how = 0;
         made = trimmed;
@@ -120,30 +301,174 @@ std::optional<std::string> MakeKey(MapDatabase& db, LayerId layer, std::string& 
         how = 1;
         key = trimmed;
         if (!failed)
-            made = RecKeySuffix(key, KeySeparator(), kGeoKeyWidth, isFree);
+            made = RecKeySuffix(key, KeySeparator(), width, isFree);
     }
     if (failed)
         return std::nullopt;
     return made;
 }
 
-int MarkGeo(MapDatabase& db, FeatureHandle record, bool on)
+// Adding.
+
+/// Appends a feature with the key to the geographic part and makes it the part's current record.
+bool AddFeature(MapDatabase& db, LayerRecord& geo, const std::string& key)
 {
-    const LayerId layer = LyrHandleLayer(db, record);
-    const GeoOf geo = GeoFileOfLayer(db, layer);
-    if (!geo.slot)
+    FileSlot& slot = *geo.file;
+    const std::int32_t records = DbFileRecordCount(db, slot.Handle());
+    if (records < 0 || FlgGrowArray(db, slot.flagArray, true) != 0)
+        return false;
+    const std::int32_t record = BfAppendFeature(*db.geo, GeoOf(geo));
+    const LayerId layer = geo.settings.ownId;
+    const std::array<std::uint8_t, 2> layerBytes{static_cast<std::uint8_t>(layer.value),
+                                                 static_cast<std::uint8_t>(layer.value >> 8)};
+    const bool written =
+        record >= 0 &&
+        BfPutColumnValue(*db.geo, GeoFieldId::Of(GeoOf(geo), static_cast<int>(GeoColumn::Layer)),
+                         layerBytes) >= 0 &&
+        BfPutColumnText(*db.geo, GeoFieldId::Of(GeoOf(geo), static_cast<int>(GeoColumn::Id)), key) >= 0;
+    if (!written) {
+        FlgSetRecordCount(db, slot.flagArray, record >= 0 ? record + 1 : records);
+        return false;
+    }
+    return RecGotoGeoRecord(db, geo, record) == 0;
+}
+
+/// Gives the table part a row with the key: a deleted row holding it is recalled and blanked,
+/// else a blank row is appended; the row becomes current. False when a live row holds the key
+/// or a step fails.
+bool AddTableRow(MapDatabase& db, LayerRecord& table, const std::string& key)
+{
+    FileSlot& slot = *table.file;
+    const TableHandle t = TableOf(table);
+    const RowMatch match = key.empty() ? RowMatch{} : FindRowsWithKey(table, key, true);
+    if (match.held != 0)
+        return false;
+    std::int32_t row = match.deleted;
+    if (row >= 0) {
+        if (RecGotoTableRow(db, table, row) != 0 || DbfSetDeleted(t, false) < 0 || DbfBlankRecord(t) != 1)
+            return false;
+    } else {
+        const std::int32_t rows = DbFileRecordCount(db, slot.Handle());
+        if (rows < 0 || (slot.flagArray >= 0 && FlgGrowArray(db, slot.flagArray, true) != 0))
+            return false;
+        row = DbfAppendBlank(t);
+        if (row < 0) {
+            if (slot.flagArray >= 0)
+                FlgSetRecordCount(db, slot.flagArray, rows);
+            return false;
+        }
+    }
+    if (slot.keyColumn.Valid() && DbfPutFieldText(slot.keyColumn, key) != 1)
+        return false;
+    return RecGotoTableRow(db, table, row) == 0;
+}
+
+// Deleting.
+
+/// Writes the deleted mark of the geographic part's current feature; 0 or -1.
+int MarkGeoRecord(MapDatabase& db, LayerRecord& geo, bool on)
+{
+    if (!geo.currentRecord.Valid())
         return -1;
-    if (geo.readOnly) {
+    const std::array<std::uint8_t, 1> mark{static_cast<std::uint8_t>(on ? 1 : 0)};
+    return BfPutColumnValue(*db.geo, GeoFieldId::Of(GeoOf(geo), static_cast<int>(GeoColumn::Deleted)), mark) <
+                   0
+               ? -1
+               : 0;
+}
+
+/// Writes the deleted mark of the table part's current row, keeping a point table's spatial index
+/// in step: 0 (also without a current row or when the mark already is so), or -1.
+int MarkTableRow(MapDatabase& db, LayerRecord& table, bool on)
+{
+    const std::int32_t row = table.currentRecord.value;
+    if (!table.currentRecord.Valid())
+        return 0;
+    const TableHandle t = TableOf(table);
+    const int deleted = DbfIsDeleted(t);
+    if (deleted < 0)
+        return -1;
+    if ((deleted == 1) == on)
+        return 0;
+    FileSlot& slot = *table.file;
+    if (on && RecPointChanged(db, slot, row) != 0)
+        return -1;
+    if (DbfSetDeleted(t, on) < 0)
+        return -1;
+    if (!on && slot.IsPointTable()) {
+        // A recalled row takes its place in the spatial index again.
+        if (slot.Has(kSlotPointMoved) && slot.pointRow != row && RecSyncPointIndex(db, slot) != 0)
+            return -1;
+        slot.Set(kSlotPointMoved, true);
+        slot.pointRow = row;
+        return RecSyncPointIndex(db, slot);
+    }
+    return 0;
+}
+
+/// The deleted twin of the own part's current record, found record by record since the indexes
+/// hold live records only; the other part then stands on it. False when there is none.
+bool FindDeletedTwin(MapDatabase& db, LayerRecord& own, LayerRecord& other)
+{
+    std::string key;
+    if (!RecReadPartKey(db, own, key) || key.empty())
+        return false;
+    if (IsTablePart(&other)) {
+        const RowMatch m = FindRowsWithKey(other, key, true);
+        return m.deleted >= 0 && RecGotoTableRow(db, other, m.deleted) == 0;
+    }
+    std::int32_t total = 0;
+    std::int32_t deleted = 0;
+    if (!IsGeoPart(&other) || BfRecordCounts(*db.geo, GeoOf(other), LayerId{}, total, deleted) < 0 ||
+        deleted == 0)
+        return false;
+    for (std::int32_t r = 0; r < total; ++r) {
+        std::array<std::uint8_t, 2> mark{};
+        std::string text;
+        if (BfRecordLayer(*db.geo, GeoOf(other), r) != other.settings.ownId ||
+            BfGetColumnValue(*db.geo, GeoFieldId::Of(GeoOf(other), static_cast<int>(GeoColumn::Deleted)),
+                             mark) < 0 ||
+            mark[0] == 0 ||
+            BfGetColumnText(*db.geo, GeoFieldId::Of(GeoOf(other), static_cast<int>(GeoColumn::Id)), text) < 0)
+            continue;
+        if (Trimmed(text) == key)
+            return RecGotoGeoRecord(db, other, r) == 0;
+    }
+    return false;
+}
+
+/// Marks the record and its requested twin; 0, -1 refused, else the failed parts' codes added up.
+int MarkDeleted(MapDatabase& db, FeatureHandle record, std::uint16_t bits, bool on)
+{
+    if (RecGotoHandle(db, record) != 0)
+        return -1;
+    Parts parts = CurrentParts(db, bits);
+    if (!parts.geo && !parts.table)
+        return -1;
+    if ((parts.geo && ReadOnly(*parts.geo)) || (parts.table && ReadOnly(*parts.table))) {
         ErrSet(ErrorCode{kErrFieldReadOnly}, MsgText(kMsgDeleteReadOnly), ErrArgKind::Text);
         return -1;
     }
-    if (RecGotoHandle(db, record) != 0)
-        return -1;
-    LyrSetFlag(db, layer, kFlagFileMark, 1);
-    const std::array<std::uint8_t, 1> mark{static_cast<std::uint8_t>(on ? 1 : 0)};
-    return BfPutColumnValue(*db.geo, GeoFieldId::Of(geo.file, static_cast<int>(GeoColumn::Deleted)), mark) < 0
-               ? -1
-               : 0;
+    // A part that is not the record's own is its twin, found by key; without one it is dropped.
+    LayerRecord* own = LyrCurrentRecord(db);
+    const bool needsTwin = (parts.geo && parts.geo != own) || (parts.table && parts.table != own);
+    // A deleted twin is not in the key indexes: recalling looks for it record by record.
+    LayerRecord* other = parts.geo != own ? parts.geo : parts.table;
+    if (needsTwin && !RecSyncParts(db).Valid() && (on || !FindDeletedTwin(db, *own, *other))) {
+        if (parts.geo != own)
+            parts.geo = nullptr;
+        if (parts.table != own)
+            parts.table = nullptr;
+    }
+    for (LayerRecord* part : {parts.geo, parts.table})
+        if (part)
+            LyrSetFlag(db, part->settings.ownId, kFlagFileMark, 1);
+    int result = 0;
+    if (parts.geo && MarkGeoRecord(db, *parts.geo, on) != 0)
+        result += kGeoMarkFailed;
+    if (parts.table && MarkTableRow(db, *parts.table, on) != 0)
+        result += kTableMarkFailed;
+    return result;
 }
 
 } // namespace
@@ -194,48 +519,49 @@ int DbResolveParts(MapDatabase& db, LayerId layer, std::uint16_t request, std::u
 
 FeatureHandle DbAddRecord(MapDatabase& db, LayerId layer, std::string_view key, std::uint16_t request)
 {
-    std::uint16_t parts = 0;
-    if (DbResolveParts(db, layer, request, parts) != 0 || (parts & kPartsGeo) == 0 ||
-        LyrSetCurrent(db, layer) < 0)
+    std::uint16_t bits = 0;
+    if (DbResolveParts(db, layer, request, bits) != 0 || bits == 0 || LyrSetCurrent(db, layer) < 0)
         return kNoFeature;
-    const GeoOf geo = GeoFileOfLayer(db, layer);
-    if (!geo.slot || geo.readOnly)
+    const Parts parts = CurrentParts(db, bits);
+    if ((!parts.geo && !parts.table) || (parts.geo && ReadOnly(*parts.geo)) ||
+        (parts.table && ReadOnly(*parts.table)))
         return kNoFeature;
     std::string text = Trimmed(key);
-    if (IsBlank(text)) {
+    bool checked = !db.options.checkKeys;
+    const bool keyed = parts.geo || (parts.table && parts.table->file->keyColumn.Valid());
+    if (IsBlank(text) && keyed) {
         int how = 0;
-        const auto made = MakeKey(db, layer, text, how);
+        const auto made = MakeKey(db, AllParts(db), text, how);
         if (!made)
             return kNoFeature;
         text = *made;
-    } else if (db.options.checkKeys && KeyHeld(db, layer, text) != 0) {
-        return kNoFeature;
+        checked = true;
+    } else if (!keyed) {
+        checked = true;
     }
-    const std::int32_t records = DbFileRecordCount(db, geo.slot->Handle());
-    if (records < 0 || FlgGrowArray(db, geo.slot->flagArray, true) != 0)
+    bool geoAdded = false;
+    if (parts.geo && (checked || KeyHeld(db, Parts{parts.geo, nullptr}, text) == 0))
+        geoAdded = AddFeature(db, *parts.geo, text);
+    bool tableAdded = false;
+    if (parts.table && (checked || KeyHeld(db, Parts{nullptr, parts.table}, text) == 0))
+        tableAdded = AddTableRow(db, *parts.table, text);
+    if (!geoAdded && !tableAdded)
         return kNoFeature;
-    const std::int32_t record = BfAppendFeature(*db.geo, geo.file);
-    const std::array<std::uint8_t, 2> layerBytes{static_cast<std::uint8_t>(layer.value),
-                                                 static_cast<std::uint8_t>(layer.value >> 8)};
-    const bool written =
-        record >= 0 &&
-        BfPutColumnValue(*db.geo, GeoFieldId::Of(geo.file, static_cast<int>(GeoColumn::Layer)), layerBytes) >=
-            0 &&
-        BfPutColumnText(*db.geo, GeoFieldId::Of(geo.file, static_cast<int>(GeoColumn::Id)), text) >= 0;
-    if (!written) {
-        FlgSetRecordCount(db, geo.slot->flagArray, record >= 0 ? record + 1 : records);
-        return kNoFeature;
-    }
-    const FeatureHandle h = LyrPackHandle(db, layer, RecordNumber{record});
-    RecGotoHandle(db, h);
-    return h;
+    // The handle of the record in the layer's own part when that part was added, else the other.
+    const LayerRecord* own = LyrCurrentRecord(db);
+    const LayerRecord* added = (own == parts.geo && geoAdded) || (own == parts.table && tableAdded) ? own
+                               : geoAdded ? parts.geo
+                                          : parts.table;
+    return LyrPackHandle(db, added->settings.ownId, added->currentRecord);
 }
 
 int DbMakeUniqueKey(MapDatabase& db, LayerId layer, std::string& key, std::size_t size)
 {
+    if (LyrSetCurrent(db, layer) < 0)
+        return -1;
     int how = 0;
     std::string work = key;
-    const auto made = MakeKey(db, layer, work, how);
+    const auto made = MakeKey(db, AllParts(db), work, how);
     if (!made)
         return -1;
     if (size == 0)
@@ -252,7 +578,7 @@ int DbMarkRecordDeleted(MapDatabase& db, FeatureHandle record, std::uint16_t req
     const LayerId layer = LyrHandleLayer(db, record);
     if (!layer.Valid() || DbResolveParts(db, layer, request, parts) != 0 || parts == 0)
         return -1;
-    return (parts & kPartsGeo) != 0 ? MarkGeo(db, record, on) : -1;
+    return MarkDeleted(db, record, parts, on) == 0 ? 0 : -1;
 }
 
 int DbDeleteRecord(MapDatabase& db, FeatureHandle record, std::uint16_t request)
@@ -268,9 +594,13 @@ int DbUndeleteRecord(MapDatabase& db, FeatureHandle record, std::uint16_t reques
 std::int32_t DbFileRecordCount(MapDatabase& db, FileHandle file)
 {
     FileSlot* slot = DbFileSlotGet(db, file);
-    if (!slot || DbIsBusy(db) || slot->kind != FileKind::Geographic)
+    if (!slot || DbIsBusy(db))
         return -1;
     std::int32_t total = 0;
+    if (slot->kind == FileKind::Table)
+        return DrvTableRecordCount(db, *slot, total) == 0 ? total : -1;
+    if (slot->kind != FileKind::Geographic)
+        return -1;
     std::int32_t deleted = 0;
     if (BfRecordCounts(*db.geo, GeoFileHandle{slot->engine}, LayerId{}, total, deleted) < 0)
         return -1;

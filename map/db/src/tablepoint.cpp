@@ -1,7 +1,10 @@
 // Reading and writing the point of a point table's row. See tablepoint.h.
 #include "db/tablepoint.h"
 
+#include "bfnew/gixtree.h"
+#include "db/database.h"
 #include "dbf/field.h"
+#include "dbf/navigate.h"
 #include "dbf/table.h"
 #include "qel/error.h"
 
@@ -11,6 +14,25 @@
 namespace {
 
 constexpr ErrorCode kErrPointNotStored{12513};
+/// The layer and feature kind of a point-table row in its spatial index.
+constexpr int kPointIndexLayer = 0;
+constexpr int kPointFeatureKind = 2;
+
+TableHandle Tbl(const FileSlot& slot)
+{
+    return {static_cast<std::uint16_t>(slot.engine)};
+}
+
+/// Whether the spatial index of a point table takes changes now.
+bool IndexKept(const MapDatabase& db, const FileSlot& slot)
+{
+    return db.spatial && slot.pointIndex >= 0 && !slot.Has(kSlotUpkeepSuspended);
+}
+
+MapRect PointRect(MapPoint p)
+{
+    return {p.x, p.y, p.x, p.y};
+}
 
 double ScaleOf(const FileSlot& slot, double scale)
 {
@@ -72,4 +94,67 @@ bool RecWriteTablePoint(const FileSlot& slot, MapPoint point, double scale)
         return false;
     }
     return true;
+}
+
+TablePoint RecReadPoint(MapDatabase& db, const FileSlot& slot, std::int32_t row)
+{
+    if (db.spatial && slot.pointIndex >= 0 && !slot.Has(kSlotPointMoved) && !slot.Has(kSlotUpkeepSuspended)) {
+        int kind = 0;
+        if (const MapRect* r = GixLastFoundRect(*db.spatial, slot.pointIndex, row, kind))
+            return {MapPoint{r->xmin, r->ymin}, DbStatus::Present, 1};
+    }
+    return RecReadTablePoint(slot);
+}
+
+int RecPointChanged(MapDatabase& db, FileSlot& slot, std::int32_t row)
+{
+    if (!slot.IsPointTable() || row < 0)
+        return 0;
+    if (slot.Has(kSlotPointMoved)) {
+        if (slot.pointRow == row)
+            return 0;
+        if (RecSyncPointIndex(db, slot) != 0)
+            return -1;
+    }
+    const TablePoint old = RecReadTablePoint(slot);
+    if (old.result == 1 && IndexKept(db, slot))
+        GixMarkDeleted(*db.spatial, slot.pointIndex, kPointIndexLayer, PointRect(old.point), row, true);
+    slot.Set(kSlotPointMoved, true);
+    slot.pointRow = row;
+    return 0;
+}
+
+int RecSyncPointIndex(MapDatabase& db, FileSlot& slot)
+{
+    if (!slot.Has(kSlotPointMoved) || slot.engine == 0)
+        return 0;
+    const TableHandle table = Tbl(slot);
+    const TableSlot* t = DbfTableSlot(table);
+    const std::int32_t back = t ? t->current : kDbfNoRecord;
+    const std::int32_t row = slot.pointRow;
+    bool out = false;
+    if (DbfGoto(table, row, out) != row || out)
+        return -1;
+    int result = 0;
+    if (DbfIsDeleted(table) == 0) {
+        const TablePoint now = RecReadTablePoint(slot);
+        if (now.result == 1 && IndexKept(db, slot) &&
+            GixInsert(*db.spatial, slot.pointIndex, kPointIndexLayer, PointRect(now.point), row,
+                      kPointFeatureKind) < 0) {
+            ErrFlush();
+            result = -1;
+        }
+    }
+    slot.Set(kSlotPointMoved, false);
+    slot.pointRow = -1;
+    if (back >= 0 && back != row)
+        DbfGoto(table, back, out);
+    return result;
+}
+
+int RecWritePoint(MapDatabase& db, FileSlot& slot, std::int32_t row, MapPoint point)
+{
+    if (RecPointChanged(db, slot, row) != 0)
+        return -1;
+    return RecWriteTablePoint(slot, point) ? 0 : -1;
 }

@@ -16,6 +16,7 @@
 #include "fileops/restructure.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
+#include "notices.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/charcase.h"
@@ -571,15 +572,15 @@ DbResult ApplyStructure(MapDatabase& db, FileHandle target, TbsHandle structure)
         return DbResult::Failed;
     if ((differences & kTbsRebuild) == 0)
         return DbResult::Ok;
+    // The merge tells of the target's layers once at its end; of the restructure only its link.
+    const fops::LinkNoticesOnly quiet(db);
     return SdbRestructureFile(db, target, structure, 0, {});
 }
 
-} // namespace
-
-DbResult SdbMergeFiles(MapDatabase& db, DlgListHandle sources, FileHandle target, TbsHandle structure,
-                       int options, const RewriteCallback& callback)
+/// The merge behind SdbMergeFiles, inside its notification batch.
+DbResult MergeAll(MapDatabase& db, DlgListHandle sources, FileHandle target, TbsHandle structure, int options,
+                  const RewriteCallback& callback)
 {
-    NotifyBatch batch(db, 0);
     if (!SdbCheckWritable(db, target))
         return DbResult::Failed;
     const FileKind kind = DbGetFileKind(db, target);
@@ -611,4 +612,15 @@ DbResult SdbMergeFiles(MapDatabase& db, DlgListHandle sources, FileHandle target
             return merged;
     }
     return DbResult::Ok;
+}
+
+} // namespace
+
+DbResult SdbMergeFiles(MapDatabase& db, DlgListHandle sources, FileHandle target, TbsHandle structure,
+                       int options, const RewriteCallback& callback)
+{
+    NotifyBatch batch(db, 0);
+    const DbResult result = MergeAll(db, sources, target, structure, options, callback);
+    fops::NotifyFileLayers(db, target);
+    return result;
 }

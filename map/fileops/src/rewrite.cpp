@@ -13,6 +13,7 @@
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
+#include "notices.h"
 #include "qel/error.h"
 #include "sys/path.h"
 #include "sys/progress.h"
@@ -158,13 +159,10 @@ DbResult EndAsCopy(MapDatabase& db, FileHandle file, FileHandle copy, const std:
     return DbResult::Ok;
 }
 
-} // namespace
-
-DbResult SdbRewriteFile(MapDatabase& db, FileHandle file, const std::string* newPath,
-                        const std::string* description, RecordSetHandle set, int options,
-                        const RewriteCallback& callback)
+/// The rewrite behind SdbRewriteFile, inside its notification batch.
+DbResult Rewrite(MapDatabase& db, FileHandle file, const std::string* newPath, const std::string* description,
+                 RecordSetHandle set, int options, const RewriteCallback& callback)
 {
-    NotifyBatch batch(db, 0);
     const bool inPlace = newPath == nullptr;
     if (inPlace && !SdbCheckWritable(db, file))
         return DbResult::Failed;
@@ -205,6 +203,18 @@ DbResult SdbRewriteFile(MapDatabase& db, FileHandle file, const std::string* new
         if (DbFailed(DbCloseFile(db, copy, kCloseDelete)))
             DbDeleteFiles(db, copyPath);
     }
+    return result;
+}
+
+} // namespace
+
+DbResult SdbRewriteFile(MapDatabase& db, FileHandle file, const std::string* newPath,
+                        const std::string* description, RecordSetHandle set, int options,
+                        const RewriteCallback& callback)
+{
+    NotifyBatch batch(db, 0);
+    const DbResult result = Rewrite(db, file, newPath, description, set, options, callback);
+    fops::NotifyFileLayers(db, file);
     return result;
 }
 

@@ -13,6 +13,7 @@
 #include "db/files.h"
 #include "db/indexes.h"
 #include "db/notify.h"
+#include "db/tbsaccess.h"
 #include "db/walk.h"
 #include "dbf/navigate.h"
 #include "dbf/open.h"
@@ -22,6 +23,7 @@
 #include "fileops/restructure.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
+#include "notices.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/charcase.h"
@@ -269,6 +271,9 @@ DbResult RewriteTable(MapDatabase& db, FileHandle file, const std::string* newPa
     std::string name = parts.name + parts.ext;
     CaseUpperStr(name);
 
+    DbTbsAccess access(db);
+    if (TbsValidate(&access, own.get(), kTbsReportPending) != TbsInvalid::Valid)
+        return DbResult::Failed;
     // The copy is made from a clone, which learns the copy's column ids and keeps the caller's
     // structure as it was.
     const StructureGuard made(TbsClone(own.get()));
@@ -334,5 +339,15 @@ DbResult SdbRestructureFile(MapDatabase& db, FileHandle file, TbsHandle structur
         ErrSet(fops::kErrNotTable, MsgText(kMsgRestructureGeo), ErrArgKind::Text);
         return DbResult::Failed;
     }
-    return fops::RewriteTable(db, file, nullptr, nullptr, structure, kNoRecordSet, options, callback);
+    const DbResult result =
+        fops::RewriteTable(db, file, nullptr, nullptr, structure, kNoRecordSet, options, callback);
+    fops::NotifyRestructured(db, file);
+    return result;
+}
+
+TbsRestructureRun SdbRestructureRun()
+{
+    return [](MapDatabase& db, std::int32_t file, TbsHandle structure) {
+        return SdbRestructureFile(db, FileHandle{file}, structure, 0, {}) == DbResult::Ok;
+    };
 }

@@ -5,6 +5,7 @@
 #include "db/database.h"
 #include "db/fileattr.h"
 #include "db/files.h"
+#include "db/tbsaccess.h"
 #include "dbf/navigate.h"
 #include "qel/error.h"
 
@@ -16,78 +17,9 @@ namespace {
 
 constexpr ErrorCode kErrNoStructure{12708};
 
-/// The structure's value-type code of a column's type letter.
-struct LetterCode
-{
-    char letter;
-    int code;
-};
-constexpr LetterCode kTypeCodes[] = {{'L', 1}, {'F', 5}, {'N', 6}, {'D', 7}, {'C', 9}, {'M', 11}};
-
-int CodeOfLetter(char letter)
-{
-    for (const LetterCode& entry : kTypeCodes)
-        if (entry.letter == letter)
-            return entry.code;
-    return 0;
-}
-
 bool IsMemo(const ExtFieldDesc& d)
 {
     return d.kind == DbfKind::kMemo || d.type == 'M';
-}
-
-void SetText(TbsHandle s, TbsFieldId f, TbsCode code, const std::string& text)
-{
-    TbsSetProperty(s, f, code, TbsValue::Text(text));
-}
-
-void SetNumber(TbsHandle s, TbsFieldId f, TbsCode code, std::int32_t n)
-{
-    TbsSetProperty(s, f, code, TbsValue::Number(n));
-}
-
-/// One field of the structure for a column, with every value a table keeps of it.
-bool AddField(TbsHandle s, const ExtFieldDesc& d)
-{
-    const TbsFieldId f = TbsAppendField(s);
-    const int code = CodeOfLetter(d.type);
-    if (!f || code == 0)
-        return false;
-    SetText(s, f, TbsCode::Name, d.name);
-    SetNumber(s, f, TbsCode::ValueType, code);
-    SetNumber(s, f, TbsCode::Width, d.width);
-    SetNumber(s, f, TbsCode::Decimals, d.decimals);
-    SetText(s, f, TbsCode::FirstText, d.firstText);
-    SetText(s, f, TbsCode::SecondText, d.secondText);
-    SetText(s, f, TbsCode::ThirdText, d.longText);
-    SetNumber(s, f, TbsCode::SmallNumber, d.property8);
-    SetNumber(s, f, TbsCode::TwoBit, d.property13);
-    SetNumber(s, f, TbsCode::ReadOnly, (d.flags & FieldFlag::kReadOnly) != 0 ? 1 : 0);
-    SetNumber(s, f, TbsCode::Flag11, (d.flags & FieldFlag::kFlag1) != 0 ? 1 : 0);
-    SetNumber(s, f, TbsCode::Flag12, (d.flags & FieldFlag::kFlag3) != 0 ? 1 : 0);
-    SetNumber(s, f, TbsCode::Nibble15, d.code17);
-    SetNumber(s, f, TbsCode::Nibble16, d.code18);
-    SetText(s, f, TbsCode::RelatedName, d.relatedName);
-    SetNumber(s, f, TbsCode::Position, d.position);
-    SetNumber(s, f, TbsCode::SourceColumn, static_cast<std::int32_t>(d.id.value));
-    return true;
-}
-
-void AddTableValues(TbsHandle s, const FileSlot& slot)
-{
-    const FileDescriptor& d = slot.desc;
-    SetNumber(s, {}, TbsCode::LinkKind, static_cast<std::int32_t>(d.subkind));
-    SetText(s, {}, TbsCode::KeyColumn, d.key.name);
-    SetText(s, {}, TbsCode::LayerName, d.layerNameText);
-    SetText(s, {}, TbsCode::FurtherText, d.layerDescription);
-    if (d.subkind == FileSubkind::LinkedTable)
-        SetText(s, {}, TbsCode::LinkLayer, d.linkLayerName);
-    if (d.subkind == FileSubkind::PointTable) {
-        SetText(s, {}, TbsCode::XColumn, d.x.name);
-        SetText(s, {}, TbsCode::YColumn, d.y.name);
-        SetText(s, {}, TbsCode::CoordSys, d.coordSysName);
-    }
 }
 
 TbsValue TableValue(TbsHandle s, TbsCode code)
@@ -244,20 +176,14 @@ std::string RowKey(const FileSlot& slot)
 TbsHandle LoadTableStructure(MapDatabase& db, FileHandle file)
 {
     const FileSlot* slot = DbFileSlotGet(db, file);
-    const TableSlot* table =
-        slot && slot->kind == FileKind::Table ? DbfRefreshTableSlot(Table(*slot)) : nullptr;
-    const TbsHandle s = table && !table->fields.empty() ? TbsCreate() : TbsHandle{};
-    if (!s) {
+    DbTbsAccess access(db);
+    const TbsHandle s = slot && slot->kind == FileKind::Table ? TbsCreate() : TbsHandle{};
+    if (!s || TbsLoadFromLayer(access, s, file.value, kTbsLoadAppend) <= 0) {
+        if (s)
+            TbsDestroy(s);
         ErrSet(kErrNoStructure);
         return {};
     }
-    for (const ExtFieldDesc& d : table->fields)
-        if (!AddField(s, d)) {
-            TbsDestroy(s);
-            ErrSet(kErrNoStructure);
-            return {};
-        }
-    AddTableValues(s, *slot);
     TbsSetMarks(s, TbsMarks{});
     return s;
 }

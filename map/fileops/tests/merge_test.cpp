@@ -7,12 +7,15 @@
 #include "db/tablepoint.h"
 #include "fileops/merge.h"
 #include "fileops/reproject.h"
+#include "fileops/restructure.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
 #include "lyrnew/store.h"
 #include "tablefixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -118,6 +121,85 @@ TEST_F(Merging, EachModeGivesItsResult)
             EXPECT_TRUE(entry.path().stem() == "target" || entry.path().stem() == "source") << entry.path();
         DbDeleteFiles(*db_, Path("target.dbf"));
     }
+}
+
+TEST_F(Merging, TheHookHearsOfTheFilesLayersOnceAndOfAnInnerRestructureOnlyItsLink)
+{
+    struct Heard
+    {
+        NotifyKind kind;
+        std::intptr_t first;
+        std::intptr_t second;
+        std::vector<LayerId> layers;
+    };
+    std::vector<Heard> heard;
+    ASSERT_EQ(DbSetNotifyHook(
+                  *db_,
+                  [&](MapDatabase& db, NotifyKind kind, std::intptr_t a, std::intptr_t b, std::intptr_t) {
+                      Heard h{kind, a, b, {}};
+                      if (kind == NotifyKind::FileLayers) {
+                          const DlgListHandle list{static_cast<std::uint32_t>(a)};
+                          for (int row = LyrListNextItem(db, list, -1, 0); row >= 0;
+                               row = LyrListNextItem(db, list, row, 0))
+                              h.layers.push_back(LyrListItemLayer(db, list, row));
+                      }
+                      heard.push_back(h);
+                      return 0;
+                  },
+                  0),
+              0);
+    const auto kinds = [&](NotifyKind kind) {
+        return std::count_if(heard.begin(), heard.end(), [kind](const Heard& h) { return h.kind == kind; });
+    };
+    WriteTable("source.dbf", {{"A", "4"}});
+    WriteTable("target.dbf", {{"B", "1"}});
+    const FileHandle target = DbOpenFile(*db_, Path("target.dbf"), 1);
+    ASSERT_TRUE(target.Valid());
+    const LayerId layer = LyrFileLayer(*db_, target.value);
+
+    // A structure that widens VAL rebuilds the target first: of that only the link is heard.
+    const TbsHandle wider = Structure({{"ID", 9, 8, 0}, {"VAL", 6, 12, 2}}, "ID");
+    TbsSetProperty(wider, {}, TbsCode::LayerName, TbsValue::Text("Table"));
+    const TbsHandle present = SdbTableStructure(*db_, target);
+    ASSERT_TRUE(present);
+    structures_.push_back(present);
+    for (int i = 0; i < TbsFieldCount(wider); ++i) {
+        TbsValue column;
+        TbsGetProperty(present, TbsFieldAt(present, i), TbsCode::SourceColumn, column);
+        TbsSetProperty(wider, TbsFieldAt(wider, i), TbsCode::SourceColumn, column);
+    }
+    heard.clear();
+    ASSERT_EQ(SdbMergeFiles(*db_, Sources({"source.dbf"}), target, wider, kMergeAppend, {}), DbResult::Ok)
+        << ErrCodeFull().value;
+    EXPECT_EQ(Read(target), (Values{{"A", 4.0}, {"B", 1.0}}));
+    EXPECT_EQ(DbfFieldInfo(FieldOf(Table(target), 1))->width, 12);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front().kind, NotifyKind::BatchBegin);
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard[1].kind, NotifyKind::LayerLink) << "nothing else of the restructure, its batch neither";
+    EXPECT_EQ(heard[1].first, layer.value);
+    EXPECT_EQ(heard.back().kind, NotifyKind::BatchEnd);
+    EXPECT_EQ(kinds(NotifyKind::LayerLink), 1) << "the restructure's own";
+    ASSERT_EQ(kinds(NotifyKind::FileLayers), 1);
+    const Heard& layers = heard[heard.size() - 2];
+    EXPECT_EQ(layers.kind, NotifyKind::FileLayers) << "the last word before the batch ends";
+    EXPECT_EQ(layers.second, -1);
+    EXPECT_EQ(layers.layers, std::vector<LayerId>{layer});
+
+    // A rewrite tells of the file's layers; a restructure of its layer's link.
+    heard.clear();
+    ASSERT_EQ(SdbRewriteWithCallback(*db_, target, 0, {}), DbResult::Ok);
+    EXPECT_EQ(kinds(NotifyKind::FileLayers), 1);
+    EXPECT_EQ(kinds(NotifyKind::LayerLink), 0);
+    heard.clear();
+    ASSERT_EQ(SdbRestructureFile(*db_, target, wider, 0, {}), DbResult::Ok) << ErrCodeFull().value;
+    ASSERT_EQ(kinds(NotifyKind::LayerLink), 1);
+    EXPECT_EQ(std::find_if(heard.begin(), heard.end(),
+                           [](const Heard& h) { return h.kind == NotifyKind::LayerLink; })
+                  ->first,
+              layer.value);
+    EXPECT_EQ(kinds(NotifyKind::FileLayers), 0);
+    DbSetNotifyHook(*db_, {}, 0);
 }
 
 TEST_F(Merging, KeysMadeUniqueSeeThoseAddedByTheSameMerge)

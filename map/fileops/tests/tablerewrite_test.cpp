@@ -178,9 +178,31 @@ TEST_F(TableRewrite, RestructuringAddsDropsAndRetypesColumns)
 
     // A structure none of whose fields comes from the table is refused.
     const TbsHandle foreign = Structure({{"OTHER", 9, 4, 0}}, "OTHER");
+    TbsSetProperty(foreign, {}, TbsCode::LayerName, TbsValue::Text("Table"));
     EXPECT_EQ(SdbRestructureFile(*db_, f, foreign, 0, {}), DbResult::Failed);
     EXPECT_EQ(ErrCodeFull().value, 28777);
     EXPECT_EQ(Rows(f), kRows - kDeletedRows);
+
+    // The structure code restructures through the database with the same rewrite.
+    const TbsHandle wider = SdbTableStructure(*db_, f);
+    ASSERT_TRUE(wider);
+    structures_.push_back(wider);
+    TbsSetProperty(wider, TbsFindField(wider, "NOTE"), TbsCode::Width, TbsValue::Number(20));
+    DbTbsAccess access(*db_, SdbRestructureRun());
+    EXPECT_EQ(TbsApplyToLayer(access, wider, f.value), 1);
+    EXPECT_EQ(DbfTableSlot(Table(f))->fields[2].width, 20);
+    EXPECT_EQ(Rows(f), kRows - kDeletedRows);
+
+    // A structure that is not valid is refused before anything is written.
+    const TbsHandle keyless = SdbTableStructure(*db_, f);
+    ASSERT_TRUE(keyless);
+    structures_.push_back(keyless);
+    TbsSetProperty(keyless, {}, TbsCode::KeyColumn, TbsValue::Text("NOTE"));
+    TbsSetProperty(keyless, TbsFindField(keyless, "NOTE"), TbsCode::ValueType, TbsValue::Number(6));
+    ErrReset();
+    EXPECT_EQ(SdbRestructureFile(*db_, f, keyless, 0, {}), DbResult::Failed);
+    EXPECT_EQ(ErrCodeFull().value, 29203) << "the key must be a character column";
+    EXPECT_EQ(DbfTableSlot(Table(f))->fields[2].type, 'C');
 }
 
 } // namespace

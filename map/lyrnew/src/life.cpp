@@ -199,8 +199,8 @@ int LyrDelete(MapDatabase& db, LayerId id)
 
 void LyrDeleteOfFile(MapDatabase& db, FileSlot& slot)
 {
-    if (SlotNoLayer(slot))
-        return;
+    // A file opened without a layer still gets one for each sub-layer that the engine adds to it
+    // (a copy being written): those go with the file too.
     for (std::int16_t i = 0; i <= kLastLayerId; ++i) {
         const LayerRecord* record = LyrPeek(db, LayerId{i});
         if (record && record->file == &slot)

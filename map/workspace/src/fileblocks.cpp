@@ -147,7 +147,11 @@ bool ReadEntry(MapDatabase& db, TokStream& in)
     if (WksReadDialogState(in, kWksDataFileDialog, &record)) {
         if (!saved.empty())
             Put(record.path, PathAbsolute(saved, Get(record.path)));
-        opened = PathIsFile(std::string(Get(record.path))) && WksReopenFile(db, record).Valid();
+        std::string path(Get(record.path));
+        if (WksLocateDataFile(path, Get(record.access)) == 1) {
+            Put(record.path, path);
+            opened = WksReopenFile(db, record).Valid();
+        }
     }
     WorkspacePath() = saved;
     return opened;

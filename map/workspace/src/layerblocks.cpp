@@ -14,6 +14,7 @@
 #include "sys/charcase.h"
 #include "tok/scanner.h"
 #include "tok/values.h"
+#include "workspace/columnblocks.h"
 #include "workspace/dlgstate.h"
 #include "workspace/fileblocks.h"
 #include "workspace/grafattr.h"
@@ -93,7 +94,8 @@ bool WriteLayer(MapDatabase& db, TokStream& out, LayerId layer, int fileType)
         return true; // a layer that cannot be read is left out
     return WriteKeyword(out, "Layer") && TokWriteText(out, " { \n") &&
            WriteOneString(out, "LyrName", Get(record.name)) &&
-           WriteOneString(out, "LyrType", Get(record.type)) && WriteKeyword(out, "LyrAttr") &&
+           WriteOneString(out, "LyrType", Get(record.type)) &&
+           WksWriteColumnSettings(db, out, layer, fileType) && WriteKeyword(out, "LyrAttr") &&
            WksWriteDialogState(out, kWksLayerSettingsDialog, &record) && WriteKeyword(out, "ObjAttr") &&
            WksWriteGraphicAttr(out, styles.object, kObjectParts) && WriteKeyword(out, "LabAttr") &&
            WksWriteGraphicAttr(out, styles.label, kLabelParts) && TokWriteText(out, " }\n");
@@ -163,6 +165,9 @@ bool ReadLayer(MapDatabase& db, TokStream& in, int fileType, const std::string& 
         } else if (is("LyrType")) {
             if (ReadOneString(in, text))
                 Put(record.type, text);
+        } else if (is("FldSett") && layer.Valid()) {
+            if (!WksReadColumnSettings(db, in, layer, fileType))
+                return false;
         } else if (is("LyrAttr")) {
             WksReadDialogState(in, kWksLayerSettingsDialog, &record);
         } else if (is("ObjAttr")) {

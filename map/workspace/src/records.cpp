@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::string_view kFileAttrFile = "fileattr.ui";
 constexpr std::string_view kLayerSettingsFile = "layersettings.ui";
+constexpr std::string_view kColumnSettingsFile = "columnsettings.ui";
 
 template <typename S, typename M> DlgControl Edit(std::uint16_t item, const char* name, M S::*member)
 {
@@ -81,10 +82,36 @@ DlgSchema LayerSettingsSchema()
     return schema;
 }
 
+DlgSchema ColumnSettingsSchema(std::uint16_t templateId)
+{
+    using R = WksColumnSettingsRecord;
+    DlgSchema schema{templateId, std::string(kColumnSettingsFile), sizeof(R), {}};
+    schema.controls = {
+        Edit(101, "FileName", &R::fileName),
+        Edit(102, "Column", &R::column),
+        Edit(103, "Description", &R::description),
+        Edit(104, "SecondText", &R::secondText),
+        Edit(105, "Byte8", &R::byte8),
+        Edit(106, "TwoBit", &R::twoBit),
+        Check(107, "ReadOnly", &R::readOnly),
+        Check(108, "Flag11", &R::flag11),
+        Check(109, "Hidden", &R::hidden),
+        Check(110, "Flag12", &R::flag12),
+        Edit(111, "Position", &R::position),
+        Edit(112, "Code17", &R::code17),
+        Edit(113, "Code18", &R::code18),
+        Edit(114, "Related", &R::related),
+    };
+    AddButtons(schema);
+    return schema;
+}
+
 } // namespace
 
 void WksRegisterRecordDialogs()
 {
+    DlgRegister(ColumnSettingsSchema(kWksTableColumnDialog));
+    DlgRegister(ColumnSettingsSchema(kWksColumnDialog));
     DlgRegister(FileAttrSchema(kWksTableAttrDialog));
     DlgRegister(FileAttrSchema(kWksDataFileDialog));
     DlgRegister(LayerSettingsSchema());

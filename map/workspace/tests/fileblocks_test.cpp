@@ -2,6 +2,7 @@
 // survive closing and reopening their files, and a workspace's file list reopens what was open.
 #include "db/access.h"
 #include "db/database.h"
+#include "db/fields.h"
 #include "db/files.h"
 #include "db/walk.h"
 #include "dbf/structure.h"
@@ -9,8 +10,10 @@
 #include "lyrnew/current.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
+#include "platform/filedialog.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "testsupport/ui.h"
 #include "tok/blocks.h"
 #include "tok/file.h"
 #include "tok/header.h"
@@ -149,6 +152,33 @@ TEST_F(FileBlocks, ATablesLinkAndALayersStyleSurviveClosingAndReopening)
     ExpectPairRestored();
 }
 
+TEST_F(FileBlocks, AColumnsSettingsComeBackFromItsTablesSettingsFile)
+{
+    MakeLinkedPair();
+    const LayerId table = TableLayer();
+    const auto set = [&](ColumnProperty p, std::vector<std::uint8_t> value) {
+        ASSERT_EQ(DbSetFieldProp(*db_, table, rate_, static_cast<int>(p), value), 0);
+    };
+    const std::string text = "Unemployment rate";
+    set(ColumnProperty::FirstText, std::vector<std::uint8_t>(text.begin(), text.end() + 1));
+    set(ColumnProperty::Position, {3, 0});
+    set(ColumnProperty::Shown, {0});
+    ASSERT_FALSE(DbFailed(DbCloseFiles(*db_)));
+
+    ASSERT_TRUE(DbOpenFile(*db_, Path("counties.zgx"), 1).Valid());
+    const FileHandle again = DbOpenFile(*db_, Path("rates.dbf"), 1);
+    ASSERT_TRUE(again.Valid());
+    const FieldId rate = FieldId::Of(again.value, 1);
+    const LayerId layer = LyrFileLayer(*db_, again.value);
+    std::array<std::uint8_t, 65> read{};
+    ASSERT_GT(DbGetFieldProp(*db_, layer, rate, static_cast<int>(ColumnProperty::FirstText), read), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(read.data()), text.c_str());
+    ASSERT_EQ(DbGetFieldProp(*db_, layer, rate, static_cast<int>(ColumnProperty::Position), read), 2);
+    EXPECT_EQ(read[0], 3);
+    ASSERT_EQ(DbGetFieldProp(*db_, layer, rate, static_cast<int>(ColumnProperty::Shown), read), 1);
+    EXPECT_EQ(read[0], 0) << "the column stays hidden";
+}
+
 TEST_F(FileBlocks, AWorkspaceFileListReopensItsFilesAndAMissingOneStopsTheRead)
 {
     MakeLinkedPair();
@@ -165,13 +195,32 @@ TEST_F(FileBlocks, AWorkspaceFileListReopensItsFilesAndAMissingOneStopsTheRead)
     EXPECT_EQ(DbCountFilesByMask(*db_, kMaskGeoAndTables), 2);
     ExpectPairRestored();
 
-    // The list holds the table by a path relative to the workspace; a moved table stops the read
-    // after the geographic file was opened again.
+    // The list holds the table by a path relative to the workspace; a moved table that the user
+    // does not look for stops the read after the geographic file was opened again.
     ASSERT_FALSE(DbFailed(DbCloseFiles(*db_)));
-    fs::rename(dir_ / "rates.dbf", dir_ / "moved.dbf");
-    EXPECT_FALSE(TokFileRead(workspace, kind, table, db_.get(), false, kTokAllBlocks));
+    fs::create_directories(dir_ / "moved");
+    fs::rename(dir_ / "rates.dbf", dir_ / "moved" / "rates.dbf");
+    {
+        TestMsgBoxScript boxes({{"not where the workspace says", MsgBoxAnswer::Cancel}});
+        EXPECT_FALSE(TokFileRead(workspace, kind, table, db_.get(), false, kTokAllBlocks));
+    }
     EXPECT_EQ(DbCountFilesByMask(*db_, kMaskGeoFiles), 1);
     EXPECT_EQ(DbCountFilesByMask(*db_, kMaskAllTables), 0);
+
+    // Found again in the file dialog, it opens where it now is, linked as before.
+    FileDlgSetResponder([&](FileDialog& dialog) {
+        FileDlgSetFileName(dialog, (dir_ / "moved" / "rates.dbf").string());
+        FileDlgPressOk(dialog);
+    });
+    {
+        TestMsgBoxScript boxes({{"not where the workspace says", MsgBoxAnswer::Ok}});
+        EXPECT_TRUE(TokFileRead(workspace, kind, table, db_.get(), false, kTokAllBlocks));
+    }
+    FileDlgSetResponder({});
+    EXPECT_EQ(DbCountFilesByMask(*db_, kMaskGeoAndTables), 2);
+    EXPECT_EQ(DbFileSlotGet(*db_, DbNextFileByMask(*db_, {}, kMaskAllTables))->path,
+              (dir_ / "moved" / "rates.dbf").string());
+    EXPECT_EQ(LyrIsLinked(*db_, GeoLayer()), 1);
     WksSetWorkspacePath({});
 }
 

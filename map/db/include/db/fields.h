@@ -139,6 +139,11 @@ int DbMapFieldId(MapDatabase& db, FieldId field, std::int32_t& out);
 
 /// Reads a column property of a field of a layer into `out`: the bytes written, or -1.
 int DbGetFieldProp(MapDatabase& db, LayerId layer, FieldId field, int code, std::span<std::uint8_t> out);
+/// Writes a column property of a table column of a layer (DbApplyFieldProp's rules) and stores the
+/// changed descriptor with the table: 0, or -1 for a field that is no table column, a property
+/// that cannot be written or a value of the wrong size.
+int DbSetFieldProp(MapDatabase& db, LayerId layer, FieldId field, int code,
+                   std::span<const std::uint8_t> value);
 /// The field's ValueType (property 6), -1 on failure.
 std::int32_t DbGetFieldType(MapDatabase& db, LayerId layer, FieldId field);
 

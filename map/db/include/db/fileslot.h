@@ -194,6 +194,7 @@ struct FileSlot
     FieldId role22Column;
     FieldId role21Column;
     double coordScale = 1.0;     // point-table coordinate column value to map units
+    std::int32_t pointRow = -1;  // the row whose spatial entry is pending while kSlotPointMoved is set
     std::int16_t flagArray = -1; // the file's array in the flag store
     bool dirty = false;          // a layer of the file was locked for writing
     std::uint8_t flags = 0;      // SlotFlag bits

@@ -25,8 +25,12 @@ inline constexpr FeatureHandle kNoSecondPart{-2};
 /// made current or a record that cannot be reached.
 int RecGotoHandle(MapDatabase& db, FeatureHandle record);
 
-/// Moves a table part onto a row (0-based); 0 or -1.
+/// Moves a table part onto a row (0-based); 0 or -1. A point table first puts a pending point of
+/// another row back into its spatial index (tablepoint.h).
 int RecGotoTableRow(MapDatabase& db, LayerRecord& table, std::int32_t row);
+
+/// Moves a geographic part onto a feature; 0 or -1 (the part then has no current record).
+int RecGotoGeoRecord(MapDatabase& db, LayerRecord& geo, std::int32_t record);
 
 /// The twin of the current layer's current record in the other part: its handle (that part then
 /// stands on it), kNoTwin when no record has the key (or the key is blank), kNoSecondPart for a

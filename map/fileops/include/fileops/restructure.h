@@ -6,6 +6,7 @@
 
 #include "db/fileslot.h"
 #include "db/result.h"
+#include "db/tbsaccess.h"
 #include "dbf/structure.h"
 #include "fileops/rewrite.h"
 
@@ -24,3 +25,7 @@ TbsHandle SdbTableStructure(MapDatabase& db, FileHandle file);
 /// the table open and unchanged and delete the copy.
 DbResult SdbRestructureFile(MapDatabase& db, FileHandle file, TbsHandle structure, int options,
                             const RewriteCallback& callback);
+
+/// The restructure that the table-structure code runs through the database (DbTbsAccess):
+/// SdbRestructureFile with no options and no callback.
+TbsRestructureRun SdbRestructureRun();

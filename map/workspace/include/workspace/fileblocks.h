@@ -22,6 +22,7 @@
 #include "workspace/records.h"
 
 #include <string>
+#include <string_view>
 
 struct MapDatabase;
 
@@ -58,6 +59,30 @@ const std::string& WksWorkspacePath();
 /// MapDatabase (the current one when null).
 TokResult TOKBLKWRITEFILES(TokStream& out, void* data, TokParam a, TokParam b, int instance, void* argument);
 TokResult TOKBLKREADFILES(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
+
+/// Makes sure the data file of a workspace entry is there and opens: when the path names no file,
+/// the user is asked whether to look for it and then picks the file of that name and extension in
+/// a file dialog (the path becomes the one picked); the file is then opened for a test with the
+/// entry's access (update for "u" or "U", else read-only). 1 when it opens, 0 when the user gave
+/// up or it does not open (a box says so).
+int WksLocateDataFile(std::string& path, std::string_view access);
+
+/// "FileGeo", "FileAttr" and "FileDP" of older workspace files (parameter A 0, 1, 2): a list of
+/// the path and an access letter ("u" update, the default; any other read-only). FileGeo closes
+/// the open data files first and opens the geographic file; its failure (error 16585) fails the
+/// block. FileAttr opens a table and links it to the layer whose features hold its keys; FileDP
+/// opens a point table; their failures leave error 16585 and the read goes on. An opened file is
+/// committed, and closed again when the commit fails. The argument is the MapDatabase (the current
+/// one when null).
+TokResult TOKBLK_RFLOAD(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
+/// Writes the older form for the first open geographic file (A 0), table (1) or point table (2):
+/// its path relative to the workspace file and its access letter; an empty path when there is none.
+TokResult TOKBLK_WFLOAD(TokStream& out, void* data, TokParam a, TokParam b, int instance, void* argument);
+
+/// Links a table of an older workspace to the first region, line or point layer holding a feature
+/// with the key of one of its first ten or last eleven rows. 0 linked (its attributes set, to be
+/// committed), -1 when no layer was found (error 8921) or the table has no key or rows.
+int WksLinkOldTable(MapDatabase& db, FileHandle table);
 
 /// "FileAttr" of a table's settings file; parameter B is the table's FileSlot. The reader applies
 /// the record to the table as it opens, the writer fills it from the table.

@@ -13,6 +13,8 @@
 inline constexpr std::uint16_t kWksTableAttrDialog = 1701; // a table's settings file
 inline constexpr std::uint16_t kWksDataFileDialog = 1703;  // an entry of a workspace's file list
 inline constexpr std::uint16_t kWksLayerSettingsDialog = 1704;
+inline constexpr std::uint16_t kWksTableColumnDialog = 1700; // a column of a table's settings file
+inline constexpr std::uint16_t kWksColumnDialog = 1702;      // a column in a project or companion file
 
 /// Paths are kept whole: a record's path field holds any path a file system gives.
 inline constexpr std::size_t kWksPathMax = 4096;
@@ -62,5 +64,24 @@ struct WksLayerSettingsRecord
     std::uint16_t labelPosition = 0;
 };
 
-/// Registers the schemas of the three templates (their Designer files show the records' fields).
+/// One column's display settings, found again by the column's name.
+struct WksColumnSettingsRecord
+{
+    char fileName[kWksPathMax] = {}; // the path of the column's file
+    char column[11] = {};
+    char description[65] = {};  // column property 20
+    char secondText[65] = {};   // 21
+    std::uint8_t byte8 = 0;     // 8
+    std::uint8_t twoBit = 0;    // 13
+    std::uint8_t readOnly = 0;  // 14
+    std::uint8_t flag11 = 0;    // 11
+    std::uint8_t hidden = 0;    // 9 inverted: 1 when the column is not shown
+    std::uint8_t flag12 = 0;    // 12
+    std::uint16_t position = 0; // 10
+    std::uint16_t code17 = 0;   // 17
+    std::uint16_t code18 = 0;   // 18
+    char related[11] = {};      // 27
+};
+
+/// Registers the schemas of the templates (their Designer files show the records' fields).
 void WksRegisterRecordDialogs();
