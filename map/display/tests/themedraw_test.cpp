@@ -106,6 +106,16 @@ bool Interior(const QImage& image, QPoint p)
     return true;
 }
 
+/// The pixels of the image within a rectangle whose colour is near the colour.
+int CountNear(const QImage& image, const QRect& area, const QColor& colour, int tolerance)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += Near(image.pixelColor(x, y), colour, tolerance) ? 1 : 0;
+    return n;
+}
+
 class ThemeDraw : public MapTest
 {
 protected:
@@ -132,18 +142,23 @@ protected:
         return r == -2 ? themetest::kBlank : value;
     }
 
-    /// The label point of a feature: its centroid, whose columns hold map coordinates.
+    /// The label point of a region, a point inside it, as its column holds it.
     MapPoint LabelPoint(FeatureHandle h)
     {
-        const auto coordinate = [&](std::string_view name) {
-            const FieldId field = DbFindField(*db_, counties, name);
-            std::array<std::uint8_t, 8> bytes{};
-            EXPECT_EQ(DbGetValue(*db_, h, field, bytes, 0), 0) << name;
-            std::int32_t v = 0;
-            std::memcpy(&v, bytes.data(), sizeof v);
-            return v;
-        };
-        return {coordinate("_CENTX"), coordinate("_CENTY")};
+        const FieldId field = DbFindField(*db_, LyrHandleLayer(*db_, h), "_LABELPOS");
+        std::array<std::uint8_t, 8> bytes{};
+        EXPECT_EQ(DbGetValue(*db_, h, field, bytes, 0), 0);
+        MapPoint p;
+        std::memcpy(&p.x, bytes.data(), sizeof p.x);
+        std::memcpy(&p.y, bytes.data() + sizeof p.x, sizeof p.y);
+        return p;
+    }
+
+    /// Gives the page's title a text.
+    static void Title(const std::string& text)
+    {
+        PageTitle().lines[0].text = text;
+        PageTitle().lines[0].attr.size = 2400;
     }
 
     /// The range of a value as the ranges read: the first whose bounds hold it; -1 for none.
@@ -242,6 +257,7 @@ protected:
 TEST_F(ThemeDraw, EachCountyShowsTheSwatchOfItsRangeAndTheCountyWithoutARateTheNoDataStyle)
 {
     PlainStyles();
+    Title("Unemployment by county");
     ThemeWithLegend(counties, ThemeKind::RangedFill, "UNEMP");
     RangeSettings rs;
     ThmGetRangeSettings(counties, 0, false, rs);
@@ -292,6 +308,114 @@ TEST_F(ThemeDraw, EachCountyShowsTheSwatchOfItsRangeAndTheCountyWithoutARateTheN
     EXPECT_EQ(blank, 1);
     for (int i = 0; i < kCountyClasses; ++i)
         EXPECT_EQ(sampled[static_cast<std::size_t>(i)], kSamplesPerClass) << "class " << i;
+}
+
+TEST_F(ThemeDraw, RiversAsARangedLineThemeShowEveryRangeOnTheMapAndInTheLegend)
+{
+    PlainStyles();
+    Title("Rivers by length");
+    const LayerId rivers = OpenSample("us_rivers");
+    ThemeWithLegend(rivers, ThemeKind::RangedLine, "_PERIM");
+    RangeSettings rs;
+    ThmGetRangeSettings(rivers, 0, false, rs);
+    rs.count = 3;
+    ASSERT_EQ(ThmSetRangeSettings(rivers, 0, rs), 0);
+    ASSERT_GE(RedrawAll(), 0);
+    const QImage screen = Screen();
+    Save(screen, "river_theme");
+    const std::vector<RangeRecord> ranges = Ranges(rivers);
+    ASSERT_EQ(ranges.size(), 3u);
+    std::set<QRgb> colours;
+    for (const RangeRecord& r : ranges) {
+        SCOPED_TRACE(r.minimum);
+        EXPECT_GT(r.actualCount, 0);
+        const QColor colour = ToQColor(r.style.line.colour);
+        colours.insert(colour.rgb());
+        EXPECT_GT(CountNear(screen, ElementPixels(kElemMap), colour, 40), 20);
+        EXPECT_GT(CountNear(screen, ElementPixels(PageElementId{kLegendFrame}), colour, 40), 20);
+    }
+    EXPECT_EQ(colours.size(), 3u);
+    // Every river is in a range: the counts add up to the rivers.
+    std::int32_t sum = 0;
+    for (const RangeRecord& r : ranges)
+        sum += r.actualCount;
+    EXPECT_EQ(sum, static_cast<std::int32_t>(Features(rivers).size()));
+}
+
+TEST_F(ThemeDraw, CitiesAsProportionalSymbolsGrowWithTheirPopulation)
+{
+    PlainStyles();
+    Title("Cities by population");
+    const LayerId cities = Cities();
+    ThemeWithLegend(cities, ThemeKind::PropSymbol, "POP");
+    ProportionalRecord p;
+    ThmGetProportional(cities, 0, false, p);
+    p.positive.symbol.colour = ClrExplicit(30, 90, 200);
+    ASSERT_EQ(ThmSetProportional(cities, 0, p), 0);
+    ASSERT_GE(RedrawAll(), 0);
+    const QImage screen = Screen();
+    Save(screen, "city_theme");
+    const QColor blue(30, 90, 200);
+    const auto blueAround = [&](MapPoint at, int half) {
+        const QPoint c = PixelOf(at);
+        return CountNear(screen, QRect(c - QPoint(half, half), c + QPoint(half, half)), blue, 30);
+    };
+    // New York, the largest, is a disc wider than 15 pixels; Mendocino, the smallest (548), a dot.
+    EXPECT_EQ(blueAround({-73'981'963, 40'751'925}, 7), 15 * 15);
+    const std::vector<CityRow> rows = ReadCities();
+    const auto smallest = std::min_element(rows.begin(), rows.end(), [](const CityRow& a, const CityRow& b) {
+        return std::stod(a.pop) < std::stod(b.pop);
+    });
+    ASSERT_EQ(smallest->pop, "548");
+    const MapPoint town{static_cast<std::int32_t>(std::lround(std::stod(smallest->lon) * 1e6)),
+                        static_cast<std::int32_t>(std::lround(std::stod(smallest->lat) * 1e6))};
+    EXPECT_LT(blueAround(town, 7), 15 * 15 / 4);
+    // The legend's largest entry is drawn as large as New York's symbol.
+    EXPECT_GT(CountNear(screen, ElementPixels(PageElementId{kLegendFrame}), blue, 30), 15 * 15);
+    EXPECT_EQ(DrawnMarks(), themetest::kCounties + kStates + static_cast<std::int32_t>(rows.size()));
+}
+
+TEST_F(ThemeDraw, StatesAsDotDensityShowDotsWhereTheirCitiesLive)
+{
+    PlainStyles();
+    Title("City population by state");
+    // Each state's column holds the population of its cities in the sample table.
+    std::map<std::string, double> population;
+    for (const CityRow& row : ReadCities())
+        population[row.state] += std::stod(row.pop);
+    themetest::Column column;
+    for (FeatureHandle h : Features(states)) {
+        const auto it = population.find(FeatureText(h, GeoColumn::Name));
+        column.numbers.push_back(it == population.end() ? themetest::kBlank : it->second);
+    }
+    SetColumn(states, "CITYPOP", column);
+    ThemeWithLegend(states, ThemeKind::DotDensity, "CITYPOP");
+    // Small dots of 50,000 people each.
+    ProportionalRecord p;
+    ThmGetProportional(states, 0, false, p);
+    p.positive.symbol.colour = ClrExplicit(20, 120, 40);
+    p.positive.symbol.size = 30;
+    p.low = 50'000;
+    ASSERT_EQ(ThmSetProportional(states, 0, p), 0);
+    ASSERT_GE(RedrawAll(), 0);
+    const QImage screen = Screen();
+    Save(screen, "state_dots");
+    const QColor green(20, 120, 40);
+    // California's cities hold far more people than those of Montana, Wyoming and the Dakotas.
+    const auto greenIn = [&](std::string_view name) {
+        for (FeatureHandle h : Features(states))
+            if (FeatureText(h, GeoColumn::Name) == name) {
+                const QPoint c = PixelOf(LabelPoint(h));
+                return CountNear(screen, QRect(c - QPoint(20, 20), c + QPoint(20, 20)), green, 30);
+            }
+        ADD_FAILURE() << name;
+        return 0;
+    };
+    const int california = greenIn("California");
+    EXPECT_GT(california, 100);
+    for (const char* state : {"Montana", "Wyoming", "North Dakota", "South Dakota"})
+        EXPECT_LT(greenIn(state) * 5, california) << state;
+    EXPECT_GT(CountNear(screen, ElementPixels(PageElementId{kLegendFrame}), green, 30), 0);
 }
 
 } // namespace

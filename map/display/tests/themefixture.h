@@ -195,6 +195,15 @@ protected:
         ASSERT_EQ(ThmSetHeader(layer, h), 0);
     }
 
+    /// A text column of a feature of a geographic layer opened here (its id, its name).
+    std::string FeatureText(FeatureHandle h, GeoColumn column)
+    {
+        std::array<std::uint8_t, 72> buffer{};
+        const FileHandle file = geoFiles_.at(LyrHandleLayer(*db_, h).value);
+        EXPECT_EQ(DbGetValue(*db_, h, FieldId::Of(file.value, static_cast<int>(column)), buffer, 0), 0);
+        return reinterpret_cast<const char*>(buffer.data());
+    }
+
     /// Closes a layer's file and its linked table, unsaved.
     void CloseLayer(LayerId layer)
     {
@@ -252,14 +261,7 @@ private:
     }
 
     /// The feature's id, which keys its row.
-    std::string Key(FeatureHandle h)
-    {
-        std::array<std::uint8_t, 64> buffer{};
-        const FileHandle file = geoFiles_.at(LyrHandleLayer(*db_, h).value);
-        const FieldId id = FieldId::Of(file.value, static_cast<int>(GeoColumn::Id));
-        EXPECT_EQ(DbGetValue(*db_, h, id, buffer, 0), 0);
-        return reinterpret_cast<const char*>(buffer.data());
-    }
+    std::string Key(FeatureHandle h) { return FeatureText(h, GeoColumn::Id); }
 
     /// Writes a value as text through the feature (the key first, which makes its row).
     bool Put(FeatureHandle h, FieldId field, const std::string& text)
