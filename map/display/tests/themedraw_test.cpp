@@ -221,7 +221,9 @@ protected:
                 EXPECT_EQ(DbfPutFieldText(FieldOf(table, c), fields[c]), 1);
         }
         EXPECT_GE(IdxBuildPointIndex(*db_, *DbFileSlotGet(*db_, f)), 0);
-        return LyrFileLayer(*db_, f.value);
+        const LayerId layer = LyrFileLayer(*db_, f.value);
+        KeepLayerFile(layer, f);
+        return layer;
     }
 
     struct CityRow
@@ -310,36 +312,51 @@ TEST_F(ThemeDraw, EachCountyShowsTheSwatchOfItsRangeAndTheCountyWithoutARateTheN
         EXPECT_EQ(sampled[static_cast<std::size_t>(i)], kSamplesPerClass) << "class " << i;
 }
 
-TEST_F(ThemeDraw, RiversAsARangedLineThemeShowEveryRangeOnTheMapAndInTheLegend)
+TEST_F(ThemeDraw, RangedLineAndSymbolThemesShowEveryRangeOnTheMapAndInTheLegend)
 {
+    struct Case
+    {
+        const char* title;
+        ThemeKind kind;
+        const char* field;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {"Rivers by length", ThemeKind::RangedLine, "_PERIM", "river_ranges"},
+        {"Cities by population", ThemeKind::RangedSymbol, "POP", "city_ranges"},
+    };
     PlainStyles();
-    Title("Rivers by length");
-    const LayerId rivers = OpenSample("us_rivers");
-    ThemeWithLegend(rivers, ThemeKind::RangedLine, "_PERIM");
-    RangeSettings rs;
-    ThmGetRangeSettings(rivers, 0, false, rs);
-    rs.count = 3;
-    ASSERT_EQ(ThmSetRangeSettings(rivers, 0, rs), 0);
-    ASSERT_GE(RedrawAll(), 0);
-    const QImage screen = Screen();
-    Save(screen, "river_theme");
-    const std::vector<RangeRecord> ranges = Ranges(rivers);
-    ASSERT_EQ(ranges.size(), 3u);
-    std::set<QRgb> colours;
-    for (const RangeRecord& r : ranges) {
-        SCOPED_TRACE(r.minimum);
-        EXPECT_GT(r.actualCount, 0);
-        const QColor colour = ToQColor(r.style.line.colour);
-        colours.insert(colour.rgb());
-        EXPECT_GT(CountNear(screen, ElementPixels(kElemMap), colour, 40), 20);
-        EXPECT_GT(CountNear(screen, ElementPixels(PageElementId{kLegendFrame}), colour, 40), 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const bool lines = c.kind == ThemeKind::RangedLine;
+        const LayerId layer = lines ? OpenSample("us_rivers") : Cities();
+        Title(c.title);
+        ThemeWithLegend(layer, c.kind, c.field);
+        RangeSettings rs;
+        ThmGetRangeSettings(layer, 0, false, rs);
+        rs.count = 3;
+        ASSERT_EQ(ThmSetRangeSettings(layer, 0, rs), 0);
+        ASSERT_GE(RedrawAll(), 0);
+        const QImage screen = Screen();
+        Save(screen, c.picture);
+        const std::vector<RangeRecord> ranges = Ranges(layer);
+        ASSERT_EQ(ranges.size(), 3u);
+        std::set<QRgb> colours;
+        std::int32_t sum = 0;
+        for (const RangeRecord& r : ranges) {
+            SCOPED_TRACE(r.minimum);
+            EXPECT_GT(r.actualCount, 0);
+            sum += r.actualCount;
+            const QColor colour = ToQColor(lines ? r.style.line.colour : r.style.symbol.colour);
+            colours.insert(colour.rgb());
+            EXPECT_GT(CountNear(screen, ElementPixels(kElemMap), colour, 40), 20);
+            EXPECT_GT(CountNear(screen, ElementPixels(PageElementId{kLegendFrame}), colour, 40), 20);
+        }
+        EXPECT_EQ(colours.size(), 3u);
+        // Every feature is in a range.
+        EXPECT_EQ(sum, static_cast<std::int32_t>(Features(layer).size()));
+        CloseLayer(layer);
     }
-    EXPECT_EQ(colours.size(), 3u);
-    // Every river is in a range: the counts add up to the rivers.
-    std::int32_t sum = 0;
-    for (const RangeRecord& r : ranges)
-        sum += r.actualCount;
-    EXPECT_EQ(sum, static_cast<std::int32_t>(Features(rivers).size()));
 }
 
 TEST_F(ThemeDraw, CitiesAsProportionalSymbolsGrowWithTheirPopulation)

@@ -96,7 +96,7 @@ protected:
         CopySample(sample);
         const FileHandle f = Open(sample + ".zgx");
         const LayerId layer = LyrFileLayer(*db_, f.value);
-        geoFiles_[layer.value] = f;
+        ownFiles_[layer.value] = f;
         return layer;
     }
 
@@ -199,20 +199,25 @@ protected:
     std::string FeatureText(FeatureHandle h, GeoColumn column)
     {
         std::array<std::uint8_t, 72> buffer{};
-        const FileHandle file = geoFiles_.at(LyrHandleLayer(*db_, h).value);
+        const FileHandle file = ownFiles_.at(LyrHandleLayer(*db_, h).value);
         EXPECT_EQ(DbGetValue(*db_, h, FieldId::Of(file.value, static_cast<int>(column)), buffer, 0), 0);
         return reinterpret_cast<const char*>(buffer.data());
     }
 
-    /// Closes a layer's file and its linked table, unsaved.
+    /// Keeps the file of a layer made by a test, which CloseLayer closes.
+    void KeepLayerFile(LayerId layer, FileHandle file) { ownFiles_[layer.value] = file; }
+
+    /// Closes a layer's file and its linked table, unsaved, and drops its theme record.
     void CloseLayer(LayerId layer)
     {
         if (const auto table = tableFiles_.find(layer.value); table != tableFiles_.end()) {
             EXPECT_FALSE(DbFailed(DbCloseFile(*db_, table->second, kCloseNoWrite)));
             tableFiles_.erase(table);
         }
-        EXPECT_FALSE(DbFailed(DbCloseFile(*db_, geoFiles_.at(layer.value), kCloseNoWrite)));
-        geoFiles_.erase(layer.value);
+        EXPECT_FALSE(DbFailed(DbCloseFile(*db_, ownFiles_.at(layer.value), kCloseNoWrite)));
+        ownFiles_.erase(layer.value);
+        // As the page window does when the layers change: a closed layer's id may come back.
+        ThmDropStaleRecords();
     }
 
     std::unique_ptr<MapDatabase> db_;
@@ -280,7 +285,7 @@ private:
         return text.data();
     }
 
-    std::map<std::int32_t, FileHandle> geoFiles_, tableFiles_; // by layer
+    std::map<std::int32_t, FileHandle> ownFiles_, tableFiles_; // by layer: its own file, its linked table
     int tables_ = 0;
 };
 
