@@ -99,6 +99,7 @@ protected:
         Place(kElemTitle, {400, 7700, 10600, 8200});
         Place(kElemScaleBar, {400, 400, 4400, 1400});
         PageElementAt(7).present = 0;
+        PageTitle() = TitleRecord{}; // no title left by an earlier test
     }
     static void Place(PageElementId id, const MapRect& r)
     {

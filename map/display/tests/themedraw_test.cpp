@@ -39,22 +39,15 @@ bool Near(const QColor& a, const QColor& b, int tolerance)
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-/// A swatch of a legend: its colour and the image row at its middle.
-struct Swatch
-{
-    QColor colour;
-    int row = 0;
-};
-
-/// The swatches of a legend in the image rectangle, top to bottom: blocks of kSwatchRun or more
-/// rows that hold a run of kSwatchRun or more pixels of one colour that is neither the white
-/// ground nor a grey of outlines (text strokes are thinner).
-std::vector<Swatch> FindSwatches(const QImage& image, const QRect& area)
+/// The colours of the swatches of a legend in the image rectangle, top to bottom: blocks of kSwatchRun or
+/// more rows that hold a run of kSwatchRun or more pixels of one colour that is neither the white ground nor
+/// a grey of outlines (text strokes are thinner).
+std::vector<QColor> FindSwatches(const QImage& image, const QRect& area)
 {
     const auto plain = [](const QColor& c) {
         return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) < 12;
     };
-    std::vector<Swatch> swatches;
+    std::vector<QColor> swatches;
     int blockStart = -1;
     QColor blockColour;
     for (int y = area.top(); y <= area.bottom() + 1; ++y) {
@@ -71,7 +64,7 @@ std::vector<Swatch> FindSwatches(const QImage& image, const QRect& area)
         if (has && blockStart >= 0 && found == blockColour)
             continue;
         if (blockStart >= 0 && y - blockStart >= kSwatchRun)
-            swatches.push_back({blockColour, (blockStart + y - 1) / 2});
+            swatches.push_back(blockColour);
         blockStart = has ? y : -1;
         blockColour = found;
     }
@@ -274,17 +267,17 @@ TEST_F(ThemeDraw, EachCountyShowsTheSwatchOfItsRangeAndTheCountyWithoutARateTheN
     // The legend: five ranges (ascending), others and no data, each in its own colour.
     const std::vector<RangeRecord> ranges = Ranges(counties);
     ASSERT_EQ(ranges.size(), static_cast<std::size_t>(kCountyClasses));
-    const std::vector<Swatch> swatches = FindSwatches(screen, ElementPixels(PageElementId{kLegendFrame}));
+    const std::vector<QColor> swatches = FindSwatches(screen, ElementPixels(PageElementId{kLegendFrame}));
     ASSERT_GE(swatches.size(), static_cast<std::size_t>(kCountyClasses + 1));
     std::set<QRgb> colours;
     for (int i = 0; i < kCountyClasses; ++i) {
-        EXPECT_TRUE(Near(swatches[static_cast<std::size_t>(i)].colour,
+        EXPECT_TRUE(Near(swatches[static_cast<std::size_t>(i)],
                          ToQColor(ranges[static_cast<std::size_t>(i)].style.fill.foreground), 2))
             << i;
-        colours.insert(swatches[static_cast<std::size_t>(i)].colour.rgb());
+        colours.insert(swatches[static_cast<std::size_t>(i)].rgb());
     }
     EXPECT_EQ(colours.size(), static_cast<std::size_t>(kCountyClasses));
-    const QColor noData = swatches.back().colour;
+    const QColor noData = swatches.back();
     EXPECT_EQ(noData, QColor(120, 60, 160));
 
     // Sample counties of every class at their label points, away from outlines.
@@ -304,7 +297,7 @@ TEST_F(ThemeDraw, EachCountyShowsTheSwatchOfItsRangeAndTheCountyWithoutARateTheN
         if (n >= kSamplesPerClass || !Interior(screen, p))
             continue;
         ++n;
-        EXPECT_EQ(screen.pixelColor(p), swatches[static_cast<std::size_t>(range)].colour)
+        EXPECT_EQ(screen.pixelColor(p), swatches[static_cast<std::size_t>(range)])
             << "rate " << rate << " at " << p.x() << "," << p.y();
     }
     EXPECT_EQ(blank, 1);
