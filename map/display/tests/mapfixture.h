@@ -1,5 +1,5 @@
 // The fixture of the map drawing tests: the sample states and counties opened through a real map
-// database (with the theme store and the counties' UNEMP column served as in the theme tests), the
+// database (with the theme store, and the counties with their linked table of rates), the
 // graphics layer with the style library, and a page window of 1600 x 1000 pixels whose paint
 // handling is the page window's: a drawing context on the window, the paint area as clip window,
 // MapRedraw. The page is a landscape letter sheet with the map frame, a title and a scale bar.
@@ -99,6 +99,7 @@ protected:
         Place(kElemTitle, {400, 7700, 10600, 8200});
         Place(kElemScaleBar, {400, 400, 4400, 1400});
         PageElementAt(7).present = 0;
+        PageTitle() = TitleRecord{}; // no title left by an earlier test
     }
     static void Place(PageElementId id, const MapRect& r)
     {

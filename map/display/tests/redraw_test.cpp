@@ -147,7 +147,6 @@ TEST_F(MapRedrawTest, APointTableDrawsItsSymbolsAtItsRowsPoints)
     }
     // The rows went in through the table layer: the point index is made anew from them.
     ASSERT_GE(IdxBuildPointIndex(*db_, *DbFileSlotGet(*db_, f)), 0);
-    files_.push_back(f);
     const LayerId sites = LyrFileLayer(*db_, f.value);
     ASSERT_EQ(LyrGetType(*db_, sites), static_cast<int>(LayerType::Dpoint));
     const SymbolAttr symbol{ClrExplicit(200, 0, 0), 0, kSymbolThemeDefault, 300};

@@ -201,7 +201,7 @@ TEST_F(Styles, ProportionalSymbolsTakeTheirSizeAndSignStyle)
 
 TEST_F(Styles, DotCountsRoundAndNeverDivideByZero)
 {
-    const LayerId layer = SmallLayer({4, 5, -12, 1e30, kBlank});
+    const LayerId layer = SmallLayer({4, 5, -12, 1e12, kBlank});
     OneTheme(layer, ThemeKind::DotDensity, "V");
     ProportionalRecord p;
     ThmGetProportional(layer, 0, false, p);
@@ -269,7 +269,7 @@ TEST_F(Styles, AFieldThatChangedItsTypeFailsTheLookup)
     Column text;
     text.text = true;
     text.texts.assign(Features(layer).size(), "x");
-    host_->Set(layer, "V", text);
+    SetColumn(layer, "V", text);
     ErrReset();
     FillAttr fill;
     EXPECT_EQ(MapFeatureFill(Features(layer)[0], Info(layer), fill), -1);

@@ -1,27 +1,34 @@
 // The fixture of the theme tests: the sample states, counties and rivers opened through a real map
-// database, the theme store started, and attribute columns served to the expression language by
-// record number.
+// database, the theme store started, and the values a theme reads kept in real tables linked to
+// the layers, so that the expression language reads them through the map database.
 //
-// The map database does not yet read a layer's linked table in map mode, so the columns a theme
-// names are served here: ColumnHost answers the expression language's field reads from values
-// per record number (for the counties, the real UNEMP column read through the table layer).
+// A small layer is the sample states with the features beyond its values deleted and a table
+// linked to it, keyed by the states' ids, whose column "V" (a number) or "T" (a text) holds one
+// value per feature: a blank is a row without the value, an overflow marker a number too wide for
+// its field. The counties come with their own linked table, as the build makes them.
 #pragma once
 
 #include "adl/context.h"
+#include "bfnew/gfengine.h"
+#include "db/access.h"
 #include "db/database.h"
+#include "db/fields.h"
 #include "db/files.h"
 #include "db/recedit.h"
 #include "db/walk.h"
-#include "dbf/field.h"
-#include "dbf/navigate.h"
-#include "dbf/open.h"
+#include "dbf/structure.h"
 #include "display/themes.h"
 #include "geometry/coordsys.h"
+#include "lyrnew/current.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
 #include "platform/msgbox.h"
 #include "qel/error.h"
+#include "workspace/start.h"
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -33,86 +40,21 @@ namespace themetest {
 
 namespace fs = std::filesystem;
 
-/// A column of one layer, by record number: numbers (1e36 blank) or texts.
+inline constexpr double kBlank = 1.0e36;
+inline constexpr std::int32_t kCounties = 3107;
+
+/// Field type codes of a table structure, and the link kind of a table linked to a layer.
+inline constexpr int kTypeFloat = 5;
+inline constexpr int kTypeText = 9;
+inline constexpr int kLinkedTable = 2;
+
+/// A value column of a small layer's table: numbers (kBlank for none) or texts.
 struct Column
 {
     bool text = false;
     std::vector<double> numbers;
     std::vector<std::string> texts;
 };
-
-/// Serves named columns of layers to the expression language in map mode.
-class ColumnHost : public AdlMapAccess
-{
-public:
-    explicit ColumnHost(MapDatabase& db) : db_(db) { previous_ = AdlSetHost(AdlHost{this, nullptr, {}}); }
-    ~ColumnHost() override { AdlSetHost(previous_); }
-    ColumnHost(const ColumnHost&) = delete;
-    ColumnHost& operator=(const ColumnHost&) = delete;
-
-    void Set(LayerId layer, const std::string& name, Column column)
-    {
-        columns_[{layer.value, name}] = std::move(column);
-        ++stamp_;
-    }
-
-    std::int32_t LayerOf(FeatureHandle record) override
-    {
-        return record.Valid() ? LyrHandleLayer(db_, record).value : -1;
-    }
-    std::uint32_t FieldStamp() override { return stamp_; }
-    std::optional<AdlFieldInfo> FindField(std::int32_t layer, std::string_view name) override
-    {
-        int id = 0;
-        for (const auto& [key, column] : columns_) {
-            ++id;
-            if (key.first == layer && key.second == name)
-                return AdlFieldInfo{id, static_cast<std::uint8_t>(column.text ? 20 : 10),
-                                    static_cast<std::uint8_t>(column.text ? 16 : 1), 0};
-        }
-        return std::nullopt;
-    }
-    bool ReadField(FeatureHandle record, const AdlFieldInfo& field, ValueKind, AdlFieldRead& out) override
-    {
-        int id = 0;
-        const std::int32_t layer = LayerOf(record);
-        const auto n = static_cast<std::size_t>(LyrHandleRecord(db_, record).value);
-        for (const auto& [key, column] : columns_) {
-            if (++id != field.id || key.first != layer)
-                continue;
-            if (column.text) {
-                if (n >= column.texts.size())
-                    return false;
-                out.text = column.texts[n];
-                out.status = out.text.find_first_not_of(' ') == std::string_view::npos
-                                 ? AdlReadStatus::Blank
-                                 : AdlReadStatus::Present;
-                return true;
-            }
-            if (n >= column.numbers.size())
-                return false;
-            out.number = column.numbers[n];
-            out.status = out.number == 1.0e36 ? AdlReadStatus::Blank : AdlReadStatus::Present;
-            return true;
-        }
-        return false;
-    }
-    std::int32_t RecordNumber(FeatureHandle record) override { return LyrHandleRecord(db_, record).value; }
-    bool TestFlag(FeatureHandle, AdlRecordFlag) override { return false; }
-    AdlStreetRead ReadStreetParts(FeatureHandle, bool, AdlStreetParts&) override
-    {
-        return AdlStreetRead::Failed;
-    }
-
-private:
-    MapDatabase& db_;
-    AdlHost previous_;
-    std::map<std::pair<std::int32_t, std::string>, Column> columns_;
-    std::uint32_t stamp_ = 1;
-};
-
-inline constexpr double kBlank = 1.0e36;
-inline constexpr std::int32_t kCounties = 3107;
 
 class ThemeTest : public testing::Test
 {
@@ -122,12 +64,14 @@ protected:
         ErrReset();
         ErrSetSilent(ErrSilence::Silent);
         CrdKitStart(TAVOR_SYSTEM_DIR);
+        // The linked tables' settings files, which keep their keys and links, are read by the
+        // workspace files' handlers.
+        WksStart();
         dir_ = fs::temp_directory_path() / ("themes-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         db_ = DbCreateDatabase(nullptr);
         ASSERT_TRUE(db_);
-        host_ = std::make_unique<ColumnHost>(*db_);
         MsgBoxSetResponder([this](const MsgBoxRequest& r) {
             boxes_.push_back(r.text);
             return MsgBoxAnswer::Ok;
@@ -138,24 +82,34 @@ protected:
     {
         ThmStopStore();
         MsgBoxSetResponder({});
-        host_.reset();
-        for (FileHandle f : files_)
-            DbCloseFile(*db_, f, kCloseNoWrite);
+        if (DbCountFilesByMask(*db_, kMaskAllFiles) > 0)
+            DbCloseFiles(*db_);
         DbDestroyDatabase(nullptr, std::move(db_));
+        WksStop();
         fs::remove_all(dir_);
         ErrReset();
     }
 
-    /// Opens a copy of a sample and gives its layer.
+    /// Opens a copy of a sample's geographic file and gives its layer (its table stays closed).
     LayerId OpenSample(const std::string& sample)
     {
-        for (const char* ext : {".zgx", ".zgr", ".zgi", ".dbf"})
-            fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/") + sample + ext, dir_ / (sample + ext),
-                          fs::copy_options::overwrite_existing);
-        const FileHandle f = DbOpenFile(*db_, (dir_ / (sample + ".zgx")).string(), 1);
-        EXPECT_TRUE(f.Valid()) << ErrCodeFull().value;
-        files_.push_back(f);
-        return LyrFileLayer(*db_, f.value);
+        CopySample(sample);
+        const FileHandle f = Open(sample + ".zgx");
+        const LayerId layer = LyrFileLayer(*db_, f.value);
+        ownFiles_[layer.value] = f;
+        return layer;
+    }
+
+    /// Opens a copy of a sample with its own linked table and gives the geographic layer.
+    LayerId OpenSampleLinked(const std::string& sample)
+    {
+        const LayerId layer = OpenSample(sample);
+        const FileHandle table = Open(sample + ".dbf");
+        // Committing the open table applies its settings file, which makes the link.
+        EXPECT_FALSE(DbFailed(DbCommitFile(*db_, table)));
+        EXPECT_EQ(LyrGetLinked(*db_, layer), LyrFileLayer(*db_, table.value));
+        tableFiles_[layer.value] = table;
+        return layer;
     }
 
     std::vector<FeatureHandle> Features(LayerId layer)
@@ -170,20 +124,17 @@ protected:
     }
 
     /// A region layer of as many live features as values (the states, the others deleted) whose
-    /// column "V" holds the values.
+    /// linked table's column "V" holds the values.
     LayerId SmallLayer(const std::vector<double>& values)
     {
         const LayerId layer = OpenSample("us_states");
         const std::vector<FeatureHandle> all = Features(layer);
         EXPECT_GE(all.size(), values.size());
+        for (std::size_t i = values.size(); i < all.size(); ++i)
+            EXPECT_EQ(DbDeleteRecord(*db_, all[i], kPartOwn), 0);
         Column column;
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            if (i >= values.size()) {
-                EXPECT_EQ(DbDeleteRecord(*db_, all[i], kPartOwn), 0);
-            }
-            column.numbers.push_back(i < values.size() ? values[i] : kBlank);
-        }
-        host_->Set(layer, "V", column);
+        column.numbers = values;
+        SetColumn(layer, "V", column);
         return layer;
     }
 
@@ -194,33 +145,43 @@ protected:
         Column column;
         column.text = true;
         column.texts = texts;
-        column.texts.resize(Features(layer).size());
-        host_->Set(layer, "T", column);
+        SetColumn(layer, "T", column);
         return layer;
     }
 
-    /// The counties with their real UNEMP column, read through the table layer.
-    LayerId Counties()
+    /// Gives the small layer a new linked table in place of its last one, keyed by the features'
+    /// ids, whose one column holds the values of the live features in their order.
+    void SetColumn(LayerId layer, const std::string& name, const Column& column)
     {
-        const LayerId layer = OpenSample("us_counties");
-        std::uint16_t columns = 0;
-        constexpr std::uint8_t kTestFileId = 120;
-        const TableHandle table =
-            DbfOpenTable(kTestFileId, (dir_ / "us_counties.dbf").string(), false, columns);
-        EXPECT_NE(table, TableHandle{0});
-        const FieldId unemp = DbfFieldByName(table, "UNEMP");
-        Column column;
-        for (std::int32_t r = 0; r < kCounties; ++r) {
-            bool out = false;
-            DbfGoto(table, r, out);
-            DbfValue v;
-            DbfGetValue(unemp, v);
-            column.numbers.push_back(v.number);
+        if (const auto old = tableFiles_.find(layer.value); old != tableFiles_.end()) {
+            EXPECT_FALSE(DbFailed(DbCloseFile(*db_, old->second, kCloseNoWrite)));
+            tableFiles_.erase(old);
         }
-        DbfCloseTable(table);
-        host_->Set(layer, "UNEMP", column);
-        return layer;
+        const FileHandle table = LinkedTable(layer, name, column.text);
+        ASSERT_TRUE(table.Valid()) << ErrCodeFull().value;
+        tableFiles_[layer.value] = table;
+        const std::vector<FeatureHandle> features = Features(layer);
+        const std::size_t n = column.text ? column.texts.size() : column.numbers.size();
+        ASSERT_LE(n, features.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_TRUE(Put(features[i], FieldId::Of(table.value, 0), Key(features[i])));
+            const std::string value = column.text ? column.texts[i] : NumberText(column.numbers[i]);
+            if (!value.empty()) {
+                ASSERT_TRUE(Put(features[i], FieldId::Of(table.value, 1), value)) << value;
+            }
+        }
     }
+
+    /// Writes a number to the named column of the feature's row.
+    void SetNumber(FeatureHandle h, const std::string& name, double value)
+    {
+        const FieldId field = DbFindField(*db_, LyrHandleLayer(*db_, h), name);
+        ASSERT_TRUE(field.Valid()) << name;
+        ASSERT_TRUE(Put(h, field, NumberText(value)));
+    }
+
+    /// The counties with their own linked table (FIPS, NAME, STATE and the real UNEMP rates).
+    LayerId Counties() { return OpenSampleLinked("us_counties"); }
 
     /// Gives the layer one theme of the kind on the field.
     void OneTheme(LayerId layer, ThemeKind kind, const std::string& field)
@@ -234,11 +195,98 @@ protected:
         ASSERT_EQ(ThmSetHeader(layer, h), 0);
     }
 
+    /// A text column of a feature of a geographic layer opened here (its id, its name).
+    std::string FeatureText(FeatureHandle h, GeoColumn column)
+    {
+        std::array<std::uint8_t, 72> buffer{};
+        const FileHandle file = ownFiles_.at(LyrHandleLayer(*db_, h).value);
+        EXPECT_EQ(DbGetValue(*db_, h, FieldId::Of(file.value, static_cast<int>(column)), buffer, 0), 0);
+        return reinterpret_cast<const char*>(buffer.data());
+    }
+
+    /// Keeps the file of a layer made by a test, which CloseLayer closes.
+    void KeepLayerFile(LayerId layer, FileHandle file) { ownFiles_[layer.value] = file; }
+
+    /// Closes a layer's file and its linked table, unsaved, and drops its theme record.
+    void CloseLayer(LayerId layer)
+    {
+        if (const auto table = tableFiles_.find(layer.value); table != tableFiles_.end()) {
+            EXPECT_FALSE(DbFailed(DbCloseFile(*db_, table->second, kCloseNoWrite)));
+            tableFiles_.erase(table);
+        }
+        EXPECT_FALSE(DbFailed(DbCloseFile(*db_, ownFiles_.at(layer.value), kCloseNoWrite)));
+        ownFiles_.erase(layer.value);
+        // As the page window does when the layers change: a closed layer's id may come back.
+        ThmDropStaleRecords();
+    }
+
     std::unique_ptr<MapDatabase> db_;
-    std::unique_ptr<ColumnHost> host_;
-    std::vector<FileHandle> files_;
     std::vector<std::string> boxes_;
     fs::path dir_;
+
+private:
+    void CopySample(const std::string& sample)
+    {
+        for (const char* ext : {".zgx", ".zgr", ".zgi", ".zgl", ".NDB", ".dbf", ".ndx", ".tat"})
+            fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/") + sample + ext, dir_ / (sample + ext),
+                          fs::copy_options::overwrite_existing);
+    }
+
+    FileHandle Open(const std::string& name)
+    {
+        const FileHandle f = DbOpenFile(*db_, (dir_ / name).string(), 1);
+        EXPECT_TRUE(f.Valid()) << name << " " << ErrCodeFull().value;
+        return f;
+    }
+
+    /// A new table linked to the layer: the key "ID" and the one value column.
+    FileHandle LinkedTable(LayerId layer, const std::string& name, bool text)
+    {
+        const TbsHandle tbs = TbsCreate();
+        const auto add = [&](const std::string& column, int type, int width, int decimals) {
+            const TbsFieldId id = TbsAppendField(tbs);
+            TbsSetProperty(tbs, id, TbsCode::Name, TbsValue::Text(column));
+            TbsSetProperty(tbs, id, TbsCode::ValueType, TbsValue::Number(type));
+            TbsSetProperty(tbs, id, TbsCode::Width, TbsValue::Number(width));
+            TbsSetProperty(tbs, id, TbsCode::Decimals, TbsValue::Number(decimals));
+        };
+        add("ID", kTypeText, 8, 0);
+        if (text)
+            add(name, kTypeText, 16, 0);
+        else
+            add(name, kTypeFloat, 20, 6);
+        TbsSetProperty(tbs, {}, TbsCode::KeyColumn, TbsValue::Text("ID"));
+        TbsSetProperty(tbs, {}, TbsCode::LinkKind, TbsValue::Number(kLinkedTable));
+        TbsSetProperty(tbs, {}, TbsCode::LinkLayer, TbsValue::Text(LyrNameCopy(*db_, layer).value_or("")));
+        const std::string path = (dir_ / ("values-" + std::to_string(++tables_) + ".dbf")).string();
+        const FileHandle file = DbCreateFile(*db_, path, nullptr, nullptr, tbs);
+        TbsDestroy(tbs);
+        EXPECT_EQ(LyrIsLinked(*db_, layer), 1);
+        return file;
+    }
+
+    /// The feature's id, which keys its row.
+    std::string Key(FeatureHandle h) { return FeatureText(h, GeoColumn::Id); }
+
+    /// Writes a value as text through the feature (the key first, which makes its row).
+    bool Put(FeatureHandle h, FieldId field, const std::string& text)
+    {
+        const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.c_str()), text.size() + 1);
+        return DbPutValue(*db_, h, field, bytes, static_cast<std::int32_t>(ValueType::Text)) == 0;
+    }
+
+    /// A number as the text written to its field; empty for a blank.
+    static std::string NumberText(double value)
+    {
+        if (value == kBlank)
+            return {};
+        std::array<char, 64> text{};
+        std::snprintf(text.data(), text.size(), "%.6f", value);
+        return text.data();
+    }
+
+    std::map<std::int32_t, FileHandle> ownFiles_, tableFiles_; // by layer: its own file, its linked table
+    int tables_ = 0;
 };
 
 } // namespace themetest

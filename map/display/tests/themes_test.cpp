@@ -85,8 +85,7 @@ TEST_F(Store, DroppingKeepsTheOtherRecordsReachable)
     EXPECT_EQ(ThmGetRecord(c, 0, ThemeFilter::Any, false)->body[0].title, "layer " + std::to_string(c.value));
     EXPECT_EQ(ThmGetRecord(b, 0, ThemeFilter::Any, false), nullptr);
     // A closed file's layer is stale; the defaults record stays.
-    DbCloseFile(*db_, files_.front(), kCloseNoWrite);
-    files_.erase(files_.begin());
+    CloseLayer(a);
     ThmDropStaleRecords();
     EXPECT_EQ(ThmRecordCount(), 2);
     EXPECT_EQ(ThmGetRecord(a, 0, ThemeFilter::Any, false), nullptr);

@@ -99,8 +99,7 @@ TEST_F(Stats, SmallSetsGiveTheirMedianModeAndSpread)
         EXPECT_DOUBLE_EQ(s.mode, c.mode);
         EXPECT_NEAR(s.variance, c.variance, 1e-12);
         EXPECT_DOUBLE_EQ(s.mean, c.mean);
-        DbCloseFile(*db_, files_.back(), kCloseNoWrite);
-        files_.pop_back();
+        CloseLayer(layer);
     }
 }
 
@@ -168,13 +167,8 @@ TEST_F(Stats, InvalidationForgetsStatisticsRangesAndTheFieldType)
     EXPECT_EQ(record->body[0].rangesComputed, 0);
     EXPECT_EQ(record->header.valueType[0], ExprType::None);
     EXPECT_EQ(ThmLegendReady(layer, 0), 0);
-    // Changed data read again: a new value is seen.
-    std::vector<double> more = kFibonacci;
-    more[0] = 100;
-    Column c;
-    c.numbers = more;
-    c.numbers.resize(Features(layer).size(), kBlank);
-    host_->Set(layer, "V", c);
+    // Changed data read again: a new value written to the table is seen.
+    SetNumber(Features(layer)[0], "V", 100);
     ThemeStats s;
     ASSERT_EQ(ThmGetStats(layer, 0, s), 0);
     EXPECT_DOUBLE_EQ(s.maximum, 100);
