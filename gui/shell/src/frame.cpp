@@ -9,7 +9,9 @@
 #include "platform/msgbox.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "shell/commands.h"
 #include "shell/lifecycle.h"
+#include "shell/prefs.h"
 #include "sys/events.h"
 #include "sys/progress.h"
 
@@ -47,12 +49,6 @@ bool CloseAllowed()
     return !query || query();
 }
 
-/// The Exit command: the frame's filter then decides whether the program ends.
-void CmdExit()
-{
-    EventPost(AppFrame(), FrameworkEvent::CloseRequest);
-}
-
 void SetStateBit(WindowHandle window, std::uint32_t bit, bool on)
 {
     const std::uint32_t state = WindowGetState(window);
@@ -75,7 +71,6 @@ WindowHandle AppCreateFrame(std::uint16_t frameMode, std::uint32_t)
         ErrFatalBox("Fatal Error: Menu bar not found!");
         return {};
     }
-    MenuEnableItem(WindowGetMenu(frame), static_cast<std::uint16_t>(CommandId::FileExit), true);
     return frame;
 }
 
@@ -125,8 +120,17 @@ FilterResult AppFrameFilter(EventRecord& event)
         WindowInvalidateAll(event.window);
         return FilterResult::Continue;
     }
-    if (event.Is(FrameworkEvent::MenuCommand) && event.p1 == static_cast<std::intptr_t>(CommandId::FileExit))
-        CmdExit();
+    if (event.Is(FrameworkEvent::Notification) &&
+        event.p1 == static_cast<std::intptr_t>(NotificationKind::International)) {
+        PrefsRecord current = IniCurrent();
+        IniSetSeparatorsFromSystem(current);
+        IniApplySettings(current);
+        return FilterResult::Continue;
+    }
+    if (event.Is(FrameworkEvent::MenuCommand)) {
+        if (CommandTable* table = CmdProgramTable())
+            CmdDispatch(*table, event);
+    }
     return FilterResult::Continue;
 }
 

@@ -1,11 +1,17 @@
 // The page window and its filter, and the splash.
 #include "shell/pagewindow.h"
 
+#include "display/themes.h"
+#include "display/thmstats.h"
+#include "lyrnew/current.h"
+#include "lyrnew/handle.h"
+#include "lyrnew/layer.h"
 #include "platform/colour.h"
 #include "platform/splash.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "shell/frame.h"
+#include "shell/lifecycle.h"
 #include "sys/events.h"
 
 #include <filesystem>
@@ -72,9 +78,49 @@ void Resize(const EventRecord& event)
     InvalidatePage(event.window);
 }
 
+/// Both theme slots of a layer.
+constexpr int kThemeSlots = 2;
+
+/// An edited record makes the themes of its geographic layer stale.
+void RecordEdited(FeatureHandle record)
+{
+    MapDatabase* db = AppDatabase();
+    if (db == nullptr)
+        return;
+    const LayerId layer = LyrGeoPart(*db, LyrHandleLayer(*db, record));
+    if (!layer.Valid() || LyrIsValid(*db, layer) <= 0)
+        return;
+    for (int slot = 0; slot < kThemeSlots; ++slot)
+        ThmSetDataChanged(layer, slot, 1);
+}
+
+void LayerDataChanged(LayerId layer)
+{
+    for (int slot = 0; slot < kThemeSlots; ++slot)
+        ThmInvalidateStats(layer, slot);
+}
+
+/// The events of the map's data that the themes follow; false for any other event.
+bool HandleDataEvent(const EventRecord& event)
+{
+    if (IsEvent(event, AppEvent::RecordEdited))
+        RecordEdited(FeatureHandle{static_cast<std::int32_t>(event.p1)});
+    else if (IsEvent(event, AppEvent::ColumnCalculated) || IsEvent(event, AppEvent::LayerAggregated))
+        LayerDataChanged(LayerId{static_cast<std::int16_t>(event.p1)});
+    else if (IsEvent(event, AppEvent::LayerSetChanged))
+        ThmDropStaleRecords();
+    else if (IsEvent(event, AppEvent::LayersRemoved))
+        ThmDropListRecords(DlgListHandle{static_cast<std::uint32_t>(event.p1)});
+    else
+        return false;
+    return true;
+}
+
 void HandleBefore(EventRecord& event)
 {
     const WindowHandle page = event.window;
+    if (HandleDataEvent(event))
+        return;
     if (event.Is(FrameworkEvent::Layout))
         Resize(event);
     else if (event.Is(FrameworkEvent::Destroy))

@@ -4,7 +4,12 @@
 #include "shell/startup.h"
 
 #include "db/database.h"
+#include "display/labels.h"
 #include "display/page.h"
+#include "display/themelegend.h"
+#include "display/themes.h"
+#include "display/thmblocks.h"
+#include "fileops/reproject.h"
 #include "forms/config.h"
 #include "forms/formfile.h"
 #include "forms/formstate.h"
@@ -25,10 +30,14 @@
 #include "qel/error.h"
 #include "qel/key.h"
 #include "qel/message.h"
+#include "shell/buttonbar.h"
+#include "shell/commands.h"
 #include "shell/dbhook.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
 #include "shell/pagewindow.h"
+#include "shell/prefs.h"
+#include "shell/statusbar.h"
 #include "sys/progress.h"
 #include "sys/rlog.h"
 #include "sys/support.h"
@@ -153,16 +162,6 @@ std::string ChooseUserDir()
     return WithSlash(user);
 }
 
-/// The shared INI file's swap directory list and user name; the login name when it names none.
-void ReadCommonKeys()
-{
-    std::uint64_t freeBytes = 0;
-    SwapDirReadProfile(PlatformSharedIniPath(), freeBytes);
-    const std::string login = PlatformLoginName();
-    if (SwapDirStem() == "UNKNOWN" && !login.empty())
-        SwapDirSetStem(login);
-}
-
 /// The swap directories need 2 MB; else the start directory and the other local places are tried.
 bool CheckDiskSpace()
 {
@@ -245,6 +244,7 @@ bool MakeDatabase()
     }
     MapDatabase& made = *db;
     AppSetDatabase(std::move(db));
+    SdbInstallReprojectHook(made);
     if (AppInstallDbHook(made) != 0) {
         ErrShowText(MsgText(kMsgDatabaseFailed));
         return false;
@@ -464,6 +464,8 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     ClrLoadSystemColours();
     ClrRegisterDialogs();
     ProgRegisterDialogs();
+    IniRegisterDialogs();
+    ThmRegisterDialogs();
     KeySetSource(FrameworkKey);
     RlogPushCall(AppResourceLog(), [] { KeySetSource({}); });
     AppLoadResources(frameMode, creationArgument);
@@ -511,7 +513,11 @@ bool AppStartMain(int argc, char** argv)
     ClrRegisterService();
     RlogPushCall(log, ClrEndService);
     AppSetInitStage(InitStage::Directories, true);
-    ReadCommonKeys();
+    IniSetCommandLineProject(state.dirs.projectNamed);
+    IniReadCommonKeys();
+    // A settings file that cannot be reset leaves the program without a usable one: it ends.
+    if ((parsed.resetSettings || !SupFind(IniSettingsFileName(), SupFlags::User)) && !IniResetSettings())
+        return false;
     if (!CheckDiskSpace())
         return false;
     AppTrace("vminit");
@@ -529,9 +535,11 @@ bool AppStartWindows(std::uint16_t)
 {
     WaitCursorSection wait;
     ResourceLog* log = AppResourceLog();
+    CmdSetDispatch(true);
     PageInitElements();
     if (!AppCreatePageWindow())
         return false;
+    RlogPushCall(log, LblFreeCache);
     AppTrace("default.lay");
     const std::optional<std::string> layers =
         SupFind(kLayerDefaultsFile, SupFlags::Required | SupFlags::User | SupFlags::System);
@@ -540,11 +548,22 @@ bool AppStartWindows(std::uint16_t)
         return false;
     }
     UndoReset();
+    AppTrace("thematic init");
+    ThmInitStore();
+    RlogPushCall(log, ThmStopStore);
+    ThmLegendStart();
     AppTrace("init key mac");
     KeyMacroLoad();
+    AppTrace("config load");
+    IniStartPreferences();
     AppTrace("init latlon");
     AppInitLatLon();
     ErrLogRemove(State().dirs.user);
+    CommandTable* commands = CmdCreateTable();
+    if (commands == nullptr)
+        return false;
+    CmdAttachMenuFilters(*commands);
+    RlogPushCall(log, CmdDestroyTable);
     AppAttachWindowFilter(AppPageWindow());
     RlogPushCall(log, [] { State().windowsLive = false; });
     State().windowsLive = true;
@@ -554,7 +573,10 @@ bool AppStartWindows(std::uint16_t)
 bool AppStartDisplay()
 {
     AppTrace("init display");
+    if (!StatCreate(AppFrame()))
+        return false;
     AppShowFrame();
+    BbarRebuild();
     SGrafInitSqrtTables();
     AppHideSplash();
     AppTrace("load mapfile");
