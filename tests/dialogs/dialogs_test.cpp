@@ -1,5 +1,6 @@
 // Every dialog of the program against its schema: one test over all Designer files at once.
 // A module that adds dialogs adds its registration call to RegisterAll.
+#include "display/scale.h"
 #include "display/thmblocks.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
@@ -18,6 +19,7 @@ void RegisterAll()
 {
     ClrRegisterDialogs();
     ProgRegisterDialogs();
+    MapScaleRegisterDialogs();
     IniRegisterDialogs();
     ThmRegisterDialogs();
 }

@@ -1,6 +1,7 @@
 // Shows one dialog of the program so that it can be looked at on a real display:
 //   dialog_gallery TEMPLATE     (1501 and 1503 run a progress run that ends on Cancel)
 // Exits with the dialog's result.
+#include "display/scale.h"
 #include "display/thmblocks.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     }
     ClrRegisterDialogs();
     ProgRegisterDialogs();
+    MapScaleRegisterDialogs();
     ThmRegisterDialogs();
     ClrLoadSystemColours();
     const int id = std::atoi(argv[1]);

@@ -155,8 +155,9 @@ bool GrafPaintVdcRegion(const std::vector<std::vector<MapPoint>>& rings, const B
         if (d.size() >= 3)
             device.push_back(std::move(d));
     }
+    // Rings that collapse on the device (a sliver left by the clipper) paint nothing: no failure.
     if (device.empty())
-        return false;
+        return true;
     const RegionHandle region =
         device.size() == 1 ? RegionFromPolygon(device.front()) : RegionFromPolygons(device);
     if (!region)

@@ -1,0 +1,171 @@
+// draw-counties: the five-class map of the counties' unemployment rates (a ranged fill theme,
+// equal counts, with the counties' outlines and the states' borders) at 1600 x 1000, from the
+// sample files. The peer column paints the same county polygons and outlines straight through the
+// drawing context from device points prepared beforehand: the cost of painting alone.
+#include "adl/context.h"
+#include "bench.h"
+#include "db/walk.h"
+#include "dbf/field.h"
+#include "dbf/navigate.h"
+#include "dbf/open.h"
+#include "display/ranges.h"
+#include "display/thmstats.h"
+#include "lyrnew/handle.h"
+#include "lyrnew/props.h"
+#include "mapbench.h"
+
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kCounties = 3107;
+constexpr int kClasses = 5;
+
+/// Serves the counties' UNEMP column to the expression language by record number (the map
+/// database does not read a layer's linked table in map mode yet).
+class RateColumn : public AdlMapAccess
+{
+public:
+    RateColumn(MapDatabase& db, LayerId layer, std::vector<double> rates)
+        : db_(db), layer_(layer), rates_(std::move(rates)), previous_(AdlSetHost(AdlHost{this, nullptr, {}}))
+    {
+    }
+    ~RateColumn() override { AdlSetHost(previous_); }
+    RateColumn(const RateColumn&) = delete;
+    RateColumn& operator=(const RateColumn&) = delete;
+
+    std::int32_t LayerOf(FeatureHandle record) override
+    {
+        return record.Valid() ? LyrHandleLayer(db_, record).value : -1;
+    }
+    std::uint32_t FieldStamp() override { return 1; }
+    std::optional<AdlFieldInfo> FindField(std::int32_t layer, std::string_view name) override
+    {
+        if (layer != layer_.value || name != "UNEMP")
+            return std::nullopt;
+        return AdlFieldInfo{1, 10, 1, 0};
+    }
+    bool ReadField(FeatureHandle record, const AdlFieldInfo&, ValueKind, AdlFieldRead& out) override
+    {
+        const auto n = static_cast<std::size_t>(LyrHandleRecord(db_, record).value);
+        if (n >= rates_.size())
+            return false;
+        out.number = rates_[n];
+        out.status = rates_[n] == kThmNoValue ? AdlReadStatus::Blank : AdlReadStatus::Present;
+        return true;
+    }
+    std::int32_t RecordNumber(FeatureHandle record) override { return LyrHandleRecord(db_, record).value; }
+    bool TestFlag(FeatureHandle, AdlRecordFlag) override { return false; }
+    AdlStreetRead ReadStreetParts(FeatureHandle, bool, AdlStreetParts&) override
+    {
+        return AdlStreetRead::Failed;
+    }
+
+private:
+    MapDatabase& db_;
+    LayerId layer_;
+    std::vector<double> rates_;
+    AdlHost previous_;
+};
+
+std::vector<double> ReadRates(const std::filesystem::path& table)
+{
+    std::uint16_t columns = 0;
+    constexpr std::uint8_t kBenchFileId = 120;
+    const TableHandle t = DbfOpenTable(kBenchFileId, table.string(), false, columns);
+    const FieldId unemp = DbfFieldByName(t, "UNEMP");
+    std::vector<double> rates;
+    for (std::int32_t r = 0; r < kCounties; ++r) {
+        bool out = false;
+        DbfGoto(t, r, out);
+        DbfValue v;
+        DbfGetValue(unemp, v);
+        rates.push_back(v.number);
+    }
+    DbfCloseTable(t);
+    return rates;
+}
+
+void FiveClasses(LayerId layer)
+{
+    ThemeHeader h;
+    ThmGetHeader(layer, h);
+    h.themesInUse = 1;
+    h.field[0] = "UNEMP";
+    h.kind[0] = ThemeKind::RangedFill;
+    if (ThmSetHeader(layer, h) != 0)
+        std::abort();
+    RangeSettings s;
+    ThmGetRangeSettings(layer, 0, false, s);
+    s.count = kClasses;
+    s.method = kMethodEqualCounts;
+    if (ThmSetRangeSettings(layer, 0, s) != 0 || ThmComputeRanges(layer, 0) != 0)
+        std::abort();
+}
+
+/// The counties' rings in device points under the map element, for the peer.
+std::vector<std::vector<std::vector<DevicePoint>>> DeviceShapes(MapDatabase& db, LayerId layer)
+{
+    std::vector<std::vector<std::vector<DevicePoint>>> shapes;
+    const ElementTransform& t = SGrafElement(kElemMap);
+    MapWalkLayerArea(db, layer, kWidestRect, [&](FeatureHandle h, const MapRect&) {
+        ShapeList shape;
+        MapRect rect;
+        if (MapFeatureLocation(db, h, shape, rect) < 0)
+            return 1;
+        auto& rings = shapes.emplace_back();
+        for (const ShapePart& part : ShapeParts(shape)) {
+            auto& ring = rings.emplace_back();
+            for (const MapPoint& p : part.points)
+                ring.push_back({static_cast<std::int32_t>(SGrafForwardWideX(t, p.x)),
+                                static_cast<std::int32_t>(SGrafForwardWideY(t, p.y))});
+        }
+        return 0;
+    });
+    return shapes;
+}
+
+void PaintAlone(const std::vector<std::vector<std::vector<DevicePoint>>>& shapes)
+{
+    const DcHandle dc = DcOpenBitmap({}, kBenchWidth, kBenchHeight);
+    DcSetPen(dc, Pen{PenStyle::Solid, Rgb{120, 120, 120}, 1});
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        DcSetBrush(dc, SolidBrush(Rgb{static_cast<std::uint8_t>(40 * (i % kClasses)), 120, 200}));
+        const RegionHandle region = RegionFromPolygons(shapes[i]);
+        DcDrawRegion(dc, region, ShapePartsMode::Fill | ShapePartsMode::Outline);
+        RegionDelete(region);
+    }
+    BitmapDelete(DcCloseBitmap(dc));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    MapBench bench(argc, argv);
+    const LayerId counties = bench.OpenSample("us_counties");
+    const LayerId states = bench.OpenSample("us_states");
+    RateColumn rates(bench.Db(), counties, ReadRates(bench.Dir() / "us_counties.dbf"));
+    FiveClasses(counties);
+    const LineAttr grey{ClrExplicit(120, 120, 120), 1, 0, 0};
+    const LineAttr black{kColourBlack, 1, 20, 0};
+    const FillAttr none{kColourNone, kColourNone, 0, 0};
+    LyrSetLineAttr(bench.Db(), counties, kStyleAll, grey);
+    LyrSetFillAttr(bench.Db(), states, kStyleAll, none);
+    LyrSetLineAttr(bench.Db(), states, kStyleAll, black);
+    MapRect world;
+    LyrGetExtentByMask(bench.Db(), 1007, world);
+    std::int32_t drawn = 0;
+    drawn = bench.Draw(world);
+    bench.SaveLast("draw-counties");
+    bench.DropLast();
+    const double ours = BenchMedianSeconds([&] {
+        drawn = bench.Draw(world);
+        bench.DropLast();
+    });
+    const auto shapes = DeviceShapes(bench.Db(), counties);
+    const double peer = BenchMedianSeconds([&] { PaintAlone(shapes); });
+    if (drawn < kCounties)
+        std::fprintf(stderr, "draw-counties: %d features drawn\n", drawn);
+    BenchReport("draw-counties", ours, peer);
+}

@@ -1,0 +1,249 @@
+// The page view: which part of the page the window shows, at what scale, and the scroll area
+// around it.
+//
+// The window's pixels are the graphics layer's VDC (element 0 maps them one to one); the page
+// element (2) maps the visible part of the page, in page units, onto them. Scrolling moves that
+// visible part over the scroll area and keeps the map image in step.
+#include "display/pageview.h"
+
+#include "display/image.h"
+#include "display/prefs.h"
+#include "display/views.h"
+#include "graf/connect.h"
+#include "graf/metrics.h"
+#include "graf/transform.h"
+#include "platform/window.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct PageViewState
+{
+    PageViewRecord record;
+    MapRect area{};        // the scroll area, page units
+    double sx = 1, sy = 1; // window units per page unit
+    std::int32_t ww = 0, wh = 0;
+};
+
+PageViewState& State()
+{
+    static PageViewState state;
+    return state;
+}
+
+std::int32_t Round(double v)
+{
+    return static_cast<std::int32_t>(std::clamp(std::trunc(v + 0.5), -2147483647.0, 2147483646.0));
+}
+
+/// Moves a rectangle by (dx, dy).
+void Shift(MapRect& r, std::int64_t dx, std::int64_t dy)
+{
+    r = {MapSatAdd(r.xmin, dx), MapSatAdd(r.ymin, dy), MapSatAdd(r.xmax, dx), MapSatAdd(r.ymax, dy)};
+}
+
+/// Sets element 2 from the scroll position: the window shows the part of the scroll area at it.
+void ApplyPosition()
+{
+    PageViewState& s = State();
+    const PageScrollState& p = s.record.scroll;
+    const auto xmin = static_cast<std::int32_t>(s.area.xmin + std::trunc(p.posX / s.sx));
+    const auto ymax = static_cast<std::int32_t>(s.area.ymax - std::trunc(p.posY / s.sy));
+    const MapRect visible{xmin, Round(ymax - (s.wh - 1) / s.sy), Round(xmin + (s.ww - 1) / s.sx), ymax};
+    SGrafSetViewport(kElemDevice, {0, 0, s.ww - 1, s.wh - 1});
+    SGrafSetWorldWindow(kElemDevice, {0, 0, s.ww - 1, s.wh - 1});
+    SGrafSetViewport(kElemPageView, {0, 0, s.ww - 1, s.wh - 1});
+    SGrafSetWorldWindow(kElemPageView, visible);
+    SGrafSetCoordMode(SGrafGetCoordMode());
+}
+
+MapRect MapFrameDevice()
+{
+    std::array<std::int32_t, 4> c{};
+    const MapRect& vp = SGrafGetViewport(kElemMap);
+    c = {vp.xmin, vp.ymin, vp.xmax, vp.ymax};
+    SGrafCvtRects(c, kElemPageView, kCvtPageToVdc);
+    return {std::min(c[0], c[2]), std::min(c[1], c[3]), std::max(c[0], c[2]), std::max(c[1], c[3])};
+}
+
+} // namespace
+
+PageViewRecord& PageView()
+{
+    return State().record;
+}
+
+void PageVirtualExtent(MapRect& out)
+{
+    out = SGrafGetWorldWindow(kElemVirtualPage);
+    out.xmax = MapSatAdd(out.xmax, kPageVirtualMargin);
+    out.ymin = MapSatSub(out.ymin, kPageVirtualMargin);
+}
+
+void PageFullExtent(MapRect& out)
+{
+    if (MapPrefs().wholeSheet != 0) {
+        PageVirtualExtent(out);
+        return;
+    }
+    out = SGrafGetWorldWindow(kElemFrame);
+    const std::int64_t dx = (std::int64_t{out.xmax} - out.xmin) / 100;
+    const std::int64_t dy = (std::int64_t{out.ymax} - out.ymin) / 100;
+    out = {MapSatSub(out.xmin, dx), MapSatSub(out.ymin, dy), MapSatAdd(out.xmax, dx),
+           MapSatAdd(out.ymax, dy)};
+}
+
+int MapSetPageView(MapRect& r)
+{
+    PageViewState& s = State();
+    const WindowHandle window = SGrafDefaultWindow();
+    if (!WindowExists(window))
+        return 1;
+    const DeviceRect client = WindowClientRect(window);
+    const std::int32_t ww = client.Width(), wh = client.Height();
+    if (ww <= 0 || wh <= 0)
+        return 1;
+    s.record.updating = true;
+    const double k = double(wh) / ww;
+    MapRect f;
+    PageFullExtent(f);
+    const MapRect f0 = f;
+    MapRect v;
+    PageVirtualExtent(v);
+    double szw = double(f.xmax) - f.xmin, szh = double(f.ymax) - f.ymin;
+    double rw = double(r.xmax) - r.xmin;
+    if (rw < 1)
+        rw = 1;
+    double rh = std::trunc(rw * k);
+    const double s1 = szw / rw, s2 = szh / std::max(1.0, rh);
+    if (s1 > 1.0 && s1 < 1.02) {
+        rw = szw;
+        rh = std::trunc(rw * k);
+    } else if (s2 > 1.0 && s2 < 1.02) {
+        rh = szh;
+        rw = std::trunc(rh / k);
+    }
+    r.xmax = Round(r.xmin + rw);
+    r.ymax = Round(r.ymin + rh);
+    if (rw > szw) {
+        szw = rw;
+        f.xmax = Round(f.xmin + rw);
+    }
+    if (rh > szh) {
+        szh = rh;
+        f.ymin = Round(f.ymax - rh);
+    }
+    const double vw = double(v.xmax) - v.xmin, vh = double(v.ymax) - v.ymin;
+    if (rw > vw) {
+        if (f.xmin > v.xmin)
+            Shift(f, std::int64_t{v.xmin} - f.xmin, 0);
+        if (f.xmax < v.xmax)
+            Shift(f, std::int64_t{v.xmax} - f.xmax, 0);
+        if (r.xmin > v.xmin)
+            Shift(r, std::int64_t{v.xmin} - r.xmin, 0);
+    }
+    if (rh > vh) {
+        if (f.ymax < v.ymax)
+            Shift(f, 0, std::int64_t{v.ymax} - f.ymax);
+        if (f.ymin > v.ymin)
+            Shift(f, 0, std::int64_t{v.ymin} - f.ymin);
+        if (r.ymax < v.ymax)
+            Shift(r, 0, std::int64_t{v.ymax} - r.ymax);
+    }
+    if (f.xmin < v.xmin)
+        Shift(f, std::int64_t{v.xmin} - f.xmin, 0);
+    if (f.ymax > v.ymax)
+        Shift(f, 0, std::int64_t{v.ymax} - f.ymax);
+    if (r.xmin < f.xmin)
+        Shift(r, std::int64_t{f.xmin} - r.xmin, 0);
+    if (r.ymax > f.ymax)
+        Shift(r, 0, std::int64_t{f.ymax} - r.ymax);
+    r.xmax = Round(r.xmin + rw);
+    r.ymin = Round(r.ymax - rh);
+    if (f.xmax > v.xmax) {
+        szw -= double(f.xmax) - v.xmax;
+        f.xmax = v.xmax;
+    }
+    if (f.xmin < v.xmin) {
+        szw -= double(v.xmin) - f.xmin;
+        f.xmin = v.xmin;
+    }
+    if (f.ymin < v.ymin) {
+        szh -= double(v.ymin) - f.ymin;
+        f.ymin = v.ymin;
+    }
+    const double sx = ww / rw, sy = wh / std::max(1.0, rh);
+    std::int32_t nx = Round(szw * sx), ny = Round(szh * sy);
+    if (nx < 2 || nx > kPageScrollRangeMax || ny < 2 || ny > kPageScrollRangeMax) {
+        s.record.updating = false;
+        return 1;
+    }
+    std::int32_t posx = Round((double(r.xmin) - f.xmin) * sx);
+    std::int32_t posy = Round((double(f.ymax) - r.ymax) * sy);
+    if (nx - ww >= 1 && nx - ww <= 2) {
+        nx = ww;
+        posx = 0;
+    }
+    if (ny - wh >= 0 && ny - wh <= 2) {
+        ny = wh - 1;
+        posy = 0;
+    }
+    if (posy < 0)
+        posy = std::min(0, ny - wh + 1);
+    if (wh >= ny && posy > 0)
+        posy = 0;
+    if (ww >= nx && posx > 0)
+        posx = 0;
+    s.area = f;
+    s.sx = sx;
+    s.sy = sy;
+    s.ww = ww;
+    s.wh = wh;
+    s.record.scroll = {nx, ny, posx, posy};
+    ApplyPosition();
+    s.record.pageRect = {Round((double(f0.xmin) - f.xmin) * sx), Round((double(f.ymax) - f0.ymax) * sy),
+                         Round((double(f0.xmax) - f.xmin) * sx), Round((double(f.ymax) - f0.ymin) * sy)};
+    s.record.clientRect = {client.xmin, client.ymin, client.xmax, client.ymax};
+    s.record.updating = false;
+    return 0;
+}
+
+void PageScrollTo(std::int32_t posX, std::int32_t posY)
+{
+    PageViewState& s = State();
+    PageScrollState& p = s.record.scroll;
+    const std::int32_t x = std::clamp(posX, 0, std::max(0, p.rangeX - s.ww));
+    const std::int32_t y = std::clamp(posY, 0, std::max(0, p.rangeY - s.wh));
+    if (x == p.posX && y == p.posY)
+        return;
+    const MapRect before = MapFrameDevice();
+    p.posX = x;
+    p.posY = y;
+    ApplyPosition();
+    const MapRect after = MapFrameDevice();
+    MapShiftImage(after.xmin - before.xmin, after.ymin - before.ymin);
+    const MapRect client{0, 0, s.ww, s.wh};
+    if (after.xmin != before.xmin)
+        MapScrollImage(client, true);
+    if (after.ymin != before.ymin)
+        MapScrollImage(client, false);
+    WindowInvalidateAll(SGrafDefaultWindow());
+}
+
+void PageScrollBy(MapPoint from, MapPoint to)
+{
+    const PageViewState& s = State();
+    const auto dx = static_cast<std::int32_t>(std::trunc((double(to.x) - from.x) * s.sx));
+    const auto dy = static_cast<std::int32_t>(std::trunc((double(to.y) - from.y) * s.sy));
+    PageScrollTo(s.record.scroll.posX - dx, s.record.scroll.posY + dy);
+}
+
+void PageCentreOn(MapPoint point)
+{
+    const MapRect& visible = SGrafGetWorldWindow(kElemPageView);
+    const MapPoint centre{static_cast<std::int32_t>((std::int64_t{visible.xmin} + visible.xmax) / 2),
+                          static_cast<std::int32_t>((std::int64_t{visible.ymin} + visible.ymax) / 2)};
+    PageScrollBy(point, centre);
+}
