@@ -1,6 +1,8 @@
 // The shell's own menu commands and their registration.
 #include "shell/menucmds.h"
 
+#include "display/scale.h"
+#include "display/views.h"
 #include "platform/editfocus.h"
 #include "platform/window.h"
 #include "shell/commands.h"
@@ -11,9 +13,26 @@
 #include "sys/events.h"
 #include "sys/undo.h"
 
+#include <array>
 #include <resources/commands.h>
 
 namespace {
+
+/// The view commands of the map display, called with the menu-command event.
+struct ViewCommand
+{
+    CommandId command;
+    int (*run)();
+};
+constexpr std::array<ViewCommand, 7> kViewCommands{{
+    {CommandId::MapZoomSelection, MapCmdZoomSelection},
+    {CommandId::MapViewEntire, MapCmdZoomFull},
+    {CommandId::PageActualSize, MapCmdPageActualSize},
+    {CommandId::PageViewEntire, MapCmdPageFull},
+    {CommandId::PageToMapFrame, MapCmdPageToMapFrame},
+    {CommandId::MapZoomPrevious, MapCmdZoomBack},
+    {CommandId::MapRedraw, MapCmdRedraw},
+}};
 
 std::uint16_t Id(CommandId command)
 {
@@ -120,6 +139,10 @@ void CmdRegisterShellCommands(CommandTable& table)
     CmdRegisterEvent(table, Id(CommandId::EditCopy), CmdUpdateEdit, [](EventRecord&) { return CmdCopy(); });
     CmdRegisterEvent(table, Id(CommandId::EditPaste), CmdUpdateEdit, [](EventRecord&) { return CmdPaste(); });
     CmdRegisterEvent(table, Id(CommandId::EditClear), CmdUpdateEdit, [](EventRecord&) { return CmdClear(); });
+    // Map view
+    CmdRegisterPlain(table, Id(CommandId::MapScale), nullptr, MapCmdScale);
+    for (const ViewCommand& view : kViewCommands)
+        CmdRegisterEvent(table, Id(view.command), nullptr, [run = view.run](EventRecord&) { return run(); });
     // Tables
     CmdRegisterPlain(table, Id(CommandId::TableCommitEdit), CmdUpdateTables, CmdEditTargetCommit);
     CmdRegisterPlain(table, Id(CommandId::TableToggleNewRecord), CmdUpdateTables, CmdEditTargetToggle);

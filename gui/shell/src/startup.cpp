@@ -4,11 +4,18 @@
 #include "shell/startup.h"
 
 #include "db/database.h"
+#include "display/image.h"
 #include "display/labels.h"
+#include "display/layers.h"
 #include "display/page.h"
+#include "display/redraw.h"
+#include "display/scale.h"
 #include "display/themelegend.h"
 #include "display/themes.h"
 #include "display/thmblocks.h"
+#include "display/views.h"
+#include "graf/connect.h"
+#include "graf/transform.h"
 #include "fileops/reproject.h"
 #include "forms/config.h"
 #include "forms/formfile.h"
@@ -263,6 +270,37 @@ void AppInitLatLon()
     }
 }
 
+/// Metres in a mile: the map's width in the internal distance unit.
+constexpr double kMetresPerMile = 1609.344;
+
+/// The drawing layer draws into the page window unless told otherwise.
+void ConnectPageWindow(ResourceLog* log)
+{
+    const WindowHandle page = AppPageWindow();
+    const DeviceRect client = WindowClientRect(page);
+    SGrafSetDefaultWindow(page);
+    SGrafSetDefaultDeviceRect(SmallRect{0, 0, static_cast<std::int16_t>(std::max(0, client.Width() - 1)),
+                                        static_cast<std::int16_t>(std::max(0, client.Height() - 1))});
+    SGrafInitDevices(log, GrafDeviceRecords{});
+    RlogPushCall(log, [] { SGrafSetDefaultWindow({}); });
+}
+
+/// What the status bar shows of the map and does for its Redraw button.
+void ConnectStatusBar()
+{
+    StatMapMeasures measures;
+    measures.scale = [] { return MapElementScale(kElemMap); };
+    measures.viewWidth = [] {
+        return MapScaleToWidth(kElemMap, MapElementScale(kElemMap), true) * kMetresPerMile;
+    };
+    StatSetMapMeasures(std::move(measures));
+    StatSetRedrawAction([] {
+        MapRequestRedraw(true);
+        MapSetRedrawFlags(kMapRedrawResume);
+        MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
+    });
+}
+
 /// Keys that the typed-ahead text lacks: Escape once the frame is asked to close, so that a
 /// prompt backs out; no other key reaches the program this way, so a wait ends with Escape too.
 KeyCode FrameworkKey(bool wait)
@@ -466,6 +504,7 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     ProgRegisterDialogs();
     IniRegisterDialogs();
     ThmRegisterDialogs();
+    MapScaleRegisterDialogs();
     KeySetSource(FrameworkKey);
     RlogPushCall(AppResourceLog(), [] { KeySetSource({}); });
     AppLoadResources(frameMode, creationArgument);
@@ -515,9 +554,6 @@ bool AppStartMain(int argc, char** argv)
     AppSetInitStage(InitStage::Directories, true);
     IniSetCommandLineProject(state.dirs.projectNamed);
     IniReadCommonKeys();
-    // A settings file that cannot be reset leaves the program without a usable one: it ends.
-    if ((parsed.resetSettings || !SupFind(IniSettingsFileName(), SupFlags::User)) && !IniResetSettings())
-        return false;
     if (!CheckDiskSpace())
         return false;
     AppTrace("vminit");
@@ -525,6 +561,10 @@ bool AppStartMain(int argc, char** argv)
         return false;
     RlogPushCall(log, vmswapclose);
     if (!OpenSystemFiles(log))
+        return false;
+    // The settings file is named by the system text file, so it is looked for once that is open. A
+    // settings file that cannot be reset leaves the program without a usable one: it ends.
+    if ((parsed.resetSettings || !SupFind(IniSettingsFileName(), SupFlags::User)) && !IniResetSettings())
         return false;
     if (!ReadConfiguration(log))
         return false;
@@ -555,6 +595,7 @@ bool AppStartWindows(std::uint16_t)
     AppTrace("init key mac");
     KeyMacroLoad();
     AppTrace("config load");
+    ConnectPageWindow(log);
     IniStartPreferences();
     AppTrace("init latlon");
     AppInitLatLon();
@@ -573,8 +614,11 @@ bool AppStartWindows(std::uint16_t)
 bool AppStartDisplay()
 {
     AppTrace("init display");
+    MapZoomAllViews();
+    MapResetPageView();
     if (!StatCreate(AppFrame()))
         return false;
+    ConnectStatusBar();
     AppShowFrame();
     BbarRebuild();
     SGrafInitSqrtTables();
