@@ -7,6 +7,7 @@
 #include "platform/sysdir.h"
 #include "shell/prefs.h"
 #include "sys/progress.h"
+#include "windows/closefiles.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,7 @@ void RegisterAll()
     MapScaleRegisterDialogs();
     IniRegisterDialogs();
     ThmRegisterDialogs();
+    FdlgRegisterDialogs();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).

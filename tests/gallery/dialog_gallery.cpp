@@ -6,6 +6,7 @@
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "sys/progress.h"
+#include "windows/closefiles.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     ProgRegisterDialogs();
     MapScaleRegisterDialogs();
     ThmRegisterDialogs();
+    FdlgRegisterDialogs();
     ClrLoadSystemColours();
     const int id = std::atoi(argv[1]);
     if (id == 1501 || id == 1503) {

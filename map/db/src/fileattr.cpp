@@ -51,6 +51,16 @@ int CutText(FileProp& out, std::size_t size, std::string_view text)
     return text.size() > size - 1 ? 1 : 0;
 }
 
+/// A path cut like CutText but never case-folded: paths keep their real case.
+int CutPath(FileProp& out, std::size_t size, std::string_view path)
+{
+    if (size == 0)
+        return -1;
+    out.form = FilePropForm::Text;
+    out.text.assign(path.substr(0, size - 1));
+    return path.size() > size - 1 ? 1 : 0;
+}
+
 /// An exact copy: refused when the text and its end do not fit.
 int ExactText(FileProp& out, std::size_t size, std::string_view text)
 {
@@ -166,7 +176,7 @@ int DbGetFileProp(MapDatabase& db, FileHandle file, FileAttribute a, FileProp& o
     const bool project = slot->kind == FileKind::Project;
     switch (a) {
     case FileAttribute::Path:
-        return CutText(out, size, slot->path);
+        return CutPath(out, size, slot->path);
     case FileAttribute::ShortName:
         return ExactText(out, size, slot->shortName);
     case FileAttribute::Description:
@@ -280,9 +290,10 @@ int DbSetFileProp(MapDatabase& db, FileHandle file, FileAttribute a, FilePropVal
     const std::string* text = Text(value);
     const std::int32_t* number = Num(value);
     switch (a) {
-    case FileAttribute::Path:
-        if (!text || !dbi::ExactCopy(slot->path, *text, kDbPathMax))
+    case FileAttribute::Path: // native paths have any length
+        if (!text || text->empty())
             return -1;
+        slot->path = *text;
         return 0;
     case FileAttribute::Description:
         if (!text || !dbi::ExactCopy(d.description, *text, kDbDescriptionMax))

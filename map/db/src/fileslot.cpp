@@ -94,7 +94,7 @@ FileKind DbKindFromPath(const MapDatabase&, std::string_view path)
         return FileKind::Geographic;
     if (ExtIs(ext, kMsgExtTable))
         return FileKind::Table;
-    if (ExtIs(ext, kMsgExtProjectOld) || ExtIs(ext, kMsgExtProject))
+    if (ExtIs(ext, kMsgExtProjectOld) || ExtIs(ext, kMsgExtProject) || ExtIs(ext, kMsgExtMap))
         return FileKind::Project;
     return FileKind::None;
 }

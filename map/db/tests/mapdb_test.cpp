@@ -114,10 +114,10 @@ TEST_F(MapDb, GeographicFileRoundTrip)
     EXPECT_EQ(DbGetFileProp(*db_, f, FileAttribute::KeyField, p, 2), -1);
     ASSERT_EQ(DbGetFileProp(*db_, f, FileAttribute::Finished, p, 2), 0);
     EXPECT_EQ(p.number, 1);
-    // A cut copy is upper-cased and says it was cut; an exact copy that does not fit is refused.
+    // A cut copy says it was cut, and a path keeps its case; an exact copy that does not fit is
+    // refused.
     ASSERT_EQ(DbGetFileProp(*db_, f, FileAttribute::Path, p, 20), 1);
-    std::string head = Path("roads.zgx").substr(0, 19);
-    EXPECT_EQ(p.text, CaseUpperStr(head));
+    EXPECT_EQ(p.text, Path("roads.zgx").substr(0, 19));
     EXPECT_EQ(DbGetFileProp(*db_, f, FileAttribute::Description, p, 3), -1);
 
     ASSERT_EQ(DbSetFileProp(*db_, f, FileAttribute::Description, std::string_view("Main roads")), 0);

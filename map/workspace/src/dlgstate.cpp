@@ -10,6 +10,7 @@
 #include "tok/scanner.h"
 #include "tok/values.h"
 #include "workspace/grafattr.h"
+#include "workspace/listvalue.h"
 
 #include <charconv>
 #include <cstring>
@@ -257,7 +258,7 @@ private:
         switch (control.type) {
         case DlgControlType::List:
         case DlgControlType::LayerList:
-            Write(out_, " { }\n"); // the list itself is kept by its owner, not by the block
+            WksWriteListValue(out_, DlgListHandle{static_cast<std::uint32_t>(number)});
             return;
         case DlgControlType::Layer: {
             const LayerId layer{static_cast<std::int16_t>(
@@ -365,7 +366,7 @@ private:
         switch (control.type) {
         case DlgControlType::List:
         case DlgControlType::LayerList:
-            return TokSkipBlock(in_);
+            return List(attrs, i);
         case DlgControlType::Nested:
         case DlgControlType::NestedPanel:
             return Nested(attrs, i);
@@ -438,6 +439,24 @@ private:
         default:
             return attrs.SetText(i, text);
         }
+    }
+
+    /// A list read replaces the control's list, which is released; a control that holds no list
+    /// handle keeps nothing of what was read.
+    bool List(DlgAttrRecord& attrs, int i)
+    {
+        const WksListRead read = WksReadListValue(in_);
+        if (!read.ok)
+            return false;
+        const std::optional<std::int32_t> old = attrs.GetValue(i);
+        if (!old || !attrs.SetValue(i, static_cast<std::int32_t>(read.list.value))) {
+            DlgListFree(read.list);
+            return true;
+        }
+        const DlgListHandle previous{static_cast<std::uint32_t>(*old)};
+        if (previous && previous != read.list)
+            DlgListFree(previous);
+        return true;
     }
 
     bool Nested(DlgAttrRecord& attrs, int i)

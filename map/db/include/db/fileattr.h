@@ -4,7 +4,8 @@
 //
 // A read fills a FileProp as if into a caller's buffer of the given size: a number is given only
 // when the size holds its width; a text is a cut copy (cut to size - 1 characters and upper-cased,
-// result 1 when cut) or an exact copy (refused with -1 when it does not fit).
+// except a path, which keeps its case; result 1 when cut) or an exact copy (refused with -1 when it does not
+// fit).
 #pragma once
 
 #include "db/fileslot.h"

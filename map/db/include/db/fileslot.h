@@ -96,7 +96,6 @@ inline constexpr std::size_t kDbDescriptionMax = 80;
 inline constexpr std::size_t kDbCoordSysNameMax = 9;
 inline constexpr std::size_t kDbLayerNameMax = 31;
 inline constexpr std::size_t kDbLayerDescriptionMax = 64;
-inline constexpr std::size_t kDbPathMax = 79; // the path that FileAttribute 1 records (exact copy)
 
 /// Bits of FileDescriptor::changes: what changed since the last commit.
 enum DescChange : std::uint16_t

@@ -1,0 +1,33 @@
+// File Close: the open files in a list, of which the user closes either the project alone (which
+// starts a new project) or any set of geographic files and tables; and the close of one file that
+// other parts use.
+#pragma once
+
+#include "db/fileslot.h"
+#include "platform/dialog.h"
+
+#include <cstdint>
+
+/// The Close dialog's template and its list of files.
+inline constexpr std::uint16_t kCloseDialog = 6050;
+inline constexpr std::uint16_t kCloseItemFiles = 100;
+
+/// The Close dialog's state: the list of open files (row tags are FileHandles).
+struct CloseState
+{
+    std::uint32_t files = 0;
+};
+
+/// Registers the Close dialog's schema.
+void FdlgRegisterDialogs();
+
+/// The handler of File Close: runs the dialog over the open files; returns 1.
+int FdlgCmdClose();
+
+/// The dialog's filter: on OK closes the chosen files, or the project, and ends the dialog; a
+/// choice of nothing, or of the project and files together, is refused and the dialog stays.
+std::intptr_t FILECLOSEFILTER(Dialog& dialog, const DlgEvent& event);
+
+/// Closes one file and discards the undo entry (which may point into it); the page is drawn again
+/// unless the file was a plain table. False when the close failed.
+bool FdlgCloseFile(FileHandle file);

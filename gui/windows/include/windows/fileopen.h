@@ -1,0 +1,53 @@
+// File Open: the user picks one file and it is opened by its kind. A geographic file or a table
+// joins the map database, a project or map file replaces the current project.
+#pragma once
+
+#include "db/fileslot.h"
+#include "platform/filedialog.h"
+#include "sys/ids.h"
+#include "windows/filekinds.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+/// The request to open one file.
+struct FdlgOpenRequest
+{
+    FdlgKind kind = FdlgKind::None;
+    bool writable = true;
+    std::string path;
+    FileHandle file; // the opened file
+};
+
+/// Items of the Open dialog's panel.
+inline constexpr std::uint16_t kOpenItemReadOnly = 1040;
+inline constexpr std::uint16_t kOpenItemName = 114;
+inline constexpr std::uint16_t kOpenItemSize = 115;
+
+/// The handler of File Open: runs the dialog; 1 when a file was opened.
+int FdlgCmdOpen();
+
+/// The dialog's hook: keeps the read-only box for the kinds that may be opened read-only, shows
+/// the chosen file's name and size, and opens the file on OK (the dialog stays when it fails).
+bool FILEDLGFILTER(FileDialog& dialog, const FileDlgEvent& event);
+
+/// Opens the request's file by its kind between the map database's notifications; shows what went
+/// wrong. True when it was opened.
+bool FdlgOpenByKind(FdlgOpenRequest& request);
+
+/// The typed name of a file dialog as a path (joined to the shown folder unless absolute); none
+/// for an empty name or a pattern.
+std::optional<std::string> FdlgGetFileName(FileDialog& dialog);
+
+/// Puts the name and size of a chosen file into the Open panel.
+void FdlgShowFileInfo(FileDialog& dialog, const std::string& path);
+
+/// Enables the read-only box (clearing it when disabled).
+void FdlgEnableReadOnly(FileDialog& dialog, bool enable);
+
+/// What opening a project tells the recently-used list; the shell installs it.
+using FdlgRecentFileHook = std::function<void(const std::string& path)>;
+FdlgRecentFileHook FdlgSetRecentFileHook(FdlgRecentFileHook hook);
+void FdlgAddRecentFile(const std::string& path);

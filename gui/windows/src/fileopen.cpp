@@ -1,0 +1,192 @@
+// File Open. See fileopen.h.
+#include "windows/fileopen.h"
+
+#include "db/database.h"
+#include "db/files.h"
+#include "db/notify.h"
+#include "platform/dlgdirs.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "project/project.h"
+#include "project/windowblocks.h"
+#include "qel/error.h"
+#include "sys/path.h"
+#include "workspace/modified.h"
+
+#include <filesystem>
+#include <messages/windows.h>
+
+namespace {
+
+constexpr int kOpenTypeCount = 7;
+constexpr std::size_t kTypedNameMax = 130;
+
+struct OpenState
+{
+    bool busy = false;
+    FdlgRecentFileHook recent;
+};
+
+OpenState& State()
+{
+    static OpenState state;
+    return state;
+}
+
+/// The types whose files may be opened read-only: the first two of the list.
+bool TypeAllowsReadOnly(int type)
+{
+    return type == 0 || type == 1;
+}
+
+bool KindAllowsReadOnly(FdlgKind kind)
+{
+    return kind == FdlgKind::Geographic || kind == FdlgKind::Table;
+}
+
+bool HasWildcard(std::string_view name)
+{
+    return name.find_first_of("?*") != std::string_view::npos;
+}
+
+bool OpenDataFile(MapDatabase& db, FdlgOpenRequest& request)
+{
+    request.file = DbOpenFile(db, request.path, request.writable ? 1 : 0);
+    if (!request.file.Valid())
+        return false;
+    WksSetModified();
+    return true;
+}
+
+bool OpenProject(FdlgOpenRequest& request)
+{
+    std::string path = request.path;
+    if (!WksOpenProjectPrompted(path))
+        return false;
+    FdlgAddRecentFile(path);
+    return true;
+}
+
+} // namespace
+
+bool FdlgOpenByKind(FdlgOpenRequest& request)
+{
+    MapDatabase* db = DbCurrentDatabase();
+    request.kind = FdlgFileKind(request.path);
+    if (!FdlgIsDatabaseKind(request.kind) || db == nullptr) {
+        MsgBox(WindowFrame(), MsgText(kMsgUnknownKind), MsgText(kMsgUnknownKindCaption),
+               MsgBoxStyle::IconStop);
+        return false;
+    }
+    DlgSetDefaultDir({}, PathSplit(request.path).dir);
+    bool opened = false;
+    {
+        NotifyBatch batch(*db, reinterpret_cast<std::intptr_t>(db));
+        opened = request.kind == FdlgKind::Project ? OpenProject(request) : OpenDataFile(*db, request);
+    }
+    if (opened)
+        WksInvalidatePageWindow();
+    ErrFlush();
+    return opened;
+}
+
+std::optional<std::string> FdlgGetFileName(FileDialog& dialog)
+{
+    std::string name = FileDlgFileName(dialog);
+    name.resize(std::min(name.size(), kTypedNameMax));
+    if (name.empty() || name.front() == '*')
+        return std::nullopt;
+    if (name.front() == '/')
+        return name;
+    return PathMake(FileDlgDirectory(dialog), name, {});
+}
+
+void FdlgShowFileInfo(FileDialog& dialog, const std::string& path)
+{
+    std::string name;
+    std::int64_t size = -1;
+    const FdlgKind kind = FdlgFileKind(path);
+    MapDatabase* db = DbCurrentDatabase();
+    if (db != nullptr && FdlgIsDatabaseKind(kind) && !HasWildcard(path)) {
+        FileInfo info;
+        const DbResult result = DbGetFileInfo(*db, path, info);
+        if (result == DbResult::NotFound) {
+            name = MsgText(kMsgAlreadyOpen);
+        } else if (result == DbResult::Ok) {
+            name = info.description;
+            size = info.size;
+        }
+    }
+    FileDlgSetItemText(dialog, kOpenItemName, name);
+    if (size < 0) {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(path, error);
+        size = error ? -1 : static_cast<std::int64_t>(bytes);
+    }
+    FileDlgSetItemText(dialog, kOpenItemSize, size < 0 ? MsgText(kMsgSizeUnknown) : std::to_string(size));
+    ErrFlush();
+}
+
+void FdlgEnableReadOnly(FileDialog& dialog, bool enable)
+{
+    if (!enable)
+        FileDlgSetChecked(dialog, kOpenItemReadOnly, false);
+    FileDlgEnableItem(dialog, kOpenItemReadOnly, enable);
+}
+
+bool FILEDLGFILTER(FileDialog& dialog, const FileDlgEvent& event)
+{
+    if (State().busy)
+        return false;
+    switch (event.kind) {
+    case FileDlgEventKind::Init:
+    case FileDlgEventKind::TypeChanged:
+        FdlgEnableReadOnly(dialog, TypeAllowsReadOnly(FileDlgChosenType(dialog)));
+        return true;
+    case FileDlgEventKind::NameChosen:
+        FdlgShowFileInfo(dialog, event.path);
+        if (!std::filesystem::is_directory(event.path))
+            FdlgEnableReadOnly(dialog, KindAllowsReadOnly(FdlgFileKind(event.path)));
+        return true;
+    case FileDlgEventKind::ItemChanged:
+        return true;
+    case FileDlgEventKind::Ok: {
+        State().busy = true;
+        FdlgOpenRequest request;
+        request.path = event.path;
+        request.writable = !FileDlgChecked(dialog, kOpenItemReadOnly).value_or(false);
+        const bool opened = FdlgOpenByKind(request);
+        State().busy = false;
+        return opened;
+    }
+    }
+    return true;
+}
+
+int FdlgCmdOpen()
+{
+    FileDlgRequest request;
+    request.owner = WindowFrame();
+    request.mode = FileDlgMode::Open;
+    request.title = MsgText(kMsgOpenTitle);
+    request.types = FdlgBuildTypeList(kMsgOpenTypeGeographic, kOpenTypeCount);
+    request.directory = DlgDefaultDir();
+    request.panel = {{kOpenItemReadOnly, FilePanelKind::Check, MsgText(kMsgOpenReadOnly)},
+                     {kOpenItemName, FilePanelKind::Value, MsgText(kMsgOpenFileName)},
+                     {kOpenItemSize, FilePanelKind::Value, MsgText(kMsgOpenFileSize)}};
+    request.hook = FILEDLGFILTER;
+    return FileDlgRun(request);
+}
+
+FdlgRecentFileHook FdlgSetRecentFileHook(FdlgRecentFileHook hook)
+{
+    FdlgRecentFileHook before = std::move(State().recent);
+    State().recent = std::move(hook);
+    return before;
+}
+
+void FdlgAddRecentFile(const std::string& path)
+{
+    if (State().recent)
+        State().recent(path);
+}

@@ -1,0 +1,17 @@
+// Start-up of the File-menu dialogs. See start.h.
+#include "windows/start.h"
+
+#include "project/project.h"
+#include "windows/closefiles.h"
+#include "windows/saveas.h"
+
+void FdlgStart()
+{
+    FdlgRegisterDialogs();
+    WksSetFilePrompts({[] { return FdlgRunSaveAs(true); }, FdlgConfirmOverwrite});
+}
+
+void FdlgStop()
+{
+    WksSetFilePrompts({});
+}

@@ -1,0 +1,253 @@
+#include "db/fileattr.h"
+#include "db/files.h"
+#include "fixture.h"
+#include "sys/undo.h"
+#include "testsupport/ui.h"
+#include "windows/closefiles.h"
+#include "windows/filekinds.h"
+#include "windows/fileopen.h"
+#include "windows/saveas.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <messages/windows.h>
+
+namespace {
+
+TEST(FileKinds, AreDecidedByTheExtensionAlone)
+{
+    ASSERT_EQ(MsgFileOpen(std::string(TAVOR_SYSTEM_DIR) + "/MERO.LTX"), MsgFileResult::Ok);
+    const struct
+    {
+        const char* name;
+        FdlgKind kind;
+    } cases[] = {
+        {"MAP.ZPR", FdlgKind::Project},
+        {"x.Map", FdlgKind::Project},
+        {"x.zprx", FdlgKind::Project},
+        {"old.zpo", FdlgKind::Project},
+        {"x.wk1", FdlgKind::SpreadsheetOther},
+        {"x.WRK", FdlgKind::SpreadsheetOther},
+        {"x.xls", FdlgKind::Spreadsheet},
+        {"x.csv", FdlgKind::CommaText},
+        {"x", FdlgKind::None},
+        {"x.doc", FdlgKind::None},
+        {"/data/v1.2 rivers.zgx", FdlgKind::Geographic}, // the last dot starts the extension
+        {"/data.dir/counties.DBF", FdlgKind::Table},
+        {"/data.zgx/readme", FdlgKind::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FdlgFileKind(c.name), c.kind) << c.name;
+}
+
+TEST(FileKinds, TypeListsComeFromMessages)
+{
+    ASSERT_EQ(MsgFileOpen(std::string(TAVOR_SYSTEM_DIR) + "/MERO.LTX"), MsgFileResult::Ok);
+    const std::vector<FileDlgType> types = FdlgBuildTypeList(kMsgOpenTypeGeographic, 7);
+    ASSERT_EQ(types.size(), 7u);
+    EXPECT_EQ(types[0].description, "Geographic files");
+    EXPECT_EQ(types[0].patterns, std::vector<std::string>{"*.zgx"});
+    EXPECT_EQ(types[2].patterns, (std::vector<std::string>{"*.zpr", "*.zpo"}));
+}
+
+using FileOpen = DialogFixture;
+
+TEST_F(FileOpen, OpensAGeographicFileReadOnlyWhenAsked)
+{
+    const std::string path = MakeGeographicFile("rivers.zgx");
+    bool readOnlyEnabled = false;
+    DriveDialogs({[&](FileDialog& dialog) {
+        FileDlgSetDirectory(dialog, dir_.string());
+        FileDlgSetFileName(dialog, "rivers.zgx");
+        FdlgShowFileInfo(dialog, path);
+        EXPECT_EQ(FileDlgItemText(dialog, kOpenItemName), "Rivers");
+        readOnlyEnabled = true;
+        FileDlgSetChecked(dialog, kOpenItemReadOnly, true);
+        FileDlgPressOk(dialog);
+    }});
+    EXPECT_EQ(FdlgCmdOpen(), 1);
+    EXPECT_TRUE(readOnlyEnabled);
+    const FileHandle file = DbFindOpenFile(*db_, path, kFindWholePath);
+    ASSERT_TRUE(file.Valid());
+    FileProp access;
+    ASSERT_EQ(DbGetFileProp(*db_, file, FileAttribute::Access, access, 2), 0);
+    EXPECT_EQ(access.number, 0);
+    EXPECT_FALSE(WksIsUnmodified());
+}
+
+TEST_F(FileOpen, AFileOfNoKnownKindIsRefusedAndTheDialogStays)
+{
+    Write(Path("notes.doc"), "text");
+    TestMsgBoxScript boxes({{MsgText(kMsgUnknownKind), MsgBoxAnswer::Ok}});
+    bool stayed = false;
+    DriveDialogs({[&](FileDialog& dialog) {
+        FileDlgSetDirectory(dialog, dir_.string());
+        FileDlgSetFileName(dialog, "notes.doc");
+        FileDlgPressOk(dialog);
+        stayed = true;
+        FileDlgCancel(dialog);
+    }});
+    EXPECT_EQ(FdlgCmdOpen(), 0);
+    EXPECT_TRUE(stayed);
+}
+
+TEST_F(FileOpen, AnOpenFileShowsThatItIsOpen)
+{
+    const std::string path = MakeGeographicFile("rivers.zgx");
+    ASSERT_TRUE(DbOpenFile(*db_, path, 1).Valid());
+    DriveDialogs({[&](FileDialog& dialog) {
+        FdlgShowFileInfo(dialog, path);
+        EXPECT_EQ(FileDlgItemText(dialog, kOpenItemName), MsgText(kMsgAlreadyOpen));
+        FdlgShowFileInfo(dialog, Path("*.zgx"));
+        EXPECT_EQ(FileDlgItemText(dialog, kOpenItemSize), MsgText(kMsgSizeUnknown));
+        FileDlgCancel(dialog);
+    }});
+    EXPECT_EQ(FdlgCmdOpen(), 0);
+}
+
+using SaveAs = DialogFixture;
+
+/// Opens the default map as the untitled project.
+void OpenUntitled(const DialogFixture& fixture, const std::string& systemMap)
+{
+    std::ofstream(systemMap) << "TokVfy { 2 1 }\nZoomMap { 1, 2, 3, 4 }\n";
+    ASSERT_TRUE(WksOpenDefaultMap());
+    (void)fixture;
+}
+
+TEST_F(SaveAs, AnUntitledProjectIsNamedBySaveAndKeepsTheNewName)
+{
+    OpenUntitled(*this, Path("system/DEFAULT.MAP"));
+    WksSetModified();
+    DriveDialogs({[&](FileDialog& dialog) {
+        EXPECT_EQ(FileDlgChosenRow(dialog, kSaveItemFiles), 0);
+        EXPECT_EQ(FileDlgChecked(dialog, kSaveItemContinue), true);
+        FileDlgSetFileName(dialog, Path("plan.txt")); // the project's extension replaces any other
+        FileDlgPressOk(dialog);
+    }});
+    EXPECT_EQ(FdlgCmdSave(), 1);
+    EXPECT_TRUE(std::filesystem::exists(Path("plan.zpr")));
+    EXPECT_EQ(WksGetProjectName(), Path("plan.zpr"));
+    EXPECT_TRUE(WksIsUnmodified());
+}
+
+TEST_F(SaveAs, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
+{
+    OpenUntitled(*this, Path("system/DEFAULT.MAP"));
+    Write(Path("plan.zpr"), "keep me");
+    TestMsgBoxScript boxes({{"Replace", MsgBoxAnswer::No}});
+    bool stayed = false;
+    DriveDialogs({[&](FileDialog& dialog) {
+        FileDlgSetFileName(dialog, Path("plan.zpr")); // the same extension: asked all the same
+        FileDlgPressOk(dialog);
+        stayed = true;
+        FileDlgCancel(dialog);
+    }});
+    EXPECT_FALSE(FdlgRunSaveAs(true));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(Read(Path("plan.zpr")), "keep me");
+}
+
+TEST_F(SaveAs, WithoutContinuingTheProjectKeepsItsNameAndItsModifiedFlag)
+{
+    std::string current = Path("current.zpr");
+    Write(current, "TokVfy { 2 1 }\n");
+    ASSERT_TRUE(WksOpenProject(current));
+    WksSetModified();
+    DriveDialogs({[&](FileDialog& dialog) {
+        FileDlgSetChecked(dialog, kSaveItemContinue, false);
+        FileDlgSetFileName(dialog, Path("copy.zpr"));
+        FileDlgPressOk(dialog);
+    }});
+    EXPECT_TRUE(FdlgRunSaveAs(true));
+    EXPECT_TRUE(std::filesystem::exists(Path("copy.zpr")));
+    EXPECT_EQ(WksGetProjectName(), current);
+    EXPECT_FALSE(WksIsUnmodified());
+}
+
+TEST_F(SaveAs, TheFileItselfIsRefusedAlsoUnderAnotherSpelling)
+{
+    const std::string path = MakeGeographicFile("rivers.zgx");
+    ASSERT_TRUE(DbOpenFile(*db_, path, 1).Valid());
+    TestMsgBoxScript boxes({{MsgText(kMsgSameFile), MsgBoxAnswer::Ok}});
+    DriveDialogs({[&](FileDialog& dialog) {
+        FileDlgSetFileName(dialog, dir_.string() + "/./rivers.zgx");
+        FileDlgPressOk(dialog);
+        FileDlgCancel(dialog);
+    }});
+    EXPECT_FALSE(FdlgRunSaveAs(false));
+}
+
+TEST_F(SaveAs, AGeographicFileIsSavedUnderANewNameInAnotherFolder)
+{
+    const std::string path = MakeGeographicFile("rivers.zgx");
+    ASSERT_TRUE(DbOpenFile(*db_, path, 1).Valid());
+    std::filesystem::create_directories(Path("copies"));
+    DriveDialogs({[&](FileDialog& dialog) {
+        EXPECT_EQ(FileDlgChosenType(dialog), 1);
+        FileDlgSetItemText(dialog, kSaveItemDescription, "Rivers, copied");
+        FileDlgSetFileName(dialog, Path("copies/rivers"));
+        FileDlgPressOk(dialog);
+    }});
+    EXPECT_TRUE(FdlgRunSaveAs(false)) << ErrCodeFull().value;
+    EXPECT_TRUE(std::filesystem::exists(Path("copies/rivers.zgx")));
+}
+
+using CloseFiles = DialogFixture;
+
+TEST_F(CloseFiles, ClosingOneFileDiscardsTheUndoEntry)
+{
+    const std::string path = MakeGeographicFile("rivers.zgx");
+    const FileHandle file = DbOpenFile(*db_, path, 1);
+    ASSERT_TRUE(file.Valid());
+    UndoPush({UndoOp::Undo,
+              {},
+              UndoKind::FieldEdit,
+              static_cast<std::uintptr_t>(file.value),
+              [](UndoEntry&) -> std::int16_t { return 0; }});
+    ASSERT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::FieldEdit);
+    EXPECT_TRUE(FdlgCloseFile(file));
+    EXPECT_FALSE(DbIsFileOpen(*db_, file));
+    EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
+}
+
+/// Runs the Close dialog, choosing the rows whose text contains any of the names, then OK.
+void CloseChoosing(const std::vector<std::string>& names, bool thenCancel)
+{
+    TestWhenShown shown("CloseFiles", [names, thenCancel](QWidget& window) {
+        auto* list = TestFindChild<QListWidget>(window, "Files");
+        ASSERT_NE(list, nullptr);
+        for (int row = 0; row < list->count(); ++row)
+            for (const std::string& name : names)
+                if (list->item(row)->text().contains(QString::fromStdString(name)))
+                    list->item(row)->setSelected(true);
+        TestClick(*TestFindChild<QPushButton>(window, "OK"));
+        if (thenCancel)
+            TestClick(*TestFindChild<QPushButton>(window, "Cancel"));
+    });
+    FdlgCmdClose();
+    EXPECT_TRUE(shown.Fired());
+}
+
+TEST_F(CloseFiles, TheProjectAndFilesAreNotClosedTogether)
+{
+    std::string project = Path("plan.zpr");
+    Write(project, "TokVfy { 2 1 }\n");
+    ASSERT_TRUE(WksOpenProject(project));
+    const FileHandle rivers = DbOpenFile(*db_, MakeGeographicFile("rivers.zgx"), 1);
+    {
+        TestMsgBoxScript boxes({{MsgText(kMsgMixedClose), MsgBoxAnswer::Ok}});
+        CloseChoosing({"plan", "rivers"}, true);
+    }
+    EXPECT_TRUE(DbIsFileOpen(*db_, rivers));
+    EXPECT_TRUE(WksProjectFile().Valid());
+    {
+        TestMsgBoxScript boxes({{MsgText(kMsgNothingToClose), MsgBoxAnswer::Ok}});
+        CloseChoosing({}, true);
+    }
+    CloseChoosing({"rivers"}, false);
+    EXPECT_FALSE(DbIsFileOpen(*db_, rivers));
+    EXPECT_TRUE(WksProjectFile().Valid());
+}
+
+} // namespace

@@ -1,0 +1,358 @@
+// The project's open, save and close cycle. See project.h.
+#include "project/project.h"
+
+#include "db/database.h"
+#include "db/fileattr.h"
+#include "db/files.h"
+#include "display/page.h"
+#include "display/views.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "project/blocktable.h"
+#include "project/windowblocks.h"
+#include "qel/error.h"
+#include "sys/charcase.h"
+#include "sys/events.h"
+#include "sys/path.h"
+#include "sys/progress.h"
+#include "sys/support.h"
+#include "sys/undo.h"
+#include "tok/file.h"
+#include "tok/header.h"
+#include "workspace/modified.h"
+
+#include <messages/db.h>
+#include <messages/project.h>
+#include <messages/shell.h>
+
+namespace {
+
+/// Reads of the project's name take the whole path, whatever its length.
+constexpr std::size_t kNameBufferSize = 65536;
+constexpr std::uint32_t kWorkspaceKinds = TokKindMask(TokKind::Workspace);
+constexpr std::uint8_t kUpdateAccess = 1;
+
+struct ProjectState
+{
+    FileHandle file;
+    WksFilePrompts prompts;
+};
+
+ProjectState& State()
+{
+    static ProjectState state;
+    return state;
+}
+
+MapDatabase* Db()
+{
+    return DbCurrentDatabase();
+}
+
+std::string Caption()
+{
+    return MsgText(kMsgFrameTitle);
+}
+
+/// The pending error's text, which is taken over: the reason of a failure that a message reports.
+std::string TakeReason()
+{
+    if (ErrCode() == 0)
+        return {};
+    const ErrInfo info = ErrGetInfo();
+    ErrSet(ErrorCode{});
+    return info.detailText.empty() ? info.mainText : info.mainText + " " + info.detailText;
+}
+
+/// Shows a message as an error text box, with the file and the reason that a lower layer recorded
+/// as its detail.
+void ShowError(MessageNumber message, std::string_view path)
+{
+    const std::string reason = TakeReason();
+    ErrShowText2(MsgText(message), reason.empty() ? std::string(path) : std::string(path) + "\n" + reason);
+}
+
+/// Opens a file of the project kind in the map database and makes it the project.
+bool OpenAsProject(const std::string& path)
+{
+    MapDatabase* db = Db();
+    State().file = db != nullptr ? DbOpenFile(*db, path, kUpdateAccess) : FileHandle{};
+    return State().file.Valid();
+}
+
+/// Closes the project file alone and forgets it.
+void CloseProjectFile()
+{
+    if (MapDatabase* db = Db(); db != nullptr && State().file.Valid())
+        DbCloseFile(*db, State().file);
+    State().file = {};
+}
+
+bool LoadUnderProgress(MessageNumber title)
+{
+    return ProgRunTitled(MsgText(title), 0, ProgFlags::None, [] {
+               return WksLoadWorker(MapBlock::kAll);
+           }).value == 1;
+}
+
+bool SaveUnderProgress()
+{
+    return ProgRunTitled(MsgText(kMsgSavingProject), 0, ProgFlags::None, [] {
+               return WksSaveWorker(MapBlock::kAll);
+           }).value == 1;
+}
+
+bool HasExtension(const std::string& path, MessageNumber extension)
+{
+    return StrCaseCmp(PathSplit(path).ext, MsgText(extension)) == 0;
+}
+
+/// The conversion of a project of the earlier extension: the user agrees to it and to replacing
+/// a file of the current extension that exists. Nothing is closed or opened here, so that Cancel
+/// changes nothing.
+enum class Conversion
+{
+    None,
+    Convert,
+    Refused,
+};
+
+bool MayReplace(const std::string& path)
+{
+    if (!PathIsFile(path))
+        return true;
+    return State().prompts.confirmOverwrite && State().prompts.confirmOverwrite(path);
+}
+
+Conversion AskConversion(const std::string& path)
+{
+    if (!HasExtension(path, kMsgExtProjectOld))
+        return Conversion::None;
+    if (MsgBox(WindowFrame(), MsgText(kMsgConvertQuestion), Caption(),
+               MsgBoxStyle::OkCancel | MsgBoxStyle::TaskModal) != MsgBoxAnswer::Ok)
+        return Conversion::Refused;
+    std::string converted = path;
+    PathSetExt(converted, MsgText(kMsgExtProject));
+    return MayReplace(converted) ? Conversion::Convert : Conversion::Refused;
+}
+
+/// Opens the project after the questions were answered.
+bool OpenAnswered(std::string& path, Conversion conversion)
+{
+    if (!OpenAsProject(path))
+        return false;
+    bool result = LoadUnderProgress(kMsgOpeningProject);
+    if (conversion == Conversion::Convert && result) {
+        PathSetExt(path, MsgText(kMsgExtProject));
+        WksSetProjectName(path);
+        result = SaveUnderProgress();
+    }
+    if (!result)
+        CloseProjectFile();
+    UndoDiscard();
+    EvtSend(WindowHandle{}, AppEvent::ProjectLoaded);
+    return result;
+}
+
+} // namespace
+
+FileHandle WksProjectFile()
+{
+    MapDatabase* db = Db();
+    if (db == nullptr || !DbIsFileOpen(*db, State().file))
+        State().file = {};
+    return State().file;
+}
+
+std::string WksGetProjectName()
+{
+    MapDatabase* db = Db();
+    FileProp prop;
+    if (db == nullptr || !WksProjectFile().Valid() ||
+        DbGetFileProp(*db, State().file, FileAttribute::Path, prop, kNameBufferSize) != 0)
+        return {};
+    return prop.text;
+}
+
+int WksSetProjectName(std::string_view name)
+{
+    MapDatabase* db = Db();
+    const int result = db != nullptr ? DbSetFileProp(*db, State().file, FileAttribute::Path, name) : -1;
+    WksSetModified();
+    return result;
+}
+
+int WksSetProjectDescription(std::string_view text)
+{
+    MapDatabase* db = Db();
+    const int result =
+        db != nullptr ? DbSetFileProp(*db, State().file, FileAttribute::Description, text) : -1;
+    WksSetModified();
+    return result;
+}
+
+std::string WksDefaultMapName()
+{
+    return MsgText(kMsgDefaultMapName);
+}
+
+bool WksIsUntitledName(std::string_view name)
+{
+    return StrCaseCmp(name, MsgText(kMsgUntitled)) == 0;
+}
+
+bool WksWriteMapFile(const std::string& path, std::uint32_t mask)
+{
+    TokBlkTable* table = WksMapBlockTable();
+    const bool written = table != nullptr && TokFileWrite(path, kWorkspaceKinds, *table, nullptr, mask);
+    if (!written) {
+        ShowError(kMsgMapWriteFailed, path);
+        return false;
+    }
+    if (mask == MapBlock::kAll)
+        WksClearModified();
+    return true;
+}
+
+bool WksReadMapFile(const std::string& path, std::uint32_t mask)
+{
+    TokBlkTable* table = WksMapBlockTable();
+    if (mask == 0 || table == nullptr)
+        return false;
+    if ((mask & MapBlock::kPageLayout) != 0)
+        for (int element = 1; element < kPageElementCount; ++element)
+            PageSetElementSelected(element, false);
+    if (!TokFileRead(path, kWorkspaceKinds, *table, nullptr, false, mask)) {
+        ShowError(kMsgMapReadFailed, path);
+        return false;
+    }
+    MapZoomPageFull(); // the page, so that the map's saved view stays
+    if (mask == MapBlock::kAll)
+        WksClearModified();
+    return true;
+}
+
+RunResult WksSaveWorker(std::uint32_t mask)
+{
+    return RunResult{WksWriteMapFile(WksGetProjectName(), mask) ? 1 : 0};
+}
+
+RunResult WksLoadWorker(std::uint32_t mask)
+{
+    return RunResult{WksReadMapFile(WksGetProjectName(), mask) ? 1 : 0};
+}
+
+void WksResetProject()
+{
+    State().file = {};
+    if (MapDatabase* db = Db(); db != nullptr && DbCountFilesByMask(*db, kMaskAllFiles) > 0)
+        DbCloseFiles(*db);
+    WksInvalidatePageWindow();
+}
+
+bool WksOpenMapUntitled(const std::string& path)
+{
+    if (!OpenAsProject(path))
+        return false;
+    const bool result = LoadUnderProgress(kMsgOpeningMap);
+    WksSetProjectName(MsgText(kMsgUntitled));
+    WksClearModified();
+    WksInvalidatePageWindow();
+    EvtSend(WindowHandle{}, AppEvent::ProjectLoaded);
+    return result;
+}
+
+bool WksOpenDefaultMap()
+{
+    const std::string name = WksDefaultMapName();
+    const std::optional<std::string> path =
+        SupFind(name, SupFlags::User | SupFlags::System | SupFlags::CopyToUser);
+    if (!path) {
+        ShowError(kMsgDefaultMapMissing, SupUserPath(name, SupMode::Build).path);
+        return false;
+    }
+    return WksOpenMapUntitled(*path);
+}
+
+void WksNewProject()
+{
+    WksResetProject();
+    WksOpenDefaultMap();
+    UndoDiscard();
+}
+
+bool WksOpenProject(std::string& path)
+{
+    const Conversion conversion = AskConversion(path);
+    if (conversion == Conversion::Refused)
+        return false;
+    return OpenAnswered(path, conversion);
+}
+
+bool WksSaveProject()
+{
+    const std::string name = WksGetProjectName();
+    if (name.empty() || WksIsUntitledName(name))
+        return State().prompts.saveProjectAs && State().prompts.saveProjectAs();
+    return SaveUnderProgress();
+}
+
+bool WksConfirmSave(MessageNumber question)
+{
+    if (WksIsUnmodified())
+        return true;
+    switch (MsgBox(WindowFrame(), MsgText(question), Caption(),
+                   MsgBoxStyle::YesNoCancel | MsgBoxStyle::TaskModal)) {
+    case MsgBoxAnswer::Yes:
+        return WksSaveProject();
+    case MsgBoxAnswer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WksOpenProjectPrompted(std::string& path)
+{
+    if (!WksConfirmSave(kMsgOpenQuestion))
+        return false;
+    const Conversion conversion = AskConversion(path);
+    if (conversion == Conversion::Refused)
+        return false;
+    CloseProjectFile();
+    if (OpenAnswered(path, conversion))
+        return true;
+    WksOpenDefaultMap();
+    return false;
+}
+
+bool WksCloseProject()
+{
+    if (!WksConfirmSave(kMsgCloseQuestion))
+        return false;
+    WksNewProject();
+    return true;
+}
+
+bool WksConfirmExit()
+{
+    if (!WksConfirmSave(kMsgExitQuestion))
+        return false;
+    WksResetProject();
+    return true;
+}
+
+bool WksNewCommand()
+{
+    if (!WksConfirmSave(kMsgOpenQuestion))
+        return false;
+    WksNewProject();
+    return true;
+}
+
+WksFilePrompts WksSetFilePrompts(WksFilePrompts prompts)
+{
+    WksFilePrompts before = std::move(State().prompts);
+    State().prompts = std::move(prompts);
+    return before;
+}

@@ -1,0 +1,96 @@
+#include "fixture.h"
+#include "platform/window.h"
+#include "project/windowblocks.h"
+#include "sys/events.h"
+#include "tok/stream.h"
+
+#include <QCoreApplication>
+#include <cstdlib>
+
+namespace {
+
+class WorkspaceBlock : public ProjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        frame_ =
+            WindowCreate({}, WindowClass{"Frame", {}, 0, {}, {}, kRgbWhite}, {{10, 10, 1010, 810}, true});
+        ASSERT_TRUE(frame_);
+        page_ =
+            WindowCreate(frame_, WindowClass{"Page", {}, 0, {}, {}, kRgbWhite}, {{20, 30, 620, 430}, true});
+        ASSERT_TRUE(page_);
+        WindowSetState(page_, static_cast<std::uint32_t>(WksChildKind::Page));
+        ASSERT_TRUE(EvtRegister(page_));
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        EvtUnregister(page_);
+        WindowDestroy(frame_);
+        QCoreApplication::processEvents();
+        ProjectFixture::TearDown();
+    }
+
+    static std::string WriteBlock()
+    {
+        std::string text;
+        TokStream out(&text);
+        EXPECT_EQ(STOKWRITEWORKSPACE(out, nullptr, 0, 0, 0, nullptr), TokResult::Ok);
+        return text;
+    }
+
+    static TokResult ReadBlock(const std::string& text)
+    {
+        TokStream in(text);
+        return STOKREADWORKSPACE(in, nullptr, 0, 0, 0, nullptr);
+    }
+
+    WindowHandle frame_;
+    WindowHandle page_;
+};
+
+bool Near(const ScreenRect& a, const ScreenRect& b)
+{
+    return std::abs(a.left - b.left) <= 1 && std::abs(a.top - b.top) <= 1 &&
+           std::abs(a.right - b.right) <= 1 && std::abs(a.bottom - b.bottom) <= 1;
+}
+
+TEST_F(WorkspaceBlock, ThePageWindowIsPlacedWhereItWas)
+{
+    const ScreenRect where = WindowScreenRect(page_);
+    const std::string text = WriteBlock();
+    EXPECT_NE(text.find("  App "), std::string::npos) << text;
+    EXPECT_NE(text.find("  Page "), std::string::npos) << text;
+
+    WindowSetScreenRect(page_, {where.left + 100, where.top + 50, where.right + 40, where.bottom + 90});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ReadBlock(text), TokResult::Ok);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Near(WindowScreenRect(page_), where)) << text;
+}
+
+TEST_F(WorkspaceBlock, ATableOfALayerThatIsNotOpenLeavesItsErrorAndTheRestIsRead)
+{
+    const ScreenRect where = WindowScreenRect(page_);
+    const std::string text = WriteBlock();
+    const std::string withTable =
+        text.substr(0, text.rfind(" }")) +
+        "  Table { 0, 0, 0, 3276800, 3276800, 0, 0 }\n { \"ROADS:Roads\" }\n  Mystery { 1 { 2 } }\n" +
+        text.substr(text.rfind(" }"));
+    WindowSetScreenRect(page_, {where.left + 100, where.top + 50, where.right + 40, where.bottom + 90});
+    ErrReset();
+    ErrSetSilent(ErrSilence::Silent);
+    ASSERT_EQ(ReadBlock(withTable), TokResult::Ok) << withTable;
+    EXPECT_EQ(ErrCodeFull().value, 8613);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Near(WindowScreenRect(page_), where));
+}
+
+TEST_F(WorkspaceBlock, WithoutItsBraceTheBlockFails)
+{
+    EXPECT_EQ(ReadBlock("App { 0 }"), TokResult::Failed);
+}
+
+} // namespace

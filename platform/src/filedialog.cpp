@@ -1,0 +1,391 @@
+// The file dialog over Qt's widget file dialog, with the extra panel in a form beneath it. See
+// filedialog.h.
+#include "platform/filedialog.h"
+
+#include "platform/text.h"
+#include "platform/window.h"
+#include "registry.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <map>
+
+namespace {
+
+FileDlgResponder& Responder()
+{
+    static FileDlgResponder responder;
+    return responder;
+}
+
+QString ToQt(std::string_view text)
+{
+    return QString::fromStdString(TextToUtf8(text));
+}
+
+std::string FromQt(const QString& text)
+{
+    return TextFromUtf8(text.toStdString());
+}
+
+QString FilterOf(const FileDlgType& type)
+{
+    QStringList patterns;
+    for (const std::string& pattern : type.patterns)
+        patterns << QString::fromStdString(pattern);
+    return ToQt(type.description) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+} // namespace
+
+/// One running dialog: Qt's widget, the panel's widgets by item and the hook.
+class FileDialog
+{
+public:
+    FileDialog(const FileDlgRequest& request, QWidget* parent);
+
+    int Run();
+    bool Deliver(const FileDlgEvent& event)
+    {
+        return hook_ ? hook_(*this, event) : event.kind == FileDlgEventKind::Ok;
+    }
+    void PressOk();
+
+    QFileDialog* widget = nullptr;
+    QStringList filters;
+    std::map<std::uint16_t, QWidget*> items;
+    std::map<std::uint16_t, QLabel*> labels;
+    WindowHandle handle;
+    bool quiet = false; // changes made by the program itself raise no ItemChanged
+
+private:
+    void BuildPanel(const std::vector<FilePanelItem>& panel);
+    QWidget* MakeItem(const FilePanelItem& item, QFormLayout& form);
+    void Changed(std::uint16_t item)
+    {
+        if (!quiet)
+            Deliver({FileDlgEventKind::ItemChanged, item, {}});
+    }
+
+    FileDlgHook hook_;
+};
+
+namespace {
+
+/// Qt's file dialog whose OK goes to the hook before the dialog ends.
+class HookedFileDialog : public QFileDialog
+{
+public:
+    HookedFileDialog(QWidget* parent, FileDialog& owner) : QFileDialog(parent), owner_(owner) {}
+
+    void accept() override { owner_.PressOk(); }
+    void Finish() { QDialog::accept(); }
+
+private:
+    FileDialog& owner_;
+};
+
+} // namespace
+
+FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent) : hook_(request.hook)
+{
+    auto* dialog = new HookedFileDialog(parent, *this);
+    widget = dialog;
+    dialog->setObjectName(QStringLiteral("FileDialog"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog->setAcceptMode(request.mode == FileDlgMode::Save ? QFileDialog::AcceptSave
+                                                            : QFileDialog::AcceptOpen);
+    dialog->setFileMode(request.mode == FileDlgMode::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setWindowTitle(ToQt(request.title));
+    for (const FileDlgType& type : request.types)
+        filters << FilterOf(type);
+    dialog->setNameFilters(filters);
+    if (request.type >= 0 && request.type < filters.size())
+        dialog->selectNameFilter(filters[request.type]);
+    if (!request.directory.empty())
+        dialog->setDirectory(QString::fromStdString(request.directory));
+    if (!request.fileName.empty())
+        dialog->selectFile(QString::fromStdString(request.fileName));
+    BuildPanel(request.panel);
+    // Room for the file list's columns and the panel beneath it.
+    const int unit = dialog->fontMetrics().averageCharWidth();
+    dialog->resize(std::max(dialog->sizeHint().width(), unit * 110),
+                   std::max(dialog->sizeHint().height(), unit * 75));
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [this](const QString&) {
+        Deliver({FileDlgEventKind::TypeChanged, 0, {}});
+    });
+    QObject::connect(dialog, &QFileDialog::currentChanged, dialog, [this](const QString& path) {
+        Deliver({FileDlgEventKind::NameChosen, 0, path.toStdString()});
+    });
+}
+
+void FileDialog::BuildPanel(const std::vector<FilePanelItem>& panel)
+{
+    if (panel.empty())
+        return;
+    auto* box = new QWidget(widget);
+    box->setObjectName(QStringLiteral("FilePanel"));
+    auto* form = new QFormLayout(box);
+    form->setContentsMargins(0, 6, 0, 0);
+    for (const FilePanelItem& item : panel)
+        items[item.item] = MakeItem(item, *form);
+    if (auto* grid = qobject_cast<QGridLayout*>(widget->layout()))
+        grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+QWidget* FileDialog::MakeItem(const FilePanelItem& item, QFormLayout& form)
+{
+    const QString name = QStringLiteral("Item%1").arg(item.item);
+    QWidget* control = nullptr;
+    switch (item.kind) {
+    case FilePanelKind::Check: {
+        auto* check = new QCheckBox(ToQt(item.label));
+        QObject::connect(check, &QCheckBox::toggled, check, [this, n = item.item] { Changed(n); });
+        form.addRow(check);
+        control = check;
+        break;
+    }
+    case FilePanelKind::Edit: {
+        auto* edit = new QLineEdit;
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [this, n = item.item] { Changed(n); });
+        control = edit;
+        break;
+    }
+    case FilePanelKind::List: {
+        auto* list = new QListWidget;
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setMaximumHeight(list->fontMetrics().height() * 6);
+        QObject::connect(list, &QListWidget::currentRowChanged, list, [this, n = item.item] { Changed(n); });
+        control = list;
+        break;
+    }
+    case FilePanelKind::Value:
+        control = new QLabel;
+        control->setMinimumWidth(control->fontMetrics().averageCharWidth() * 30);
+        break;
+    }
+    control->setObjectName(name);
+    if (item.kind != FilePanelKind::Check) {
+        auto* label = new QLabel(ToQt(item.label));
+        label->setBuddy(control);
+        labels[item.item] = label;
+        form.addRow(label, control);
+    }
+    return control;
+}
+
+int FileDialog::Run()
+{
+    handle = RegistryAddDialog(RegistryFindWidget(widget->parentWidget()), widget,
+                               [](EventRecord&) { return FilterResult::Continue; });
+    Deliver({FileDlgEventKind::Init, 0, {}});
+    if (Responder())
+        QTimer::singleShot(0, widget, [this] { Responder()(*this); });
+    const int result = widget->exec() == QDialog::Accepted ? 1 : 0;
+    return result;
+}
+
+void FileDialog::PressOk()
+{
+    const QString path = widget->selectedFiles().value(0);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).isDir()) {
+        widget->setDirectory(path);
+        if (auto* edit = widget->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->clear();
+        return;
+    }
+    if (Deliver({FileDlgEventKind::Ok, 0, path.toStdString()}))
+        static_cast<HookedFileDialog*>(widget)->Finish();
+}
+
+namespace {
+
+template <typename W> W* ItemOf(FileDialog& dialog, std::uint16_t item)
+{
+    const auto found = dialog.items.find(item);
+    return found != dialog.items.end() ? qobject_cast<W*>(found->second) : nullptr;
+}
+
+/// Program changes to items raise no ItemChanged.
+class QuietScope
+{
+public:
+    explicit QuietScope(FileDialog& dialog) : dialog_(dialog), was_(dialog.quiet) { dialog_.quiet = true; }
+    ~QuietScope() { dialog_.quiet = was_; }
+    QuietScope(const QuietScope&) = delete;
+    QuietScope& operator=(const QuietScope&) = delete;
+
+private:
+    FileDialog& dialog_;
+    bool was_;
+};
+
+QLineEdit* NameField(FileDialog& dialog)
+{
+    return dialog.widget->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+} // namespace
+
+int FileDlgRun(const FileDlgRequest& request)
+{
+    QWidget* owner = WidgetOf(request.owner);
+    FileDialog dialog(request, owner != nullptr ? owner->window() : nullptr);
+    const int result = dialog.Run();
+    if (dialog.handle)
+        WindowDestroy(dialog.handle);
+    else
+        delete dialog.widget;
+    return result;
+}
+
+bool FileDlgSetItemText(FileDialog& dialog, std::uint16_t item, std::string_view text)
+{
+    const QuietScope quiet(dialog);
+    if (auto* edit = ItemOf<QLineEdit>(dialog, item)) {
+        edit->setText(ToQt(text));
+        return true;
+    }
+    if (auto* label = ItemOf<QLabel>(dialog, item)) {
+        label->setText(ToQt(text));
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::string> FileDlgItemText(FileDialog& dialog, std::uint16_t item)
+{
+    if (auto* edit = ItemOf<QLineEdit>(dialog, item))
+        return FromQt(edit->text());
+    if (auto* label = ItemOf<QLabel>(dialog, item))
+        return FromQt(label->text());
+    if (auto* list = ItemOf<QListWidget>(dialog, item))
+        return list->currentItem() != nullptr ? FromQt(list->currentItem()->text()) : std::string();
+    return std::nullopt;
+}
+
+bool FileDlgSetChecked(FileDialog& dialog, std::uint16_t item, bool checked)
+{
+    const QuietScope quiet(dialog);
+    auto* check = ItemOf<QCheckBox>(dialog, item);
+    if (check != nullptr)
+        check->setChecked(checked);
+    return check != nullptr;
+}
+
+std::optional<bool> FileDlgChecked(FileDialog& dialog, std::uint16_t item)
+{
+    auto* check = ItemOf<QCheckBox>(dialog, item);
+    return check != nullptr ? std::optional<bool>(check->isChecked()) : std::nullopt;
+}
+
+bool FileDlgEnableItem(FileDialog& dialog, std::uint16_t item, bool enable)
+{
+    const auto found = dialog.items.find(item);
+    if (found == dialog.items.end())
+        return false;
+    found->second->setEnabled(enable);
+    if (const auto label = dialog.labels.find(item); label != dialog.labels.end())
+        label->second->setEnabled(enable);
+    return true;
+}
+
+bool FileDlgSetRows(FileDialog& dialog, std::uint16_t item, const std::vector<std::string>& rows)
+{
+    const QuietScope quiet(dialog);
+    auto* list = ItemOf<QListWidget>(dialog, item);
+    if (list == nullptr)
+        return false;
+    list->clear();
+    for (const std::string& row : rows)
+        list->addItem(ToQt(row));
+    return true;
+}
+
+std::optional<int> FileDlgChosenRow(FileDialog& dialog, std::uint16_t item)
+{
+    auto* list = ItemOf<QListWidget>(dialog, item);
+    return list != nullptr ? std::optional<int>(list->currentRow()) : std::nullopt;
+}
+
+bool FileDlgChooseRow(FileDialog& dialog, std::uint16_t item, int row)
+{
+    auto* list = ItemOf<QListWidget>(dialog, item);
+    if (list == nullptr || row < 0 || row >= list->count())
+        return false;
+    list->setCurrentRow(row);
+    return true;
+}
+
+int FileDlgChosenType(FileDialog& dialog)
+{
+    return static_cast<int>(dialog.filters.indexOf(dialog.widget->selectedNameFilter()));
+}
+
+void FileDlgChooseType(FileDialog& dialog, int type)
+{
+    if (type >= 0 && type < dialog.filters.size())
+        dialog.widget->selectNameFilter(dialog.filters[type]);
+}
+
+void FileDlgEnableTypes(FileDialog& dialog, bool enable)
+{
+    if (auto* types = dialog.widget->findChild<QWidget*>(QStringLiteral("fileTypeCombo")))
+        types->setEnabled(enable);
+}
+
+std::string FileDlgFileName(FileDialog& dialog)
+{
+    QLineEdit* edit = NameField(dialog);
+    return edit != nullptr ? edit->text().toStdString() : std::string();
+}
+
+void FileDlgSetFileName(FileDialog& dialog, std::string_view name)
+{
+    dialog.widget->selectFile(QString::fromStdString(std::string(name)));
+}
+
+std::string FileDlgDirectory(FileDialog& dialog)
+{
+    return dialog.widget->directory().absolutePath().toStdString();
+}
+
+void FileDlgSetDirectory(FileDialog& dialog, std::string_view directory)
+{
+    dialog.widget->setDirectory(QString::fromStdString(std::string(directory)));
+}
+
+void FileDlgPressOk(FileDialog& dialog)
+{
+    dialog.PressOk();
+}
+
+void FileDlgCancel(FileDialog& dialog)
+{
+    dialog.widget->reject();
+}
+
+WindowHandle FileDlgWindow(FileDialog& dialog)
+{
+    return dialog.handle;
+}
+
+FileDlgResponder FileDlgSetResponder(FileDlgResponder responder)
+{
+    FileDlgResponder previous = std::move(Responder());
+    Responder() = std::move(responder);
+    return previous;
+}
