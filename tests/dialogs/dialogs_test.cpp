@@ -8,6 +8,7 @@
 #include "shell/prefs.h"
 #include "sys/progress.h"
 #include "windows/closefiles.h"
+#include "workspace/records.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@ void RegisterAll()
     IniRegisterDialogs();
     ThmRegisterDialogs();
     FdlgRegisterDialogs();
+    WksRegisterRecordDialogs();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).

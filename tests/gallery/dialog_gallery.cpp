@@ -7,6 +7,7 @@
 #include "platform/dialog.h"
 #include "sys/progress.h"
 #include "windows/closefiles.h"
+#include "workspace/records.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     MapScaleRegisterDialogs();
     ThmRegisterDialogs();
     FdlgRegisterDialogs();
+    WksRegisterRecordDialogs();
     ClrLoadSystemColours();
     const int id = std::atoi(argv[1]);
     if (id == 1501 || id == 1503) {

@@ -5,19 +5,26 @@
 //
 // The geographic file set is created through the map database (in latitude / longitude) with one
 // layer named after the output file; each feature gets its shape, the key from the --id column and
-// the name from the --name column. The attribute table OUT.dbf beside it holds every column of the
-// shapefile's table, one row per feature in the same order; nulls become blanks. Any failure (a
+// the name from the --name column. The attribute table OUT.dbf beside it is made through the map
+// database too, keyed by the --id column and linked to that layer: every column of the shapefile's
+// table, one row per feature in the same order, each written through its feature; nulls become
+// blanks. Its settings file keeps the link, so the pair opens linked again. Any failure (a
 // missing column, a feature over the point limit, a write that fails) is reported with its cause
 // and the program exits with status 1, leaving no output behind.
-#include "adl/workarea.h"
 #include "bfnew/gfengine.h"
+#include "db/access.h"
 #include "db/database.h"
 #include "db/files.h"
 #include "db/fileslot.h"
+#include "db/walk.h"
+#include "dbf/structure.h"
 #include "geometry/coordsys.h"
+#include "lyrnew/current.h"
+#include "lyrnew/lookup.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "shapesource.h"
+#include "workspace/start.h"
 
 #include <cstdio>
 #include <cstring>
@@ -32,6 +39,14 @@ namespace {
 constexpr const char* kUsage =
     "usage: make-geofile IN.shp OUT.zgx --id COLUMN [--name COLUMN] [--system DIR]\n";
 constexpr const char* kLatLong = "LL";
+
+/// Field type codes of a table structure, and the link kind of a table linked to a layer.
+constexpr int kTypeLogical = 1;
+constexpr int kTypeFloat = 5;
+constexpr int kTypeNumeric = 6;
+constexpr int kTypeDate = 7;
+constexpr int kTypeText = 9;
+constexpr int kLinkedTable = 2;
 
 struct Options
 {
@@ -80,51 +95,95 @@ std::string PendingError()
     return text.empty() ? "error " + std::to_string(ErrCodeFull().value) : text;
 }
 
-/// The value laid out in its column: text left-aligned, numbers right-aligned, a blank as spaces.
-void PutField(char* record, const FieldDescriptor& column, const std::optional<std::string>& value)
+/// The structure's field type code of a shapefile column type.
+int TypeCode(char type)
 {
-    char* field = record + column.offset;
-    std::memset(field, ' ', column.width);
-    if (!value || value->empty())
-        return;
-    const std::size_t n = std::min<std::size_t>(value->size(), column.width);
-    const bool right = column.type == 'N' || column.type == 'F';
-    std::memcpy(field + (right ? column.width - n : 0), value->data(), n);
+    switch (type) {
+    case 'N':
+        return kTypeNumeric;
+    case 'F':
+        return kTypeFloat;
+    case 'D':
+        return kTypeDate;
+    case 'L':
+        return kTypeLogical;
+    default:
+        return kTypeText;
+    }
 }
 
-/// Writes the attribute table beside the geographic file set.
-std::string WriteTable(const std::string& path, const ShapeSource& source)
+/// A structure with the shapefile's columns, keyed by the --id column and linked to the layer.
+TbsHandle TableStructure(const ShapeSource& source, const std::string& layerName)
 {
-    std::vector<FieldDescriptor> columns;
-    for (const SourceColumn& c : source.columns)
-        columns.push_back(
-            {c.name, c.type, static_cast<std::uint8_t>(c.width), static_cast<std::uint8_t>(c.decimals)});
-    try {
-        WaCreateTable(path, columns);
-        WorkAreaPtr area = WaOpenTable(path, 0, false);
-        const auto stored = WaFieldDescriptors(*area);
-        for (const SourceFeature& feature : source.features) {
-            WaAppendBlank(*area);
-            char* record = WaRecordForWrite(*area);
-            for (std::size_t c = 0; c < stored.size(); ++c)
-                PutField(record, stored[c], feature.values[c]);
-        }
-        WaCloseTable(std::move(area));
-    } catch (const std::exception& e) {
-        return path + ": " + e.what();
+    const TbsHandle tbs = TbsCreate();
+    for (const SourceColumn& c : source.columns) {
+        const TbsFieldId id = TbsAppendField(tbs);
+        TbsSetProperty(tbs, id, TbsCode::Name, TbsValue::Text(c.name));
+        TbsSetProperty(tbs, id, TbsCode::ValueType, TbsValue::Number(TypeCode(c.type)));
+        TbsSetProperty(tbs, id, TbsCode::Width, TbsValue::Number(c.width));
+        TbsSetProperty(tbs, id, TbsCode::Decimals, TbsValue::Number(c.decimals));
     }
-    return {};
+    TbsSetProperty(tbs, {}, TbsCode::KeyColumn,
+                   TbsValue::Text(source.columns[static_cast<std::size_t>(source.keyColumn)].name));
+    TbsSetProperty(tbs, {}, TbsCode::LinkKind, TbsValue::Number(kLinkedTable));
+    TbsSetProperty(tbs, {}, TbsCode::LinkLayer, TbsValue::Text(layerName));
+    return tbs;
+}
+
+/// Writes one feature's row through the feature: the key first, which makes the row, then every
+/// value that is not null.
+bool WriteRow(MapDatabase& db, FeatureHandle feature, FileHandle table, const ShapeSource& source,
+              const SourceFeature& values)
+{
+    const auto put = [&](std::size_t column, const std::string& text) {
+        const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.c_str()), text.size() + 1);
+        return DbPutValue(db, feature, FieldId::Of(table.value, static_cast<int>(column)), bytes,
+                          static_cast<std::int32_t>(ValueType::Text)) == 0;
+    };
+    const auto key = static_cast<std::size_t>(source.keyColumn);
+    if (!put(key, values.key))
+        return false;
+    for (std::size_t c = 0; c < source.columns.size(); ++c)
+        if (c != key && values.values[c] && !values.values[c]->empty() && !put(c, *values.values[c]))
+            return false;
+    return true;
+}
+
+/// Writes the attribute table beside the geographic file set, linked to its layer, one row per
+/// feature in the same order.
+std::string WriteTable(MapDatabase& db, const std::string& path, LayerId layer, const ShapeSource& source)
+{
+    const std::string layerName = LyrNameCopy(db, layer).value_or(std::string());
+    const TbsHandle tbs = TableStructure(source, layerName);
+    const FileHandle table = DbCreateFile(db, path, nullptr, nullptr, tbs);
+    TbsDestroy(tbs);
+    if (!table.Valid())
+        return path + ": " + PendingError();
+    std::string error;
+    if (LyrIsLinked(db, layer) != 1)
+        error = path + ": the table is not linked to " + layerName;
+    RecordIterator it;
+    const LayerId layers[] = {layer};
+    FeatureHandle h = DbWalkByIndex(db, IndexId{0}, layers, kNoRecordSet, it);
+    for (std::size_t i = 0; error.empty() && i < source.features.size(); ++i, h = DbNextRecord(db, it)) {
+        const SourceFeature& feature = source.features[i];
+        if (!h.Valid() || !WriteRow(db, h, table, source, feature))
+            error = "row of " + (feature.name.empty() ? feature.key : feature.name) + ": " + PendingError();
+    }
+    if (DbFailed(DbCloseFile(db, table)) && error.empty())
+        error = path + ": " + PendingError();
+    return error;
 }
 
 /// Writes the features into the open geographic file's one layer.
 std::string WriteFeatures(MapDatabase& db, FileHandle file, const std::string& layerName,
-                          const ShapeSource& source)
+                          const ShapeSource& source, LayerId& layer)
 {
     FileSlot* slot = DbFileSlotGet(db, file);
     if (!slot)
         return "the new geographic file is not open";
     const GeoFileHandle h{slot->engine};
-    const LayerId layer = BfAddSubLayer(*db.geo, h, layerName, source.type);
+    layer = BfAddSubLayer(*db.geo, h, layerName, source.type);
     if (!layer.Valid())
         return "cannot add the layer " + layerName + ": " + PendingError();
     const std::array<std::uint8_t, 2> layerBytes{static_cast<std::uint8_t>(layer.value),
@@ -149,8 +208,7 @@ std::string WriteFeatures(MapDatabase& db, FileHandle file, const std::string& l
 void RemoveOutputs(MapDatabase& db, const std::string& output, const std::string& table)
 {
     DbDeleteFiles(db, output);
-    std::error_code ignored;
-    fs::remove(table, ignored);
+    DbDeleteFiles(db, table);
 }
 
 } // namespace
@@ -175,6 +233,9 @@ int main(int argc, char** argv)
         return Fail("cannot read the system text file in " + options.system);
     ErrSetSilent(ErrSilence::Silent);
     CrdKitStart(options.system);
+    // The table's settings file, which keeps its key and its link, is written by the workspace
+    // files' handlers.
+    WksStart();
     auto db = DbCreateDatabase(nullptr);
     if (!db)
         return Fail("cannot start the map database: " + PendingError());
@@ -187,15 +248,17 @@ int main(int argc, char** argv)
     if (!file.Valid())
         error = options.output + ": " + PendingError();
     else {
-        error = WriteFeatures(*db, file, description, *source);
+        LayerId layer;
+        error = WriteFeatures(*db, file, description, *source, layer);
+        if (error.empty())
+            error = WriteTable(*db, table, layer, *source);
         if (DbFailed(DbCloseFile(*db, file)) && error.empty())
             error = options.output + ": " + PendingError();
     }
-    if (error.empty())
-        error = WriteTable(table, *source);
     if (!error.empty())
         RemoveOutputs(*db, options.output, table);
     DbDestroyDatabase(nullptr, std::move(db));
+    WksStop();
     MsgFileClose();
     return error.empty() ? 0 : Fail(error);
 }

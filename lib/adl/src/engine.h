@@ -11,9 +11,11 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 inline constexpr std::size_t kDbfHeaderSize = 32;
@@ -93,6 +95,11 @@ struct RecordWindow
     std::vector<char> bytes;
     std::uint32_t first = 0; // 0: empty
     std::uint32_t capacity = 1;
+    std::uint32_t filled = 0; // records from first that the window holds (past the file: blanks)
+    /// Blocks read at jumps (lookups through an index), by block number, as the file holds them;
+    /// a block that a write-back touches is dropped. Oldest first in `jumpOrder`.
+    std::unordered_map<std::uint32_t, std::vector<char>> jumpBlocks;
+    std::deque<std::uint32_t> jumpOrder;
     std::uint32_t dirtyFirst = 0; // 0: nothing changed
     std::uint32_t dirtyLast = 0;
 };

@@ -16,8 +16,10 @@
 
 namespace {
 
-constexpr std::size_t kHeaderProbe = 64;              // the first read of an open
-constexpr std::uint32_t kReadAheadBytes = 256 * 1024; // records read ahead in one read
+constexpr std::size_t kHeaderProbe = 64;                 // the first read of an open
+constexpr std::uint32_t kReadAheadBytes = 256 * 1024;    // records read ahead in one read
+constexpr std::uint32_t kJumpReadBytes = 1024;           // records read at a jump to another place
+constexpr std::size_t kJumpCacheBytes = 2 * 1024 * 1024; // jump blocks kept for later jumps
 constexpr std::size_t kOffVersion = 0, kOffYear = 1, kOffMonth = 2, kOffDay = 3, kOffCount = 4,
                       kOffHeaderLength = 8, kOffRecordLength = 10;
 constexpr std::size_t kDescName = 0, kDescType = 11, kDescOffset = 12, kDescWidth = 16, kDescDecimals = 17;
@@ -179,27 +181,84 @@ void WriteHeader(WorkArea& area)
     area.file.WriteAt(0, area.header.data(), area.header.size());
 }
 
+void DropAllJumpBlocks(WorkArea& area);
+
 void SetupWindow(WorkArea& area, std::uint32_t bufferSize)
 {
     const std::uint32_t bytes = std::max({bufferSize, kReadAheadBytes, std::uint32_t{area.recordLength}});
     area.window.capacity = std::max<std::uint32_t>(1, bytes / area.recordLength);
     area.window.bytes.assign(std::size_t{area.window.capacity} * area.recordLength, ' ');
     area.window.first = 0;
+    DropAllJumpBlocks(area);
 }
 
-void FillWindow(WorkArea& area, std::uint32_t first)
+/// Fills the window with up to `records` records from `first`.
+void FillWindow(WorkArea& area, std::uint32_t first, std::uint32_t records)
 {
     RecordWindow& window = area.window;
+    records = std::clamp<std::uint32_t>(records, 1, window.capacity);
     const std::uint32_t count =
-        first > area.fileRecords ? 0 : std::min(window.capacity, area.fileRecords - first + 1);
+        first > area.fileRecords ? 0 : std::min(records, area.fileRecords - first + 1);
     const std::size_t length = std::size_t{count} * area.recordLength;
     // The records past the end of the file read as blanks.
-    std::fill(window.bytes.begin() + static_cast<std::ptrdiff_t>(length), window.bytes.end(), ' ');
+    std::fill(window.bytes.begin() + static_cast<std::ptrdiff_t>(length),
+              window.bytes.begin() + static_cast<std::ptrdiff_t>(std::size_t{records} * area.recordLength),
+              ' ');
     window.first = 0; // stays empty should the read fail
     if (count > 0)
         area.file.ReadAt(area.headerLength + std::uint64_t{first - 1} * area.recordLength,
                          window.bytes.data(), length);
     window.first = first;
+    window.filled = records;
+}
+
+std::uint32_t JumpRecords(const WorkArea& area)
+{
+    return std::clamp<std::uint32_t>(kJumpReadBytes / area.recordLength, 1, area.window.capacity);
+}
+
+/// Fills the window with the jump block that holds the record, from the kept blocks when it is there.
+void FillJumpBlock(WorkArea& area, std::uint32_t record)
+{
+    RecordWindow& window = area.window;
+    const std::uint32_t records = JumpRecords(area);
+    const std::uint32_t block = (record - 1) / records;
+    const std::uint32_t first = block * records + 1;
+    const std::size_t length = std::size_t{records} * area.recordLength;
+    if (const auto kept = window.jumpBlocks.find(block); kept != window.jumpBlocks.end()) {
+        std::copy(kept->second.begin(), kept->second.end(), window.bytes.begin());
+        window.first = first;
+        window.filled = records;
+        return;
+    }
+    FillWindow(area, first, records);
+    const std::size_t most = std::max<std::size_t>(1, kJumpCacheBytes / length);
+    while (window.jumpOrder.size() >= most) {
+        window.jumpBlocks.erase(window.jumpOrder.front());
+        window.jumpOrder.pop_front();
+    }
+    window.jumpBlocks.emplace(
+        block,
+        std::vector<char>(window.bytes.begin(), window.bytes.begin() + static_cast<std::ptrdiff_t>(length)));
+    window.jumpOrder.push_back(block);
+}
+
+/// Drops the kept jump blocks that hold any of the records.
+void DropJumpBlocks(WorkArea& area, std::uint32_t first, std::uint32_t last)
+{
+    RecordWindow& window = area.window;
+    if (window.jumpBlocks.empty())
+        return;
+    const std::uint32_t records = JumpRecords(area);
+    for (std::uint32_t block = (first - 1) / records; block <= (last - 1) / records; ++block)
+        if (window.jumpBlocks.erase(block) > 0)
+            std::erase(window.jumpOrder, block);
+}
+
+void DropAllJumpBlocks(WorkArea& area)
+{
+    area.window.jumpBlocks.clear();
+    area.window.jumpOrder.clear();
 }
 
 /// Closes everything still open without raising: the last resort of a failing open or close.
@@ -305,8 +364,10 @@ void WaFlushTable(WorkArea& area, bool detach)
         WriteHeader(area);
         area.tableChanged = false;
     }
-    if (detach)
+    if (detach) {
         area.window.first = 0;
+        DropAllJumpBlocks(area);
+    }
 }
 
 void WaFlushAll(WorkArea& area, bool detach)
@@ -396,12 +457,20 @@ int WaActiveOrder(const WorkArea& area)
 char* WaFetchRecord(WorkArea& area, std::uint32_t record)
 {
     RecordWindow& window = area.window;
-    if (window.first == 0 || record < window.first || record - window.first >= window.capacity) {
+    if (window.first == 0 || record < window.first || record - window.first >= window.filled) {
         WaWriteWindow(area);
+        // Reading on from the window, or back from it, fills the whole window; a jump elsewhere
+        // (a lookup through an index) takes the small block that holds the record, kept for later
+        // jumps, so that random access neither reads ahead what it will not use nor reads again
+        // what it read before.
         const bool walkingBack = window.first != 0 && record + 1 == window.first;
-        FillWindow(area, walkingBack && record > window.capacity ? record - window.capacity + 1
-                         : walkingBack                           ? 1
-                                                                 : record);
+        const bool walkingOn = window.first != 0 && record == window.first + window.filled;
+        if (walkingBack)
+            FillWindow(area, record > window.capacity ? record - window.capacity + 1 : 1, window.capacity);
+        else if (walkingOn || record > area.fileRecords)
+            FillWindow(area, record, window.capacity);
+        else
+            FillJumpBlock(area, record);
     }
     return window.bytes.data() + std::size_t{record - window.first} * area.recordLength;
 }
@@ -423,6 +492,7 @@ void WaWriteWindow(WorkArea& area)
     if (window.dirtyFirst == 0)
         return;
     const std::uint32_t count = window.dirtyLast - window.dirtyFirst + 1;
+    DropJumpBlocks(area, window.dirtyFirst, window.dirtyLast);
     area.file.WriteAt(area.headerLength + std::uint64_t{window.dirtyFirst - 1} * area.recordLength,
                       window.bytes.data() + std::size_t{window.dirtyFirst - window.first} * area.recordLength,
                       std::size_t{count} * area.recordLength);

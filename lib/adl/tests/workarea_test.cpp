@@ -150,3 +150,43 @@ TEST_F(WorkAreas, OnlyAChangedTableGetsANewHeader)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WorkAreas, RecordsReadByJumpsAreKeptAndFollowEveryWrite)
+{
+    // Enough records that the window cannot hold them all: reads far apart are jumps.
+    constexpr int kRecords = 40000;
+    const std::string path = MakeTable(kRecords);
+    auto area = WaOpenTable(path, 0, false);
+    const std::uint32_t jumps[] = {30001, 7, 20002, 30001, 39999, 7};
+    for (const std::uint32_t r : jumps) {
+        WaGo(*area, static_cast<std::int32_t>(r), GoMode::Absolute);
+        EXPECT_EQ(WaGetField(*area, 0).Chars(), ("T" + std::to_string(r) + "      ").substr(0, 8)) << r;
+    }
+    // A record changed after its block was kept reads changed at the next jump, also after the
+    // table was written and read through again from the start.
+    WaGo(*area, 30001, GoMode::Absolute);
+    WaPutField(*area, 1, Number(-5));
+    WaGo(*area, 7, GoMode::Absolute);
+    WaGo(*area, 30001, GoMode::Absolute);
+    EXPECT_DOUBLE_EQ(WaGetField(*area, 1).number, -5);
+    for (std::uint32_t r = 1; r <= kRecords; r += 997)
+        WaGo(*area, static_cast<std::int32_t>(r), GoMode::Absolute);
+    WaGo(*area, 20002, GoMode::Absolute);
+    WaPutField(*area, 1, Number(-6));
+    WaFlushTable(*area, false);
+    WaGo(*area, 39999, GoMode::Absolute);
+    WaGo(*area, 20002, GoMode::Absolute);
+    EXPECT_DOUBLE_EQ(WaGetField(*area, 1).number, -6);
+    WaCloseTable(std::move(area));
+
+    auto again = WaOpenTable(path, 0, true);
+    WaGo(*again, 20002, GoMode::Absolute);
+    EXPECT_DOUBLE_EQ(WaGetField(*again, 1).number, -6);
+    WaGo(*again, 30001, GoMode::Absolute);
+    EXPECT_DOUBLE_EQ(WaGetField(*again, 1).number, -5);
+    WaCloseTable(std::move(again));
+}
+
+} // namespace

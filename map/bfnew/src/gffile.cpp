@@ -4,6 +4,7 @@
 #include "qel/error.h"
 #include "sys/path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -20,6 +21,7 @@ File::~File()
 File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_))
 {
     other.fd_ = -1;
+    other.DropReadAhead();
 }
 
 File& File::operator=(File&& other) noexcept
@@ -29,11 +31,15 @@ File& File::operator=(File&& other) noexcept
         fd_ = other.fd_;
         path_ = std::move(other.path_);
         other.fd_ = -1;
+        other.DropReadAhead();
     }
     return *this;
 }
 
 namespace {
+
+/// The read-ahead block of a walk through a file.
+constexpr std::size_t kReadAheadBytes = 64 * 1024;
 
 bool Lock(int fd, Access access)
 {
@@ -90,9 +96,46 @@ void File::Close()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    DropReadAhead();
+}
+
+void File::DropReadAhead() const
+{
+    ahead_.clear();
+    aheadStart_ = lastEnd_ = 0;
 }
 
 bool File::Read(std::uint64_t offset, std::span<std::uint8_t> out) const
+{
+    if (ReadAhead(offset, out))
+        return true;
+    const bool sequential = offset == lastEnd_ && offset != 0;
+    lastEnd_ = offset + out.size();
+    if (sequential && out.size() < kReadAheadBytes) {
+        // A walk: read a block ahead, as far as the file goes.
+        ahead_.resize(kReadAheadBytes);
+        ssize_t n = -1;
+        do
+            n = ::pread(fd_, ahead_.data(), ahead_.size(), static_cast<off_t>(offset));
+        while (n < 0 && errno == EINTR);
+        ahead_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        aheadStart_ = offset;
+        if (ReadAhead(offset, out))
+            return true;
+    }
+    return ReadDirect(offset, out);
+}
+
+bool File::ReadAhead(std::uint64_t offset, std::span<std::uint8_t> out) const
+{
+    if (ahead_.empty() || offset < aheadStart_ || offset + out.size() > aheadStart_ + ahead_.size())
+        return false;
+    std::copy_n(ahead_.begin() + static_cast<std::ptrdiff_t>(offset - aheadStart_), out.size(), out.begin());
+    lastEnd_ = offset + out.size();
+    return true;
+}
+
+bool File::ReadDirect(std::uint64_t offset, std::span<std::uint8_t> out) const
 {
     std::size_t done = 0;
     while (done < out.size()) {
@@ -113,6 +156,13 @@ bool File::Read(std::uint64_t offset, std::span<std::uint8_t> out) const
 
 bool File::Write(std::uint64_t offset, std::span<const std::uint8_t> data) const
 {
+    // The read-ahead block keeps what the file now holds.
+    if (!ahead_.empty() && offset < aheadStart_ + ahead_.size() && offset + data.size() > aheadStart_) {
+        const std::uint64_t from = std::max(offset, aheadStart_);
+        const std::uint64_t to = std::min(offset + data.size(), aheadStart_ + ahead_.size());
+        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(from - offset), to - from,
+                    ahead_.begin() + static_cast<std::ptrdiff_t>(from - aheadStart_));
+    }
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t n =
@@ -144,6 +194,7 @@ std::int64_t File::Length() const
 
 bool File::Truncate(std::uint64_t length) const
 {
+    DropReadAhead();
     if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
         RecordSystemError(path_);
         return false;

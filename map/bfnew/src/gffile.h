@@ -1,11 +1,16 @@
 // Checked file operations of the geographic engine: every read and write either moves all its
 // bytes or fails with the system error recorded against the path (a short write counts as a full
 // disk). Sharing modes are advisory locks taken at open, before anything is truncated.
+//
+// Reads that follow one another through a file (a walk over its records) are served from a
+// read-ahead block; a write through the file updates the block, a truncation drops it, so a read
+// never sees older bytes than the file holds.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace gf {
 
@@ -45,8 +50,17 @@ public:
     int Fd() const { return fd_; }
 
 private:
+    /// Reads straight from the file.
+    bool ReadDirect(std::uint64_t offset, std::span<std::uint8_t> out) const;
+    /// Serves a read from the read-ahead block, filling it for a read that follows the last one.
+    bool ReadAhead(std::uint64_t offset, std::span<std::uint8_t> out) const;
+    void DropReadAhead() const;
+
     int fd_ = -1;
     std::string path_;
+    mutable std::vector<std::uint8_t> ahead_; // the bytes from aheadStart_
+    mutable std::uint64_t aheadStart_ = 0;
+    mutable std::uint64_t lastEnd_ = 0; // where the last read ended
 };
 
 /// The path of the member with the given extension: the existing file of that name in any case,

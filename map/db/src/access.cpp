@@ -1,11 +1,17 @@
-// Field reads and writes of geographic layers, and reads of their linked tables' columns through
-// a feature (see access.h). A linked column is found by the feature's key in the table's key
-// index; a feature without a row reads the column as blank.
+// Field reads and writes of any record of a geographic or table layer, through either part of a
+// linked pair (see access.h).
+//
+// A field lies in one part: a built-in column of the geographic file or a column of the table. The
+// record's own part is read directly; a field of the other part is read on the record's twin,
+// found by key (partner.h), and reads as blank when there is none. Writing such a field of a
+// feature without a row creates the row when the database creates rows on write. A key field is
+// written on both twins, so that they stay linked; when the second write fails the first is undone.
 #include "db/access.h"
 
 #include "bfnew/gfengine.h"
 #include "db/database.h"
 #include "db/fileslot.h"
+#include "db/partner.h"
 #include "db/walk.h"
 #include "dbf/field.h"
 #include "dbf/navigate.h"
@@ -30,47 +36,82 @@ constexpr int kKeyColumn = 0;
 constexpr int kLastGeoColumn = 50;
 constexpr std::size_t kSmallValue = 32;
 
-/// The current geographic part and its engine handle; null when the current layer has none.
-struct GeoPart
+bool IsGeo(const LayerRecord* part)
 {
-    LayerRecord* layer = nullptr;
-    GeoFileHandle file;
-};
-
-GeoPart CurrentGeo(MapDatabase& db)
-{
-    LayerRecord* geo = LyrCurrentGeo(db);
-    if (!geo || LyrCurrentRecord(db) != geo || !geo->file || geo->file->kind != FileKind::Geographic ||
-        geo->file->engine <= 0)
-        return {};
-    return {geo, GeoFileHandle{geo->file->engine}};
+    return part && part->file && part->file->kind == FileKind::Geographic && part->file->engine > 0;
 }
 
-/// The column of the geographic file that a real field names; -1 when it is not one.
-int GeoColumnOf(const GeoPart& part, FieldId field)
+bool IsTable(const LayerRecord* part)
 {
-    if (!field.Valid() || field.FileId() != part.layer->file->number || field.Column() > kLastGeoColumn)
-        return -1;
-    return field.Column();
+    return part && part->file && part->file->kind == FileKind::Table && part->file->engine > 0;
 }
 
-/// Reaches a record's geographic part: its layer current, the record current, the field's column.
-struct Reached
+GeoFileHandle GeoOf(const LayerRecord& part)
 {
-    GeoPart part;
-    int column = -1;
-    GeoFieldId id() const { return GeoFieldId::Of(part.file, column); }
+    return GeoFileHandle{part.file->engine};
+}
+
+TableHandle TableOfPart(const LayerRecord& part)
+{
+    return TableHandle{static_cast<std::uint16_t>(part.file->engine)};
+}
+
+/// The part of the current pair that holds a real field, and whether it is the current layer's
+/// own part (else the field is read on the twin).
+struct Target
+{
+    LayerRecord* part = nullptr;
+    LayerRecord* other = nullptr; // the pair's other part, null when the layer has none
+    bool own = true;
+    FieldId field;
+    int column = -1;                    // the geographic column; -1 for a table column
+    const ExtFieldDesc* desc = nullptr; // a table column's descriptor
+
+    bool InGeo() const { return column >= 0; }
+    GeoFieldId GeoId() const { return GeoFieldId::Of(GeoOf(*part), column); }
+    bool IsKey() const { return InGeo() ? column == kKeyColumn : field == part->file->keyColumn; }
 };
 
-bool Reach(MapDatabase& db, FeatureHandle record, FieldId field, Reached& out)
+/// Makes the record current and finds the part that holds the field; false when it has none.
+bool Resolve(MapDatabase& db, FeatureHandle record, FieldId field, Target& t)
 {
     if (RecGotoHandle(db, record) != 0)
         return false;
-    out.part = CurrentGeo(db);
-    if (!out.part.layer)
+    const FieldId real = RecMapFieldId(db, field);
+    if (!real.Valid() || real.value < kGenericLimit)
         return false;
-    out.column = GeoColumnOf(out.part, RecMapFieldId(db, field));
-    return out.column >= 0;
+    LayerRecord* current = LyrCurrentRecord(db);
+    LayerRecord* geo = LyrCurrentGeo(db);
+    LayerRecord* table = LyrCurrentTable(db);
+    t.field = real;
+    if (IsGeo(geo) && real.FileId() == geo->file->number && real.Column() <= kLastGeoColumn) {
+        t.part = geo;
+        t.other = table;
+        t.column = real.Column();
+    } else if (IsTable(table) && real.FileId() == table->file->number) {
+        t.part = table;
+        t.other = geo;
+        t.desc = DbfFieldInfo(real);
+        if (!t.desc)
+            return false;
+    } else {
+        return false;
+    }
+    t.own = t.part == current;
+    return true;
+}
+
+ValueType OwnType(const Target& t)
+{
+    if (t.InGeo())
+        return DbPropertyType(t.column);
+    return static_cast<ValueType>(DbValueTypeOfClass(t.desc->kind, t.desc->type));
+}
+
+/// The twin in the field's part, which then stands on it; false when there is none.
+bool ReachTwin(MapDatabase& db, const Target& t)
+{
+    return t.own || RecSyncParts(db).Valid();
 }
 
 void SetStatusFromEngine(MapDatabase& db)
@@ -79,13 +120,13 @@ void SetStatusFromEngine(MapDatabase& db)
     DbSetStatus(db, engine == 3 ? DbStatus::Present : engine == 1 ? DbStatus::Blank : DbStatus::Error);
 }
 
-/// The field's value in its own form, read into `value`.
-bool ReadOwn(MapDatabase& db, const Reached& at, std::vector<std::uint8_t>& value)
+/// A geographic column's value in its own form.
+bool ReadGeo(MapDatabase& db, const Target& t, std::vector<std::uint8_t>& value)
 {
-    const ValueType own = DbPropertyType(at.column);
+    const ValueType own = DbPropertyType(t.column);
     if (own == ValueType::CoordList) {
         ShapeList shape;
-        if (BfGetShape(*db.geo, at.part.file, shape) < 0)
+        if (BfGetShape(*db.geo, GeoOf(*t.part), shape) < 0)
             return false;
         value.resize(shape.cells.size() * sizeof(MapPoint));
         std::memcpy(value.data(), shape.cells.data(), value.size());
@@ -94,7 +135,7 @@ bool ReadOwn(MapDatabase& db, const Reached& at, std::vector<std::uint8_t>& valu
     }
     if (own == ValueType::Text) {
         std::string text;
-        if (BfGetColumnText(*db.geo, at.id(), text) < 0)
+        if (BfGetColumnText(*db.geo, t.GeoId(), text) < 0)
             return false;
         SetStatusFromEngine(db);
         if (text.empty() && DbGetStatus(db) == DbStatus::Present)
@@ -104,7 +145,7 @@ bool ReadOwn(MapDatabase& db, const Reached& at, std::vector<std::uint8_t>& valu
         return true;
     }
     value.assign(kSmallValue, 0);
-    const int n = BfGetColumnValue(*db.geo, at.id(), value);
+    const int n = BfGetColumnValue(*db.geo, t.GeoId(), value);
     if (n < 0)
         return false;
     value.resize(static_cast<std::size_t>(n));
@@ -112,98 +153,19 @@ bool ReadOwn(MapDatabase& db, const Reached& at, std::vector<std::uint8_t>& valu
     return true;
 }
 
-/// A column of the current layer's linked table, reached through a feature: the table and whether
-/// the feature has a row there (the table then stands on it).
-struct TableReached
+/// A table column's value of the current row in its own form.
+bool ReadTable(MapDatabase& db, const Target& t, std::vector<std::uint8_t>& value)
 {
-    FileSlot* slot = nullptr;
-    TableHandle table;
-    FieldId field;
-    const ExtFieldDesc* desc = nullptr;
-    std::string key; // the feature's key
-    bool row = false;
-};
-
-enum class TableReach
-{
-    NotTable, // the field is no column of a linked table; the geographic path goes on
-    Failed,
-    Reached,
-};
-
-/// Seeks the feature's key in the table's key index.
-bool SeekRow(MapDatabase& db, const GeoPart& geo, const FileSlot& table, TableReached& out)
-{
-    const IndexSlot& key = table.indexes[kIdxSlotKey];
-    if (!key.Has(kIdxPresent) || key.handle <= 0)
-        return false;
-    std::string& text = out.key;
-    if (BfGetColumnText(*db.geo, GeoFieldId::Of(geo.file, kKeyColumn), text) < 0)
-        return false;
-    if (text.empty()) {
-        out.row = false;
-        return true;
-    }
-    const OrderHandle before = DbfSelectOrder(out.table, OrderHandle{static_cast<std::uint16_t>(key.handle)});
-    const int padding = DbfSetKeyPadding(out.table, true);
-    bool missing = false;
-    const std::int32_t at = DbfSeek(out.table, DbfSeekKey::Text(text), missing);
-    DbfSetKeyPadding(out.table, padding != 0);
-    DbfSelectOrder(out.table, OrderHandle{static_cast<std::uint16_t>(out.table.value | before.Order())});
-    if (at == kDbfMoveFailed)
-        return false;
-    out.row = !missing && at >= 0;
-    return true;
-}
-
-TableReach ReachTable(MapDatabase& db, FeatureHandle record, FieldId field, TableReached& out)
-{
-    if (!field.Valid() || field.value < kGenericLimit)
-        return TableReach::NotTable;
-    if (RecGotoHandle(db, record) != 0)
-        return TableReach::Failed;
-    const LayerRecord* table = LyrCurrentTable(db);
-    const GeoPart geo = CurrentGeo(db);
-    if (!geo.layer || !table || !table->file || table->file->kind != FileKind::Table ||
-        table->file->number != field.FileId() || table->file->engine <= 0)
-        return TableReach::NotTable;
-    out.slot = table->file;
-    out.table = TableHandle{static_cast<std::uint16_t>(table->file->engine)};
-    out.field = field;
-    out.desc = DbfFieldInfo(field);
-    if (!out.desc || !SeekRow(db, geo, *table->file, out))
-        return TableReach::Failed;
-    return TableReach::Reached;
-}
-
-ValueType TableOwnType(const ExtFieldDesc& desc)
-{
-    return static_cast<ValueType>(DbValueTypeOfClass(desc.kind, desc.type));
-}
-
-/// The column's value in its own form; blank when the feature has no row.
-bool ReadTableOwn(MapDatabase& db, const TableReached& at, std::vector<std::uint8_t>& value)
-{
-    const ValueType own = TableOwnType(*at.desc);
-    if (!at.row) {
-        value.assign(kSmallValue, 0);
-        const int n = DbBlankValueOfType(static_cast<std::int32_t>(own), value);
-        if (n < 0)
-            return false;
-        value.resize(n == 0 ? 1 : static_cast<std::size_t>(n));
-        DbSetStatus(db, DbStatus::Blank);
-        return true;
-    }
     DbfTakeMissingCount();
     DbfValue v;
-    if (DbfGetValue(at.field, v) != 1)
+    if (DbfGetValue(t.field, v) != 1)
         return false;
     const bool blank = DbfTakeMissingCount() > 0;
     const auto put = [&value](const void* p, std::size_t n) {
         value.resize(n);
         std::memcpy(value.data(), p, n);
     };
-    switch (at.desc->kind) {
+    switch (t.desc->kind) {
     case DbfKind::kText:
         value.assign(v.text.begin(), v.text.end());
         while (!value.empty() && value.back() == ' ')
@@ -225,30 +187,34 @@ bool ReadTableOwn(MapDatabase& db, const TableReached& at, std::vector<std::uint
     default:
         return false;
     }
-    DbSetStatus(db, blank || (at.desc->kind == DbfKind::kText && value.size() == 1) ? DbStatus::Blank
-                                                                                    : DbStatus::Present);
+    DbSetStatus(db, blank || (t.desc->kind == DbfKind::kText && value.size() == 1) ? DbStatus::Blank
+                                                                                   : DbStatus::Present);
     return true;
 }
 
-/// Reads a field of the feature or of its linked row in its own form.
+/// The blank value of the field's type: what a field of a missing twin reads as.
+bool ReadBlank(MapDatabase& db, const Target& t, std::vector<std::uint8_t>& value)
+{
+    value.assign(kSmallValue, 0);
+    const int n = DbBlankValueOfType(static_cast<std::int32_t>(OwnType(t)), value);
+    if (n < 0)
+        return false;
+    value.resize(n == 0 ? 1 : static_cast<std::size_t>(n));
+    DbSetStatus(db, DbStatus::Blank);
+    return true;
+}
+
+/// Reads a field of the record or of its twin in its own form.
 bool ReadAny(MapDatabase& db, FeatureHandle record, FieldId field, ValueType& own,
              std::vector<std::uint8_t>& value)
 {
-    TableReached table;
-    switch (ReachTable(db, record, field, table)) {
-    case TableReach::Failed:
+    Target t;
+    if (!Resolve(db, record, field, t))
         return false;
-    case TableReach::Reached:
-        own = TableOwnType(*table.desc);
-        return ReadTableOwn(db, table, value);
-    case TableReach::NotTable:
-        break;
-    }
-    Reached at;
-    if (!Reach(db, record, field, at) || !ReadOwn(db, at, value))
-        return false;
-    own = DbPropertyType(at.column);
-    return true;
+    own = OwnType(t);
+    if (!ReachTwin(db, t))
+        return ReadBlank(db, t, value);
+    return t.InGeo() ? ReadGeo(db, t, value) : ReadTable(db, t, value);
 }
 
 /// The own value converted into the wanted type; false when that conversion cannot be made here.
@@ -312,8 +278,15 @@ int Read(MapDatabase& db, FeatureHandle record, FieldId field, std::span<std::ui
     return 0;
 }
 
+std::string TextOf(std::span<const std::uint8_t> value)
+{
+    const auto* begin = reinterpret_cast<const char*>(value.data());
+    const auto* nul = static_cast<const char*>(std::memchr(begin, 0, value.size()));
+    return std::string(begin, nul ? static_cast<std::size_t>(nul - begin) : value.size());
+}
+
 /// True when a live feature of the layer other than `self` holds the key.
-bool KeyTaken(MapDatabase& db, LayerId layer, FeatureHandle self, std::string_view key, bool& failed)
+bool GeoKeyTaken(MapDatabase& db, LayerId layer, FeatureHandle self, std::string_view key, bool& failed)
 {
     bool taken = false;
     RecordIterator it;
@@ -335,12 +308,38 @@ bool KeyTaken(MapDatabase& db, LayerId layer, FeatureHandle self, std::string_vi
     return taken;
 }
 
-bool IsReadOnly(const Reached& at)
+/// True when a row of the table other than `selfRow` holds the key.
+bool TableKeyTaken(MapDatabase& db, LayerRecord& table, std::int32_t selfRow, const std::string& key,
+                   bool& failed)
 {
-    return (at.part.layer->flags & kLayerReadOnly) != 0 || at.part.layer->file->access == 0;
+    const std::int32_t row = RecFindTableRow(db, table, key);
+    failed = row == -2;
+    return row >= 0 && row != selfRow;
 }
 
-/// The write behind both DbPutValue forms.
+bool PartReadOnly(const LayerRecord& part)
+{
+    return (part.flags & kLayerReadOnly) != 0 || part.file->access == 0;
+}
+
+/// Refuses a write into a read-only part or column (error 12505 with the column's name).
+bool RefuseReadOnly(MapDatabase& db, const Target& t)
+{
+    std::string name;
+    bool readOnly = PartReadOnly(*t.part);
+    if (t.InGeo()) {
+        int count = 0;
+        if (const GeoColumnDesc* desc = BfColumnDescriptor(*db.geo, t.GeoId(), count))
+            name = desc->name;
+    } else {
+        name = t.desc->name;
+        readOnly = readOnly || (t.desc->flags & FieldFlag::kReadOnly) != 0;
+    }
+    if (readOnly)
+        ErrSet(ErrorCode{kErrFieldReadOnly}, name, ErrArgKind::Text);
+    return readOnly;
+}
+
 /// A value of the column's own type as the table layer takes it; false for a value of the wrong size.
 bool TableValueOf(const ExtFieldDesc& desc, std::span<const std::uint8_t> value, DbfValue& out)
 {
@@ -351,12 +350,9 @@ bool TableValueOf(const ExtFieldDesc& desc, std::span<const std::uint8_t> value,
         return true;
     };
     switch (desc.kind) {
-    case DbfKind::kText: {
-        const auto* begin = reinterpret_cast<const char*>(value.data());
-        const auto* nul = static_cast<const char*>(std::memchr(begin, 0, value.size()));
-        out.text.assign(begin, nul ? static_cast<std::size_t>(nul - begin) : value.size());
+    case DbfKind::kText:
+        out.text = TextOf(value);
         return true;
-    }
     case DbfKind::kNumber:
         return take(&out.number, sizeof out.number);
     case DbfKind::kDate:
@@ -368,143 +364,214 @@ bool TableValueOf(const ExtFieldDesc& desc, std::span<const std::uint8_t> value,
     }
 }
 
-/// Writes a column of the feature's linked row. A feature without a row gets one holding its key
-/// when the database creates rows on write; otherwise the write fails.
-int WriteTable(MapDatabase& db, TableReached& at, std::span<const std::uint8_t> value, std::int32_t type)
+/// Writes a table column of the part's current row; 0 or -1.
+int WriteTableValue(MapDatabase& db, const Target& t, const DbfValue& v)
 {
-    const ValueType own = TableOwnType(*at.desc);
-    ValueType given = ValueTypeBase(type);
-    if (given == ValueType::Own)
-        given = own;
-    DbfValue v;
-    if (given != own || value.size() > kValueBufferSize || !TableValueOf(*at.desc, value, v))
-        return -1;
-    if ((at.desc->flags & FieldFlag::kReadOnly) != 0) {
-        ErrSet(ErrorCode{kErrFieldReadOnly}, at.desc->name, ErrArgKind::Text);
-        return -1;
-    }
-    if (!at.row) {
-        if (!db.options.createRowOnWrite || at.key.empty() || !at.slot->keyColumn.Valid() ||
-            DbfAppendBlank(at.table) < 0 || DbfPutFieldText(at.slot->keyColumn, at.key) != 1)
-            return -1;
-        if (at.slot->flagArray >= 0)
-            FlgGrowArray(db, at.slot->flagArray, false);
-        at.row = true;
-    }
     DbfTakeMissingCount();
     DbfTakeOverflowCount();
-    if (DbfPutValue(at.field, v) != 1)
+    if (DbfPutValue(t.field, v) != 1)
         return -1;
-    const bool blank = DbfTakeMissingCount() > 0;
-    DbSetStatus(db, blank ? DbStatus::Blank : DbStatus::Present);
+    DbSetStatus(db, DbfTakeMissingCount() > 0 ? DbStatus::Blank : DbStatus::Present);
     return 0;
+}
+
+/// Writes a value of the field's own type into the part's current record; 0 or -1.
+int WritePart(MapDatabase& db, const Target& t, std::span<const std::uint8_t> value)
+{
+    if (!t.InGeo()) {
+        DbfValue v;
+        return TableValueOf(*t.desc, value, v) ? WriteTableValue(db, t, v) : -1;
+    }
+    if (OwnType(t) == ValueType::CoordList) {
+        if (value.size() % sizeof(MapPoint) != 0 || value.empty())
+            return -1;
+        ShapeList shape;
+        shape.cells.resize(value.size() / sizeof(MapPoint));
+        std::memcpy(shape.cells.data(), value.data(), value.size());
+        if (BfPutShape(*db.geo, GeoOf(*t.part), &shape) < 0)
+            return -1;
+        DbSetStatus(db, DbStatus::Present);
+        return 0;
+    }
+    const int r = OwnType(t) == ValueType::Text ? BfPutColumnText(*db.geo, t.GeoId(), TextOf(value))
+                                                : BfPutColumnValue(*db.geo, t.GeoId(), value);
+    if (r < 0)
+        return -1;
+    SetStatusFromEngine(db);
+    return 0;
+}
+
+/// Gives the current feature a row holding its key, when the database creates rows on write; the
+/// row is then the table part's current row. false when no row could be made.
+bool CreateRow(MapDatabase& db)
+{
+    LayerRecord* geo = LyrCurrentGeo(db);
+    LayerRecord* table = LyrCurrentTable(db);
+    if (!db.options.createRowOnWrite || LyrCurrentRecord(db) != geo || !IsTable(table) ||
+        !table->file->keyColumn.Valid() || PartReadOnly(*table))
+        return false;
+    std::string key;
+    if (!RecReadPartKey(db, *geo, key) || key.empty())
+        return false;
+    const std::int32_t row = DbfAppendBlank(TableOfPart(*table));
+    if (row < 0 || DbfPutFieldText(table->file->keyColumn, key) != 1)
+        return false;
+    if (table->file->flagArray >= 0)
+        FlgGrowArray(db, table->file->flagArray, false);
+    return RecGotoTableRow(db, *table, row) == 0 && RecSyncParts(db).Valid();
+}
+
+/// The key field of a part as a Target.
+Target KeyTarget(MapDatabase& db, LayerRecord& part)
+{
+    Target k;
+    k.part = &part;
+    if (IsGeo(&part)) {
+        k.column = kKeyColumn;
+        k.field = FieldId::Of(part.file->number, kKeyColumn);
+    } else {
+        k.field = part.file->keyColumn;
+        k.desc = DbfFieldInfo(k.field);
+    }
+    (void)db;
+    return k;
+}
+
+/// Writes a text key into the part's current record.
+bool PutKey(MapDatabase& db, const Target& key, const std::string& text)
+{
+    if (key.InGeo())
+        return BfPutColumnText(*db.geo, key.GeoId(), text) >= 0;
+    return key.desc && DbfPutFieldText(key.field, text) == 1;
+}
+
+/// Whether another record of the part holds the key (`failed` when that cannot be told).
+bool KeyTaken(MapDatabase& db, LayerRecord& part, FeatureHandle self, const std::string& key, bool& failed)
+{
+    if (IsGeo(&part))
+        return GeoKeyTaken(db, part.settings.ownId, self, key, failed);
+    return TableKeyTaken(db, part, LyrHandleRecord(db, self).value, key, failed);
+}
+
+/// Changes a record's key on both twins. The key is checked in the part that holds the field
+/// (another record there holding it fails with error 45768); the twin gets the same key, and when
+/// its write fails the first part gets its old key back.
+int WriteKey(MapDatabase& db, FeatureHandle record, Target t, std::span<const std::uint8_t> value)
+{
+    std::string key = TextOf(value);
+    if (!t.InGeo() && t.desc)
+        key = key.substr(0, t.desc->width);
+    if (!t.own && !RecSyncParts(db).Valid() && !CreateRow(db))
+        return -1;
+    std::string old;
+    if (!RecReadPartKey(db, *t.part, old))
+        return -1;
+    if (key == old)
+        return WritePart(db, t, value);
+    if (db.options.checkKeys) {
+        const FeatureHandle self = LyrPackHandle(db, t.part->settings.ownId, t.part->currentRecord);
+        bool failed = false;
+        if (KeyTaken(db, *t.part, self, key, failed)) {
+            ErrSet(ErrorCode{kErrKeyTaken}, MsgText(kMsgKeyTaken), ErrArgKind::Text);
+            return -1;
+        }
+        // The check moved the parts: put them back on the record and its twin.
+        if (failed || RecGotoHandle(db, record) != 0 || !Resolve(db, record, t.field, t))
+            return -1;
+    }
+    const bool linked = t.other && t.other != t.part;
+    const bool twin = linked && RecSyncParts(db).Valid();
+    const LayerRecord* otherPart = twin ? t.other : nullptr;
+    const std::int32_t otherRow = otherPart ? otherPart->currentRecord.value : -1;
+    const std::int32_t ownRow = t.part->currentRecord.value;
+    if (otherPart && PartReadOnly(*otherPart)) {
+        RefuseReadOnly(db, KeyTarget(db, *t.other));
+        return -1;
+    }
+    if (!PutKey(db, t, key))
+        return -1;
+    if (otherPart) {
+        const Target other = KeyTarget(db, *t.other);
+        const bool moved = other.InGeo() ? BfGoto(*db.geo, GeoOf(*t.other), otherRow) != otherRow
+                                         : RecGotoTableRow(db, *t.other, otherRow) != 0;
+        if (moved || !PutKey(db, other, key)) {
+            const bool back = t.InGeo() ? BfGoto(*db.geo, GeoOf(*t.part), ownRow) == ownRow
+                                        : RecGotoTableRow(db, *t.part, ownRow) == 0;
+            if (back)
+                PutKey(db, t, old);
+            return -1;
+        }
+    }
+    DbSetStatus(db, key.empty() ? DbStatus::Blank : DbStatus::Present);
+    return 0;
+}
+
+/// Whether a text value can be written into the field by conversion: a table column of another
+/// kind than text or memo.
+bool ConvertsFromText(const Target& t, ValueType given)
+{
+    return t.desc && DbValueTypeClass(static_cast<std::int32_t>(given)) == kClassText &&
+           t.desc->kind != DbfKind::kText && t.desc->kind != DbfKind::kMemo;
 }
 
 int Write(MapDatabase& db, FeatureHandle record, FieldId field, std::span<const std::uint8_t> value,
           std::int32_t type)
 {
     DbSetStatus(db, DbStatus::Error);
-    TableReached table;
-    switch (ReachTable(db, record, field, table)) {
-    case TableReach::Failed:
+    Target t;
+    if (!Resolve(db, record, field, t))
         return -1;
-    case TableReach::Reached:
-        return WriteTable(db, table, value, type);
-    case TableReach::NotTable:
-        break;
-    }
-    Reached at;
-    if (!Reach(db, record, field, at))
-        return -1;
-    const ValueType own = DbPropertyType(at.column);
+    const ValueType own = OwnType(t);
     ValueType given = ValueTypeBase(type);
     if (given == ValueType::Own)
         given = own;
-    if (given == ValueType::Raw || given != own)
+    if (given == ValueType::Raw || (given != own && !ConvertsFromText(t, given)))
         return -1;
-    if (IsReadOnly(at)) {
-        int count = 0;
-        const GeoColumnDesc* desc = BfColumnDescriptor(*db.geo, at.id(), count);
-        ErrSet(ErrorCode{kErrFieldReadOnly}, desc ? desc->name : std::string{}, ErrArgKind::Text);
+    if (own != ValueType::CoordList && value.size() > kValueBufferSize)
         return -1;
+    if (RefuseReadOnly(db, t))
+        return -1;
+    if (t.IsKey() && own == ValueType::Text)
+        return WriteKey(db, record, t, value);
+    // Text into a number, date or logical column goes through the table layer's conversion.
+    DbfValue converted;
+    if (given != own) {
+        DbfValue text;
+        text.text = TextOf(value);
+        if (DbfConvertValue(DbfKind::kText, text, t.desc->kind, converted) != 1)
+            return -1;
     }
-    if (own == ValueType::CoordList) {
-        if (value.size() % sizeof(MapPoint) != 0 || value.empty())
-            return -1;
-        ShapeList shape;
-        shape.cells.resize(value.size() / sizeof(MapPoint));
-        std::memcpy(shape.cells.data(), value.data(), value.size());
-        if (BfPutShape(*db.geo, at.part.file, &shape) < 0)
-            return -1;
-        DbSetStatus(db, DbStatus::Present);
-        return 0;
-    }
-    if (value.size() > kValueBufferSize)
+    if (!t.own && !RecSyncParts(db).Valid() && !CreateRow(db))
         return -1;
-    if (own == ValueType::Text) {
-        const auto* begin = reinterpret_cast<const char*>(value.data());
-        const auto* nul = static_cast<const char*>(std::memchr(begin, 0, value.size()));
-        const std::string text(begin, nul ? static_cast<std::size_t>(nul - begin) : value.size());
-        if (at.column == kKeyColumn && db.options.checkKeys) {
-            bool failed = false;
-            const LayerId layer = at.part.layer->settings.ownId;
-            if (KeyTaken(db, layer, record, text, failed)) {
-                ErrSet(ErrorCode{kErrKeyTaken}, MsgText(kMsgKeyTaken), ErrArgKind::Text);
-                return -1;
-            }
-            if (failed || RecGotoHandle(db, record) != 0)
-                return -1;
-        }
-        if (BfPutColumnText(*db.geo, at.id(), text) < 0)
-            return -1;
-    } else if (BfPutColumnValue(*db.geo, at.id(), value) < 0)
-        return -1;
-    SetStatusFromEngine(db);
-    return 0;
+    return given != own ? WriteTableValue(db, t, converted) : WritePart(db, t, value);
 }
 
 } // namespace
-
-int RecGotoHandle(MapDatabase& db, FeatureHandle record)
-{
-    const LayerId layer = LyrHandleLayer(db, record);
-    const RecordNumber number = LyrHandleRecord(db, record);
-    if (!layer.Valid() || !number.Valid() || LyrSetCurrent(db, layer) < 0)
-        return -1;
-    const GeoPart part = CurrentGeo(db);
-    if (!part.layer || BfGoto(*db.geo, part.file, number.value) != number.value)
-        return -1;
-    if (part.layer->currentRecord != number)
-        part.layer->recordLoaded = 0; // the partner is no longer known to be in step
-    part.layer->currentRecord = number;
-    return 0;
-}
 
 FieldId RecMapFieldId(MapDatabase& db, FieldId id)
 {
     if (!id.Valid() || id.value >= kGenericLimit)
         return id;
-    const GeoPart part = CurrentGeo(db);
-    if (!part.layer || id.value > kLastGeoColumn)
+    LayerRecord* current = LyrCurrentRecord(db);
+    LayerRecord* geo = LyrCurrentGeo(db);
+    LayerRecord* table = LyrCurrentTable(db);
+    if (!current)
         return {};
-    return FieldId::Of(part.layer->file->number, id.value);
+    // The key of a table layer is its table's key column; every other generic id belongs to the
+    // geographic part.
+    if (id.value == kKeyColumn && current == table && IsTable(table))
+        return table->file->keyColumn;
+    if (!IsGeo(geo) || id.value > kLastGeoColumn)
+        return {};
+    return FieldId::Of(geo->file->number, id.value);
 }
 
 std::int32_t DbFieldOwnType(MapDatabase& db, FeatureHandle record, FieldId field)
 {
-    TableReached table;
-    switch (ReachTable(db, record, field, table)) {
-    case TableReach::Failed:
+    Target t;
+    if (!Resolve(db, record, field, t))
         return -1;
-    case TableReach::Reached:
-        return static_cast<std::int32_t>(TableOwnType(*table.desc));
-    case TableReach::NotTable:
-        break;
-    }
-    Reached at;
-    if (!Reach(db, record, field, at))
-        return -1;
-    return static_cast<std::int32_t>(DbPropertyType(at.column));
+    return static_cast<std::int32_t>(OwnType(t));
 }
 
 int DbGetValue(MapDatabase& db, FeatureHandle record, FieldId field, std::span<std::uint8_t> buffer,

@@ -12,6 +12,7 @@
 #include "bfnew/gixtree.h"
 #include "bfnew/nameindex.h"
 #include "db/files.h"
+#include "db/partner.h"
 #include "dbf/table.h"
 #include "edits/edits.h"
 #include "lyrnew/flags.h"
@@ -60,6 +61,8 @@ bool StartStores(MapDatabase& db)
     Mark(db, DbStore::LayerStore);
     if (FlgCreateStore(db) != 0)
         return false;
+    // Selections of a linked pair follow the twin found by key.
+    FlgSetTwinResolver(db, [](MapDatabase& d, FeatureHandle h) { return DbLinkedRecord(d, h); });
     Mark(db, DbStore::FlagStore);
     db.spatial = GixStartup(kDbSpatialSlots, kDbSpatialStackDepth);
     if (!db.spatial)

@@ -3,8 +3,15 @@
 #include "db/database.h"
 #include "db/fields.h"
 #include "db/fileslot.h"
+#include "dbf/navigate.h"
+#include "dbf/table.h"
+#include "lyrnew/current.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -18,6 +25,52 @@ FileSlot* LayerGeoSlot(MapDatabase& db, LayerId layer)
     if (!lock || !lock->file || lock->file->kind != FileKind::Geographic || lock->file->engine <= 0)
         return nullptr;
     return lock->file;
+}
+
+/// The open file of a layer (geographic file or table); null when none.
+FileSlot* LayerSlot(MapDatabase& db, LayerId layer)
+{
+    LayerLock lock(db, layer);
+    if (!lock || !lock->file || lock->file->engine <= 0)
+        return nullptr;
+    const FileKind kind = lock->file->kind;
+    return kind == FileKind::Geographic || kind == FileKind::Table ? lock->file : nullptr;
+}
+
+/// The pair part of the layer whose file holds the field: the layer itself or its linked layer.
+LayerId PartOfField(MapDatabase& db, LayerId layer, FieldId field)
+{
+    if (FileSlot* own = LayerSlot(db, layer); own && own->number == field.FileId())
+        return layer;
+    const LayerId linked = LyrGetLinked(db, layer);
+    if (FileSlot* other = linked.Valid() ? LayerSlot(db, linked) : nullptr;
+        other && other->number == field.FileId())
+        return linked;
+    return kNoLayer;
+}
+
+ColumnDescriptor FromTable(const ExtFieldDesc& t)
+{
+    ColumnDescriptor d;
+    d.name = t.name;
+    d.type = t.type;
+    d.width = t.width;
+    d.decimals = t.decimals;
+    d.displayWidth = t.displayWidth;
+    d.displayByte = t.displayByte;
+    d.valueClass = t.kind;
+    d.firstText = t.firstText;
+    d.secondText = t.secondText;
+    d.property8 = t.property8;
+    d.property13 = t.property13;
+    d.flags = t.flags;
+    d.longText = t.longText;
+    d.property23 = t.property23;
+    d.position = t.position;
+    d.property17 = t.code17;
+    d.property18 = t.code18;
+    d.relatedName = t.relatedName;
+    return d;
 }
 
 ColumnDescriptor FromGeo(const GeoColumnDesc& g)
@@ -67,13 +120,61 @@ std::uint16_t PropertyBits(MapDatabase& db, LayerId layer, FieldId field)
     return bits;
 }
 
+/// A generic id as the layer sees it: the key and the built-in columns of its geographic part.
+FieldId MapForLayer(MapDatabase& db, LayerId layer, FieldId field)
+{
+    if (!field.Valid() || field.value >= kGenericLimit)
+        return field;
+    FileSlot* own = LayerSlot(db, layer);
+    if (!own)
+        return {};
+    if (own->kind == FileKind::Table && field.value == 0)
+        return own->keyColumn;
+    const LayerId geo = LyrGeoPart(db, layer);
+    FileSlot* geoSlot = geo.Valid() ? LayerGeoSlot(db, geo) : nullptr;
+    if (!geoSlot || field.value >= kDbGeoColumnCount)
+        return {};
+    return FieldId::Of(geoSlot->number, field.value);
+}
+
+/// The files a layer's fields come from, by part request: its own, then its linked layer's.
+std::vector<FileSlot*> FieldFiles(MapDatabase& db, LayerId layer, std::uint16_t part)
+{
+    std::vector<FileSlot*> files;
+    if (LyrNormalizePart(db, layer, part) != 0)
+        return files;
+    if (FileSlot* own = (part & PartRequest::kOwn) ? LayerSlot(db, layer) : nullptr)
+        files.push_back(own);
+    const LayerId linked = LyrGetLinked(db, layer);
+    if ((part & PartRequest::kLinked) && linked.Valid() && linked != layer)
+        if (FileSlot* other = LayerSlot(db, linked))
+            files.push_back(other);
+    return files;
+}
+
+int ColumnCountOf(const FileSlot& slot)
+{
+    if (slot.kind == FileKind::Geographic)
+        return std::min<int>(slot.columnCount, kDbGeoColumnCount);
+    const TableSlot* t = DbfTableSlot(TableHandle{static_cast<std::uint16_t>(slot.engine)});
+    return t ? t->columnCount : 0;
+}
+
 } // namespace
 
 std::optional<ColumnDescriptor> RecFieldDescriptor(MapDatabase& db, LayerId layer, FieldId field)
 {
-    FileSlot* slot = LayerGeoSlot(db, layer);
+    field = MapForLayer(db, layer, field);
+    if (!field.Valid())
+        return std::nullopt;
+    const LayerId part = PartOfField(db, layer, field);
+    FileSlot* slot = part.Valid() ? LayerSlot(db, part) : nullptr;
     if (!slot)
         return std::nullopt;
+    if (slot->kind == FileKind::Table) {
+        const ExtFieldDesc* t = DbfFieldInfo(field);
+        return t ? std::optional<ColumnDescriptor>(FromTable(*t)) : std::nullopt;
+    }
     const int column = ColumnOf(*slot, field);
     if (column < 0)
         return std::nullopt;
@@ -95,8 +196,20 @@ int DbMapFieldId(MapDatabase& db, FieldId field, std::int32_t& out)
     FileSlot* slot = DbFileSlotGet(db, FileHandle{field.FileId()});
     if (!slot)
         return -1;
-    if (slot->kind == FileKind::Geographic)
+    if (slot->kind == FileKind::Geographic) {
         out = field.Column();
+    } else if (slot->kind == FileKind::Table) {
+        const std::pair<FieldId, std::int32_t> roles[] = {{slot->keyColumn, 0},
+                                                          {slot->yColumn, 21},
+                                                          {slot->xColumn, 20},
+                                                          {slot->role22Column, 52},
+                                                          {slot->role21Column, 10}};
+        for (const auto& [role, property] : roles)
+            if (role.Valid() && role == field) {
+                out = property;
+                break;
+            }
+    }
     return 0;
 }
 
@@ -106,8 +219,10 @@ int DbGetFieldProp(MapDatabase& db, LayerId layer, FieldId field, int code, std:
     if (!desc)
         return -1;
     FieldFacts facts;
-    facts.layerReadOnly = (LyrGetState(db, layer, LayerState::kReadOnly) & LayerState::kReadOnly) != 0;
-    DbMapFieldId(db, field, facts.recordProperty);
+    const LayerId part = PartOfField(db, layer, MapForLayer(db, layer, field));
+    facts.layerReadOnly =
+        (LyrGetState(db, part.Valid() ? part : layer, LayerState::kReadOnly) & LayerState::kReadOnly) != 0;
+    DbMapFieldId(db, MapForLayer(db, layer, field), facts.recordProperty);
     if (!desc->relatedName.empty())
         facts.related = DbFindField(db, layer, desc->relatedName);
     return DbDescriptorProp(*desc, facts, code, out);
@@ -118,9 +233,12 @@ std::int32_t DbGetFieldType(MapDatabase& db, LayerId layer, FieldId field)
     const auto desc = RecFieldDescriptor(db, layer, field);
     if (!desc)
         return -1;
+    field = MapForLayer(db, layer, field);
+    FileSlot* slot = LayerSlot(db, PartOfField(db, layer, field));
+    if (slot && slot->kind == FileKind::Table)
+        return DbDescriptorType(*desc);
     // A built-in column carries its class; its type is the record property's own.
-    FileSlot* slot = LayerGeoSlot(db, layer);
-    return static_cast<std::int32_t>(DbPropertyType(ColumnOf(*slot, field)));
+    return static_cast<std::int32_t>(DbPropertyType(field.Column()));
 }
 
 int DbFieldIdInRange(MapDatabase& db, FieldId field)
@@ -130,39 +248,56 @@ int DbFieldIdInRange(MapDatabase& db, FieldId field)
     if (field.value < kGenericLimit)
         return field.value <= kLastGenericInRange ? 1 : 0;
     FileSlot* slot = DbFileSlotGet(db, FileHandle{field.FileId()});
-    return slot && field.Column() < slot->columnCount ? 1 : 0;
+    return slot && field.Column() < ColumnCountOf(*slot) ? 1 : 0;
 }
 
-FieldId DbNextField(MapDatabase& db, LayerId layer, FieldId previous, std::uint16_t mask)
+FieldId DbNextField(MapDatabase& db, LayerId layer, FieldId previous, std::uint16_t mask, std::uint16_t part)
 {
-    FileSlot* slot = LayerGeoSlot(db, layer);
-    if (!slot)
-        return {};
-    const int start = previous.Valid() && previous.FileId() == slot->number ? previous.Column() + 1 : 0;
-    for (int column = start; column < slot->columnCount && column < kDbGeoColumnCount; ++column) {
-        const FieldId field = FieldId::Of(slot->number, column);
-        const std::uint16_t bits = PropertyBits(db, layer, field) & kFieldMaskAll;
-        if ((bits & ~mask) == 0)
-            return field;
+    const std::vector<FileSlot*> files = FieldFiles(db, layer, part);
+    std::size_t file = 0;
+    int start = 0;
+    if (previous.Valid()) {
+        while (file < files.size() && files[file]->number != previous.FileId())
+            ++file;
+        start = previous.Column() + 1;
+    }
+    for (; file < files.size(); ++file, start = 0) {
+        const FileSlot& slot = *files[file];
+        for (int column = start; column < ColumnCountOf(slot); ++column) {
+            const FieldId field = FieldId::Of(slot.number, column);
+            const std::uint16_t bits = PropertyBits(db, layer, field) & kFieldMaskAll;
+            if ((bits & ~mask) == 0)
+                return field;
+        }
     }
     return {};
 }
 
-int DbCountFields(MapDatabase& db, LayerId layer, std::uint16_t mask)
+int DbCountFields(MapDatabase& db, LayerId layer, std::uint16_t mask, std::uint16_t part)
 {
     int count = 0;
-    for (FieldId f = DbNextField(db, layer, {}, mask); f.Valid(); f = DbNextField(db, layer, f, mask))
+    for (FieldId f = DbNextField(db, layer, {}, mask, part); f.Valid();
+         f = DbNextField(db, layer, f, mask, part))
         ++count;
     return count;
 }
 
 FieldId DbFindField(MapDatabase& db, LayerId layer, std::string_view name)
 {
-    FileSlot* slot = LayerGeoSlot(db, layer);
-    if (!slot || name.empty() || name[0] != '_')
+    if (name.empty())
         return {};
-    const auto found = BfColumnByName(*db.geo, GeoFileHandle{slot->engine}, name);
-    if (!found)
+    if (name[0] == '_') {
+        const LayerId geo = LyrGeoPart(db, layer);
+        FileSlot* slot = geo.Valid() ? LayerGeoSlot(db, geo) : nullptr;
+        if (!slot)
+            return {};
+        const auto found = BfColumnByName(*db.geo, GeoFileHandle{slot->engine}, name);
+        return found ? FieldId::Of(slot->number, found->Position()) : FieldId{};
+    }
+    const LayerId table = LyrTablePart(db, layer);
+    FileSlot* slot = table.Valid() ? LayerSlot(db, table) : nullptr;
+    if (!slot || slot->kind != FileKind::Table)
         return {};
-    return FieldId::Of(slot->number, found->Position());
+    const FieldId found = DbfFieldByName(TableHandle{static_cast<std::uint16_t>(slot->engine)}, name);
+    return found.value > 0 ? found : FieldId{};
 }

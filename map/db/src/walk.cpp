@@ -7,7 +7,10 @@
 #include "bfnew/gfengine.h"
 #include "db/database.h"
 #include "db/expr.h"
+#include "db/partner.h"
 #include "db/values.h"
+#include "dbf/navigate.h"
+#include "dbf/table.h"
 #include "lyrnew/current.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
@@ -29,32 +32,61 @@ enum class Step
     Failed,
 };
 
-/// The geographic engine handle of a layer's file; none for a layer without an open geographic
-/// file.
-GeoFileHandle GeoFileOf(MapDatabase& db, LayerId layer, std::int32_t* records = nullptr)
+/// The file a layer shows, as a walk reads it: a geographic file or a table, with its record count.
+struct LayerFile
+{
+    GeoFileHandle geo;
+    TableHandle table;
+    std::int32_t records = 0;
+    bool Valid() const { return geo.value > 0 || static_cast<bool>(table); }
+};
+
+LayerFile FileOfLayer(MapDatabase& db, LayerId layer)
 {
     LayerLock lock(db, layer);
-    if (!lock || !lock->file || lock->file->kind != FileKind::Geographic || lock->file->engine <= 0)
+    if (!lock || !lock->file || lock->file->engine <= 0)
         return {};
-    if (records) {
-        std::int32_t total = 0;
-        std::int32_t deleted = 0;
-        if (BfRecordCounts(*db.geo, GeoFileHandle{lock->file->engine}, LayerId{}, total, deleted) < 0)
+    LayerFile f;
+    if (lock->file->kind == FileKind::Table) {
+        const TableHandle t{static_cast<std::uint16_t>(lock->file->engine)};
+        const TableSlot* slot = DbfRefreshTableSlot(t);
+        if (!slot)
             return {};
-        *records = total;
+        f.table = t;
+        f.records = static_cast<std::int32_t>(slot->recordCount);
+        return f;
     }
-    return GeoFileHandle{lock->file->engine};
+    if (lock->file->kind != FileKind::Geographic)
+        return {};
+    std::int32_t deleted = 0;
+    f.geo = GeoFileHandle{lock->file->engine};
+    if (BfRecordCounts(*db.geo, f.geo, LayerId{}, f.records, deleted) < 0)
+        return {};
+    return f;
 }
 
-/// The next record of the layer from `start` in the direction, in record order.
+/// The geographic engine handle of a layer's file; none for a layer without an open geographic
+/// file.
+GeoFileHandle GeoFileOf(MapDatabase& db, LayerId layer)
+{
+    return FileOfLayer(db, layer).geo;
+}
+
+/// The next record of the layer from `start` in the direction, in record order. Every row of a
+/// table belongs to its one layer.
 Step FindInLayer(MapDatabase& db, LayerId layer, std::int32_t start, int direction, std::int32_t& found)
 {
-    std::int32_t records = 0;
-    const GeoFileHandle h = GeoFileOf(db, layer, &records);
-    if (h.value <= 0)
+    const LayerFile f = FileOfLayer(db, layer);
+    if (!f.Valid())
         return Step::Failed;
-    for (std::int32_t r = start; r >= 0 && r < records; r += direction) {
-        const LayerId owner = BfRecordLayer(*db.geo, h, r);
+    if (f.table) {
+        if (start < 0 || start >= f.records)
+            return Step::End;
+        found = start;
+        return Step::Found;
+    }
+    for (std::int32_t r = start; r >= 0 && r < f.records; r += direction) {
+        const LayerId owner = BfRecordLayer(*db.geo, f.geo, r);
         if (!owner.Valid())
             return Step::Failed;
         if (owner == layer) {
@@ -74,9 +106,10 @@ FeatureHandle Pack(MapDatabase& db, LayerId layer, std::int32_t record)
 /// records from `from` (1).
 FeatureHandle SeekPlain(MapDatabase& db, LayerId layer, FeatureHandle from, std::int32_t count, int mode)
 {
-    std::int32_t records = 0;
-    if (GeoFileOf(db, layer, &records).value <= 0)
+    const LayerFile f = FileOfLayer(db, layer);
+    if (!f.Valid())
         return kNoFeature;
+    const std::int32_t records = f.records;
     std::int32_t at = 0;
     int direction = 1;
     std::int32_t steps = 0;
@@ -240,20 +273,25 @@ int DbIsRecordDeleted(MapDatabase& db, FeatureHandle record)
     const RecordNumber r = LyrHandleRecord(db, record);
     if (!layer.Valid() || !r.Valid())
         return 1;
-    return GeoDeleted(db, layer, r.value);
+    const LayerFile f = FileOfLayer(db, layer);
+    if (!f.table)
+        return GeoDeleted(db, layer, r.value);
+    LayerLock lock(db, layer);
+    if (!lock || RecGotoTableRow(db, *lock, r.value) != 0)
+        return 1;
+    return DbfIsDeleted(f.table) == 0 ? 0 : 1;
 }
 
 int DbRecordExists(MapDatabase& db, FeatureHandle record)
 {
     const LayerId layer = LyrHandleLayer(db, record);
     const RecordNumber r = LyrHandleRecord(db, record);
-    std::int32_t records = 0;
     if (!layer.Valid() || !r.Valid() || LyrIsValid(db, layer) != 1)
         return 0;
-    const GeoFileHandle h = GeoFileOf(db, layer, &records);
-    if (h.value <= 0 || r.value >= records)
+    const LayerFile f = FileOfLayer(db, layer);
+    if (!f.Valid() || r.value >= f.records)
         return 0;
-    return BfRecordLayer(*db.geo, h, r.value) == layer ? 1 : 0;
+    return f.table || BfRecordLayer(*db.geo, f.geo, r.value) == layer ? 1 : 0;
 }
 
 int DbRecordSetTest(MapDatabase& db, RecordSetHandle set, FeatureHandle record)

@@ -1,20 +1,26 @@
 // Tables in the map database against the real table layer and layer manager: a table opens as a
 // layer with its key found, a table made from a structure gets its key index and reads back in
-// GDAL, a table links to a geographic layer by key (or stays plain when the layer is unknown), and
-// the linked columns read and write through the features.
+// GDAL, a table links to a geographic layer by key (or stays plain when the layer is unknown), the
+// linked columns read and write through the features, and twins share their key, their fields and
+// their selection.
 #include "bfnew/gixtree.h"
 #include "db/access.h"
 #include "db/database.h"
 #include "db/drivers.h"
+#include "db/fields.h"
 #include "db/fileattr.h"
 #include "db/files.h"
+#include "db/partner.h"
 #include "db/walk.h"
 #include "dbf/field.h"
 #include "dbf/navigate.h"
 #include "dbf/structure.h"
 #include "geometry/coordsys.h"
 #include "lyrnew/current.h"
+#include "lyrnew/flagorder.h"
+#include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
 #include "lyrnew/store.h"
 #include "qel/error.h"
@@ -265,10 +271,10 @@ protected:
     void SetUp() override
     {
         Tables::SetUp();
-        for (const char* ext : {".zgx", ".zgr", ".zgi"})
+        for (const char* ext : {".zgx", ".zgr", ".zgi", ".zgl", ".NDB"})
             fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties") + ext,
                           dir_ / (std::string("counties") + ext));
-        geoFile_ = DbOpenFile(*db_, Path("counties.zgx"), 0);
+        geoFile_ = DbOpenFile(*db_, Path("counties.zgx"), 1);
         ASSERT_TRUE(geoFile_.Valid());
         geo_ = LyrFileLayer(*db_, geoFile_.value);
         ASSERT_TRUE(geo_.Valid());
@@ -384,6 +390,174 @@ TEST_F(Linking, LinkedColumnsReadBlankWithoutARowAndWritingMakesTheRow)
     EXPECT_EQ(reinterpret_cast<const char*>(text.data()), Key(features[2]));
     // A value of the wrong size writes nothing.
     EXPECT_EQ(DbPutValue(*db_, features[2], rate, std::span(bytes).first(4), 0), -1);
+}
+
+} // namespace
+
+namespace {
+
+/// The texts of a record's field, read through the map database.
+std::string Text(MapDatabase& db, FeatureHandle h, FieldId field)
+{
+    std::array<std::uint8_t, 64> buffer{};
+    if (DbGetValue(db, h, field, buffer, 0) < 0)
+        return "<failed>";
+    return reinterpret_cast<const char*>(buffer.data());
+}
+
+std::vector<FeatureHandle> Rows(MapDatabase& db, LayerId layer)
+{
+    std::vector<FeatureHandle> rows;
+    RecordIterator it;
+    const LayerId layers[] = {layer};
+    FeatureHandle h = DbWalkByIndex(db, IndexId{0}, layers, kNoRecordSet, it);
+    for (; h.Valid(); h = DbNextRecord(db, it))
+        rows.push_back(h);
+    EXPECT_EQ(h.value, kWalkEnd);
+    return rows;
+}
+
+TEST_F(Linking, TwinsShareTheirKeyFieldsAndSelectionAndTheTableReadsInGdal)
+{
+    const auto features = Features(3);
+    ASSERT_EQ(features.size(), 3u);
+    const std::string a = Key(features[0]), b = Key(features[1]), c = Key(features[2]);
+    const FileHandle file = LinkedTable(geoName_);
+    ASSERT_TRUE(file.Valid());
+    AddRow(file, {a.c_str(), "1.00"});
+    AddRow(file, {b.c_str(), "2.00"});
+    const LayerId table = LyrFileLayer(*db_, file.value);
+    const FieldId id = FieldId::Of(file.value, 0);
+    const FieldId rate = FieldId::Of(file.value, 1);
+
+    // The geographic layer lists its built-in columns, then the table's; names find either.
+    EXPECT_EQ(DbCountFields(*db_, geo_, kFieldMaskAll), kDbGeoColumnCount + 2);
+    EXPECT_EQ(DbCountFields(*db_, geo_, kFieldMaskAll, PartRequest::kOwn), kDbGeoColumnCount);
+    EXPECT_EQ(DbFindField(*db_, geo_, "RATE"), rate);
+    EXPECT_EQ(DbFindField(*db_, table, "RATE"), rate);
+    EXPECT_EQ(DbGetFieldType(*db_, geo_, rate), DbGetFieldType(*db_, table, rate));
+    EXPECT_EQ(DbGetFieldType(*db_, geo_, rate), static_cast<std::int32_t>(ValueType::Double));
+    std::array<std::uint8_t, 11> name{};
+    ASSERT_GT(DbGetFieldProp(*db_, geo_, rate, static_cast<int>(ColumnProperty::Name), name), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(name.data()), "RATE");
+
+    // The table layer walks its own rows; each row and feature finds its twin.
+    auto rows = Rows(*db_, table);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Text(*db_, rows[1], FieldId{0}), b);
+    EXPECT_EQ(DbLinkedRecord(*db_, features[1]), rows[1]);
+    EXPECT_EQ(DbLinkedRecord(*db_, rows[0]), features[0]);
+    EXPECT_EQ(DbLinkedRecord(*db_, features[2]), kNoTwin);
+    // A row reads the built-in columns of its feature.
+    EXPECT_EQ(Text(*db_, rows[0], FieldId::Of(geoFile_.value, 0)), a);
+
+    // C reads blank; writing one of its linked columns makes its row.
+    std::array<std::uint8_t, 8> blank{};
+    EXPECT_EQ(DbGetValue(*db_, features[2], rate, blank, 0), -2);
+    const double three = 3;
+    std::array<std::uint8_t, 8> bytes{};
+    std::memcpy(bytes.data(), &three, sizeof three);
+    ASSERT_EQ(DbPutValue(*db_, features[2], rate, bytes, 0), 0);
+    rows = Rows(*db_, table);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(Text(*db_, rows[2], id), c);
+
+    // Renaming A through its feature renames its row; renaming it back through the row renames
+    // the feature. A key that another record holds is refused on both sides.
+    const std::string renamed = "ZZ" + a.substr(2);
+    const auto put = [&](FeatureHandle h, FieldId field, const std::string& key) {
+        return DbPutValue(*db_, h, field,
+                          std::span(reinterpret_cast<const std::uint8_t*>(key.c_str()), key.size() + 1), 0);
+    };
+    ASSERT_EQ(put(features[0], FieldId{0}, renamed), 0);
+    EXPECT_EQ(Text(*db_, features[0], FieldId{0}), renamed);
+    EXPECT_EQ(Text(*db_, rows[0], id), renamed);
+    EXPECT_EQ(DbLinkedRecord(*db_, rows[0]), features[0]);
+    EXPECT_EQ(put(features[0], FieldId{0}, b), -1);
+    EXPECT_EQ(ErrCodeFull().value, kErrKeyTaken);
+    ErrReset();
+    EXPECT_EQ(put(rows[0], id, c), -1);
+    EXPECT_EQ(Text(*db_, features[0], FieldId{0}), renamed);
+    EXPECT_EQ(Text(*db_, rows[0], id), renamed);
+    ErrReset();
+
+    // The selection follows the twin; the highlight does not.
+    FlgChangeRecord(*db_, features[1], 0, SelectionFlag | HighlightFlag);
+    EXPECT_EQ(FlgTestRecord(*db_, rows[1], SelectionFlag, SelectionFlag), 1);
+    EXPECT_EQ(FlgTestRecord(*db_, rows[1], HighlightFlag, HighlightFlag), 0);
+
+    const std::string path = Path("rates.dbf");
+    ASSERT_FALSE(DbFailed(DbCloseFile(*db_, file)));
+    const std::string info = OgrInfo(path);
+    if (info.empty())
+        GTEST_SKIP() << "ogrinfo is not installed";
+    EXPECT_NE(info.find("Feature Count: 3"), std::string::npos) << info;
+    for (const std::string& key : {renamed, b, c})
+        EXPECT_NE(info.find("ID (String) = " + key), std::string::npos) << key << "\n" << info;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Linking, FlagWalksOverListsCombinesCountsAndTheLinkSyncsTheTable)
+{
+    const auto features = Features(3);
+    ASSERT_EQ(features.size(), 3u);
+    // Selected before the link: linking gives the row the feature's selection.
+    FlgChangeRecord(*db_, features[0], 0, SelectionFlag);
+    const FileHandle file = LinkedTable(geoName_);
+    ASSERT_TRUE(file.Valid());
+    AddRow(file, {Key(features[0]).c_str(), "1.00"});
+    AddRow(file, {Key(features[1]).c_str(), "2.00"});
+    AddRow(file, {Key(features[2]).c_str(), "3.00"});
+    const LayerId table = LyrFileLayer(*db_, file.value);
+    FlgSetRecordCount(*db_, db_->files.slots[file.value].flagArray, 3);
+    ASSERT_EQ(FlgSyncLayer(*db_, geo_), 0);
+    const auto rows = Rows(*db_, table);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(FlgTestRecord(*db_, rows[0], SelectionFlag, SelectionFlag), 1);
+    EXPECT_EQ(FlgTestRecord(*db_, rows[1], SelectionFlag, SelectionFlag), 0);
+
+    // Counting: from the counters without a list, by a walk over a list, and stopping early.
+    const DlgListHandle geoList = LyrListCreate(*db_, geo_, 0);
+    const DlgListHandle tableList = LyrListCreate(*db_, table, 0);
+    EXPECT_EQ(FlgCountRecords(*db_, {}, SelectionFlag, SelectionFlag, 0), 2); // feature and row
+    EXPECT_EQ(FlgCountRecords(*db_, geoList, SelectionFlag, SelectionFlag, 0), 1);
+    EXPECT_EQ(FlgCountRecords(*db_, {}, ScriptFlag4, ScriptFlag4, kCountStopFirst), 0);
+
+    // A bulk change over the geographic layer reaches every row through the twins.
+    ASSERT_EQ(FlgChangeAll(*db_, geoList, 0, ScriptFlag4, 0), 0);
+    EXPECT_EQ(FlgCountLayer(*db_, table, ScriptFlag4, ScriptFlag4), 3);
+    EXPECT_EQ(FlgCountRecords(*db_, tableList, ScriptFlag4, ScriptFlag4, kCountStopSecond), 2);
+
+    // Combining on the table's list: the rows' selection := script set and not selection; the
+    // features follow as twins, other layers keep theirs.
+    ASSERT_EQ(FlgCombineLayers(*db_, tableList, SelectionFlag, kCombineAndNot, ScriptFlag4, 0), 0);
+    EXPECT_EQ(FlgCountLayer(*db_, table, SelectionFlag, SelectionFlag), 0);
+    EXPECT_EQ(FlgTestRecord(*db_, features[0], SelectionFlag, 0), 1);
+    ASSERT_EQ(FlgCombineLayers(*db_, tableList, SelectionFlag, kCombineCopy, ScriptFlag4, 0), 0);
+    EXPECT_EQ(FlgCountLayer(*db_, geo_, SelectionFlag, SelectionFlag), 3);
+    EXPECT_EQ(FlgCombineLayers(*db_, tableList, SelectionFlag, 7, ScriptFlag4, 0), -1);
+    EXPECT_EQ(FlgCountLayer(*db_, table, SelectionFlag, SelectionFlag), 3);
+
+    // In the key order of the table, from the table or from its geographic twin layer.
+    const IndexId keyOrder = IndexId::Of(file, kIdxSlotKey);
+    FlgChangeRecord(*db_, rows[1], SelectionFlag, 0);
+    EXPECT_EQ(FlgCountInOrder(*db_, FlgLayerAndOrder(table, keyOrder), SelectionFlag, SelectionFlag, 1, 0),
+              2);
+    EXPECT_EQ(FlgCountInOrder(*db_, FlgLayerAndOrder(geo_, keyOrder), SelectionFlag, SelectionFlag, 1, 0), 2);
+    EXPECT_EQ(FlgCountInOrder(*db_, FlgLayerAndOrder(table, keyOrder), SelectionFlag, SelectionFlag, 1,
+                              kCountStopFirst),
+              1);
+    ASSERT_EQ(FlgChangeInOrder(*db_, FlgLayerAndOrder(table, keyOrder), SelectionFlag, SelectionFlag), 0);
+    EXPECT_EQ(FlgCountLayer(*db_, table, SelectionFlag, SelectionFlag), 3);
+    ASSERT_EQ(FlgChangeInOrder(*db_, FlgLayerAndOrder(table, keyOrder), SelectionFlag | ScriptFlag4, 0), 0);
+    EXPECT_EQ(FlgCountLayer(*db_, geo_, SelectionFlag, SelectionFlag), 0);
+    EXPECT_EQ(FlgCountInOrder(*db_, FlgLayerAndOrder(table, IndexId::Of(file, 11)), SelectionFlag, 0, 1, 0),
+              -1);
+    DlgListFree(geoList);
+    DlgListFree(tableList);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "bfnew/gfengine.h"
 #include "lyrint.h"
 #include "lyrnew/current.h"
+#include "lyrnew/flags.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/order.h"
 #include "lyrnew/props.h"
@@ -75,6 +76,9 @@ int LyrLink(MapDatabase& db, LayerId a, LayerId b)
             result = kDbOk;
         }
     }
+    // The table starts out with the geographic layer's synchronised bits.
+    if (result == kDbOk)
+        FlgSyncLayer(db, LyrGeoPart(db, a));
     NotifyLinks(db, LyrGeoPart(db, a));
     return result;
 }

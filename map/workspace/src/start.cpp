@@ -4,18 +4,25 @@
 #include "dbf/sidefile.h"
 #include "tok/blocks.h"
 #include "workspace/dlgstate.h"
+#include "workspace/fileblocks.h"
+#include "workspace/layerblocks.h"
 #include "workspace/layernaming.h"
+#include "workspace/records.h"
 #include "workspace/sidefile.h"
 
 namespace {
 
-/// Sets or clears the field side file's handlers, keeping the table layer's others.
-void SetFieldSideHandlers(bool on)
+/// Sets or clears the side files' handlers, keeping the table layer's others.
+void SetSideHandlers(bool on)
 {
     DbfSideFileHandlers handlers = DbfSetSideFileHandlers({});
     handlers.fieldInfoReader = on ? TOKBLK_RFED : nullptr;
     handlers.fieldInfoWriter = on ? TOKBLK_WFED : nullptr;
     handlers.indexFilesReader = on ? TOKBLK_RFEDI : nullptr;
+    handlers.fileAttrReader = on ? WksReadTableAttrBlock : nullptr;
+    handlers.fileAttrWriter = on ? WksWriteTableAttrBlock : nullptr;
+    handlers.layerSettingsReader = on ? WksReadTableLyrSett : nullptr;
+    handlers.layerSettingsWriter = on ? WksWriteTableLyrSett : nullptr;
     DbfSetSideFileHandlers(handlers);
 }
 
@@ -25,7 +32,8 @@ void WksStart()
 {
     WksInstallDialogServices();
     WksSetLayerNaming(WksLayerManagerNaming());
-    SetFieldSideHandlers(true);
+    WksRegisterRecordDialogs();
+    SetSideHandlers(true);
 }
 
 void WksStop()
@@ -36,5 +44,5 @@ void WksStop()
     services.dialogStateSize = nullptr;
     TokSetWorkspaceServices(services);
     WksSetLayerNaming({});
-    SetFieldSideHandlers(false);
+    SetSideHandlers(false);
 }

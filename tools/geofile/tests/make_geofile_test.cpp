@@ -1,16 +1,25 @@
-// make-geofile end to end: the counties made into a geographic file set that the map database
-// opens and a table that GDAL reads; a feature over the point limit fails the run by name.
+// make-geofile end to end: the counties made into a geographic file set and a linked table that the
+// map database opens as one pair and that GDAL reads; a feature over the point limit fails the run
+// by name.
 #include "bfnew/gfengine.h"
+#include "db/access.h"
 #include "db/database.h"
+#include "db/fields.h"
 #include "db/fileattr.h"
 #include "db/files.h"
+#include "db/walk.h"
 #include "geometry/coordsys.h"
+#include "lyrnew/current.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/props.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "workspace/start.h"
 
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <numbers>
@@ -68,6 +77,7 @@ TEST_F(MakeGeofile, CountiesOpenInTheMapDatabaseAndTheirTableInGdal)
     ASSERT_EQ(MsgFileOpen(TAVOR_SYSTEM_DIR "/MERO.LTX"), MsgFileResult::Ok);
     ErrSetSilent(ErrSilence::Silent);
     CrdKitStart(TAVOR_SYSTEM_DIR);
+    WksStart();
     auto db = DbCreateDatabase(nullptr);
     ASSERT_TRUE(db);
     const FileHandle file = DbOpenFile(*db, (dir_ / "counties.zgx").string(), 0);
@@ -90,8 +100,38 @@ TEST_F(MakeGeofile, CountiesOpenInTheMapDatabaseAndTheirTableInGdal)
     ShapeList shape;
     ASSERT_GE(BfGetShape(*db->geo, h, shape), 0);
     EXPECT_GT(ShapePartCount(shape), 0);
+
+    // The table opens linked to the counties' layer: every county reads its UNEMP through its
+    // feature, 981 above 10 and one blank.
+    const FileHandle linked = DbOpenFile(*db, (dir_ / "counties.dbf").string(), 0);
+    ASSERT_TRUE(linked.Valid()) << ErrCodeFull().value;
+    ASSERT_FALSE(DbFailed(DbCommitFile(*db, linked)));
+    const LayerId layer = LyrFileLayer(*db, file.value);
+    EXPECT_EQ(LyrGetLinked(*db, layer), LyrFileLayer(*db, linked.value));
+    EXPECT_EQ(LyrGetType(*db, layer), static_cast<int>(LayerType::Region));
+    const FieldId unemp = DbFindField(*db, layer, "UNEMP");
+    ASSERT_TRUE(unemp.Valid());
+    int features = 0, above = 0, blank = 0;
+    RecordIterator it;
+    const LayerId layers[] = {layer};
+    FeatureHandle f = DbWalkByIndex(*db, IndexId{0}, layers, kNoRecordSet, it);
+    for (; f.Valid(); f = DbNextRecord(*db, it)) {
+        ++features;
+        std::array<std::uint8_t, 8> bytes{};
+        const int r = DbGetValue(*db, f, unemp, bytes, 0);
+        double value = 0;
+        std::memcpy(&value, bytes.data(), sizeof value);
+        blank += r == -2 ? 1 : 0;
+        above += r == 0 && value > 10 ? 1 : 0;
+    }
+    EXPECT_EQ(f.value, kWalkEnd);
+    EXPECT_EQ(features, 3107);
+    EXPECT_EQ(above, 981);
+    EXPECT_EQ(blank, 1);
+    EXPECT_EQ(DbCloseFile(*db, linked), DbResult::Ok);
     EXPECT_EQ(DbCloseFile(*db, file), DbResult::Ok);
     DbDestroyDatabase(nullptr, std::move(db));
+    WksStop();
     MsgFileClose();
 
     std::string out;

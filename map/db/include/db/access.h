@@ -5,9 +5,11 @@
 // A value is read into the map database's own buffer first and reaches the caller's buffer only
 // when it fits there whole: a buffer too small for the value fails with -1 and is left as it was.
 // Every access sets the status word (values.h) that DbGetValueStatus and DbPutValueStatus report.
-// Geographic layers are served here; fields of table parts come with the table layer.
+// A field of the other part of a linked pair is read on the record's twin (partner.h) and reads
+// as blank when the record has none; a key is written on both twins.
 #pragma once
 
+#include "db/partner.h"
 #include "db/values.h"
 #include "sys/ids.h"
 
@@ -23,9 +25,6 @@ inline constexpr std::uint16_t kErrKeyTaken = 45768;
 
 /// The longest value a write converts through the database's own buffer.
 inline constexpr std::size_t kValueBufferSize = 256;
-
-/// Makes the handle's layer current and its record that part's current record; 0 or -1.
-int RecGotoHandle(MapDatabase& db, FeatureHandle record);
 
 /// The real field of an id for the current layer: generic ids (below 54) become the columns they
 /// stand for; other ids pass through. Invalid for an id the layer has no field for.

@@ -127,12 +127,14 @@ struct MapDatabase;
 inline constexpr std::uint16_t kFieldMaskAll = 0xFF1F;
 inline constexpr std::uint16_t kFieldMaskText = 0xFF02;
 
-/// The descriptor of a field of a layer (generic ids mapped for the layer); nothing when the layer
-/// has no such field. Geographic columns are served here; table columns follow the table layer.
+/// The descriptor of a field of a layer or of its linked layer (generic ids mapped for the layer):
+/// a built-in column of the geographic file or a table column; nothing when the pair has no such
+/// field.
 std::optional<ColumnDescriptor> RecFieldDescriptor(MapDatabase& db, LayerId layer, FieldId field);
 
-/// The record property a field stands for (generic ids unchanged, a geographic column its number);
-/// 0, or -1 when the field's file cannot be reached (out = -1).
+/// The record property a field stands for (generic ids unchanged, a geographic column its number,
+/// a table's key, Y, X and two further role columns 0, 21, 20, 52 and 10, other columns -1); 0, or
+/// -1 when the field's file cannot be reached (out = -1).
 int DbMapFieldId(MapDatabase& db, FieldId field, std::int32_t& out);
 
 /// Reads a column property of a field of a layer into `out`: the bytes written, or -1.
@@ -143,9 +145,16 @@ std::int32_t DbGetFieldType(MapDatabase& db, LayerId layer, FieldId field);
 /// 1 when the column lies below the file's column count (53 for generic ids), else 0.
 int DbFieldIdInRange(MapDatabase& db, FieldId field);
 
+/// The files whose fields a layer lists, as a part request (lyrnew/current.h): its own file, then
+/// its linked layer's.
+inline constexpr std::uint16_t kFieldPartsAll = 0x0003;
+
 /// The next field of the layer after `previous` (none starts) whose property bits, restricted to
-/// kFieldMaskAll, all lie within the mask; none at the end.
-FieldId DbNextField(MapDatabase& db, LayerId layer, FieldId previous, std::uint16_t mask);
-int DbCountFields(MapDatabase& db, LayerId layer, std::uint16_t mask);
-/// The field of a name; a name starting with '_' names a built-in column. None when not found.
+/// kFieldMaskAll, all lie within the mask; the files of the part request in turn (own first), none
+/// at the end.
+FieldId DbNextField(MapDatabase& db, LayerId layer, FieldId previous, std::uint16_t mask,
+                    std::uint16_t part = kFieldPartsAll);
+int DbCountFields(MapDatabase& db, LayerId layer, std::uint16_t mask, std::uint16_t part = kFieldPartsAll);
+/// The field of a name: a name starting with '_' names a built-in column of the geographic part,
+/// any other a column of the table part. None when not found.
 FieldId DbFindField(MapDatabase& db, LayerId layer, std::string_view name);

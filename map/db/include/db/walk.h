@@ -7,8 +7,8 @@
 // walk yields can tell a short copy from a complete one. A search that finds nothing (-1 with no
 // pending error) is an empty layer, not a failure.
 //
-// Geographic layers are walked in record order (their position order); table layers come with the
-// table layer.
+// Geographic layers and table layers are walked in record order (their position order); every
+// row of a table belongs to its one layer.
 #pragma once
 
 #include "db/indexes.h"

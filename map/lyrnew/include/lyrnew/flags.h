@@ -9,6 +9,7 @@
 // on the record's twin in a linked layer.
 #pragma once
 
+#include "platform/dlglist.h"
 #include "sys/ids.h"
 
 #include <array>
@@ -115,6 +116,13 @@ void FlgFillAll(MapDatabase& db, int kinds, std::uint16_t bits, bool set);
 void FlgFileFill(MapDatabase& db, int array, std::uint16_t bits, bool set);
 /// Without a list: clears bits on every file (nothing is set without a list); 0.
 int FlgChangeAll(MapDatabase& db, std::uint16_t clear, std::uint16_t set);
+/// Clears, then sets bits on every live record of the listed layers (a list of 0: as above)
+/// through FlgChangeRecord, so that twins follow; only records that will change are visited.
+/// Iterator flags bits 0-1 choose the list's items. The walk's result: 0, -1, or what stopped it.
+int FlgChangeAll(MapDatabase& db, DlgListHandle layers, std::uint16_t clear, std::uint16_t set,
+                 int iteratorFlags);
+/// FlgChangeAll over one layer; -1 when its list cannot be made.
+int FlgChangeLayer(MapDatabase& db, LayerId layer, std::uint16_t clear, std::uint16_t set);
 
 /// Combine operations: target := op(target, source).
 inline constexpr int kCombineCopy = 1;
@@ -126,6 +134,29 @@ inline constexpr int kCombineAndNot = 6;
 /// Combines the source bit into the target bit in every record of every file; another op changes
 /// nothing. 0.
 int FlgCombineAll(MapDatabase& db, std::uint16_t target, int op, std::uint16_t source);
+/// Combines the source bit into the target bit on the records of the listed layers only (a list
+/// of 0: every file, FlgCombineAll), through FlgChangeRecord so that twins follow. Copy becomes
+/// clear-then-or and not (of another bit) set-then-and-not; an op outside 1 to 6 changes nothing and
+/// fails the walk (-1). 0, -1 or the walk's result.
+int FlgCombineLayers(MapDatabase& db, DlgListHandle layers, std::uint16_t target, int op,
+                     std::uint16_t source, int iteratorFlags);
+
+/// Flags of FlgCountRecords: stop at the first or the second match.
+inline constexpr int kCountStopFirst = 0x10;
+inline constexpr int kCountStopSecond = 0x20;
+/// The live records of the listed layers (0: all layers) with cell & mask == value, or -1. Without
+/// a list a single-bit test whose value covers the mask is answered from the counters, and one that
+/// no record can pass gives 0 at once.
+std::int32_t FlgCountRecords(MapDatabase& db, DlgListHandle layers, std::uint16_t mask, std::uint16_t value,
+                             int flags);
+std::int32_t FlgCountLayer(MapDatabase& db, LayerId layer, std::uint16_t mask, std::uint16_t value);
+
+/// Makes the linked tables of the listed layers carry the layers' synchronised bits: the tables'
+/// bits are cleared, then every record with a synchronised bit re-applies it to its twin (under the
+/// progress dialog for large counts). 0 or the walk's result.
+int FlgSyncLayers(MapDatabase& db, DlgListHandle layers);
+int FlgSyncLayer(MapDatabase& db, LayerId layer);
+
 /// Exchanges the contents of two bits in every record of every file, counters included.
 void FlgSwapBits(MapDatabase& db, std::uint16_t a, std::uint16_t b);
 

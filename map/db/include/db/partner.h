@@ -1,0 +1,50 @@
+// The current records of a linked pair: moving a part onto a record and finding a record's twin in
+// the other part by their shared key.
+//
+// A geographic layer and its attribute table share one key: column 0 of the geographic file and
+// the table's key column. Each part keeps its own current record; its in-step byte is set while the
+// other part's current record is known to be its twin, and cleared whenever its own current record
+// changes, so that reading several linked columns of one record searches for the twin once. A
+// point table is its own twin. Invariant: a part's current record changes only through these
+// functions (or the record access built on them).
+#pragma once
+
+#include "sys/ids.h"
+
+#include <string>
+
+struct MapDatabase;
+struct LayerRecord;
+
+/// Twin lookups that find nothing: no record with the key (-1), no second part (-2).
+inline constexpr FeatureHandle kNoTwin{-1};
+inline constexpr FeatureHandle kNoSecondPart{-2};
+
+/// Makes the handle's layer current and its record the current record of the layer's own part (the
+/// table row for a table layer, else the feature). 0, or -1 for a bad handle, a layer that cannot be
+/// made current or a record that cannot be reached.
+int RecGotoHandle(MapDatabase& db, FeatureHandle record);
+
+/// Moves a table part onto a row (0-based); 0 or -1.
+int RecGotoTableRow(MapDatabase& db, LayerRecord& table, std::int32_t row);
+
+/// The twin of the current layer's current record in the other part: its handle (that part then
+/// stands on it), kNoTwin when no record has the key (or the key is blank), kNoSecondPart for a
+/// layer without a second part; a point table's row is its own twin. -1 also when the key cannot be
+/// read (its error pending).
+FeatureHandle RecSyncParts(MapDatabase& db);
+
+/// RecGotoHandle, then RecSyncParts: the attribute row of a feature or the feature of a row.
+FeatureHandle DbLinkedRecord(MapDatabase& db, FeatureHandle record);
+
+/// The key of the current record of a part: column 0 of a geographic file or the table's key
+/// column, without trailing blanks. false when it cannot be read.
+bool RecReadPartKey(MapDatabase& db, LayerRecord& part, std::string& key);
+
+/// The row of a table part whose key is `key` (the table then stands on it): its number, -1 when
+/// none has it, -2 when the table has no key index or the seek failed.
+std::int32_t RecFindTableRow(MapDatabase& db, LayerRecord& table, const std::string& key);
+
+/// The feature of a geographic part whose key is `key` (the engine then stands on it): its number,
+/// -1 when none has it, -2 when the search failed.
+std::int32_t RecFindGeoRecord(MapDatabase& db, LayerRecord& geo, const std::string& key);

@@ -1,0 +1,203 @@
+// The current records of a linked pair and the twin lookup by key (see partner.h).
+#include "db/partner.h"
+
+#include "bfnew/gfengine.h"
+#include "db/database.h"
+#include "db/fileslot.h"
+#include "dbf/field.h"
+#include "dbf/navigate.h"
+#include "dbf/table.h"
+#include "lyrnew/current.h"
+#include "lyrnew/handle.h"
+#include "lyrnew/layer.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr int kGeoKeyColumn = 0;
+constexpr std::int32_t kNotFound = -1;
+constexpr std::int32_t kSearchFailed = -2;
+
+bool IsGeoPart(const LayerRecord& part)
+{
+    return part.file && part.file->kind == FileKind::Geographic && part.file->engine > 0;
+}
+
+bool IsTablePart(const LayerRecord& part)
+{
+    return part.file && part.file->kind == FileKind::Table && part.file->engine > 0;
+}
+
+TableHandle TableOfPart(const LayerRecord& part)
+{
+    return TableHandle{static_cast<std::uint16_t>(part.file->engine)};
+}
+
+/// Records the part's new current record; a change clears its in-step byte.
+void SetCurrent(LayerRecord& part, std::int32_t record)
+{
+    const RecordNumber number{record < 0 ? -1 : record};
+    if (part.currentRecord != number)
+        part.recordLoaded = 0;
+    part.currentRecord = number;
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+int GotoGeoRecord(MapDatabase& db, LayerRecord& geo, std::int32_t record)
+{
+    if (!IsGeoPart(geo) || BfGoto(*db.geo, GeoFileHandle{geo.file->engine}, record) != record) {
+        SetCurrent(geo, -1);
+        return -1;
+    }
+    SetCurrent(geo, record);
+    return 0;
+}
+
+/// Puts the engine of a part back on the part's current record (another walk may have moved it).
+bool Reposition(MapDatabase& db, LayerRecord& part)
+{
+    const std::int32_t record = part.currentRecord.value;
+    if (IsTablePart(part)) {
+        const TableSlot* slot = DbfTableSlot(TableOfPart(part));
+        if (slot && slot->current == record)
+            return true;
+        bool outside = false;
+        return DbfGoto(TableOfPart(part), record, outside) == record && !outside;
+    }
+    return IsGeoPart(part) && BfGoto(*db.geo, GeoFileHandle{part.file->engine}, record) == record;
+}
+
+FeatureHandle HandleOf(MapDatabase& db, const LayerRecord& part)
+{
+    return LyrPackHandle(db, part.settings.ownId, part.currentRecord);
+}
+
+} // namespace
+
+int RecGotoTableRow(MapDatabase& db, LayerRecord& table, std::int32_t row)
+{
+    (void)db;
+    if (!IsTablePart(table))
+        return -1;
+    bool outside = false;
+    const std::int32_t at = DbfGoto(TableOfPart(table), row, outside);
+    if (at == kDbfMoveFailed || outside || at != row) {
+        SetCurrent(table, -1);
+        return -1;
+    }
+    SetCurrent(table, row);
+    return 0;
+}
+
+int RecGotoHandle(MapDatabase& db, FeatureHandle record)
+{
+    const LayerId layer = LyrHandleLayer(db, record);
+    const RecordNumber number = LyrHandleRecord(db, record);
+    if (!layer.Valid() || !number.Valid() || LyrSetCurrent(db, layer) < 0)
+        return -1;
+    LayerRecord* current = LyrCurrentRecord(db);
+    if (!current)
+        return -1;
+    if (IsTablePart(*current))
+        return RecGotoTableRow(db, *current, number.value);
+    return GotoGeoRecord(db, *current, number.value);
+}
+
+bool RecReadPartKey(MapDatabase& db, LayerRecord& part, std::string& key)
+{
+    key.clear();
+    if (IsGeoPart(part)) {
+        if (BfGetColumnText(*db.geo, GeoFieldId::Of(GeoFileHandle{part.file->engine}, kGeoKeyColumn), key) <
+            0)
+            return false;
+    } else if (IsTablePart(part) && part.file->keyColumn.Valid()) {
+        if (DbfGetFieldText(part.file->keyColumn, key) != 1)
+            return false;
+    } else {
+        return false;
+    }
+    key = std::string(Trimmed(key));
+    return true;
+}
+
+std::int32_t RecFindTableRow(MapDatabase& db, LayerRecord& table, const std::string& key)
+{
+    if (!IsTablePart(table))
+        return kSearchFailed;
+    const IndexSlot& index = table.file->indexes[kIdxSlotKey];
+    if (!index.Has(kIdxPresent) || index.handle <= 0)
+        return kSearchFailed;
+    const TableHandle t = TableOfPart(table);
+    const OrderHandle before = DbfSelectOrder(t, OrderHandle{static_cast<std::uint16_t>(index.handle)});
+    const int padding = DbfSetKeyPadding(t, true);
+    const int stepping = DbfSetFilterStepping(t, false);
+    bool missing = false;
+    const std::int32_t at = DbfSeek(t, DbfSeekKey::Text(key), missing);
+    DbfSetFilterStepping(t, stepping != 0);
+    DbfSetKeyPadding(t, padding != 0);
+    DbfSelectOrder(t, OrderHandle{static_cast<std::uint16_t>(t.value | before.Order())});
+    if (at == kDbfMoveFailed)
+        return kSearchFailed;
+    // A seek that misses still leaves the table on some row: that row is now its current one.
+    SetCurrent(table, at);
+    (void)db;
+    return missing || at < 0 ? kNotFound : at;
+}
+
+std::int32_t RecFindGeoRecord(MapDatabase& db, LayerRecord& geo, const std::string& key)
+{
+    if (!IsGeoPart(geo))
+        return kSearchFailed;
+    FeatureSearch search;
+    const std::int32_t found = BfFindFirstLiteral(*db.geo, GeoFileHandle{geo.file->engine}, key, kGeoKeyId,
+                                                  geo.settings.ownId, true, search);
+    if (found < 0)
+        return kNotFound;
+    SetCurrent(geo, found);
+    return found;
+}
+
+FeatureHandle RecSyncParts(MapDatabase& db)
+{
+    LayerRecord* current = LyrCurrentRecord(db);
+    LayerRecord* geo = LyrCurrentGeo(db);
+    LayerRecord* table = LyrCurrentTable(db);
+    if (!current)
+        return kNoTwin;
+    if (geo && geo == table)
+        return HandleOf(db, *current);
+    if (!geo || !table)
+        return kNoSecondPart;
+    LayerRecord& other = current == geo ? *table : *geo;
+    if (current->recordLoaded && other.recordLoaded && other.currentRecord.Valid() && Reposition(db, other))
+        return HandleOf(db, other);
+    std::string key;
+    if (!current->currentRecord.Valid() || !RecReadPartKey(db, *current, key))
+        return kNoTwin;
+    std::int32_t found = kNotFound;
+    if (!key.empty())
+        found = &other == table ? RecFindTableRow(db, other, key) : RecFindGeoRecord(db, other, key);
+    if (found < 0) {
+        SetCurrent(other, -1);
+        current->recordLoaded = 0;
+        return kNoTwin;
+    }
+    current->recordLoaded = 1;
+    other.recordLoaded = 1;
+    return HandleOf(db, other);
+}
+
+FeatureHandle DbLinkedRecord(MapDatabase& db, FeatureHandle record)
+{
+    if (RecGotoHandle(db, record) != 0)
+        return kNoTwin;
+    return RecSyncParts(db);
+}

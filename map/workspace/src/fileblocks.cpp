@@ -1,0 +1,322 @@
+// File blocks and the file-attribute record (see fileblocks.h).
+#include "workspace/fileblocks.h"
+
+#include "db/database.h"
+#include "db/fileattr.h"
+#include "db/files.h"
+#include "db/fileslot.h"
+#include "db/notify.h"
+#include "lyrnew/current.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
+#include "qel/error.h"
+#include "sys/charcase.h"
+#include "sys/path.h"
+#include "tok/scanner.h"
+#include "tok/values.h"
+#include "workspace/dlgstate.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kEntryWord = "File";
+constexpr char kLinkSeparator = ':';
+constexpr std::int32_t kLinkLayerKind = 2;
+constexpr std::int32_t kLinkFieldsKind = 3;
+constexpr std::int32_t kLinkGeoKind = 4;
+constexpr std::int32_t kPlainKind = 1;
+
+struct LinkKindName
+{
+    std::int32_t kind;
+    const char* name;
+};
+constexpr LinkKindName kLinkKinds[] = {
+    {kLinkLayerKind, "Layer"},
+    {kLinkFieldsKind, "Fields"},
+    {kLinkGeoKind, "Geo"},
+};
+constexpr const char* kNoLinkName = "None";
+
+std::string& WorkspacePath()
+{
+    static std::string path;
+    return path;
+}
+
+MapDatabase* DatabaseOf(void* argument)
+{
+    return argument ? static_cast<MapDatabase*>(argument) : DbCurrentDatabase();
+}
+
+template <std::size_t N> void Put(char (&field)[N], std::string_view text)
+{
+    const std::size_t n = std::min(text.size(), N - 1);
+    std::memcpy(field, text.data(), n);
+    field[n] = 0;
+}
+
+template <std::size_t N> std::string_view Get(const char (&field)[N])
+{
+    return {field, ::strnlen(field, N)};
+}
+
+/// Reads a text attribute into a field of its size; false when it cannot be read.
+template <std::size_t N> bool FillText(MapDatabase& db, FileHandle file, FileAttribute a, char (&field)[N])
+{
+    FileProp p;
+    if (DbGetFileProp(db, file, a, p, N) < 0)
+        return false;
+    Put(field, p.text);
+    return true;
+}
+
+bool ReadNumber(MapDatabase& db, FileHandle file, FileAttribute a, std::int32_t& out)
+{
+    FileProp p;
+    if (DbGetFileProp(db, file, a, p, sizeof(std::int32_t)) < 0)
+        return false;
+    out = p.number;
+    return true;
+}
+
+const char* LinkKindText(std::int32_t kind)
+{
+    for (const LinkKindName& k : kLinkKinds)
+        if (k.kind == kind)
+            return k.name;
+    return kNoLinkName;
+}
+
+std::int32_t LinkKindOf(std::string_view name)
+{
+    if (name == "Layer")
+        return kLinkLayerKind;
+    if (name == "Fields")
+        return kLinkFieldsKind;
+    return kPlainKind;
+}
+
+bool IsTableFile(MapDatabase& db, FileHandle file)
+{
+    const FileSlot* slot = DbFileSlotGet(db, file);
+    return slot && slot->kind == FileKind::Table;
+}
+
+/// The linked layer's name to store: the stored full name, or, when that layer is gone or linked
+/// to another file, the layer of the name behind the file prefix when it is free or this file's.
+std::string ResolveLinkLayer(MapDatabase& db, FileHandle file, std::string_view stored)
+{
+    const FileSlot* slot = DbFileSlotGet(db, file);
+    const LayerId own = slot ? slot->layer : kNoLayer;
+    const LayerId named = LyrFindByName(db, stored, kNameFull);
+    const auto usable = [&](LayerId l) {
+        return l.Valid() && (LyrIsLinked(db, l) == 0 || LyrGetLinked(db, l) == own);
+    };
+    if (usable(named))
+        return std::string(stored);
+    const auto colon = stored.find(kLinkSeparator);
+    if (colon == std::string_view::npos)
+        return std::string(stored);
+    const LayerId behind = LyrFindNamed(db, stored.substr(colon + 1));
+    if (!usable(behind))
+        return std::string(stored);
+    return LyrNameCopy(db, behind).value_or(std::string(stored));
+}
+
+bool WriteEntry(MapDatabase& db, TokStream& out, FileHandle file)
+{
+    WksFileAttrRecord record;
+    WksFileAttrFill(db, file, record);
+    if (!WorkspacePath().empty())
+        Put(record.path, PathRelative(WorkspacePath(), Get(record.path)));
+    return TokWriteText(out, "  " + std::string(kEntryWord) + " ") &&
+           WksWriteDialogState(out, kWksDataFileDialog, &record);
+}
+
+/// Reads and opens one entry; false when its file could not be opened.
+bool ReadEntry(MapDatabase& db, TokStream& in)
+{
+    WksFileAttrRecord record;
+    record.flags = kWksFileAttrFromList;
+    const std::string saved = WorkspacePath();
+    bool opened = false;
+    if (WksReadDialogState(in, kWksDataFileDialog, &record)) {
+        if (!saved.empty())
+            Put(record.path, PathAbsolute(saved, Get(record.path)));
+        opened = PathIsFile(std::string(Get(record.path))) && WksReopenFile(db, record).Valid();
+    }
+    WorkspacePath() = saved;
+    return opened;
+}
+
+/// Commits the files whose attributes changed while they were reopened.
+void CommitChanged(MapDatabase& db)
+{
+    for (FileHandle f = DbNextFileByMask(db, FileHandle{}, kMaskGeoAndTables); f.Valid();
+         f = DbNextFileByMask(db, f, kMaskGeoAndTables)) {
+        std::int32_t changed = 0;
+        if (ReadNumber(db, f, FileAttribute::Changed, changed) && changed != 0)
+            DbCommitFile(db, f);
+    }
+}
+
+} // namespace
+
+int WksFileAttrFill(MapDatabase& db, FileHandle file, WksFileAttrRecord& record)
+{
+    record = WksFileAttrRecord{};
+    // The path as it is: the attribute's short form would cut and upper-case it.
+    const FileSlot* slot = DbFileSlotGet(db, file);
+    bool ok = slot != nullptr;
+    if (slot)
+        Put(record.path, slot->path);
+    std::int32_t access = 0;
+    ok = ReadNumber(db, file, FileAttribute::Access, access) && ok;
+    Put(record.access, access == 1 ? "u" : access == 2 ? "w" : "r");
+    std::int32_t kind = 0;
+    ok = ReadNumber(db, file, FileAttribute::Subkind, kind) && ok;
+    Put(record.linkKind, LinkKindText(kind));
+    if (!IsTableFile(db, file))
+        return ok ? 0 : -1;
+    ok = FillText(db, file, FileAttribute::KeyName, record.keyColumn) && ok;
+    ok = FillText(db, file, FileAttribute::YName, record.latColumn) && ok;
+    ok = FillText(db, file, FileAttribute::XName, record.lonColumn) && ok;
+    ok = FillText(db, file, FileAttribute::LinkLayerName, record.linkLayer) && ok;
+    ok = FillText(db, file, FileAttribute::Description, record.description) && ok;
+    ok = FillText(db, file, FileAttribute::LayerNameText, record.layerText) && ok;
+    ok = FillText(db, file, FileAttribute::LayerDescription, record.layerDescription) && ok;
+    ok = FillText(db, file, FileAttribute::CoordSysName, record.coordSys) && ok;
+    return ok ? 0 : -1;
+}
+
+int WksFileAttrApply(MapDatabase& db, FileHandle file, const WksFileAttrRecord& record)
+{
+    const auto set = [&](FileAttribute a, FilePropValue v) { DbSetFileProp(db, file, a, v); };
+    const auto setText = [&](FileAttribute a, std::string_view text) {
+        if (!text.empty())
+            set(a, text);
+    };
+    set(FileAttribute::RoleOrigin, static_cast<std::int32_t>(record.flags));
+    setText(FileAttribute::Description, Get(record.description));
+    if (!IsTableFile(db, file))
+        return 0;
+    set(FileAttribute::KeyName, Get(record.keyColumn));
+    const std::int32_t kind = LinkKindOf(Get(record.linkKind));
+    set(FileAttribute::Subkind, kind);
+    setText(FileAttribute::LayerNameText, Get(record.layerText));
+    setText(FileAttribute::LayerDescription, Get(record.layerDescription));
+    if (kind == kLinkLayerKind) {
+        const std::string layer = ResolveLinkLayer(db, file, Get(record.linkLayer));
+        set(FileAttribute::LinkLayerName, std::string_view(layer));
+    }
+    set(FileAttribute::YName, Get(record.latColumn));
+    set(FileAttribute::XName, Get(record.lonColumn));
+    setText(FileAttribute::CoordSysName, Get(record.coordSys));
+    return 0;
+}
+
+FileHandle WksReopenFile(MapDatabase& db, const WksFileAttrRecord& record)
+{
+    const std::string_view access = Get(record.access);
+    if (access != "r" && access != "u")
+        return {};
+    const FileHandle file = DbOpenFile(db, Get(record.path), access == "u" ? 1 : 0);
+    if (file.Valid())
+        WksFileAttrApply(db, file, record);
+    return file;
+}
+
+int WksCloseDataFiles(MapDatabase& db)
+{
+    const DlgListHandle list = DbFileListCreate(db, kMaskGeoAndTables);
+    if (!list)
+        return -1;
+    const std::string saved = WorkspacePath();
+    const DbResult r = DbFileListCount(list) > 0 ? DbCloseFiles(db, list) : DbResult::Ok;
+    WorkspacePath() = saved;
+    DlgListFree(list);
+    return static_cast<int>(r);
+}
+
+void WksSetWorkspacePath(const std::string& path)
+{
+    WorkspacePath() = path;
+}
+
+const std::string& WksWorkspacePath()
+{
+    return WorkspacePath();
+}
+
+TokResult TOKBLKWRITEFILES(TokStream& out, void*, TokParam, TokParam, int, void* argument)
+{
+    MapDatabase* db = DatabaseOf(argument);
+    if (!db || !TokWriteText(out, " { \n"))
+        return TokResult::Failed;
+    bool all = true;
+    for (const FileMask mask : {kMaskGeoFiles, kMaskAllTables})
+        for (FileHandle f = DbNextFileByMask(*db, FileHandle{}, mask); f.Valid();
+             f = DbNextFileByMask(*db, f, mask))
+            all = WriteEntry(*db, out, f) && all;
+    if (!TokWriteText(out, " }\n"))
+        return TokResult::Failed;
+    return all ? TokResult::Ok : TokResult::Failed;
+}
+
+TokResult TOKBLKREADFILES(TokStream& in, void*, TokParam, TokParam, int, void* argument)
+{
+    MapDatabase* db = DatabaseOf(argument);
+    if (!db)
+        return TokResult::Failed;
+    WksCloseDataFiles(*db);
+    DbNotifyKind(*db, NotifyKind::BatchBegin);
+    TokResult result = TokResult::Failed;
+    if (TokReadOpen(in)) {
+        result = TokResult::Ok;
+        for (;;) {
+            const std::optional<std::string> word = TokReadToken(in);
+            if (!word || *word == "}")
+                break;
+            if (*word == "{") {
+                TokSkipToClose(in);
+            } else if (StrCaseCmp(*word, kEntryWord) == 0) {
+                if (!ReadEntry(*db, in)) {
+                    result = TokResult::Stop;
+                    break;
+                }
+            } else if (TokReadOpen(in)) {
+                TokSkipToClose(in);
+            }
+        }
+    }
+    CommitChanged(*db);
+    DbNotifyKind(*db, NotifyKind::BatchEnd);
+    return result;
+}
+
+TokResult WksReadTableAttrBlock(TokStream& in, void*, TokParam, TokParam b, int, void*)
+{
+    auto* slot = reinterpret_cast<FileSlot*>(b);
+    MapDatabase* db = DbCurrentDatabase();
+    WksFileAttrRecord record;
+    record.flags = kWksFileAttrFromTable;
+    if (!slot || !db || !WksReadDialogState(in, kWksTableAttrDialog, &record))
+        return TokResult::Failed;
+    WksFileAttrApply(*db, slot->Handle(), record);
+    return TokResult::Ok;
+}
+
+TokResult WksWriteTableAttrBlock(TokStream& out, void*, TokParam, TokParam b, int, void*)
+{
+    auto* slot = reinterpret_cast<FileSlot*>(b);
+    MapDatabase* db = DbCurrentDatabase();
+    if (!slot || !db)
+        return TokResult::Failed;
+    WksFileAttrRecord record;
+    WksFileAttrFill(*db, slot->Handle(), record);
+    return WksWriteDialogState(out, kWksTableAttrDialog, &record) ? TokResult::Ok : TokResult::Failed;
+}
