@@ -33,6 +33,7 @@ struct FrameState
 {
     WindowHandle frame;
     AppCloseQuery closeQuery;
+    AppSessionQuery sessionQuery;
     int waitDepth = 0;
     CursorId savedCursor = CursorId::Arrow;
 };
@@ -98,6 +99,11 @@ AppCloseQuery AppSetCloseQuery(AppCloseQuery query)
     return std::exchange(State().closeQuery, std::move(query));
 }
 
+AppSessionQuery AppSetSessionQuery(AppSessionQuery query)
+{
+    return std::exchange(State().sessionQuery, std::move(query));
+}
+
 FilterResult AppFrameFilter(EventRecord& event)
 {
     if (event.phase != EventPhase::Before)
@@ -154,6 +160,8 @@ void AppEndSession(EventRecord& event)
             MsgBox(AppFrame(), MsgText(kMsgSessionBusy), MsgText(kMsgSessionBusyTitle),
                    MsgBoxStyle::Ok | MsgBoxStyle::IconExclamation | MsgBoxStyle::SystemModal);
         refuse = true;
+    } else if (const AppSessionQuery& query = State().sessionQuery) {
+        refuse = !query(mayAsk);
     } else if (mayAsk) {
         refuse = !CloseAllowed();
     }

@@ -4,6 +4,7 @@
 #include "display/scale.h"
 #include "display/views.h"
 #include "platform/editfocus.h"
+#include "project/project.h"
 #include "platform/window.h"
 #include "shell/commands.h"
 #include "shell/frame.h"
@@ -12,6 +13,9 @@
 #include "shell/prefs.h"
 #include "sys/events.h"
 #include "sys/undo.h"
+#include "windows/closefiles.h"
+#include "windows/fileopen.h"
+#include "windows/saveas.h"
 
 #include <array>
 #include <resources/commands.h>
@@ -132,6 +136,12 @@ int CmdArrangeWindows(std::uint16_t command)
 void CmdRegisterShellCommands(CommandTable& table)
 {
     // File
+    CmdRegisterEvent(table, Id(CommandId::FileOpen), CmdUpdateFile, [](EventRecord&) { return FdlgCmdOpen(); });
+    CmdRegisterEvent(table, Id(CommandId::FileClose), CmdUpdateFile, [](EventRecord&) { return FdlgCmdClose(); });
+    CmdRegisterEvent(table, Id(CommandId::FileSave), CmdUpdateFile, [](EventRecord&) { return FdlgCmdSave(); });
+    CmdRegisterEvent(table, Id(CommandId::FileSaveAs), CmdUpdateFile, [](EventRecord&) { return FdlgCmdSaveAs(); });
+    CmdRegisterEvent(table, Id(CommandId::FileNew), CmdUpdateNothing,
+                     [](EventRecord&) { return WksNewCommand() ? 1 : 0; });
     CmdRegisterPlain(table, Id(CommandId::FileExit), CmdUpdateFile, CmdExit);
     CmdRegisterPlain(table, Id(CommandId::FilePreferences), CmdUpdateFile, IniPrefsDialog);
     // Edit

@@ -27,6 +27,8 @@
 #include "graf/palette.h"
 #include "graf/startup.h"
 #include "lyrnew/settings.h"
+#include "project/blocktable.h"
+#include "project/project.h"
 #include "platform/colour.h"
 #include "platform/cursor.h"
 #include "platform/dlgdirs.h"
@@ -41,6 +43,7 @@
 #include "shell/commands.h"
 #include "shell/dbhook.h"
 #include "shell/frame.h"
+#include "shell/mru.h"
 #include "shell/lifecycle.h"
 #include "shell/pagewindow.h"
 #include "shell/prefs.h"
@@ -52,12 +55,18 @@
 #include "sys/undo.h"
 #include "sys/units.h"
 #include "sys/vmpage.h"
+#include "windows/fileopen.h"
+#include "windows/start.h"
+#include "workspace/fileblocks.h"
+#include "workspace/layerblocks.h"
+#include "workspace/modified.h"
 #include "workspace/start.h"
 
 #include <array>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <messages/project.h>
 #include <messages/shell.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -241,6 +250,71 @@ bool ReadConfiguration(ResourceLog* log)
     return true;
 }
 
+/// The block tables of project, map and configuration files, with the handlers of the blocks
+/// that the workspace's file and layer-settings records keep.
+bool BuildBlockTables(ResourceLog* log)
+{
+    WksForeignHandlers handlers;
+    handlers.readDataFiles = TOKBLKREADFILES;
+    handlers.writeDataFiles = TOKBLKWRITEFILES;
+    handlers.readLayerSettings = TOKBLKREADLYRSETT;
+    handlers.writeLayerSettings = TOKBLKWRITELYRSETT;
+    const bool built = WksBuildBlockTables(handlers);
+    RlogPushCall(log, WksFreeBlockTables);
+    if (!built)
+        AppFatalError(FatalError::Unexpected);
+    return built;
+}
+
+/// The project cycle's links into the shell: the close question of the frame, the title of the
+/// page window, the recently-used files and the theme store's modified flag.
+void ConnectProject(ResourceLog* log)
+{
+    AppSetCloseQuery(WksConfirmExit);
+    AppSetSessionQuery([](bool mayAsk) {
+        if (mayAsk)
+            return WksConfirmSave(kMsgExitQuestion);
+        // Nobody may be asked: a project with a name of its own is saved as it stands.
+        if (WksProjectFile().Valid() && !WksIsUntitledName(WksGetProjectName()))
+            WksSaveProject();
+        return true;
+    });
+    AppSetProjectPathSource(WksGetProjectName);
+    FdlgSetRecentFileHook(CmdMruAdd);
+    CmdMruSetOpener([](const std::string& path) {
+        std::string name = path;
+        return WksOpenProjectPrompted(name);
+    });
+    ThmSetModifiedNotifier(WksSetModified);
+    RlogPushCall(log, [] {
+        AppSetCloseQuery({});
+        AppSetSessionQuery({});
+        AppSetProjectPathSource({});
+        FdlgSetRecentFileHook({});
+        CmdMruSetOpener({});
+        ThmSetModifiedNotifier(nullptr);
+    });
+}
+
+/// The project the command line named, else the default map as a new unnamed project. False,
+/// after the fatal text, when neither opens.
+bool OpenFirstProject()
+{
+    StartupState& state = State();
+    state.project.clear();
+    if (std::string name = state.options.project; !name.empty() && AppOpenStartProject(name)) {
+        if (WksOpenProject(name))
+            state.project = name;
+    }
+    if (WksProjectFile().Valid())
+        return true;
+    if (!WksOpenDefaultMap()) {
+        AppFatalError(FatalError::NoStartMap);
+        return false;
+    }
+    return true;
+}
+
 /// The map database with its notification hook; message 6668 when either cannot be had.
 bool MakeDatabase()
 {
@@ -252,6 +326,7 @@ bool MakeDatabase()
     MapDatabase& made = *db;
     AppSetDatabase(std::move(db));
     SdbInstallReprojectHook(made);
+    WksInstallLayerSettings(made);
     if (AppInstallDbHook(made) != 0) {
         ErrShowText(MsgText(kMsgDatabaseFailed));
         return false;
@@ -505,6 +580,8 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     IniRegisterDialogs();
     ThmRegisterDialogs();
     MapScaleRegisterDialogs();
+    FdlgStart();
+    RlogPushCall(AppResourceLog(), FdlgStop);
     KeySetSource(FrameworkKey);
     RlogPushCall(AppResourceLog(), [] { KeySetSource({}); });
     AppLoadResources(frameMode, creationArgument);
@@ -527,6 +604,8 @@ bool AppStartMain(int argc, char** argv)
 {
     ResourceLog* log = AppResourceLog();
     StartupState& state = State();
+    if (!BuildBlockTables(log))
+        return false;
     AppTrace("start");
     if (const int handles = AppSetHandleCount(); handles < kMinFileHandles) {
         KeyBeep(3);
@@ -592,6 +671,7 @@ bool AppStartWindows(std::uint16_t)
     ThmInitStore();
     RlogPushCall(log, ThmStopStore);
     ThmLegendStart();
+    ConnectProject(log);
     AppTrace("init key mac");
     KeyMacroLoad();
     AppTrace("config load");
@@ -624,10 +704,8 @@ bool AppStartDisplay()
     SGrafInitSqrtTables();
     AppHideSplash();
     AppTrace("load mapfile");
-    StartupState& state = State();
-    state.project.clear();
-    if (std::string name = state.options.project; !name.empty() && AppOpenStartProject(name))
-        state.project = name;
+    if (!OpenFirstProject())
+        return false;
     if (!MapProjection().usable)
         MapProjection() = GeoProjection();
     AppTrace("done");

@@ -1,10 +1,13 @@
 #include "db/database.h"
 #include "geometry/coordsys.h"
 #include "platform/menu.h"
+#include "shell/buttonbar.h"
+#include "shell/commands.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
 #include "shell/pagewindow.h"
 #include "shell/startup.h"
+#include "shell/statusbar.h"
 #include "sys/events.h"
 #include "sys/vmpage.h"
 
@@ -109,7 +112,15 @@ TEST_F(LifeCycleTest, StartsOnceWithAllStagesAndEndsWhenTheFrameCloses)
     EXPECT_EQ(WindowFirstChild(frame), page);
     EXPECT_TRUE(EvtIsRegistered(page));
     EXPECT_TRUE(WindowIsVisible(page));
-    EXPECT_EQ(WindowGetText(page), "Page");
+    EXPECT_EQ(WindowGetText(page), "Page - Untitled"); // the default map, as a new project
+    // The wiring: the command table with the menu commands, both bars, and the settings copied
+    // into the user directory from the pristine ones.
+    ASSERT_NE(CmdProgramTable(), nullptr);
+    EXPECT_NE(CmdProgramTable()->Find(static_cast<std::uint16_t>(CommandId::FileOpen)), nullptr);
+    EXPECT_NE(CmdProgramTable()->Find(static_cast<std::uint16_t>(CommandId::MapViewEntire)), nullptr);
+    EXPECT_TRUE(StatWindow());
+    EXPECT_TRUE(BbarWindow());
+    EXPECT_TRUE(std::filesystem::is_regular_file(home_.File("data") + "/tavor/SETTINGS.INI"));
 
     int closing = 0;
     EventInstallFilter(page, [&closing](EventRecord& event) {
