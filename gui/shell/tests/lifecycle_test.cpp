@@ -1,4 +1,5 @@
 #include "db/database.h"
+#include "display/layers.h"
 #include "geometry/coordsys.h"
 #include "platform/menu.h"
 #include "shell/buttonbar.h"
@@ -10,6 +11,7 @@
 #include "shell/statusbar.h"
 #include "sys/events.h"
 #include "sys/vmpage.h"
+#include "windows/fileopen.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -198,4 +200,21 @@ TEST_F(LifeCycleTest, TheFloatingPointExportReportsThroughTheErrorPath)
     EXPECT_EQ(SDLLFPHANDLER(0x83, 0), 0); // not in debug mode: nothing shown
     EXPECT_TRUE(boxes_.empty());
     EXPECT_EQ(AppMaxAllocSize(), 65520u);
+}
+
+TEST_F(LifeCycleTest, AnOpenedGeographicFileIsDrawnWholeOnThePage)
+{
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    TempDir maps;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TAVOR_SYSTEM_DIR) + "/samples"))
+        if (entry.path().stem() == "us_states")
+            std::filesystem::copy_file(entry.path(), maps.File(entry.path().filename().string()));
+    FdlgOpenRequest request;
+    request.path = maps.File("us_states.zgx");
+    ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
+    WindowUpdateNow(AppPageWindow());
+    Settle();
+    EXPECT_GT(MapDrawnCount(), 40); // the states of the sample, all in view
+    EXPECT_NE(StatPaneText(kPaneWidth).find("Width"), std::string::npos) << StatPaneText(kPaneWidth);
+    EXPECT_TRUE(boxes_.empty()) << Boxes();
 }
