@@ -168,6 +168,8 @@ TEST(Host, FrameWithMenuBarAndChildWindowClosesWithStatusZero)
 
 namespace {
 
+std::string Joined(const std::vector<std::string>& texts);
+
 /// The places the two sessions share, named by the environment of the run.
 constexpr const char* kWalkDirVariable = "TAVOR_WALK_DIR";
 
@@ -234,6 +236,18 @@ public:
                         return action;
             }
         return nullptr;
+    }
+
+    /// The texts of a menu's items.
+    std::vector<std::string> Items(const QString& menu) const
+    {
+        std::vector<std::string> texts;
+        if (QMainWindow* frame = Frame())
+            for (QAction* top : frame->menuBar()->actions())
+                if (PlainText(top) == menu && top->menu() != nullptr)
+                    for (QAction* action : top->menu()->actions())
+                        texts.push_back(action->text().toStdString());
+        return texts;
     }
 
     /// Chooses a menu item as a user does; false when it is missing or disabled.
@@ -313,7 +327,9 @@ std::function<void(QWidget&)> PickFile(const std::filesystem::path& path)
     return [path](QWidget& modal) {
         auto* dialog = qobject_cast<QFileDialog*>(&modal);
         ASSERT_NE(dialog, nullptr) << modal.objectName().toStdString();
-        dialog->selectFile(QString::fromStdString(path.string()));
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(path.string()));
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     };
 }
@@ -364,9 +380,9 @@ TEST(Walk, DISABLED_OpenZoomSaveExit)
     ASSERT_TRUE(session.Choose("View", "Map Scale"));
     const QImage zoomed = session.Page();
     EXPECT_NE(zoomed, opened);
-    session.Expect(PickFile(maps / "states.prj"));
+    session.Expect(PickFile(maps / "states.zpr"));
     ASSERT_TRUE(session.Choose("File", "Save"));
-    EXPECT_TRUE(std::filesystem::is_regular_file(maps / "states.prj"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(maps / "states.zpr"));
     ASSERT_TRUE(session.Page().save(QString::fromStdString((WalkDir() / "saved.png").string())));
     EXPECT_EQ(session.Exit(), 0);
     EXPECT_TRUE(session.Unexpected().empty()) << Joined(session.Unexpected());
@@ -377,8 +393,8 @@ TEST(Walk, DISABLED_ReopenFromTheRecentList)
     Session session;
     ASSERT_TRUE(session.Started());
     const QAction* recent = session.Item("File", "1 ");
-    ASSERT_NE(recent, nullptr);
-    EXPECT_TRUE(PlainText(recent).endsWith("states.prj")) << PlainText(recent).toStdString();
+    ASSERT_NE(recent, nullptr) << Joined(session.Items("File"));
+    EXPECT_TRUE(PlainText(recent).endsWith("states.zpr")) << PlainText(recent).toStdString();
     ASSERT_TRUE(session.Choose("File", "1 "));
     ASSERT_TRUE(session.Page().save(QString::fromStdString((WalkDir() / "reopened.png").string())));
     EXPECT_EQ(session.Exit(), 0);

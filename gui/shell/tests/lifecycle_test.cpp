@@ -2,6 +2,7 @@
 #include "display/layers.h"
 #include "geometry/coordsys.h"
 #include "platform/menu.h"
+#include "project/project.h"
 #include "shell/buttonbar.h"
 #include "shell/commands.h"
 #include "shell/frame.h"
@@ -63,6 +64,17 @@ protected:
             argv_.push_back(word.data());
         argv_.push_back(nullptr);
         return SDLLINIT(0, 0, 0, 0, 0, static_cast<int>(words_.size()), argv_.data());
+    }
+
+    /// A copy of the user's own of a sample file set; the folder it is in.
+    std::string CopySample(const std::string& stem) const
+    {
+        const std::filesystem::path maps = home_.File("maps");
+        std::filesystem::create_directories(maps);
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(TAVOR_SYSTEM_DIR) + "/samples"))
+            if (entry.path().stem() == stem)
+                std::filesystem::copy_file(entry.path(), maps / entry.path().filename());
+        return maps.string();
     }
 
     std::string Boxes() const
@@ -205,16 +217,36 @@ TEST_F(LifeCycleTest, TheFloatingPointExportReportsThroughTheErrorPath)
 TEST_F(LifeCycleTest, AnOpenedGeographicFileIsDrawnWholeOnThePage)
 {
     ASSERT_NE(Start(), nullptr) << Boxes();
-    TempDir maps;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(TAVOR_SYSTEM_DIR) + "/samples"))
-        if (entry.path().stem() == "us_states")
-            std::filesystem::copy_file(entry.path(), maps.File(entry.path().filename().string()));
+    const std::string maps = CopySample("us_states");
     FdlgOpenRequest request;
-    request.path = maps.File("us_states.zgx");
+    request.path = maps + "/us_states.zgx";
     ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
     WindowUpdateNow(AppPageWindow());
     Settle();
     EXPECT_GT(MapDrawnCount(), 40); // the states of the sample, all in view
     EXPECT_NE(StatPaneText(kPaneWidth).find("Width"), std::string::npos) << StatPaneText(kPaneWidth);
+    EXPECT_TRUE(boxes_.empty()) << Boxes();
+}
+
+TEST_F(LifeCycleTest, ASavedProjectReopensWithItsFileAndView)
+{
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    const std::string maps = CopySample("us_states");
+    FdlgOpenRequest request;
+    request.path = maps + "/us_states.zgx";
+    ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
+    Settle();
+    WindowUpdateNow(AppPageWindow());
+    const std::int32_t drawn = MapDrawnCount();
+    ASSERT_GT(drawn, 40);
+    std::string project = maps + "/states.zpr";
+    WksSetProjectName(project);
+    ASSERT_TRUE(WksSaveProject()) << Boxes();
+    WksResetProject();
+    ASSERT_TRUE(WksOpenProject(project)) << Boxes();
+    Settle();
+    WindowUpdateNow(AppPageWindow());
+    EXPECT_EQ(MapDrawnCount(), drawn);
+    EXPECT_EQ(WindowGetText(AppPageWindow()), "Page - states.zpr");
     EXPECT_TRUE(boxes_.empty()) << Boxes();
 }

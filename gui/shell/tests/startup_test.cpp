@@ -128,7 +128,7 @@ TEST_F(StartupTest, DirectoriesKeepARelativeProjectAndWriteNothingIntoTheCurrent
     EXPECT_EQ(fs::current_path().string() + "/", dirs.user);
     EXPECT_TRUE(fs::is_empty(dir.File("work/maps")));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("work")), fs::directory_iterator()), 1);
-    EXPECT_FALSE(fs::exists(dir.File("config"))); // the shared INI file is only read
+    EXPECT_FALSE(fs::exists(dir.File("config"))); // the shared INI file is only read here
 }
 
 TEST_F(StartupTest, TheUserDirectoryFromTheSharedIniFileAndTheEnvironment)
