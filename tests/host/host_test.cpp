@@ -277,6 +277,16 @@ public:
         return page->grab().toImage();
     }
 
+    /// The page window's title.
+    std::string PageTitle() const
+    {
+        QMainWindow* frame = Frame();
+        auto* area = frame != nullptr ? qobject_cast<QMdiArea*>(frame->centralWidget()) : nullptr;
+        if (area == nullptr || area->subWindowList().isEmpty())
+            return {};
+        return area->subWindowList().front()->windowTitle().toStdString();
+    }
+
     /// Closes the frame as a user does and ends the run.
     int Exit()
     {
@@ -380,6 +390,7 @@ TEST(Walk, DISABLED_OpenZoomSaveExit)
     ASSERT_TRUE(session.Choose("View", "Map Scale"));
     const QImage zoomed = session.Page();
     EXPECT_NE(zoomed, opened);
+    ASSERT_TRUE(session.Choose("View", "Entire Page")); // the whole page, as a load shows it
     session.Expect(PickFile(maps / "states.zpr"));
     ASSERT_TRUE(session.Choose("File", "Save"));
     EXPECT_TRUE(std::filesystem::is_regular_file(maps / "states.zpr"));
@@ -396,6 +407,7 @@ TEST(Walk, DISABLED_ReopenFromTheRecentList)
     ASSERT_NE(recent, nullptr) << Joined(session.Items("File"));
     EXPECT_TRUE(PlainText(recent).endsWith("states.zpr")) << PlainText(recent).toStdString();
     ASSERT_TRUE(session.Choose("File", "1 "));
+    EXPECT_EQ(session.PageTitle(), "Page - states.zpr");
     ASSERT_TRUE(session.Page().save(QString::fromStdString((WalkDir() / "reopened.png").string())));
     EXPECT_EQ(session.Exit(), 0);
     EXPECT_TRUE(session.Unexpected().empty()) << Joined(session.Unexpected());

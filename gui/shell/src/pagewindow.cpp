@@ -36,6 +36,8 @@
 namespace {
 
 constexpr std::uint32_t kPageWindowUserWord = 1;
+/// The window-kind byte of the page window's state word, by which the workspace finds it.
+constexpr std::uint8_t kPageWindowKind = 1;
 /// The extent kind of SGrafShapeExtent that widens by the line style.
 constexpr int kLineExtentKind = 1;
 /// The numbered colour of the page.
@@ -256,6 +258,8 @@ bool AppCreatePageWindow()
     pageClass.background = ClrToRgb(ClrNumbered(kPageColour));
     State().storedSize = 0;
     State().page = AppCreateChildWindow(AppFrame(), pageClass, WindowPlacement{kPageWindowRect, true});
+    if (State().page)
+        AppSetWindowStateByte(State().page, kPageWindowKind);
     return static_cast<bool>(State().page);
 }
 

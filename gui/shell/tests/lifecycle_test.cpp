@@ -242,8 +242,9 @@ TEST_F(LifeCycleTest, ASavedProjectReopensWithItsFileAndView)
     std::string project = maps + "/states.zpr";
     WksSetProjectName(project);
     ASSERT_TRUE(WksSaveProject()) << Boxes();
-    WksResetProject();
-    ASSERT_TRUE(WksOpenProject(project)) << Boxes();
+    ASSERT_TRUE(WksNewCommand());
+    Settle();
+    ASSERT_TRUE(WksOpenProjectPrompted(project)) << Boxes();
     Settle();
     WindowUpdateNow(AppPageWindow());
     EXPECT_EQ(MapDrawnCount(), drawn);
