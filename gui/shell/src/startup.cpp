@@ -66,6 +66,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <messages/db.h>
 #include <messages/project.h>
 #include <messages/shell.h>
 #include <sys/resource.h>
@@ -100,7 +101,6 @@ constexpr const char* kProductCaps = "TAVOR GIS";
 constexpr const char* kSystemTextFile = "MERO.LTX";
 constexpr const char* kConfigFile = "mero.cfg";
 constexpr const char* kLayerDefaultsFile = "DEFAULT.LAY";
-constexpr const char* kProjectExtension = ".PRJ";
 constexpr const char* kLatLonSystem = "LL";
 constexpr const char* kUserDirVariable = "MEROUSER";
 constexpr const char* kDebugVariable = "DEBUG";
@@ -549,12 +549,14 @@ int AppSetHandleCount()
 
 bool AppOpenStartProject(std::string& name)
 {
-    if (HasExtension(name) && !EqualNoCase(fs::path(name).extension().string(), kProjectExtension)) {
+    // Projects carry the extension the system text file names for them.
+    const std::string projectExtension = MsgText(kMsgExtProject);
+    if (HasExtension(name) && !EqualNoCase(fs::path(name).extension().string(), projectExtension)) {
         ErrShowText(MsgFormat(kMsgOnlyProjects, name));
         return false;
     }
     if (!HasExtension(name))
-        name += kProjectExtension;
+        name += projectExtension;
     std::error_code error;
     if (fs::is_regular_file(name, error))
         return true;
