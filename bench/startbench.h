@@ -3,8 +3,9 @@
 //
 // The benchmark program runs itself again as the child of each measured start: "prepare" makes the
 // sample project of the counties as a user does (File Open, Save), "ours" loads libtavor.so as the
-// host does and starts it with that project, "peer" shows a bare main window; either processes events until the window is drawn and idle, checks what it
-// shows and ends. The parent measures the wall time of each child and its peak memory.
+// host does and starts it with that project, "peer" shows a bare main window; either processes events until
+// the window is drawn and idle, checks what it shows and ends. The parent measures the wall time of each
+// child and its peak memory.
 #pragma once
 
 #include <QAction>
@@ -18,13 +19,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <spawn.h>
@@ -103,8 +103,8 @@ inline void ChooseWithFile(const QString& item, const std::string& path)
     answer.stop();
 }
 
-/// Processes events until the window has had time to draw/// Processes events until the window has had time to draw; the share of its pixels that are not
-/// white.
+/// Processes events until the window has had time to draw/// Processes events until the window has had time
+/// to draw; the share of its pixels that are not white.
 inline double Settle(QWidget& widget)
 {
     for (int i = 0; i < kSettleRounds; ++i)
@@ -151,7 +151,8 @@ inline int RunOurs(int argc, char** argv, const char* project)
     QWidget* page = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* main = qobject_cast<QMainWindow*>(widget); main != nullptr && main->isVisible())
-            if (auto* area = qobject_cast<QMdiArea*>(main->centralWidget()); area && !area->subWindowList().empty())
+            if (auto* area = qobject_cast<QMdiArea*>(main->centralWidget());
+                area && !area->subWindowList().empty())
                 page = area->subWindowList().front()->widget();
     const bool drawn = page != nullptr && Settle(*page) > kDrawnShare;
     std::fflush(stdout);
@@ -215,7 +216,8 @@ inline StartResult Measure(const char* self)
     std::filesystem::remove_all(dir);
     const std::string project = CopySample(dir);
     StartResult result;
-    result.ok = Spawn(self, "prepare", project).status == 0 && Spawn(self, "ours", project).status == 0 && Spawn(self, "peer", project).status == 0;
+    result.ok = Spawn(self, "prepare", project).status == 0 && Spawn(self, "ours", project).status == 0 &&
+                Spawn(self, "peer", project).status == 0;
     std::array<StartRun, 5> ours{}, peer{};
     for (std::size_t i = 0; i < ours.size() && result.ok; ++i) {
         ours[i] = Spawn(self, "ours", project);
@@ -223,7 +225,8 @@ inline StartResult Measure(const char* self)
         result.ok = ours[i].status == 0 && peer[i].status == 0;
     }
     auto median = [](std::array<StartRun, 5> runs, auto key) {
-        std::sort(runs.begin(), runs.end(), [&](const StartRun& a, const StartRun& b) { return key(a) < key(b); });
+        std::sort(runs.begin(), runs.end(),
+                  [&](const StartRun& a, const StartRun& b) { return key(a) < key(b); });
         return runs[2];
     };
     const auto bySeconds = [](const StartRun& r) { return r.seconds; };

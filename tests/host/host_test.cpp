@@ -14,12 +14,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <functional>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -313,7 +313,8 @@ private:
             answer(*modal);
         } else {
             auto* box = qobject_cast<QMessageBox*>(modal);
-            unexpected_.push_back(box != nullptr ? box->text().toStdString() : modal->objectName().toStdString());
+            unexpected_.push_back(box != nullptr ? box->text().toStdString()
+                                                 : modal->objectName().toStdString());
             if (box != nullptr && box->defaultButton() != nullptr)
                 box->defaultButton()->click();
             else if (auto* dialog = qobject_cast<QDialog*>(modal))
@@ -369,8 +370,8 @@ std::string Joined(const std::vector<std::string>& texts)
 /// Runs one session of the walk-through in a program of its own.
 ProgramRun RunSession(const std::filesystem::path& dir, const std::string& name)
 {
-    return Shell(std::string(kWalkDirVariable) + "='" + dir.string() +
-                 "' QT_QPA_PLATFORM=offscreen /proc/" + std::to_string(::getpid()) +
+    return Shell(std::string(kWalkDirVariable) + "='" + dir.string() + "' QT_QPA_PLATFORM=offscreen /proc/" +
+                 std::to_string(::getpid()) +
                  "/exe --gtest_also_run_disabled_tests --gtest_filter=Walk.DISABLED_" + name);
 }
 

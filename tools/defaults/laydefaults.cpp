@@ -65,7 +65,8 @@ int main(int argc, char** argv)
     spec.mask = kTokAllBlocks;
     spec.flags = static_cast<std::uint16_t>(TokDataKind::Pointer);
     TokBlkAdd(table, spec);
-    const bool written = TokFileWrite(argv[2], TokKindMask(TokKind::LayerSettings), table, db.get(), kTokAllBlocks);
+    const bool written =
+        TokFileWrite(argv[2], TokKindMask(TokKind::LayerSettings), table, db.get(), kTokAllBlocks);
     WksStop();
     DbDestroyDatabase(nullptr, std::move(db));
     if (!written) {

@@ -50,7 +50,8 @@ int main(int argc, char** argv)
     SupSetDirectories(scratch.string() + "/", dir);
     // The units in effect come from the unit catalogue of mero.cfg, as in the program.
     FormsStart();
-    const bool started = vminit(kVmPageSize, kVmFrames) && FormFileOpenPath(dir + "MERO.MNU") == FormFileResult::Ok &&
+    const bool started = vminit(kVmPageSize, kVmFrames) &&
+                         FormFileOpenPath(dir + "MERO.MNU") == FormFileResult::Ok &&
                          vmswapinit(scratch.string(), "settings");
     GrafStart();
     UnitReset();

@@ -4,8 +4,8 @@
 #include "display/scale.h"
 #include "display/views.h"
 #include "platform/editfocus.h"
-#include "project/project.h"
 #include "platform/window.h"
+#include "project/project.h"
 #include "shell/commands.h"
 #include "shell/frame.h"
 #include "shell/menustate.h"
@@ -136,10 +136,14 @@ int CmdArrangeWindows(std::uint16_t command)
 void CmdRegisterShellCommands(CommandTable& table)
 {
     // File
-    CmdRegisterEvent(table, Id(CommandId::FileOpen), CmdUpdateFile, [](EventRecord&) { return FdlgCmdOpen(); });
-    CmdRegisterEvent(table, Id(CommandId::FileClose), CmdUpdateFile, [](EventRecord&) { return FdlgCmdClose(); });
-    CmdRegisterEvent(table, Id(CommandId::FileSave), CmdUpdateFile, [](EventRecord&) { return FdlgCmdSave(); });
-    CmdRegisterEvent(table, Id(CommandId::FileSaveAs), CmdUpdateFile, [](EventRecord&) { return FdlgCmdSaveAs(); });
+    CmdRegisterEvent(table, Id(CommandId::FileOpen), CmdUpdateFile,
+                     [](EventRecord&) { return FdlgCmdOpen(); });
+    CmdRegisterEvent(table, Id(CommandId::FileClose), CmdUpdateFile,
+                     [](EventRecord&) { return FdlgCmdClose(); });
+    CmdRegisterEvent(table, Id(CommandId::FileSave), CmdUpdateFile,
+                     [](EventRecord&) { return FdlgCmdSave(); });
+    CmdRegisterEvent(table, Id(CommandId::FileSaveAs), CmdUpdateFile,
+                     [](EventRecord&) { return FdlgCmdSaveAs(); });
     CmdRegisterEvent(table, Id(CommandId::FileNew), CmdUpdateNothing,
                      [](EventRecord&) { return WksNewCommand() ? 1 : 0; });
     CmdRegisterPlain(table, Id(CommandId::FileExit), CmdUpdateFile, CmdExit);

@@ -7,14 +7,14 @@
 #include "display/pageview.h"
 #include "display/redraw.h"
 #include "display/themes.h"
-#include "display/views.h"
 #include "display/thmstats.h"
-#include "lyrnew/current.h"
-#include "lyrnew/handle.h"
+#include "display/views.h"
 #include "graf/attr.h"
 #include "graf/connect.h"
 #include "graf/shapes.h"
 #include "graf/transform.h"
+#include "lyrnew/current.h"
+#include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
 #include "platform/colour.h"
@@ -92,7 +92,8 @@ void Paint(const EventRecord& event)
     StatSetRedrawState(1);
     const std::uint16_t began = SGrafBegin(page, DcHandle{});
     if (const PaintData* paint = EventPointer<PaintData>(event.p1); paint != nullptr)
-        SGrafSetClipWindow(MapRect{paint->area.xmin, paint->area.ymin, paint->area.xmax - 1, paint->area.ymax - 1});
+        SGrafSetClipWindow(
+            MapRect{paint->area.xmin, paint->area.ymin, paint->area.xmax - 1, paint->area.ymax - 1});
     MapRedraw();
     SmallRect mapRect{};
     const bool mapShows = SGrafElementVdcRect(kElemMap, mapRect);
@@ -123,7 +124,8 @@ void RecordChanged(FeatureHandle record)
         return;
     GraphicAttr attr;
     const int type = LyrGetType(*db, layer);
-    const bool lines = type == static_cast<int>(LayerType::Region) || type == static_cast<int>(LayerType::Line);
+    const bool lines =
+        type == static_cast<int>(LayerType::Region) || type == static_cast<int>(LayerType::Line);
     if (lines)
         LyrGetLineAttr(*db, layer, kStyleAll, attr.line);
     else

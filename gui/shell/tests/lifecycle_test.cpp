@@ -71,7 +71,8 @@ protected:
     {
         const std::filesystem::path maps = home_.File("maps");
         std::filesystem::create_directories(maps);
-        for (const auto& entry : std::filesystem::directory_iterator(std::string(TAVOR_SYSTEM_DIR) + "/samples"))
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(TAVOR_SYSTEM_DIR) + "/samples"))
             if (entry.path().stem() == stem)
                 std::filesystem::copy_file(entry.path(), maps / entry.path().filename());
         return maps.string();

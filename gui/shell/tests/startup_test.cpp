@@ -153,10 +153,10 @@ TEST_F(StartupTest, TheUserDirectoryFromTheSharedIniFileAndTheEnvironment)
 TEST_F(StartupTest, TheStartProjectMustBeAProjectFile)
 {
     TempDir dir;
-    std::ofstream(dir.File("US.ZPR")) << "";
-    std::ofstream(dir.File("world.zpr")) << "";
+    std::ofstream(dir.File("US.zpr")) << "";
+    std::ofstream(dir.File("world.ZPR")) << "";
     StartupOptions options;
-    options.project = dir.File("US.ZPR");
+    options.project = dir.File("US.zpr");
     AppDirectories dirs;
     setenv("MEROUSER", dir.File("user").c_str(), 1);
     ASSERT_TRUE(AppFindDirectories(options, dirs));
@@ -164,12 +164,12 @@ TEST_F(StartupTest, TheStartProjectMustBeAProjectFile)
     BoxCatcher boxes;
     std::string name = dir.File("US");
     EXPECT_TRUE(AppOpenStartProject(name));
-    EXPECT_EQ(name, dir.File("US.ZPR"));
-    name = dir.File("world.zpr");
+    EXPECT_EQ(name, dir.File("US.zpr"));
+    name = dir.File("world.ZPR");
     EXPECT_TRUE(AppOpenStartProject(name));
     name = "US"; // no directory: looked up where the file dialogs open
     EXPECT_TRUE(AppOpenStartProject(name));
-    EXPECT_EQ(name, dir.File("US.ZPR"));
+    EXPECT_EQ(name, dir.File("US.zpr"));
     EXPECT_TRUE(boxes.boxes.empty());
 
     name = dir.File("US.MAP");
