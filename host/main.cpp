@@ -25,7 +25,7 @@ using TermFunction = std::int32_t (*)();
 
 void PrintHelp()
 {
-    std::printf("Usage: tavor [OPTION]... [PROJECT.PRJ]\n"
+    std::printf("Usage: tavor [OPTION]... [PROJECT.zpr]\n"
                 "Tavor GIS, a desktop geographic information system.\n"
                 "\n"
                 "  --help       show this help and exit\n"

@@ -1,17 +1,25 @@
 // The whole program. The tavor program is run as a user runs it for what it prints; the window
 // checks load libtavor.so and call its exports exactly as the host does, on the offscreen platform,
 // and close the frame as a user closes it.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -150,6 +158,283 @@ TEST(Host, FrameWithMenuBarAndChildWindowClosesWithStatusZero)
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path / "cwd"));
     EXPECT_TRUE(std::filesystem::is_directory(scratch.path / "data" / "tavor"));
     std::filesystem::current_path(before);
+}
+
+// The walk-through of a new user: start, open a sample geographic file with File Open, zoom with the
+// View menu, save the project, exit; start again, reopen the project from the recently-used list and
+// see the same picture. Each start is a run of this program of its own (one load of the library
+// starts once), driving the real windows as a user does; the sessions share the user's places and
+// leave the page window's picture behind for the comparison.
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& texts);
+
+/// The places the two sessions share, named by the environment of the run.
+constexpr const char* kWalkDirVariable = "TAVOR_WALK_DIR";
+
+std::filesystem::path WalkDir()
+{
+    const char* dir = std::getenv(kWalkDirVariable);
+    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::path();
+}
+
+/// A menu item's text without its mnemonic and shortcut.
+QString PlainText(const QAction* action)
+{
+    QString text = action->text();
+    text.remove('&');
+    return text.section('\t', 0, 0);
+}
+
+/// One start of the program in this process, as the host does it.
+class Session
+{
+public:
+    Session()
+    {
+        const std::filesystem::path dir = WalkDir();
+        std::filesystem::current_path(dir / "cwd");
+        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        setenv("MEROSYS", TAVOR_SYSTEM_DIR, 1);
+        library_ = dlopen(TAVOR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (library_ == nullptr)
+            return;
+        auto init = reinterpret_cast<InitFunction>(dlsym(library_, "SDLLINIT"));
+        term_ = reinterpret_cast<TermFunction>(dlsym(library_, "SDLLTERM"));
+        char program[] = "tavor";
+        char* argv[] = {program, nullptr};
+        started_ = init != nullptr && term_ != nullptr && init(0, 0, 0, 0, 0, 1, argv) != nullptr;
+        // Every box that nobody expects is noted and answered with its default button.
+        watch_.setInterval(20);
+        QObject::connect(&watch_, &QTimer::timeout, [this] { Answer(); });
+        watch_.start();
+    }
+
+    bool Started() const { return started_; }
+
+    QMainWindow* Frame() const
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* main = qobject_cast<QMainWindow*>(widget); main != nullptr && main->isVisible())
+                return main;
+        return nullptr;
+    }
+
+    /// The menu item `item` of the menu `menu` (plain texts); null when there is none.
+    QAction* Item(const QString& menu, const QString& item) const
+    {
+        QMainWindow* frame = Frame();
+        if (frame == nullptr)
+            return nullptr;
+        for (QAction* top : frame->menuBar()->actions())
+            if (PlainText(top) == menu && top->menu() != nullptr) {
+                emit top->menu()->aboutToShow(); // the menu's states, as when it opens
+                for (QAction* action : top->menu()->actions())
+                    if (PlainText(action).startsWith(item))
+                        return action;
+            }
+        return nullptr;
+    }
+
+    /// The texts of a menu's items.
+    std::vector<std::string> Items(const QString& menu) const
+    {
+        std::vector<std::string> texts;
+        if (QMainWindow* frame = Frame())
+            for (QAction* top : frame->menuBar()->actions())
+                if (PlainText(top) == menu && top->menu() != nullptr)
+                    for (QAction* action : top->menu()->actions())
+                        texts.push_back(action->text().toStdString());
+        return texts;
+    }
+
+    /// Chooses a menu item as a user does; false when it is missing or disabled.
+    bool Choose(const QString& menu, const QString& item)
+    {
+        QAction* action = Item(menu, item);
+        if (action == nullptr || !action->isEnabled())
+            return false;
+        action->trigger();
+        QApplication::processEvents();
+        return true;
+    }
+
+    /// The next modal window is answered by `answer` instead of the default button.
+    void Expect(std::function<void(QWidget&)> answer) { expected_.push_back(std::move(answer)); }
+
+    /// The page window's picture.
+    QImage Page() const
+    {
+        QMainWindow* frame = Frame();
+        auto* area = frame != nullptr ? qobject_cast<QMdiArea*>(frame->centralWidget()) : nullptr;
+        if (area == nullptr || area->subWindowList().isEmpty())
+            return {};
+        QWidget* page = area->subWindowList().front()->widget();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        return page->grab().toImage();
+    }
+
+    /// The page window's title.
+    std::string PageTitle() const
+    {
+        QMainWindow* frame = Frame();
+        auto* area = frame != nullptr ? qobject_cast<QMdiArea*>(frame->centralWidget()) : nullptr;
+        if (area == nullptr || area->subWindowList().isEmpty())
+            return {};
+        return area->subWindowList().front()->windowTitle().toStdString();
+    }
+
+    /// Closes the frame as a user does and ends the run.
+    int Exit()
+    {
+        QMainWindow* frame = Frame();
+        if (frame != nullptr)
+            QTimer::singleShot(0, frame, [frame] { frame->close(); });
+        const int status = frame != nullptr ? QApplication::exec() : -1;
+        watch_.stop();
+        return term_ != nullptr && term_() == 0 ? status : -1;
+    }
+
+    const std::vector<std::string>& Unexpected() const { return unexpected_; }
+
+private:
+    void Answer()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible() || answering_)
+            return;
+        answering_ = true;
+        if (!expected_.empty()) {
+            const std::function<void(QWidget&)> answer = std::move(expected_.front());
+            expected_.erase(expected_.begin());
+            answer(*modal);
+        } else {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            unexpected_.push_back(box != nullptr ? box->text().toStdString()
+                                                 : modal->objectName().toStdString());
+            if (box != nullptr && box->defaultButton() != nullptr)
+                box->defaultButton()->click();
+            else if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        }
+        answering_ = false;
+    }
+
+    void* library_ = nullptr;
+    TermFunction term_ = nullptr;
+    bool started_ = false;
+    QTimer watch_;
+    bool answering_ = false;
+    std::vector<std::function<void(QWidget&)>> expected_;
+    std::vector<std::string> unexpected_;
+};
+
+/// Answers a file dialog with a path, as if typed and confirmed.
+std::function<void(QWidget&)> PickFile(const std::filesystem::path& path)
+{
+    return [path](QWidget& modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(&modal);
+        ASSERT_NE(dialog, nullptr) << modal.objectName().toStdString();
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(path.string()));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    };
+}
+
+/// Answers the map-scale dialog with a scale half the one shown: the map zooms in by two.
+void ZoomInByTwo(QWidget& modal)
+{
+    auto* scale = modal.findChild<QLineEdit*>("Scale");
+    auto* ok = modal.findChild<QPushButton*>("OK");
+    ASSERT_NE(scale, nullptr);
+    ASSERT_NE(ok, nullptr);
+    const double shown = scale->text().remove(',').toDouble();
+    ASSERT_GT(shown, 0) << scale->text().toStdString();
+    scale->setText(QString::number(shown / 2, 'f', 0));
+    emit scale->textEdited(scale->text());
+    ok->click();
+}
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string all;
+    for (const std::string& text : texts)
+        all += text + "\n";
+    return all;
+}
+
+/// Runs one session of the walk-through in a program of its own.
+ProgramRun RunSession(const std::filesystem::path& dir, const std::string& name)
+{
+    return Shell(std::string(kWalkDirVariable) + "='" + dir.string() + "' QT_QPA_PLATFORM=offscreen /proc/" +
+                 std::to_string(::getpid()) +
+                 "/exe --gtest_also_run_disabled_tests --gtest_filter=Walk.DISABLED_" + name);
+}
+
+} // namespace
+
+TEST(Walk, DISABLED_OpenZoomSaveExit)
+{
+    const std::filesystem::path maps = WalkDir() / "maps";
+    Session session;
+    ASSERT_TRUE(session.Started());
+    const QImage empty = session.Page();
+    session.Expect(PickFile(maps / "us_states.zgx"));
+    ASSERT_TRUE(session.Choose("File", "Open"));
+    const QImage opened = session.Page();
+    EXPECT_NE(opened, empty); // the states are drawn
+    session.Expect(ZoomInByTwo);
+    ASSERT_TRUE(session.Choose("View", "Map Scale"));
+    const QImage zoomed = session.Page();
+    EXPECT_NE(zoomed, opened);
+    ASSERT_TRUE(session.Choose("View", "Entire Page")); // the whole page, as a load shows it
+    session.Expect(PickFile(maps / "states.zpr"));
+    ASSERT_TRUE(session.Choose("File", "Save"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(maps / "states.zpr"));
+    ASSERT_TRUE(session.Page().save(QString::fromStdString((WalkDir() / "saved.png").string())));
+    EXPECT_EQ(session.Exit(), 0);
+    EXPECT_TRUE(session.Unexpected().empty()) << Joined(session.Unexpected());
+}
+
+TEST(Walk, DISABLED_ReopenFromTheRecentList)
+{
+    Session session;
+    ASSERT_TRUE(session.Started());
+    const QAction* recent = session.Item("File", "1 ");
+    ASSERT_NE(recent, nullptr) << Joined(session.Items("File"));
+    EXPECT_TRUE(PlainText(recent).endsWith("states.zpr")) << PlainText(recent).toStdString();
+    ASSERT_TRUE(session.Choose("File", "1 "));
+    EXPECT_EQ(session.PageTitle(), "Page - states.zpr");
+    ASSERT_TRUE(session.Page().save(QString::fromStdString((WalkDir() / "reopened.png").string())));
+    EXPECT_EQ(session.Exit(), 0);
+    EXPECT_TRUE(session.Unexpected().empty()) << Joined(session.Unexpected());
+}
+
+TEST(Host, ANewUserOpensZoomsSavesAndReopensTheSamePicture)
+{
+    ScratchDir scratch;
+    const std::filesystem::path maps = scratch.path / "maps";
+    std::filesystem::create_directories(maps);
+    // The sample is opened from a copy of the user's own.
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TAVOR_SYSTEM_DIR) + "/samples"))
+        if (entry.path().stem() == "us_states")
+            std::filesystem::copy_file(entry.path(), maps / entry.path().filename());
+
+    const ProgramRun first = RunSession(scratch.path, "OpenZoomSaveExit");
+    ASSERT_EQ(first.status, 0) << first.output;
+    const ProgramRun second = RunSession(scratch.path, "ReopenFromTheRecentList");
+    ASSERT_EQ(second.status, 0) << second.output;
+
+    const QImage saved(QString::fromStdString((scratch.path / "saved.png").string()));
+    const QImage reopened(QString::fromStdString((scratch.path / "reopened.png").string()));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), reopened.size());
+    EXPECT_TRUE(saved == reopened) << "the reopened project shows another picture";
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path / "cwd"));
 }
 
 int main(int argc, char** argv)

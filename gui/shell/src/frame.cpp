@@ -9,7 +9,9 @@
 #include "platform/msgbox.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "shell/commands.h"
 #include "shell/lifecycle.h"
+#include "shell/prefs.h"
 #include "sys/events.h"
 #include "sys/progress.h"
 
@@ -31,6 +33,7 @@ struct FrameState
 {
     WindowHandle frame;
     AppCloseQuery closeQuery;
+    AppSessionQuery sessionQuery;
     int waitDepth = 0;
     CursorId savedCursor = CursorId::Arrow;
 };
@@ -45,12 +48,6 @@ bool CloseAllowed()
 {
     const AppCloseQuery& query = State().closeQuery;
     return !query || query();
-}
-
-/// The Exit command: the frame's filter then decides whether the program ends.
-void CmdExit()
-{
-    EventPost(AppFrame(), FrameworkEvent::CloseRequest);
 }
 
 void SetStateBit(WindowHandle window, std::uint32_t bit, bool on)
@@ -75,7 +72,6 @@ WindowHandle AppCreateFrame(std::uint16_t frameMode, std::uint32_t)
         ErrFatalBox("Fatal Error: Menu bar not found!");
         return {};
     }
-    MenuEnableItem(WindowGetMenu(frame), static_cast<std::uint16_t>(CommandId::FileExit), true);
     return frame;
 }
 
@@ -103,6 +99,11 @@ AppCloseQuery AppSetCloseQuery(AppCloseQuery query)
     return std::exchange(State().closeQuery, std::move(query));
 }
 
+AppSessionQuery AppSetSessionQuery(AppSessionQuery query)
+{
+    return std::exchange(State().sessionQuery, std::move(query));
+}
+
 FilterResult AppFrameFilter(EventRecord& event)
 {
     if (event.phase != EventPhase::Before)
@@ -125,8 +126,17 @@ FilterResult AppFrameFilter(EventRecord& event)
         WindowInvalidateAll(event.window);
         return FilterResult::Continue;
     }
-    if (event.Is(FrameworkEvent::MenuCommand) && event.p1 == static_cast<std::intptr_t>(CommandId::FileExit))
-        CmdExit();
+    if (event.Is(FrameworkEvent::Notification) &&
+        event.p1 == static_cast<std::intptr_t>(NotificationKind::International)) {
+        PrefsRecord current = IniCurrent();
+        IniSetSeparatorsFromSystem(current);
+        IniApplySettings(current);
+        return FilterResult::Continue;
+    }
+    if (event.Is(FrameworkEvent::MenuCommand)) {
+        if (CommandTable* table = CmdProgramTable())
+            CmdDispatch(*table, event);
+    }
     return FilterResult::Continue;
 }
 
@@ -150,6 +160,8 @@ void AppEndSession(EventRecord& event)
             MsgBox(AppFrame(), MsgText(kMsgSessionBusy), MsgText(kMsgSessionBusyTitle),
                    MsgBoxStyle::Ok | MsgBoxStyle::IconExclamation | MsgBoxStyle::SystemModal);
         refuse = true;
+    } else if (const AppSessionQuery& query = State().sessionQuery) {
+        refuse = !query(mayAsk);
     } else if (mayAsk) {
         refuse = !CloseAllowed();
     }

@@ -1,8 +1,11 @@
 // The shell's own menu commands and their registration.
 #include "shell/menucmds.h"
 
+#include "display/scale.h"
+#include "display/views.h"
 #include "platform/editfocus.h"
 #include "platform/window.h"
+#include "project/project.h"
 #include "shell/commands.h"
 #include "shell/frame.h"
 #include "shell/menustate.h"
@@ -10,10 +13,30 @@
 #include "shell/prefs.h"
 #include "sys/events.h"
 #include "sys/undo.h"
+#include "windows/closefiles.h"
+#include "windows/fileopen.h"
+#include "windows/saveas.h"
 
+#include <array>
 #include <resources/commands.h>
 
 namespace {
+
+/// The view commands of the map display, called with the menu-command event.
+struct ViewCommand
+{
+    CommandId command;
+    int (*run)();
+};
+constexpr std::array<ViewCommand, 7> kViewCommands{{
+    {CommandId::MapZoomSelection, MapCmdZoomSelection},
+    {CommandId::MapViewEntire, MapCmdZoomFull},
+    {CommandId::PageActualSize, MapCmdPageActualSize},
+    {CommandId::PageViewEntire, MapCmdPageFull},
+    {CommandId::PageToMapFrame, MapCmdPageToMapFrame},
+    {CommandId::MapZoomPrevious, MapCmdZoomBack},
+    {CommandId::MapRedraw, MapCmdRedraw},
+}};
 
 std::uint16_t Id(CommandId command)
 {
@@ -113,6 +136,16 @@ int CmdArrangeWindows(std::uint16_t command)
 void CmdRegisterShellCommands(CommandTable& table)
 {
     // File
+    CmdRegisterEvent(table, Id(CommandId::FileOpen), CmdUpdateFile,
+                     [](EventRecord&) { return FdlgCmdOpen(); });
+    CmdRegisterEvent(table, Id(CommandId::FileClose), CmdUpdateFile,
+                     [](EventRecord&) { return FdlgCmdClose(); });
+    CmdRegisterEvent(table, Id(CommandId::FileSave), CmdUpdateFile,
+                     [](EventRecord&) { return FdlgCmdSave(); });
+    CmdRegisterEvent(table, Id(CommandId::FileSaveAs), CmdUpdateFile,
+                     [](EventRecord&) { return FdlgCmdSaveAs(); });
+    CmdRegisterEvent(table, Id(CommandId::FileNew), CmdUpdateNothing,
+                     [](EventRecord&) { return WksNewCommand() ? 1 : 0; });
     CmdRegisterPlain(table, Id(CommandId::FileExit), CmdUpdateFile, CmdExit);
     CmdRegisterPlain(table, Id(CommandId::FilePreferences), CmdUpdateFile, IniPrefsDialog);
     // Edit
@@ -120,6 +153,10 @@ void CmdRegisterShellCommands(CommandTable& table)
     CmdRegisterEvent(table, Id(CommandId::EditCopy), CmdUpdateEdit, [](EventRecord&) { return CmdCopy(); });
     CmdRegisterEvent(table, Id(CommandId::EditPaste), CmdUpdateEdit, [](EventRecord&) { return CmdPaste(); });
     CmdRegisterEvent(table, Id(CommandId::EditClear), CmdUpdateEdit, [](EventRecord&) { return CmdClear(); });
+    // Map view
+    CmdRegisterPlain(table, Id(CommandId::MapScale), nullptr, MapCmdScale);
+    for (const ViewCommand& view : kViewCommands)
+        CmdRegisterEvent(table, Id(view.command), nullptr, [run = view.run](EventRecord&) { return run(); });
     // Tables
     CmdRegisterPlain(table, Id(CommandId::TableCommitEdit), CmdUpdateTables, CmdEditTargetCommit);
     CmdRegisterPlain(table, Id(CommandId::TableToggleNewRecord), CmdUpdateTables, CmdEditTargetToggle);

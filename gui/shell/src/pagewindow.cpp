@@ -1,11 +1,31 @@
 // The page window and its filter, and the splash.
 #include "shell/pagewindow.h"
 
+#include "db/database.h"
+#include "display/image.h"
+#include "display/layers.h"
+#include "display/pageview.h"
+#include "display/redraw.h"
+#include "display/themes.h"
+#include "display/thmstats.h"
+#include "display/views.h"
+#include "graf/attr.h"
+#include "graf/connect.h"
+#include "graf/shapes.h"
+#include "graf/transform.h"
+#include "lyrnew/current.h"
+#include "lyrnew/handle.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/props.h"
 #include "platform/colour.h"
 #include "platform/splash.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "shell/frame.h"
+#include "shell/lifecycle.h"
+#include "shell/prefs.h"
+#include "shell/startup.h"
+#include "shell/statusbar.h"
 #include "sys/events.h"
 
 #include <filesystem>
@@ -16,6 +36,10 @@
 namespace {
 
 constexpr std::uint32_t kPageWindowUserWord = 1;
+/// The window-kind byte of the page window's state word, by which the workspace finds it.
+constexpr std::uint8_t kPageWindowKind = 1;
+/// The extent kind of SGrafShapeExtent that widens by the line style.
+constexpr int kLineExtentKind = 1;
 /// The numbered colour of the page.
 constexpr std::uint32_t kPageColour = 1103;
 
@@ -38,17 +62,101 @@ bool IsEvent(const EventRecord& event, AppEvent app)
     return event.Is(EvtCode(app));
 }
 
-/// The whole page must be drawn again.
+/// The whole page must be drawn again, the map's image included.
 void InvalidatePage(WindowHandle page)
 {
+    MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
     WindowInvalidateAll(page);
 }
 
-/// A paint while updates are held only remembers that a refresh is owed.
-void Paint(WindowHandle page)
+/// True when the map has a visible layer that draws.
+bool MapHasDrawnLayers()
 {
-    if (AppAreUpdatesHeld(page))
+    MapDatabase* db = AppDatabase();
+    return db != nullptr && !MapDrawLayerList(*db).empty();
+}
+
+/// Draws the invalidated part of the page. A paint while updates are held only remembers that a
+/// refresh is owed; before the windows are live, or while another drawing is connected (a redraw
+/// that pumps events), nothing is drawn. The status bar's button shows a redraw as running, and
+/// afterwards as owed when the map's image is stale while its frame shows.
+void Paint(const EventRecord& event)
+{
+    const WindowHandle page = event.window;
+    if (AppAreUpdatesHeld(page)) {
         AppSetRefreshPending(page, true);
+        return;
+    }
+    if (!AppWindowsLive() || SGrafHasDC())
+        return;
+    StatSetRedrawState(1);
+    const std::uint16_t began = SGrafBegin(page, DcHandle{});
+    if (const PaintData* paint = EventPointer<PaintData>(event.p1); paint != nullptr)
+        SGrafSetClipWindow(
+            MapRect{paint->area.xmin, paint->area.ymin, paint->area.xmax - 1, paint->area.ymax - 1});
+    MapRedraw();
+    SmallRect mapRect{};
+    const bool mapShows = SGrafElementVdcRect(kElemMap, mapRect);
+    SGrafSetClipWindow(std::nullopt);
+    SGrafEnd(began);
+    StatSetRedrawState(mapShows && MapImageStale() != 0 && MapHasDrawnLayers() ? -1 : 0);
+    StatRefreshPane(kPaneScale);
+}
+
+/// A record of a visible layer changed: the part of the map it covers, widened by the layer's
+/// line or symbol, is drawn again. A record whose place cannot be read changes nothing.
+void RecordChanged(FeatureHandle record)
+{
+    MapDatabase* db = AppDatabase();
+    if (db == nullptr)
+        return;
+    LayerId layer = LyrGeoPart(*db, LyrHandleLayer(*db, record));
+    if (!layer.Valid()) {
+        layer = LyrHandleLayer(*db, record);
+        if (!layer.Valid() || LyrGetType(*db, layer) != static_cast<int>(LayerType::Dpoint))
+            return;
+    }
+    if (LyrGetState(*db, layer, LayerState::kVisible) == 0)
+        return;
+    ShapeList shape;
+    MapRect extent{};
+    if (MapFeatureLocation(*db, record, shape, extent) < 0)
+        return;
+    GraphicAttr attr;
+    const int type = LyrGetType(*db, layer);
+    const bool lines =
+        type == static_cast<int>(LayerType::Region) || type == static_cast<int>(LayerType::Line);
+    if (lines)
+        LyrGetLineAttr(*db, layer, kStyleAll, attr.line);
+    else
+        LyrGetSymbolAttr(*db, layer, kStyleAll, attr.symbol);
+    if (SGrafPushElement(kElemMap)) {
+        const MapRect box = extent;
+        SGrafShapeExtent(lines ? kLineExtentKind : kShapeKindSymbol, extent, &box, nullptr, &attr);
+        SGrafPopElement(false);
+    }
+    MapInvalidate(kElemMap, extent, kInvalidateImage);
+}
+
+/// The page window's size changed. With the page fitted to the window, the part of the page it
+/// showed is shown again at the new size (the whole page the first time).
+void FitPage()
+{
+    if (IniCurrent().pageFit == 0 || PageView().updating)
+        return;
+    const MapRect& shown = PageView().clientRect;
+    if (shown.xmax <= shown.xmin || shown.ymax <= shown.ymin) {
+        MapResetPageView();
+        return;
+    }
+    MapRect visible = SGrafGetWorldWindow(kElemPageView);
+    MapRect full;
+    PageFullExtent(full);
+    MapRectClip(visible, full);
+    if (visible.xmax <= visible.xmin || visible.ymax <= visible.ymin)
+        MapResetPageView();
+    else
+        MapZoomTo(visible, kViewPage);
 }
 
 void RefreshWhenPending(WindowHandle page)
@@ -69,18 +177,64 @@ void Resize(const EventRecord& event)
     if (size == State().storedSize)
         return;
     State().storedSize = size;
+    if (AppWindowsLive())
+        FitPage();
     InvalidatePage(event.window);
+}
+
+/// Both theme slots of a layer.
+constexpr int kThemeSlots = 2;
+
+/// An edited record makes the themes of its geographic layer stale.
+void RecordEdited(FeatureHandle record)
+{
+    MapDatabase* db = AppDatabase();
+    if (db == nullptr)
+        return;
+    const LayerId layer = LyrGeoPart(*db, LyrHandleLayer(*db, record));
+    if (!layer.Valid() || LyrIsValid(*db, layer) <= 0)
+        return;
+    for (int slot = 0; slot < kThemeSlots; ++slot)
+        ThmSetDataChanged(layer, slot, 1);
+}
+
+void LayerDataChanged(LayerId layer)
+{
+    for (int slot = 0; slot < kThemeSlots; ++slot)
+        ThmInvalidateStats(layer, slot);
+}
+
+/// The events of the map's data that the themes follow; false for any other event.
+bool HandleDataEvent(const EventRecord& event)
+{
+    if (IsEvent(event, AppEvent::RecordEdited))
+        RecordEdited(FeatureHandle{static_cast<std::int32_t>(event.p1)});
+    else if (IsEvent(event, AppEvent::ColumnCalculated) || IsEvent(event, AppEvent::LayerAggregated))
+        LayerDataChanged(LayerId{static_cast<std::int16_t>(event.p1)});
+    else if (IsEvent(event, AppEvent::RecordDeleted) || IsEvent(event, AppEvent::RecordAdded))
+        RecordChanged(FeatureHandle{static_cast<std::int32_t>(event.p1)});
+    else if (IsEvent(event, AppEvent::RecordsDeleted) || IsEvent(event, AppEvent::RecordsRestored))
+        MapInvalidate(kElemMap, std::nullopt, kInvalidateImage);
+    else if (IsEvent(event, AppEvent::LayerSetChanged))
+        ThmDropStaleRecords();
+    else if (IsEvent(event, AppEvent::LayersRemoved))
+        ThmDropListRecords(DlgListHandle{static_cast<std::uint32_t>(event.p1)});
+    else
+        return false;
+    return true;
 }
 
 void HandleBefore(EventRecord& event)
 {
     const WindowHandle page = event.window;
+    if (HandleDataEvent(event))
+        return;
     if (event.Is(FrameworkEvent::Layout))
         Resize(event);
     else if (event.Is(FrameworkEvent::Destroy))
         EvtUnregister(page);
     else if (event.Is(FrameworkEvent::Paint))
-        Paint(page);
+        Paint(event);
     else if (IsEvent(event, AppEvent::ProjectLoaded))
         AppSetPageTitle();
     else if (IsEvent(event, AppEvent::BatchBegins) || IsEvent(event, AppEvent::BatchEnds))
@@ -106,6 +260,8 @@ bool AppCreatePageWindow()
     pageClass.background = ClrToRgb(ClrNumbered(kPageColour));
     State().storedSize = 0;
     State().page = AppCreateChildWindow(AppFrame(), pageClass, WindowPlacement{kPageWindowRect, true});
+    if (State().page)
+        AppSetWindowStateByte(State().page, kPageWindowKind);
     return static_cast<bool>(State().page);
 }
 

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <messages/shell.h>
 
 namespace {
@@ -135,6 +136,13 @@ bool UnitsDiffer(const PrefsRecord& a, const PrefsRecord& b)
 std::string SettingsPath()
 {
     return SupUserPath(IniSettingsFileName(), SupMode::Build).path;
+}
+
+/// The shared INI file is written into a folder of the program's own, made on the first write.
+void MakeFolderOf(const std::string& file)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
 }
 
 } // namespace
@@ -254,6 +262,7 @@ std::string IniReadKey(std::string_view key, std::string_view fallback)
 
 bool IniWriteKey(std::string_view key, std::string_view value)
 {
+    MakeFolderOf(IniSharedFile());
     return ProfileWrite(IniSharedFile(), kMeroSection, std::string(key), std::string(value));
 }
 
@@ -273,6 +282,7 @@ void IniReadCommonKeys()
 bool IniWriteCommonKeys()
 {
     const std::string& file = IniSharedFile();
+    MakeFolderOf(file);
     const bool list = ProfileWrite(file, kSwapDirProfileSection, kSwapDirProfileList, SwapDirGet());
     const bool user = ProfileWrite(file, kSwapDirProfileSection, kSwapDirProfileUser, State().userName);
     return list && user;

@@ -4,16 +4,29 @@
 #include "shell/startup.h"
 
 #include "db/database.h"
+#include "display/elementblocks.h"
+#include "display/image.h"
+#include "display/labels.h"
+#include "display/layers.h"
 #include "display/page.h"
+#include "display/redraw.h"
+#include "display/scale.h"
+#include "display/themelegend.h"
+#include "display/themes.h"
+#include "display/thmblocks.h"
+#include "display/views.h"
+#include "fileops/reproject.h"
 #include "forms/config.h"
 #include "forms/formfile.h"
 #include "forms/formstate.h"
 #include "forms/keymacro.h"
 #include "geometry/coordsys.h"
+#include "graf/connect.h"
 #include "graf/lines.h"
 #include "graf/pagevars.h"
 #include "graf/palette.h"
 #include "graf/startup.h"
+#include "graf/transform.h"
 #include "lyrnew/settings.h"
 #include "platform/colour.h"
 #include "platform/cursor.h"
@@ -22,13 +35,20 @@
 #include "platform/profile.h"
 #include "platform/sysdir.h"
 #include "platform/window.h"
+#include "project/blocktable.h"
+#include "project/project.h"
 #include "qel/error.h"
 #include "qel/key.h"
 #include "qel/message.h"
+#include "shell/buttonbar.h"
+#include "shell/commands.h"
 #include "shell/dbhook.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
+#include "shell/mru.h"
 #include "shell/pagewindow.h"
+#include "shell/prefs.h"
+#include "shell/statusbar.h"
 #include "sys/progress.h"
 #include "sys/rlog.h"
 #include "sys/support.h"
@@ -36,12 +56,18 @@
 #include "sys/undo.h"
 #include "sys/units.h"
 #include "sys/vmpage.h"
+#include "windows/fileopen.h"
+#include "windows/start.h"
+#include "workspace/layerblocks.h"
+#include "workspace/modified.h"
 #include "workspace/start.h"
 
 #include <array>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <messages/db.h>
+#include <messages/project.h>
 #include <messages/shell.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -75,7 +101,6 @@ constexpr const char* kProductCaps = "TAVOR GIS";
 constexpr const char* kSystemTextFile = "MERO.LTX";
 constexpr const char* kConfigFile = "mero.cfg";
 constexpr const char* kLayerDefaultsFile = "DEFAULT.LAY";
-constexpr const char* kProjectExtension = ".PRJ";
 constexpr const char* kLatLonSystem = "LL";
 constexpr const char* kUserDirVariable = "MEROUSER";
 constexpr const char* kDebugVariable = "DEBUG";
@@ -153,16 +178,6 @@ std::string ChooseUserDir()
     return WithSlash(user);
 }
 
-/// The shared INI file's swap directory list and user name; the login name when it names none.
-void ReadCommonKeys()
-{
-    std::uint64_t freeBytes = 0;
-    SwapDirReadProfile(PlatformSharedIniPath(), freeBytes);
-    const std::string login = PlatformLoginName();
-    if (SwapDirStem() == "UNKNOWN" && !login.empty())
-        SwapDirSetStem(login);
-}
-
 /// The swap directories need 2 MB; else the start directory and the other local places are tried.
 bool CheckDiskSpace()
 {
@@ -235,6 +250,66 @@ bool ReadConfiguration(ResourceLog* log)
     return true;
 }
 
+/// The block tables of project, map and configuration files, with the standard handlers of the
+/// blocks that the workspace and the page elements keep.
+bool BuildBlockTables(ResourceLog* log)
+{
+    const bool built = WksBuildBlockTables(WksStandardHandlers());
+    RlogPushCall(log, WksFreeBlockTables);
+    if (!built)
+        AppFatalError(FatalError::Unexpected);
+    return built;
+}
+
+/// The project cycle's links into the shell: the close question of the frame, the title of the
+/// page window, the recently-used files and the theme store's modified flag.
+void ConnectProject(ResourceLog* log)
+{
+    AppSetCloseQuery(WksConfirmExit);
+    AppSetSessionQuery([](bool mayAsk) {
+        if (mayAsk)
+            return WksConfirmSave(kMsgExitQuestion);
+        // Nobody may be asked: a project with a name of its own is saved as it stands.
+        if (WksProjectFile().Valid() && !WksIsUntitledName(WksGetProjectName()))
+            WksSaveProject();
+        return true;
+    });
+    AppSetProjectPathSource(WksGetProjectName);
+    FdlgSetRecentFileHook(CmdMruAdd);
+    CmdMruSetOpener([](const std::string& path) {
+        std::string name = path;
+        return WksOpenProjectPrompted(name);
+    });
+    ThmSetModifiedNotifier(WksSetModified);
+    RlogPushCall(log, [] {
+        AppSetCloseQuery({});
+        AppSetSessionQuery({});
+        AppSetProjectPathSource({});
+        FdlgSetRecentFileHook({});
+        CmdMruSetOpener({});
+        ThmSetModifiedNotifier(nullptr);
+    });
+}
+
+/// The project the command line named, else the default map as a new unnamed project. False,
+/// after the fatal text, when neither opens.
+bool OpenFirstProject()
+{
+    StartupState& state = State();
+    state.project.clear();
+    if (std::string name = state.options.project; !name.empty() && AppOpenStartProject(name)) {
+        if (WksOpenProject(name))
+            state.project = name;
+    }
+    if (WksProjectFile().Valid())
+        return true;
+    if (!WksOpenDefaultMap()) {
+        AppFatalError(FatalError::NoStartMap);
+        return false;
+    }
+    return true;
+}
+
 /// The map database with its notification hook; message 6668 when either cannot be had.
 bool MakeDatabase()
 {
@@ -245,6 +320,8 @@ bool MakeDatabase()
     }
     MapDatabase& made = *db;
     AppSetDatabase(std::move(db));
+    SdbInstallReprojectHook(made);
+    WksInstallLayerSettings(made);
     if (AppInstallDbHook(made) != 0) {
         ErrShowText(MsgText(kMsgDatabaseFailed));
         return false;
@@ -261,6 +338,37 @@ void AppInitLatLon()
         ErrShowText(MsgText(kMsgLatLonFailed));
         AppExit(1);
     }
+}
+
+/// Metres in a mile: the map's width in the internal distance unit.
+constexpr double kMetresPerMile = 1609.344;
+
+/// The drawing layer draws into the page window unless told otherwise.
+void ConnectPageWindow(ResourceLog* log)
+{
+    const WindowHandle page = AppPageWindow();
+    const DeviceRect client = WindowClientRect(page);
+    SGrafSetDefaultWindow(page);
+    SGrafSetDefaultDeviceRect(SmallRect{0, 0, static_cast<std::int16_t>(std::max(0, client.Width() - 1)),
+                                        static_cast<std::int16_t>(std::max(0, client.Height() - 1))});
+    SGrafInitDevices(log, GrafDeviceRecords{});
+    RlogPushCall(log, [] { SGrafSetDefaultWindow({}); });
+}
+
+/// What the status bar shows of the map and does for its Redraw button.
+void ConnectStatusBar()
+{
+    StatMapMeasures measures;
+    measures.scale = [] { return MapElementScale(kElemMap); };
+    measures.viewWidth = [] {
+        return MapScaleToWidth(kElemMap, MapElementScale(kElemMap), true) * kMetresPerMile;
+    };
+    StatSetMapMeasures(std::move(measures));
+    StatSetRedrawAction([] {
+        MapRequestRedraw(true);
+        MapSetRedrawFlags(kMapRedrawResume);
+        MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
+    });
 }
 
 /// Keys that the typed-ahead text lacks: Escape once the frame is asked to close, so that a
@@ -436,12 +544,14 @@ int AppSetHandleCount()
 
 bool AppOpenStartProject(std::string& name)
 {
-    if (HasExtension(name) && !EqualNoCase(fs::path(name).extension().string(), kProjectExtension)) {
+    // Projects carry the extension the system text file names for them.
+    const std::string projectExtension = MsgText(kMsgExtProject);
+    if (HasExtension(name) && !EqualNoCase(fs::path(name).extension().string(), projectExtension)) {
         ErrShowText(MsgFormat(kMsgOnlyProjects, name));
         return false;
     }
     if (!HasExtension(name))
-        name += kProjectExtension;
+        name += projectExtension;
     std::error_code error;
     if (fs::is_regular_file(name, error))
         return true;
@@ -464,6 +574,12 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     ClrLoadSystemColours();
     ClrRegisterDialogs();
     ProgRegisterDialogs();
+    IniRegisterDialogs();
+    ThmRegisterDialogs();
+    PageRegisterElementDialogs();
+    MapScaleRegisterDialogs();
+    FdlgStart();
+    RlogPushCall(AppResourceLog(), FdlgStop);
     KeySetSource(FrameworkKey);
     RlogPushCall(AppResourceLog(), [] { KeySetSource({}); });
     AppLoadResources(frameMode, creationArgument);
@@ -486,6 +602,8 @@ bool AppStartMain(int argc, char** argv)
 {
     ResourceLog* log = AppResourceLog();
     StartupState& state = State();
+    if (!BuildBlockTables(log))
+        return false;
     AppTrace("start");
     if (const int handles = AppSetHandleCount(); handles < kMinFileHandles) {
         KeyBeep(3);
@@ -511,7 +629,8 @@ bool AppStartMain(int argc, char** argv)
     ClrRegisterService();
     RlogPushCall(log, ClrEndService);
     AppSetInitStage(InitStage::Directories, true);
-    ReadCommonKeys();
+    IniSetCommandLineProject(state.dirs.projectNamed);
+    IniReadCommonKeys();
     if (!CheckDiskSpace())
         return false;
     AppTrace("vminit");
@@ -519,6 +638,10 @@ bool AppStartMain(int argc, char** argv)
         return false;
     RlogPushCall(log, vmswapclose);
     if (!OpenSystemFiles(log))
+        return false;
+    // The settings file is named by the system text file, so it is looked for once that is open. A
+    // settings file that cannot be reset leaves the program without a usable one: it ends.
+    if ((parsed.resetSettings || !SupFind(IniSettingsFileName(), SupFlags::User)) && !IniResetSettings())
         return false;
     if (!ReadConfiguration(log))
         return false;
@@ -529,9 +652,11 @@ bool AppStartWindows(std::uint16_t)
 {
     WaitCursorSection wait;
     ResourceLog* log = AppResourceLog();
+    CmdSetDispatch(true);
     PageInitElements();
     if (!AppCreatePageWindow())
         return false;
+    RlogPushCall(log, LblFreeCache);
     AppTrace("default.lay");
     const std::optional<std::string> layers =
         SupFind(kLayerDefaultsFile, SupFlags::Required | SupFlags::User | SupFlags::System);
@@ -540,11 +665,24 @@ bool AppStartWindows(std::uint16_t)
         return false;
     }
     UndoReset();
+    AppTrace("thematic init");
+    ThmInitStore();
+    RlogPushCall(log, ThmStopStore);
+    ThmLegendStart();
+    ConnectProject(log);
     AppTrace("init key mac");
     KeyMacroLoad();
+    AppTrace("config load");
+    ConnectPageWindow(log);
+    IniStartPreferences();
     AppTrace("init latlon");
     AppInitLatLon();
     ErrLogRemove(State().dirs.user);
+    CommandTable* commands = CmdCreateTable();
+    if (commands == nullptr)
+        return false;
+    CmdAttachMenuFilters(*commands);
+    RlogPushCall(log, CmdDestroyTable);
     AppAttachWindowFilter(AppPageWindow());
     RlogPushCall(log, [] { State().windowsLive = false; });
     State().windowsLive = true;
@@ -554,14 +692,18 @@ bool AppStartWindows(std::uint16_t)
 bool AppStartDisplay()
 {
     AppTrace("init display");
+    MapZoomAllViews();
+    MapResetPageView();
+    if (!StatCreate(AppFrame()))
+        return false;
+    ConnectStatusBar();
     AppShowFrame();
+    BbarRebuild();
     SGrafInitSqrtTables();
     AppHideSplash();
     AppTrace("load mapfile");
-    StartupState& state = State();
-    state.project.clear();
-    if (std::string name = state.options.project; !name.empty() && AppOpenStartProject(name))
-        state.project = name;
+    if (!OpenFirstProject())
+        return false;
     if (!MapProjection().usable)
         MapProjection() = GeoProjection();
     AppTrace("done");

@@ -154,17 +154,17 @@ TEST_F(BarsTest, TheButtonBarFollowsThePreferences)
 TEST_F(BarsTest, AButtonRunsItsEnabledCommandOnlyWhenReleasedOnIt)
 {
     ShowBar(1);
-    const std::uint16_t open = static_cast<std::uint16_t>(CommandId::FileOpen);
-    const WindowHandle button = ButtonFor(open);
+    const std::uint16_t print = static_cast<std::uint16_t>(CommandId::FilePrint);
+    const WindowHandle button = ButtonFor(print);
     ASSERT_TRUE(button);
     Click(button, {4, 4}, {5, 5}); // not registered: disabled, a beep
     EXPECT_TRUE(commands.empty());
-    CmdRegisterPlain(*table, open, nullptr, [] { return 0; });
+    CmdRegisterPlain(*table, print, nullptr, [] { return 0; });
     const DeviceRect r = WindowClientRect(button);
     Click(button, {4, 4}, {r.xmax + 3, 4}); // dragged off
     EXPECT_TRUE(commands.empty());
     Click(button, {4, 4}, {5, 5});
-    EXPECT_EQ(commands, std::vector<std::uint16_t>{open});
+    EXPECT_EQ(commands, std::vector<std::uint16_t>{print});
 }
 
 } // namespace

@@ -1,12 +1,18 @@
 #include "db/database.h"
+#include "display/layers.h"
 #include "geometry/coordsys.h"
 #include "platform/menu.h"
+#include "project/project.h"
+#include "shell/buttonbar.h"
+#include "shell/commands.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
 #include "shell/pagewindow.h"
 #include "shell/startup.h"
+#include "shell/statusbar.h"
 #include "sys/events.h"
 #include "sys/vmpage.h"
+#include "windows/fileopen.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +66,18 @@ protected:
         return SDLLINIT(0, 0, 0, 0, 0, static_cast<int>(words_.size()), argv_.data());
     }
 
+    /// A copy of the user's own of a sample file set; the folder it is in.
+    std::string CopySample(const std::string& stem) const
+    {
+        const std::filesystem::path maps = home_.File("maps");
+        std::filesystem::create_directories(maps);
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(TAVOR_SYSTEM_DIR) + "/samples"))
+            if (entry.path().stem() == stem)
+                std::filesystem::copy_file(entry.path(), maps / entry.path().filename());
+        return maps.string();
+    }
+
     std::string Boxes() const
     {
         std::string all;
@@ -109,7 +127,15 @@ TEST_F(LifeCycleTest, StartsOnceWithAllStagesAndEndsWhenTheFrameCloses)
     EXPECT_EQ(WindowFirstChild(frame), page);
     EXPECT_TRUE(EvtIsRegistered(page));
     EXPECT_TRUE(WindowIsVisible(page));
-    EXPECT_EQ(WindowGetText(page), "Page");
+    EXPECT_EQ(WindowGetText(page), "Page - Untitled"); // the default map, as a new project
+    // The wiring: the command table with the menu commands, both bars, and the settings copied
+    // into the user directory from the pristine ones.
+    ASSERT_NE(CmdProgramTable(), nullptr);
+    EXPECT_NE(CmdProgramTable()->Find(static_cast<std::uint16_t>(CommandId::FileOpen)), nullptr);
+    EXPECT_NE(CmdProgramTable()->Find(static_cast<std::uint16_t>(CommandId::MapViewEntire)), nullptr);
+    EXPECT_TRUE(StatWindow());
+    EXPECT_TRUE(BbarWindow());
+    EXPECT_TRUE(std::filesystem::is_regular_file(home_.File("data") + "/tavor/SETTINGS.INI"));
 
     int closing = 0;
     EventInstallFilter(page, [&closing](EventRecord& event) {
@@ -187,4 +213,42 @@ TEST_F(LifeCycleTest, TheFloatingPointExportReportsThroughTheErrorPath)
     EXPECT_EQ(SDLLFPHANDLER(0x83, 0), 0); // not in debug mode: nothing shown
     EXPECT_TRUE(boxes_.empty());
     EXPECT_EQ(AppMaxAllocSize(), 65520u);
+}
+
+TEST_F(LifeCycleTest, AnOpenedGeographicFileIsDrawnWholeOnThePage)
+{
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    const std::string maps = CopySample("us_states");
+    FdlgOpenRequest request;
+    request.path = maps + "/us_states.zgx";
+    ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
+    WindowUpdateNow(AppPageWindow());
+    Settle();
+    EXPECT_GT(MapDrawnCount(), 40); // the states of the sample, all in view
+    EXPECT_NE(StatPaneText(kPaneWidth).find("Width"), std::string::npos) << StatPaneText(kPaneWidth);
+    EXPECT_TRUE(boxes_.empty()) << Boxes();
+}
+
+TEST_F(LifeCycleTest, ASavedProjectReopensWithItsFileAndView)
+{
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    const std::string maps = CopySample("us_states");
+    FdlgOpenRequest request;
+    request.path = maps + "/us_states.zgx";
+    ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
+    Settle();
+    WindowUpdateNow(AppPageWindow());
+    const std::int32_t drawn = MapDrawnCount();
+    ASSERT_GT(drawn, 40);
+    std::string project = maps + "/states.zpr";
+    WksSetProjectName(project);
+    ASSERT_TRUE(WksSaveProject()) << Boxes();
+    ASSERT_TRUE(WksNewCommand());
+    Settle();
+    ASSERT_TRUE(WksOpenProjectPrompted(project)) << Boxes();
+    Settle();
+    WindowUpdateNow(AppPageWindow());
+    EXPECT_EQ(MapDrawnCount(), drawn);
+    EXPECT_EQ(WindowGetText(AppPageWindow()), "Page - states.zpr");
+    EXPECT_TRUE(boxes_.empty()) << Boxes();
 }

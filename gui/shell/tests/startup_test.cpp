@@ -128,7 +128,7 @@ TEST_F(StartupTest, DirectoriesKeepARelativeProjectAndWriteNothingIntoTheCurrent
     EXPECT_EQ(fs::current_path().string() + "/", dirs.user);
     EXPECT_TRUE(fs::is_empty(dir.File("work/maps")));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("work")), fs::directory_iterator()), 1);
-    EXPECT_FALSE(fs::exists(dir.File("config"))); // the shared INI file is only read
+    EXPECT_FALSE(fs::exists(dir.File("config"))); // the shared INI file is only read here
 }
 
 TEST_F(StartupTest, TheUserDirectoryFromTheSharedIniFileAndTheEnvironment)
@@ -153,10 +153,10 @@ TEST_F(StartupTest, TheUserDirectoryFromTheSharedIniFileAndTheEnvironment)
 TEST_F(StartupTest, TheStartProjectMustBeAProjectFile)
 {
     TempDir dir;
-    std::ofstream(dir.File("US.PRJ")) << "";
-    std::ofstream(dir.File("world.prj")) << "";
+    std::ofstream(dir.File("US.zpr")) << "";
+    std::ofstream(dir.File("world.ZPR")) << "";
     StartupOptions options;
-    options.project = dir.File("US.PRJ");
+    options.project = dir.File("US.zpr");
     AppDirectories dirs;
     setenv("MEROUSER", dir.File("user").c_str(), 1);
     ASSERT_TRUE(AppFindDirectories(options, dirs));
@@ -164,12 +164,12 @@ TEST_F(StartupTest, TheStartProjectMustBeAProjectFile)
     BoxCatcher boxes;
     std::string name = dir.File("US");
     EXPECT_TRUE(AppOpenStartProject(name));
-    EXPECT_EQ(name, dir.File("US.PRJ"));
-    name = dir.File("world.prj");
+    EXPECT_EQ(name, dir.File("US.zpr"));
+    name = dir.File("world.ZPR");
     EXPECT_TRUE(AppOpenStartProject(name));
     name = "US"; // no directory: looked up where the file dialogs open
     EXPECT_TRUE(AppOpenStartProject(name));
-    EXPECT_EQ(name, dir.File("US.PRJ"));
+    EXPECT_EQ(name, dir.File("US.zpr"));
     EXPECT_TRUE(boxes.boxes.empty());
 
     name = dir.File("US.MAP");
@@ -177,7 +177,7 @@ TEST_F(StartupTest, TheStartProjectMustBeAProjectFile)
     name = dir.File("gone");
     EXPECT_FALSE(AppOpenStartProject(name));
     ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_NE(boxes.boxes[0].find("Can only specify a Project (.PRJ) file."), std::string::npos)
+    EXPECT_NE(boxes.boxes[0].find("Only a project (.zpr) file can be opened"), std::string::npos)
         << boxes.boxes[0];
     EXPECT_EQ(boxes.boxes[1].rfind("Project file not found: /", 0), 0u) << boxes.boxes[1];
 }

@@ -4,6 +4,8 @@
 #include "db/database.h"
 #include "db/files.h"
 #include "db/notify.h"
+#include "display/image.h"
+#include "display/views.h"
 #include "platform/dlgdirs.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -79,13 +81,20 @@ bool FdlgOpenByKind(FdlgOpenRequest& request)
         return false;
     }
     DlgSetDefaultDir({}, PathSplit(request.path).dir);
+    // The first geographic file of the map shows whole: the map and its insets zoom to it.
+    const bool firstGeo = request.kind == FdlgKind::Geographic && !DbAnyGeoFileOpen(*db);
     bool opened = false;
     {
         NotifyBatch batch(*db, reinterpret_cast<std::intptr_t>(db));
         opened = request.kind == FdlgKind::Project ? OpenProject(request) : OpenDataFile(*db, request);
     }
-    if (opened)
+    if (opened) {
+        if (firstGeo)
+            MapZoomAllViews();
+        if (request.kind != FdlgKind::Table)
+            MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
         WksInvalidatePageWindow();
+    }
     ErrFlush();
     return opened;
 }

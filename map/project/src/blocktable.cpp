@@ -336,6 +336,7 @@ WksZoomRecord& WksZoom()
 WksForeignHandlers WksStandardHandlers()
 {
     WksForeignHandlers handlers;
+    handlers.readFileLoad = TOKBLK_RFLOAD;
     handlers.readDataFiles = TOKBLKREADFILES;
     handlers.writeDataFiles = TOKBLKWRITEFILES;
     handlers.readLayerSettings = TOKBLKREADLYRSETT;

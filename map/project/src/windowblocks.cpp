@@ -2,6 +2,7 @@
 #include "project/windowblocks.h"
 
 #include "db/database.h"
+#include "display/image.h"
 #include "display/scale.h"
 #include "graf/transform.h"
 #include "lyrnew/lookup.h"
@@ -212,6 +213,8 @@ WksChildKind WksChildKindOf(WindowHandle window)
 
 void WksInvalidatePageWindow()
 {
+    // The map's image shows what was there before: it is drawn again with the page.
+    MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
     if (const WindowHandle page = FirstChildOfKind(WksChildKind::Page))
         WindowInvalidateAll(page);
 }

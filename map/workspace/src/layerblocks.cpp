@@ -356,6 +356,19 @@ TokResult TOKBLKREADLYRSETT(TokStream& in, void*, TokParam, TokParam b, int, voi
     return db ? ReadBlock(*db, in, static_cast<int>(b)) : TokResult::Failed;
 }
 
+TokResult TOKBLKWRITETEMPLATES(TokStream& out, void*, TokParam, TokParam, int, void* argument)
+{
+    MapDatabase* db = DatabaseOf(argument);
+    if (db == nullptr || !TokWriteText(out, " { \n"))
+        return TokResult::Failed;
+    for (const LayerId layer : {kTemplateRegion, kTemplateLine, kTemplatePoint, kTemplateNotype})
+        if (!WriteLayer(*db, out, layer, kWksFileTypeProject)) {
+            TokWriteText(out, " }\n");
+            return TokResult::Failed;
+        }
+    return TokWriteText(out, " }\n") ? TokResult::Ok : TokResult::Failed;
+}
+
 TokResult WksReadTableLyrSett(TokStream& in, void*, TokParam, TokParam b, int, void*)
 {
     MapDatabase* db = DbCurrentDatabase();

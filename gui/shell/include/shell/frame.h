@@ -31,6 +31,12 @@ void AppShowFrame();
 using AppCloseQuery = std::function<bool()>;
 AppCloseQuery AppSetCloseQuery(AppCloseQuery query);
 
+/// Who answers the end of the desktop session (phase 1): with `mayAsk` whether the user lets it
+/// end (the save question), without it the project is saved as it stands; true lets the session
+/// end. Without one, the close query answers when asking is allowed. Returns the previous one.
+using AppSessionQuery = std::function<bool(bool mayAsk)>;
+AppSessionQuery AppSetSessionQuery(AppSessionQuery query);
+
 /// The frame's filter. A close request broadcasts Closing and asks the close query: when it
 /// allows the close, the abnormal-end flag is cleared and the frame closes; otherwise the request
 /// is consumed. The end of the desktop session is answered by AppEndSession. A change of the

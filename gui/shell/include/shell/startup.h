@@ -113,9 +113,10 @@ inline constexpr int kWantedFileHandles = 255;
 inline constexpr int kMinFileHandles = 15;
 int AppSetHandleCount();
 
-/// Completes a project name named at start-up: refuses a name whose extension is not ".PRJ" (any
-/// case), appends ".PRJ" when it has none, and looks a name without a directory up in the file
-/// dialogs' directory. True when the file exists (name then holds its path); false after a message.
+/// Completes a project name named at start-up: refuses a name whose extension is not the project
+/// extension of the system text file (any case), appends it when the name has none, and looks a name without
+/// a directory up in the file dialogs' directory. True when the file exists (name then holds its path); false
+/// after a message.
 bool AppOpenStartProject(std::string& name);
 
 /// The framework's services (the dialogs' schemas, the system colours, the key source), with the

@@ -67,6 +67,12 @@ TokResult WksReadTableLyrSett(TokStream& in, void* data, TokParam a, TokParam b,
 TokResult WksWriteTableLyrSett(TokStream& out, void* data, TokParam a, TokParam b, int instance,
                                void* argument);
 
+/// "LyrSett" of the layer defaults file: one entry for each of the four template layers, named by
+/// its template name, so that reading the file with TOKBLKREADLYRSETT gives each layer type its
+/// defaults. The argument is the MapDatabase (the current one when null).
+TokResult TOKBLKWRITETEMPLATES(TokStream& out, void* data, TokParam a, TokParam b, int instance,
+                               void* argument);
+
 /// Installs the layer-settings handlers into the map database's layer manager, so that companion
 /// files keep the layers' settings.
 void WksInstallLayerSettings(MapDatabase& db);
