@@ -163,6 +163,8 @@ bool OpenAnswered(std::string& path, Conversion conversion)
     if (!result)
         CloseProjectFile();
     UndoDiscard();
+    // A paint while the file was read showed the page half loaded: draw it again, map image too.
+    WksInvalidatePageWindow();
     EvtSend(WindowHandle{}, AppEvent::ProjectLoaded);
     return result;
 }
