@@ -172,6 +172,8 @@ std::string Joined(const std::vector<std::string>& texts);
 
 /// The places the two sessions share, named by the environment of the run.
 constexpr const char* kWalkDirVariable = "TAVOR_WALK_DIR";
+/// The suite of the walk-through's sessions: run only inside a session's own process.
+constexpr const char* kWalkSuite = "WalkSession";
 
 std::filesystem::path WalkDir()
 {
@@ -367,17 +369,18 @@ std::string Joined(const std::vector<std::string>& texts)
     return all;
 }
 
-/// Runs one session of the walk-through in a program of its own.
+/// Runs one session of the walk-through in a program of its own: the library starts once per
+/// process, so each start of the program is a process of this test binary running one WalkSession
+/// test.
 ProgramRun RunSession(const std::filesystem::path& dir, const std::string& name)
 {
     return Shell(std::string(kWalkDirVariable) + "='" + dir.string() + "' QT_QPA_PLATFORM=offscreen /proc/" +
-                 std::to_string(::getpid()) +
-                 "/exe --gtest_also_run_disabled_tests --gtest_filter=Walk.DISABLED_" + name);
+                 std::to_string(::getpid()) + "/exe --gtest_filter=" + kWalkSuite + "." + name);
 }
 
 } // namespace
 
-TEST(Walk, DISABLED_OpenZoomSaveExit)
+TEST(WalkSession, OpenZoomSaveExit)
 {
     const std::filesystem::path maps = WalkDir() / "maps";
     Session session;
@@ -400,7 +403,7 @@ TEST(Walk, DISABLED_OpenZoomSaveExit)
     EXPECT_TRUE(session.Unexpected().empty()) << Joined(session.Unexpected());
 }
 
-TEST(Walk, DISABLED_ReopenFromTheRecentList)
+TEST(WalkSession, ReopenFromTheRecentList)
 {
     Session session;
     ASSERT_TRUE(session.Started());
@@ -442,5 +445,11 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // The sessions need the walk's folder and a process of their own; a plain run leaves them out.
+    if (std::getenv(kWalkDirVariable) == nullptr) {
+        std::string filter = GTEST_FLAG_GET(filter);
+        filter += (filter.find('-') == std::string::npos ? "-" : ":") + std::string(kWalkSuite) + ".*";
+        GTEST_FLAG_SET(filter, filter);
+    }
     return RUN_ALL_TESTS();
 }
