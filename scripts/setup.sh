@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config ccache mold
-       qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
+       qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools libqt6opengl6-dev
        libproj-dev proj-data libpcre2-dev libfmt-dev
        libgtest-dev libbenchmark-dev clang-format libshp-dev)
 run=(libqt6svg6 libqt6uitools6 libqt6printsupport6 fonts-liberation2 fonts-dejavu-core)
