@@ -101,8 +101,10 @@ void Canvas::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     FitImage();
-    if (WindowEntry* entry = RegistryFind(window_))
+    if (WindowEntry* entry = RegistryFind(window_)) {
+        ScrollBarsApply(*entry);
         SendLayout(*entry);
+    }
 }
 
 void Canvas::closeEvent(QCloseEvent* event)

@@ -66,6 +66,10 @@ private:
     WindowHandle window_;
 };
 
+/// Makes the client of a child window of the frame: its canvas (set as the entry's) with the
+/// scroll bars beside it.
+QWidget* ScrolledClientMake(WindowEntry& entry, QWidget* parent);
+
 /// Resizes a surface's image to a logical size and ratio, keeping the old pixels at the top left
 /// and filling new areas with the background. Returns false while the painter is active (the
 /// change waits) and when nothing changed.

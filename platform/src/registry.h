@@ -23,6 +23,7 @@
 
 class QMenu;
 class QMenuBar;
+class QScrollBar;
 
 /// A retained image and the one painter that draws into it while contexts are open.
 struct Surface
@@ -70,8 +71,14 @@ struct WindowEntry
     std::any data;
     DeviceRect invalid; // bounding rectangle of the areas waiting for Paint
     bool destroying = false;
-    WindowHandle menuOwner; // for menus: the window whose menu bar holds them
+    WindowHandle menuOwner;          // for menus: the window whose menu bar holds them
+    WindowScroll scroll;             // the scroll state the program last set
+    QPointer<QScrollBar> hbar, vbar; // child windows of the frame only
+    bool settingScroll = false;      // the bars are being set: their moves are not the user's
 };
+
+/// Brings a window's scroll bars to its scroll state and its client area's size.
+void ScrollBarsApply(WindowEntry& entry);
 
 /// The entry of a live window, or null.
 WindowEntry* RegistryFind(WindowHandle window);

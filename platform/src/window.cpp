@@ -99,15 +99,13 @@ void MakeChild(WindowEntry& entry, WindowEntry& parent, const WindowPlacement& p
     }
     if (parent.kind == WindowKind::Frame) {
         auto* sub = new ChildFrame(entry.handle);
-        auto* canvas = new Canvas(entry.handle, entry.windowClass.background, sub);
-        sub->setWidget(canvas);
+        sub->setWidget(ScrolledClientMake(entry, sub));
         MdiAreaOf(parent)->addSubWindow(sub);
         if (rect.isEmpty())
             sub->resize(kDefaultChildSize);
         else
             sub->setGeometry(rect);
         entry.widget = sub;
-        entry.canvas = canvas;
         return;
     }
     auto* canvas = new Canvas(entry.handle, entry.windowClass.background, ClientWidget(parent));
@@ -466,6 +464,11 @@ DeviceRect WindowClientRect(WindowHandle window)
     const WindowEntry* entry = RegistryFind(window);
     if (entry == nullptr || entry->widget == nullptr)
         return {};
+    if (entry->kind == WindowKind::Frame)
+        if (const QMdiArea* area = MdiAreaOf(*entry)) {
+            const QRect inside = area->contentsRect();
+            return {0, 0, inside.width(), inside.height()};
+        }
     const QWidget* client = ClientWidget(*entry);
     if (client == nullptr)
         return {};

@@ -49,6 +49,7 @@ struct PageState
     std::uint32_t storedSize = 0;
     AppProjectPathSource projectPath;
     bool splashSwitch = true;
+    ScreenRect filled{}; // the rectangle the page window was given to fill the document area
 };
 
 PageState& State()
@@ -182,6 +183,20 @@ void Resize(const EventRecord& event)
     InvalidatePage(event.window);
 }
 
+/// A scroll bar moved: the page view goes to the new position, and the map's image with it. Until
+/// the page view has been set there is nothing to scroll.
+void Scroll(const EventRecord& event)
+{
+    const PageScrollState& scroll = PageView().scroll;
+    if (event.p1 != kScrollToPosition || scroll.rangeX == 0 || scroll.rangeY == 0)
+        return;
+    const auto position = static_cast<std::int32_t>(event.p2);
+    if (event.Is(FrameworkEvent::HorizontalScroll))
+        PageScrollTo(position, scroll.posY);
+    else
+        PageScrollTo(scroll.posX, position);
+}
+
 /// Both theme slots of a layer.
 constexpr int kThemeSlots = 2;
 
@@ -235,6 +250,8 @@ void HandleBefore(EventRecord& event)
         EvtUnregister(page);
     else if (event.Is(FrameworkEvent::Paint))
         Paint(event);
+    else if (event.Is(FrameworkEvent::HorizontalScroll) || event.Is(FrameworkEvent::VerticalScroll))
+        Scroll(event);
     else if (IsEvent(event, AppEvent::ProjectLoaded))
         AppSetPageTitle();
     else if (IsEvent(event, AppEvent::BatchBegins) || IsEvent(event, AppEvent::BatchEnds))
@@ -263,6 +280,26 @@ bool AppCreatePageWindow()
     if (State().page)
         AppSetWindowStateByte(State().page, kPageWindowKind);
     return static_cast<bool>(State().page);
+}
+
+void AppFillFrameWithPage()
+{
+    const DeviceRect area = WindowClientRect(AppFrame());
+    const WindowHandle page = AppPageWindow();
+    if (!page || area.IsEmpty())
+        return;
+    State().filled = ScreenRect{0, 0, area.Width(), area.Height()};
+    WindowSetScreenRect(page, State().filled);
+}
+
+void AppFollowFrameArea()
+{
+    const WindowHandle page = AppPageWindow();
+    if (!page || State().filled.right == 0)
+        return;
+    if (WindowScreenRect(page) == State().filled &&
+        (WindowGetWord(page, WindowWord::State) & kWindowStateMinimised) == 0)
+        AppFillFrameWithPage();
 }
 
 WindowHandle AppPageWindow()

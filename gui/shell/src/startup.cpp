@@ -689,19 +689,6 @@ bool AppStartWindows(std::uint16_t)
     return true;
 }
 
-namespace {
-
-/// Gives the page window the frame's whole document area, as a first start shows it; a project's
-/// window block may place it otherwise when it is read.
-void FillFrameWithPage()
-{
-    const DeviceRect area = WindowClientRect(AppFrame());
-    if (const WindowHandle page = AppPageWindow(); page && !area.IsEmpty())
-        WindowSetScreenRect(page, ScreenRect{0, 0, area.Width(), area.Height()});
-}
-
-} // namespace
-
 bool AppStartDisplay()
 {
     AppTrace("init display");
@@ -712,7 +699,7 @@ bool AppStartDisplay()
     ConnectStatusBar();
     AppShowFrame();
     BbarRebuild();
-    FillFrameWithPage();
+    AppFillFrameWithPage();
     SGrafInitSqrtTables();
     AppHideSplash();
     AppTrace("load mapfile");

@@ -38,6 +38,8 @@ enum class FrameworkEvent : std::uint16_t
     Notification = 1248,     // p1 a NotificationKind
     EndSession = 1249,       // p1 low word the phase, high word option bits
     ButtonStateQuery = 1257, // p2 points to the query record of a tool button
+    HorizontalScroll = 1268, // a scroll bar moved: p1 a scroll action, p2 the new position
+    VerticalScroll = 1269,   // the same for the vertical bar (positions from the top)
     MenuItemCount = 1320,    // answer: the number of items of a menu
     MenuItemRecord = 1327,   // p1 the 0-based item index, p2 points to a MenuItemRecord to fill
     DialogInit = 2611,       // a dialog is about to show its controls
@@ -57,6 +59,9 @@ struct EventCode
     constexpr explicit EventCode(std::uint16_t number) : value(number) {}
     constexpr bool operator==(const EventCode&) const = default;
 };
+
+/// The scroll action of a scroll event's p1: move the window to the position in p2.
+inline constexpr std::intptr_t kScrollToPosition = 5;
 
 /// The buttons of a mouse event's p2.
 inline constexpr std::intptr_t kMouseLeft = 0x01;

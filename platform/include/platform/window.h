@@ -131,7 +131,8 @@ void WindowSetWord(WindowHandle window, WindowWord word, std::uint32_t value);
 std::string WindowGetText(WindowHandle window);
 void WindowSetText(WindowHandle window, const std::string& text);
 
-/// The client area in device coordinates: {0, 0, width, height}.
+/// The client area in device coordinates: {0, 0, width, height}. The frame's is its document area,
+/// where its child windows lie (without the bars along its edges).
 DeviceRect WindowClientRect(WindowHandle window);
 
 /// The window's outer rectangle on the screen.
@@ -162,6 +163,25 @@ void WindowInvalidateAll(WindowHandle window);
 
 /// Sends the pending Paint event now (when an area is invalid) and puts the image on the screen.
 void WindowUpdateNow(WindowHandle window);
+
+/// The scroll state of a window: the size of the area its client area scrolls over and the
+/// client area's position in it, in window units with y from the top. A child window of the frame
+/// shows a scroll bar along its bottom or right edge while the range exceeds its client area in that
+/// direction. Moving a bar sends the window a HorizontalScroll or VerticalScroll event with
+/// kScrollToPosition and the new position; the program applies it and sets the state again.
+struct WindowScroll
+{
+    std::int32_t rangeX = 0, rangeY = 0;
+    std::int32_t posX = 0, posY = 0;
+    constexpr bool operator==(const WindowScroll&) const = default;
+};
+/// Sets the scroll state and the scroll bars from it; false for no window. Showing or hiding a bar
+/// changes the client area, which the window learns from a Layout event.
+bool WindowSetScroll(WindowHandle window, const WindowScroll& scroll);
+/// The scroll state last set (all 0 for none or no window).
+WindowScroll WindowGetScroll(WindowHandle window);
+/// True while the window shows its horizontal or vertical scroll bar.
+bool WindowScrollBarShown(WindowHandle window, bool horizontal);
 
 /// What a Paint event's p1 points to.
 struct PaintData
