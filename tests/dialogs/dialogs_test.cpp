@@ -6,6 +6,7 @@
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
+#include "shell/about.h"
 #include "shell/prefs.h"
 #include "sys/progress.h"
 #include "windows/closefiles.h"
@@ -25,6 +26,7 @@ void RegisterAll()
     MapScaleRegisterDialogs();
     WksRegisterRecordDialogs();
     IniRegisterDialogs();
+    AppRegisterAboutDialog();
     ThmRegisterDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();

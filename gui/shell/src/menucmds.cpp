@@ -6,6 +6,7 @@
 #include "platform/editfocus.h"
 #include "platform/window.h"
 #include "project/project.h"
+#include "shell/about.h"
 #include "shell/commands.h"
 #include "shell/frame.h"
 #include "shell/menustate.h"
@@ -148,6 +149,7 @@ void CmdRegisterShellCommands(CommandTable& table)
                      [](EventRecord&) { return WksNewCommand() ? 1 : 0; });
     CmdRegisterPlain(table, Id(CommandId::FileExit), CmdUpdateFile, CmdExit);
     CmdRegisterPlain(table, Id(CommandId::FilePreferences), CmdUpdateFile, IniPrefsDialog);
+    CmdRegisterPlain(table, Id(CommandId::HelpAbout), nullptr, AppRunAbout);
     // Edit
     CmdRegisterEvent(table, Id(CommandId::EditUndo), CmdUpdateEdit, [](EventRecord&) { return CmdUndo(); });
     CmdRegisterEvent(table, Id(CommandId::EditCopy), CmdUpdateEdit, [](EventRecord&) { return CmdCopy(); });

@@ -21,6 +21,7 @@
 #include "forms/formstate.h"
 #include "forms/keymacro.h"
 #include "geometry/coordsys.h"
+#include "geometry/coordsys_def.h"
 #include "graf/connect.h"
 #include "graf/lines.h"
 #include "graf/pagevars.h"
@@ -40,9 +41,12 @@
 #include "qel/error.h"
 #include "qel/key.h"
 #include "qel/message.h"
+#include "shell/about.h"
 #include "shell/buttonbar.h"
 #include "shell/commands.h"
 #include "shell/dbhook.h"
+#include "shell/dlgrunner.h"
+#include "shell/dlgservice.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
 #include "shell/mru.h"
@@ -256,6 +260,9 @@ bool BuildBlockTables(ResourceLog* log)
 {
     const bool built = WksBuildBlockTables(WksStandardHandlers());
     RlogPushCall(log, WksFreeBlockTables);
+    // The dialogs with remembered settings keep them in the map file's block table.
+    DlgSetSettingsTable(WksMapBlockTable());
+    RlogPushCall(log, [] { DlgSetSettingsTable(nullptr); });
     if (!built)
         AppFatalError(FatalError::Unexpected);
     return built;
@@ -575,6 +582,7 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     ClrRegisterDialogs();
     ProgRegisterDialogs();
     IniRegisterDialogs();
+    AppRegisterAboutDialog();
     ThmRegisterDialogs();
     PageRegisterElementDialogs();
     MapScaleRegisterDialogs();
@@ -628,6 +636,9 @@ bool AppStartMain(int argc, char** argv)
     }
     ClrRegisterService();
     RlogPushCall(log, ClrEndService);
+    // The dialogs' coordinate fields of a projected map count in the projection's own unit.
+    DlgSetProjectionUnitFactor([] { return MapProjection().def.param[kParamUnitFactor]; });
+    RlogPushCall(log, [] { DlgSetProjectionUnitFactor({}); });
     AppSetInitStage(InitStage::Directories, true);
     IniSetCommandLineProject(state.dirs.projectNamed);
     IniReadCommonKeys();
