@@ -24,6 +24,7 @@
 #include "sys/progress.h"
 #include "sys/units.h"
 #include "sys/vmpage.h"
+#include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
 #include "workspace/layerblocks.h"
 #include "workspace/start.h"
@@ -246,6 +247,54 @@ TEST_F(Samples, ACopyThatCannotBeMadeOpensNothing)
     EXPECT_FALSE(WksProjectFile().Valid());
     EXPECT_EQ(path, Shipped(kSamples[0]));
     EXPECT_NE(PendingText().find("could not be copied"), std::string::npos) << PendingText();
+}
+
+// A copy made from an older shipped folder: it gains the files it lacks and the new versions of
+// files left as they were, and keeps what the user changed.
+TEST(SampleCopies, AnOlderCopyIsBroughtUpToTheShippedFolderAndKeepsTheUsersFiles)
+{
+    TestTempDir temp;
+    const std::filesystem::path system = temp.Dir() / "system", data = temp.Dir() / "data";
+    const std::filesystem::path shipped = system / "samples" / "demo";
+    std::filesystem::create_directories(shipped);
+    TestWriteFile((shipped / "demo.zpr").string(), "project 1\n");
+    TestWriteFile((shipped / "roads.dbf").string(), "roads 1\n");
+    TestWriteFile((shipped / "notes.txt").string(), "notes 1\n");
+    setenv(kSystemDirVariable, system.c_str(), 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+
+    const auto opened = WksWritableSample((shipped / "demo.zpr").string());
+    ASSERT_TRUE(opened);
+    const std::filesystem::path copy = std::filesystem::path(*opened).parent_path();
+    EXPECT_EQ(TestReadFile((copy / "roads.dbf").string()), "roads 1\n");
+
+    // The user changes the notes and adds a file; the build ships more and newer files.
+    TestWriteFile((copy / "notes.txt").string(), "my notes\n");
+    TestWriteFile((copy / "mine.txt").string(), "mine\n");
+    std::filesystem::remove(copy / "roads.dbf");
+    TestWriteFile((shipped / "demo.zpr").string(), "project 2, with rivers\n");
+    TestWriteFile((shipped / "notes.txt").string(), "notes 2\n");
+    TestWriteFile((shipped / "rivers.dbf").string(), "rivers\n");
+    std::filesystem::create_directories(shipped / "extra");
+    TestWriteFile((shipped / "extra" / "legend.txt").string(), "legend\n");
+
+    ASSERT_EQ(WksWritableSample((shipped / "demo.zpr").string()), opened);
+    EXPECT_EQ(TestReadFile((copy / "demo.zpr").string()), "project 2, with rivers\n");
+    EXPECT_EQ(TestReadFile((copy / "roads.dbf").string()), "roads 1\n");
+    EXPECT_EQ(TestReadFile((copy / "rivers.dbf").string()), "rivers\n");
+    EXPECT_EQ(TestReadFile((copy / "extra" / "legend.txt").string()), "legend\n");
+    EXPECT_EQ(TestReadFile((copy / "notes.txt").string()), "my notes\n");
+    EXPECT_EQ(TestReadFile((copy / "mine.txt").string()), "mine\n");
+
+    // A copy without the private record (made by an older program) gains what it lacks only.
+    std::filesystem::remove(copy / ".tavor-sample");
+    std::filesystem::remove(copy / "rivers.dbf");
+    TestWriteFile((shipped / "demo.zpr").string(), "project 3\n");
+    ASSERT_EQ(WksWritableSample((shipped / "demo.zpr").string()), opened);
+    EXPECT_EQ(TestReadFile((copy / "rivers.dbf").string()), "rivers\n");
+    EXPECT_EQ(TestReadFile((copy / "demo.zpr").string()), "project 2, with rivers\n");
+    setenv(kSystemDirVariable, TAVOR_SYSTEM_DIR, 1);
+    unsetenv("XDG_DATA_HOME");
 }
 
 } // namespace
