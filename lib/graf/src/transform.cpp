@@ -385,7 +385,17 @@ void SGrafApplyClip(std::uint8_t flag)
         return;
     const DcHandle dc = SGrafGetDC();
     if (t.clipFlag != 0) {
-        DcSetClip(dc, DcClientRect(dc));
+        // The client area, but never beyond the clip window: a paint of part of the window must
+        // not clear or draw the rest, which it does not draw again.
+        DeviceRect client = DcClientRect(dc);
+        if (t.clipWindowSet) {
+            SmallRect window = t.clipWindow;
+            SGrafGrowByDCMargins(window);
+            const DeviceRect w = SGrafVdcRectToDevice(window);
+            client = {std::max(client.xmin, w.xmin), std::max(client.ymin, w.ymin),
+                      std::min(client.xmax, w.xmax), std::min(client.ymax, w.ymax)};
+        }
+        DcSetClip(dc, client);
         return;
     }
     SmallRect r = t.effectiveClip;
