@@ -1,6 +1,7 @@
 // Shows one dialog of the program so that it can be looked at on a real display:
 //   dialog_gallery TEMPLATE     (1501 and 1503 run a progress run that ends on Cancel)
 // Exits with the dialog's result.
+#include "setup/start.h"
 #include "display/elementblocks.h"
 #include "display/scale.h"
 #include "display/thmblocks.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     ThmRegisterDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
+    SetupRegisterDialogs();
     ClrLoadSystemColours();
     const int id = std::atoi(argv[1]);
     if (id == 1501 || id == 1503) {

@@ -1,4 +1,5 @@
 // The command table, menu dispatch and the menu item operations.
+#include "setup/start.h"
 #include "shell/commands.h"
 
 #include "platform/menu.h"
@@ -192,6 +193,7 @@ CommandTable* CmdCreateTable()
     CommandTable& table = *State().program;
     CmdMruLoad();
     CmdRegisterShellCommands(table);
+    SetupRegisterCommands(table);
     return &table;
 }
 

@@ -1,6 +1,7 @@
 // The start-up sequence: the machine check, the framework's services, and the main, windows and
 // display stages. Every step that makes something pushes its release onto the resource log, so
 // that the shutdown undoes the start-up newest first however far it got.
+#include "setup/start.h"
 #include "shell/startup.h"
 
 #include "db/database.h"
@@ -578,6 +579,8 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     ThmRegisterDialogs();
     PageRegisterElementDialogs();
     MapScaleRegisterDialogs();
+    SetupRegisterDialogs();
+    RlogPushCall(AppResourceLog(), SetupStop);
     FdlgStart();
     RlogPushCall(AppResourceLog(), FdlgStop);
     KeySetSource(FrameworkKey);
