@@ -104,7 +104,8 @@ public:
             return {};
         if (orientation == Qt::Horizontal && section >= 0 && section < columnCount({}))
             return QString::fromStdString(TextToUtf8(columns_[static_cast<std::size_t>(section)].title));
-        return {};
+        // Row headers are the handles by which rows are dragged.
+        return orientation == Qt::Vertical ? QVariant(QStringLiteral("\u2261")) : QVariant();
     }
 
     void Reload()

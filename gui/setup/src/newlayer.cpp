@@ -111,7 +111,7 @@ LayerId LyrNewSubLayer(int file, std::string_view name, std::uint16_t kind, std:
     return layer;
 }
 
-bool LyrNewLayerApply(Dialog&, S& state)
+bool LyrNewLayerApply(S& state)
 {
     const std::string name(state.name, strnlen(state.name, sizeof state.name));
     if (StrIsBlank(name)) {
@@ -149,7 +149,7 @@ std::intptr_t NEWLAYERFILTER(Dialog& dialog, const DlgEvent& event)
         DlgAttachList(dialog, kItemFile, files);
         DlgListFree(files);
         DlgRefill(dialog, kItemFile);
-    } else if (event.code.value == kEvtOk && LyrNewLayerApply(dialog, *state)) {
+    } else if (event.code.value == kEvtOk && LyrNewLayerApply(*state)) {
         UndoDiscard();
         WksSetModified();
         DlgEnd(dialog, kDlgOk);

@@ -43,7 +43,7 @@ std::intptr_t NEWLAYERFILTER(Dialog& dialog, const DlgEvent& event);
 
 /// Checks the entries and makes the layer: true when it was made (its id in the state); false
 /// after telling the user what is wrong, the dialog staying open.
-bool LyrNewLayerApply(Dialog& dialog, NewLayerState& state);
+bool LyrNewLayerApply(NewLayerState& state);
 
 /// Adds a sub-layer of the kind bit (1 regions, 2 lines, 4 points) to an open file and stores its
 /// description; -1 for another kind or when the layer manager refuses (its error pending).
