@@ -59,8 +59,7 @@ protected:
     {
         for (const char* ext : exts)
             std::filesystem::copy_file(std::string(TAVOR_SYSTEM_DIR) + "/samples/" + sample + ext,
-                                       dir_ / (as + ext),
-                                       std::filesystem::copy_options::overwrite_existing);
+                                       dir_ / (as + ext), std::filesystem::copy_options::overwrite_existing);
         return Path(as + opened);
     }
 
