@@ -37,3 +37,12 @@ void TestWriteFile(const std::string& path, const std::string& bytes)
     out.close();
     EXPECT_TRUE(out.good()) << "could not write " << path;
 }
+
+std::map<std::string, std::string> TestSnapshot(const std::filesystem::path& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = TestReadFile(entry.path().string());
+    return files;
+}
