@@ -1,12 +1,12 @@
 // Shows one dialog of the program so that it can be looked at on a real display:
 //   dialog_gallery TEMPLATE     (1501 and 1503 run a progress run that ends on Cancel)
 // Exits with the dialog's result.
-#include "setup/start.h"
 #include "display/elementblocks.h"
 #include "display/scale.h"
 #include "display/thmblocks.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
+#include "setup/start.h"
 #include "sys/progress.h"
 #include "windows/closefiles.h"
 #include "workspace/records.h"

@@ -1,11 +1,11 @@
 // The command table, menu dispatch and the menu item operations.
-#include "setup/start.h"
 #include "shell/commands.h"
 
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "setup/start.h"
 #include "shell/frame.h"
 #include "shell/menustate.h"
 #include "shell/menutrack.h"

@@ -1,7 +1,6 @@
 // The start-up sequence: the machine check, the framework's services, and the main, windows and
 // display stages. Every step that makes something pushes its release onto the resource log, so
 // that the shutdown undoes the start-up newest first however far it got.
-#include "setup/start.h"
 #include "shell/startup.h"
 
 #include "db/database.h"
@@ -41,6 +40,7 @@
 #include "qel/error.h"
 #include "qel/key.h"
 #include "qel/message.h"
+#include "setup/start.h"
 #include "shell/buttonbar.h"
 #include "shell/commands.h"
 #include "shell/dbhook.h"
