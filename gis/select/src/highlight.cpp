@@ -54,6 +54,14 @@ private:
     bool pushed_;
 };
 
+/// Makes the highlight fill current: the pattern, or a solid fill where the style library lacks it.
+void SetHighlightFill(std::int16_t pattern)
+{
+    if (SGrafSetFillAttr({kHighlightColour, kHighlightBack, pattern, kFullDensity}) == 0)
+        SGrafSetSolidFill(kHighlightColour);
+    SGrafSetDrawFlags(kDrawFill);
+}
+
 /// The closed square around a point feature: half the layer's symbol size, kept within the
 /// highlight's bounds, in viewport units around the point.
 ShapeList PointSquare(MapDatabase& db, LayerId layer, MapPoint p)
@@ -84,8 +92,7 @@ int DrawOnce(MapDatabase& db, FeatureHandle record)
     const HighlightScope scope;
     switch (static_cast<LayerType>(type)) {
     case LayerType::Region:
-        SGrafSetFillAttr({kHighlightColour, kHighlightBack, kRegionPattern, kFullDensity});
-        SGrafSetDrawFlags(kDrawFill);
+        SetHighlightFill(kRegionPattern);
         return SGrafFillShape(shape, rect, FillMode::Current) < 0 ? -1 : 0;
     case LayerType::Line:
         SGrafSetLineAttr({kHighlightColour, kLineStyle, kLineWidth,
@@ -97,8 +104,7 @@ int DrawOnce(MapDatabase& db, FeatureHandle record)
         if (parts.empty() || parts[0].points.empty())
             return -1;
         const ShapeList square = PointSquare(db, layer, parts[0].points[0]);
-        SGrafSetFillAttr({kHighlightColour, kHighlightBack, kPointPattern, kFullDensity});
-        SGrafSetDrawFlags(kDrawFill);
+        SetHighlightFill(kPointPattern);
         return SGrafFillShape(square, SGrafShapeBounds(square), FillMode::Current) < 0 ? -1 : 0;
     }
     default:
