@@ -40,6 +40,7 @@
 #include "qel/error.h"
 #include "qel/key.h"
 #include "qel/message.h"
+#include "select/start.h"
 #include "shell/buttonbar.h"
 #include "shell/commands.h"
 #include "shell/dbhook.h"
@@ -578,6 +579,8 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     ThmRegisterDialogs();
     PageRegisterElementDialogs();
     MapScaleRegisterDialogs();
+    SelStart();
+    RlogPushCall(AppResourceLog(), SelStop);
     FdlgStart();
     RlogPushCall(AppResourceLog(), FdlgStop);
     KeySetSource(FrameworkKey);
