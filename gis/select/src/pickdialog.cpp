@@ -6,6 +6,7 @@
 #include "platform/window.h"
 #include "qel/message.h"
 #include "select/dialogs.h"
+#include "select/sortorders.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ std::intptr_t SSELMFEATDLGFILTER(Dialog& dialog, const DlgEvent& event)
 
 void SelRegisterDialogs()
 {
+    SortRegisterDialogs();
     DlgSchema schema{kSelPickDialog, "selpick.ui", sizeof(SelPickState), {}};
     const auto notSaved = DlgControlFlags::NotSaved;
     schema.controls = {

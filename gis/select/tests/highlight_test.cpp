@@ -45,7 +45,8 @@ protected:
         SGrafEnd(flags_);
         const BitmapHandle bitmap = DcCloseBitmap(dc_);
         QImage image = TestBitmapImage(bitmap);
-        image.save(QString::fromStdString(std::string(TAVOR_SYSTEM_DIR) + "/../../tests/select_" + name + ".png"));
+        image.save(
+            QString::fromStdString(std::string(TAVOR_SYSTEM_DIR) + "/../../tests/select_" + name + ".png"));
         dc_ = DcOpenBitmap(bitmap);
         flags_ = SGrafBegin(WindowHandle{}, dc_);
         return image;
