@@ -111,8 +111,12 @@ DlgListHandle OrderList(MapDatabase& db, LayerId layer)
         DbIndexListCreate(db, FileOf(db, linked), list, kOrderClasses);
     if (!list)
         return {};
+    // Record orders are not sort orders, and an index the database cannot describe is no order to
+    // choose either.
+    const std::string unknown = MsgText(kMsgIndexUnknownName);
     for (int row = DlgListCounts(list)->rows - 1; row >= 0; --row)
-        if ((DlgListGetTag(list, row, 0).value_or(0) & 0xFF) == kIdxSlotOrder)
+        if ((DlgListGetTag(list, row, 0).value_or(0) & 0xFF) == kIdxSlotOrder ||
+            DlgListGetText(list, row, 0).value_or("") == unknown)
             DlgListDeleteRow(list, row);
     return list;
 }
@@ -293,10 +297,19 @@ LayerId ChooseLayer(MapDatabase& db)
         if (shown.Valid() && LyrIsValid(db, shown) == 1)
             return shown;
     }
-    if (!layerPrompt)
-        return {};
     const DlgListHandle layers = LyrListCreate(db, LayerId{}, kAnyLayer);
-    const LayerId chosen = layerPrompt(MsgText(kMsgSortPickTitle), layers);
+    LayerId chosen;
+    if (layerPrompt) {
+        chosen = layerPrompt(MsgText(kMsgSortPickTitle), layers);
+    } else {
+        // Without a prompt, the first layer that has a table to order.
+        const auto counts = DlgListCounts(layers);
+        for (int row = 0; counts && row < counts->rows && !chosen.Valid(); ++row) {
+            const LayerId layer = LyrListItemLayer(db, layers, row);
+            if (LyrTablePart(db, layer).Valid())
+                chosen = layer;
+        }
+    }
     DlgListFree(layers);
     return chosen;
 }

@@ -69,6 +69,7 @@ TEST_F(SortOrders, AnAddedOrderIsCreatedAndBecomesTheLayersOrder)
         Add(window, "name");        // the geographic file's order on the name is there already
         Add(window, "FIPS = '08'"); // logical: refused with a message first
         shown = Rows(window);
+        TestGrab(window).save(TAVOR_SYSTEM_DIR "/../../tests/select_sortorders.png");
         // OK adds what is typed first: with the refused expression still there it stays open.
         TestClick(*TestFindChild<QPushButton>(window, "OK"));
         EXPECT_TRUE(window.isVisible());
