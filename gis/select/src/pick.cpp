@@ -38,6 +38,8 @@
 namespace {
 
 inline constexpr ErrorCode kErrPickFailed{12894};
+/// The kind of layer name the candidate rows show: the name without its file part.
+inline constexpr int kLayerNameKind = 3;
 /// The angle between two points of the circle polygon (12 degrees).
 inline constexpr double kCircleStep = 0.20943951026666668;
 
@@ -144,7 +146,7 @@ std::vector<std::string> CandidateRows(MapDatabase& db, const std::vector<SelCan
     std::vector<std::string> rows;
     for (const SelCandidate& c : candidates) {
         const LayerId layer = LyrHandleLayer(db, c.record);
-        const std::string name = LyrGetNameText(db, layer, 0, 0).value_or("");
+        const std::string name = LyrGetNameText(db, layer, kLayerNameKind, 0).value_or("");
         const std::string key = ReadText(db, c.record, FieldId{0});
         if (LyrGetType(db, layer) == static_cast<int>(LayerType::Dpoint))
             rows.push_back(name + " - " + key);

@@ -7,7 +7,10 @@
 #include "select/highlight.h"
 #include "select/pick.h"
 #include "selfixture.h"
+#include "testsupport/ui.h"
 
+#include <QListWidget>
+#include <QPushButton>
 #include <array>
 #include <cstring>
 
@@ -167,6 +170,20 @@ TEST_F(Pick, TiesAskTheUserAndCancelRestores)
     EXPECT_NE(asked[0][1].find(" - Denver ("), std::string::npos) << asked[0][1];
     EXPECT_EQ(chosen(), std::vector<FeatureHandle>{denver}); // Cancel restored it
     EXPECT_TRUE(boxes.empty());
+
+    // The dialog itself: the candidates listed, the first marked, OK takes the one marked.
+    int rows = 0;
+    TestWhenShown dialog("SelectFeature", [&](QWidget& window) {
+        auto* list = TestFindChild<QListWidget>(window, "Candidates");
+        rows = list->count();
+        list->setCurrentRow(1);
+        TestGrab(window).save(TAVOR_SYSTEM_DIR "/../../tests/select_pick.png");
+        TestClick(*TestFindChild<QPushButton>(window, "OK"));
+    });
+    Click(-87.752, 41.832);
+    ASSERT_TRUE(dialog.Fired());
+    EXPECT_GE(rows, 2);
+    EXPECT_EQ(chosen().size(), 1u);
 }
 
 TEST_F(Pick, CirclesAreThirtyGonsWiderThanTallInLatitudeLongitude)
