@@ -312,13 +312,6 @@ int PointInReferenceRun(Run& run, const LocationSettings& s)
     });
 }
 
-/// Whether the summed share passes the threshold: it must exceed it, and at 100 percent reach it.
-bool SharePasses(double sum, double threshold)
-{
-    constexpr double kWholeShare = 1.0 - 1e-9;
-    return threshold >= kWholeShare ? sum >= kWholeShare : sum > threshold;
-}
-
 /// Mode I / O by overlap: the share of each tested feature inside the references.
 int OverlapRun(Run& run, const LocationSettings& s, bool inside)
 {
@@ -352,7 +345,7 @@ int OverlapRun(Run& run, const LocationSettings& s, bool inside)
             return 0;
         double sum = 0;
         for (const Feature& ref : refs) {
-            if (SharePasses(sum, threshold))
+            if (LocSharePasses(sum, threshold))
                 break;
             if (CrdRectRelation(cand.rect, ref.rect) == RectRelation::Apart)
                 continue;
@@ -361,13 +354,19 @@ int OverlapRun(Run& run, const LocationSettings& s, bool inside)
                 return -1;
             sum += share;
         }
-        if (SharePasses(sum, threshold))
+        if (LocSharePasses(sum, threshold))
             Pass(run, h);
         return 0;
     });
 }
 
 } // namespace
+
+bool LocSharePasses(double share, double threshold)
+{
+    constexpr double kWholeShare = 1.0 - 1e-9;
+    return threshold >= kWholeShare ? share >= kWholeShare : share > threshold;
+}
 
 double LocTouchTolerance()
 {
@@ -438,7 +437,6 @@ int LocSelectRun(MapDatabase& db, const LocationSettings& s, LocMode mode)
     if (result == 0)
         result = ApplyMarks(run, s);
     if (SelEndUndo(db, result, std::move(undo)) == 1 && result == 0)
-        SelNotifyChange(db, WindowHandle{}, s.tested, LayerId{}, AppEvent::SelectionOfListChanged, -1, -1,
-                        kListSelectedOnly);
+        SelNotifyChange(db, WindowHandle{}, s.tested, LayerId{}, AppEvent::SelectionOfListChanged, -1, -1, 0);
     return result;
 }

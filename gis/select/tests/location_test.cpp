@@ -31,6 +31,20 @@ std::string Text(const ShapeList& shape)
     return out;
 }
 
+TEST(LocationShare, ASharePassesWhenItExceedsAndAWholeOneAlways)
+{
+    struct Case
+    {
+        double share, threshold;
+        bool passes;
+    };
+    for (const Case& c : {Case{0.5, 0.5, false}, Case{0.51, 0.5, true}, Case{1.0, 1.0, true},
+                          Case{0.999, 1.0, false}, Case{0.0, 0.0, false}, Case{1e-6, 0.0, true}}) {
+        SCOPED_TRACE(c.share);
+        EXPECT_EQ(LocSharePasses(c.share, c.threshold), c.passes);
+    }
+}
+
 /// The shape with every point moved.
 template <typename F> ShapeList Moved(const ShapeList& shape, F move)
 {

@@ -70,6 +70,10 @@ int LocToolSearch(MapDatabase& db, const ShapeList& shape, DlgListHandle layers,
 /// -1 when the overlay failed.
 double LocOverlapShare(const ShapeList& tested, int type, const ShapeList& reference);
 
+/// Whether a summed share passes a threshold (a percentage / 100): it must exceed it, and a
+/// threshold of the whole (100 percent) must be reached, so that a feature wholly inside passes.
+bool LocSharePasses(double share, double threshold);
+
 /// Whether the shapes come within the distance (dx, dy map units, r = max) of each other: the
 /// "shapes near" test of the area search. strict / toolRun as the tool run uses them.
 bool LocShapesNear(const ShapeList& reference, int referenceType, const ShapeList& tested, int testedType,
