@@ -4,10 +4,10 @@
 #include "db/fields.h"
 #include "display/layers.h"
 #include "geometry/mapgeom.h"
-#include "geosjudge.h"
 #include "select/location.h"
 #include "select/pick.h"
 #include "selfixture.h"
+#include "testsupport/geos.h"
 
 #include <cmath>
 #include <random>
@@ -43,6 +43,15 @@ TEST(LocationShare, ASharePassesWhenItExceedsAndAWholeOneAlways)
         SCOPED_TRACE(c.share);
         EXPECT_EQ(LocSharePasses(c.share, c.threshold), c.passes);
     }
+}
+
+/// The share of a that lies inside the region b: by area for a region, by length for lines.
+double Share(GeosJudge& geos, const GEOSGeometry* a, const GEOSGeometry* b, bool region)
+{
+    const GEOSGeometry* inside = geos.Intersection(a, b);
+    const double part = region ? geos.Area(inside) : geos.Length(inside);
+    const double whole = region ? geos.Area(a) : geos.Length(a);
+    return whole > 0 ? part / whole : 0;
 }
 
 /// The shape with every point moved.
@@ -220,7 +229,7 @@ TEST(LocationTests, StrictInsideAgreesWithGeosCovers)
         });
         const GEOSGeometry* gs = geos.Region(s);
         const GEOSGeometry* gt = geos.Of(t, tRegion);
-        if (geos.BoundaryDistance(gs, gt) < 1.0)
+        if (geos.Distance(geos.Boundary(gs), gt) < 1.0)
             continue; // touching the boundary: within the rounding of either side
         ++compared;
         const bool judged = geos.Covers(gs, gt);
@@ -240,7 +249,7 @@ TEST(LocationTests, OverlapSharesAgreeWithGeos)
         const bool tRegion = i % 2 == 0;
         const ShapeList t = tRegion ? random.Region() : random.Line();
         const double ours = LocOverlapShare(t, tRegion ? 0 : 1, s);
-        const double judged = geos.Share(geos.Of(t, tRegion), geos.Region(s), tRegion);
+        const double judged = Share(geos, geos.Of(t, tRegion), geos.Region(s), tRegion);
         EXPECT_NEAR(ours, judged, 2e-3) << "case " << i;
     }
 }
@@ -293,7 +302,7 @@ TEST_F(LocationRuns, InsideByShareSelectsTheCountiesMostlyInColorado)
     for (FeatureHandle h : Records(counties)) {
         ShapeList shape;
         ASSERT_EQ(MapFeatureLocation(*db_, h, shape, rect), 0);
-        const double share = geos.Share(geos.Region(shape), co, true);
+        const double share = Share(geos, geos.Region(shape), co, true);
         selected += IsSelected(h) ? 1 : 0;
         if (std::abs(share - 0.5) > 0.01) {
             EXPECT_EQ(IsSelected(h), share > 0.5) << "share " << share;
