@@ -21,6 +21,7 @@
 #include "qel/error.h"
 #include "qel/message.h"
 #include "select/undo.h"
+#include "sitesbench.h"
 #include "sys/undo.h"
 
 #include <array>
@@ -37,42 +38,12 @@ constexpr int kTextType = 9;
 constexpr int kNumberType = 6;
 constexpr int kGroups = 10;
 
-std::string KeyOf(int i)
-{
-    char key[16];
-    std::snprintf(key, sizeof key, "K%06d", i);
-    return key;
-}
-
 [[noreturn]] void Die(const char* what)
 {
-    std::fprintf(stderr, "select-all: %s: error %d\n", what, ErrCodeFull().value);
-    std::exit(1);
+    sites::Die("select-all", what);
 }
 
-FileHandle MakeGeoFile(MapDatabase& db, const std::string& path, int n, LayerId& layer)
-{
-    const std::string description = "Sites";
-    const std::string ll = "LL";
-    const FileHandle file = DbCreateFile(db, path, &description, &ll, TbsHandle{});
-    if (!file.Valid())
-        Die("cannot create the geographic file");
-    GeoFileEngine& engine = *db.geo;
-    const GeoFileHandle h{DbFileSlotGet(db, file)->engine};
-    layer = BfAddSubLayer(engine, h, "Sites", LayerType::Point);
-    const std::array<std::uint8_t, 2> id{static_cast<std::uint8_t>(layer.value), 0};
-    for (int i = 0; i < n; ++i) {
-        ShapeList shape{{{1, 1}, {(i % 1000) * 1000, (i / 1000) * 1000}}};
-        if (BfAppendFeature(engine, h) < 0 ||
-            BfPutColumnValue(engine, GeoFieldId::Of(h, static_cast<int>(GeoColumn::Layer)), id) < 0 ||
-            BfPutColumnText(engine, GeoFieldId::Of(h, static_cast<int>(GeoColumn::Id)), KeyOf(i)) < 0 ||
-            BfPutShape(engine, h, &shape) < 0)
-            Die("cannot write a feature");
-    }
-    if (DbFailed(DbCommitFile(db, file)))
-        Die("cannot commit the geographic file");
-    return file;
-}
+using sites::KeyOf;
 
 /// The linked table in shuffled order, with a group column of ten values and an order on it.
 IndexId MakeTable(MapDatabase& db, const std::string& path, LayerId layer, int n, LayerId& tableLayer)
@@ -137,7 +108,7 @@ double Measure(int n)
     if (!db)
         Die("no database");
     LayerId layer, tableLayer;
-    MakeGeoFile(*db, (dir / "sites.zgx").string(), n, layer);
+    sites::MakeSites("select-all", *db, (dir / "sites.zgx").string(), n, true, layer);
     const IndexId index = MakeTable(*db, (dir / "sites.dbf").string(), layer, n, tableLayer);
     const DlgListHandle list = LyrListCreate(*db, tableLayer, 0);
     std::array<double, 5> times{};
