@@ -41,6 +41,7 @@
 #include "qel/key.h"
 #include "qel/message.h"
 #include "select/start.h"
+#include "setup/start.h"
 #include "shell/buttonbar.h"
 #include "shell/commands.h"
 #include "shell/dbhook.h"
@@ -579,6 +580,8 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     ThmRegisterDialogs();
     PageRegisterElementDialogs();
     MapScaleRegisterDialogs();
+    SetupRegisterDialogs();
+    RlogPushCall(AppResourceLog(), SetupStop);
     SelStart();
     RlogPushCall(AppResourceLog(), SelStop);
     FdlgStart();
