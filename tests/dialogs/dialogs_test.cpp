@@ -6,6 +6,7 @@
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
+#include "select/dialogs.h"
 #include "setup/start.h"
 #include "shell/about.h"
 #include "shell/prefs.h"
@@ -31,6 +32,7 @@ void RegisterAll()
     ThmRegisterDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
+    SelRegisterDialogs();
     SetupRegisterDialogs();
 }
 

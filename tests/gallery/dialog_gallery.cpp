@@ -6,6 +6,7 @@
 #include "display/thmblocks.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
+#include "select/dialogs.h"
 #include "setup/start.h"
 #include "sys/progress.h"
 #include "windows/closefiles.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     ThmRegisterDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
+    SelRegisterDialogs();
     SetupRegisterDialogs();
     ClrLoadSystemColours();
     const int id = std::atoi(argv[1]);

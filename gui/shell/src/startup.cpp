@@ -41,6 +41,7 @@
 #include "qel/error.h"
 #include "qel/key.h"
 #include "qel/message.h"
+#include "select/start.h"
 #include "setup/start.h"
 #include "shell/about.h"
 #include "shell/buttonbar.h"
@@ -589,6 +590,8 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     MapScaleRegisterDialogs();
     SetupRegisterDialogs();
     RlogPushCall(AppResourceLog(), SetupStop);
+    SelStart();
+    RlogPushCall(AppResourceLog(), SelStop);
     FdlgStart();
     RlogPushCall(AppResourceLog(), FdlgStop);
     KeySetSource(FrameworkKey);
