@@ -3,6 +3,7 @@
 
 #include "display/scale.h"
 #include "display/views.h"
+#include "drawing/arrange.h"
 #include "platform/editfocus.h"
 #include "platform/window.h"
 #include "project/project.h"
@@ -153,6 +154,13 @@ void CmdRegisterShellCommands(CommandTable& table)
     CmdRegisterEvent(table, Id(CommandId::EditCopy), CmdUpdateEdit, [](EventRecord&) { return CmdCopy(); });
     CmdRegisterEvent(table, Id(CommandId::EditPaste), CmdUpdateEdit, [](EventRecord&) { return CmdPaste(); });
     CmdRegisterEvent(table, Id(CommandId::EditClear), CmdUpdateEdit, [](EventRecord&) { return CmdClear(); });
+    // Arrange (drawing objects)
+    for (const CommandId order : {CommandId::ArrangeBringToFront, CommandId::ArrangeSendToBack})
+        CmdRegisterId(table, Id(order), nullptr, ToolCmdOrder);
+    for (const CommandId group : {CommandId::ArrangeGroup, CommandId::ArrangeUngroup})
+        CmdRegisterId(table, Id(group), nullptr, ToolCmdGroup);
+    for (auto align = Id(CommandId::AlignLeft); align <= Id(CommandId::AlignBottom); ++align)
+        CmdRegisterId(table, align, nullptr, ToolCmdAlign);
     // Map view
     CmdRegisterPlain(table, Id(CommandId::MapScale), nullptr, MapCmdScale);
     for (const ViewCommand& view : kViewCommands)

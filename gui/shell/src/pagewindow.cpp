@@ -9,6 +9,9 @@
 #include "display/themes.h"
 #include "display/thmstats.h"
 #include "display/views.h"
+#include "drawing/arrange.h"
+#include "drawing/copypic.h"
+#include "drawing/store.h"
 #include "graf/attr.h"
 #include "graf/connect.h"
 #include "graf/shapes.h"
@@ -224,6 +227,14 @@ bool HandleDataEvent(const EventRecord& event)
     return true;
 }
 
+/// Copy: the selected drawing objects of the drawing the tools work on, else the visible page.
+void CopyPicture()
+{
+    const int target = static_cast<int>(DobjCurrentDrawing());
+    if (ToolCmdCopyPicture(CopyPicKindFor(target), target) != 0)
+        ErrFlush();
+}
+
 void HandleBefore(EventRecord& event)
 {
     const WindowHandle page = event.window;
@@ -237,6 +248,10 @@ void HandleBefore(EventRecord& event)
         Paint(event);
     else if (IsEvent(event, AppEvent::ProjectLoaded))
         AppSetPageTitle();
+    else if (IsEvent(event, AppEvent::EditCopy))
+        CopyPicture();
+    else if (IsEvent(event, AppEvent::EditClear))
+        ToolCmdDeleteObjects();
     else if (IsEvent(event, AppEvent::BatchBegins) || IsEvent(event, AppEvent::BatchEnds))
         AppSetUpdatesHeld(page, IsEvent(event, AppEvent::BatchBegins));
     else if (IsEvent(event, AppEvent::Refresh))
