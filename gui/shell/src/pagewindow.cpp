@@ -26,6 +26,7 @@
 #include "qel/message.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
+#include "shell/menustate.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
 #include "shell/statusbar.h"
@@ -227,6 +228,14 @@ bool HandleDataEvent(const EventRecord& event)
     return true;
 }
 
+/// The page can always be copied; the selected drawing objects can be cleared.
+void AnswerEditMenu(EditMenuState& state)
+{
+    state.flags |= EditMenuState::kCopy;
+    if (DobjCountersOf(DobjCurrentDrawing()).selected > 0)
+        state.flags |= EditMenuState::kClear;
+}
+
 /// Copy: the selected drawing objects of the drawing the tools work on, else the visible page.
 void CopyPicture()
 {
@@ -248,6 +257,9 @@ void HandleBefore(EventRecord& event)
         Paint(event);
     else if (IsEvent(event, AppEvent::ProjectLoaded))
         AppSetPageTitle();
+    else if (EditMenuState* state = EventPointer<EditMenuState>(event.p1);
+             IsEvent(event, AppEvent::EditMenuQuery) && state != nullptr)
+        AnswerEditMenu(*state);
     else if (IsEvent(event, AppEvent::EditCopy))
         CopyPicture();
     else if (IsEvent(event, AppEvent::EditClear))
