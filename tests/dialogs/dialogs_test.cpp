@@ -3,6 +3,7 @@
 #include "display/elementblocks.h"
 #include "display/scale.h"
 #include "display/thmblocks.h"
+#include "drawing/styledlg.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
@@ -28,6 +29,7 @@ void RegisterAll()
     ThmRegisterDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
+    DobjRegisterStyleDialogs();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).

@@ -4,6 +4,7 @@
 #include "display/elementblocks.h"
 #include "display/scale.h"
 #include "display/thmblocks.h"
+#include "drawing/styledlg.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "sys/progress.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     ThmRegisterDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
+    DobjRegisterStyleDialogs();
     ClrLoadSystemColours();
     const int id = std::atoi(argv[1]);
     if (id == 1501 || id == 1503) {

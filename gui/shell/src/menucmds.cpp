@@ -4,6 +4,7 @@
 #include "display/scale.h"
 #include "display/views.h"
 #include "drawing/arrange.h"
+#include "drawing/styledlg.h"
 #include "platform/editfocus.h"
 #include "platform/window.h"
 #include "project/project.h"
@@ -154,7 +155,10 @@ void CmdRegisterShellCommands(CommandTable& table)
     CmdRegisterEvent(table, Id(CommandId::EditCopy), CmdUpdateEdit, [](EventRecord&) { return CmdCopy(); });
     CmdRegisterEvent(table, Id(CommandId::EditPaste), CmdUpdateEdit, [](EventRecord&) { return CmdPaste(); });
     CmdRegisterEvent(table, Id(CommandId::EditClear), CmdUpdateEdit, [](EventRecord&) { return CmdClear(); });
-    // Arrange (drawing objects)
+    // Drawing styles and arrange (drawing objects)
+    CmdRegisterPlain(table, Id(CommandId::DrawLineStyle), nullptr, DobjObjectStyleDialog);
+    CmdRegisterPlain(table, Id(CommandId::DrawFillStyle), nullptr, DobjSymbolStyleDialog);
+    CmdRegisterPlain(table, Id(CommandId::DrawTextStyle), nullptr, DobjTextStyleDialog);
     for (const CommandId order : {CommandId::ArrangeBringToFront, CommandId::ArrangeSendToBack})
         CmdRegisterId(table, Id(order), nullptr, ToolCmdOrder);
     for (const CommandId group : {CommandId::ArrangeGroup, CommandId::ArrangeUngroup})

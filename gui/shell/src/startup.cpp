@@ -16,6 +16,7 @@
 #include "display/thmblocks.h"
 #include "display/views.h"
 #include "drawing/startup.h"
+#include "drawing/styledlg.h"
 #include "fileops/reproject.h"
 #include "forms/config.h"
 #include "forms/formfile.h"
@@ -579,6 +580,7 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     ThmRegisterDialogs();
     PageRegisterElementDialogs();
     MapScaleRegisterDialogs();
+    DobjRegisterStyleDialogs();
     FdlgStart();
     RlogPushCall(AppResourceLog(), FdlgStop);
     KeySetSource(FrameworkKey);

@@ -86,3 +86,34 @@ TEST_F(Arrange, DuplicateAndDeleteWorkOnTheSelection)
 }
 
 } // namespace
+
+#include "drawing/styledlg.h"
+
+namespace {
+
+TEST_F(Arrange, TheSymbolStyleGoesToSelectedSymbolsAndIntoGroupsOnly)
+{
+    const DobjId loose = Symbol(DobjDrawing::Page, {100, 100}, 200);
+    const DobjId rect = Rect(DobjDrawing::Page, {0, 0, 10, 10});
+    const DobjId inner = Symbol(DobjDrawing::Page, {300, 300}, 200);
+    const DobjId group = DobjNewId();
+    DobjSetAttr(group, '=', {{}, static_cast<int>(DobjKind::Group)});
+    for (const DobjId id : {rect, inner}) {
+        DobjUnlink(kDobjPageRoot, id);
+        DobjAppendChild(group, id);
+    }
+    DobjAppendChild(kDobjPageRoot, group);
+    const DobjId unselected = Symbol(DobjDrawing::Page, {500, 500}, 200);
+    for (const DobjId id : {loose, group})
+        DobjSetSelected(id, DobjMode::Set);
+    DobjDefaultAttr().symbol = {kColourBlack, 0, 60, 400};
+    DobjSetCurrentDrawing(DobjDrawing::Page);
+    DobjApplyDefaultToSelection(kSymbolStyleKinds);
+    EXPECT_EQ(DobjRead(loose).attr.symbol.size, 400);
+    EXPECT_EQ(DobjRead(inner).attr.symbol.number, 60);
+    EXPECT_EQ(DobjRead(unselected).attr.symbol.size, 200);
+    // A group passes the whole style to every member, whatever its kind.
+    EXPECT_EQ(DobjRead(rect).attr, DobjDefaultAttr());
+}
+
+} // namespace
