@@ -112,3 +112,25 @@ TEST_F(Transforms, FindsWalkTheTopLevelInOrderWhileResultsAreRelinked)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Transforms, AMapTextFollowsAChangeOfProjectionKeepingItsGroundSize)
+{
+    const DobjId text = Text(DobjDrawing::Map, {-110000000, 40000000}, "Rockies", 1200);
+    const double before = DobjStoredTextHeight(text); // millionths of a degree
+    ASSERT_EQ(DobjReproject("USLAMBERT"), 0);
+    const MapPoint at = DobjGetPoints(text).points.front();
+    EXPECT_LT(at.x, -1000000); // metres west of the central meridian
+    EXPECT_GT(at.x, -1300000);
+    // Eastward on the ground is turned clockwise west of the central meridian.
+    double degrees = DobjRead(text).attr.text.rotation / 65536.0;
+    if (degrees > 180)
+        degrees -= 360;
+    EXPECT_LT(degrees, -3.0);
+    EXPECT_GT(degrees, -20.0);
+    // The height on the ground, now in metres.
+    EXPECT_NEAR(DobjStoredTextHeight(text) / (before * kMetresPerMicrodegree), 1.0, 0.02);
+}
+
+} // namespace
