@@ -7,6 +7,7 @@
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
+#include "setup/start.h"
 #include "shell/prefs.h"
 #include "sys/progress.h"
 #include "windows/closefiles.h"
@@ -30,6 +31,7 @@ void RegisterAll()
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
     DobjRegisterStyleDialogs();
+    SetupRegisterDialogs();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).
