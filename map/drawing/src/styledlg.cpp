@@ -10,13 +10,16 @@
 #include "drawing/find.h"
 #include "drawing/store.h"
 #include "graf/connect.h"
+#include "graf/symbols.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
 #include "sys/undo.h"
 #include "workspace/modified.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -322,12 +325,64 @@ void PaintShapeSample(DlgCanvas& c, const ObjectStyleBlock& b)
     }
 }
 
+/// Fills the rings by the even-odd rule, a row at a time.
+void FillRings(DlgCanvas& c, const std::vector<std::vector<DevicePoint>>& rings, ColourValue colour)
+{
+    int top = c.Height();
+    int bottom = 0;
+    for (const auto& ring : rings)
+        for (const DevicePoint p : ring) {
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+    std::vector<double> xs;
+    for (int y = std::max(0, top); y <= std::min(bottom, c.Height() - 1); ++y) {
+        xs.clear();
+        const double row = y + 0.5;
+        for (const auto& ring : rings)
+            for (std::size_t i = 0; i < ring.size(); ++i) {
+                const DevicePoint a = ring[i];
+                const DevicePoint e = ring[(i + 1) % ring.size()];
+                if ((a.y <= row) != (e.y <= row))
+                    xs.push_back(a.x + (row - a.y) * (e.x - a.x) / static_cast<double>(e.y - a.y));
+            }
+        std::sort(xs.begin(), xs.end());
+        for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
+            const int x0 = static_cast<int>(std::lround(xs[i]));
+            const int x1 = static_cast<int>(std::lround(xs[i + 1]));
+            if (x1 > x0)
+                c.FillRect(x0, y, x1 - x0, 1, colour);
+        }
+    }
+}
+
 void PaintSymbolSample(DlgCanvas& c, const SymbolStyleBlock& b)
 {
     c.FillRect(0, 0, c.Width(), c.Height(), kSampleBackground);
-    // The sample never draws a symbol larger than its window: a square of the symbol's size.
-    const int side = std::min(std::max(2, b.size / 10), c.Height() - 2);
-    c.FillRect((c.Width() - side) / 2, (c.Height() - side) / 2, side, side, ColourValue{b.colour});
+    const SymbolOutline* outline = SymbolOutlineOrFallback(b.number);
+    if (outline == nullptr)
+        return;
+    // The sample never draws a symbol larger than its window: a pixel a hundredth of an inch.
+    const int side = std::min(std::max(4, b.size / 10), c.Height() - 2);
+    const PlacedSymbol placed = SymbolPlace(*outline, c.Width() / 2.0, c.Height() / 2.0, side, 0,
+                                            DeviceRect{0, 0, c.Width(), c.Height()});
+    const ColourValue colour{b.colour};
+    for (PlacedSymbolPart part : placed.parts) {
+        // Placed symbols grow upward; the canvas's rows grow downward.
+        for (auto& ring : part.rings)
+            for (DevicePoint& p : ring)
+                p.y = c.Height() - p.y;
+        if (part.paint == SymbolPaint::Fill) {
+            FillRings(c, part.rings, colour);
+            continue;
+        }
+        for (const auto& ring : part.rings)
+            for (std::size_t i = 0; i + 1 < ring.size() + (part.closed ? 1 : 0); ++i) {
+                const DevicePoint a = ring[i];
+                const DevicePoint e = ring[(i + 1) % ring.size()];
+                ThickLine(c, a.x, a.y, e.x, e.y, part.strokeWidth, colour);
+            }
+    }
 }
 
 void PaintTextSample(DlgCanvas& c, const TextStyleBlock& b)
@@ -336,6 +391,14 @@ void PaintTextSample(DlgCanvas& c, const TextStyleBlock& b)
     if (b.boxed != 0)
         FramedBox(c, 2, 2, c.Width() - 4, c.Height() - 4, ColourValue{b.boxFill}, kColourBlack, 1);
     c.TextCentred("Aa", ColourValue{b.colour});
+}
+
+/// The box alone, as it frames the text.
+void PaintFrameSample(DlgCanvas& c, const TextStyleBlock& b)
+{
+    c.FillRect(0, 0, c.Width(), c.Height(), kSampleBackground);
+    if (b.boxed != 0)
+        FramedBox(c, 4, 4, c.Width() - 8, c.Height() - 8, ColourValue{b.boxFill}, kColourBlack, 1);
 }
 
 template <typename Block> std::intptr_t WithBlock(Dialog& dialog, auto action)
@@ -383,9 +446,13 @@ std::intptr_t TextFilter(Dialog& dialog, const DlgEvent& event)
 {
     if (event.Is(FrameworkEvent::DialogInit)) {
         for (const std::uint16_t item : {kItemTextSample, kItemFrameSample})
-            DlgSetItemPainter(dialog, item, [&dialog](DlgCanvas& canvas) {
-                WithBlock<TextStyleBlock>(dialog,
-                                          [&](const TextStyleBlock& b) { PaintTextSample(canvas, b); });
+            DlgSetItemPainter(dialog, item, [&dialog, item](DlgCanvas& canvas) {
+                WithBlock<TextStyleBlock>(dialog, [&](const TextStyleBlock& b) {
+                    if (item == kItemTextSample)
+                        PaintTextSample(canvas, b);
+                    else
+                        PaintFrameSample(canvas, b);
+                });
             });
     } else if (event.code == EventCode{kControlChanged}) {
         DlgRepaintItem(dialog, kItemTextSample);
