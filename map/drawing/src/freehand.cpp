@@ -459,9 +459,8 @@ void FreehandReader::ReadObject(Keyword keyword)
     } else if (kind == DobjKind::Text) {
         list.points.push_back(ReadPoint());
         std::string text = NeedLine(kDobjMaxText);
+        // The older form's text stands as it is, without its line end.
         list.text = older_ ? text : TokReadTokenText(text);
-        if (older_ && !list.text.empty())
-            list.text.pop_back();
     } else {
         int count = 0;
         if (std::sscanf(NeedLine().c_str(), "%d", &count) != 1 || count < 1 || count > kDobjMaxPoints)

@@ -224,3 +224,32 @@ TEST_F(Freehand, ADamagedDrawingInAProjectIsReportedAndSavedWhole)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Freehand, TheOlderFormGivesItsStylesDirectly)
+{
+    const std::string text = "PAGE\n"
+                             "POLYLINE\n2 Red 15 1 name\n2\n\t10\t20\n\t30\t40\n"
+                             "SYMBOL\n3 12.5 Blue 45 0 name\n\t100\t200\n"
+                             "TEXTSTR\n1 10 Black 0 0 0 1 2 90 name 0\n\t300\t400\nOld text!\n"
+                             "ENDFILE\n";
+    EXPECT_EQ(ReadText(text, kFreehandOlderPage), std::nullopt);
+    const std::vector<DobjId> ids = DobjChildren(kDobjPageRoot);
+    ASSERT_EQ(ids.size(), 3u);
+    const DrawObject line = DobjRead(ids[0]);
+    EXPECT_EQ(line.attr.line.style, 2);
+    EXPECT_EQ(line.attr.line.width, 15);
+    EXPECT_EQ(line.attr.line.flags, 1);
+    EXPECT_EQ(DobjGetPoints(ids[0]).points, (std::vector<MapPoint>{{10, 20}, {30, 40}}));
+    const DrawObject symbol = DobjRead(ids[1]);
+    EXPECT_EQ(symbol.attr.symbol.size, 173); // 12.5 points in thousandths of an inch
+    EXPECT_EQ(symbol.attr.symbol.rotation, 45 * 65536);
+    const DrawObject old = DobjRead(ids[2]);
+    EXPECT_EQ(old.attr.text.size, 1000);
+    EXPECT_EQ(old.attr.text.rotation, 90 * 65536);
+    EXPECT_EQ(old.attr.text.vertical, 2);
+    EXPECT_EQ(DobjGetPoints(ids[2]).text, "Old text!"); // as it stands: no unquoting
+}
+
+} // namespace
