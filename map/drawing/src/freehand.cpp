@@ -37,6 +37,8 @@ namespace {
 
 constexpr std::string_view kHeaderComment = "/ FREEHAND FILE - Version 2.0\n";
 constexpr std::uint16_t kGeographicLayerMask = 1007;
+// The longest text line read: a text of the longest length with every character escaped.
+constexpr std::size_t kFreehandMaxTextLine = kDobjMaxText * 4 + 2;
 constexpr ColourValue kOlderLineDefault{0x20000000};
 constexpr ColourValue kOlderSymbolDefault{0x01000000};
 
@@ -458,9 +460,13 @@ void FreehandReader::ReadObject(Keyword keyword)
         list.points.push_back(ReadPoint());
     } else if (kind == DobjKind::Text) {
         list.points.push_back(ReadPoint());
-        std::string text = NeedLine(kDobjMaxText);
+        // The written form may be longer than the text (quotes, escapes): it is read whole and the
+        // text cut to its limit afterwards.
+        std::string text = NeedLine(kFreehandMaxTextLine);
         // The older form's text stands as it is, without its line end.
         list.text = older_ ? text : TokReadTokenText(text);
+        if (list.text.size() > kDobjMaxText)
+            list.text.resize(kDobjMaxText);
     } else {
         int count = 0;
         if (std::sscanf(NeedLine().c_str(), "%d", &count) != 1 || count < 1 || count > kDobjMaxPoints)

@@ -253,3 +253,17 @@ TEST_F(Freehand, TheOlderFormGivesItsStylesDirectly)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Freehand, ALongTextIsCutAtItsLimit)
+{
+    Text(DobjDrawing::Page, {10, 10}, std::string(600, '"'), 1000);
+    EXPECT_EQ(DobjGetPoints(DobjChildren(kDobjPageRoot).front()).text.size(), kDobjMaxText);
+    const std::string text = Written(1);
+    DobjClearDrawings(1);
+    EXPECT_EQ(ReadText(text, 1), std::nullopt);
+    EXPECT_EQ(DobjGetPoints(DobjChildren(kDobjPageRoot).front()).text, std::string(kDobjMaxText, '"'));
+}
+
+} // namespace
