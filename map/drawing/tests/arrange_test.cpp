@@ -96,13 +96,7 @@ TEST_F(Arrange, TheSymbolStyleGoesToSelectedSymbolsAndIntoGroupsOnly)
     const DobjId loose = Symbol(DobjDrawing::Page, {100, 100}, 200);
     const DobjId rect = Rect(DobjDrawing::Page, {0, 0, 10, 10});
     const DobjId inner = Symbol(DobjDrawing::Page, {300, 300}, 200);
-    const DobjId group = DobjNewId();
-    DobjSetAttr(group, '=', {{}, static_cast<int>(DobjKind::Group)});
-    for (const DobjId id : {rect, inner}) {
-        DobjUnlink(kDobjPageRoot, id);
-        DobjAppendChild(group, id);
-    }
-    DobjAppendChild(kDobjPageRoot, group);
+    const DobjId group = PageGroup({rect, inner});
     const DobjId unselected = Symbol(DobjDrawing::Page, {500, 500}, 200);
     for (const DobjId id : {loose, group})
         DobjSetSelected(id, DobjMode::Set);

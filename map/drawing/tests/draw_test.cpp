@@ -60,13 +60,7 @@ TEST_F(Drawing, SelectedOnlyDrawsSelectedMembersNotWholeGroups)
 {
     const DobjId a = Rect(DobjDrawing::Page, {1000, 1000, 2000, 2000});
     const DobjId b = Rect(DobjDrawing::Page, {5000, 1000, 6000, 2000});
-    const DobjId group = DobjNewId();
-    DobjSetAttr(group, '=', {{}, static_cast<int>(DobjKind::Group)});
-    for (const DobjId id : {a, b}) {
-        DobjUnlink(kDobjPageRoot, id);
-        DobjAppendChild(group, id);
-    }
-    DobjAppendChild(kDobjPageRoot, group);
+    const DobjId group = PageGroup({a, b});
     DobjSetSelected(group, DobjMode::Set);
     DobjSetSelected(b, DobjMode::Set);
     PageSetOutputTarget(kOutputBitmap);

@@ -58,3 +58,17 @@ inline DobjId Symbol(DobjDrawing drawing, MapPoint at, std::uint16_t size)
     attr.symbol = {kColourBlack, 0, 35, size};
     return DobjMakeObject(DobjKind::Symbol, attr, {{at}, {}});
 }
+
+/// A group of page objects, last under the page root, its members in the order given.
+inline DobjId PageGroup(std::initializer_list<DobjId> members)
+{
+    DobjSetCurrentDrawing(DobjDrawing::Page);
+    const DobjId group = DobjNewId();
+    DobjSetAttr(group, '=', {{}, static_cast<int>(DobjKind::Group)});
+    for (const DobjId id : members) {
+        DobjUnlink(kDobjPageRoot, id);
+        DobjAppendChild(group, id);
+    }
+    DobjAppendChild(kDobjPageRoot, group);
+    return group;
+}

@@ -52,13 +52,7 @@ void MakeSample()
 {
     const DobjId rect = Rect(DobjDrawing::Page, {1000, 1000, 3000, 2000});
     const DobjId text = Text(DobjDrawing::Page, {1500, 1500}, "He said \"hi\"\nand left", 1200);
-    const DobjId group = DobjNewId();
-    DobjSetAttr(group, '=', {{}, static_cast<int>(DobjKind::Group)});
-    for (const DobjId id : {rect, text}) {
-        DobjUnlink(kDobjPageRoot, id);
-        DobjAppendChild(group, id);
-    }
-    DobjAppendChild(kDobjPageRoot, group);
+    const DobjId group = PageGroup({rect, text});
     DobjTransform turn;
     turn.mode = kDobjTransformTurn;
     turn.angle = 30;

@@ -59,13 +59,7 @@ TEST_F(Transforms, DuplicatingAGroupCopiesHiddenChildrenUnselected)
     const DobjId a = Rect(DobjDrawing::Page, {0, 0, 10, 10});
     const DobjId b = Rect(DobjDrawing::Page, {20, 20, 30, 30});
     DobjSetAttr(b, '?', {{}, 1});
-    const DobjId group = DobjNewId();
-    DobjSetAttr(group, '=', {{}, static_cast<int>(DobjKind::Group)});
-    for (const DobjId id : {a, b}) {
-        DobjUnlink(kDobjPageRoot, id);
-        DobjAppendChild(group, id);
-    }
-    DobjAppendChild(kDobjPageRoot, group);
+    const DobjId group = PageGroup({a, b});
     DobjSetSelected(group, DobjMode::Set);
     DobjTransform move;
     move.c = 100;
