@@ -3,6 +3,7 @@
 #include "display/elementblocks.h"
 #include "display/scale.h"
 #include "display/thmblocks.h"
+#include "drawing/styledlg.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
@@ -33,6 +34,7 @@ void RegisterAll()
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
     SelRegisterDialogs();
+    DobjRegisterStyleDialogs();
     SetupRegisterDialogs();
 }
 

@@ -4,6 +4,7 @@
 #include "display/elementblocks.h"
 #include "display/scale.h"
 #include "display/thmblocks.h"
+#include "drawing/styledlg.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "select/dialogs.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
     SelRegisterDialogs();
+    DobjRegisterStyleDialogs();
     SetupRegisterDialogs();
     ClrLoadSystemColours();
     const int id = std::atoi(argv[1]);

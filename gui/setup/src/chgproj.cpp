@@ -3,6 +3,7 @@
 
 #include "db/fileslot.h"
 #include "db/notify.h"
+#include "drawing/transform.h"
 #include "fileops/reproject.h"
 #include "geometry/coordsys.h"
 #include "lyrnew/layer.h"
@@ -205,6 +206,18 @@ std::string ThmCoordSysDescription(std::string_view name)
     return def.description.substr(0, kProjDescriptionSize);
 }
 
+namespace {
+
+/// Brings the map drawing back from the named system into the map's (a change that was cancelled).
+void ReturnMapDrawing(std::string_view name)
+{
+    DobjProjectionPtr projection;
+    if (DobjMakeProjection(name, projection) >= 0)
+        DobjConvertGroup(kDobjMapRoot, *projection, 1);
+}
+
+} // namespace
+
 void ThmChgProjApply(std::string_view name)
 {
     CoordSysDef def;
@@ -227,11 +240,15 @@ void ThmChgProjApply(std::string_view name)
         if (CrdSetupProjection(def, target) == 0) {
             // A cancel during the first file leaves everything in the old system: the map too.
             const ProjectionObject before = MapProjection();
+            // The map drawing goes into the new system first, while the map is still in the old.
+            DobjReproject(name);
             cancelledFirst = ReprojectFiles(std::string(name), closed);
-            if (cancelledFirst)
+            if (cancelledFirst) {
                 MapProjection() = before;
-            else
+                ReturnMapDrawing(name);
+            } else {
                 ResetLabelHeights();
+            }
         }
     }
     AppWaitCursorOff();

@@ -4,6 +4,8 @@
 #include "db/database.h"
 #include "display/scale.h"
 #include "display/views.h"
+#include "drawing/arrange.h"
+#include "drawing/styledlg.h"
 #include "platform/editfocus.h"
 #include "platform/window.h"
 #include "project/project.h"
@@ -157,6 +159,16 @@ void CmdRegisterShellCommands(CommandTable& table)
     CmdRegisterEvent(table, Id(CommandId::EditCopy), CmdUpdateEdit, [](EventRecord&) { return CmdCopy(); });
     CmdRegisterEvent(table, Id(CommandId::EditPaste), CmdUpdateEdit, [](EventRecord&) { return CmdPaste(); });
     CmdRegisterEvent(table, Id(CommandId::EditClear), CmdUpdateEdit, [](EventRecord&) { return CmdClear(); });
+    // Drawing styles and arrange (drawing objects)
+    CmdRegisterPlain(table, Id(CommandId::DrawLineStyle), nullptr, DobjObjectStyleDialog);
+    CmdRegisterPlain(table, Id(CommandId::DrawFillStyle), nullptr, DobjSymbolStyleDialog);
+    CmdRegisterPlain(table, Id(CommandId::DrawTextStyle), nullptr, DobjTextStyleDialog);
+    for (const CommandId order : {CommandId::ArrangeBringToFront, CommandId::ArrangeSendToBack})
+        CmdRegisterId(table, Id(order), nullptr, ToolCmdOrder);
+    for (const CommandId group : {CommandId::ArrangeGroup, CommandId::ArrangeUngroup})
+        CmdRegisterId(table, Id(group), nullptr, ToolCmdGroup);
+    for (auto align = Id(CommandId::AlignLeft); align <= Id(CommandId::AlignBottom); ++align)
+        CmdRegisterId(table, align, nullptr, ToolCmdAlign);
     // Map view
     CmdRegisterPlain(table, Id(CommandId::MapScale), nullptr, MapCmdScale);
     CmdRegisterPlain(table, Id(CommandId::TableSortOrders), CmdUpdateTables, [] {

@@ -9,6 +9,9 @@
 #include "display/themes.h"
 #include "display/thmstats.h"
 #include "display/views.h"
+#include "drawing/arrange.h"
+#include "drawing/copypic.h"
+#include "drawing/store.h"
 #include "graf/attr.h"
 #include "graf/connect.h"
 #include "graf/shapes.h"
@@ -23,6 +26,7 @@
 #include "qel/message.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
+#include "shell/menustate.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
 #include "shell/statusbar.h"
@@ -239,6 +243,22 @@ bool HandleDataEvent(const EventRecord& event)
     return true;
 }
 
+/// The page can always be copied; the selected drawing objects can be cleared.
+void AnswerEditMenu(EditMenuState& state)
+{
+    state.flags |= EditMenuState::kCopy;
+    if (DobjCountersOf(DobjCurrentDrawing()).selected > 0)
+        state.flags |= EditMenuState::kClear;
+}
+
+/// Copy: the selected drawing objects of the drawing the tools work on, else the visible page.
+void CopyPicture()
+{
+    const int target = static_cast<int>(DobjCurrentDrawing());
+    if (ToolCmdCopyPicture(CopyPicKindFor(target), target) != 0)
+        ErrFlush();
+}
+
 void HandleBefore(EventRecord& event)
 {
     const WindowHandle page = event.window;
@@ -254,6 +274,13 @@ void HandleBefore(EventRecord& event)
         Scroll(event);
     else if (IsEvent(event, AppEvent::ProjectLoaded))
         AppSetPageTitle();
+    else if (EditMenuState* state = EventPointer<EditMenuState>(event.p1);
+             IsEvent(event, AppEvent::EditMenuQuery) && state != nullptr)
+        AnswerEditMenu(*state);
+    else if (IsEvent(event, AppEvent::EditCopy))
+        CopyPicture();
+    else if (IsEvent(event, AppEvent::EditClear))
+        ToolCmdDeleteObjects();
     else if (IsEvent(event, AppEvent::BatchBegins) || IsEvent(event, AppEvent::BatchEnds))
         AppSetUpdatesHeld(page, IsEvent(event, AppEvent::BatchBegins));
     else if (IsEvent(event, AppEvent::Refresh))

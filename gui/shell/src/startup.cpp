@@ -15,6 +15,8 @@
 #include "display/themes.h"
 #include "display/thmblocks.h"
 #include "display/views.h"
+#include "drawing/startup.h"
+#include "drawing/styledlg.h"
 #include "fileops/reproject.h"
 #include "forms/config.h"
 #include "forms/formfile.h"
@@ -588,6 +590,7 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     ThmRegisterDialogs();
     PageRegisterElementDialogs();
     MapScaleRegisterDialogs();
+    DobjRegisterStyleDialogs();
     SetupRegisterDialogs();
     RlogPushCall(AppResourceLog(), SetupStop);
     SelStart();
@@ -691,6 +694,7 @@ bool AppStartWindows(std::uint16_t)
     KeyMacroLoad();
     AppTrace("config load");
     ConnectPageWindow(log);
+    DobjStart(log);
     IniStartPreferences();
     AppTrace("init latlon");
     AppInitLatLon();
