@@ -8,6 +8,7 @@
 #include "platform/sysdir.h"
 #include "shell/prefs.h"
 #include "sys/progress.h"
+#include "themes/themedialogs.h"
 #include "windows/closefiles.h"
 #include "workspace/records.h"
 
@@ -26,6 +27,7 @@ void RegisterAll()
     WksRegisterRecordDialogs();
     IniRegisterDialogs();
     ThmRegisterDialogs();
+    ThmRegisterThemeDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
 }

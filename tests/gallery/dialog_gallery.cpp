@@ -7,6 +7,7 @@
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "sys/progress.h"
+#include "themes/themedialogs.h"
 #include "windows/closefiles.h"
 #include "workspace/records.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     MapScaleRegisterDialogs();
     WksRegisterRecordDialogs();
     ThmRegisterDialogs();
+    ThmRegisterThemeDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
     ClrLoadSystemColours();
