@@ -856,6 +856,15 @@ bool DlgClickItem(Dialog& dialog, std::uint16_t item, int x, int y)
     return true;
 }
 
+std::optional<std::pair<int, int>> DlgItemSize(Dialog& dialog, std::uint16_t item)
+{
+    QWidget* widget = ItemWidget(dialog, item);
+    if (widget == nullptr)
+        return std::nullopt;
+    const QSize size = widget->size().expandedTo(widget->minimumSize());
+    return std::pair{size.width(), size.height()};
+}
+
 QWidget* DialogItemWidget(Dialog& dialog, std::uint16_t item)
 {
     return ItemWidget(dialog, item);

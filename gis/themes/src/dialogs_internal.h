@@ -24,6 +24,9 @@ inline constexpr std::uint32_t kSysColourButtonFace = 15;
 /// Characters of a statistic as a dialog shows it.
 inline constexpr std::size_t kStatTextSize = 24;
 
+/// Characters of a caption that a dialog sets.
+inline constexpr std::size_t kCaptionSize = 48;
+
 /// A statistic as a dialog shows it.
 void StatText(char (&out)[kStatTextSize], double value);
 
@@ -38,7 +41,7 @@ struct RangesRecord
     std::int32_t outside = 0;
     std::int32_t missing = 0;
     std::int32_t total = 0;
-    // The statistics as shown, in six significant digits.
+    // The statistics as shown, in eight significant digits.
     char minimum[kStatTextSize] = {};
     char maximum[kStatTextSize] = {};
     char mean[kStatTextSize] = {};
@@ -94,6 +97,8 @@ struct PropRecord
     char maximum[kStatTextSize] = {};
     char mean[kStatTextSize] = {};
     char field[kThmFieldMax + 1] = {};
+    char sizeLowCaption[kCaptionSize] = {}; // what the sizes are for the kind
+    char sizeHighCaption[kCaptionSize] = {};
 };
 
 enum PropItem : std::uint16_t
@@ -102,6 +107,8 @@ enum PropItem : std::uint16_t
     kPropItemHigh = 102,
     kPropItemClampLow = 103,
     kPropItemClampHigh = 104,
+    kPropItemSizeLowCaption = 107,
+    kPropItemSizeHighCaption = 108,
     kPropItemSizeLow = 109,
     kPropItemSizeHigh = 110,
     kPropItemDotCount = 117,
@@ -186,8 +193,9 @@ template <typename S> S& RecordOf(const DlgStateLock& lock)
 /// Registers the legend dialogs' schemas.
 void RegisterLegendDialogs();
 
-/// The theme dialog running now (for tests and scripts); null when none.
+/// The innermost theme or style dialog running now (for tests and scripts); null when none.
 Dialog* ActiveDialog();
+/// A dialog's set-up makes it the active one; its end (null) gives back the one before.
 void SetActiveDialog(Dialog* dialog);
 
 /// The owner of the theme dialogs: the frame window.

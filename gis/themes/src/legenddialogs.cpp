@@ -30,6 +30,7 @@ constexpr int kRangedRows = kThmRangeLimit;
 constexpr int kPropRows = kThmEntryLimit;
 constexpr std::size_t kDefaultTextSize = 81;
 constexpr int kGridWidth = 520;
+constexpr int kScrollBarRoom = 22;
 
 enum RangedItem : std::uint16_t
 {
@@ -250,26 +251,30 @@ PropLegendSettings ToProp(const LegendRecord& r, PropLegendSettings s)
     return s;
 }
 
-std::vector<DlgGridColumn> GridColumns(bool ranged)
+/// Two columns of half the grid's width, less room for its vertical scroll bar and frame.
+std::vector<DlgGridColumn> GridColumns(Dialog& dialog, std::uint16_t grid, bool ranged)
 {
+    const auto size = DlgItemSize(dialog, grid);
+    const int width = (size ? size->first : kGridWidth) - kScrollBarRoom;
     DlgGridColumn first;
     first.title = "Default";
     first.description = ranged ? "The default description for the range" : "Sample value";
     first.kind = ranged ? DlgGridKind::Text : DlgGridKind::Real;
-    first.width = kGridWidth / 2;
+    first.width = width / 2;
     first.bold = true;
     DlgGridColumn second;
     second.title = "Custom";
     second.description = "The user description for the range";
     second.kind = DlgGridKind::Text;
-    second.width = kGridWidth / 2;
+    second.width = width / 2;
     second.editable = true;
     return {first, second};
 }
 
 /// The frame and description samples, or the frame controls hidden without a legend frame.
-void InstallSamples(LegendRun& run, Dialog& dialog, std::uint16_t frameSample, std::uint16_t framed,
-                    std::uint16_t frameCaption, std::uint16_t titleSample, std::uint16_t rowSample)
+void InstallSamples(LegendRun& run, Dialog& dialog, std::uint16_t present, std::uint16_t frameSample,
+                    std::uint16_t framed, std::uint16_t frameCaption, std::uint16_t titleSample,
+                    std::uint16_t rowSample)
 {
     Dialog* d = &dialog;
     const auto text = [d](TextAttrRecord LegendRecord::*member) {
@@ -297,6 +302,7 @@ void InstallSamples(LegendRun& run, Dialog& dialog, std::uint16_t frameSample, s
         return;
     }
     DlgEnableItem(dialog, framed, false);
+    DlgEnableItem(dialog, present, false);
     DlgShowItem(dialog, frameCaption, false);
     DlgShowItem(dialog, frameSample, false);
 }
@@ -354,16 +360,16 @@ std::intptr_t RangedFilter(LegendRun& run, Dialog& dialog, const DlgEvent& event
     if (event.Is(FrameworkEvent::DialogInit)) {
         run.dialog = &dialog;
         SetActiveDialog(&dialog);
-        InstallSamples(run, dialog, kRItemFrameSample, kRItemFramed, kRItemFrameCaption, kRItemTitleSample,
-                       kRItemRowSample);
+        InstallSamples(run, dialog, kRItemPresent, kRItemFrameSample, kRItemFramed, kRItemFrameCaption,
+                       kRItemTitleSample, kRItemRowSample);
         if (!HasFrame(run.frame))
             DlgRefill(dialog, kRItemPresent);
-        DlgGridCreate(dialog, kRItemGrid, GridColumns(true), std::max(run.rows, 1), &run);
+        DlgGridCreate(dialog, kRItemGrid, GridColumns(dialog, kRItemGrid, true), std::max(run.rows, 1), &run);
         DlgGridSetRows(dialog, kRItemGrid, run.rows);
     } else if (event.Is(FrameworkEvent::Destroy)) {
         DlgGridRemove(dialog, kRItemGrid);
         SetActiveDialog(nullptr);
-    } else if (event.Is(FrameworkEvent::FocusLost) && event.item == kRItemPattern) {
+    } else if (event.Is(FrameworkEvent::FocusLost) && event.p1 == kRItemPattern) {
         // Leaving the label pattern: the Default texts follow it.
         {
             DlgStateLock lock(dialog);
@@ -466,11 +472,12 @@ std::intptr_t PropFilter(LegendRun& run, Dialog& dialog, const DlgEvent& event)
     if (event.Is(FrameworkEvent::DialogInit)) {
         run.dialog = &dialog;
         SetActiveDialog(&dialog);
-        InstallSamples(run, dialog, kPItemFrameSample, kPItemFramed, kPItemFrameCaption, kPItemTitleSample,
-                       kPItemRowSample);
+        InstallSamples(run, dialog, kPItemPresent, kPItemFrameSample, kPItemFramed, kPItemFrameCaption,
+                       kPItemTitleSample, kPItemRowSample);
         if (!HasFrame(run.frame))
             DlgRefill(dialog, kPItemPresent);
-        DlgGridCreate(dialog, kPItemGrid, GridColumns(false), std::max(run.rows, 1), &run);
+        DlgGridCreate(dialog, kPItemGrid, GridColumns(dialog, kPItemGrid, false), std::max(run.rows, 1),
+                      &run);
         DlgGridSetRows(dialog, kPItemGrid, run.rows);
         WindowSetText(DlgWindow(dialog), MsgText(run.dots ? kMsgDotLegendCaption : kMsgPropLegendCaption));
         DlgShowItem(dialog, kPItemDotCaption, run.dots);

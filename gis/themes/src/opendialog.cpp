@@ -11,14 +11,16 @@
 
 #include <cstring>
 #include <messages/themes.h>
+#include <vector>
 
 namespace thmdlg {
 namespace {
 
-Dialog*& Active()
+/// The theme and style dialogs running now, the innermost last.
+std::vector<Dialog*>& Active()
 {
-    static Dialog* dialog = nullptr;
-    return dialog;
+    static std::vector<Dialog*> dialogs;
+    return dialogs;
 }
 
 /// The theme's kind when its field is valid; none (message 33829 shown) otherwise, or without a
@@ -41,12 +43,15 @@ std::optional<ThemeKind> CheckedKind(LayerId layer, int slot)
 
 Dialog* ActiveDialog()
 {
-    return Active();
+    return Active().empty() ? nullptr : Active().back();
 }
 
 void SetActiveDialog(Dialog* dialog)
 {
-    Active() = dialog;
+    if (dialog != nullptr)
+        Active().push_back(dialog);
+    else if (!Active().empty())
+        Active().pop_back();
 }
 
 WindowHandle DialogOwner()
@@ -56,7 +61,7 @@ WindowHandle DialogOwner()
 
 void StatText(char (&out)[kStatTextSize], double value)
 {
-    const std::string text = MsgFormat("%.6g", value);
+    const std::string text = MsgFormat("%.8g", value);
     std::memset(out, 0, sizeof out);
     text.copy(out, sizeof out - 1);
 }

@@ -82,6 +82,17 @@ void Recount(PropRun& run, PropRecord& r)
     r.below = run.stats.negative;
 }
 
+/// The captions of the sizes at L and H: what a size is for the kind.
+void SizeCaptions(ThemeKind kind, PropRecord& r)
+{
+    const char* what = kind == ThemeKind::PropFill   ? "fill density, percent"
+                       : kind == ThemeKind::PropLine ? "line width, 1/1000 in"
+                                                     : "symbol size, 1/1000 in";
+    const std::string low = MsgFormat("&Size at L (%s):", what), high = MsgFormat("S&ize at H (%s):", what);
+    low.copy(r.sizeLowCaption, sizeof r.sizeLowCaption - 1);
+    high.copy(r.sizeHighCaption, sizeof r.sizeHighCaption - 1);
+}
+
 int Load(PropRun& run, PropRecord& r, LayerId layer, int slot)
 {
     run.layer = layer;
@@ -112,6 +123,7 @@ int Load(PropRun& run, PropRecord& r, LayerId layer, int slot)
     StatText(r.minimum, run.stats.minimum);
     StatText(r.maximum, run.stats.maximum);
     StatText(r.mean, run.stats.mean);
+    SizeCaptions(run.kind, r);
     std::span<const double> values;
     if (const int e = ThmGetValues(layer, slot, values); e != 0)
         return e;
@@ -325,6 +337,17 @@ void PickStyle(const PropRun& run, Dialog& dialog, std::uint16_t item)
 
 void Ok(PropRun& run, Dialog& dialog)
 {
+    // A value typed into a field that still has the focus (Enter takes the default button) has not
+    // been judged yet: one that is no longer the statistics' value is the user's own, or OK would
+    // store no value over it.
+    {
+        DlgStateLock lock(dialog);
+        const PropRecord& r = RecordOf<PropRecord>(lock);
+        if (run.lowDefaulted && r.low != DefaultLow(run, r))
+            run.lowDefaulted = false;
+        if (run.highDefaulted && r.high != run.stats.maximum)
+            run.highDefaulted = false;
+    }
     ProportionalRecord stored;
     if (ThmGetProportional(run.layer, run.slot, true, stored) != 0)
         return;
@@ -366,8 +389,8 @@ std::intptr_t Filter(PropRun& run, Dialog& dialog, const DlgEvent& event)
         Init(run, dialog);
     else if (event.Is(FrameworkEvent::Destroy))
         SetActiveDialog(nullptr);
-    else if (event.Is(FrameworkEvent::FocusLost) && IsValueField(event.item))
-        FocusLost(run, dialog, event.item);
+    else if (event.Is(FrameworkEvent::FocusLost) && IsValueField(static_cast<std::uint16_t>(event.p1)))
+        FocusLost(run, dialog, static_cast<std::uint16_t>(event.p1));
     else if (event.code.value == kEvtOk)
         Ok(run, dialog);
     else if (event.code.value == kEvtRefresh)

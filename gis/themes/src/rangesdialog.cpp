@@ -413,8 +413,8 @@ std::intptr_t Filter(RangesRun& run, Dialog& dialog, const DlgEvent& event)
         SetActiveDialog(nullptr);
         run.dialog = nullptr;
     } else if (event.Is(FrameworkEvent::FocusLost)) {
-        if (event.item == kRngItemMin || event.item == kRngItemMax)
-            FocusLost(run, dialog, event.item);
+        if (event.p1 == kRngItemMin || event.p1 == kRngItemMax)
+            FocusLost(run, dialog, static_cast<std::uint16_t>(event.p1));
     } else if (event.code.value == kEvtOk) {
         Ok(run, dialog);
     } else if (event.code.value == kEvtColourRamp) {

@@ -115,6 +115,8 @@ DlgSchema PropSchema()
     c.push_back(Control(kPropItemClampLow, "ClampLow", T::Check, DlgBind(&P::clampLow), 0, saved));
     c.push_back(Control(kPropItemHigh, "High", T::Edit, DlgBind(&P::high), kEvtRefresh, saved));
     c.push_back(Control(kPropItemClampHigh, "ClampHigh", T::Check, DlgBind(&P::clampHigh), 0, saved));
+    c.push_back(Control(kPropItemSizeLowCaption, "SizeLowLabel", T::Label, DlgBind(&P::sizeLowCaption)));
+    c.push_back(Control(kPropItemSizeHighCaption, "SizeHighLabel", T::Label, DlgBind(&P::sizeHighCaption)));
     c.push_back(Control(kPropItemSizeLow, "SizeLow", T::Edit, DlgBind(&P::sizeLow), kEvtRefresh, saved));
     c.push_back(Control(kPropItemSizeHigh, "SizeHigh", T::Edit, DlgBind(&P::sizeHigh), kEvtRefresh, saved));
     c.push_back(Control(kPropItemInside, "Inside", T::Label, DlgBind(&P::inside)));

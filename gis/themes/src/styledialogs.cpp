@@ -356,7 +356,10 @@ bool LblStyleDialog(GraphicAttr& style)
     r.points = r.attr.text.size / kHundredths;
     const auto filter = [](Dialog& dialog, const DlgEvent& event) -> std::intptr_t {
         Dialog* d = &dialog;
-        if (event.Is(FrameworkEvent::DialogInit)) {
+        if (event.Is(FrameworkEvent::Destroy)) {
+            SetActiveDialog(nullptr);
+        } else if (event.Is(FrameworkEvent::DialogInit)) {
+            SetActiveDialog(&dialog);
             // Both samples show the working record whenever they paint.
             const StyleRef<GraphicAttr> working{
                 [d] {
@@ -400,7 +403,10 @@ bool PageFrameStyleDialog(GraphicAttr& style)
     r.shadow = (style.drawFlags & kDrawShadow) != 0;
     const auto filter = [](Dialog& dialog, const DlgEvent& event) -> std::intptr_t {
         Dialog* d = &dialog;
-        if (event.Is(FrameworkEvent::DialogInit)) {
+        if (event.Is(FrameworkEvent::Destroy)) {
+            SetActiveDialog(nullptr);
+        } else if (event.Is(FrameworkEvent::DialogInit)) {
+            SetActiveDialog(&dialog);
             DlgSetItemPainter(dialog, kItemFrameOwnSample, [d](DlgCanvas& canvas) {
                 DlgStateLock lock(*d);
                 PaintFrame(canvas, WksGraphicAttrFromRecord(RecordOf<FrameRecord>(lock).attr));
@@ -432,7 +438,10 @@ bool PageDescStyleDialog(TextAttr& style)
     r.points = r.text.size / kHundredths;
     const auto filter = [](Dialog& dialog, const DlgEvent& event) -> std::intptr_t {
         Dialog* d = &dialog;
-        if (event.Is(FrameworkEvent::DialogInit)) {
+        if (event.Is(FrameworkEvent::Destroy)) {
+            SetActiveDialog(nullptr);
+        } else if (event.Is(FrameworkEvent::DialogInit)) {
+            SetActiveDialog(&dialog);
             DlgSetItemPainter(dialog, kItemDescSample, [d](DlgCanvas& canvas) {
                 DlgStateLock lock(*d);
                 PaintDesc(canvas, WksTextAttrFromRecord(RecordOf<DescRecord>(lock).text));

@@ -187,6 +187,9 @@ bool DlgSetItemClick(Dialog& dialog, std::uint16_t item, std::function<void(int 
 /// Clicks an area's painter at a point as the user does (tests and scripts).
 bool DlgClickItem(Dialog& dialog, std::uint16_t item, int x, int y);
 
+/// A control's size in logical pixels as it is laid out now; none for an unknown item.
+std::optional<std::pair<int, int>> DlgItemSize(Dialog& dialog, std::uint16_t item);
+
 /// Repaints a control (and its painter) soon.
 bool DlgRepaintItem(Dialog& dialog, std::uint16_t item);
 
