@@ -1,295 +1,453 @@
-// Grid controls over area controls: a QTableView whose model asks the owner's source for the
-// visible cells only.
-//
-// The view is a child of the area control named kGridName, so that it lives and dies with the
-// dialog's window and is found again by name; the source is not owned.
+// Grid controls: a QTableView over a model that asks the source for the visible cells only.
 #include "platform/dlggrid.h"
 
-#include "dialogwidgets.h"
+#include "platform/dialog.h"
 #include "platform/text.h"
 #include "registry.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QLocale>
-#include <QPixmap>
+#include <QPainter>
+#include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <cstdio>
 
 namespace {
 
-constexpr const char* kGridName = "DlgGridView";
-
-QString ToQt(const std::string& bytes)
+/// The bitmap of a picture escape; none for any other text.
+std::optional<std::uint32_t> PictureOf(const std::string& text)
 {
-    return QString::fromStdString(TextToUtf8(bytes));
+    if (text.size() < 4 || text[0] != '\033' || text[1] != '[' || text.back() != 'G')
+        return std::nullopt;
+    std::uint32_t handle = 0;
+    for (std::size_t i = 2; i + 1 < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        handle = handle * 10 + static_cast<std::uint32_t>(text[i] - '0');
+    }
+    return handle;
 }
 
 class GridModel : public QAbstractTableModel
 {
 public:
-    GridModel(std::vector<DlgGridColumn> columns, int rows, DlgGridSource* source, QObject* parent)
-        : QAbstractTableModel(parent), columns_(std::move(columns)), rows_(std::max(rows, 0)), source_(source)
+    GridModel(std::vector<DlgGridColumn> columns, DlgGridSource source, QObject* parent)
+        : QAbstractTableModel(parent), columns_(std::move(columns)), source_(std::move(source))
     {
     }
 
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() || !source_.rowCount ? 0 : std::max(0, source_.rowCount());
+    }
     int columnCount(const QModelIndex& parent) const override
     {
         return parent.isValid() ? 0 : static_cast<int>(columns_.size());
     }
 
-    const DlgGridColumn& Column(int c) const { return columns_[static_cast<std::size_t>(c)]; }
-
-    /// The text of a cell as shown; none for an empty cell.
-    std::optional<QString> Text(int row, int c) const
+    /// The text of a number or text cell as shown; none for an empty cell or a picture.
+    std::optional<QString> Shown(int row, int c) const
     {
-        const auto value = source_->Get(row, c);
+        if (!source_.get || c < 0 || c >= columnCount({}))
+            return std::nullopt;
+        const auto value = source_.get(row, c);
         if (!value)
             return std::nullopt;
-        const DlgGridColumn& column = Column(c);
+        const DlgGridColumn& column = columns_[static_cast<std::size_t>(c)];
         switch (column.kind) {
-        case DlgGridKind::Integer:
-            return QString::number(value->integer);
-        case DlgGridKind::Real:
+        case DlgGridCell::Number:
+            return QString::number(value->number);
+        case DlgGridCell::Real:
             return column.decimals >= 0 ? QString::number(value->real, 'f', column.decimals)
                                         : QString::number(value->real, 'g', 12);
-        case DlgGridKind::Text:
-            return ToQt(value->text);
-        case DlgGridKind::Picture:
-            return QString();
+        case DlgGridCell::Text:
+            if (PictureOf(value->text))
+                return std::nullopt;
+            return QString::fromStdString(TextToUtf8(value->text));
+        case DlgGridCell::Logical:
+            return std::nullopt;
         }
         return std::nullopt;
     }
 
-    QVariant data(const QModelIndex& index, int role) const override
+    bool Editable(int c) const
     {
-        if (!index.isValid() || index.row() >= rows_)
-            return {};
-        const DlgGridColumn& column = Column(index.column());
-        if (role == Qt::DisplayRole || role == Qt::EditRole) {
-            if (column.kind == DlgGridKind::Picture)
-                return {};
-            const auto text = Text(index.row(), index.column());
-            return text ? QVariant(*text) : QVariant();
-        }
-        if (role == Qt::DecorationRole && column.kind == DlgGridKind::Picture) {
-            const auto value = source_->Get(index.row(), index.column());
-            const QImage* image = value ? BitmapImage(value->picture) : nullptr;
-            return image != nullptr ? QVariant(QPixmap::fromImage(*image)) : QVariant();
-        }
-        if (role == Qt::FontRole && column.bold) {
-            QFont font;
-            font.setBold(true);
-            return font;
-        }
-        if (role == Qt::TextAlignmentRole)
-            return column.kind == DlgGridKind::Text ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                                    : QVariant(Qt::AlignRight | Qt::AlignVCenter);
-        if (role == Qt::ToolTipRole)
-            return ToQt(column.description);
-        return {};
+        return c >= 0 && c < columnCount({}) && columns_[static_cast<std::size_t>(c)].editable;
     }
 
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || section < 0 || section >= columnCount({}))
-            return {};
-        if (role == Qt::DisplayRole)
-            return ToQt(Column(section).title);
-        if (role == Qt::ToolTipRole)
-            return ToQt(Column(section).description);
-        if (role == Qt::FontRole) {
-            QFont font;
-            font.setBold(true);
-            return font;
-        }
-        return {};
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (index.isValid() && Column(index.column()).editable &&
-            Column(index.column()).kind != DlgGridKind::Picture)
-            flags |= Qt::ItemIsEditable;
-        return flags;
-    }
-
-    /// Hands typed text to the source as the column's kind; false when it does not read or is refused.
+    /// Hands typed text to the source as the column's kind; false when it does not read as one or
+    /// the source refuses it.
     bool Enter(int row, int c, const QString& text)
     {
-        if (row < 0 || row >= rows_ || c < 0 || c >= columnCount({}))
+        if (!source_.put || !Editable(c) || row < 0 || row >= rowCount({}))
             return false;
-        DlgGridValue value;
+        DlgGridValue v;
         bool ok = true;
-        const QLocale c_locale = QLocale::c();
-        switch (Column(c).kind) {
-        case DlgGridKind::Integer:
-            value.integer = c_locale.toInt(text.trimmed(), &ok);
+        switch (columns_[static_cast<std::size_t>(c)].kind) {
+        case DlgGridCell::Number:
+            v.number = QLocale::c().toInt(text.trimmed(), &ok);
             break;
-        case DlgGridKind::Real:
-            value.real = c_locale.toDouble(text.trimmed(), &ok);
+        case DlgGridCell::Real:
+            v.real = QLocale::c().toDouble(text.trimmed(), &ok);
             break;
-        case DlgGridKind::Text:
-            value.text = TextFromUtf8(text.toStdString());
+        case DlgGridCell::Text:
+            v.text = TextFromUtf8(text.toStdString());
             break;
-        case DlgGridKind::Picture:
+        case DlgGridCell::Logical:
             return false;
         }
-        if (!ok || !source_->Put(row, c, value))
+        if (!ok || !source_.put(row, c, v))
             return false;
-        emit dataChanged(index(row, c), index(row, c));
+        emit dataChanged(index(row, 0), index(row, columnCount({}) - 1));
         return true;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || !source_.get)
+            return {};
+        const DlgGridColumn& column = columns_[static_cast<std::size_t>(index.column())];
+        if (role == Qt::ToolTipRole)
+            return column.description.empty()
+                       ? QVariant()
+                       : QVariant(QString::fromStdString(TextToUtf8(column.description)));
+        if (role == Qt::FontRole) {
+            if (!column.bold)
+                return {};
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        if (role == Qt::EditRole)
+            return Shown(index.row(), index.column()).value_or(QString());
+        if (role != Qt::DisplayRole && role != Qt::CheckStateRole && role != Qt::UserRole &&
+            role != Qt::TextAlignmentRole)
+            return {};
+        if (role == Qt::TextAlignmentRole)
+            return column.kind == DlgGridCell::Number || column.kind == DlgGridCell::Real
+                       ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                       : QVariant();
+        const auto value = source_.get(index.row(), index.column());
+        if (!value)
+            return {};
+        switch (column.kind) {
+        case DlgGridCell::Logical:
+            return role == Qt::CheckStateRole ? QVariant(value->number != 0 ? Qt::Checked : Qt::Unchecked)
+                                              : QVariant();
+        case DlgGridCell::Number:
+            return role == Qt::DisplayRole ? QVariant(value->number) : QVariant();
+        case DlgGridCell::Real:
+            return role == Qt::DisplayRole ? QVariant(Shown(index.row(), index.column()).value_or(QString()))
+                                           : QVariant();
+        case DlgGridCell::Text:
+            if (const auto picture = PictureOf(value->text))
+                return role == Qt::UserRole ? QVariant(*picture) : QVariant();
+            return role == Qt::DisplayRole ? QVariant(QString::fromStdString(TextToUtf8(value->text)))
+                                           : QVariant();
+        }
+        return {};
     }
 
     bool setData(const QModelIndex& index, const QVariant& value, int role) override
     {
-        return role == Qt::EditRole && index.isValid() &&
-               Enter(index.row(), index.column(), value.toString());
+        if (index.isValid() && role == Qt::EditRole)
+            return Enter(index.row(), index.column(), value.toString());
+        if (!index.isValid() || role != Qt::CheckStateRole || !source_.put)
+            return false;
+        DlgGridValue v;
+        v.number = value.toInt() == Qt::Checked ? 1 : 0;
+        const bool taken = source_.put(index.row(), index.column(), v);
+        emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount({}) - 1));
+        return taken;
     }
 
-    void Click(int row, int c)
+    Qt::ItemFlags flags(const QModelIndex& index) const override
     {
-        if (row >= 0 && row < rows_ && c >= 0 && c < columnCount({}) && Column(c).editable &&
-            Column(c).kind == DlgGridKind::Picture)
-            source_->EditPicture(row, c);
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (index.isValid()) {
+            const DlgGridColumn& column = columns_[static_cast<std::size_t>(index.column())];
+            if (column.kind == DlgGridCell::Logical && column.editable)
+                f |= Qt::ItemIsUserCheckable;
+            else if (column.editable && column.kind != DlgGridCell::Logical && !IsPicture(index))
+                f |= Qt::ItemIsEditable;
+        }
+        return f;
     }
 
-    void SetRows(int rows)
+    /// The user clicked a cell: an editable picture cell is edited by the source.
+    void Clicked(int row, int c)
+    {
+        if (Editable(c) && source_.editPicture && IsPicture(index(row, c)))
+            source_.editPicture(row, c);
+    }
+
+    bool IsPicture(const QModelIndex& index) const
+    {
+        if (!index.isValid() ||
+            columns_[static_cast<std::size_t>(index.column())].kind != DlgGridCell::Text || !source_.get)
+            return false;
+        const auto value = source_.get(index.row(), index.column());
+        return value && PictureOf(value->text).has_value();
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role == Qt::ToolTipRole && orientation == Qt::Horizontal && section >= 0 &&
+            section < columnCount({}))
+            return QString::fromStdString(
+                TextToUtf8(columns_[static_cast<std::size_t>(section)].description));
+        if (role == Qt::FontRole && orientation == Qt::Horizontal) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        if (role != Qt::DisplayRole)
+            return {};
+        if (orientation == Qt::Horizontal && section >= 0 && section < columnCount({}))
+            return QString::fromStdString(TextToUtf8(columns_[static_cast<std::size_t>(section)].title));
+        // Row headers are the handles by which rows are dragged.
+        return orientation == Qt::Vertical ? QVariant(QStringLiteral("\u2261")) : QVariant();
+    }
+
+    void Reload()
     {
         beginResetModel();
-        rows_ = std::max(rows, 0);
         endResetModel();
     }
-    int Rows() const { return rows_; }
 
-    void Changed(int row, int c)
-    {
-        if (row < 0)
-            emit dataChanged(index(0, 0), index(std::max(rows_ - 1, 0), std::max(columnCount({}) - 1, 0)));
-        else
-            emit dataChanged(index(row, std::max(c, 0)), index(row, c < 0 ? columnCount({}) - 1 : c));
-    }
+    const DlgGridSource& Source() const { return source_; }
+    const std::vector<DlgGridColumn>& Columns() const { return columns_; }
 
 private:
     std::vector<DlgGridColumn> columns_;
-    int rows_;
-    DlgGridSource* source_;
+    DlgGridSource source_;
 };
 
-QTableView* FindView(Dialog& dialog, std::uint16_t item)
+/// Draws picture cells from their bitmaps; other cells as usual.
+class PictureDelegate : public QStyledItemDelegate
 {
-    QWidget* area = DialogItemWidget(dialog, item);
-    return area != nullptr ? area->findChild<QTableView*>(QLatin1String(kGridName)) : nullptr;
-}
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
 
-GridModel* FindModel(Dialog& dialog, std::uint16_t item)
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QVariant picture = index.data(Qt::UserRole);
+        if (!picture.isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(option.rect, option.palette.highlight());
+        if (const QImage* image = BitmapImage(BitmapHandle{picture.toUInt()}))
+            painter->drawImage(option.rect.adjusted(1, 1, -1, -1), *image);
+    }
+};
+
+/// The grid widget with its model; found by its object name on the area control.
+class GridView : public QTableView
 {
-    QTableView* view = FindView(dialog, item);
-    return view != nullptr ? static_cast<GridModel*>(view->model()) : nullptr;
+public:
+    GridView(QWidget* parent, GridModel* model, const DlgGridLook& look) : QTableView(parent), model_(model)
+    {
+        setObjectName(QStringLiteral("dlggrid"));
+        model_->setParent(this);
+        setModel(model_);
+        setItemDelegate(new PictureDelegate(this));
+        setSelectionBehavior(look.cells ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                        QAbstractItemView::AnyKeyPressed);
+        verticalHeader()->setVisible(look.rowHandles);
+        horizontalHeader()->setVisible(look.header);
+        setIconSize(QSize(16, 16));
+        connect(this, &QTableView::clicked, this,
+                [this](const QModelIndex& index) { model_->Clicked(index.row(), index.column()); });
+        connect(this, &QTableView::activated, this,
+                [this](const QModelIndex& index) { model_->Clicked(index.row(), index.column()); });
+        setWordWrap(false);
+        verticalHeader()->setSectionsMovable(true);
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        horizontalHeader()->setHighlightSections(false);
+        const auto& columns = model_->Columns();
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            setColumnWidth(static_cast<int>(i), columns[i].width);
+        horizontalHeader()->setStretchLastSection(false);
+        connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this](const QModelIndex& current, const QModelIndex&) {
+                    if (quiet_ == 0 && current.isValid() && model_->Source().currentChanged)
+                        model_->Source().currentChanged(current.row());
+                });
+        connect(verticalHeader(), &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
+            if (quiet_ > 0)
+                return;
+            ++quiet_;
+            verticalHeader()->moveSection(to, from); // the source decides the new order
+            --quiet_;
+            Moved(from, to);
+        });
+    }
+
+    GridModel* Model() const { return model_; }
+
+    void Moved(int from, int to)
+    {
+        if (model_->Source().rowMoved)
+            model_->Source().rowMoved(from, to);
+    }
+
+    void SetCurrentQuietly(int row)
+    {
+        ++quiet_;
+        if (row < 0 || row >= model_->rowCount({}))
+            selectionModel()->clearCurrentIndex(), clearSelection();
+        else
+            selectRow(row);
+        --quiet_;
+    }
+
+private:
+    GridModel* model_;
+    int quiet_ = 0;
+};
+
+GridView* GridOf(Dialog& dialog, std::uint16_t item)
+{
+    QWidget* area = WidgetOf(DlgItemWindow(dialog, item));
+    return area == nullptr ? nullptr : area->findChild<GridView*>(QStringLiteral("dlggrid"));
 }
 
 } // namespace
 
-bool DlgGridCreate(Dialog& dialog, std::uint16_t item, std::vector<DlgGridColumn> columns, int rows,
-                   DlgGridSource* source, bool compact)
+std::string DlgGridPictureText(std::uint32_t bitmap)
 {
-    QWidget* area = DialogItemWidget(dialog, item);
-    if (area == nullptr || source == nullptr)
+    char text[24];
+    std::snprintf(text, sizeof text, "\033[%luG", static_cast<unsigned long>(bitmap));
+    return text;
+}
+
+bool DlgSetItemGrid(Dialog& dialog, std::uint16_t item, std::vector<DlgGridColumn> columns,
+                    DlgGridSource source, DlgGridLook look)
+{
+    QWidget* area = WidgetOf(DlgItemWindow(dialog, item));
+    if (area == nullptr || GridOf(dialog, item) != nullptr)
         return false;
-    delete FindView(dialog, item);
     auto* layout = area->layout();
     if (layout == nullptr) {
         layout = new QVBoxLayout(area);
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    auto* view = new QTableView(area);
-    view->setObjectName(QLatin1String(kGridName));
-    auto* model = new GridModel(columns, rows, source, view);
-    view->setModel(model);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setSelectionBehavior(QAbstractItemView::SelectItems);
-    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                          QAbstractItemView::AnyKeyPressed);
-    view->verticalHeader()->hide();
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    if (compact)
-        view->horizontalHeader()->hide();
-    view->horizontalHeader()->setHighlightSections(false);
-    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
-    for (std::size_t c = 0; c < columns.size(); ++c)
-        view->setColumnWidth(static_cast<int>(c), columns[c].width);
-    view->horizontalHeader()->setStretchLastSection(false);
-    view->setIconSize(QSize(columns.empty() ? 16 : columns.back().width, view->fontMetrics().height() + 6));
-    QObject::connect(view, &QTableView::clicked, view,
-                     [model](const QModelIndex& index) { model->Click(index.row(), index.column()); });
-    QObject::connect(view, &QTableView::activated, view,
-                     [model](const QModelIndex& index) { model->Click(index.row(), index.column()); });
-    layout->addWidget(view);
+    auto* model = new GridModel(std::move(columns), std::move(source), nullptr);
+    layout->addWidget(new GridView(area, model, look));
     return true;
 }
 
 bool DlgGridRemove(Dialog& dialog, std::uint16_t item)
 {
-    QTableView* view = FindView(dialog, item);
-    delete view;
-    return view != nullptr;
+    GridView* grid = GridOf(dialog, item);
+    delete grid;
+    return grid != nullptr;
 }
 
-bool DlgGridSetRows(Dialog& dialog, std::uint16_t item, int rows)
+bool DlgGridReload(Dialog& dialog, std::uint16_t item)
 {
-    GridModel* model = FindModel(dialog, item);
-    if (model == nullptr)
+    GridView* grid = GridOf(dialog, item);
+    if (grid == nullptr)
         return false;
-    model->SetRows(rows);
+    const int current = grid->currentIndex().row();
+    grid->Model()->Reload();
+    grid->SetCurrentQuietly(current);
     return true;
 }
 
-int DlgGridRows(Dialog& dialog, std::uint16_t item)
+bool DlgGridRefreshRow(Dialog& dialog, std::uint16_t item, int row)
 {
-    GridModel* model = FindModel(dialog, item);
-    return model != nullptr ? model->Rows() : -1;
-}
-
-bool DlgGridRepaint(Dialog& dialog, std::uint16_t item, int row, int column)
-{
-    GridModel* model = FindModel(dialog, item);
-    if (model == nullptr)
+    GridView* grid = GridOf(dialog, item);
+    if (grid == nullptr)
         return false;
-    model->Changed(row, column);
+    GridModel* model = grid->Model();
+    emit model->dataChanged(model->index(row, 0), model->index(row, model->columnCount({}) - 1));
+    grid->viewport()->update();
     return true;
 }
 
-std::optional<std::pair<int, int>> DlgGridCellSize(Dialog& dialog, std::uint16_t item, int column)
+bool DlgGridSetCurrent(Dialog& dialog, std::uint16_t item, int row)
 {
-    QTableView* view = FindView(dialog, item);
-    if (view == nullptr || column < 0 || column >= view->model()->columnCount())
-        return std::nullopt;
-    return std::pair{view->columnWidth(column), view->verticalHeader()->defaultSectionSize()};
-}
-
-bool DlgGridEnter(Dialog& dialog, std::uint16_t item, int row, int column, const std::string& text)
-{
-    GridModel* model = FindModel(dialog, item);
-    return model != nullptr && model->Enter(row, column, ToQt(text));
-}
-
-bool DlgGridClick(Dialog& dialog, std::uint16_t item, int row, int column)
-{
-    GridModel* model = FindModel(dialog, item);
-    if (model == nullptr)
+    GridView* grid = GridOf(dialog, item);
+    if (grid == nullptr)
         return false;
-    model->Click(row, column);
+    grid->SetCurrentQuietly(row);
+    return true;
+}
+
+int DlgGridCurrent(Dialog& dialog, std::uint16_t item)
+{
+    GridView* grid = GridOf(dialog, item);
+    return grid == nullptr || !grid->currentIndex().isValid() ? -1 : grid->currentIndex().row();
+}
+
+DlgGridCellSize DlgGridCellExtent(Dialog& dialog, std::uint16_t item, int column)
+{
+    GridView* grid = GridOf(dialog, item);
+    if (grid == nullptr)
+        return {};
+    return {grid->columnWidth(column) - 2, grid->verticalHeader()->defaultSectionSize() - 2};
+}
+
+bool DlgGridUserToggle(Dialog& dialog, std::uint16_t item, int row, int column)
+{
+    GridView* grid = GridOf(dialog, item);
+    if (grid == nullptr)
+        return false;
+    const QModelIndex index = grid->Model()->index(row, column);
+    if (!index.isValid() || !(grid->Model()->flags(index) & Qt::ItemIsUserCheckable))
+        return false;
+    const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    return grid->Model()->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
+bool DlgGridUserSelect(Dialog& dialog, std::uint16_t item, int row)
+{
+    GridView* grid = GridOf(dialog, item);
+    if (grid == nullptr || row < 0 || row >= grid->Model()->rowCount({}))
+        return false;
+    grid->selectRow(row);
+    return true;
+}
+
+bool DlgGridUserMove(Dialog& dialog, std::uint16_t item, int from, int to)
+{
+    GridView* grid = GridOf(dialog, item);
+    const int rows = grid == nullptr ? 0 : grid->Model()->rowCount({});
+    if (from < 0 || from >= rows || to < 0 || to >= rows)
+        return false;
+    grid->Moved(from, to);
+    return true;
+}
+
+bool DlgGridUserEnter(Dialog& dialog, std::uint16_t item, int row, int column, const std::string& text)
+{
+    GridView* grid = GridOf(dialog, item);
+    return grid != nullptr && grid->Model()->Enter(row, column, QString::fromStdString(TextToUtf8(text)));
+}
+
+bool DlgGridUserClick(Dialog& dialog, std::uint16_t item, int row, int column)
+{
+    GridView* grid = GridOf(dialog, item);
+    if (grid == nullptr || row < 0 || row >= grid->Model()->rowCount({}))
+        return false;
+    grid->Model()->Clicked(row, column);
     return true;
 }
 
 std::optional<std::string> DlgGridCellText(Dialog& dialog, std::uint16_t item, int row, int column)
 {
-    GridModel* model = FindModel(dialog, item);
-    if (model == nullptr || row < 0 || row >= model->Rows() || column < 0 || column >= model->columnCount({}))
+    GridView* grid = GridOf(dialog, item);
+    if (grid == nullptr || row < 0 || row >= grid->Model()->rowCount({}))
         return std::nullopt;
-    const auto text = model->Text(row, column);
-    return text ? std::optional<std::string>(TextFromUtf8(text->toStdString())) : std::nullopt;
+    const auto shown = grid->Model()->Shown(row, column);
+    return shown ? std::optional<std::string>(TextFromUtf8(shown->toStdString())) : std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
+#include "setup/start.h"
 #include "shell/prefs.h"
 #include "sys/progress.h"
 #include "themes/themedialogs.h"
@@ -30,6 +31,7 @@ void RegisterAll()
     ThmRegisterThemeDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
+    SetupRegisterDialogs();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).

@@ -120,7 +120,7 @@ bool StoreFrame(const LegendRecord& r, int frame)
 }
 
 /// What both legend dialogs share: the theme, its frame, the rows and the grid.
-struct LegendRun : DlgGridSource
+struct LegendRun
 {
     LayerId layer;
     int slot = 0;
@@ -138,7 +138,7 @@ struct LegendRun : DlgGridSource
     Dialog* dialog = nullptr;
     std::uint16_t grid = 0;
 
-    std::optional<DlgGridValue> Get(int row, int column) override
+    std::optional<DlgGridValue> Get(int row, int column)
     {
         if (row < 0 || row >= rows)
             return std::nullopt;
@@ -156,7 +156,7 @@ struct LegendRun : DlgGridSource
         return v;
     }
 
-    bool Put(int row, int column, const DlgGridValue& value) override
+    bool Put(int row, int column, const DlgGridValue& value)
     {
         if (row < 0 || row >= rows)
             return false;
@@ -259,16 +259,35 @@ std::vector<DlgGridColumn> GridColumns(Dialog& dialog, std::uint16_t grid, bool 
     DlgGridColumn first;
     first.title = "Default";
     first.description = ranged ? "The default description for the range" : "Sample value";
-    first.kind = ranged ? DlgGridKind::Text : DlgGridKind::Real;
+    first.kind = ranged ? DlgGridCell::Text : DlgGridCell::Real;
     first.width = width / 2;
     first.bold = true;
     DlgGridColumn second;
     second.title = "Custom";
     second.description = "The user description for the range";
-    second.kind = DlgGridKind::Text;
+    second.kind = DlgGridCell::Text;
     second.width = width / 2;
     second.editable = true;
     return {first, second};
+}
+
+DlgGridSource GridSource(LegendRun& run)
+{
+    DlgGridSource source;
+    source.rowCount = [&run] { return run.rows; };
+    source.get = [&run](int row, int column) { return run.Get(row, column); };
+    source.put = [&run](int row, int column, const DlgGridValue& value) {
+        return run.Put(row, column, value);
+    };
+    return source;
+}
+
+DlgGridLook GridLook()
+{
+    DlgGridLook look;
+    look.rowHandles = false;
+    look.cells = true;
+    return look;
 }
 
 /// The frame and description samples, or the frame controls hidden without a legend frame.
@@ -364,8 +383,8 @@ std::intptr_t RangedFilter(LegendRun& run, Dialog& dialog, const DlgEvent& event
                        kRItemTitleSample, kRItemRowSample);
         if (!HasFrame(run.frame))
             DlgRefill(dialog, kRItemPresent);
-        DlgGridCreate(dialog, kRItemGrid, GridColumns(dialog, kRItemGrid, true), std::max(run.rows, 1), &run);
-        DlgGridSetRows(dialog, kRItemGrid, run.rows);
+        DlgSetItemGrid(dialog, kRItemGrid, GridColumns(dialog, kRItemGrid, true), GridSource(run),
+                       GridLook());
     } else if (event.Is(FrameworkEvent::Destroy)) {
         DlgGridRemove(dialog, kRItemGrid);
         SetActiveDialog(nullptr);
@@ -376,7 +395,7 @@ std::intptr_t RangedFilter(LegendRun& run, Dialog& dialog, const DlgEvent& event
             run.pattern = RecordOf<LegendRecord>(lock).pattern;
         }
         FillRangedDefaults(run);
-        DlgGridRepaint(dialog, kRItemGrid);
+        DlgGridReload(dialog, kRItemGrid);
     } else if (event.code.value == kEvtOk) {
         if (OkRanged(run, dialog))
             StoredChanges(run.layer, run.slot);
@@ -434,7 +453,7 @@ void PropRowCount(LegendRun& run, Dialog& dialog)
     r.entryCount = static_cast<std::int16_t>(std::clamp<int>(r.entryCount, 1, kPropRows));
     if (r.entryCount != run.rows) {
         run.rows = r.entryCount;
-        DlgGridSetRows(dialog, kPItemGrid, run.rows);
+        DlgGridReload(dialog, kPItemGrid);
     }
 }
 
@@ -476,9 +495,8 @@ std::intptr_t PropFilter(LegendRun& run, Dialog& dialog, const DlgEvent& event)
                        kPItemTitleSample, kPItemRowSample);
         if (!HasFrame(run.frame))
             DlgRefill(dialog, kPItemPresent);
-        DlgGridCreate(dialog, kPItemGrid, GridColumns(dialog, kPItemGrid, false), std::max(run.rows, 1),
-                      &run);
-        DlgGridSetRows(dialog, kPItemGrid, run.rows);
+        DlgSetItemGrid(dialog, kPItemGrid, GridColumns(dialog, kPItemGrid, false), GridSource(run),
+                       GridLook());
         WindowSetText(DlgWindow(dialog), MsgText(run.dots ? kMsgDotLegendCaption : kMsgPropLegendCaption));
         DlgShowItem(dialog, kPItemDotCaption, run.dots);
         DlgShowItem(dialog, kPItemTwoRows, run.dots);

@@ -13,34 +13,34 @@ struct ColumnDef
 {
     std::string_view title;
     std::string_view description;
-    DlgGridKind kind;
+    DlgGridCell kind;
     int widthChars;
 };
 
 // By code.
 constexpr std::array<ColumnDef, kRngColumnCodes> kColumns{{
-    {"", "Range number", DlgGridKind::Integer, 3},
-    {"Min", "Minimum value in the range", DlgGridKind::Real, 10},
-    {"Max", "Maximum value in the range", DlgGridKind::Real, 10},
-    {"#", "Actual count of features in this range", DlgGridKind::Integer, 7},
-    {"User #", "Count of features in this range", DlgGridKind::Integer, 7},
-    {"%", "Actual percent of features in this range", DlgGridKind::Real, 7},
-    {"User %", "Requested percent of features in this range", DlgGridKind::Real, 7},
-    {"Values", "List of values to match", DlgGridKind::Text, 27},
-    {"Pattern", "Fill pattern for features in this range", DlgGridKind::Picture, 8},
-    {"Color", "Foreground color for features in this range", DlgGridKind::Picture, 8},
-    {"Back", "Background color for features in this range", DlgGridKind::Picture, 8},
-    {"Sample", "Sample of fill for this range", DlgGridKind::Picture, 8},
-    {"Style", "Line style for features in this range", DlgGridKind::Picture, 8},
-    {"Width", "Line width for features in this range", DlgGridKind::Real, 7},
-    {"Color", "Line color for features in this range", DlgGridKind::Picture, 8},
-    {"Sample", "Sample of line for this range", DlgGridKind::Picture, 8},
-    {"Symbol", "Symbol pattern for features in this range", DlgGridKind::Picture, 8},
-    {"Size", "Symbol size for features in this range", DlgGridKind::Real, 7},
-    {"Color", "Symbol color for features in this range", DlgGridKind::Picture, 8},
-    {"Sample", "Sample of symbol for this range", DlgGridKind::Picture, 8},
-    {"", "", DlgGridKind::Text, 23},
-    {"", "", DlgGridKind::Text, 7},
+    {"", "Range number", DlgGridCell::Number, 3},
+    {"Min", "Minimum value in the range", DlgGridCell::Real, 10},
+    {"Max", "Maximum value in the range", DlgGridCell::Real, 10},
+    {"#", "Actual count of features in this range", DlgGridCell::Number, 7},
+    {"User #", "Count of features in this range", DlgGridCell::Number, 7},
+    {"%", "Actual percent of features in this range", DlgGridCell::Real, 7},
+    {"User %", "Requested percent of features in this range", DlgGridCell::Real, 7},
+    {"Values", "List of values to match", DlgGridCell::Text, 27},
+    {"Pattern", "Fill pattern for features in this range", DlgGridCell::Text, 8},
+    {"Color", "Foreground color for features in this range", DlgGridCell::Text, 8},
+    {"Back", "Background color for features in this range", DlgGridCell::Text, 8},
+    {"Sample", "Sample of fill for this range", DlgGridCell::Text, 8},
+    {"Style", "Line style for features in this range", DlgGridCell::Text, 8},
+    {"Width", "Line width for features in this range", DlgGridCell::Real, 7},
+    {"Color", "Line color for features in this range", DlgGridCell::Text, 8},
+    {"Sample", "Sample of line for this range", DlgGridCell::Text, 8},
+    {"Symbol", "Symbol pattern for features in this range", DlgGridCell::Text, 8},
+    {"Size", "Symbol size for features in this range", DlgGridCell::Real, 7},
+    {"Color", "Symbol color for features in this range", DlgGridCell::Text, 8},
+    {"Sample", "Sample of symbol for this range", DlgGridCell::Text, 8},
+    {"", "", DlgGridCell::Text, 23},
+    {"", "", DlgGridCell::Text, 7},
 }};
 
 /// Average character width of the table's bold font, in pixels.
@@ -183,16 +183,27 @@ void RngTable::SetColumns(const RngColumns& columns)
             column.decimals = 1;
         defs.push_back(std::move(column));
     }
-    DlgGridCreate(dialog_, place_, std::move(defs), std::max(rowCount_, 1), this, !first_);
-    const auto size = DlgGridCellSize(dialog_, place_, static_cast<int>(columns_.codes.size()) - 1);
-    const int width = size ? size->first : kCharWidth * 8;
-    const int height = size ? size->second : 20;
+    DlgGridRemove(dialog_, place_);
+    DlgGridSource source;
+    source.rowCount = [this] { return rowCount_; };
+    source.get = [this](int row, int column) { return Get(row, column); };
+    source.put = [this](int row, int column, const DlgGridValue& value) { return Put(row, column, value); };
+    source.editPicture = [this](int row, int column) { EditPicture(row, column); };
+    DlgGridLook look;
+    look.rowHandles = false;
+    look.header = first_;
+    look.cells = true;
+    DlgSetItemGrid(dialog_, place_, std::move(defs), std::move(source), look);
+    const DlgGridCellSize size =
+        DlgGridCellExtent(dialog_, place_, static_cast<int>(columns_.codes.size()) - 1);
+    const int width = size.width > 0 ? size.width : kCharWidth * 8;
+    const int height = size.height > 0 ? size.height : 20;
     if (width != pictureWidth_ || height != pictureHeight_) {
         FreePictures();
         pictureWidth_ = width;
         pictureHeight_ = height;
     }
-    DlgGridSetRows(dialog_, place_, rowCount_);
+    DlgGridReload(dialog_, place_);
 }
 
 void RngTable::SetRows(int count)
@@ -213,7 +224,7 @@ void RngTable::SetRows(int count)
             }
     }
     rowCount_ = std::max(count, 0);
-    DlgGridSetRows(dialog_, place_, rowCount_);
+    DlgGridReload(dialog_, place_);
 }
 
 void RngTable::SetLabel(int row, std::string label)
@@ -293,7 +304,7 @@ void RngTable::DrawRow(int row)
 {
     for (const RngColumnCode code : columns_.codes)
         DrawPicture(row, code);
-    DlgGridRepaint(dialog_, place_, row);
+    DlgGridRefreshRow(dialog_, place_, row);
 }
 
 void RngTable::RedrawSample(int row)
@@ -302,12 +313,13 @@ void RngTable::RedrawSample(int row)
         return;
     const RngColumnCode last = columns_.codes.back();
     DrawPicture(row, last);
-    DlgGridRepaint(dialog_, place_, row, static_cast<int>(columns_.codes.size()) - 1);
+    DlgGridRefreshRow(dialog_, place_, row);
 }
 
 void RngTable::Repaint()
 {
-    DlgGridRepaint(dialog_, place_);
+    for (int row = 0; row < rowCount_; ++row)
+        DlgGridRefreshRow(dialog_, place_, row);
 }
 
 BitmapHandle RngTable::Picture(int row, RngColumnCode code) const
@@ -327,7 +339,7 @@ std::optional<DlgGridValue> RngTable::Get(int row, int column)
     DlgGridValue value;
     switch (code) {
     case RngColumnCode::Number:
-        value.integer = row + 1;
+        value.number = row + 1;
         break;
     case RngColumnCode::Minimum:
         value.real = r.minimum;
@@ -336,10 +348,10 @@ std::optional<DlgGridValue> RngTable::Get(int row, int column)
         value.real = r.maximum;
         break;
     case RngColumnCode::ActualCount:
-        value.integer = r.actualCount;
+        value.number = r.actualCount;
         break;
     case RngColumnCode::RequestedCount:
-        value.integer = r.requestedCount;
+        value.number = r.requestedCount;
         break;
     case RngColumnCode::ActualShare:
         value.real = r.actualShare / kShareScale;
@@ -365,7 +377,7 @@ std::optional<DlgGridValue> RngTable::Get(int row, int column)
         const BitmapHandle picture = Picture(row, code);
         if (!picture)
             return std::nullopt;
-        value.picture = picture;
+        value.text = DlgGridPictureText(picture.value);
         break;
     }
     }
@@ -388,7 +400,7 @@ bool RngTable::Put(int row, int column, const DlgGridValue& value)
         r.maximum = value.real;
         return true;
     case RngColumnCode::RequestedCount:
-        r.requestedCount = value.integer;
+        r.requestedCount = value.number;
         return true;
     case RngColumnCode::RequestedShare:
         r.requestedShare = Truncated(value.real * kShareScale);
@@ -427,7 +439,7 @@ void RngTable::EditPicture(int row, int column)
         if (changed_)
             changed_(code);
         DrawPicture(row, code);
-        DlgGridRepaint(dialog_, place_, row, column);
+        DlgGridRefreshRow(dialog_, place_, row);
         RedrawSample(row);
         return;
     }
@@ -454,7 +466,7 @@ void RngTable::EditPicture(int row, int column)
     if (!chosen)
         return;
     DrawPicture(row, code);
-    DlgGridRepaint(dialog_, place_, row, column);
+    DlgGridRefreshRow(dialog_, place_, row);
     RedrawSample(row);
     if (changed_)
         changed_(code);

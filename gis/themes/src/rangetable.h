@@ -58,7 +58,7 @@ struct RngColumns
 std::string_view RngColumnTitle(RngColumnCode code);
 std::string_view RngColumnDescription(RngColumnCode code);
 
-class RngTable : public DlgGridSource
+class RngTable
 {
 public:
     using ChangeCallback = std::function<void(RngColumnCode)>;
@@ -66,7 +66,7 @@ public:
     /// A table over an area control of the dialog; nothing is shown before SetColumns.
     RngTable(Dialog& dialog, std::uint16_t place, LayerId layer, int slot, ExprType valueType, bool first,
              ChangeCallback changed);
-    ~RngTable() override;
+    ~RngTable();
     RngTable(const RngTable&) = delete;
     RngTable& operator=(const RngTable&) = delete;
 
@@ -87,9 +87,11 @@ public:
     /// The picture of a cell (none while not made); for tests.
     BitmapHandle Picture(int row, RngColumnCode code) const;
 
-    std::optional<DlgGridValue> Get(int row, int column) override;
-    bool Put(int row, int column, const DlgGridValue& value) override;
-    void EditPicture(int row, int column) override;
+    /// The grid's data procedure: a cell's value, or none; and an edit, refused with false.
+    std::optional<DlgGridValue> Get(int row, int column);
+    bool Put(int row, int column, const DlgGridValue& value);
+    /// A click on an editable picture cell: its picker or the colour picker.
+    void EditPicture(int row, int column);
 
 private:
     struct Cells

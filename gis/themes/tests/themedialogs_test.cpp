@@ -99,8 +99,8 @@ TEST_F(ThemeDialogs, FiveEqualCountRangesWithARampAnEditedBoundAndADescription)
             Press(w, "ColourRamp");
             // Then the lowest bound is moved by hand: the ranges stand as typed.
             TestChoose(*TestFindChild<QComboBox>(w, "Method"), kMethodAsGiven);
-            EXPECT_TRUE(DlgGridEnter(d, thmdlg::kRngItemTable, 0, kMaxColumn, "5.5"));
-            EXPECT_FALSE(DlgGridEnter(d, thmdlg::kRngItemTable, 5, kMaxColumn, "9"));
+            EXPECT_TRUE(DlgGridUserEnter(d, thmdlg::kRngItemTable, 0, kMaxColumn, "5.5"));
+            EXPECT_FALSE(DlgGridUserEnter(d, thmdlg::kRngItemTable, 5, kMaxColumn, "9"));
             Press(w, "OK");
         });
     const ThemeBody b = Body(layer);
@@ -126,7 +126,7 @@ TEST_F(ThemeDialogs, FiveEqualCountRangesWithARampAnEditedBoundAndADescription)
         [&](QWidget& w, Dialog& d) {
             EXPECT_EQ(DlgGridCellText(d, 159, 0, 0).value_or(""),
                       ThmFormatRange(b.range[0].minimum, 5.5, ""));
-            EXPECT_TRUE(DlgGridEnter(d, 159, 0, 1, "Low unemployment"));
+            EXPECT_TRUE(DlgGridUserEnter(d, 159, 0, 1, "Low unemployment"));
             Press(w, "OK");
         });
     std::string text;
@@ -144,14 +144,14 @@ TEST_F(ThemeDialogs, CancelLeavesTheThemeAsItWas)
         [&](QWidget& w, Dialog& d) {
             TestChoose(*TestFindChild<QComboBox>(w, "Method"), kMethodEqualRanges);
             Press(w, "ColourRamp");
-            DlgGridEnter(d, thmdlg::kRngItemTable, 0, kMaxColumn, "3");
+            DlgGridUserEnter(d, thmdlg::kRngItemTable, 0, kMaxColumn, "3");
             Press(w, "Cancel");
         });
     Drive(
         "RangedLegend", [&] { ThmOpenLegendDialog(layer, 0); },
         [&](QWidget& w, Dialog& d) {
             TestType(*TestFindChild<QLineEdit>(w, "Title"), "Changed");
-            DlgGridEnter(d, 159, 1, 1, "Changed");
+            DlgGridUserEnter(d, 159, 1, 1, "Changed");
             Press(w, "Cancel");
         });
     const ThemeBody after = Body(layer);
@@ -172,8 +172,8 @@ TEST_F(ThemeDialogs, OverlappingRangesCountAValueInTheFirst)
             Press(w, "Recompute");
             const std::pair<const char*, const char*> bounds[] = {{"0", "10"}, {"5", "40"}};
             for (int row = 0; row < 2; ++row) {
-                DlgGridEnter(d, thmdlg::kRngItemTable, row, kMinColumn, bounds[row].first);
-                DlgGridEnter(d, thmdlg::kRngItemTable, row, kMaxColumn, bounds[row].second);
+                DlgGridUserEnter(d, thmdlg::kRngItemTable, row, kMinColumn, bounds[row].first);
+                DlgGridUserEnter(d, thmdlg::kRngItemTable, row, kMaxColumn, bounds[row].second);
             }
             Press(w, "Recompute");
             EXPECT_EQ(DlgGridCellText(d, thmdlg::kRngItemTable, 0, kMaxColumn).value_or(""), "10");
@@ -195,7 +195,7 @@ TEST_F(ThemeDialogs, DefaultedBoundsKeepFollowingTheStatisticsUnlessTyped)
         "Ranges", [&] { ThmOpenSettingsDialog(layer, 0); },
         [&](QWidget& w, Dialog& d) {
             DlgStyleResponder previous = DlgSetStyleResponder([](DlgStyleKind, std::int32_t) { return 3; });
-            DlgGridClick(d, thmdlg::kRngItemTable, 0, 5); // the Pattern column of method 5
+            DlgGridUserClick(d, thmdlg::kRngItemTable, 0, 5); // the Pattern column of method 5
             DlgSetStyleResponder(previous);
             Press(w, "OK");
         });
@@ -224,15 +224,15 @@ TEST_F(ThemeDialogs, RangeCellsConvertSharesAndWidthsAndRefuseRowsBeyondTheTable
             TestChoose(*TestFindChild<QComboBox>(w, "Method"), kMethodShares);
             // Columns: number, Min, Max, User %, #, %, Style, Width, Colour, Sample.
             const int share = 3, width = 7;
-            EXPECT_TRUE(DlgGridEnter(d, thmdlg::kRngItemTable, 0, share, "12.37"));
+            EXPECT_TRUE(DlgGridUserEnter(d, thmdlg::kRngItemTable, 0, share, "12.37"));
             EXPECT_EQ(DlgGridCellText(d, thmdlg::kRngItemTable, 0, share).value_or(""), "12.3");
             const std::pair<const char*, const char*> widths[] = {{"1.0", "0.9"}, {"2.0", "1.9"}};
             for (const auto& [typed, shown] : widths) {
-                EXPECT_TRUE(DlgGridEnter(d, thmdlg::kRngItemTable, 1, width, typed));
+                EXPECT_TRUE(DlgGridUserEnter(d, thmdlg::kRngItemTable, 1, width, typed));
                 EXPECT_EQ(DlgGridCellText(d, thmdlg::kRngItemTable, 1, width).value_or(""), shown);
             }
             EXPECT_FALSE(DlgGridCellText(d, thmdlg::kRngItemTable, 5, 0).has_value());
-            EXPECT_FALSE(DlgGridEnter(d, thmdlg::kRngItemTable, 5, width, "1"));
+            EXPECT_FALSE(DlgGridUserEnter(d, thmdlg::kRngItemTable, 5, width, "1"));
             Press(w, "Cancel");
         });
 }
@@ -263,8 +263,8 @@ TEST_F(ThemeDialogs, ACharacterFieldOpensWithValueListsOnly)
             ASSERT_EQ(method->count(), 1);
             EXPECT_EQ(method->currentText().toStdString(), MsgText(kMsgRangesValueListMethod));
             // Number, Values, #, %: the Values column is editable, and takes a list.
-            EXPECT_TRUE(DlgGridEnter(d, thmdlg::kRngItemTable, 0, 1, "ME NH"));
-            EXPECT_FALSE(DlgGridEnter(d, thmdlg::kRngItemTable, 0, 1, "\"A|B\""));
+            EXPECT_TRUE(DlgGridUserEnter(d, thmdlg::kRngItemTable, 0, 1, "ME NH"));
+            EXPECT_FALSE(DlgGridUserEnter(d, thmdlg::kRngItemTable, 0, 1, "\"A|B\""));
             EXPECT_FALSE(TestFindChild<QLineEdit>(w, "Min")->isVisible());
             Press(w, "OK");
         });

@@ -1,78 +1,114 @@
-// Grid controls: a table of cells over an area control of a dialog, whose values come from the
-// owner's data source one visible cell at a time.
+// Grid controls of dialogs: a table of rows and typed columns over a data procedure.
 //
-// The grid keeps no values of its own: every paint asks the source for the cells it shows, and an
-// edit hands the typed value to the source, which may refuse it. Picture cells show a bitmap that
-// the source owns; a click (or Enter) on an editable picture cell asks the source to edit it
-// itself (a picker). Columns have a title, a description shown as the header's tool tip, a kind,
-// a width in pixels and a font weight; the grid's rows are numbered from 0.
+// A grid covers an area control of a dialog. It keeps no cells of its own: whenever a cell is
+// painted it asks the source for the value, and an edit by the user (a toggled check box, or a
+// number or text typed into an editable cell) is put through the source, which may refuse it. A
+// click on an editable picture cell asks the source to edit it itself (a picker). A text cell of the form
+// "\033[<handle>G" shows the bitmap with that handle, scaled into the cell, instead of text. Rows are moved
+// by dragging their header; the grid then shows the rows as the source gives them after the move.
+//
+// Invariants: the grid lives as long as its area control; the source's callbacks are never called
+// after the dialog's window is gone.
 #pragma once
 
-#include "platform/handles.h"
-
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 class Dialog;
 
-enum class DlgGridKind : std::uint8_t
+/// What a column's cells hold.
+enum class DlgGridCell : std::uint8_t
 {
-    Integer,
-    Real,
-    Text,
-    Picture,
+    Number = 1,  // a 32-bit integer
+    Real = 2,    // a double
+    Text = 3,    // a text, or a bitmap escape
+    Logical = 5, // a check box
 };
 
 struct DlgGridColumn
 {
-    std::string title;
-    std::string description;
-    DlgGridKind kind = DlgGridKind::Text;
-    int width = 60; // pixels
+    std::string title; // program bytes
+    DlgGridCell kind = DlgGridCell::Text;
+    int width = 60; // logical pixels
     bool editable = false;
-    bool bold = false;
-    int decimals = -1; // real cells: digits after the point; -1 the shortest form
+    std::string description; // the header's and the cells' tool tip
+    bool bold = false;       // cells in the bold font
+    int decimals = -1;       // real cells: digits after the point; -1 the shortest form
 };
 
-/// One cell's value; the member of the column's kind is the one used.
+/// One cell's value; a cell without a value shows nothing.
 struct DlgGridValue
 {
-    std::int32_t integer = 0;
+    std::int32_t number = 0; // numbers and logicals
+    std::string text;
     double real = 0;
-    std::string text; // program bytes
-    BitmapHandle picture;
 };
 
-/// What a grid shows. Get gives no value for an empty cell; Put returns false to refuse an edit.
-class DlgGridSource
+struct DlgGridSource
 {
-public:
-    virtual ~DlgGridSource() = default;
-    virtual std::optional<DlgGridValue> Get(int row, int column) = 0;
-    virtual bool Put(int row, int column, const DlgGridValue& value) = 0;
-    /// An editable picture cell was clicked.
-    virtual void EditPicture(int /*row*/, int /*column*/) {}
+    std::function<int()> rowCount;
+    std::function<std::optional<DlgGridValue>(int row, int column)> get;
+    /// Takes a user's edit; false refuses it and the cell keeps its value.
+    std::function<bool(int row, int column, const DlgGridValue& value)> put;
+    /// The user made another row current (not called for DlgGridSetCurrent).
+    std::function<void(int row)> currentChanged;
+    /// The user dragged row `from` to row `to`.
+    std::function<void(int from, int to)> rowMoved;
+    /// The user clicked an editable picture cell.
+    std::function<void(int row, int column)> editPicture;
 };
 
-/// Covers an area control with a grid of the columns and rows over the source, which must outlive
-/// the grid (or the grid be removed first). A grid already there is replaced. `compact` leaves
-/// out the header (a grid of rows that line up under another). False for an unknown item.
-bool DlgGridCreate(Dialog& dialog, std::uint16_t item, std::vector<DlgGridColumn> columns, int rows,
-                   DlgGridSource* source, bool compact = false);
-/// Removes the grid from the control.
+/// How a grid looks.
+struct DlgGridLook
+{
+    bool rowHandles = true; // row headers by which rows are dragged
+    bool header = true;     // the column titles
+    bool cells = false;     // single cells are chosen, not whole rows
+};
+
+/// The escape text that shows a bitmap in a text cell.
+std::string DlgGridPictureText(std::uint32_t bitmap);
+
+/// Covers an area control with a grid of the columns over the source. False when the dialog has
+/// no such item or a grid is there already.
+bool DlgSetItemGrid(Dialog& dialog, std::uint16_t item, std::vector<DlgGridColumn> columns,
+                    DlgGridSource source, DlgGridLook look = {});
+
+/// Removes the grid from an area control (another can be set then); false when there is none.
 bool DlgGridRemove(Dialog& dialog, std::uint16_t item);
-bool DlgGridSetRows(Dialog& dialog, std::uint16_t item, int rows);
-int DlgGridRows(Dialog& dialog, std::uint16_t item);
-/// Repaints one cell, or everything with row -1.
-bool DlgGridRepaint(Dialog& dialog, std::uint16_t item, int row = -1, int column = -1);
-/// The size in pixels of a cell of the column (what a picture for it should measure).
-std::optional<std::pair<int, int>> DlgGridCellSize(Dialog& dialog, std::uint16_t item, int column);
-/// Enters a value into a cell as if the user typed it there; false when the source refused it or
-/// there is no such cell. For tests and scripts.
-bool DlgGridEnter(Dialog& dialog, std::uint16_t item, int row, int column, const std::string& text);
-/// Clicks a picture cell as the user does.
-bool DlgGridClick(Dialog& dialog, std::uint16_t item, int row, int column);
-/// The text a cell shows (pictures: empty).
+
+/// Shows the source's rows again: the row count and every cell.
+bool DlgGridReload(Dialog& dialog, std::uint16_t item);
+
+/// Repaints one row.
+bool DlgGridRefreshRow(Dialog& dialog, std::uint16_t item, int row);
+
+/// Makes a row current without telling the source; -1 makes none current.
+bool DlgGridSetCurrent(Dialog& dialog, std::uint16_t item, int row);
+
+/// The current row; -1 when none (or no grid).
+int DlgGridCurrent(Dialog& dialog, std::uint16_t item);
+
+/// The pixel size of a cell of the column (the row height and the column's width); 0 x 0 without
+/// a grid.
+struct DlgGridCellSize
+{
+    int width = 0;
+    int height = 0;
+};
+DlgGridCellSize DlgGridCellExtent(Dialog& dialog, std::uint16_t item, int column);
+
+/// Acts on the grid as the user would: checks or unchecks a logical cell, makes a row current,
+/// or drags a row. For tests and scripts; false without a grid or for a cell outside it.
+bool DlgGridUserToggle(Dialog& dialog, std::uint16_t item, int row, int column);
+bool DlgGridUserSelect(Dialog& dialog, std::uint16_t item, int row);
+bool DlgGridUserMove(Dialog& dialog, std::uint16_t item, int from, int to);
+/// Types a value into an editable cell and takes it (the source may refuse: false), or clicks a
+/// picture cell.
+bool DlgGridUserEnter(Dialog& dialog, std::uint16_t item, int row, int column, const std::string& text);
+bool DlgGridUserClick(Dialog& dialog, std::uint16_t item, int row, int column);
+/// The text a cell shows; none for an empty cell, a picture or a cell outside the grid.
 std::optional<std::string> DlgGridCellText(Dialog& dialog, std::uint16_t item, int row, int column);
