@@ -74,6 +74,19 @@ TEST_F(StyleSample, EachShapeInksOnlyItsRectangle)
     EXPECT_EQ(SGrafGetViewport(kElemPageView), before);
 }
 
+TEST_F(StyleSample, AShadowedBoxShadesItsRightAndLowerSides)
+{
+    GraphicAttr style = Red();
+    style.drawFlags = kDrawFill | kDrawShadow;
+    style.shadow = {ClrExplicit(0, 0, 255), 4, -4};
+    Sheet sheet;
+    SGrafDrawSample(sheet.dc, {10, 5, 50, 25}, SampleShape::Box, style);
+    sheet.Close();
+    const Rgb blue{0, 0, 255};
+    EXPECT_GT(sheet.Count(blue, {50, 1, 54, 21}), 0);
+    EXPECT_EQ(sheet.Count(blue, {0, 0, 10, 30}), 0);
+}
+
 TEST_F(StyleSample, PixelsBecomePageUnitsAtTheSurfaceResolution)
 {
     Sheet sheet;
