@@ -12,6 +12,7 @@
 #include "shell/about.h"
 #include "shell/prefs.h"
 #include "sys/progress.h"
+#include "themes/themedialogs.h"
 #include "windows/closefiles.h"
 #include "workspace/records.h"
 
@@ -31,6 +32,7 @@ void RegisterAll()
     IniRegisterDialogs();
     AppRegisterAboutDialog();
     ThmRegisterDialogs();
+    ThmRegisterThemeDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
     SelRegisterDialogs();

@@ -10,6 +10,7 @@
 #include "select/dialogs.h"
 #include "setup/start.h"
 #include "sys/progress.h"
+#include "themes/themedialogs.h"
 #include "windows/closefiles.h"
 #include "workspace/records.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     MapScaleRegisterDialogs();
     WksRegisterRecordDialogs();
     ThmRegisterDialogs();
+    ThmRegisterThemeDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
     SelRegisterDialogs();

@@ -57,6 +57,7 @@
 #include "shell/pagewindow.h"
 #include "shell/prefs.h"
 #include "shell/statusbar.h"
+#include "shell/stylesamples.h"
 #include "sys/progress.h"
 #include "sys/rlog.h"
 #include "sys/support.h"
@@ -64,6 +65,7 @@
 #include "sys/undo.h"
 #include "sys/units.h"
 #include "sys/vmpage.h"
+#include "themes/themedialogs.h"
 #include "windows/fileopen.h"
 #include "windows/start.h"
 #include "workspace/layerblocks.h"
@@ -588,6 +590,8 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     IniRegisterDialogs();
     AppRegisterAboutDialog();
     ThmRegisterDialogs();
+    ThmRegisterThemeDialogs();
+    StyleSamplesInstall();
     PageRegisterElementDialogs();
     MapScaleRegisterDialogs();
     DobjRegisterStyleDialogs();
