@@ -1,15 +1,12 @@
 // Widgets of the dialog runtime.
 #include "dialogwidgets.h"
 
+#include "registry.h"
 #include "resource_internal.h"
 
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFontMetrics>
-#include "registry.h"
-
-#include <QCloseEvent>
-#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
