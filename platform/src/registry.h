@@ -71,6 +71,7 @@ struct WindowEntry
     DeviceRect invalid; // bounding rectangle of the areas waiting for Paint
     bool destroying = false;
     WindowHandle menuOwner; // for menus: the window whose menu bar holds them
+    WindowCursor cursor;    // shown over the client area
 };
 
 /// The entry of a live window, or null.

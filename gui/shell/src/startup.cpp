@@ -56,6 +56,9 @@
 #include "sys/undo.h"
 #include "sys/units.h"
 #include "sys/vmpage.h"
+#include "tools/framework.h"
+#include "tools/layerpick.h"
+#include "tools/toolbar.h"
 #include "windows/fileopen.h"
 #include "windows/start.h"
 #include "workspace/layerblocks.h"
@@ -700,6 +703,22 @@ void FillFrameWithPage()
         WindowSetScreenRect(page, ScreenRect{0, 0, area.Width(), area.Height()});
 }
 
+/// The map tools reach the page window, the status bar and the database through the shell.
+void ConnectTools()
+{
+    ToolResetAll();
+    LpickReset();
+    ToolHost host;
+    host.pageWindow = [] { return AppPageWindow(); };
+    host.showPosition = [](bool inside, bool onMap, MapPoint point) {
+        StatSetPosition(inside ? (onMap ? StatPlace::Map : StatPlace::Page) : StatPlace::None, point);
+    };
+    host.restoreTitle = [] { AppSetPageTitle(); };
+    host.database = [] { return AppDatabase(); };
+    host.batchOpen = [] { return AppIsNotifyBatchOpen(); };
+    ToolSetHost(std::move(host));
+}
+
 } // namespace
 
 bool AppStartDisplay()
@@ -712,6 +731,8 @@ bool AppStartDisplay()
     ConnectStatusBar();
     AppShowFrame();
     BbarRebuild();
+    ConnectTools();
+    TbarShow(AppFrame(), true);
     FillFrameWithPage();
     SGrafInitSqrtTables();
     AppHideSplash();

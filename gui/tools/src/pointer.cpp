@@ -1,0 +1,422 @@
+// The pointer filter: selecting, moving and resizing on the page, and the zoom, pan and inert
+// kinds that share its press, drag and release logic.
+#include "display/pan.h"
+#include "display/prefs.h"
+#include "display/views.h"
+#include "graf/connect.h"
+#include "graf/metrics.h"
+#include "tools/framework.h"
+#include "tools/pageelems.h"
+#include "tools/procs.h"
+#include "tools/toolbar.h"
+#include "tools/transforms.h"
+#include "workspace/modified.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+/// States of the pointer filter.
+constexpr std::int16_t kPressedOnBody = 2;
+constexpr std::int16_t kPressedOnGround = 3;
+constexpr std::int16_t kPressedOnHandle = 4;
+constexpr std::int16_t kMoving = 5;
+constexpr std::int16_t kDraggingRect = 6;
+constexpr std::int16_t kResizing = 7;
+
+/// The pending presses, shared by every pointer kind.
+struct Pending
+{
+    bool primary = false;
+    bool other = false;
+};
+
+Pending& P()
+{
+    static Pending pending;
+    return pending;
+}
+
+bool Primary(const EventRecord& event)
+{
+    return (event.p2 & kMouseLeft) != 0;
+}
+
+bool Other(const EventRecord& event)
+{
+    return (event.p2 & kMouseRight) != 0;
+}
+
+MapWindowIndex ViewOf(const ToolState& s)
+{
+    return s.element == kElemMap ? kViewMap : kViewPage;
+}
+
+/// Where the press lies: on a handle or the body of a selected page element, or on empty ground.
+void HitTest(ToolState& s)
+{
+    s.state = kPressedOnGround;
+    if (s.drawTarget != DrawTarget::Page)
+        return;
+    int index = 0;
+    if (const int handle = PageHitHandle(s, index); handle != 0) {
+        s.state = kPressedOnHandle;
+        s.hitHandle = static_cast<std::int16_t>(handle);
+        s.hitObject = static_cast<std::int16_t>(index);
+        s.hitIsElement = true;
+        return;
+    }
+    if (const int hit = PageHitSelected(s); hit != 0) {
+        s.state = kPressedOnBody;
+        s.hitObject = static_cast<std::int16_t>(hit);
+        s.hitIsElement = true;
+    }
+}
+
+void SetPressCursor(const ToolState& s)
+{
+    const WindowHandle page = ToolPageWindow();
+    if (s.state == kPressedOnHandle) {
+        static constexpr std::array<CursorId, 4> kHandleCursors{
+            CursorId::SizeDiagonalUp, CursorId::SizeHorizontal, CursorId::SizeDiagonalDown,
+            CursorId::SizeVertical};
+        WindowSetCursor(page, WindowCursor{kHandleCursors[static_cast<std::size_t>((s.hitHandle - 1) % 4)]});
+    } else if (s.state == kPressedOnBody) {
+        WindowSetCursor(page, WindowCursor{CursorId::SizeAll});
+    }
+}
+
+void Press(const EventRecord& event, ToolState& s)
+{
+    ToolDrawScope scope(s);
+    ToolClearFigure(s);
+    ToolSetSpace(s);
+    s.procKind = s.kind;
+    ToolSelectElement(s);
+    const bool inside = ToolClampCursor(event, s);
+    if (!inside || !Primary(event))
+        return;
+    switch (s.procKind) {
+    case ToolKind::Pointer:
+        HitTest(s);
+        SetPressCursor(s);
+        break;
+    case ToolKind::ZoomIn:
+    case ToolKind::ZoomOut:
+    case ToolKind::Pan:
+        s.state = kPressedOnGround;
+        break;
+    default:
+        break;
+    }
+}
+
+/// The pan outline: the visible area as offsets from the current point, in page units.
+void SetDragLimits(ToolState& s)
+{
+    const DeviceRect client = WindowClientRect(ToolPageWindow());
+    std::array<std::int32_t, 4> cells{client.xmin, client.ymin, client.xmax, client.ymax};
+    SGrafCvtRects(cells, s.element, kCvtDeviceToWorld);
+    const MapRect& v = SGrafCurrentExtent();
+    MapRect l{std::max(std::min(cells[0], cells[2]), v.xmin), std::max(std::min(cells[1], cells[3]), v.ymin),
+              std::min(std::max(cells[0], cells[2]), v.xmax), std::min(std::max(cells[1], cells[3]), v.ymax)};
+    MapPoint p = s.currentPoint;
+    if (s.drawTarget != DrawTarget::Page) {
+        const MapPoint lo = SGrafWindowToViewport({l.xmin, l.ymin});
+        const MapPoint hi = SGrafWindowToViewport({l.xmax, l.ymax});
+        l = {std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::max(lo.x, hi.x), std::max(lo.y, hi.y)};
+        p = SGrafWindowToViewport(p);
+    }
+    s.dragFrame = {l.xmin - p.x, l.ymin - p.y, l.xmax - p.x, l.ymax - p.y};
+}
+
+void StartMoveTrack(ToolState& s)
+{
+    if (s.procKind == ToolKind::Pan) {
+        SetDragLimits(s);
+        s.anchorPoint = s.currentPoint;
+        s.figureFlags = kFigurePan;
+    } else {
+        bool any = false;
+        MapRect frame{};
+        PageSelectedExtent(frame, false, any);
+        s.dragFrame = frame;
+        s.dragFrame2 = s.hitIsElement ? PageElementRect(s.hitObject, false) : frame;
+        if (PageCountSelected() >= 2)
+            s.figureFlags |= kFigureSeveral;
+        if ((s.figureFlags & kFigureSeveral) == 0) {
+            const MapPoint p = s.currentPoint;
+            for (MapRect* r : {&s.dragFrame, &s.dragFrame2})
+                *r = {r->xmin - p.x, r->ymin - p.y, r->xmax - p.x, r->ymax - p.y};
+        } else {
+            const MapPoint p = s.currentPoint;
+            for (MapRect* r : {&s.dragFrame, &s.dragFrame2})
+                *r = {r->xmin - p.x, r->ymin - p.y, r->xmax - p.x, r->ymax - p.y};
+        }
+        s.anchorPoint = s.currentPoint;
+    }
+    s.tracking = true;
+    ToolState* figure = &s;
+    SGrafTrackBegin(
+        s.currentPoint, s.movingPoint,
+        [figure](MapPoint& pointer, MapPoint& /*tracked*/, int phase) {
+            ToolProcMove(pointer, *figure, phase);
+        },
+        true);
+}
+
+/// The corners of a resize by the dragged handle: which corner moves, which stays, which axis.
+void SetUpResize(ToolState& s)
+{
+    const MapRect f = PageElementRect(s.hitObject, false);
+    struct Row
+    {
+        MapPoint current, anchor;
+        FigureFlags flags;
+    };
+    const std::array<Row, 8> rows{{{{f.xmin, f.ymin}, {f.xmax, f.ymax}, 0},
+                                   {{f.xmin, f.ymin}, {f.xmax, f.ymax}, kFigureOnlyX},
+                                   {{f.xmin, f.ymax}, {f.xmax, f.ymin}, 0},
+                                   {{f.xmax, f.ymax}, {f.xmin, f.ymin}, kFigureOnlyY},
+                                   {{f.xmax, f.ymax}, {f.xmin, f.ymin}, 0},
+                                   {{f.xmax, f.ymax}, {f.xmin, f.ymin}, kFigureOnlyX},
+                                   {{f.xmax, f.ymin}, {f.xmin, f.ymax}, 0},
+                                   {{f.xmin, f.ymin}, {f.xmax, f.ymax}, kFigureOnlyY}}};
+    if (s.hitHandle >= 1 && s.hitHandle <= 8) {
+        const Row& row = rows[static_cast<std::size_t>(s.hitHandle - 1)];
+        s.currentPoint = row.current;
+        s.anchorPoint = row.anchor;
+        s.figureFlags = row.flags;
+    }
+    s.resultRect = {std::min(s.anchorPoint.x, s.currentPoint.x), std::min(s.anchorPoint.y, s.currentPoint.y),
+                    std::max(s.anchorPoint.x, s.currentPoint.x), std::max(s.anchorPoint.y, s.currentPoint.y)};
+    if (PageCountSelected() >= 2) {
+        s.figureFlags |= kFigureSeveral;
+        bool any = false;
+        MapRect frame{};
+        PageSelectedExtent(frame, false, any);
+        s.dragFrame = frame;
+        s.dragFrame2 = f;
+    }
+    ToolStartTrack(s);
+}
+
+void Drag(const EventRecord& event, ToolState& s)
+{
+    if (!P().primary)
+        return;
+    ToolDrawScope scope(s);
+    const MapPoint previous = s.currentPoint;
+    if (s.state == kPressedOnBody || s.state == kPressedOnGround || s.state == kPressedOnHandle) {
+        ToolClampCursor(event, s);
+        std::array<std::int32_t, 4> cells{previous.x, previous.y, s.currentPoint.x, s.currentPoint.y};
+        SGrafCvtPoints(cells, s.element, kCvtWorldToDevice);
+        if (std::abs(cells[2] - cells[0]) <= kToolDragSlack &&
+            std::abs(cells[3] - cells[1]) <= kToolDragSlack) {
+            s.currentPoint = previous;
+            return;
+        }
+        s.state = static_cast<std::int16_t>(s.state + 3);
+        s.currentPoint = previous;
+    } else {
+        ToolClampCursor(event, s);
+    }
+    switch (s.state) {
+    case kMoving:
+        if (!s.tracking)
+            StartMoveTrack(s);
+        break;
+    case kDraggingRect:
+        if (!s.tracking) {
+            s.anchorPoint = s.currentPoint;
+            if (s.procKind == ToolKind::Pan) {
+                StartMoveTrack(s);
+            } else if (s.procKind == ToolKind::NoAction) {
+                s.tracking = true;
+            } else {
+                s.figureFlags = 0;
+                ToolStartTrack(s);
+            }
+        }
+        break;
+    case kResizing:
+        if (!s.tracking)
+            SetUpResize(s);
+        break;
+    default:
+        return;
+    }
+    ToolClampCursor(event, s);
+    if (SGrafTracking())
+        SGrafTrackMove(s.currentPoint, s.movingPoint, 0);
+}
+
+void EndFigure(const EventRecord& event, ToolState& s)
+{
+    ToolClampCursor(event, s);
+    if (SGrafTracking())
+        SGrafTrackEnd(s.currentPoint, s.movingPoint, true);
+    s.resultRect = {std::min(s.anchorPoint.x, s.currentPoint.x), std::min(s.anchorPoint.y, s.currentPoint.y),
+                    std::max(s.anchorPoint.x, s.currentPoint.x), std::max(s.anchorPoint.y, s.currentPoint.y)};
+}
+
+void FinishMove(const EventRecord& event, ToolState& s)
+{
+    {
+        ToolDrawScope scope(s);
+        const MapRect keep = s.resultRect;
+        EndFigure(event, s);
+        (void)keep;
+        if (s.procKind == ToolKind::Pointer && s.drawTarget != DrawTarget::Features)
+            ToolMoveObjects(s, 1);
+    }
+}
+
+void ZoomToRect(ToolState& s)
+{
+    if (s.procKind == ToolKind::ZoomIn)
+        MapZoomTo(s.resultRect, ViewOf(s));
+    else
+        MapZoomOutTo(s.resultRect, ViewOf(s));
+    WksSetModified();
+}
+
+void FinishRect(const EventRecord& event, ToolState& s)
+{
+    s.inputGuard = kGuardCompleting;
+    {
+        ToolDrawScope scope(s);
+        EndFigure(event, s);
+        if (s.procKind == ToolKind::Pointer) {
+            if (s.drawTarget == DrawTarget::Page) {
+                const bool toggle = (event.p2 & kEvtKeyControl) != 0;
+                const bool add = !toggle && (event.p2 & kEvtKeyShift) != 0;
+                if (!toggle && !add) {
+                    PageDrawElementHandles();
+                    PageDeselectElements();
+                }
+                PageSelectAt(s, add, true);
+            }
+        }
+    }
+    if ((s.procKind == ToolKind::ZoomIn || s.procKind == ToolKind::ZoomOut) &&
+        s.movingPoint.x != s.anchorPoint.x && s.movingPoint.y != s.anchorPoint.y)
+        ZoomToRect(s);
+    if (s.procKind == ToolKind::Pan && s.movingPoint != s.anchorPoint) {
+        MapPanBy(s.anchorPoint, s.movingPoint, s.element == kElemMap);
+        WksSetModified();
+    }
+    s.inputGuard = kGuardAfterCompletion;
+}
+
+void FinishResize(const EventRecord& event, ToolState& s)
+{
+    ToolDrawScope scope(s);
+    const MapRect old = s.resultRect;
+    ToolClampCursor(event, s);
+    if (SGrafTracking())
+        SGrafTrackEnd(s.currentPoint, s.movingPoint, true);
+    s.resultRect = old;
+    if (s.procKind == ToolKind::Pointer && s.drawTarget == DrawTarget::Page &&
+        (s.figureFlags & kFigureRotate) == 0)
+        ToolResizeObjects(s);
+}
+
+void Click(const EventRecord& event, ToolState& s)
+{
+    ToolDrawScope scope(s);
+    if (!Primary(event)) {
+        // The element dialogs of a right or double click belong to the element dialogs.
+        return;
+    }
+    const bool inside = ToolClampCursor(event, s);
+    switch (s.procKind) {
+    case ToolKind::Pointer: {
+        if (s.drawTarget != DrawTarget::Page)
+            return;
+        const bool toggle = (event.p2 & kEvtKeyControl) != 0;
+        const bool add = !toggle && (event.p2 & kEvtKeyShift) != 0;
+        if (!toggle && !add) {
+            PageDrawElementHandles();
+            PageDeselectElements();
+            PageDrawElementHandles();
+        }
+        if (inside)
+            PageSelectAt(s, add, false);
+        break;
+    }
+    case ToolKind::ZoomIn:
+    case ToolKind::ZoomOut:
+        if (inside) {
+            MapZoomByFactor(s.currentPoint, MapPrefs().zoomFactor, ViewOf(s), s.procKind == ToolKind::ZoomIn);
+            WksSetModified();
+        }
+        break;
+    case ToolKind::Pan:
+        if (inside) {
+            MapCentreOnPoint(s.currentPoint, s.element == kElemMap);
+            WksSetModified();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Release(const EventRecord& event, ToolState& s)
+{
+    Pending& p = P();
+    if (p.other && !p.primary && s.state != 0 && Other(event)) {
+        Click(event, s);
+    } else if (p.primary && Primary(event)) {
+        switch (s.state) {
+        case kMoving:
+            FinishMove(event, s);
+            break;
+        case kDraggingRect:
+            FinishRect(event, s);
+            break;
+        case kResizing:
+            FinishResize(event, s);
+            break;
+        default:
+            if (s.state != 0)
+                Click(event, s);
+            break;
+        }
+        s.tracking = false;
+        TbarEndTool(true);
+    }
+    if (Primary(event))
+        p.primary = false;
+    if (Other(event))
+        p.other = false;
+}
+
+} // namespace
+
+FilterResult ToolPointerFilter(EventRecord& event)
+{
+    if (event.phase != EventPhase::Before)
+        return FilterResult::Continue;
+    ToolState& s = ToolCurrentState();
+    if (s.inputGuard == kGuardCompleting || SGrafHasDC())
+        return FilterResult::Continue;
+    if (event.Is(FrameworkEvent::ButtonDown)) {
+        if (s.state == kToolIdle && !(Primary(event) && P().primary))
+            Press(event, s);
+        if (Primary(event))
+            P().primary = true;
+        if (Other(event))
+            P().other = true;
+    } else if (event.Is(FrameworkEvent::Drag)) {
+        Drag(event, s);
+    } else if (event.Is(FrameworkEvent::PointerMove)) {
+        ToolDrawScope scope(s);
+        ToolClampCursor(event, s);
+    } else if (event.Is(FrameworkEvent::ButtonUp)) {
+        Release(event, s);
+    }
+    return FilterResult::Continue;
+}
