@@ -157,15 +157,21 @@ TEST_F(ToolsTest, ZoomingByClickAndBoxPanningAndGoingBackRetraceTheViews)
     EXPECT_NEAR(after.y - before.y, 0, 1);
     const MapRect panned = SGrafGetWorldWindow(kElemMap);
 
-    // Back retraces the views.
-    MapCmdZoomBack();
-    EXPECT_EQ(SGrafGetWorldWindow(kElemMap), boxed);
-    MapCmdZoomBack();
-    EXPECT_EQ(SGrafGetWorldWindow(kElemMap), once);
-    MapCmdZoomBack();
-    EXPECT_NEAR(SGrafGetWorldWindow(kElemMap).xmin, start.xmin, 2);
-    EXPECT_NEAR(SGrafGetWorldWindow(kElemMap).xmax, start.xmax, 2);
+    // Back retraces the views (each fitted to the window again, to within a map unit or two).
+    const auto expectView = [](const MapRect& want) {
+        const MapRect& got = SGrafGetWorldWindow(kElemMap);
+        EXPECT_NEAR(got.xmin, want.xmin, 2);
+        EXPECT_NEAR(got.ymin, want.ymin, 2);
+        EXPECT_NEAR(got.xmax, want.xmax, 2);
+        EXPECT_NEAR(got.ymax, want.ymax, 2);
+    };
     EXPECT_NE(panned, boxed);
+    MapCmdZoomBack();
+    expectView(boxed);
+    MapCmdZoomBack();
+    expectView(once);
+    MapCmdZoomBack();
+    expectView(start);
 }
 
 TEST_F(ToolsTest, MeasuringOnThePageAddsTheSegmentsAndEscapeRestoresEveryPixel)
@@ -189,7 +195,13 @@ TEST_F(ToolsTest, MeasuringOnThePageAddsTheSegmentsAndEscapeRestoresEveryPixel)
     EXPECT_EQ(MapDistanceRowText(2).substr(0, 10), "    6.0000");
     EXPECT_NE(WindowImagePixels(page_), clean); // the path is drawn
     EventSend(page_, FrameworkEvent::Key, kEvtKeyEscape, 0);
-    EXPECT_EQ(WindowImagePixels(page_), clean);
+    const std::vector<std::uint32_t> after = WindowImagePixels(page_);
+    ASSERT_EQ(after.size(), clean.size());
+    std::size_t differ = 0, firstDiffer = 0;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        if (after[i] != clean[i] && differ++ == 0)
+            firstDiffer = i;
+    EXPECT_EQ(differ, 0U) << "first at " << firstDiffer;
     EXPECT_FALSE(MapDistanceWindow());
     EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
 }

@@ -361,9 +361,16 @@ void ToolSetDrawTarget(DrawTarget old, DrawTarget target)
     TbarSetToolCursor(state.kind);
 }
 
-void ToolEnableDrawingTools()
+void ToolEnableButtonsFor(DrawTarget target)
 {
-    TbarPressPointer();
+    if (target == DrawTarget::Features) {
+        for (int kind = 0; kind <= static_cast<int>(ToolKind::Pan); ++kind)
+            Enable(ToolItemOf(static_cast<ToolKind>(kind)), true);
+        Enable(ToolItemOf(ToolKind::Distance), true);
+        Enable(ToolItemOf(ToolKind::Text), false);
+        ToolEnableFeatureTools();
+        return;
+    }
     Enable(ToolItemOf(ToolKind::Pointer), true);
     Enable(ToolItemOf(ToolKind::CircleSelect), false);
     Enable(ToolItemOf(ToolKind::PolygonSelect), false);
@@ -373,15 +380,17 @@ void ToolEnableDrawingTools()
         Enable(ToolItemOf(kind), true);
 }
 
+void ToolEnableDrawingTools()
+{
+    TbarPressPointer();
+    ToolEnableButtonsFor(DrawTarget::Page);
+}
+
 void ToolEnableLayerTools()
 {
     if (ToolPage().drawTarget != DrawTarget::Features)
         return;
-    for (int kind = 0; kind <= static_cast<int>(ToolKind::Pan); ++kind)
-        Enable(ToolItemOf(static_cast<ToolKind>(kind)), true);
-    Enable(ToolItemOf(ToolKind::Distance), true);
-    Enable(ToolItemOf(ToolKind::Text), false);
-    ToolEnableFeatureTools();
+    ToolEnableButtonsFor(DrawTarget::Features);
     TbarPressPointer();
 }
 

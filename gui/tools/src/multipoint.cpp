@@ -55,7 +55,8 @@ void ManyPress(const EventRecord& event, ToolState& s)
         ToolDrawScope scope(s);
         if (!ToolClampCursor(event, s))
             return;
-        if (s.state == kCollecting) {
+        const bool first = s.state != kCollecting;
+        if (!first) {
             SGrafTrackEnd(s.currentPoint, s.movingPoint, false);
         } else {
             s.procKind = s.kind;
@@ -65,6 +66,13 @@ void ManyPress(const EventRecord& event, ToolState& s)
         s.anchorPoint = s.movingPoint;
         s.figureFlags = 0;
         ToolStartTrack(s);
+        if (first && s.movingPoint != s.anchorPoint) {
+            // The tracker snapped its point to the page's grid: the first vertex is where it
+            // snapped, as every later one is.
+            SGrafTrackEnd(s.currentPoint, s.movingPoint, true);
+            s.anchorPoint = s.movingPoint;
+            ToolStartTrack(s);
+        }
         refused = !ToolAddVertex(s);
     }
     if (refused)

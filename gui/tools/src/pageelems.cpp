@@ -46,8 +46,11 @@ std::int32_t Trunc(double v)
 MapPoint DeviceToPageLength(int units)
 {
     std::array<std::int32_t, 1> w{units}, h{units};
-    SGrafCvtWidths(w, kElemPageView, kCvtDeviceToWorld);
-    SGrafCvtHeights(h, kElemPageView, kCvtDeviceToWorld);
+    // Lengths go through the VDC: device to VDC, then VDC to page units.
+    SGrafCvtWidths(w, kElemPageView, kCvtDeviceToVdc);
+    SGrafCvtWidths(w, kElemPageView, kCvtVdcToWorld);
+    SGrafCvtHeights(h, kElemPageView, kCvtDeviceToVdc);
+    SGrafCvtHeights(h, kElemPageView, kCvtVdcToWorld);
     return {std::max(std::abs(w[0]), 1), std::max(std::abs(h[0]), 1)};
 }
 

@@ -252,8 +252,11 @@ int ToolProcMarker(MapPoint& point, ToolState& s, int operation)
         const MapRect& v = SGrafCurrentExtent();
         std::array<std::int32_t, 2> widths{v.xmax - v.xmin, v.ymax - v.ymin};
         std::array<std::int32_t, 2> devices = widths;
-        SGrafCvtWidths(std::span(devices).first(1), 0, kCvtWorldToDevice);
-        SGrafCvtHeights(std::span(devices).last(1), 0, kCvtWorldToDevice);
+        // Lengths go through the VDC: world to VDC, then VDC to the device.
+        SGrafCvtWidths(std::span(devices).first(1), 0, kCvtWorldToVdc);
+        SGrafCvtWidths(std::span(devices).first(1), 0, kCvtVdcToDevice);
+        SGrafCvtHeights(std::span(devices).last(1), 0, kCvtWorldToVdc);
+        SGrafCvtHeights(std::span(devices).last(1), 0, kCvtVdcToDevice);
         const double size = std::max<double>(MapPrefs().markerSize, 1.0);
         const auto half = [size](double world, double device) {
             const double perMarker = std::max(device * 2.0 / size, 1e-9);

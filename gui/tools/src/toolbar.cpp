@@ -341,10 +341,7 @@ void TbarRecreate(int style)
     // The armed tool keeps its filter on the page window and the target stays what it was, so
     // the new buttons show both as they are.
     const DrawTarget target = ToolPage().drawTarget;
-    if (target == DrawTarget::Features)
-        ToolEnableLayerTools();
-    else
-        ToolEnableDrawingTools();
+    ToolEnableButtonsFor(target);
     PressCurrent();
     ToolUpdateButtons(target, TbarMapHasExtent());
 }

@@ -87,6 +87,8 @@ void ToolSetDrawTarget(DrawTarget old, DrawTarget target);
 /// The toolbar's buttons for a target: see the toolbar.
 void ToolUpdateButtons(DrawTarget target, bool mapHasExtent);
 void ToolEnableLayerTools();
+/// Enables the tool buttons of a target without pressing the pointer.
+void ToolEnableButtonsFor(DrawTarget target);
 void ToolEnableDrawingTools();
 void ToolEnableFeatureTools();
 /// The LayerType of the editable layer, -1 when there is none.
