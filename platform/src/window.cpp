@@ -86,8 +86,9 @@ void MakeBar(WindowEntry& entry, WindowEntry& frame, const WindowPlacement& plac
     canvas->setFocusPolicy(Qt::NoFocus);
     canvas->setFixedHeight(std::max(1, placement.rect.bottom - placement.rect.top));
     dock->setWidget(canvas);
+    // Bars of one edge lie one below the other, each as wide as the frame.
     main->addDockWidget(placement.dock == WindowDock::Top ? Qt::TopDockWidgetArea : Qt::BottomDockWidgetArea,
-                        dock);
+                        dock, Qt::Vertical);
     entry.widget = dock;
     entry.canvas = canvas;
 }

@@ -137,7 +137,15 @@ TEST_F(ToolsTest, ZoomingByClickAndBoxPanningAndGoingBackRetraceTheViews)
     const EventPoint a = DeviceOf(kElemMap, Centre(once));
     const EventPoint b{a.x + 120, a.y + 80};
     const MapPoint wa = WorldOf(kElemMap, a), wb = WorldOf(kElemMap, b);
-    Drag(a, b);
+    // While the box is dragged its outline shows; the release zooms to it.
+    const std::vector<std::uint32_t> plain = WindowImagePixels(page_);
+    Press(a);
+    DragTo({a.x + 60, a.y + 40});
+    DragTo(b);
+    Settle();
+    WindowUpdateNow(page_);
+    EXPECT_NE(WindowImagePixels(page_), plain);
+    Release(b);
     const MapRect boxed = SGrafGetWorldWindow(kElemMap);
     EXPECT_LE(boxed.xmin, wa.x);
     EXPECT_GE(boxed.xmax, wb.x);

@@ -359,6 +359,8 @@ void ToolSetDrawTarget(DrawTarget old, DrawTarget target)
     state.drawTarget = target;
     ToolSetSpace(state);
     TbarSetToolCursor(state.kind);
+    if (const WindowHandle control = TbarItemWindow(kTbarLayerItem))
+        WindowInvalidateAll(control);
 }
 
 void ToolEnableButtonsFor(DrawTarget target)

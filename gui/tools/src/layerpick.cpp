@@ -69,6 +69,12 @@ ActiveLayerChoice& LpickChoice()
     return C();
 }
 
+std::vector<LayerId> LpickDrawableLayers()
+{
+    MapDatabase* db = Db();
+    return db != nullptr ? DrawableLayers(*db) : std::vector<LayerId>{};
+}
+
 int LpickRefresh()
 {
     const ToolHost& host = ToolGetHost();
@@ -90,6 +96,7 @@ int LpickRefresh()
     Recompute(c, db);
     if (changed && !carry)
         ToolEnableLayerTools();
+    ToolUpdateButtons(ToolPage().drawTarget, TbarMapHasExtent());
     return 1;
 }
 

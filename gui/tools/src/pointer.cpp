@@ -325,42 +325,34 @@ void FinishResize(const EventRecord& event, ToolState& s)
 
 void Click(const EventRecord& event, ToolState& s)
 {
-    ToolDrawScope scope(s);
     if (!Primary(event)) {
         // The element dialogs of a right or double click belong to the element dialogs.
         return;
     }
-    const bool inside = ToolClampCursor(event, s);
-    switch (s.procKind) {
-    case ToolKind::Pointer: {
-        if (s.drawTarget != DrawTarget::Page)
-            return;
-        const bool toggle = (event.p2 & kEvtKeyControl) != 0;
-        const bool add = !toggle && (event.p2 & kEvtKeyShift) != 0;
-        if (!toggle && !add) {
-            PageDrawElementHandles();
-            PageDeselectElements();
-            PageDrawElementHandles();
+    bool inside = false;
+    {
+        ToolDrawScope scope(s);
+        inside = ToolClampCursor(event, s);
+        if (s.procKind == ToolKind::Pointer && s.drawTarget == DrawTarget::Page) {
+            const bool toggle = (event.p2 & kEvtKeyControl) != 0;
+            const bool add = !toggle && (event.p2 & kEvtKeyShift) != 0;
+            if (!toggle && !add) {
+                PageDrawElementHandles();
+                PageDeselectElements();
+            }
+            if (inside)
+                PageSelectAt(s, add, false);
         }
-        if (inside)
-            PageSelectAt(s, add, false);
-        break;
     }
-    case ToolKind::ZoomIn:
-    case ToolKind::ZoomOut:
-        if (inside) {
-            MapZoomByFactor(s.currentPoint, MapPrefs().zoomFactor, ViewOf(s), s.procKind == ToolKind::ZoomIn);
-            WksSetModified();
-        }
-        break;
-    case ToolKind::Pan:
-        if (inside) {
-            MapCentreOnPoint(s.currentPoint, s.element == kElemMap);
-            WksSetModified();
-        }
-        break;
-    default:
-        break;
+    // Zooms and pans redraw the page: the drawing connection is given back first.
+    if (!inside)
+        return;
+    if (s.procKind == ToolKind::ZoomIn || s.procKind == ToolKind::ZoomOut) {
+        MapZoomByFactor(s.currentPoint, MapPrefs().zoomFactor, ViewOf(s), s.procKind == ToolKind::ZoomIn);
+        WksSetModified();
+    } else if (s.procKind == ToolKind::Pan) {
+        MapCentreOnPoint(s.currentPoint, s.element == kElemMap);
+        WksSetModified();
     }
 }
 

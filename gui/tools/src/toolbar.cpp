@@ -380,11 +380,9 @@ bool TbarMapHasExtent()
     MapDatabase* db = host.database ? host.database() : nullptr;
     if (db == nullptr)
         return false;
-    LpickRefresh();
-    const ActiveLayerChoice& choice = LpickChoice();
     MapRect total{};
     bool any = false;
-    for (const LayerId layer : choice.layers) {
+    for (const LayerId layer : LpickDrawableLayers()) {
         MapRect r{};
         if (LyrGetExtent(*db, layer, r) < 0 || r.xmax < r.xmin || r.ymax < r.ymin)
             continue;

@@ -24,6 +24,8 @@ struct ActiveLayerChoice
 };
 
 ActiveLayerChoice& LpickChoice();
+/// The map's drawable layers in map order, as they are now.
+std::vector<LayerId> LpickDrawableLayers();
 /// Builds the list of the map's drawable layers again, carrying the marks over. 0 while a batch
 /// is open (nothing changes), else 1.
 int LpickRefresh();
