@@ -209,9 +209,12 @@ bool PageElementInRect(const ToolState& state, int index)
 bool PageSelectAt(const ToolState& state, bool add, bool byArea)
 {
     bool any = false;
+    // Without a drawing connection the marks change and no handle is drawn.
+    const bool drawing = SGrafHasDC();
     const bool was = SGrafGetRubberBandMode();
     SGrafPushElement(kElemVirtualPage);
-    SGrafSetRubberBandMode(true);
+    if (drawing)
+        SGrafSetRubberBandMode(true);
     for (int i = kLastSelectable; i >= kFirstSelectable; --i) {
         if (!Present(i))
             continue;
@@ -234,7 +237,8 @@ bool PageSelectAt(const ToolState& state, bool add, bool byArea)
         if (!byArea)
             break;
     }
-    SGrafSetRubberBandMode(was);
+    if (drawing)
+        SGrafSetRubberBandMode(was);
     SGrafPopElement(false);
     return any;
 }
