@@ -57,6 +57,8 @@
 #include "sys/undo.h"
 #include "sys/units.h"
 #include "sys/vmpage.h"
+#include "setup/elementdlgs.h"
+#include "setup/layersdlg.h"
 #include "tools/framework.h"
 #include "tools/layerpick.h"
 #include "tools/toolbar.h"
@@ -719,6 +721,21 @@ void ConnectTools()
     host.restoreTitle = [] { AppSetPageTitle(); };
     host.database = [] { return AppDatabase(); };
     host.batchOpen = [] { return AppIsNotifyBatchOpen(); };
+    host.elementDialog = [](int index) {
+        switch (index) {
+        case kPageMapFrame:
+            return ThmShowLayersDialog();
+        case kPageMapLegend:
+            return ThmRunLegendDialog(ElementRepaint::Yes);
+        case kPageScaleBar:
+            return ThmRunScaleDialog(ElementRepaint::Yes);
+        case kPageTitle:
+            return ThmRunTitleDialog(ElementRepaint::Yes);
+        default:
+            // The theme legends' and the frames' style dialogs come with the style dialogs.
+            return -1;
+        }
+    };
     ToolSetHost(std::move(host));
 }
 

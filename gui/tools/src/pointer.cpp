@@ -1,5 +1,7 @@
 // The pointer filter: selecting, moving and resizing on the page, and the zoom, pan and inert
 // kinds that share its press, drag and release logic.
+#include "display/image.h"
+#include "display/page.h"
 #include "display/pan.h"
 #include "display/prefs.h"
 #include "display/views.h"
@@ -326,7 +328,13 @@ void FinishResize(const EventRecord& event, ToolState& s)
 void Click(const EventRecord& event, ToolState& s)
 {
     if (!Primary(event)) {
-        // The element dialogs of a right or double click belong to the element dialogs.
+        if (s.procKind == ToolKind::Pointer && s.state == kToolIdle) {
+            {
+                ToolDrawScope scope(s);
+                ToolCurrentPoint(event, s);
+            }
+            ToolOpenElementDialog(event, s);
+        }
         return;
     }
     bool inside = false;
@@ -409,6 +417,40 @@ FilterResult ToolPointerFilter(EventRecord& event)
         ToolClampCursor(event, s);
     } else if (event.Is(FrameworkEvent::ButtonUp)) {
         Release(event, s);
+    } else if (event.Is(FrameworkEvent::DoubleClick) && Primary(event) && s.kind == ToolKind::Pointer &&
+               s.state == kToolIdle) {
+        {
+            ToolDrawScope scope(s);
+            ToolSetSpace(s);
+            ToolCurrentPoint(event, s);
+        }
+        ToolOpenElementDialog(event, s);
     }
     return FilterResult::Continue;
+}
+
+int ToolOpenElementDialog(const EventRecord& /*event*/, ToolState& s)
+{
+    const ToolHost& host = ToolGetHost();
+    if (!host.elementDialog)
+        return 1;
+    MapPoint p = s.currentPoint;
+    if (s.element != kElemVirtualPage) {
+        std::array<std::int32_t, 2> cells{p.x, p.y};
+        SGrafCvtPoints(cells, s.element, kCvtWorldToPage);
+        p = {cells[0], cells[1]};
+    }
+    for (int index = kPageElementCount - 1; index >= kPageFrame; --index) {
+        const PageElement& element = PageElementAt(index);
+        if (element.present == 0)
+            continue;
+        const MapRect r = SGrafGetViewport(element.elementId);
+        if (p.x < r.xmin || p.x > r.xmax || p.y < r.ymin || p.y > r.ymax)
+            continue;
+        const int result = host.elementDialog(index);
+        if (result > 0)
+            MapInvalidate(element.elementId, std::nullopt, kInvalidateImage);
+        return 1;
+    }
+    return 1;
 }

@@ -26,6 +26,9 @@ struct ToolHost
     std::function<MapDatabase*()> database;
     /// True while a map-database batch is open.
     std::function<bool()> batchOpen;
+    /// Runs the settings dialog of a page element (index 1 to 13); -1 when it has none, else what
+    /// the dialog returned (0 when it was not confirmed).
+    std::function<int(int index)> elementDialog;
 };
 void ToolSetHost(ToolHost host);
 const ToolHost& ToolGetHost();
@@ -99,6 +102,12 @@ int ToolEditableLayerType();
 void ToolArm(ToolKind kind, ToolPickMode mode, EventFilter filter);
 /// Removes the armed filter and puts the page window's cursor back.
 void ToolDisarm();
+
+/// Opens the settings dialog of the page element under the point of a right or double click:
+/// the elements are tried from 13 down, the first whose rectangle holds the point is used; the
+/// virtual page has none. Afterwards the element is drawn again unless its dialog was not
+/// confirmed. Returns 1.
+int ToolOpenElementDialog(const EventRecord& event, ToolState& state);
 
 /// The filters of the families.
 FilterResult ToolPointerFilter(EventRecord& event);
