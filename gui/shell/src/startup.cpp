@@ -15,6 +15,7 @@
 #include "display/themes.h"
 #include "display/thmblocks.h"
 #include "display/views.h"
+#include "drawing/startup.h"
 #include "fileops/reproject.h"
 #include "forms/config.h"
 #include "forms/formfile.h"
@@ -682,6 +683,7 @@ bool AppStartWindows(std::uint16_t)
     KeyMacroLoad();
     AppTrace("config load");
     ConnectPageWindow(log);
+    DobjStart(log);
     IniStartPreferences();
     AppTrace("init latlon");
     AppInitLatLon();
