@@ -1,12 +1,16 @@
 // The map tools driven through the page window's mouse and key events on the running program:
 // zooming by click and by box, panning, going back, and measuring on the page.
+#include "display/page.h"
 #include "display/views.h"
+#include "drawing/find.h"
+#include "drawing/store.h"
 #include "graf/transform.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
 #include "shell/pagewindow.h"
 #include "tools/distwnd.h"
 #include "tools/framework.h"
+#include "tools/pageelems.h"
 #include "tools/toolbar.h"
 #include "windows/fileopen.h"
 
@@ -236,4 +240,59 @@ TEST_F(ToolsTest, ARecreatedToolbarPressesTheArmedToolAndTheDrawingTarget)
     EXPECT_GT(after.xmax - after.xmin, before.xmax - before.xmin);
     EXPECT_EQ(ToolPage().activeTool, ToolKind::ZoomOut);
     EXPECT_TRUE(TbarItemPressed(ToolItemOf(ToolKind::ZoomOut)));
+}
+
+TEST_F(ToolsTest, ARectangleDrawnOnThePageIsSelectedAndMovesWithThePointer)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    ASSERT_TRUE(TbarItemEnabled(ToolItemOf(ToolKind::Rectangle)));
+    Pick(ToolKind::Rectangle);
+    const EventPoint a = DeviceOf(kElemVirtualPage, {2000, 2000});
+    const EventPoint b = DeviceOf(kElemVirtualPage, {4000, 3000});
+    Drag(a, b);
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+    ASSERT_EQ(DobjCountKind(kDobjAllKinds), 1);
+    const DobjId made =
+        DobjFindFirst(kDobjPageRoot, kEmptyRect, kDobjAllKinds, kDobjStateSet, kDobjStateEither);
+    ASSERT_TRUE(made);
+    const MapRect box = DobjRead(made).box;
+    EXPECT_NEAR(box.xmin, 2000, 15);
+    EXPECT_NEAR(box.ymax, 3000, 15);
+    // A drag on the selected rectangle moves it by the drag.
+    const MapPoint inside{box.xmin + (box.xmax - box.xmin) / 4, box.ymin + (box.ymax - box.ymin) / 4};
+    const EventPoint from = DeviceOf(kElemVirtualPage, inside);
+    Drag(from, {from.x + 50, from.y});
+    const MapRect moved = DobjRead(made).box;
+    const MapPoint shift = WorldOf(kElemVirtualPage, {from.x + 50, from.y});
+    EXPECT_NEAR(moved.xmin - box.xmin, shift.x - inside.x, 30);
+    EXPECT_EQ(moved.ymin, box.ymin);
+    // A rectangle dragged along a line makes nothing.
+    Pick(ToolKind::Rectangle);
+    Drag(a, {a.x + 40, a.y});
+    EXPECT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+}
+
+TEST_F(ToolsTest, TheTitleMovesAndResizesByItsFrameOnThePage)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    const PageElementId legend = PageElementAt(kPageTitle).elementId;
+    ASSERT_NE(PageElementAt(kPageTitle).present, 0);
+    const MapRect before = SGrafGetViewport(legend);
+    const MapPoint middle{(before.xmin + before.xmax) / 2, (before.ymin + before.ymax) / 2};
+    const EventPoint at = DeviceOf(kElemVirtualPage, middle);
+    Click(at);
+    ASSERT_TRUE(PageIsElementSelected(kPageTitle));
+    Drag(at, {at.x - 40, at.y - 30});
+    const MapRect moved = SGrafGetViewport(legend);
+    EXPECT_LT(moved.xmin, before.xmin);
+    EXPECT_LT(moved.ymin, before.ymin);
+    EXPECT_EQ(moved.xmax - moved.xmin, before.xmax - before.xmin);
+    // The corner handle (xmax, ymax) drags that corner only.
+    const EventPoint corner = DeviceOf(kElemVirtualPage, {moved.xmax, moved.ymax});
+    Drag(corner, {corner.x + 30, corner.y + 20});
+    const MapRect resized = SGrafGetViewport(legend);
+    EXPECT_NEAR(resized.xmin, moved.xmin, 1);
+    EXPECT_NEAR(resized.ymin, moved.ymin, 1);
+    EXPECT_GT(resized.xmax, moved.xmax);
+    EXPECT_GT(resized.ymax, moved.ymax);
 }

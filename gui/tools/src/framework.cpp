@@ -3,10 +3,13 @@
 #include "tools/framework.h"
 
 #include "display/image.h"
+#include "drawing/draw.h"
+#include "drawing/store.h"
 #include "graf/connect.h"
 #include "graf/metrics.h"
 #include "graf/primitives.h"
 #include "lyrnew/props.h"
+#include "tools/completions.h"
 #include "tools/distwnd.h"
 #include "tools/layerpick.h"
 #include "tools/pageelems.h"
@@ -91,20 +94,31 @@ WindowHandle ToolPageWindow()
     return Host().pageWindow ? Host().pageWindow() : WindowHandle{};
 }
 
-bool ToolKindCompletes(ToolKind kind)
+bool ToolKindBuilt(ToolKind kind)
 {
     switch (kind) {
-    case ToolKind::Pointer:
-    case ToolKind::ZoomIn:
-    case ToolKind::ZoomOut:
-    case ToolKind::Pan:
-    case ToolKind::Distance:
-        return true;
-    default:
-        // Selecting in a circle or polygon and the drawing tools make their results through the
-        // selection and the drawing-object store, which the program does not have yet.
+    case ToolKind::CircleSelect:
+    case ToolKind::PolygonSelect:
+    case ToolKind::Text:
+    case ToolKind::NoAction:
+        // Selecting in a circle or polygon goes through the selection, and the text tool's entry
+        // window is not built yet.
         return false;
+    default:
+        return true;
     }
+}
+
+bool ToolKindCompletes(ToolKind kind)
+{
+    if (!ToolKindBuilt(kind))
+        return false;
+    if (kind >= ToolKind::Symbol && kind <= ToolKind::Polygon) {
+        // New features of the editable layer are not made yet: the drawing kinds work on drawings.
+        const DrawTarget target = ToolPage().drawTarget;
+        return target == DrawTarget::Page || target == DrawTarget::Map;
+    }
+    return true;
 }
 
 void ToolResetState(ToolState& state, ToolKind kind, ToolPickMode mode)
@@ -144,6 +158,21 @@ void ToolSetCompletion(ToolState& state, ToolKind kind)
         state.onReport = ReportEmpty;
         state.onInvalidate = InvalidateResult;
         break;
+    case ToolKind::Symbol:
+    case ToolKind::Line:
+    case ToolKind::Polyline:
+    case ToolKind::Rectangle:
+    case ToolKind::Circle:
+    case ToolKind::Polygon: {
+        static constexpr std::array<int (*)(const EventRecord&, ToolState&), 6> kFinish{
+            ToolFinishSymbol,    ToolFinishLine,   ToolFinishPolyline,
+            ToolFinishRectangle, ToolFinishCircle, ToolFinishPolygon};
+        state.onFinish =
+            kFinish[static_cast<std::size_t>(static_cast<int>(kind) - static_cast<int>(ToolKind::Symbol))];
+        state.onReport = ToolReportNewObject;
+        state.onInvalidate = InvalidateResult;
+        break;
+    }
     default:
         break;
     }
@@ -243,6 +272,17 @@ void ToolStartTrack(ToolState& state)
         true);
 }
 
+void ToolStartTrackFromGrid(ToolState& state)
+{
+    ToolStartTrack(state);
+    if (!SGrafTracking() || state.movingPoint == state.anchorPoint)
+        return;
+    // The tracker snapped the press to the page's grid: the figure starts where it snapped.
+    SGrafTrackEnd(state.currentPoint, state.movingPoint, true);
+    state.anchorPoint = state.movingPoint;
+    ToolStartTrack(state);
+}
+
 int ToolComplete(const EventRecord& event, ToolState& state)
 {
     if (state.onFinish)
@@ -320,6 +360,11 @@ int ToolSetupManyPoint(WindowHandle /*toolbar*/, ToolKind kind, int operation)
     return SetupFamily(kind, operation, ToolManyPointFilter);
 }
 
+int ToolSetupOnePoint(WindowHandle /*toolbar*/, ToolKind kind, int operation)
+{
+    return SetupFamily(kind, operation, ToolOnePointFilter);
+}
+
 int ToolSetupDistance(WindowHandle /*toolbar*/, ToolKind kind, int operation)
 {
     const int result = SetupFamily(kind, operation, ToolDistanceFilter);
@@ -342,17 +387,29 @@ void ToolSetDrawTarget(DrawTarget old, DrawTarget target)
         return;
     {
         const std::uint16_t began = SGrafBegin(WindowHandle{}, DcHandle{});
-        if (old == DrawTarget::Page) {
-            SGrafSelectElement(kElemVirtualPage);
-            PageDrawElementHandles();
-        }
         if (target == DrawTarget::Features)
             ToolEnableLayerTools();
         else
             ToolEnableDrawingTools();
+        // The handles of what the tools worked on go, those of the new target's selection come.
+        if (old == DrawTarget::Page) {
+            SGrafSelectElement(kElemVirtualPage);
+            DobjShowHandles(DobjDrawing::Page, 0);
+            PageDrawElementHandles();
+        } else if (old == DrawTarget::Map) {
+            SGrafSelectElement(kElemMap);
+            DobjShowHandles(DobjDrawing::Map, 0);
+        }
+        DobjSetCurrentDrawing(target == DrawTarget::Page  ? DobjDrawing::Page
+                              : target == DrawTarget::Map ? DobjDrawing::Map
+                                                          : DobjDrawing::None);
         if (target == DrawTarget::Page) {
             SGrafSelectElement(kElemVirtualPage);
+            DobjShowHandles(DobjDrawing::Page, 1);
             PageDrawElementHandles();
+        } else if (target == DrawTarget::Map) {
+            SGrafSelectElement(kElemMap);
+            DobjShowHandles(DobjDrawing::Map, 1);
         }
         SGrafEnd(began);
     }

@@ -65,14 +65,10 @@ void ManyPress(const EventRecord& event, ToolState& s)
         }
         s.anchorPoint = s.movingPoint;
         s.figureFlags = 0;
-        ToolStartTrack(s);
-        if (first && s.movingPoint != s.anchorPoint) {
-            // The tracker snapped its point to the page's grid: the first vertex is where it
-            // snapped, as every later one is.
-            SGrafTrackEnd(s.currentPoint, s.movingPoint, true);
-            s.anchorPoint = s.movingPoint;
+        if (first)
+            ToolStartTrackFromGrid(s);
+        else
             ToolStartTrack(s);
-        }
         refused = !ToolAddVertex(s);
     }
     if (refused)
@@ -127,7 +123,7 @@ FilterResult ToolTwoPointFilter(EventRecord& event)
         s.state = kCollecting;
         s.anchorPoint = s.currentPoint;
         s.figureFlags = 0;
-        ToolStartTrack(s);
+        ToolStartTrackFromGrid(s);
     } else if (event.Is(FrameworkEvent::Drag) && s.state == kCollecting) {
         ToolDrawScope scope(s);
         ToolClampCursor(event, s);
@@ -215,4 +211,27 @@ FilterResult ToolDistanceFilter(EventRecord& event)
         return FilterResult::Continue;
     }
     return ToolManyPointFilter(event);
+}
+
+FilterResult ToolOnePointFilter(EventRecord& event)
+{
+    if (event.phase != EventPhase::Before)
+        return FilterResult::Continue;
+    ToolState& s = ToolCurrentState();
+    if (event.Is(FrameworkEvent::PointerMove)) {
+        ToolDrawScope scope(s);
+        ToolClampCursor(event, s);
+    } else if (event.Is(FrameworkEvent::ButtonUp) && Primary(event)) {
+        bool inside = false;
+        {
+            StartFigure(s);
+            ToolDrawScope scope(s);
+            inside = ToolClampCursor(event, s);
+            if (inside)
+                ToolComplete(event, s);
+        }
+        if (inside)
+            TbarEndTool(true);
+    }
+    return FilterResult::Continue;
 }

@@ -4,6 +4,7 @@
 #include "display/image.h"
 #include "display/page.h"
 #include "display/views.h"
+#include "drawing/draw.h"
 #include "graf/connect.h"
 #include "graf/metrics.h"
 #include "graf/primitives.h"
@@ -69,11 +70,13 @@ bool Contains(const MapRect& r, MapPoint p)
     return p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax;
 }
 
+/// A handle in the virtual page's world (page units), drawn as the drawing objects' handles are.
 void DrawHandleAt(MapPoint centre)
 {
-    const MapPoint half = DeviceToPageLength(kHandleHalf);
-    const SGrafCoordModeScope mode(kCoordPage);
-    bar(centre.x - half.x, centre.y - half.y, centre.x + half.x, centre.y + half.y);
+    SGrafPushElement(kElemVirtualPage);
+    const SGrafCoordModeScope mode(kCoordWorld);
+    DobjDrawHandle(centre, false);
+    SGrafPopElement(false);
 }
 
 } // namespace
@@ -121,6 +124,14 @@ int PageDeselectElements()
     for (int i = kFirstSelectable; i <= kLastSelectable; ++i)
         PageSetElementSelected(i, false);
     return 1;
+}
+
+int ToolHitNumberOfHandle(int handle)
+{
+    // Handles are drawn corners first, then the middles of the sides; hits count around the
+    // frame from (xmin, ymin) up the left side, corner and side by turns; 9 is the centre.
+    static constexpr std::array<int, 9> kHitNumber{1, 3, 5, 7, 2, 8, 4, 6, 9};
+    return kHitNumber[static_cast<std::size_t>(std::clamp(handle, 1, 9) - 1)];
 }
 
 MapRect PageHandleRect(const MapRect& r, int handle)
@@ -188,7 +199,7 @@ int PageHitHandle(const ToolState& state, int& index)
         for (int handle = 1; handle <= 8; ++handle)
             if (Contains(PageHandleRect(r, handle), p)) {
                 index = i;
-                return handle;
+                return ToolHitNumberOfHandle(handle);
             }
     }
     index = 0;

@@ -5,8 +5,12 @@
 #include "display/pan.h"
 #include "display/prefs.h"
 #include "display/views.h"
+#include "drawing/draw.h"
+#include "drawing/find.h"
+#include "drawing/store.h"
 #include "graf/connect.h"
 #include "graf/metrics.h"
+#include "tools/completions.h"
 #include "tools/framework.h"
 #include "tools/pageelems.h"
 #include "tools/procs.h"
@@ -16,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -55,25 +60,121 @@ MapWindowIndex ViewOf(const ToolState& s)
     return s.element == kElemMap ? kViewMap : kViewPage;
 }
 
-/// Where the press lies: on a handle or the body of a selected page element, or on empty ground.
+bool OnDrawing(const ToolState& s)
+{
+    return s.drawTarget == DrawTarget::Page || s.drawTarget == DrawTarget::Map;
+}
+
+DobjId CurrentRoot()
+{
+    return DobjRootOf(DobjCurrentDrawing());
+}
+
+/// True when two points of the tool's element lie within the handle margin of each other.
+bool NearInDevice(const ToolState& s, MapPoint a, MapPoint b)
+{
+    std::array<std::int32_t, 4> cells{a.x, a.y, b.x, b.y};
+    SGrafCvtPoints(cells, s.element, kCvtWorldToDevice);
+    return std::abs(cells[0] - cells[2]) <= kToolHandleMargin &&
+           std::abs(cells[1] - cells[3]) <= kToolHandleMargin;
+}
+
+/// The handle (1 to 8 the frame, 9 the centre) of a selected object under the point; 0 when none.
+int HitObjectHandle(ToolState& s, DobjId& hit)
+{
+    for (DobjId id = DobjFindFirst(CurrentRoot(), kEmptyRect, kDobjAllKinds, kDobjStateSet, kDobjStateClear);
+         id; id = DobjFindNext()) {
+        MapRect b{};
+        if (!DobjGetBox(id, b, false))
+            continue;
+        const std::int32_t cx = static_cast<std::int32_t>((std::int64_t{b.xmin} + b.xmax) / 2);
+        const std::int32_t cy = static_cast<std::int32_t>((std::int64_t{b.ymin} + b.ymax) / 2);
+        const std::array<MapPoint, 9> points{
+            MapPoint{b.xmin, b.ymin}, MapPoint{b.xmin, b.ymax}, MapPoint{b.xmax, b.ymax},
+            MapPoint{b.xmax, b.ymin}, MapPoint{b.xmin, cy},     MapPoint{cx, b.ymin},
+            MapPoint{cx, b.ymax},     MapPoint{b.xmax, cy},     MapPoint{cx, cy}};
+        for (std::size_t i = 0; i < points.size(); ++i)
+            if (NearInDevice(s, points[i], s.currentPoint)) {
+                hit = id;
+                return ToolHitNumberOfHandle(static_cast<int>(i) + 1);
+            }
+    }
+    return 0;
+}
+
+/// Where the press lies: on a handle or the body of the selection, or on empty ground.
 void HitTest(ToolState& s)
 {
     s.state = kPressedOnGround;
-    if (s.drawTarget != DrawTarget::Page)
+    if (!OnDrawing(s))
         return;
-    int index = 0;
-    if (const int handle = PageHitHandle(s, index); handle != 0) {
+    DobjId object;
+    if (const int handle = HitObjectHandle(s, object); handle != 0) {
         s.state = kPressedOnHandle;
         s.hitHandle = static_cast<std::int16_t>(handle);
-        s.hitObject = static_cast<std::int16_t>(index);
-        s.hitIsElement = true;
+        s.hitObject = object.value;
         return;
     }
-    if (const int hit = PageHitSelected(s); hit != 0) {
-        s.state = kPressedOnBody;
-        s.hitObject = static_cast<std::int16_t>(hit);
-        s.hitIsElement = true;
+    int index = 0;
+    if (s.drawTarget == DrawTarget::Page) {
+        if (const int handle = PageHitHandle(s, index); handle != 0) {
+            s.state = kPressedOnHandle;
+            s.hitHandle = static_cast<std::int16_t>(handle);
+            s.hitObject = static_cast<std::int16_t>(index);
+            s.hitIsElement = true;
+            return;
+        }
     }
+    for (DobjId id = DobjFindFirst(CurrentRoot(), kEmptyRect, kDobjAllKinds, kDobjStateSet, kDobjStateClear);
+         id; id = DobjFindNext())
+        if (PickObjectContains(id, s.currentPoint)) {
+            s.state = kPressedOnBody;
+            s.hitObject = id.value;
+            return;
+        }
+    if (s.drawTarget == DrawTarget::Page) {
+        if (const int hit = PageHitSelected(s); hit != 0) {
+            s.state = kPressedOnBody;
+            s.hitObject = static_cast<std::int16_t>(hit);
+            s.hitIsElement = true;
+        }
+    }
+}
+
+/// The frame of what the press hit, in the tool's world.
+MapRect HitFrame(const ToolState& s)
+{
+    if (s.hitIsElement)
+        return PageElementRect(s.hitObject, false);
+    MapRect b{};
+    DobjGetBox(DobjId{s.hitObject}, b, false);
+    return b;
+}
+
+/// The selection's frame: the selected objects and, on the page, the selected elements.
+MapRect SelectionFrame(const ToolState& s)
+{
+    MapRect frame = kEmptyRect;
+    DobjSelectionExtent(frame, false);
+    bool any = frame.xmin <= frame.xmax && frame.ymin <= frame.ymax;
+    if (s.drawTarget == DrawTarget::Page)
+        PageSelectedExtent(frame, false, any);
+    return any ? frame : MapRect{};
+}
+
+int SelectedCount(const ToolState& s)
+{
+    return DobjCountKind(kDobjAllKinds) + (s.drawTarget == DrawTarget::Page ? PageCountSelected() : 0);
+}
+
+/// A rectangle of the map's world in page units (the figures of the map drawing are drawn there).
+MapRect ToPage(const ToolState& s, const MapRect& r)
+{
+    if (s.drawTarget == DrawTarget::Page)
+        return r;
+    const MapPoint lo = SGrafWindowToViewport({r.xmin, r.ymin});
+    const MapPoint hi = SGrafWindowToViewport({r.xmax, r.ymax});
+    return {std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::max(lo.x, hi.x), std::max(lo.y, hi.y)};
 }
 
 void SetPressCursor(const ToolState& s)
@@ -87,6 +188,73 @@ void SetPressCursor(const ToolState& s)
     } else if (s.state == kPressedOnBody) {
         WindowSetCursor(page, WindowCursor{CursorId::SizeAll});
     }
+}
+
+/// Clears the selection of the current drawing and, on the page, of the page elements.
+void DeselectAll(const ToolState& s)
+{
+    const DobjDrawing drawing = DobjCurrentDrawing();
+    DobjSaveSelection(CurrentRoot());
+    DobjShowHandles(drawing, 0);
+    if (s.drawTarget == DrawTarget::Page) {
+        PageDrawElementHandles();
+        PageDeselectElements();
+    }
+    DobjSelectAll(CurrentRoot(), DobjMode::Clear);
+}
+
+/// Ctrl toggles, Shift adds, no modifier starts a new selection.
+struct SelectMode
+{
+    bool toggle;
+    bool add;
+};
+SelectMode ModeOf(const EventRecord& event)
+{
+    const bool toggle = (event.p2 & kEvtKeyControl) != 0;
+    return {toggle, !toggle && (event.p2 & kEvtKeyShift) != 0};
+}
+
+constexpr int kPickSelect = 0;
+constexpr int kPickToggle = 2;
+constexpr int kDobjSelectSet = 1;
+constexpr int kDobjSelectToggle = 3;
+
+void SelectObjectAt(const EventRecord& event, ToolState& s)
+{
+    const SelectMode mode = ModeOf(event);
+    if (!mode.toggle && !mode.add)
+        DeselectAll(s);
+    DobjId picked = PickContaining(kDobjAllKinds, mode.add ? kPickSelect : kPickToggle, 0, s.currentPoint);
+    if (!picked)
+        picked = PickNearestObject(kDobjAllKinds, mode.add ? kDobjStateClear : kDobjStateEither, 0,
+                                   s.currentPoint);
+    if (picked.value > 0) {
+        ToolPickUpStyle(picked);
+        return;
+    }
+    if (s.drawTarget == DrawTarget::Page)
+        PageSelectAt(s, mode.add, false);
+}
+
+void SelectObjectsInRect(const EventRecord& event, ToolState& s)
+{
+    const SelectMode mode = ModeOf(event);
+    if (!mode.toggle && !mode.add)
+        DeselectAll(s);
+    std::vector<DobjId> found;
+    for (DobjId id =
+             DobjFindFirst(CurrentRoot(), s.resultRect, kDobjAllKinds, kDobjStateEither, kDobjStateClear);
+         id; id = DobjFindNext())
+        found.push_back(id);
+    for (const DobjId id : found)
+        DobjSelect(id, mode.add ? kDobjSelectSet : kDobjSelectToggle);
+    if (!found.empty()) {
+        ToolPickUpStyle(found.back());
+        return;
+    }
+    if (s.drawTarget == DrawTarget::Page)
+        PageSelectAt(s, mode.add, true);
 }
 
 void Press(const EventRecord& event, ToolState& s)
@@ -133,45 +301,53 @@ void SetDragLimits(ToolState& s)
     s.dragFrame = {l.xmin - p.x, l.ymin - p.y, l.xmax - p.x, l.ymax - p.y};
 }
 
-void StartMoveTrack(ToolState& s)
+/// The frames the move figure drags, as offsets from the current point (in page units).
+void SetUpMoveFrames(ToolState& s)
 {
     if (s.procKind == ToolKind::Pan) {
         SetDragLimits(s);
-        s.anchorPoint = s.currentPoint;
         s.figureFlags = kFigurePan;
-    } else {
-        bool any = false;
-        MapRect frame{};
-        PageSelectedExtent(frame, false, any);
-        s.dragFrame = frame;
-        s.dragFrame2 = s.hitIsElement ? PageElementRect(s.hitObject, false) : frame;
-        if (PageCountSelected() >= 2)
-            s.figureFlags |= kFigureSeveral;
-        if ((s.figureFlags & kFigureSeveral) == 0) {
-            const MapPoint p = s.currentPoint;
-            for (MapRect* r : {&s.dragFrame, &s.dragFrame2})
-                *r = {r->xmin - p.x, r->ymin - p.y, r->xmax - p.x, r->ymax - p.y};
-        } else {
-            const MapPoint p = s.currentPoint;
-            for (MapRect* r : {&s.dragFrame, &s.dragFrame2})
-                *r = {r->xmin - p.x, r->ymin - p.y, r->xmax - p.x, r->ymax - p.y};
-        }
-        s.anchorPoint = s.currentPoint;
+        return;
     }
-    s.tracking = true;
+    s.dragFrame = ToPage(s, SelectionFrame(s));
+    s.dragFrame2 = s.hitObject != 0 ? ToPage(s, HitFrame(s)) : s.dragFrame;
+    s.figureFlags = SelectedCount(s) >= 2 ? kFigureSeveral : 0;
+    const MapPoint p =
+        s.drawTarget == DrawTarget::Page ? s.currentPoint : SGrafWindowToViewport(s.currentPoint);
+    for (MapRect* r : {&s.dragFrame, &s.dragFrame2})
+        *r = {r->xmin - p.x, r->ymin - p.y, r->xmax - p.x, r->ymax - p.y};
+}
+
+void StartMoveTrack(ToolState& s)
+{
     ToolState* figure = &s;
-    SGrafTrackBegin(
-        s.currentPoint, s.movingPoint,
-        [figure](MapPoint& pointer, MapPoint& /*tracked*/, int phase) {
-            ToolProcMove(pointer, *figure, phase);
-        },
-        true);
+    const auto begin = [figure] {
+        SGrafTrackBegin(
+            figure->currentPoint, figure->movingPoint,
+            [figure](MapPoint& pointer, MapPoint& /*tracked*/, int phase) {
+                ToolProcMove(pointer, *figure, phase);
+            },
+            true);
+    };
+    const MapPoint start = s.currentPoint;
+    SetUpMoveFrames(s);
+    s.anchorPoint = s.currentPoint;
+    s.tracking = true;
+    begin();
+    if (s.movingPoint != start) {
+        // The tracker snapped the start to the page's grid: the move counts from there, so that
+        // a drag along one axis moves along that axis only.
+        SGrafTrackEnd(s.currentPoint, s.movingPoint, true);
+        SetUpMoveFrames(s);
+        s.anchorPoint = s.currentPoint;
+        begin();
+    }
 }
 
 /// The corners of a resize by the dragged handle: which corner moves, which stays, which axis.
 void SetUpResize(ToolState& s)
 {
-    const MapRect f = PageElementRect(s.hitObject, false);
+    const MapRect f = HitFrame(s);
     struct Row
     {
         MapPoint current, anchor;
@@ -193,12 +369,20 @@ void SetUpResize(ToolState& s)
     }
     s.resultRect = {std::min(s.anchorPoint.x, s.currentPoint.x), std::min(s.anchorPoint.y, s.currentPoint.y),
                     std::max(s.anchorPoint.x, s.currentPoint.x), std::max(s.anchorPoint.y, s.currentPoint.y)};
-    if (PageCountSelected() >= 2) {
+    if (s.hitHandle == 9) {
+        // The centre handle turns the selection about the middle of its frame.
+        s.figureFlags = kFigureRotate;
+        s.dragFrame = ToPage(s, SelectionFrame(s));
+        s.dragFrame2 = ToPage(s, f);
+        s.anchorPoint = {
+            static_cast<std::int32_t>((std::int64_t{s.dragFrame.xmin} + s.dragFrame.xmax + 1) / 2),
+            static_cast<std::int32_t>((std::int64_t{s.dragFrame.ymin} + s.dragFrame.ymax + 1) / 2)};
+        s.currentPoint = s.movingPoint = s.currentPoint;
+        if (SelectedCount(s) >= 2)
+            s.figureFlags |= kFigureSeveral;
+    } else if (SelectedCount(s) >= 2) {
         s.figureFlags |= kFigureSeveral;
-        bool any = false;
-        MapRect frame{};
-        PageSelectedExtent(frame, false, any);
-        s.dragFrame = frame;
+        s.dragFrame = SelectionFrame(s);
         s.dragFrame2 = f;
     }
     ToolStartTrack(s);
@@ -270,7 +454,7 @@ void FinishMove(const EventRecord& event, ToolState& s)
         const MapRect keep = s.resultRect;
         EndFigure(event, s);
         (void)keep;
-        if (s.procKind == ToolKind::Pointer && s.drawTarget != DrawTarget::Features)
+        if (s.procKind == ToolKind::Pointer && OnDrawing(s))
             ToolMoveObjects(s, 1);
     }
 }
@@ -290,17 +474,8 @@ void FinishRect(const EventRecord& event, ToolState& s)
     {
         ToolDrawScope scope(s);
         EndFigure(event, s);
-        if (s.procKind == ToolKind::Pointer) {
-            if (s.drawTarget == DrawTarget::Page) {
-                const bool toggle = (event.p2 & kEvtKeyControl) != 0;
-                const bool add = !toggle && (event.p2 & kEvtKeyShift) != 0;
-                if (!toggle && !add) {
-                    PageDrawElementHandles();
-                    PageDeselectElements();
-                }
-                PageSelectAt(s, add, true);
-            }
-        }
+        if (s.procKind == ToolKind::Pointer && OnDrawing(s))
+            SelectObjectsInRect(event, s);
     }
     if ((s.procKind == ToolKind::ZoomIn || s.procKind == ToolKind::ZoomOut) &&
         s.movingPoint.x != s.anchorPoint.x && s.movingPoint.y != s.anchorPoint.y)
@@ -341,15 +516,11 @@ void Click(const EventRecord& event, ToolState& s)
     {
         ToolDrawScope scope(s);
         inside = ToolClampCursor(event, s);
-        if (s.procKind == ToolKind::Pointer && s.drawTarget == DrawTarget::Page) {
-            const bool toggle = (event.p2 & kEvtKeyControl) != 0;
-            const bool add = !toggle && (event.p2 & kEvtKeyShift) != 0;
-            if (!toggle && !add) {
-                PageDrawElementHandles();
-                PageDeselectElements();
-            }
+        if (s.procKind == ToolKind::Pointer && OnDrawing(s)) {
             if (inside)
-                PageSelectAt(s, add, false);
+                SelectObjectAt(event, s);
+            else
+                DeselectAll(s);
         }
     }
     // Zooms and pans redraw the page: the drawing connection is given back first.

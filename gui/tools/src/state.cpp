@@ -30,7 +30,7 @@ const std::array<ToolTableEntry, kToolKindCount> kToolTable{{
     {kPicToolNoAction, {}, nullptr, ToolKind::NoAction, 0},
     {kPicToolDistance, {}, ToolSetupDistance, ToolKind::Distance, 3009},
     {kPicToolText, {}, nullptr, ToolKind::Text, 3010},
-    {kPicToolSymbol, {}, nullptr, ToolKind::Symbol, 3020},
+    {kPicToolSymbol, {}, ToolSetupOnePoint, ToolKind::Symbol, 3020},
     {kPicToolLine, {}, ToolSetupTwoPoint, ToolKind::Line, 3011},
     {kPicToolPolyline, {}, ToolSetupManyPoint, ToolKind::Polyline, 3011},
     {kPicToolRectangle, {}, ToolSetupTwoPoint, ToolKind::Rectangle, 3011},

@@ -231,7 +231,7 @@ WindowHandle MakeItem(int x, int width, std::uint16_t number, PictureId picture)
         B().bar, itemClass, WindowPlacement{{x, kBarMargin / 2, x + width, kBarMargin / 2 + size}, true});
     std::string tip = MsgText(TipOf(number));
     if (number >= kToolFirstItem && number < kToolFirstItem + kToolKindCount &&
-        !ToolKindCompletes(static_cast<ToolKind>(number - kToolFirstItem)))
+        !ToolKindBuilt(static_cast<ToolKind>(number - kToolFirstItem)))
         tip += MsgText(kMsgTipUnavailable);
     WindowSetToolTip(window, tip);
     B().items.push_back(Item{number, window, picture, false, true});

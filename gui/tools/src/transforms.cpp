@@ -2,21 +2,40 @@
 #include "tools/transforms.h"
 
 #include "display/image.h"
+#include "drawing/find.h"
+#include "drawing/transform.h"
 #include "tools/framework.h"
 #include "tools/pageelems.h"
+#include "tools/procs.h"
 #include "workspace/modified.h"
 
 #include <algorithm>
 
 namespace {
 
-/// The drawn area of the selection: on the page, the selected elements with their frames.
+/// The drawn area of the selection of the current drawing; on the page with the selected
+/// elements and their frames.
 bool SelectionArea(const ToolState& state, MapRect& area)
 {
     bool any = false;
+    if (state.drawTarget == DrawTarget::Page || state.drawTarget == DrawTarget::Map) {
+        MapRect objects = kEmptyRect;
+        DobjSelectionExtent(objects, true);
+        if (objects.xmin <= objects.xmax && objects.ymin <= objects.ymax) {
+            area = objects;
+            any = true;
+        }
+    }
     if (state.drawTarget == DrawTarget::Page)
         PageSelectedExtent(area, true, any);
     return any;
+}
+
+/// Applies a transform to the selected objects of the current drawing, their handles moved along.
+void TransformObjects(const ToolState& state, const DobjTransform& t)
+{
+    if (state.drawTarget == DrawTarget::Page || state.drawTarget == DrawTarget::Map)
+        DobjTransformSelected(kDobjAllKinds, t, true, false);
 }
 
 void InvalidateArea(const ToolState& state, const MapRect& area)
@@ -32,6 +51,11 @@ int ToolMoveObjects(ToolState& state, int /*mode*/)
     const std::int32_t dy = state.movingPoint.y - state.anchorPoint.y;
     MapRect before{};
     const bool any = SelectionArea(state, before);
+    DobjTransform t;
+    t.c = dx;
+    t.f = dy;
+    t.mode = 1;
+    TransformObjects(state, t);
     if (state.drawTarget == DrawTarget::Page) {
         PageDrawElementHandles();
         PageMoveSelected(state, dx, dy);
@@ -68,6 +92,13 @@ int ToolResizeObjects(ToolState& state)
         sy = double(fresh.ymax - fresh.ymin) / double(old.ymax - old.ymin);
         ty = fresh.ymin - sy * old.ymin;
     }
+    DobjTransform t;
+    t.a = sx;
+    t.c = tx;
+    t.e = sy;
+    t.f = ty;
+    t.mode = kDobjTransformScaleSizes;
+    TransformObjects(state, t);
     if (state.drawTarget == DrawTarget::Page) {
         PageDrawElementHandles();
         PageTransformElements({sx, 0.0, tx, 0.0, sy, ty});
@@ -79,6 +110,36 @@ int ToolResizeObjects(ToolState& state)
         InvalidateArea(state, before);
         InvalidateArea(state, after);
     }
+    WksSetModified();
+    return 1;
+}
+
+int ToolRotateObjects(ToolState& state)
+{
+    if (DobjCountKind(kDobjAllKinds) == 0)
+        return 13;
+    const double alpha = state.currentAngle - state.startAngle;
+    MapRect before{};
+    SelectionArea(state, before);
+    MapRect objects = kEmptyRect;
+    DobjSelectionExtent(objects, true);
+    const MapPoint centre{static_cast<std::int32_t>((std::int64_t{objects.xmin} + objects.xmax) / 2),
+                          static_cast<std::int32_t>((std::int64_t{objects.ymin} + objects.ymax) / 2)};
+    const ToolMatrix m = ToolRotationMatrix(centre, alpha);
+    DobjTransform t;
+    t.a = m[0];
+    t.b = m[1];
+    t.c = m[2];
+    t.d = m[3];
+    t.e = m[4];
+    t.f = m[5];
+    t.angle = alpha / 0.017453292519943295;
+    t.mode = kDobjTransformTurn;
+    TransformObjects(state, t);
+    MapRect after{};
+    SelectionArea(state, after);
+    InvalidateArea(state, before);
+    InvalidateArea(state, after);
     WksSetModified();
     return 1;
 }

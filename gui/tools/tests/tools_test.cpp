@@ -188,7 +188,7 @@ TEST_F(PageElementsTest, HandlesLieOnTheCornersAndTheMiddlesOfTheSides)
     PageSetElementSelected(kPageTitle, true);
     int index = 0;
     state_.currentPoint = {10000, 8000};
-    EXPECT_EQ(PageHitHandle(state_, index), 3);
+    EXPECT_EQ(PageHitHandle(state_, index), 5); // the corner (xmax, ymax) by the hit numbering
     EXPECT_EQ(index, kPageTitle);
 }
 

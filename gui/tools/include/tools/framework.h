@@ -39,8 +39,11 @@ int ToolSetupPointer(WindowHandle toolbar, ToolKind kind, int operation);
 int ToolSetupTwoPoint(WindowHandle toolbar, ToolKind kind, int operation);
 int ToolSetupManyPoint(WindowHandle toolbar, ToolKind kind, int operation);
 int ToolSetupDistance(WindowHandle toolbar, ToolKind kind, int operation);
+int ToolSetupOnePoint(WindowHandle toolbar, ToolKind kind, int operation);
 
-/// True for the kinds whose results the program can make (the toolbar enables only those).
+/// True for the kinds whose results the program can make at all, and for the current drawing
+/// target (the toolbar enables only those).
+bool ToolKindBuilt(ToolKind kind);
 bool ToolKindCompletes(ToolKind kind);
 
 void ToolResetState(ToolState& state, ToolKind kind, ToolPickMode mode);
@@ -62,6 +65,9 @@ int ToolRemoveVertex(ToolState& state);
 
 /// Starts the figure of ProcKind from CurrentPoint and sets Tracking.
 void ToolStartTrack(ToolState& state);
+/// ToolStartTrack for a figure that starts at AnchorPoint: when the tracker snaps the point to
+/// the page's grid, the anchor moves to where it snapped.
+void ToolStartTrackFromGrid(ToolState& state);
 /// Runs finish, report (grown by the handle margin) and invalidate, in this order. Returns 1.
 int ToolComplete(const EventRecord& event, ToolState& state);
 
@@ -114,6 +120,7 @@ FilterResult ToolPointerFilter(EventRecord& event);
 FilterResult ToolTwoPointFilter(EventRecord& event);
 FilterResult ToolManyPointFilter(EventRecord& event);
 FilterResult ToolDistanceFilter(EventRecord& event);
+FilterResult ToolOnePointFilter(EventRecord& event);
 
 /// Redraws what the armed tool shows in exclusive-or (its figure) after the page window has
 /// painted an area: the caller has the page window connected and clipped to that area.

@@ -41,6 +41,10 @@ void PageMoveSelected(const ToolState& state, std::int32_t dx, std::int32_t dy);
 void PageTransformElements(const std::array<double, 6>& transform);
 /// The rectangle of a handle (1 to 8) of an element's rectangle, in page units.
 MapRect PageHandleRect(const MapRect& element, int handle);
-/// The handle of a selected element under the point (1 to 8), 0 when none; `index` gets the
-/// element.
+/// The hit number of a handle in drawing order (1 to 9): 1 (xmin, ymin), 2 the side x = xmin,
+/// 3 (xmin, ymax), 4 the side y = ymax, 5 (xmax, ymax), 6 the side x = xmax, 7 (xmax, ymin), 8 the
+/// side y = ymin, 9 the centre.
+int ToolHitNumberOfHandle(int handle);
+/// The hit number of the handle of a selected element under the point, 0 when none; `index` gets
+/// the element.
 int PageHitHandle(const ToolState& state, int& index);

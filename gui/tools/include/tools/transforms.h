@@ -10,3 +10,6 @@ int ToolMoveObjects(ToolState& state, int mode);
 /// Maps the frame at the start of the drag (ResultRect on entry) onto the rectangle of
 /// AnchorPoint and CurrentPoint. An axis whose starting frame has no size keeps scale 1. Returns 1.
 int ToolResizeObjects(ToolState& state);
+/// Turns the selected objects by CurrentAngle - StartAngle about the centre of their drawn
+/// extent. 13 when nothing is selected (nothing changes), else 1. Page elements are not turned.
+int ToolRotateObjects(ToolState& state);
