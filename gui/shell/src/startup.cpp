@@ -60,6 +60,7 @@
 #include "sys/undo.h"
 #include "sys/units.h"
 #include "sys/vmpage.h"
+#include "tools/completions.h"
 #include "tools/framework.h"
 #include "tools/layerpick.h"
 #include "tools/toolbar.h"
@@ -715,6 +716,7 @@ void ConnectTools()
 {
     ToolResetAll();
     LpickReset();
+    ToolResetDefaults();
     ToolHost host;
     host.pageWindow = [] { return AppPageWindow(); };
     host.showPosition = [](bool inside, bool onMap, MapPoint point) {

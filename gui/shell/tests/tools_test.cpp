@@ -1,5 +1,6 @@
 // The map tools driven through the page window's mouse and key events on the running program:
 // zooming by click and by box, panning, going back, and measuring on the page.
+#include "display/image.h"
 #include "display/page.h"
 #include "display/views.h"
 #include "drawing/find.h"
@@ -246,11 +247,16 @@ TEST_F(ToolsTest, ARectangleDrawnOnThePageIsSelectedAndMovesWithThePointer)
 {
     TbarItemClicked(kTbarPageDrawingItem, false);
     ASSERT_TRUE(TbarItemEnabled(ToolItemOf(ToolKind::Rectangle)));
+    const MapRect frameBefore = SGrafGetViewport(PageElementAt(kPageFrame).elementId);
+    const MapRect frameVdcBefore = SGrafGetWorldWindow(kElemPageView);
     Pick(ToolKind::Rectangle);
     const EventPoint a = DeviceOf(kElemVirtualPage, {2000, 2000});
     const EventPoint b = DeviceOf(kElemVirtualPage, {4000, 3000});
     Drag(a, b);
     EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+    WindowUpdateNow(page_);
+    EXPECT_EQ(SGrafGetViewport(PageElementAt(kPageFrame).elementId), frameBefore);
+    EXPECT_EQ(SGrafGetWorldWindow(kElemPageView), frameVdcBefore);
     ASSERT_EQ(DobjCountKind(kDobjAllKinds), 1);
     const DobjId made =
         DobjFindFirst(kDobjPageRoot, kEmptyRect, kDobjAllKinds, kDobjStateSet, kDobjStateEither);
@@ -295,4 +301,25 @@ TEST_F(ToolsTest, TheTitleMovesAndResizesByItsFrameOnThePage)
     EXPECT_NEAR(resized.ymin, moved.ymin, 1);
     EXPECT_GT(resized.xmax, moved.xmax);
     EXPECT_GT(resized.ymax, moved.ymax);
+}
+
+TEST_F(ToolsTest, APaintOfTheMapAloneLeavesTheRestOfThePageAsItWas)
+{
+    WindowUpdateNow(page_);
+    const std::vector<std::uint32_t> whole = WindowImagePixels(page_);
+    const DeviceRect client = WindowClientRect(page_);
+    SmallRect map{};
+    ASSERT_TRUE(SGrafElementVdcRect(kElemMap, map));
+    MapInvalidate(kElemMap, std::nullopt, kInvalidateImage);
+    WindowUpdateNow(page_);
+    const std::vector<std::uint32_t> after = WindowImagePixels(page_);
+    ASSERT_EQ(after.size(), whole.size());
+    // Rows above the map (the title and the frame) are untouched by the map's repaint.
+    const int width = client.xmax - client.xmin;
+    const int rowsAbove = client.ymax - 1 - map.ymax - 2;
+    ASSERT_GT(rowsAbove, 0);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(rowsAbove * width) && i < after.size(); ++i)
+        differ += after[i] != whole[i] ? 1 : 0;
+    EXPECT_EQ(differ, 0U);
 }

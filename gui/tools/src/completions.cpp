@@ -46,6 +46,23 @@ std::int32_t Trunc(double v)
 
 } // namespace
 
+void ToolResetDefaults()
+{
+    GraphicAttr style;
+    style.drawFlags = kDrawFill | kDrawOutline;
+    style.line = LineAttr{kColourBlack, 1, 14, 0};
+    style.fill = FillAttr{kColourWhite, kColourWhite, 1, kDensityFull};
+    style.shadow = ShadowAttr{kColourBlack, 100, -100};
+    style.rect = RectAttr{10, 10, 1};
+    style.symbol = SymbolAttr{kColourBlack, 0, 37, 222};
+    style.text.face = "Arial";
+    style.text.colour = kColourBlack.value;
+    style.text.rotation = 0;
+    style.text.size = 1800;
+    DobjDefaultAttr() = style;
+    DobjDefaultNorth() = 0;
+}
+
 DobjId ToolCreateObject(DobjKind kind, const std::vector<MapPoint>& points)
 {
     DobjPointList list;

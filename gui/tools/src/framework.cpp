@@ -190,13 +190,20 @@ void ToolSelectElement(const ToolState& state)
     SGrafSetCoordMode(kCoordWorld);
 }
 
-ToolDrawScope::ToolDrawScope(const ToolState& state) : flags_(SGrafBegin(WindowHandle{}, DcHandle{}))
+ToolDrawScope::ToolDrawScope(const ToolState& state)
+    : flags_(SGrafBegin(WindowHandle{}, DcHandle{})), element_(SGrafCurrentElement()),
+      mode_(SGrafGetCoordMode())
 {
     ToolSelectElement(state);
 }
 
 ToolDrawScope::~ToolDrawScope()
 {
+    // The graphics layer is left as the tool found it: the element and coordinate mode that the
+    // rest of the program drew with.
+    SGrafPopElement(true);
+    SGrafSelectElement(element_);
+    SGrafSetCoordMode(mode_);
     SGrafEnd(flags_);
 }
 
@@ -387,6 +394,8 @@ void ToolSetDrawTarget(DrawTarget old, DrawTarget target)
         return;
     {
         const std::uint16_t began = SGrafBegin(WindowHandle{}, DcHandle{});
+        const PageElementId element = SGrafCurrentElement();
+        const CoordMode mode = SGrafGetCoordMode();
         if (target == DrawTarget::Features)
             ToolEnableLayerTools();
         else
@@ -411,6 +420,8 @@ void ToolSetDrawTarget(DrawTarget old, DrawTarget target)
             SGrafSelectElement(kElemMap);
             DobjShowHandles(DobjDrawing::Map, 1);
         }
+        SGrafSelectElement(element);
+        SGrafSetCoordMode(mode);
         SGrafEnd(began);
     }
     state.drawTarget = target;
@@ -496,6 +507,7 @@ void ToolUpdateButtons(DrawTarget target, bool mapHasExtent)
 void ToolRepaintOverlay()
 {
     ToolState& state = ToolCurrentState();
+    const SGrafCoordModeScope keepMode(SGrafGetCoordMode());
     SGrafPushElement(kElemVirtualPage);
     if (ToolPage().drawTarget == DrawTarget::Page)
         PageDrawElementHandles();

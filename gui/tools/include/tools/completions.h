@@ -25,6 +25,9 @@ int ToolFinishPolygon(const EventRecord& event, ToolState& state);
 /// shown and selected; the project is marked modified. 0 (error 41382 recorded) when no id or
 /// point block can be had.
 DobjId ToolCreateObject(DobjKind kind, const std::vector<MapPoint>& points);
+/// The current drawing style of a new run: filled and outlined in black on white, a thin solid
+/// line, a shadow down and to the right, slightly rounded corners, symbol 37 and 18-point Arial.
+void ToolResetDefaults();
 /// The planar circle of n points about the centre (radius at least 0.2), truncated to integers.
 std::vector<MapPoint> ToolCirclePolygon(MapPoint centre, double radius, int n);
 /// The current drawing style takes the parts of the object's style that its kind has.

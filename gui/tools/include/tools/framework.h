@@ -86,6 +86,8 @@ public:
 
 private:
     std::uint16_t flags_;
+    PageElementId element_;
+    CoordMode mode_;
 };
 /// Selects the tool's element (emptying the element stack back to its bottom entry first).
 void ToolSelectElement(const ToolState& state);
