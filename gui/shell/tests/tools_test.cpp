@@ -13,6 +13,7 @@
 #include "tools/framework.h"
 #include "tools/pageelems.h"
 #include "tools/toolbar.h"
+#include "tools/transforms.h"
 #include "windows/fileopen.h"
 
 #include <cstdlib>
@@ -276,6 +277,22 @@ TEST_F(ToolsTest, ARectangleDrawnOnThePageIsSelectedAndMovesWithThePointer)
     Pick(ToolKind::Rectangle);
     Drag(a, {a.x + 40, a.y});
     EXPECT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+
+    // Duplicating leaves the moved copy selected and the source where it was, deselected.
+    ToolState& state = ToolCurrentState();
+    state.anchorPoint = {0, 0};
+    state.movingPoint = {1000, 500};
+    ToolMoveObjects(state, kToolMoveDuplicate);
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 2U);
+    EXPECT_FALSE(DobjIsSelected(made));
+    const DobjId copy = DobjChildren(kDobjPageRoot).back();
+    EXPECT_TRUE(DobjIsSelected(copy));
+    EXPECT_EQ(DobjRead(copy).box.xmin, moved.xmin + 1000);
+    EXPECT_EQ(DobjRead(copy).box.ymin, moved.ymin + 500);
+    // Deleting takes the selected copy away only.
+    EXPECT_EQ(ToolDeleteSelectedObjects(state), 1);
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+    EXPECT_EQ(DobjChildren(kDobjPageRoot).front(), made);
 }
 
 TEST_F(ToolsTest, TheTitleMovesAndResizesByItsFrameOnThePage)

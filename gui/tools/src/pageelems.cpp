@@ -5,6 +5,8 @@
 #include "display/page.h"
 #include "display/views.h"
 #include "drawing/draw.h"
+#include "drawing/find.h"
+#include "drawing/store.h"
 #include "graf/connect.h"
 #include "graf/metrics.h"
 #include "graf/primitives.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -236,6 +239,7 @@ bool PageSelectAt(const ToolState& state, bool add, bool byArea)
         const bool marked = PageElementSelected(i);
         if (add) {
             PageSetElementSelected(i, true);
+            PageLoadElementStyle(i);
             if (!marked)
                 PageDrawElementHandle(i);
         } else if (marked) {
@@ -243,6 +247,7 @@ bool PageSelectAt(const ToolState& state, bool add, bool byArea)
             PageSetElementSelected(i, false);
         } else {
             PageSetElementSelected(i, true);
+            PageLoadElementStyle(i);
             PageDrawElementHandle(i);
         }
         if (!byArea)
@@ -300,4 +305,64 @@ void PageTransformElements(const std::array<double, 6>& t)
     }
     MapRefitAllViews();
     WksSetModified();
+}
+
+void PageLoadElementStyle(int index)
+{
+    const GraphicAttr& frame = PageElementAt(index).frameAttr;
+    GraphicAttr& style = DobjDefaultAttr();
+    style.drawFlags = frame.drawFlags;
+    const std::uint16_t keep = style.line.flags;
+    style.line = frame.line;
+    style.line.flags = keep;
+    style.fill = frame.fill;
+    style.shadow = frame.shadow;
+    style.rect = frame.rect;
+}
+
+void PageApplyStyleToSelected(const GraphicAttr& attr)
+{
+    for (int i = kLastSelectable; i >= kFirstSelectable; --i) {
+        PageElement& element = PageElementAt(i);
+        if (element.present == 0 || !PageElementSelected(i))
+            continue;
+        bool image = false;
+        if (i == kPageMapFrame)
+            image = element.frameAttr.fill != attr.fill;
+        else if (i == kPageFrame && element.frameAttr.fill != attr.fill)
+            MapInvalidate(kElemMap, std::nullopt, kInvalidateImage);
+        element.frameAttr = attr;
+        MapInvalidate(element.elementId, std::nullopt, image ? kInvalidateImage : 0);
+    }
+    WksSetModified();
+}
+
+int ToolDeleteSelectedObjects(const ToolState& state)
+{
+    const DobjId root = DobjRootOf(DobjCurrentDrawing());
+    std::vector<std::pair<DobjId, MapRect>> doomed;
+    for (DobjId id = DobjFindFirst(root, kEmptyRect, kDobjAllKinds, kDobjStateSet, kDobjStateEither); id;
+         id = DobjFindNext()) {
+        MapRect box{};
+        DobjGetBox(id, box, true);
+        doomed.emplace_back(id, box);
+    }
+    for (const auto& [id, box] : doomed) {
+        DobjSetSelected(id, DobjMode::Clear);
+        DobjDelete(root, id);
+        std::array<std::int32_t, 4> cells{box.xmin, box.ymin, box.xmax, box.ymax};
+        SGrafCvtRects(cells, state.element, kCvtWorldToDevice);
+        cells[0] -= kHandleHalf;
+        cells[1] -= kHandleHalf;
+        cells[2] += kHandleHalf;
+        cells[3] += kHandleHalf;
+        SGrafCvtRects(cells, state.element, kCvtDeviceToWorld);
+        MapInvalidate(state.element,
+                      MapRect{std::min(cells[0], cells[2]), std::min(cells[1], cells[3]),
+                              std::max(cells[0], cells[2]), std::max(cells[1], cells[3])},
+                      0);
+    }
+    if (!doomed.empty())
+        WksSetModified();
+    return static_cast<int>(doomed.size());
 }

@@ -455,7 +455,7 @@ void FinishMove(const EventRecord& event, ToolState& s)
         EndFigure(event, s);
         (void)keep;
         if (s.procKind == ToolKind::Pointer && OnDrawing(s))
-            ToolMoveObjects(s, 1);
+            ToolMoveObjects(s, kToolMoveSelection);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "tools/transforms.h"
 
 #include "display/image.h"
+#include "drawing/draw.h"
 #include "drawing/find.h"
 #include "drawing/transform.h"
 #include "tools/framework.h"
@@ -10,6 +11,7 @@
 #include "workspace/modified.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -45,7 +47,31 @@ void InvalidateArea(const ToolState& state, const MapRect& area)
 
 } // namespace
 
-int ToolMoveObjects(ToolState& state, int /*mode*/)
+/// Copies of the selected objects moved by the transform take their place in the selection.
+void DuplicateObjects(const DobjTransform& t)
+{
+    const DobjId root = DobjRootOf(DobjCurrentDrawing());
+    std::vector<DobjId> sources;
+    for (DobjId id = DobjFindFirst(root, kEmptyRect, kDobjAllKinds, kDobjStateSet, kDobjStateClear); id;
+         id = DobjFindNext())
+        sources.push_back(id);
+    for (const DobjId id : sources) {
+        const DobjId copy = DobjDuplicate(id, t);
+        if (!copy)
+            continue;
+        DobjSetSelected(id, DobjMode::Clear);
+        DobjAppendChild(root, copy);
+        DobjSetSelected(copy, DobjMode::Set);
+        if (DobjIsGroup(copy)) {
+            DobjResetGroupBoxes(copy);
+            DobjGroupBounds(copy);
+        } else {
+            DobjObjectBounds(copy, nullptr);
+        }
+    }
+}
+
+int ToolMoveObjects(ToolState& state, int mode)
 {
     const std::int32_t dx = state.movingPoint.x - state.anchorPoint.x;
     const std::int32_t dy = state.movingPoint.y - state.anchorPoint.y;
@@ -55,7 +81,14 @@ int ToolMoveObjects(ToolState& state, int /*mode*/)
     t.c = dx;
     t.f = dy;
     t.mode = 1;
-    TransformObjects(state, t);
+    if (mode == kToolMoveDuplicate) {
+        if (state.drawTarget == DrawTarget::Page || state.drawTarget == DrawTarget::Map) {
+            DobjShowHandles(DobjCurrentDrawing(), 0);
+            DuplicateObjects(t);
+        }
+    } else {
+        TransformObjects(state, t);
+    }
     if (state.drawTarget == DrawTarget::Page) {
         PageDrawElementHandles();
         PageMoveSelected(state, dx, dy);

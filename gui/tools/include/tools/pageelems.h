@@ -9,6 +9,7 @@
 #pragma once
 
 #include "geometry/types.h"
+#include "graf/attr.h"
 #include "tools/state.h"
 
 /// Gives the element a new rectangle in page units (nothing for the frame around the map, index
@@ -48,3 +49,13 @@ int ToolHitNumberOfHandle(int handle);
 /// The hit number of the handle of a selected element under the point, 0 when none; `index` gets
 /// the element.
 int PageHitHandle(const ToolState& state, int& index);
+
+/// The current drawing style takes the element's frame style: its draw flags, its line but for
+/// the line's flags, its fill, shadow and rounded corners.
+void PageLoadElementStyle(int index);
+/// Every selected element takes the style as its frame style and is drawn again (the map's image
+/// too when the map frame's fill changed).
+void PageApplyStyleToSelected(const GraphicAttr& attr);
+/// Deletes the selected objects of the current drawing, each area drawn again; the project is
+/// marked modified when any went. The number deleted.
+int ToolDeleteSelectedObjects(const ToolState& state);

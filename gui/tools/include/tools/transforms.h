@@ -5,7 +5,12 @@
 
 #include "tools/state.h"
 
-/// Moves the selection by MovingPoint - AnchorPoint. Returns 1.
+/// The modes of ToolMoveObjects.
+inline constexpr int kToolMoveDuplicate = 0;
+inline constexpr int kToolMoveSelection = 1;
+/// Moves the selection by MovingPoint - AnchorPoint; in the duplicating mode copies of the
+/// selected objects are moved instead and take the sources' place in the selection (a copy that
+/// cannot be made leaves its source selected and in place). Returns 1.
 int ToolMoveObjects(ToolState& state, int mode);
 /// Maps the frame at the start of the drag (ResultRect on entry) onto the rectangle of
 /// AnchorPoint and CurrentPoint. An axis whose starting frame has no size keeps scale 1. Returns 1.
