@@ -7,6 +7,7 @@
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
 #include "setup/start.h"
+#include "select/dialogs.h"
 #include "shell/prefs.h"
 #include "sys/progress.h"
 #include "windows/closefiles.h"
@@ -30,6 +31,7 @@ void RegisterAll()
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
     SetupRegisterDialogs();
+    SelRegisterDialogs();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).

@@ -7,6 +7,7 @@
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "setup/start.h"
+#include "select/dialogs.h"
 #include "sys/progress.h"
 #include "windows/closefiles.h"
 #include "workspace/records.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
     SetupRegisterDialogs();
+    SelRegisterDialogs();
     ClrLoadSystemColours();
     const int id = std::atoi(argv[1]);
     if (id == 1501 || id == 1503) {

@@ -1,11 +1,13 @@
 // The shell's own menu commands and their registration.
 #include "shell/menucmds.h"
 
+#include "db/database.h"
 #include "display/scale.h"
 #include "display/views.h"
 #include "platform/editfocus.h"
 #include "platform/window.h"
 #include "project/project.h"
+#include "select/sortorders.h"
 #include "shell/commands.h"
 #include "shell/frame.h"
 #include "shell/menustate.h"
@@ -155,6 +157,10 @@ void CmdRegisterShellCommands(CommandTable& table)
     CmdRegisterEvent(table, Id(CommandId::EditClear), CmdUpdateEdit, [](EventRecord&) { return CmdClear(); });
     // Map view
     CmdRegisterPlain(table, Id(CommandId::MapScale), nullptr, MapCmdScale);
+    CmdRegisterPlain(table, Id(CommandId::TableSortOrders), CmdUpdateTables, [] {
+        MapDatabase* db = DbCurrentDatabase();
+        return db != nullptr ? SortOrdersDialog(*db) : 0;
+    });
     for (const ViewCommand& view : kViewCommands)
         CmdRegisterEvent(table, Id(view.command), nullptr, [run = view.run](EventRecord&) { return run(); });
     // Tables

@@ -44,6 +44,7 @@
 #include "setup/elementdlgs.h"
 #include "setup/layersdlg.h"
 #include "setup/start.h"
+#include "select/start.h"
 #include "shell/buttonbar.h"
 #include "shell/commands.h"
 #include "shell/dbhook.h"
@@ -588,6 +589,8 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     MapScaleRegisterDialogs();
     SetupRegisterDialogs();
     RlogPushCall(AppResourceLog(), SetupStop);
+    SelStart();
+    RlogPushCall(AppResourceLog(), SelStop);
     FdlgStart();
     RlogPushCall(AppResourceLog(), FdlgStop);
     KeySetSource(FrameworkKey);

@@ -1,7 +1,7 @@
 #include "geometry/edgestore.h"
 #include "geometry/sweep.h"
 #include "geometry_fixture.h"
-#include "geos_judge.h"
+#include "testsupport/geos.h"
 #include "messages/geometry.h"
 
 #include <cmath>
