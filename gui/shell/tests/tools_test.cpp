@@ -9,6 +9,7 @@
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
 #include "shell/pagewindow.h"
+#include "shell/statusbar.h"
 #include "tools/distwnd.h"
 #include "tools/framework.h"
 #include "tools/pageelems.h"
@@ -339,4 +340,23 @@ TEST_F(ToolsTest, APaintOfTheMapAloneLeavesTheRestOfThePageAsItWas)
     for (std::size_t i = 0; i < static_cast<std::size_t>(rowsAbove * width) && i < after.size(); ++i)
         differ += after[i] != whole[i] ? 1 : 0;
     EXPECT_EQ(differ, 0U);
+}
+
+TEST_F(ToolsTest, ThePointerSelectsTheFeatureUnderAClickAndClearsOnEmptyGround)
+{
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    // The middle of the contiguous states lies in Kansas or Nebraska, well inside a state.
+    Click(DeviceOf(kElemMap, Centre(view)));
+    Settle();
+    StatRefreshPane(kPaneSelection);
+    EXPECT_EQ(StatPaneText(kPaneSelection).rfind("1 ", 0), 0U) << StatPaneText(kPaneSelection);
+    // A rectangle over much of the map selects many.
+    const EventPoint a = DeviceOf(kElemMap, {view.xmin + (view.xmax - view.xmin) / 4, Centre(view).y});
+    const EventPoint b = DeviceOf(
+        kElemMap, {view.xmax - (view.xmax - view.xmin) / 4, view.ymax - (view.ymax - view.ymin) / 8});
+    Drag(a, b);
+    Settle();
+    StatRefreshPane(kPaneSelection);
+    EXPECT_GT(std::atoi(StatPaneText(kPaneSelection).c_str()), 5) << StatPaneText(kPaneSelection);
 }

@@ -12,9 +12,6 @@
 
 namespace {
 
-/// The map's drawable layers: regions, lines, points and their drawn forms.
-constexpr std::uint16_t kDrawableMask = 1007;
-
 ActiveLayerChoice& C()
 {
     static ActiveLayerChoice choice;
@@ -30,7 +27,7 @@ MapDatabase* Db()
 std::vector<LayerId> DrawableLayers(MapDatabase& db)
 {
     std::vector<LayerId> layers;
-    const DlgListHandle list = LyrListCreate(db, kNoLayer, kDrawableMask);
+    const DlgListHandle list = LyrListCreate(db, kNoLayer, kLpickDrawableMask);
     if (list.value == 0)
         return layers;
     for (int row = LyrListNextItem(db, list, -1, 0); row >= 0; row = LyrListNextItem(db, list, row, 0))

@@ -5,8 +5,12 @@
 
 #include "sys/ids.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+/// The layers the choice offers: the map's drawable layers.
+inline constexpr std::uint16_t kLpickDrawableMask = 1007;
 
 /// The choice codes.
 inline constexpr int kLpickNotBuilt = -10;
