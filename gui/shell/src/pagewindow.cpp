@@ -19,6 +19,7 @@
 #include "lyrnew/current.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
 #include "platform/colour.h"
 #include "platform/splash.h"
@@ -31,11 +32,15 @@
 #include "shell/startup.h"
 #include "shell/statusbar.h"
 #include "sys/events.h"
+#include "tools/framework.h"
+#include "tools/layerpick.h"
+#include "tools/toolbar.h"
 
 #include <filesystem>
 #include <messages/shell.h>
 #include <resources/pictures.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -100,6 +105,7 @@ void Paint(const EventRecord& event)
         SGrafSetClipWindow(
             MapRect{paint->area.xmin, paint->area.ymin, paint->area.xmax - 1, paint->area.ymax - 1});
     MapRedraw();
+    ToolRepaintOverlay();
     SmallRect mapRect{};
     const bool mapShows = SGrafElementVdcRect(kElemMap, mapRect);
     SGrafSetClipWindow(std::nullopt);
@@ -223,6 +229,18 @@ void LayerDataChanged(LayerId layer)
         ThmInvalidateStats(layer, slot);
 }
 
+/// The layers of a layer list.
+std::vector<LayerId> ListLayers(DlgListHandle list)
+{
+    std::vector<LayerId> layers;
+    MapDatabase* db = AppDatabase();
+    if (db == nullptr || list.value == 0)
+        return layers;
+    for (int row = LyrListNextItem(*db, list, -1, 0); row >= 0; row = LyrListNextItem(*db, list, row, 0))
+        layers.push_back(LyrListItemLayer(*db, list, row));
+    return layers;
+}
+
 /// The events of the map's data that the themes follow; false for any other event.
 bool HandleDataEvent(const EventRecord& event)
 {
@@ -234,11 +252,17 @@ bool HandleDataEvent(const EventRecord& event)
         RecordChanged(FeatureHandle{static_cast<std::int32_t>(event.p1)});
     else if (IsEvent(event, AppEvent::RecordsDeleted) || IsEvent(event, AppEvent::RecordsRestored))
         MapInvalidate(kElemMap, std::nullopt, kInvalidateImage);
-    else if (IsEvent(event, AppEvent::LayerSetChanged))
+    else if (IsEvent(event, AppEvent::LayerSetChanged)) {
         ThmDropStaleRecords();
-    else if (IsEvent(event, AppEvent::LayersRemoved))
+        LpickRefresh();
+        TbarRefresh();
+    } else if (IsEvent(event, AppEvent::LayersAdded)) {
+        LpickAddLayers(ListLayers(DlgListHandle{static_cast<std::uint32_t>(event.p1)}));
+        TbarRefresh();
+    } else if (IsEvent(event, AppEvent::LayersRemoved)) {
         ThmDropListRecords(DlgListHandle{static_cast<std::uint32_t>(event.p1)});
-    else
+        LpickRemoveLayers(ListLayers(DlgListHandle{static_cast<std::uint32_t>(event.p1)}));
+    } else
         return false;
     return true;
 }

@@ -46,6 +46,9 @@
 #include "select/start.h"
 #include "setup/start.h"
 #include "shell/about.h"
+#include "setup/elementdlgs.h"
+#include "setup/layersdlg.h"
+#include "setup/start.h"
 #include "shell/buttonbar.h"
 #include "shell/commands.h"
 #include "shell/dbhook.h"
@@ -66,6 +69,10 @@
 #include "sys/units.h"
 #include "sys/vmpage.h"
 #include "themes/themedialogs.h"
+#include "tools/completions.h"
+#include "tools/framework.h"
+#include "tools/layerpick.h"
+#include "tools/toolbar.h"
 #include "windows/fileopen.h"
 #include "windows/start.h"
 #include "workspace/layerblocks.h"
@@ -714,6 +721,42 @@ bool AppStartWindows(std::uint16_t)
     return true;
 }
 
+namespace {
+
+/// The map tools reach the page window, the status bar and the database through the shell.
+void ConnectTools()
+{
+    ToolResetAll();
+    LpickReset();
+    ToolResetDefaults();
+    ToolHost host;
+    host.pageWindow = [] { return AppPageWindow(); };
+    host.showPosition = [](bool inside, bool onMap, MapPoint point) {
+        StatSetPosition(inside ? (onMap ? StatPlace::Map : StatPlace::Page) : StatPlace::None, point);
+    };
+    host.restoreTitle = [] { AppSetPageTitle(); };
+    host.database = [] { return AppDatabase(); };
+    host.batchOpen = [] { return AppIsNotifyBatchOpen(); };
+    host.elementDialog = [](int index) {
+        switch (index) {
+        case kPageMapFrame:
+            return ThmShowLayersDialog();
+        case kPageMapLegend:
+            return ThmRunLegendDialog(ElementRepaint::Yes);
+        case kPageScaleBar:
+            return ThmRunScaleDialog(ElementRepaint::Yes);
+        case kPageTitle:
+            return ThmRunTitleDialog(ElementRepaint::Yes);
+        default:
+            // The theme legends' and the frames' style dialogs come with the style dialogs.
+            return -1;
+        }
+    };
+    ToolSetHost(std::move(host));
+}
+
+} // namespace
+
 bool AppStartDisplay()
 {
     AppTrace("init display");
@@ -724,6 +767,8 @@ bool AppStartDisplay()
     ConnectStatusBar();
     AppShowFrame();
     BbarRebuild();
+    ConnectTools();
+    TbarShow(AppFrame(), true);
     AppFillFrameWithPage();
     SGrafInitSqrtTables();
     AppHideSplash();

@@ -12,6 +12,7 @@
 // children nor its siblings but destroys it with itself; a control's parent is its dialog.
 #pragma once
 
+#include "platform/cursor.h"
 #include "platform/event.h"
 #include "platform/geometry.h"
 #include "platform/handles.h"
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 /// Numbers of pictures and menus in the program's resources.
 struct PictureId
@@ -195,6 +197,21 @@ bool WindowSetBarHeight(WindowHandle window, std::int32_t height);
 /// The text shown when the pointer rests on the window; empty shows none.
 void WindowSetToolTip(WindowHandle window, const std::string& text);
 
+/// The cursor over a window's client area: a standard shape, or, when `picture` is set, that picture
+/// of the resources at the cursor size, its hot spot at (hotX, hotY) of a 32 x 32 grid.
+struct WindowCursor
+{
+    CursorId shape = CursorId::Arrow;
+    PictureId picture{};
+    std::uint8_t hotX = 0;
+    std::uint8_t hotY = 0;
+    constexpr bool operator==(const WindowCursor&) const = default;
+};
+/// Gives the window's client area a cursor (nothing for a window that does not exist).
+void WindowSetCursor(WindowHandle window, const WindowCursor& cursor);
+/// The cursor last given (the arrow when none was, or for no window).
+WindowCursor WindowGetCursor(WindowHandle window);
+
 /// The window gets all mouse input until released.
 void WindowCaptureMouse(WindowHandle window);
 void WindowReleaseMouse();
@@ -216,6 +233,10 @@ template <typename T> T* WindowData(WindowHandle window)
     auto* data = std::any_cast<std::shared_ptr<T>>(slot);
     return data != nullptr ? data->get() : nullptr;
 }
+
+/// The pixels of the window's retained image, row by row from the top, as 0x00RRGGBB (empty for
+/// a window without an image): what has been drawn, whether or not it is on the screen yet.
+std::vector<std::uint32_t> WindowImagePixels(WindowHandle window);
 
 /// The device pixel ratio of the window's image (that of the screen it is on).
 double WindowPixelRatio(WindowHandle window);
