@@ -75,8 +75,7 @@ struct WindowEntry
     WindowScroll scroll;             // the scroll state the program last set
     QPointer<QScrollBar> hbar, vbar; // child windows of the frame only
     bool settingScroll = false;      // the bars are being set: their moves are not the user's
-    WindowHandle menuOwner; // for menus: the window whose menu bar holds them
-    WindowCursor cursor;    // shown over the client area
+    WindowCursor cursor;             // shown over the client area
 };
 
 /// Brings a window's scroll bars to its scroll state and its client area's size.

@@ -272,7 +272,10 @@ TEST_F(ToolsTest, ARectangleDrawnOnThePageIsSelectedAndMovesWithThePointer)
     Drag(from, {from.x + 50, from.y});
     const MapRect moved = DobjRead(made).box;
     const MapPoint shift = WorldOf(kElemVirtualPage, {from.x + 50, from.y});
-    EXPECT_NEAR(moved.xmin - box.xmin, shift.x - inside.x, 30);
+    // Both ends of the drag snap to the page's grid (a quarter inch by default).
+    constexpr std::int32_t kPageGrid = 250;
+    EXPECT_EQ((moved.xmin - box.xmin) % kPageGrid, 0);
+    EXPECT_NEAR(moved.xmin - box.xmin, shift.x - inside.x, kPageGrid);
     EXPECT_EQ(moved.ymin, box.ymin);
     // A rectangle dragged along a line makes nothing.
     Pick(ToolKind::Rectangle);
