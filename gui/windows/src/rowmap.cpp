@@ -67,10 +67,15 @@ bool RowMap::Fill(MapDatabase& db, LayerId layer, IndexId index, RecordSetHandle
         record = DbSeekRecord(db, layer, chunks_[chunk - 1]->back(), 1, kSeekFrom, index, set);
     else if (chunk + 1 < chunks_.size() && chunks_[chunk + 1] && chunks_[chunk + 1]->front().Valid())
         record = DbSeekRecord(db, layer, chunks_[chunk + 1]->front(), -size, kSeekFrom, index, set);
-    else if (first <= count_ - 1 - first)
-        record = DbSeekRecord(db, layer, {}, first, kSeekFirst, index, set);
-    else
-        record = DbSeekRecord(db, layer, {}, -(count_ - 1 - first), kSeekLast, index, set);
+    else if (first <= count_ - 1 - first) {
+        record = DbSeekRecord(db, layer, {}, 0, kSeekFirst, index, set);
+        if (record.Valid() && first > 0)
+            record = DbSeekRecord(db, layer, record, first, kSeekFrom, index, set);
+    } else {
+        record = DbSeekRecord(db, layer, {}, 0, kSeekLast, index, set);
+        if (record.Valid() && first < count_ - 1)
+            record = DbSeekRecord(db, layer, record, -(count_ - 1 - first), kSeekFrom, index, set);
+    }
     for (std::int32_t i = 0; i < size && record.Valid(); ++i) {
         (*entries)[static_cast<std::size_t>(i)] = record;
         if (i + 1 < size)

@@ -239,7 +239,7 @@ bool TwDataProc(TableWindowState& state, const GridColumn& column, std::int32_t 
 void TwSelectRows(MapDatabase& db, TableWindowState& state, int mode, std::int32_t row)
 {
     if (row == -1) {
-        if (DbCountByIndex(db, state.layer, state.index) <= 0)
+        if (TwCountInOrder(db, state.layer, state.index) <= 0)
             return;
         FlgChangeInOrder(db, FlgLayerAndOrder(state.layer, state.index), SelectionFlag,
                          mode == 2 ? 0 : SelectionFlag);

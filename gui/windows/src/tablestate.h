@@ -74,6 +74,8 @@ struct TableWindowState
 
 /// The record of a row (a stale mapping is dropped first); invalid when the row has none.
 FeatureHandle TwRowRecord(MapDatabase& db, TableWindowState& state, std::int32_t row);
+/// The records that an order of a layer holds, or -1.
+std::int32_t TwCountInOrder(MapDatabase& db, LayerId layer, IndexId index);
 /// Recounts the rows and gives the grid the count.
 void TwSetRowCount(MapDatabase& db, TableWindowState& state);
 /// Drops the mapping, recounts and repaints.

@@ -178,6 +178,15 @@ bool BuildColumns(TableWindowState& state)
     return true;
 }
 
+/// The layer's current order: its current index, or the record order of its file.
+IndexId LayerOrder(MapDatabase& db, LayerId layer)
+{
+    const int index = LyrGetIndex(db, layer);
+    if (index >= 0)
+        return IndexId{index};
+    return IndexId{0};
+}
+
 void ReleaseGrid(MapDatabase& db, TableWindowState& state, bool closing)
 {
     if (state.grid)
@@ -208,12 +217,15 @@ bool BuildGrid(MapDatabase& db, TableWindowState& state)
         state.rebuildPending = true;
         return false;
     }
+    // The table's columns; a geographic layer without a table shows its own.
     const LayerId table = LyrTablePart(db, state.layer);
     state.structure = TbsCreate();
     DbTbsAccess access(db);
-    const bool loaded = table.Valid() && TbsLoadFromTable(access, state.structure, table.value,
-                                                          kTbsLoadAppend | kTbsLoadGeographic |
-                                                              kTbsLoadTable | kTbsLoadSort) > 0;
+    bool loaded = table.Valid() && TbsLoadFromTable(access, state.structure, table.value,
+                                                    kTbsLoadAppend | kTbsLoadTable | kTbsLoadSort) > 0;
+    if (!loaded)
+        loaded = TbsLoadFromTable(access, state.structure, state.layer.value,
+                                  kTbsLoadAppend | kTbsLoadGeographic | kTbsLoadSort) > 0;
     if (!loaded || TbsFieldCount(state.structure) == 0) {
         TbsDestroy(state.structure);
         state.structure = {};
@@ -228,9 +240,8 @@ bool BuildGrid(MapDatabase& db, TableWindowState& state)
     state.recordSet = DbRecordSetCreate(db);
     state.selectedOnly = false;
     DbRecordSetFlags(db, state.recordSet, kSetFlags, 0);
-    const int index = LyrGetIndex(db, state.layer);
-    state.index = IndexId{index};
-    const std::int32_t count = DbCountByIndex(db, state.layer, state.index);
+    state.index = LayerOrder(db, state.layer);
+    const std::int32_t count = TwCountInOrder(db, state.layer, state.index);
     state.recordCount = std::max(count, 0);
     state.hasRows = state.recordCount > 0;
     state.rows.Reset(state.recordCount);
@@ -301,7 +312,7 @@ void LayersChanged(MapDatabase& db, TableWindowState& state)
         return;
     }
     if (!DbIndexExists(db, state.index)) {
-        state.index = IndexId{LyrGetIndex(db, state.layer)};
+        state.index = LayerOrder(db, state.layer);
         state.newRecordRow = false;
         TwRefreshRows(db, state);
     }
@@ -498,6 +509,14 @@ LayerId TwLayer(WindowHandle window)
     return state != nullptr ? state->layer : LayerId{};
 }
 
+std::int32_t TwCountInOrder(MapDatabase& db, LayerId layer, IndexId index)
+{
+    const std::int32_t count = DbCountByIndex(db, layer, index);
+    if (count >= 0)
+        return count;
+    return FlgCountInOrder(db, FlgLayerAndOrder(layer, index), 0, 0, kFlagTestEqual, 0);
+}
+
 std::int32_t TwRecordCount(WindowHandle window)
 {
     TableWindowState* state = TwState(window);
@@ -532,7 +551,7 @@ void TwSetRowCount(MapDatabase& db, TableWindowState& state)
         count = std::max(0, FlgCountInOrder(db, FlgLayerAndOrder(state.layer, state.index), SelectionFlag,
                                             SelectionFlag, kFlagTestEqual, 0));
     else
-        count = std::max(0, DbCountByIndex(db, state.layer, state.index));
+        count = std::max(0, TwCountInOrder(db, state.layer, state.index));
     state.recordCount = count;
     state.rows.Reset(count);
     state.rowsStale = false;
