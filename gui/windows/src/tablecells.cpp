@@ -157,7 +157,12 @@ std::vector<std::uint8_t> TwReadRaw(MapDatabase& db, FeatureHandle record, Field
     std::vector<std::uint8_t> value(kValueBufferSize);
     if (DbGetValue(db, record, field, value, static_cast<std::int32_t>(ValueType::Own)) == -1)
         return {};
-    const std::int32_t own = DbFieldOwnType(db, record, field);
+    // A field of the other part of a pair has its type on the record's twin.
+    std::int32_t own = DbFieldOwnType(db, record, field);
+    if (own < 0)
+        own = DbFieldOwnType(db, DbLinkedRecord(db, record), field);
+    if (own < 0)
+        return {};
     if (own == static_cast<std::int32_t>(ValueType::Text)) {
         const auto end = std::find(value.begin(), value.end(), std::uint8_t{0});
         value.resize(static_cast<std::size_t>(end - value.begin()) + 1, 0);
