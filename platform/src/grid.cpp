@@ -394,7 +394,6 @@ GridHandle GridCreate(WindowHandle parent, const GridPlacement& placement, std::
     record->alive = view;
     record->delegate = new GridDelegate(view);
     view->setItemDelegate(record->delegate);
-    view->setModel(record->model.get());
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
@@ -407,6 +406,8 @@ GridHandle GridCreate(WindowHandle parent, const GridPlacement& placement, std::
     QHeaderView* horizontal = view->horizontalHeader();
     horizontal->setSectionsMovable(true);
     horizontal->setHighlightSections(false);
+    // The row height is set before the model: set afterwards it resizes every row one by one.
+    view->setModel(record->model.get());
     const int charWidth = CharWidth(*view);
     const auto& cols = record->model->Columns();
     for (std::size_t i = 0; i < cols.size(); ++i) {

@@ -514,6 +514,10 @@ std::int32_t TwCountInOrder(MapDatabase& db, LayerId layer, IndexId index)
     const std::int32_t count = DbCountByIndex(db, layer, index);
     if (count >= 0)
         return count;
+    // The record order holds every live record: the counts say how many without a walk.
+    std::int32_t total = 0, deleted = 0;
+    if (index.value == 0 && LyrCountRecords(db, layer, total, &deleted) == 0)
+        return total - deleted;
     return FlgCountInOrder(db, FlgLayerAndOrder(layer, index), 0, 0, kFlagTestEqual, 0);
 }
 
