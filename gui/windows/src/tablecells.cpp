@@ -19,9 +19,12 @@
 #include "lyrnew/handle.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "platform/dlglist.h"
 #include "platform/event.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
+#include "select/delete.h"
+#include "select/undo.h"
 #include "sys/events.h"
 #include "sys/undo.h"
 #include "tablestate.h"
@@ -241,15 +244,40 @@ bool TwDataProc(TableWindowState& state, const GridColumn& column, std::int32_t 
     }
 }
 
+namespace {
+
+/// Saves the selection of the window's layer for undo. False to stop (the user cancelled); true
+/// with an empty block when the change runs without undo.
+bool BeginSelectionUndo(MapDatabase& db, const TableWindowState& state, SelUndoHandle& block)
+{
+    const DlgListHandle list = LyrListCreate(db, state.layer, 0);
+    if (!list)
+        return true; // the change is made without an undo entry
+    const int go = SelBeginUndo(db, list, 0, block);
+    DlgListFree(list);
+    return go != 0;
+}
+
+void SetRowSelected(MapDatabase& db, FeatureHandle record, bool on)
+{
+    FlgChangeRecord(db, record, SelectionFlag, on ? SelectionFlag : 0);
+}
+
+} // namespace
+
 void TwSelectRows(MapDatabase& db, TableWindowState& state, int mode, std::int32_t row)
 {
     if (row == -1) {
         if (TwCountInOrder(db, state.layer, state.index) <= 0)
             return;
+        SelUndoHandle block;
+        if (!BeginSelectionUndo(db, state, block))
+            return;
         FlgChangeInOrder(db, FlgLayerAndOrder(state.layer, state.index), SelectionFlag,
                          mode == 2 ? 0 : SelectionFlag);
         state.anchor = -1;
-        EvtPost(state.window, AppEvent::SelectionOfLayerChanged, state.layer.value, mode == 2 ? 0 : 1);
+        SelEndUndo(db, 0, std::move(block));
+        SelNotifyChange(db, {}, {}, state.layer, AppEvent::SelectionOfLayerChanged, mode == 2 ? 0 : 1, 0, 0);
         GridRepaint(state.grid);
         return;
     }
@@ -258,32 +286,38 @@ void TwSelectRows(MapDatabase& db, TableWindowState& state, int mode, std::int32
         return;
     if (mode == 3 && state.anchor < 0)
         mode = 1;
+    SelUndoHandle block;
+    if (!BeginSelectionUndo(db, state, block))
+        return;
     if (mode == 1 || mode == 4)
         FlgChangeInOrder(db, FlgLayerAndOrder(state.layer, state.index), SelectionFlag, 0);
     if (mode == 1 || mode == 2) {
         const bool on = mode == 1 || !Selected(db, record);
-        FlgChangeRecord(db, record, SelectionFlag, on ? SelectionFlag : 0);
+        SetRowSelected(db, record, on);
         state.anchor = row;
+        SelEndUndo(db, 0, std::move(block));
         GridRepaint(state.grid);
-        EvtPost(state.window, AppEvent::FeatureSelected, record.value, on ? 1 : 0);
+        if (mode == 1)
+            SelNotifyChange(db, {}, {}, state.layer, AppEvent::SelectionOfLayerChanged, 0, 0, 0);
+        EvtPost({}, AppEvent::FeatureSelected, record.value, on ? 1 : 0);
         return;
     }
     const std::int32_t anchor = state.anchor < 0 ? row : state.anchor;
     const std::int32_t step = row > anchor ? -1 : 1;
-    FeatureHandle last = record;
     for (std::int32_t r = row;; r += step) {
         const FeatureHandle marked = TwRowRecord(db, state, r);
-        if (marked.Valid()) {
-            const bool on = mode == 5 ? !Selected(db, marked) : true;
-            FlgChangeRecord(db, marked, SelectionFlag, on ? SelectionFlag : 0);
-            last = marked;
-        }
+        if (marked.Valid())
+            SetRowSelected(db, marked, mode == 5 ? !Selected(db, marked) : true);
         if (r == anchor)
             break;
     }
     state.anchor = anchor;
+    SelEndUndo(db, 0, std::move(block));
     GridRepaint(state.grid);
-    EvtPost(state.window, AppEvent::SelectionOfLayerChanged, state.layer.value, -1);
+    const DlgListHandle list = LyrListCreate(db, state.layer, 0);
+    SelNotifyChange(db, {}, list, {}, AppEvent::SelectionOfListChanged, 0, 0, 0);
+    if (list)
+        DlgListFree(list);
 }
 
 void TwGridNotice(TableWindowState& state, const GridNotice& notice)
@@ -369,22 +403,16 @@ bool RecordIsWindows(MapDatabase& db, const TableWindowState& state, std::intptr
 void DeleteSelected(MapDatabase& db, TableWindowState& state)
 {
     GridEndEdit(state.grid);
-    std::vector<FeatureHandle> doomed;
-    FlgWalkInOrder(db, state.layer, state.index, SelectionFlag, SelectionFlag, kFlagTestEqual,
-                   [&doomed](MapDatabase&, FeatureHandle record) {
-                       doomed.push_back(record);
-                       return 0;
-                   });
-    int deleted = 0;
-    for (const FeatureHandle record : doomed)
-        if (DbDeleteRecord(db, record, kPartOwn | kPartLinked) == 0)
-            ++deleted;
-    if (deleted == 0)
+    const std::int32_t deleted = SelDeleteLayerSelected(db, FlgLayerAndOrder(state.layer, state.index));
+    if (deleted <= 0)
         return;
-    UndoDiscard();
     state.newRecordRow = false;
     TwRefreshRows(db, state);
-    EvtPost(state.window, AppEvent::RecordsDeleted, state.layer.value, deleted);
+    const DlgListHandle list = LyrListCreate(db, state.layer, 0);
+    SelNotifyChange(db, {}, list, {}, AppEvent::RecordsDeleted,
+                    static_cast<std::int16_t>(std::min(deleted, 0x7FFF)), 0, 0);
+    if (list)
+        DlgListFree(list);
 }
 
 } // namespace

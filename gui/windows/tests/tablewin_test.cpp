@@ -11,6 +11,7 @@
 #include "platform/window.h"
 #include "sys/events.h"
 #include "sys/undo.h"
+#include "tablestate.h"
 #include "testsupport/mapdb.h"
 #include "windows/tablewin.h"
 
@@ -187,6 +188,32 @@ TEST_F(TableWindowTest, PasteRefusesTheSelectionColumnAndCutsExtraColumns)
     EXPECT_EQ(TwPaste(window_), 1);
     EXPECT_DOUBLE_EQ(Number(record, "UNEMP"), 7.5);
     EXPECT_EQ(boxes_.size(), 1u); // the cut cells
+}
+
+TEST_F(TableWindowTest, RowRangesRunToTheAnchorAndUndoRestoresTheSelection)
+{
+    TableWindowState& state = *TwState(window_);
+    const auto selectedRows = [&] {
+        std::vector<std::int32_t> rows;
+        for (std::int32_t row = 0; row < 20; ++row)
+            if (FlgTestRecord(*db_, TwRecordAt(window_, row), SelectionFlag, SelectionFlag) == 1)
+                rows.push_back(row);
+        return rows;
+    };
+    TwSelectRows(*db_, state, 1, 10); // select only row 10: the anchor
+    EXPECT_EQ(selectedRows(), (std::vector<std::int32_t>{10}));
+    TwSelectRows(*db_, state, 3, 5); // add the range back to the anchor
+    EXPECT_EQ(selectedRows(), (std::vector<std::int32_t>{5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(state.anchor, 10);
+    TwSelectRows(*db_, state, 2, 7); // toggle one row off
+    EXPECT_EQ(selectedRows(), (std::vector<std::int32_t>{5, 6, 8, 9, 10}));
+    ASSERT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::SelectionChange);
+    EXPECT_EQ(UndoRun(UndoOp::Undo), 0);
+    EXPECT_EQ(selectedRows(), (std::vector<std::int32_t>{5, 6, 7, 8, 9, 10}));
+    TwSelectRows(*db_, state, 3, 12); // mode 3 from the anchor 7 of the toggle
+    EXPECT_EQ(selectedRows(), (std::vector<std::int32_t>{5, 6, 7, 8, 9, 10, 11, 12}));
+    TwSelectRows(*db_, state, 2, -1); // clear every row
+    EXPECT_TRUE(selectedRows().empty());
 }
 
 TEST(TablePasteText, RowsEndAtAnyLineEndAndOneFinalEndIsNoRow)
