@@ -16,6 +16,7 @@
 #include "windows/closefiles.h"
 #include "windows/fileopen.h"
 #include "windows/saveas.h"
+#include "windows/statwin.h"
 #include "windows/tablewin.h"
 
 #include <array>
@@ -163,6 +164,7 @@ void CmdRegisterShellCommands(CommandTable& table)
     CmdRegisterPlain(table, Id(CommandId::TableToggleNewRecord), CmdUpdateTables, CmdEditTargetToggle);
     // Windows
     CmdRegisterPlain(table, Id(CommandId::WindowOpenTable), CmdUpdateWindows, TwCmdOpenTable);
+    CmdRegisterPlain(table, Id(CommandId::WindowOpenStatistics), CmdUpdateWindows, SwCmdStatistics);
     CmdRegisterId(table, Id(CommandId::WindowTile), CmdUpdateWindows, CmdArrangeWindows);
     CmdRegisterId(table, Id(CommandId::WindowCascade), CmdUpdateWindows, CmdArrangeWindows);
 }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct MapDatabase;
@@ -74,6 +75,15 @@ struct TableWindowState
 
 /// The record of a row (a stale mapping is dropped first); invalid when the row has none.
 FeatureHandle TwRowRecord(MapDatabase& db, TableWindowState& state, std::int32_t row);
+/// The layer's current order: its current index, or the record order of its file.
+IndexId TwLayerOrder(MapDatabase& db, LayerId layer);
+/// A structure of the columns a window shows for a layer: its table's, or a geographic layer's
+/// own when it has no table; none when there is no column.
+TbsHandle TwLoadFields(MapDatabase& db, LayerId layer);
+/// The display name of a layer (its name with its file prefix).
+std::string TwLayerName(MapDatabase& db, LayerId layer);
+/// The visible layers, for a layer list.
+std::vector<LayerId> TwVisibleLayers(MapDatabase& db);
 /// The records that an order of a layer holds, or -1.
 std::int32_t TwCountInOrder(MapDatabase& db, LayerId layer, IndexId index);
 /// Recounts the rows and gives the grid the count.

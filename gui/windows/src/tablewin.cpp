@@ -38,6 +38,7 @@ namespace {
 /// The window-kind byte of a table window.
 constexpr std::uint32_t kTableWindowKind = 3;
 constexpr std::int32_t kLayerListWidth = 196;
+constexpr std::uint16_t kVisibleLayers = LayerMask::kAll & ~LayerMask::kHidden;
 constexpr GridPlacement kGridPlacement{4, 32, 4, 4};
 
 struct WindowCounts
@@ -178,15 +179,6 @@ bool BuildColumns(TableWindowState& state)
     return true;
 }
 
-/// The layer's current order: its current index, or the record order of its file.
-IndexId LayerOrder(MapDatabase& db, LayerId layer)
-{
-    const int index = LyrGetIndex(db, layer);
-    if (index >= 0)
-        return IndexId{index};
-    return IndexId{0};
-}
-
 void ReleaseGrid(MapDatabase& db, TableWindowState& state, bool closing)
 {
     if (state.grid)
@@ -217,18 +209,8 @@ bool BuildGrid(MapDatabase& db, TableWindowState& state)
         state.rebuildPending = true;
         return false;
     }
-    // The table's columns; a geographic layer without a table shows its own.
-    const LayerId table = LyrTablePart(db, state.layer);
-    state.structure = TbsCreate();
-    DbTbsAccess access(db);
-    bool loaded = table.Valid() && TbsLoadFromTable(access, state.structure, table.value,
-                                                    kTbsLoadAppend | kTbsLoadTable | kTbsLoadSort) > 0;
-    if (!loaded)
-        loaded = TbsLoadFromTable(access, state.structure, state.layer.value,
-                                  kTbsLoadAppend | kTbsLoadGeographic | kTbsLoadSort) > 0;
-    if (!loaded || TbsFieldCount(state.structure) == 0) {
-        TbsDestroy(state.structure);
-        state.structure = {};
+    state.structure = TwLoadFields(db, state.layer);
+    if (!state.structure) {
         if (state.buildStatus == 0) {
             state.buildStatus = 1;
             MsgBox(state.window, MsgText(kMsgTableNoColumns), MsgText(kMsgTableNoteCaption), MsgBoxStyle::Ok);
@@ -240,7 +222,7 @@ bool BuildGrid(MapDatabase& db, TableWindowState& state)
     state.recordSet = DbRecordSetCreate(db);
     state.selectedOnly = false;
     DbRecordSetFlags(db, state.recordSet, kSetFlags, 0);
-    state.index = LayerOrder(db, state.layer);
+    state.index = TwLayerOrder(db, state.layer);
     const std::int32_t count = TwCountInOrder(db, state.layer, state.index);
     state.recordCount = std::max(count, 0);
     state.hasRows = state.recordCount > 0;
@@ -277,18 +259,14 @@ void ShowLayer(MapDatabase& db, TableWindowState& state, LayerId layer)
 /// Fills the layer list with the visible layers, the window's layer current.
 void FillLayerList(MapDatabase& db, TableWindowState& state, LayerId current)
 {
+    state.listed = TwVisibleLayers(db);
     std::vector<std::string> names;
-    state.listed.clear();
-    std::int32_t row = -1;
-    for (LayerId layer = LyrNextByMask(db, LayerMask::kAll & ~LayerMask::kHidden, LayerId{}); layer.Valid();
-         layer = LyrNextByMask(db, LayerMask::kAll & ~LayerMask::kHidden, layer)) {
-        if (layer == current)
-            row = static_cast<std::int32_t>(names.size());
-        names.push_back(LayerName(db, layer));
-        state.listed.push_back(layer);
+    std::int32_t row = state.listed.empty() ? -1 : 0;
+    for (std::size_t i = 0; i < state.listed.size(); ++i) {
+        if (state.listed[i] == current)
+            row = static_cast<std::int32_t>(i);
+        names.push_back(LayerName(db, state.listed[i]));
     }
-    if (row < 0 && !names.empty())
-        row = 0;
     ChoiceSetItems(state.layerList, names, row);
 }
 
@@ -312,7 +290,7 @@ void LayersChanged(MapDatabase& db, TableWindowState& state)
         return;
     }
     if (!DbIndexExists(db, state.index)) {
-        state.index = LayerOrder(db, state.layer);
+        state.index = TwLayerOrder(db, state.layer);
         state.newRecordRow = false;
         TwRefreshRows(db, state);
     }
@@ -386,6 +364,43 @@ FilterResult TableFilter(EventRecord& event)
 }
 
 } // namespace
+
+IndexId TwLayerOrder(MapDatabase& db, LayerId layer)
+{
+    const int index = LyrGetIndex(db, layer);
+    return index >= 0 ? IndexId{index} : IndexId{0};
+}
+
+TbsHandle TwLoadFields(MapDatabase& db, LayerId layer)
+{
+    const LayerId table = LyrTablePart(db, layer);
+    TbsHandle structure = TbsCreate();
+    DbTbsAccess access(db);
+    bool loaded = table.Valid() && TbsLoadFromTable(access, structure, table.value,
+                                                    kTbsLoadAppend | kTbsLoadTable | kTbsLoadSort) > 0;
+    if (!loaded)
+        loaded = TbsLoadFromTable(access, structure, layer.value,
+                                  kTbsLoadAppend | kTbsLoadGeographic | kTbsLoadSort) > 0;
+    if (!loaded || TbsFieldCount(structure) == 0) {
+        TbsDestroy(structure);
+        return {};
+    }
+    return structure;
+}
+
+std::string TwLayerName(MapDatabase& db, LayerId layer)
+{
+    return LayerName(db, layer);
+}
+
+std::vector<LayerId> TwVisibleLayers(MapDatabase& db)
+{
+    std::vector<LayerId> layers;
+    for (LayerId layer = LyrNextByMask(db, kVisibleLayers, LayerId{}); layer.Valid();
+         layer = LyrNextByMask(db, kVisibleLayers, layer))
+        layers.push_back(layer);
+    return layers;
+}
 
 int TwOpenWindowCount()
 {
@@ -476,7 +491,7 @@ int TwCmdOpenTable()
     }
     if (db == nullptr)
         return 0;
-    const LayerId first = LyrNextByMask(*db, LayerMask::kAll & ~LayerMask::kHidden, LayerId{});
+    const LayerId first = LyrNextByMask(*db, kVisibleLayers, LayerId{});
     if (!first.Valid())
         return 0;
     LayerId layer = first;
