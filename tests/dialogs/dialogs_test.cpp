@@ -6,9 +6,11 @@
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
+#include "select/dialogs.h"
 #include "shell/prefs.h"
 #include "sys/progress.h"
 #include "windows/closefiles.h"
+#include "windows/layerpick.h"
 #include "workspace/records.h"
 
 #include <cstdlib>
@@ -28,6 +30,8 @@ void RegisterAll()
     ThmRegisterDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
+    LpickRegisterDialogs();
+    SelRegisterDialogs();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).

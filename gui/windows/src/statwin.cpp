@@ -28,6 +28,7 @@
 #include "qel/message.h"
 #include "sys/events.h"
 #include "tablestate.h"
+#include "windows/layerpick.h"
 #include "windows/tablewin.h"
 #include "workspace/modified.h"
 
@@ -501,12 +502,16 @@ int SwCmdStatistics()
     MapDatabase* db = DbCurrentDatabase();
     if (db == nullptr)
         return 0;
-    LayerId layer = TwActiveTableLayer();
-    if (!layer.Valid()) {
-        const std::vector<LayerId> layers = TwVisibleLayers(*db);
-        if (layers.empty())
-            return 0;
-        layer = layers.front();
+    if (TwOpenWindowCount() >= kTableWindowsMax) {
+        ErrSet(ErrorCode{kErrTooManyTableWindows});
+        ErrFlush();
+        return 0;
     }
+    const DlgListHandle list = LyrListCreate(*db, LayerId{}, LayerMask::kAll & ~LayerMask::kHidden);
+    const LayerId layer = LpickRunSelectLayer(MsgText(kMsgStatChooseLayer), list);
+    if (list)
+        DlgListFree(list);
+    if (!layer.Valid())
+        return 0;
     return SwOpenStatWindow(layer, true) ? 1 : 0;
 }

@@ -22,12 +22,14 @@
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
 #include "messages/windows.h"
+#include "platform/dlglist.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/events.h"
 #include "tablestate.h"
+#include "windows/layerpick.h"
 #include "workspace/modified.h"
 
 #include <algorithm>
@@ -491,16 +493,12 @@ int TwCmdOpenTable()
     }
     if (db == nullptr)
         return 0;
-    const LayerId first = LyrNextByMask(*db, kVisibleLayers, LayerId{});
-    if (!first.Valid())
+    const DlgListHandle list = LyrListCreate(*db, LayerId{}, kVisibleLayers);
+    const LayerId layer = LpickRunSelectLayer(MsgText(kMsgTableChooseLayer), list);
+    if (list)
+        DlgListFree(list);
+    if (!layer.Valid())
         return 0;
-    LayerId layer = first;
-    const WindowHandle front = WindowActiveChild();
-    if (front) {
-        const LayerId active = TwLayer(front);
-        if (active.Valid())
-            layer = active;
-    }
     return TwOpenTableWindow(layer, true) ? 1 : 0;
 }
 
