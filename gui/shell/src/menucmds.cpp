@@ -164,6 +164,7 @@ void CmdRegisterShellCommands(CommandTable& table)
     CmdRegisterPlain(table, Id(CommandId::TableToggleNewRecord), CmdUpdateTables, CmdEditTargetToggle);
     // Windows
     CmdRegisterPlain(table, Id(CommandId::WindowOpenTable), CmdUpdateWindows, TwCmdOpenTable);
+    CmdRegisterId(table, Id(CommandId::WindowInfo), CmdUpdateWindows, CmdToggleWindow);
     CmdRegisterPlain(table, Id(CommandId::WindowOpenStatistics), CmdUpdateWindows, SwCmdStatistics);
     CmdRegisterId(table, Id(CommandId::WindowTile), CmdUpdateWindows, CmdArrangeWindows);
     CmdRegisterId(table, Id(CommandId::WindowCascade), CmdUpdateWindows, CmdArrangeWindows);

@@ -45,6 +45,7 @@
 #include "shell/dbhook.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
+#include "shell/menustate.h"
 #include "shell/mru.h"
 #include "shell/pagewindow.h"
 #include "shell/prefs.h"
@@ -57,6 +58,7 @@
 #include "sys/units.h"
 #include "sys/vmpage.h"
 #include "windows/fileopen.h"
+#include "windows/infowin.h"
 #include "windows/start.h"
 #include "workspace/layerblocks.h"
 #include "workspace/modified.h"
@@ -683,6 +685,10 @@ bool AppStartWindows(std::uint16_t)
         return false;
     CmdAttachMenuFilters(*commands);
     RlogPushCall(log, CmdDestroyTable);
+    if (const WindowHandle info = IwOpenInfoWindow()) {
+        AppAttachWindowFilter(info);
+        CmdSetToggleWindows(*commands, info, {});
+    }
     AppAttachWindowFilter(AppPageWindow());
     RlogPushCall(log, [] { State().windowsLive = false; });
     State().windowsLive = true;

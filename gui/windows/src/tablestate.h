@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,13 @@ struct TableWindowState
 
 /// The record of a row (a stale mapping is dropped first); invalid when the row has none.
 FeatureHandle TwRowRecord(MapDatabase& db, TableWindowState& state, std::int32_t row);
+/// The grid column of a field's value type; none for a type that has no column.
+struct ColumnKind
+{
+    GridColumnType type;
+    CellKind kind;
+};
+std::optional<ColumnKind> TwColumnKindOf(std::int32_t valueType);
 /// The layer's current order: its current index, or the record order of its file.
 IndexId TwLayerOrder(MapDatabase& db, LayerId layer);
 /// A structure of the columns a window shows for a layer: its table's, or a geographic layer's

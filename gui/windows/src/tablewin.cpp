@@ -72,39 +72,6 @@ void SetTitle(MapDatabase& db, TableWindowState& state)
     WindowSetText(state.window, title);
 }
 
-/// The grid column of a field type, or none for a type that has no column.
-struct ColumnKind
-{
-    GridColumnType type;
-    CellKind kind;
-};
-std::optional<ColumnKind> ColumnKindOf(std::int32_t valueType)
-{
-    switch (static_cast<ValueType>(valueType)) {
-    case ValueType::Logical:
-        return ColumnKind{GridColumnType::Logical, CellKind::Logical};
-    case ValueType::Int16:
-        return ColumnKind{GridColumnType::Integer, CellKind::Int16};
-    case ValueType::Int32:
-    case ValueType::Memo:
-        return ColumnKind{GridColumnType::Integer, CellKind::Int32};
-    case ValueType::Float:
-        return ColumnKind{GridColumnType::Float, CellKind::Float};
-    case ValueType::Double:
-        return ColumnKind{GridColumnType::Double, CellKind::Double};
-    case ValueType::NumericDouble:
-        return ColumnKind{GridColumnType::Numeric, CellKind::Double};
-    case ValueType::Date:
-        return ColumnKind{GridColumnType::Date, CellKind::Date};
-    case ValueType::Text:
-        return ColumnKind{GridColumnType::Text, CellKind::Text};
-    case ValueType::Coord:
-        return ColumnKind{GridColumnType::Coord, CellKind::Int32};
-    default:
-        return std::nullopt;
-    }
-}
-
 std::int32_t Prop(TbsHandle structure, TbsFieldId field, TbsCode code)
 {
     TbsValue value;
@@ -144,7 +111,7 @@ bool BuildColumns(TableWindowState& state)
             break;
         }
         const std::int32_t type = Prop(state.structure, field, TbsCode::ValueType);
-        const auto kind = ColumnKindOf(type);
+        const auto kind = TwColumnKindOf(type);
         if (!kind)
             continue;
         GridColumn column;
@@ -366,6 +333,33 @@ FilterResult TableFilter(EventRecord& event)
 }
 
 } // namespace
+
+std::optional<ColumnKind> TwColumnKindOf(std::int32_t valueType)
+{
+    switch (static_cast<ValueType>(valueType)) {
+    case ValueType::Logical:
+        return ColumnKind{GridColumnType::Logical, CellKind::Logical};
+    case ValueType::Int16:
+        return ColumnKind{GridColumnType::Integer, CellKind::Int16};
+    case ValueType::Int32:
+    case ValueType::Memo:
+        return ColumnKind{GridColumnType::Integer, CellKind::Int32};
+    case ValueType::Float:
+        return ColumnKind{GridColumnType::Float, CellKind::Float};
+    case ValueType::Double:
+        return ColumnKind{GridColumnType::Double, CellKind::Double};
+    case ValueType::NumericDouble:
+        return ColumnKind{GridColumnType::Numeric, CellKind::Double};
+    case ValueType::Date:
+        return ColumnKind{GridColumnType::Date, CellKind::Date};
+    case ValueType::Text:
+        return ColumnKind{GridColumnType::Text, CellKind::Text};
+    case ValueType::Coord:
+        return ColumnKind{GridColumnType::Coord, CellKind::Int32};
+    default:
+        return std::nullopt;
+    }
+}
 
 IndexId TwLayerOrder(MapDatabase& db, LayerId layer)
 {
