@@ -656,6 +656,8 @@ bool AppStartWindows(std::uint16_t)
     ResourceLog* log = AppResourceLog();
     CmdSetDispatch(true);
     PageInitElements();
+    // The info window is made hidden before the page window, so that the page is the front child.
+    const WindowHandle info = IwOpenInfoWindow();
     if (!AppCreatePageWindow())
         return false;
     RlogPushCall(log, LblFreeCache);
@@ -685,7 +687,7 @@ bool AppStartWindows(std::uint16_t)
         return false;
     CmdAttachMenuFilters(*commands);
     RlogPushCall(log, CmdDestroyTable);
-    if (const WindowHandle info = IwOpenInfoWindow()) {
+    if (info) {
         AppAttachWindowFilter(info);
         CmdSetToggleWindows(*commands, info, {});
     }
