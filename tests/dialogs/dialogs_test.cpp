@@ -11,6 +11,7 @@
 #include "sys/progress.h"
 #include "windows/closefiles.h"
 #include "windows/layerpick.h"
+#include "windows/opentable.h"
 #include "workspace/records.h"
 
 #include <cstdlib>
@@ -31,6 +32,7 @@ void RegisterAll()
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
     LpickRegisterDialogs();
+    OtabRegisterDialogs();
     SelRegisterDialogs();
 }
 
