@@ -379,7 +379,10 @@ void Connect(std::uint32_t id, GridRecord& record)
 GridHandle GridCreate(WindowHandle parent, const GridPlacement& placement, std::vector<GridColumn> columns,
                       std::int32_t rows, GridDataProc data, GridNoticeProc notice)
 {
+    // The client area of a window, or a dialog's control (an area the grid fills).
     QWidget* host = CanvasOf(parent);
+    if (host == nullptr)
+        host = WidgetOf(parent);
     if (host == nullptr || columns.empty())
         return {};
     const std::uint32_t id = ++NextGrid();
@@ -530,6 +533,15 @@ std::pair<std::int32_t, std::int32_t> GridVisibleRows(GridHandle grid)
     if (last < 0)
         last = record->model->Rows() - 1;
     return {first, last};
+}
+
+void GridInsertRow(GridHandle grid, std::int32_t row)
+{
+    GridRecord* record = Find(grid);
+    if (record == nullptr)
+        return;
+    GridSetRowCount(grid, record->model->Rows() + 1);
+    GridSetCurrentCell(grid, {0, row});
 }
 
 std::int32_t GridColumnWidth(GridHandle grid, std::int32_t column)

@@ -10,6 +10,7 @@
 #include "shell/prefs.h"
 #include "sys/progress.h"
 #include "windows/closefiles.h"
+#include "windows/defcols.h"
 #include "windows/layerpick.h"
 #include "windows/opentable.h"
 #include "workspace/records.h"
@@ -32,6 +33,7 @@ void RegisterAll()
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
     LpickRegisterDialogs();
+    DcolRegisterDialogs();
     OtabRegisterDialogs();
     SelRegisterDialogs();
 }

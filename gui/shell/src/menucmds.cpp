@@ -14,6 +14,7 @@
 #include "sys/events.h"
 #include "sys/undo.h"
 #include "windows/closefiles.h"
+#include "windows/defcols.h"
 #include "windows/fileopen.h"
 #include "windows/saveas.h"
 #include "windows/statwin.h"
@@ -164,6 +165,8 @@ void CmdRegisterShellCommands(CommandTable& table)
     CmdRegisterPlain(table, Id(CommandId::TableToggleNewRecord), CmdUpdateTables, CmdEditTargetToggle);
     // Windows
     CmdRegisterPlain(table, Id(CommandId::WindowOpenTable), CmdUpdateWindows, TwCmdOpenTable);
+    CmdRegisterPlain(table, Id(CommandId::TableDefineColumns), CmdUpdateTables, DcolCmdDefineColumns);
+    CmdRegisterPlain(table, Id(CommandId::FileNewTable), CmdUpdateFile, NtabCmdNewTable);
     CmdRegisterId(table, Id(CommandId::WindowInfo), CmdUpdateWindows, CmdToggleWindow);
     CmdRegisterPlain(table, Id(CommandId::WindowOpenStatistics), CmdUpdateWindows, SwCmdStatistics);
     CmdRegisterId(table, Id(CommandId::WindowTile), CmdUpdateWindows, CmdArrangeWindows);

@@ -164,7 +164,8 @@ struct GridPlacement
     std::int32_t left = 4, top = 24, right = 4, bottom = 4;
 };
 
-/// Makes a grid in a window's client area; none when the window does not exist or has no client.
+/// Makes a grid in a window's client area, or filling a dialog's control; none when the window does
+/// not exist.
 GridHandle GridCreate(WindowHandle parent, const GridPlacement& placement, std::vector<GridColumn> columns,
                       std::int32_t rows, GridDataProc data, GridNoticeProc notice);
 /// Ends any edit without writing it and removes the grid. False when it names none.
@@ -194,6 +195,8 @@ std::optional<GridCellPos> GridCurrentCell(GridHandle grid);
 void GridSetCurrentCell(GridHandle grid, GridCellPos cell);
 /// The first and last rows on the screen.
 std::pair<std::int32_t, std::int32_t> GridVisibleRows(GridHandle grid);
+/// One row more, the current cell moved to column 0 of `row`.
+void GridInsertRow(GridHandle grid, std::int32_t row);
 /// Width of a column in characters (after a resize by the user).
 std::int32_t GridColumnWidth(GridHandle grid, std::int32_t column);
 
