@@ -19,6 +19,7 @@
 #include "lyrnew/props.h"
 #include "messages/windows.h"
 #include "platform/dialog.h"
+#include "platform/dlgdirs.h"
 #include "platform/dlglist.h"
 #include "platform/dlgschema.h"
 #include "platform/grid.h"
@@ -359,7 +360,12 @@ bool DcolSetCell(TbsHandle s, TbsFieldId f, int column, const std::string& text)
         CaseUpperStr(name);
         if (TbsIsValidFieldName(name) != 1)
             return false;
-        return TbsSetProperty(s, f, TbsCode::Name, TbsValue::Text(name)) == 1;
+        const bool named = !Trimmed(Text(s, f, TbsCode::Name)).empty();
+        if (TbsSetProperty(s, f, TbsCode::Name, TbsValue::Text(name)) != 1)
+            return false;
+        if (!named) // a new column shows in the table window
+            SetNumber(s, f, TbsCode::Flag12, 1);
+        return true;
     }
     case TbsCode::ValueType:
         return SetType(s, f, text);
@@ -561,7 +567,8 @@ int NtabCmdNewTable()
     if (DlgFindSchema(kNewTableDialog) == nullptr)
         DcolRegisterDialogs();
     NtabState state;
-    const std::string dir = std::filesystem::current_path().string();
+    const std::string dir =
+        DlgDefaultDir().empty() ? std::filesystem::current_path().string() : DlgDefaultDir();
     std::strncpy(state.directory, dir.c_str(), sizeof state.directory - 1);
     LayerId created;
     DlgModal(WindowFrame(), kNewTableDialog, state, [&](Dialog& dialog, const DlgEvent& event) {
@@ -587,6 +594,9 @@ int NtabCmdNewTable()
         if (std::filesystem::exists(path) && !FdlgConfirmOverwrite(path))
             return std::intptr_t{1};
         const TbsHandle structure = DcolNewTableStructure();
+        // The new table's layer is named after its file.
+        std::string layerName = std::filesystem::path(path).stem().string();
+        TbsSetProperty(structure, {}, TbsCode::LayerName, TbsValue::Text(CaseUpperStr(layerName)));
         if (DcolRunDialog(structure, kDcolNewTable)) {
             created = NtabCreateTable(*db, path, Trimmed(now.description), structure);
             if (!created.Valid())
