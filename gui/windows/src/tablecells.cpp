@@ -11,8 +11,10 @@
 #include "db/database.h"
 #include "db/partner.h"
 #include "db/recedit.h"
+#include "db/tbsaccess.h"
 #include "db/values.h"
 #include "db/walk.h"
+#include "dbf/tbsdatabase.h"
 #include "lyrnew/current.h"
 #include "lyrnew/flagorder.h"
 #include "lyrnew/flags.h"
@@ -320,6 +322,18 @@ void TwSelectRows(MapDatabase& db, TableWindowState& state, int mode, std::int32
         DlgListFree(list);
 }
 
+namespace {
+
+/// Writes the display properties of the shown fields back to the layer's table.
+void StoreColumnProps(MapDatabase& db, TableWindowState& state)
+{
+    const LayerId table = LyrTablePart(db, state.layer);
+    DbTbsAccess access(db);
+    TbsApplyChangedColumnProps(access, state.structure, table.Valid() ? table.value : state.layer.value);
+}
+
+} // namespace
+
 void TwGridNotice(TableWindowState& state, const GridNotice& notice)
 {
     MapDatabase* db = DbCurrentDatabase();
@@ -346,7 +360,27 @@ void TwGridNotice(TableWindowState& state, const GridNotice& notice)
             AddRecord(*db, state);
         break;
     case GridNoticeCode::ColumnResized:
+        // The new display width is the column's own: stored with the table, kept by later builds.
+        if (notice.column > 0 && static_cast<std::size_t>(notice.column) < state.columns.size()) {
+            const TbsFieldId field{state.columns[static_cast<std::size_t>(notice.column)].code};
+            TbsSetProperty(state.structure, field, TbsCode::SmallNumber, TbsValue::Number(notice.value));
+            StoreColumnProps(*db, state);
+            WksSetModified();
+        }
+        break;
     case GridNoticeCode::ColumnMoved:
+        if (notice.column > 0 && static_cast<std::size_t>(notice.column) < state.columns.size()) {
+            const TbsFieldId moved{state.columns[static_cast<std::size_t>(notice.column)].code};
+            const bool toEnd =
+                notice.target < 1 || static_cast<std::size_t>(notice.target) >= state.columns.size();
+            const TbsFieldId before =
+                toEnd ? TbsFieldId{}
+                      : TbsFieldId{state.columns[static_cast<std::size_t>(notice.target)].code};
+            TbsMoveField(state.structure, moved, before, toEnd ? kTbsLast : kTbsBefore);
+            StoreColumnProps(*db, state);
+            EvtPost({}, AppEvent::ColumnOrderChanged, state.layer.value);
+        }
+        break;
     case GridNoticeCode::RunCell:
         break;
     }

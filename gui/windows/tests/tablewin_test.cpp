@@ -216,6 +216,25 @@ TEST_F(TableWindowTest, RowRangesRunToTheAnchorAndUndoRestoresTheSelection)
     EXPECT_TRUE(selectedRows().empty());
 }
 
+TEST_F(TableWindowTest, AResizedOrMovedColumnIsKeptByTheTable)
+{
+    GridNotice resized{GridNoticeCode::ColumnResized};
+    resized.column = Column("NAME");
+    resized.value = 33;
+    TwGridNotice(*TwState(window_), resized);
+    GridNotice moved{GridNoticeCode::ColumnMoved};
+    moved.column = Column("UNEMP");
+    moved.target = Column("FIPS"); // UNEMP now stands first
+    TwGridNotice(*TwState(window_), moved);
+    EventDeliverQueued(); // the column order's change rebuilds the grid
+    const std::vector<GridColumn>& columns = TwState(window_)->columns;
+    ASSERT_EQ(columns.size(), 5u);
+    EXPECT_EQ(columns[1].heading, "UNEMP");
+    EXPECT_EQ(columns[2].heading, "FIPS");
+    EXPECT_EQ(columns[3].heading, "NAME");
+    EXPECT_EQ(columns[3].width, 33);
+}
+
 TEST(TablePasteText, RowsEndAtAnyLineEndAndOneFinalEndIsNoRow)
 {
     struct Case
