@@ -21,10 +21,13 @@
 #include "lyrnew/handle.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "messages/windows.h"
+#include "platform/desktop.h"
 #include "platform/dlglist.h"
 #include "platform/event.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
+#include "qel/message.h"
 #include "select/delete.h"
 #include "select/undo.h"
 #include "sys/events.h"
@@ -334,6 +337,28 @@ void StoreColumnProps(MapDatabase& db, TableWindowState& state)
 
 } // namespace
 
+int TwRunCellText(TableWindowState& state, std::int32_t column, std::int32_t row)
+{
+    GridCell cell;
+    std::string text;
+    if (GridCellText(state.grid, {column, row}, cell))
+        text = cell.Text();
+    const auto first = text.find_first_not_of(' ');
+    text = first == std::string::npos ? std::string()
+                                      : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    MessageNumber problem{};
+    if (text.empty())
+        problem = kMsgRunCellNoText;
+    else if (text.size() > kRunCellTextMax)
+        problem = kMsgRunCellTooLong;
+    else if (!DesktopOpen(text))
+        problem = kMsgRunCellFailed;
+    if (problem.value == 0)
+        return 1;
+    MsgBox(state.window, MsgText(problem), MsgText(kMsgTableNoteCaption), MsgBoxStyle::Ok);
+    return 0;
+}
+
 void TwGridNotice(TableWindowState& state, const GridNotice& notice)
 {
     MapDatabase* db = DbCurrentDatabase();
@@ -382,6 +407,7 @@ void TwGridNotice(TableWindowState& state, const GridNotice& notice)
         }
         break;
     case GridNoticeCode::RunCell:
+        TwRunCellText(state, notice.column, notice.row);
         break;
     }
 }

@@ -102,6 +102,11 @@ void TwRefreshRows(MapDatabase& db, TableWindowState& state);
 /// The data procedure of a table window's grid.
 bool TwDataProc(TableWindowState& state, const GridColumn& column, std::int32_t row, GridCell& cell,
                 GridOp op);
+/// The longest cell text handed to the desktop's opener.
+inline constexpr std::size_t kRunCellTextMax = 68;
+/// Opens a cell's display text with the desktop's opener (a document or an address; never a
+/// command). 1 when opened; a failure shows why.
+int TwRunCellText(TableWindowState& state, std::int32_t column, std::int32_t row);
 /// What the grid tells the window.
 void TwGridNotice(TableWindowState& state, const GridNotice& notice);
 /// The ValueType in which a column's cells are written, -1 for a column that holds no value.
