@@ -7,6 +7,7 @@
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
 #include "select/dialogs.h"
+#include "setup/start.h"
 #include "shell/prefs.h"
 #include "sys/progress.h"
 #include "windows/closefiles.h"
@@ -36,6 +37,7 @@ void RegisterAll()
     DcolRegisterDialogs();
     OtabRegisterDialogs();
     SelRegisterDialogs();
+    SetupRegisterDialogs();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).

@@ -24,7 +24,6 @@ constexpr std::uint16_t kIndexFilesMax = 8;
 constexpr std::uint16_t kBlockFlags = 1;
 constexpr std::uint32_t kSideKinds = TokKindMask(TokKind::TableSide);
 constexpr std::size_t kHeaderBytes = 32;
-constexpr std::size_t kPathMax = 79;
 constexpr int kYearBase = 1900;
 constexpr std::uint8_t kMemoBit = 0x80;
 
@@ -182,7 +181,7 @@ int DbfPeekFileAttr(const std::string& tablePath, FileAttrRecord& record)
 
 int DbfReadTableHeader(const std::string& name, FileAttrRecord& record)
 {
-    std::string path = name.substr(0, kPathMax);
+    std::string path = name;
     PathSetExt(path, ".DBF");
     if (!PathIsFile(path))
         if (auto real = PathResolveCase(path))

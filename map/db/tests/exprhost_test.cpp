@@ -18,6 +18,7 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "qel/error.h"
+#include "testsupport/mapdb.h"
 
 #include <cstring>
 #include <filesystem>
@@ -30,23 +31,15 @@ namespace {
 
 constexpr int kCounties = 3107;
 
-class ExprHost : public testing::Test
+class ExprHost : public MapDbTest
 {
 protected:
     void SetUp() override
     {
-        ErrReset();
-        ErrSetSilent(ErrSilence::Silent);
-        CrdKitStart(TAVOR_SYSTEM_DIR);
-        dir_ = fs::temp_directory_path() / ("exprhost-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        MapDbTest::SetUp();
         for (const char* ext : {".zgx", ".zgr", ".zgi", ".NDB"})
             fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties") + ext,
                           dir_ / (std::string("counties") + ext));
-        db_ = DbCreateDatabase(nullptr);
-        ASSERT_TRUE(db_);
         geoFile_ = DbOpenFile(*db_, Path("counties.zgx"), 0);
         ASSERT_TRUE(geoFile_.Valid()) << ErrCodeFull().value;
         geo_ = LyrFileLayer(*db_, geoFile_.value);
@@ -61,14 +54,8 @@ protected:
     void TearDown() override
     {
         DbRecordSetFree(*db_, set_);
-        if (DbCountFilesByMask(*db_, kMaskAllFiles) > 0)
-            DbCloseFiles(*db_);
-        DbDestroyDatabase(nullptr, std::move(db_));
-        fs::remove_all(dir_);
-        ErrReset();
+        MapDbTest::TearDown();
     }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
     /// Opens the counties' own table and links it to the counties by FIPS.
     void LinkCountiesTable()
@@ -157,8 +144,6 @@ protected:
         return count;
     }
 
-    std::unique_ptr<MapDatabase> db_;
-    fs::path dir_;
     FileHandle geoFile_;
     LayerId geo_;
     std::vector<FeatureHandle> features_;

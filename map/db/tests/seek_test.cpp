@@ -14,6 +14,7 @@
 #include "lyrnew/layer.h"
 #include "messages/walks.h"
 #include "qel/error.h"
+#include "testsupport/mapdb.h"
 
 #include <algorithm>
 #include <array>
@@ -25,29 +26,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Seek : public testing::Test
+class Seek : public MapDbTest
 {
 protected:
-    void SetUp() override
-    {
-        ErrReset();
-        ErrSetSilent(ErrSilence::Silent);
-        CrdKitStart(TAVOR_SYSTEM_DIR);
-        dir_ = fs::temp_directory_path() / ("seek-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        db_ = DbCreateDatabase(nullptr);
-        ASSERT_TRUE(db_);
-    }
+    void SetUp() override { MapDbTest::SetUp(); }
     void TearDown() override
     {
         DbRecordSetFree(*db_, set_);
-        if (DbCountFilesByMask(*db_, kMaskAllFiles) > 0)
-            DbCloseFiles(*db_);
-        DbDestroyDatabase(nullptr, std::move(db_));
-        fs::remove_all(dir_);
-        ErrReset();
+        MapDbTest::TearDown();
     }
 
     /// Opens a copy of a sample family member set and answers the file and its layer.
@@ -152,8 +138,6 @@ protected:
         EXPECT_EQ(Key(c), sorted[3000]);
     }
 
-    std::unique_ptr<MapDatabase> db_;
-    fs::path dir_;
     FileHandle file_;
     RecordSetHandle set_;
 };

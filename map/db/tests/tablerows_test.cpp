@@ -21,6 +21,7 @@
 #include "lyrnew/lookup.h"
 #include "lyrnew/store.h"
 #include "qel/error.h"
+#include "testsupport/mapdb.h"
 
 #include <array>
 #include <cstring>
@@ -37,32 +38,14 @@ constexpr FieldId kKey{0}, kLayerProp{1}, kArea{15}, kCentroid{19}, kX{20}, kY{2
     kCoords{30};
 constexpr std::int32_t kDouble = 5, kPoint = 13, kText = 9;
 
-class TableRows : public testing::Test
+class TableRows : public MapDbTest
 {
 protected:
     void SetUp() override
     {
-        ErrReset();
-        ErrSetSilent(ErrSilence::Silent);
-        CrdKitStart(TAVOR_SYSTEM_DIR);
+        MapDbTest::SetUp();
         DbSetKeyBase("KIM");
-        dir_ = fs::temp_directory_path() / ("tablerows-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        db_ = DbCreateDatabase(nullptr);
-        ASSERT_TRUE(db_);
     }
-    void TearDown() override
-    {
-        if (db_ && DbCountFilesByMask(*db_, kMaskAllFiles) > 0)
-            DbCloseFiles(*db_);
-        DbDestroyDatabase(nullptr, std::move(db_));
-        fs::remove_all(dir_);
-        ErrReset();
-    }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
     /// A committed point table in latitude / longitude with its spatial index: ID (8), LON, LAT.
     FileHandle Sites()
@@ -140,9 +123,6 @@ protected:
             rows.push_back(r);
         return rows;
     }
-
-    std::unique_ptr<MapDatabase> db_;
-    fs::path dir_;
 };
 
 TEST_F(TableRows, APointTablesRecordPropertiesComeFromItsPoint)

@@ -25,6 +25,7 @@
 #include "lyrnew/store.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "testsupport/mapdb.h"
 
 #include <array>
 #include <cstdio>
@@ -45,33 +46,16 @@ struct FieldDef
     int decimals;
 };
 
-class Tables : public testing::Test
+class Tables : public MapDbTest
 {
 protected:
-    void SetUp() override
-    {
-        ErrReset();
-        ErrSetSilent(ErrSilence::Silent);
-        CrdKitStart(TAVOR_SYSTEM_DIR);
-        dir_ = fs::temp_directory_path() / ("tables-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        db_ = DbCreateDatabase(nullptr);
-        ASSERT_TRUE(db_);
-    }
+    void SetUp() override { MapDbTest::SetUp(); }
     void TearDown() override
     {
-        if (db_ && DbCountFilesByMask(*db_, kMaskAllFiles) > 0)
-            DbCloseFiles(*db_);
-        DbDestroyDatabase(nullptr, std::move(db_));
         if (structure_)
             TbsDestroy(structure_);
-        fs::remove_all(dir_);
-        ErrReset();
+        MapDbTest::TearDown();
     }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
     /// A structure with the fields and the key column.
     TbsHandle Structure(std::initializer_list<FieldDef> fields, const char* key)
@@ -112,9 +96,7 @@ protected:
         return p.number;
     }
 
-    std::unique_ptr<MapDatabase> db_;
     TbsHandle structure_;
-    fs::path dir_;
 };
 
 /// What ogrinfo says of a table, or empty when GDAL is not installed.

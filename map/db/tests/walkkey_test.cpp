@@ -18,6 +18,7 @@
 #include "lyrnew/lookup.h"
 #include "messages/walks.h"
 #include "qel/error.h"
+#include "testsupport/mapdb.h"
 
 #include <array>
 #include <cstring>
@@ -33,29 +34,14 @@ namespace {
 constexpr int kRecordPropertyRect = 22;
 constexpr MapRect kCalifornia{-122000000, 34000000, -118000000, 38000000};
 
-class KeyWalks : public testing::Test
+class KeyWalks : public MapDbTest
 {
 protected:
-    void SetUp() override
-    {
-        ErrReset();
-        ErrSetSilent(ErrSilence::Silent);
-        CrdKitStart(TAVOR_SYSTEM_DIR);
-        dir_ = fs::temp_directory_path() / ("keywalks-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        db_ = DbCreateDatabase(nullptr);
-        ASSERT_TRUE(db_);
-    }
+    void SetUp() override { MapDbTest::SetUp(); }
     void TearDown() override
     {
         DbRecordSetFree(*db_, set_);
-        if (DbCountFilesByMask(*db_, kMaskAllFiles) > 0)
-            DbCloseFiles(*db_);
-        DbDestroyDatabase(nullptr, std::move(db_));
-        fs::remove_all(dir_);
-        ErrReset();
+        MapDbTest::TearDown();
     }
 
     /// Copies the sample counties (without the members named) and opens them.
@@ -119,8 +105,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<MapDatabase> db_;
-    fs::path dir_;
     FileHandle geoFile_;
     LayerId geo_;
     RecordSetHandle set_;
