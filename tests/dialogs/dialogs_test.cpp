@@ -14,6 +14,9 @@
 #include "sys/progress.h"
 #include "themes/themedialogs.h"
 #include "windows/closefiles.h"
+#include "windows/defcols.h"
+#include "windows/layerpick.h"
+#include "windows/opentable.h"
 #include "workspace/records.h"
 
 #include <cstdlib>
@@ -35,6 +38,9 @@ void RegisterAll()
     ThmRegisterThemeDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
+    LpickRegisterDialogs();
+    DcolRegisterDialogs();
+    OtabRegisterDialogs();
     SelRegisterDialogs();
     DobjRegisterStyleDialogs();
     SetupRegisterDialogs();

@@ -19,8 +19,11 @@
 #include "sys/events.h"
 #include "sys/undo.h"
 #include "windows/closefiles.h"
+#include "windows/defcols.h"
 #include "windows/fileopen.h"
 #include "windows/saveas.h"
+#include "windows/statwin.h"
+#include "windows/tablewin.h"
 
 #include <array>
 #include <resources/commands.h>
@@ -181,6 +184,11 @@ void CmdRegisterShellCommands(CommandTable& table)
     CmdRegisterPlain(table, Id(CommandId::TableCommitEdit), CmdUpdateTables, CmdEditTargetCommit);
     CmdRegisterPlain(table, Id(CommandId::TableToggleNewRecord), CmdUpdateTables, CmdEditTargetToggle);
     // Windows
+    CmdRegisterPlain(table, Id(CommandId::WindowOpenTable), CmdUpdateWindows, TwCmdOpenTable);
+    CmdRegisterPlain(table, Id(CommandId::TableDefineColumns), CmdUpdateTables, DcolCmdDefineColumns);
+    CmdRegisterPlain(table, Id(CommandId::FileNewTable), CmdUpdateFile, NtabCmdNewTable);
+    CmdRegisterId(table, Id(CommandId::WindowInfo), CmdUpdateWindows, CmdToggleWindow);
+    CmdRegisterPlain(table, Id(CommandId::WindowOpenStatistics), CmdUpdateWindows, SwCmdStatistics);
     CmdRegisterId(table, Id(CommandId::WindowTile), CmdUpdateWindows, CmdArrangeWindows);
     CmdRegisterId(table, Id(CommandId::WindowCascade), CmdUpdateWindows, CmdArrangeWindows);
 }

@@ -55,6 +55,7 @@
 #include "shell/dlgservice.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
+#include "shell/menustate.h"
 #include "shell/mru.h"
 #include "shell/pagewindow.h"
 #include "shell/prefs.h"
@@ -73,6 +74,7 @@
 #include "tools/layerpick.h"
 #include "tools/toolbar.h"
 #include "windows/fileopen.h"
+#include "windows/infowin.h"
 #include "windows/start.h"
 #include "workspace/layerblocks.h"
 #include "workspace/modified.h"
@@ -684,6 +686,8 @@ bool AppStartWindows(std::uint16_t)
     ResourceLog* log = AppResourceLog();
     CmdSetDispatch(true);
     PageInitElements();
+    // The info window is made hidden before the page window, so that the page is the front child.
+    const WindowHandle info = IwOpenInfoWindow();
     if (!AppCreatePageWindow())
         return false;
     RlogPushCall(log, LblFreeCache);
@@ -714,6 +718,10 @@ bool AppStartWindows(std::uint16_t)
         return false;
     CmdAttachMenuFilters(*commands);
     RlogPushCall(log, CmdDestroyTable);
+    if (info) {
+        AppAttachWindowFilter(info);
+        CmdSetToggleWindows(*commands, info, {});
+    }
     AppAttachWindowFilter(AppPageWindow());
     RlogPushCall(log, [] { State().windowsLive = false; });
     State().windowsLive = true;
