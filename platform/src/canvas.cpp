@@ -26,11 +26,15 @@ SizeKind KindOf(const QWidget* widget)
 
 int Surface::Width() const
 {
+    if (device != nullptr)
+        return deviceSize.width();
     return static_cast<int>(std::lround(image.width() / image.devicePixelRatio()));
 }
 
 int Surface::Height() const
 {
+    if (device != nullptr)
+        return deviceSize.height();
     return static_cast<int>(std::lround(image.height() / image.devicePixelRatio()));
 }
 

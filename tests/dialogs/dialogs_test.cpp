@@ -6,6 +6,7 @@
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
+#include "print/session.h"
 #include "shell/prefs.h"
 #include "sys/progress.h"
 #include "windows/closefiles.h"
@@ -28,6 +29,7 @@ void RegisterAll()
     ThmRegisterDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
+    PrtRegisterPrintDialog();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).

@@ -5,6 +5,7 @@
 #include "display/views.h"
 #include "platform/editfocus.h"
 #include "platform/window.h"
+#include "print/session.h"
 #include "project/project.h"
 #include "shell/commands.h"
 #include "shell/frame.h"
@@ -148,6 +149,8 @@ void CmdRegisterShellCommands(CommandTable& table)
                      [](EventRecord&) { return WksNewCommand() ? 1 : 0; });
     CmdRegisterPlain(table, Id(CommandId::FileExit), CmdUpdateFile, CmdExit);
     CmdRegisterPlain(table, Id(CommandId::FilePreferences), CmdUpdateFile, IniPrefsDialog);
+    CmdRegisterEvent(table, Id(CommandId::FilePrint), CmdUpdateFile,
+                     [](EventRecord&) { return PrtCmdPrint(); });
     // Edit
     CmdRegisterEvent(table, Id(CommandId::EditUndo), CmdUpdateEdit, [](EventRecord&) { return CmdUndo(); });
     CmdRegisterEvent(table, Id(CommandId::EditCopy), CmdUpdateEdit, [](EventRecord&) { return CmdCopy(); });

@@ -35,6 +35,7 @@
 #include "platform/profile.h"
 #include "platform/sysdir.h"
 #include "platform/window.h"
+#include "print/session.h"
 #include "project/blocktable.h"
 #include "project/project.h"
 #include "qel/error.h"
@@ -254,7 +255,9 @@ bool ReadConfiguration(ResourceLog* log)
 /// blocks that the workspace and the page elements keep.
 bool BuildBlockTables(ResourceLog* log)
 {
-    const bool built = WksBuildBlockTables(WksStandardHandlers());
+    WksForeignHandlers handlers = WksStandardHandlers();
+    handlers.printSettings = &PrtOptions();
+    const bool built = WksBuildBlockTables(handlers);
     RlogPushCall(log, WksFreeBlockTables);
     if (!built)
         AppFatalError(FatalError::Unexpected);
@@ -578,6 +581,7 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     ThmRegisterDialogs();
     PageRegisterElementDialogs();
     MapScaleRegisterDialogs();
+    PrtRegisterPrintDialog();
     FdlgStart();
     RlogPushCall(AppResourceLog(), FdlgStop);
     KeySetSource(FrameworkKey);
