@@ -359,7 +359,7 @@ void FileDlgSetFileName(FileDialog& dialog, std::string_view name)
     dialog.widget->selectFile(text);
     // A new file's plain name is not always taken by selectFile while the directory still loads.
     QLineEdit* edit = NameField(dialog);
-    if (edit != nullptr && !text.contains(QLatin1Char('/')) && edit->text() != text)
+    if (edit != nullptr && edit->text().isEmpty())
         edit->setText(text);
 }
 

@@ -367,17 +367,17 @@ void PrtLayoutActualSize(PrintLayout& l)
             const bool lastRow = row == l.rows - 1;
             PrintTile t;
             t.sheet = cell;
-            if (lastColumn && cell.xmax > a.xmax) {
+            if (l.columns > 1 && lastColumn && cell.xmax > a.xmax) {
                 // The last sheet of the row holds more than the area: its overhang follows it.
                 t.sheet.xmax = a.xmax;
                 PrintTile over;
                 over.sheet = {2 * a.xmax - cell.xmax, cell.ymin, a.xmax, cell.ymax};
-                t.page = PageRect(l, l.tiles, row, 0 < column ? column : 0, t.sheet);
+                t.page = PageRect(l, l.tiles, row, column, t.sheet);
                 t.page.xmin = column == 0 || l.tiles.empty() ? l.page.xmin : l.tiles.back().page.xmax;
                 t.page.xmax = t.page.xmin + (t.sheet.xmax - t.sheet.xmin);
                 t.page.ymax = lastRow ? l.page.ymax : t.page.ymin + (t.sheet.ymax - t.sheet.ymin);
                 over.page = {t.page.xmax, t.page.ymin, l.page.xmax, t.page.ymax};
-                if (lastRow && t.sheet.ymax > a.ymax) {
+                if (l.rows > 1 && lastRow && t.sheet.ymax > a.ymax) {
                     const std::int32_t o = t.sheet.ymax - a.ymax;
                     t.sheet.ymax = over.sheet.ymax = a.ymax;
                     t.page.ymax = over.page.ymax = l.page.ymax - o;
@@ -395,7 +395,7 @@ void PrtLayoutActualSize(PrintLayout& l)
                 l.tiles.push_back(over);
                 continue;
             }
-            if (lastRow && cell.ymax > a.ymax) {
+            if (l.rows > 1 && lastRow && cell.ymax > a.ymax) {
                 t.sheet.ymax = a.ymax;
                 t.page = PageRect(l, l.tiles, row, column, t.sheet);
                 t.page.xmin = column == 0 || l.tiles.empty() ? l.page.xmin : l.tiles.back().page.xmax;

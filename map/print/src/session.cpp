@@ -5,6 +5,7 @@
 // fails to open; the session's context is set exactly while its document is open.
 #include "print/session.h"
 
+#include "platform/dlgdirs.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -191,6 +192,7 @@ bool PrtBeginDocument()
         request.title = MsgText(kMsgPrintToFileTitle);
         request.types = {{"PDF (*.pdf)", {"*.pdf"}}};
         const std::string project = WksGetProjectName();
+        request.directory = DlgDefaultDir();
         if (!project.empty()) {
             const std::filesystem::path stem = std::filesystem::path(project).stem();
             request.directory = std::filesystem::path(project).parent_path().string();
