@@ -6,6 +6,7 @@
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
+#include "print/pagesetup.h"
 #include "print/session.h"
 #include "shell/prefs.h"
 #include "sys/progress.h"
@@ -30,6 +31,7 @@ void RegisterAll()
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
     PrtRegisterPrintDialog();
+    PrtRegisterPageSetupDialog();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).

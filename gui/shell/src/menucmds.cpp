@@ -5,6 +5,7 @@
 #include "display/views.h"
 #include "platform/editfocus.h"
 #include "platform/window.h"
+#include "print/pagesetup.h"
 #include "print/session.h"
 #include "project/project.h"
 #include "shell/commands.h"
@@ -151,6 +152,8 @@ void CmdRegisterShellCommands(CommandTable& table)
     CmdRegisterPlain(table, Id(CommandId::FilePreferences), CmdUpdateFile, IniPrefsDialog);
     CmdRegisterEvent(table, Id(CommandId::FilePrint), CmdUpdateFile,
                      [](EventRecord&) { return PrtCmdPrint(); });
+    CmdRegisterEvent(table, Id(CommandId::FilePageSetup), CmdUpdateFile,
+                     [](EventRecord&) { return PrtCmdPageSetup(); });
     // Edit
     CmdRegisterEvent(table, Id(CommandId::EditUndo), CmdUpdateEdit, [](EventRecord&) { return CmdUndo(); });
     CmdRegisterEvent(table, Id(CommandId::EditCopy), CmdUpdateEdit, [](EventRecord&) { return CmdCopy(); });

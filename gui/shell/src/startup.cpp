@@ -35,6 +35,7 @@
 #include "platform/profile.h"
 #include "platform/sysdir.h"
 #include "platform/window.h"
+#include "print/pagesetup.h"
 #include "print/session.h"
 #include "project/blocktable.h"
 #include "project/project.h"
@@ -582,6 +583,7 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     PageRegisterElementDialogs();
     MapScaleRegisterDialogs();
     PrtRegisterPrintDialog();
+    PrtRegisterPageSetupDialog();
     FdlgStart();
     RlogPushCall(AppResourceLog(), FdlgStop);
     KeySetSource(FrameworkKey);

@@ -62,8 +62,8 @@ DlgSchema PrintSchema()
     c.push_back(Bound(kItemFirstSheet, "FirstSheet", T::Spin, DlgBind(&R::firstSheet)));
     c.push_back(Bound(kItemLastSheet, "LastSheet", T::Spin, DlgBind(&R::lastSheet)));
     c.push_back(Bound(kItemToFile, "PrintToFile", T::Check, DlgBind(&R::toFile)));
-    c.push_back(Bound(kItemPrinter, "PrinterLine", T::Label, {}));
-    c.push_back(Bound(kItemOrientation, "OrientationLine", T::Label, {}));
+    c.push_back(Bound(kItemPrinter, "PrinterLine", T::Label, DlgBind(&R::printerLine)));
+    c.push_back(Bound(kItemOrientation, "OrientationLine", T::Label, DlgBind(&R::orientationLine)));
     c.push_back(Bound(kItemPreview, "Preview", T::Area, {}));
     c.push_back(Bound(kItemPrintedWidth, "PrintedWidth", T::Label, DlgBind(&R::printedWidth)));
     c.push_back(Bound(kItemPrintedHeight, "PrintedHeight", T::Label, DlgBind(&R::printedHeight)));

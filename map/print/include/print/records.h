@@ -47,6 +47,9 @@ struct PrintOptionsRecord
     std::int16_t toFile = 0;
     std::int16_t tileMarks = 1;
     std::int16_t reserved = 32;
+    // What the dialog shows of the printer; not saved.
+    char printerLine[kPrinterLineMax] = "";
+    char orientationLine[kPrinterLineMax] = "";
 };
 
 inline constexpr std::size_t kPageSetupTextMax = 20;
@@ -66,8 +69,13 @@ struct PageSetupRecord
     std::int16_t paperSize = 1;      // a row of kPaperSizes, from 1; kPaperCustom is a size of one's own
     std::int16_t previewMode = static_cast<std::int16_t>(PrintMode::Fitted);
     std::int16_t tileMarks = 1;
+    // The printer's least margins as the dialog shows them: left, right, bottom, top.
     std::array<char[kPageSetupTextMax], 4> texts{{"0.11", "0.12", "0.13", "0.14"}};
     std::int16_t reserved = 32;
+    // What the dialog shows and chooses; not saved.
+    std::int16_t orientationChoice = 1; // 0 portrait, 1 landscape
+    std::int16_t paperChoice = 0;       // the paper's row - 1
+    char printerLine[kPrinterLineMax] = "";
 };
 
 struct PaperSize

@@ -80,6 +80,7 @@ int PrtCmdPrint();
 
 /// Whether the commands run without their dialogs, with the stored settings (scripts).
 void PrtSetNoDialogs(bool on);
+bool PrtNoDialogs();
 
 /// Registers the schema of the print dialog.
 void PrtRegisterPrintDialog();
