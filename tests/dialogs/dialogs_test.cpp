@@ -7,6 +7,7 @@
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
 #include "print/pagesetup.h"
+#include "print/printersetup.h"
 #include "print/session.h"
 #include "shell/prefs.h"
 #include "sys/progress.h"
@@ -32,6 +33,7 @@ void RegisterAll()
     FdlgRegisterDialogs();
     PrtRegisterPrintDialog();
     PrtRegisterPageSetupDialog();
+    PrtRegisterPrinterSetupDialog();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).

@@ -6,6 +6,7 @@
 #include "platform/editfocus.h"
 #include "platform/window.h"
 #include "print/pagesetup.h"
+#include "print/printersetup.h"
 #include "print/session.h"
 #include "project/project.h"
 #include "shell/commands.h"
@@ -154,6 +155,8 @@ void CmdRegisterShellCommands(CommandTable& table)
                      [](EventRecord&) { return PrtCmdPrint(); });
     CmdRegisterEvent(table, Id(CommandId::FilePageSetup), CmdUpdateFile,
                      [](EventRecord&) { return PrtCmdPageSetup(); });
+    CmdRegisterEvent(table, Id(CommandId::FilePrinterSetup), CmdUpdateFile,
+                     [](EventRecord&) { return PrtCmdPrinterSetup(); });
     // Edit
     CmdRegisterEvent(table, Id(CommandId::EditUndo), CmdUpdateEdit, [](EventRecord&) { return CmdUndo(); });
     CmdRegisterEvent(table, Id(CommandId::EditCopy), CmdUpdateEdit, [](EventRecord&) { return CmdCopy(); });

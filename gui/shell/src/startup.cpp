@@ -36,6 +36,7 @@
 #include "platform/sysdir.h"
 #include "platform/window.h"
 #include "print/pagesetup.h"
+#include "print/printersetup.h"
 #include "print/session.h"
 #include "project/blocktable.h"
 #include "project/project.h"
@@ -258,6 +259,8 @@ bool BuildBlockTables(ResourceLog* log)
 {
     WksForeignHandlers handlers = WksStandardHandlers();
     handlers.printSettings = &PrtOptions();
+    handlers.pageSetup = &PrtPageSetup();
+    handlers.printerSetup = &PrtSetup();
     const bool built = WksBuildBlockTables(handlers);
     RlogPushCall(log, WksFreeBlockTables);
     if (!built)
@@ -584,6 +587,7 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     MapScaleRegisterDialogs();
     PrtRegisterPrintDialog();
     PrtRegisterPageSetupDialog();
+    PrtRegisterPrinterSetupDialog();
     FdlgStart();
     RlogPushCall(AppResourceLog(), FdlgStop);
     KeySetSource(FrameworkKey);
