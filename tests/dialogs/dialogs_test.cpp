@@ -9,6 +9,7 @@
 #include "print/pagesetup.h"
 #include "print/printersetup.h"
 #include "print/session.h"
+#include "setup/start.h"
 #include "shell/prefs.h"
 #include "sys/progress.h"
 #include "windows/closefiles.h"
@@ -34,6 +35,7 @@ void RegisterAll()
     PrtRegisterPrintDialog();
     PrtRegisterPageSetupDialog();
     PrtRegisterPrinterSetupDialog();
+    SetupRegisterDialogs();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).

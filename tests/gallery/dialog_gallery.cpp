@@ -6,6 +6,7 @@
 #include "display/thmblocks.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
+#include "setup/start.h"
 #include "sys/progress.h"
 #include "windows/closefiles.h"
 #include "workspace/records.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     ThmRegisterDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
+    SetupRegisterDialogs();
     ClrLoadSystemColours();
     const int id = std::atoi(argv[1]);
     if (id == 1501 || id == 1503) {

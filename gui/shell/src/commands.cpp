@@ -5,6 +5,7 @@
 #include "platform/msgbox.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "setup/start.h"
 #include "shell/frame.h"
 #include "shell/menustate.h"
 #include "shell/menutrack.h"
@@ -192,6 +193,7 @@ CommandTable* CmdCreateTable()
     CommandTable& table = *State().program;
     CmdMruLoad();
     CmdRegisterShellCommands(table);
+    SetupRegisterCommands(table);
     return &table;
 }
 

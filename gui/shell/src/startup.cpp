@@ -43,6 +43,7 @@
 #include "qel/error.h"
 #include "qel/key.h"
 #include "qel/message.h"
+#include "setup/start.h"
 #include "shell/buttonbar.h"
 #include "shell/commands.h"
 #include "shell/dbhook.h"
@@ -588,6 +589,8 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     PrtRegisterPrintDialog();
     PrtRegisterPageSetupDialog();
     PrtRegisterPrinterSetupDialog();
+    SetupRegisterDialogs();
+    RlogPushCall(AppResourceLog(), SetupStop);
     FdlgStart();
     RlogPushCall(AppResourceLog(), FdlgStop);
     KeySetSource(FrameworkKey);

@@ -7,6 +7,8 @@
 #include "platform/window.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "testsupport/boxes.h"
+#include "testsupport/tempdir.h"
 
 #include <QCoreApplication>
 #include <filesystem>
@@ -16,53 +18,24 @@
 #include <vector>
 
 /// A directory removed with everything in it when the test ends.
-class TempDir
+class TempDir : public TestTempDir
 {
 public:
-    TempDir()
-    {
-        path_ = std::filesystem::temp_directory_path() /
-                ("shell-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string Path() const { return path_.string(); }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
+    TempDir() : TestTempDir("tavor shell") {}
 };
 
 /// Opens the system text file and answers every box with OK, keeping their texts.
-class BoxCatcher
+class BoxCatcher : public TestBoxCatcher
 {
 public:
     BoxCatcher()
     {
         MsgFileOpen(std::string(TAVOR_SYSTEM_DIR) + "/MERO.LTX");
         ErrReset();
-        previous_ = MsgBoxSetResponder([this](const MsgBoxRequest& request) {
-            boxes.push_back(request.text);
-            return MsgBoxAnswer::Ok;
-        });
     }
-    ~BoxCatcher()
-    {
-        MsgBoxSetResponder(previous_);
-        ErrReset();
-    }
+    ~BoxCatcher() { ErrReset(); }
     BoxCatcher(const BoxCatcher&) = delete;
     BoxCatcher& operator=(const BoxCatcher&) = delete;
-
-    std::vector<std::string> boxes;
-
-private:
-    MsgBoxResponder previous_;
 };
 
 /// The event codes a window receives (phase Before), in order.

@@ -18,6 +18,8 @@
 #include "sys/support.h"
 #include "sys/units.h"
 #include "sys/vmpage.h"
+#include "testsupport/boxes.h"
+#include "testsupport/tempdir.h"
 #include "workspace/start.h"
 
 #include <QCoreApplication>
@@ -37,12 +39,6 @@ protected:
         ASSERT_EQ(MsgFileOpen(kSystemDir + "/MERO.LTX"), MsgFileResult::Ok);
         ErrReset();
         KeyReset();
-        previous_ = MsgBoxSetResponder([this](const MsgBoxRequest& request) {
-            boxes.push_back(request.text);
-            return MsgBoxAnswer::Ok;
-        });
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavor-shell-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
         std::filesystem::create_directory(dir + "/user");
         std::filesystem::create_directory(dir + "/swap");
         SupSetDirectories(dir + "/user/", kSystemDir + "/");
@@ -69,10 +65,8 @@ protected:
         FormsStop();
         vmswapclose();
         UnitReset();
-        MsgBoxSetResponder(previous_);
         ErrReset();
         KeyReset();
-        std::filesystem::remove_all(dir);
     }
 
     /// Lets queued events and deferred deletions happen.
@@ -84,10 +78,9 @@ protected:
         }
     }
 
-    std::string dir;
+    TestTempDir temp_{"tavor shell"};
+    std::string dir = temp_.Path();
     WindowHandle frame;
-    std::vector<std::string> boxes;
-
-private:
-    MsgBoxResponder previous_;
+    TestBoxCatcher catcher_;
+    std::vector<std::string>& boxes = catcher_.boxes;
 };

@@ -117,7 +117,7 @@ void OpenUntitled(const DialogFixture& fixture, const std::string& systemMap)
 
 TEST_F(SaveAs, AnUntitledProjectIsNamedBySaveAndKeepsTheNewName)
 {
-    OpenUntitled(*this, Path("system/DEFAULT.MAP"));
+    OpenUntitled(*this, SystemPath("DEFAULT.MAP"));
     WksSetModified();
     DriveDialogs({[&](FileDialog& dialog) {
         EXPECT_EQ(FileDlgChosenRow(dialog, kSaveItemFiles), 0);
@@ -133,7 +133,7 @@ TEST_F(SaveAs, AnUntitledProjectIsNamedBySaveAndKeepsTheNewName)
 
 TEST_F(SaveAs, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
 {
-    OpenUntitled(*this, Path("system/DEFAULT.MAP"));
+    OpenUntitled(*this, SystemPath("DEFAULT.MAP"));
     Write(Path("plan.zpr"), "keep me");
     TestMsgBoxScript boxes({{"Replace", MsgBoxAnswer::No}});
     bool stayed = false;

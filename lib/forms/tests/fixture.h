@@ -13,6 +13,8 @@
 #include "sys/support.h"
 #include "sys/vmheap.h"
 #include "sys/vmpage.h"
+#include "testsupport/boxes.h"
+#include "testsupport/tempdir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -31,12 +33,6 @@ protected:
         ASSERT_EQ(MsgFileOpen(kSystemDir + "/MERO.LTX"), MsgFileResult::Ok);
         ErrReset();
         KeyReset();
-        previous_ = MsgBoxSetResponder([this](const MsgBoxRequest& request) {
-            boxes.push_back(request.text);
-            return MsgBoxAnswer::Ok;
-        });
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavor-forms-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
         std::filesystem::create_directory(dir_ + "/swap");
         std::filesystem::create_directory(dir_ + "/user");
         SupSetDirectories(dir_ + "/user", kSystemDir);
@@ -47,10 +43,8 @@ protected:
     {
         FormsStop();
         vmswapclose();
-        MsgBoxSetResponder(previous_);
         ErrReset();
         KeyReset();
-        std::filesystem::remove_all(dir_);
     }
 
     /// Starts virtual memory with the form file at path mapped; the result of opening it.
@@ -81,16 +75,16 @@ protected:
     std::string WriteFile(const std::string& name, const std::string& bytes)
     {
         const std::string path = dir_ + "/" + name;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        TestWriteFile(path, bytes);
         return path;
     }
 
     std::string UserFile(const std::string& name) const { return dir_ + "/user/" + name; }
 
-    std::vector<std::string> boxes;
+    TestBoxCatcher catcher_;
+    std::vector<std::string>& boxes = catcher_.boxes;
 
 private:
-    MsgBoxResponder previous_;
-    std::string dir_;
+    TestTempDir temp_{"tavor forms"};
+    std::string dir_ = temp_.Path();
 };

@@ -6,6 +6,8 @@
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/vmpage.h"
+#include "testsupport/boxes.h"
+#include "testsupport/tempdir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -29,26 +31,16 @@ inline std::string ReadWholeFile(const std::string& path)
 }
 
 /// A directory removed with its contents at the end of the scope.
-class TempDirectory
+class TempDirectory : public TestTempDir
 {
 public:
-    TempDirectory()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavor-sys-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDirectory() { std::filesystem::remove_all(path_); }
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    TempDirectory() : TestTempDir("tavor sys") {}
 
     /// The names of the files in the directory that end in suffix.
     std::vector<std::string> FilesEndingIn(const std::string& suffix) const
     {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+        for (const auto& entry : std::filesystem::directory_iterator(Dir())) {
             const std::string name = entry.path().filename().string();
             if (name.size() >= suffix.size() &&
                 name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
@@ -56,36 +48,20 @@ public:
         }
         return names;
     }
-
-private:
-    std::string path_;
 };
 
-/// Opens the system text file and answers every box, keeping what it said.
-class BoxCatcher
+/// Opens the system text file and answers every box with OK, keeping their texts.
+class BoxCatcher : public TestBoxCatcher
 {
 public:
     BoxCatcher()
     {
         MsgFileOpen(std::string(TAVOR_SYSTEM_DIR) + "/MERO.LTX");
         ErrReset();
-        previous_ = MsgBoxSetResponder([this](const MsgBoxRequest& request) {
-            boxes.push_back(request.text);
-            return MsgBoxAnswer::Ok;
-        });
     }
-    ~BoxCatcher()
-    {
-        MsgBoxSetResponder(previous_);
-        ErrReset();
-    }
+    ~BoxCatcher() { ErrReset(); }
     BoxCatcher(const BoxCatcher&) = delete;
     BoxCatcher& operator=(const BoxCatcher&) = delete;
-
-    std::vector<std::string> boxes;
-
-private:
-    MsgBoxResponder previous_;
 };
 
 inline constexpr std::string_view kSwapSuffix = ".$$v";

@@ -11,6 +11,7 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/store.h"
 #include "qel/error.h"
+#include "testsupport/mapdb.h"
 
 #include <array>
 #include <cstring>
@@ -28,30 +29,21 @@ constexpr FieldId kArea{15};
 constexpr FieldId kCoords{30};
 constexpr FieldId kParts{34};
 
-class Access : public testing::Test
+class Access : public MapDbTest
 {
 protected:
     void SetUp() override
     {
-        ErrReset();
-        ErrSetSilent(ErrSilence::Silent);
-        CrdKitStart(TAVOR_SYSTEM_DIR);
-        dir_ = fs::temp_directory_path() / ("access-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        MapDbTest::SetUp();
         for (const char* ext : {".zgx", ".zgr", ".zgi"})
             fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties") + ext,
                           dir_ / (std::string("counties") + ext));
-        db_ = DbCreateDatabase(nullptr);
-        ASSERT_TRUE(db_);
     }
     void TearDown() override
     {
         if (file_.Valid())
             DbCloseFile(*db_, file_, kCloseNoWrite);
-        DbDestroyDatabase(nullptr, std::move(db_));
-        fs::remove_all(dir_);
-        ErrReset();
+        MapDbTest::TearDown();
     }
 
     /// Opens the copy and answers its features in order.
@@ -85,8 +77,6 @@ protected:
         return v;
     }
 
-    std::unique_ptr<MapDatabase> db_;
-    fs::path dir_;
     FileHandle file_;
     LayerId layer_;
 };

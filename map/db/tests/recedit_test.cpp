@@ -10,6 +10,7 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/store.h"
 #include "qel/error.h"
+#include "testsupport/mapdb.h"
 
 #include <array>
 #include <filesystem>
@@ -22,23 +23,16 @@ namespace {
 
 constexpr std::int32_t kCounties = 3107;
 
-class RecEdit : public testing::Test
+class RecEdit : public MapDbTest
 {
 protected:
     void SetUp() override
     {
-        ErrReset();
-        ErrSetSilent(ErrSilence::Silent);
-        CrdKitStart(TAVOR_SYSTEM_DIR);
+        MapDbTest::SetUp();
         DbSetKeyBase("KIM");
-        dir_ = fs::temp_directory_path() / ("recedit-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         for (const char* ext : {".zgx", ".zgr", ".zgi"})
             fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties") + ext,
                           dir_ / (std::string("counties") + ext));
-        db_ = DbCreateDatabase(nullptr);
-        ASSERT_TRUE(db_);
         file_ = DbOpenFile(*db_, (dir_ / "counties.zgx").string(), 1);
         ASSERT_TRUE(file_.Valid());
         layer_ = LyrFileLayer(*db_, file_.value);
@@ -46,9 +40,7 @@ protected:
     void TearDown() override
     {
         DbCloseFile(*db_, file_, kCloseNoWrite);
-        DbDestroyDatabase(nullptr, std::move(db_));
-        fs::remove_all(dir_);
-        ErrReset();
+        MapDbTest::TearDown();
     }
 
     std::string Key(FeatureHandle h)
@@ -69,8 +61,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<MapDatabase> db_;
-    fs::path dir_;
     FileHandle file_;
     LayerId layer_;
 };

@@ -29,10 +29,7 @@ namespace {
 class Seek : public MapDbTest
 {
 protected:
-    void SetUp() override
-    {
-        MapDbTest::SetUp();
-    }
+    void SetUp() override { MapDbTest::SetUp(); }
     void TearDown() override
     {
         DbRecordSetFree(*db_, set_);

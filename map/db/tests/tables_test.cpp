@@ -24,8 +24,8 @@
 #include "lyrnew/props.h"
 #include "lyrnew/store.h"
 #include "qel/error.h"
-#include "testsupport/mapdb.h"
 #include "qel/message.h"
+#include "testsupport/mapdb.h"
 
 #include <array>
 #include <cstdio>
@@ -49,10 +49,7 @@ struct FieldDef
 class Tables : public MapDbTest
 {
 protected:
-    void SetUp() override
-    {
-        MapDbTest::SetUp();
-    }
+    void SetUp() override { MapDbTest::SetUp(); }
     void TearDown() override
     {
         if (structure_)

@@ -9,6 +9,7 @@
 #include "geometry/coordsys.h"
 #include "lyrnew/layer.h"
 #include "qel/error.h"
+#include "testsupport/mapdb.h"
 
 #include <array>
 #include <filesystem>
@@ -19,20 +20,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TbsAccess : public testing::Test
+class TbsAccess : public MapDbTest
 {
 protected:
     void SetUp() override
     {
-        ErrReset();
-        ErrSetSilent(ErrSilence::Silent);
-        CrdKitStart(TAVOR_SYSTEM_DIR);
-        dir_ = fs::temp_directory_path() / ("tbsaccess-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        MapDbTest::SetUp();
         fs::copy_file(TAVOR_SOURCE_DIR "/samples/us_counties.dbf", dir_ / "counties.dbf");
-        db_ = DbCreateDatabase(nullptr);
-        ASSERT_TRUE(db_);
         file_ = DbOpenFile(*db_, (dir_ / "counties.dbf").string(), 1);
         ASSERT_TRUE(file_.Valid());
         ASSERT_EQ(DbCommitFile(*db_, file_), DbResult::Ok);
@@ -42,9 +36,7 @@ protected:
     {
         TbsDestroy(structure_);
         DbCloseFiles(*db_);
-        DbDestroyDatabase(nullptr, std::move(db_));
-        fs::remove_all(dir_);
-        ErrReset();
+        MapDbTest::TearDown();
     }
 
     TbsValue Prop(TbsFieldId f, TbsCode code)
@@ -54,8 +46,6 @@ protected:
         return v;
     }
 
-    std::unique_ptr<MapDatabase> db_;
-    fs::path dir_;
     FileHandle file_;
     TbsHandle structure_;
 };

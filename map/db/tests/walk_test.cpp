@@ -12,6 +12,7 @@
 #include "lyrnew/lookup.h"
 #include "lyrnew/store.h"
 #include "qel/error.h"
+#include "testsupport/mapdb.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -24,23 +25,16 @@ namespace {
 
 constexpr std::int32_t kCounties = 3107;
 
-class Walks : public testing::Test
+class Walks : public MapDbTest
 {
 protected:
     void SetUp() override
     {
-        ErrReset();
-        ErrSetSilent(ErrSilence::Silent);
-        CrdKitStart(TAVOR_SYSTEM_DIR);
-        dir_ = fs::temp_directory_path() / ("walks-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        MapDbTest::SetUp();
         // The build makes the sample files; each test works on its own copy.
         for (const char* ext : {".zgx", ".zgr", ".zgi", ".dbf"})
             fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties") + ext,
                           dir_ / (std::string("counties") + ext), fs::copy_options::overwrite_existing);
-        db_ = DbCreateDatabase(nullptr);
-        ASSERT_TRUE(db_);
         file_ = DbOpenFile(*db_, (dir_ / "counties.zgx").string(), 1);
         ASSERT_TRUE(file_.Valid()) << ErrCodeFull().value;
         layer_ = LyrFileLayer(*db_, file_.value);
@@ -51,9 +45,7 @@ protected:
     {
         DbRecordSetFree(*db_, set_);
         DbCloseFile(*db_, file_, kCloseNoWrite);
-        DbDestroyDatabase(nullptr, std::move(db_));
-        fs::remove_all(dir_);
-        ErrReset();
+        MapDbTest::TearDown();
     }
 
     /// Walks the layer; the records visited and the walk's last answer.
@@ -70,8 +62,6 @@ protected:
         return seen;
     }
 
-    std::unique_ptr<MapDatabase> db_;
-    fs::path dir_;
     FileHandle file_;
     LayerId layer_;
     RecordSetHandle set_;

@@ -37,10 +37,7 @@ constexpr MapRect kCalifornia{-122000000, 34000000, -118000000, 38000000};
 class KeyWalks : public MapDbTest
 {
 protected:
-    void SetUp() override
-    {
-        MapDbTest::SetUp();
-    }
+    void SetUp() override { MapDbTest::SetUp(); }
     void TearDown() override
     {
         DbRecordSetFree(*db_, set_);

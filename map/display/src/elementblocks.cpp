@@ -328,6 +328,17 @@ TokResult ReadThrough(TokStream& in, std::uint16_t dialog, From from, To to)
     return TokResult::Ok;
 }
 
+/// Runs an edit over a copy made from the page and applies it on OK.
+template <typename S, typename From, typename To>
+int EditThrough(const std::function<int(void*, std::size_t)>& edit, From from, To to)
+{
+    S state = from();
+    const int answer = edit(&state, sizeof(S));
+    if (answer == 1)
+        to(state);
+    return answer;
+}
+
 template <typename S> TokResult WriteFrom(TokStream& out, std::uint16_t dialog, S state)
 {
     return WksWriteDialogState(out, dialog, &state) ? TokResult::Ok : TokResult::Failed;
@@ -346,6 +357,20 @@ void PageRegisterElementDialogs()
     DlgRegister(ScaleBarSchema());
     DlgRegister(MapLegendSchema());
     DlgRegister(PageFramesSchema());
+}
+
+int PageEditElementRecord(std::uint16_t dialog, const std::function<int(void* state, std::size_t size)>& edit)
+{
+    switch (dialog) {
+    case kTitleDialog:
+        return EditThrough<TitleState>(edit, TitleFromPage, TitleToPage);
+    case kScaleBarDialog:
+        return EditThrough<ScaleBarState>(edit, ScaleBarFromPage, ScaleBarToPage);
+    case kMapLegendDialog:
+        return EditThrough<MapLegendState>(edit, MapLegendFromPage, MapLegendToPage);
+    default:
+        return -1;
+    }
 }
 
 TokResult STOKREADPAGEBLOCK(TokStream& in, void*, TokParam, TokParam b, int, void*)

@@ -8,6 +8,7 @@
 #include "lyrnew/store.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "testsupport/tempdir.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,21 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-/// Every file of a directory with its bytes, compared without printing them.
-std::map<std::string, std::string> Snapshot(const fs::path& dir)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::string bytes(entry.file_size(), '\0');
-        std::ifstream(entry.path(), std::ios::binary)
-            .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        files[entry.path().filename().string()] = bytes;
-    }
-    return files;
-}
 
 std::vector<std::string> Names(const fs::path& dir)
 {
@@ -102,17 +88,17 @@ TEST_F(Replace, ACopyThatCannotBeMovedLeavesTheOriginalAsItWas)
     const FileHandle original = SettledOriginal();
     ASSERT_GE(original.value, 1);
     const FileHandle copy = Create("copy.zgx", "Copy");
-    const auto before = Snapshot(dir_);
+    const auto before = TestSnapshot(dir_);
     // The copy's files vanish from under it: its family cannot be moved.
     for (const std::string& name : Names(dir_))
         if (name.rfind("copy.", 0) == 0)
             fs::remove(dir_ / name);
-    const auto originalBefore = Snapshot(dir_);
+    const auto originalBefore = TestSnapshot(dir_);
 
     EXPECT_EQ(SdbReplaceFile(*db_, original, copy, kReplaceDeleteBackup), DbResult::Failed);
     EXPECT_NE(ErrCodeFull().value, 0);
     EXPECT_FALSE(DbIsFileOpen(*db_, original));
-    EXPECT_TRUE(Snapshot(dir_) == originalBefore) << testing::PrintToString(Names(dir_));
+    EXPECT_TRUE(TestSnapshot(dir_) == originalBefore) << testing::PrintToString(Names(dir_));
     EXPECT_LT(originalBefore.size(), before.size());
 
     const FileHandle again = DbOpenFile(*db_, Path("roads.zgx"), 1);
@@ -129,7 +115,7 @@ TEST_F(Replace, ACopyThatDoesNotReopenIsMovedOutAndTheOriginalComesBack)
     const FileHandle reopened = DbOpenFile(*db_, Path("copy.zgx"), 1);
     ASSERT_GE(reopened.value, 1);
     const auto originalBefore = [&] {
-        auto all = Snapshot(dir_);
+        auto all = TestSnapshot(dir_);
         std::erase_if(all, [](const auto& entry) { return entry.first.rfind("copy.", 0) == 0; });
         return all;
     }();
@@ -142,7 +128,7 @@ TEST_F(Replace, ACopyThatDoesNotReopenIsMovedOutAndTheOriginalComesBack)
     EXPECT_FALSE(DbIsFileOpen(*db_, original));
     // What is left of the copy stays under the copy's name (its folder cannot be deleted as a
     // file); the original is back under its own name, and no backup remains.
-    auto after = Snapshot(dir_);
+    auto after = TestSnapshot(dir_);
     std::erase_if(after, [](const auto& entry) { return entry.first.rfind("copy.", 0) == 0; });
     EXPECT_TRUE(after == originalBefore) << testing::PrintToString(Names(dir_));
 

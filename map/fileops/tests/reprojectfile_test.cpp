@@ -14,6 +14,7 @@
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/progress.h"
+#include "testsupport/mapdb.h"
 #include "testsupport/ui.h"
 
 #include <QPushButton>
@@ -34,25 +35,16 @@ constexpr std::int32_t kTolerance = 20; // millionths of a degree
 constexpr std::int32_t kDeletedRecord = 5;
 constexpr std::int32_t kLiveRecord = 6;
 
-class ReprojectFile : public testing::Test
+class ReprojectFile : public MapDbTest
 {
 protected:
     void SetUp() override
     {
-        ErrReset();
-        ASSERT_EQ(MsgFileOpen(std::string(TAVOR_SYSTEM_DIR) + "/MERO.LTX"), MsgFileResult::Ok);
-        ErrSetSilent(ErrSilence::Silent);
+        MapDbTest::SetUp();
         ProgRegisterDialogs();
-        CrdKitStart(TAVOR_SYSTEM_DIR);
-        dir_ = fs::temp_directory_path() / ("reproject-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         for (const char* ext : {".zgx", ".zgr", ".zgi"})
             fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties") + ext,
                           dir_ / (std::string("counties") + ext));
-        db_ = DbCreateDatabase(nullptr);
-        ASSERT_TRUE(db_);
         LyrInstallGeoHost(*db_);
         file_ = DbOpenFile(*db_, (dir_ / "counties.zgx").string(), 1);
         ASSERT_TRUE(file_.Valid());
@@ -69,9 +61,7 @@ protected:
     void TearDown() override
     {
         DbCloseFiles(*db_);
-        DbDestroyDatabase(nullptr, std::move(db_));
-        fs::remove_all(dir_);
-        ErrReset();
+        MapDbTest::TearDown();
     }
 
     ShapeList Shape(std::int32_t record)
@@ -106,8 +96,6 @@ protected:
         return files;
     }
 
-    std::unique_ptr<MapDatabase> db_;
-    fs::path dir_;
     FileHandle file_;
     ProjectionObject ll_;
     ProjectionObject utm_;

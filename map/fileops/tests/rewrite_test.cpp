@@ -15,6 +15,8 @@
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/progress.h"
+#include "testsupport/mapdb.h"
+#include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
 
 #include <QPushButton>
@@ -35,47 +37,23 @@ namespace {
 constexpr std::int32_t kCounties = 3107;
 constexpr std::int32_t kDeleted = 100;
 
-std::map<std::string, std::string> Snapshot(const fs::path& dir)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::string bytes(entry.file_size(), '\0');
-        std::ifstream(entry.path(), std::ios::binary)
-            .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        files[entry.path().filename().string()] = bytes;
-    }
-    return files;
-}
-
-class Rewrite : public testing::Test
+class Rewrite : public MapDbTest
 {
 protected:
     void SetUp() override
     {
-        ErrReset();
-        ASSERT_EQ(MsgFileOpen(std::string(TAVOR_SYSTEM_DIR) + "/MERO.LTX"), MsgFileResult::Ok);
-        ErrSetSilent(ErrSilence::Silent);
+        MapDbTest::SetUp();
         ProgRegisterDialogs();
-        CrdKitStart(TAVOR_SYSTEM_DIR);
-        dir_ = fs::temp_directory_path() / ("rewrite-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "out");
         for (const char* ext : {".zgx", ".zgr", ".zgi"})
             fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties") + ext,
                           dir_ / (std::string("counties") + ext));
-        db_ = DbCreateDatabase(nullptr);
-        ASSERT_TRUE(db_);
         LyrInstallGeoHost(*db_);
     }
     void TearDown() override
     {
         DbCloseFiles(*db_);
-        DbDestroyDatabase(nullptr, std::move(db_));
-        fs::remove_all(dir_);
-        ErrReset();
+        MapDbTest::TearDown();
     }
 
     /// Opens the counties for writing and deletes every 31st feature, 100 in all.
@@ -107,8 +85,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<MapDatabase> db_;
-    fs::path dir_;
     FileHandle file_;
     LayerId layer_;
 };
@@ -163,7 +139,7 @@ TEST_F(Rewrite, ASeparateCopyLeavesTheOriginalOpen)
 TEST_F(Rewrite, CancelOrAFailureMidwayLeavesTheOriginalByteIdentical)
 {
     OpenWithDeletions();
-    const auto before = Snapshot(dir_);
+    const auto before = TestSnapshot(dir_);
 
     // Cancel pressed in the progress dialog after 200 records.
     std::int32_t calls = 0;
@@ -206,7 +182,7 @@ TEST_F(Rewrite, CancelOrAFailureMidwayLeavesTheOriginalByteIdentical)
 
     EXPECT_TRUE(DbIsFileOpen(*db_, file_));
     EXPECT_EQ(Counts(), (std::pair{kCounties, kDeleted}));
-    const auto after = Snapshot(dir_);
+    const auto after = TestSnapshot(dir_);
     for (const auto& [name, bytes] : after)
         EXPECT_TRUE(before.count(name) == 1 && before.at(name) == bytes) << name << " is new or changed";
     for (const auto& [name, bytes] : before)

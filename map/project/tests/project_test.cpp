@@ -14,11 +14,11 @@ constexpr const char* kZoomedProject = "TokVfy { 2 1 }\nZoomMap { 1, 2, 3, 4 }\n
 
 TEST_F(Project, AnUntitledProjectIsSavedThroughSaveAs)
 {
-    Write(Path("system/DEFAULT.MAP"), kZoomedProject);
+    Write(SystemPath("DEFAULT.MAP"), kZoomedProject);
     ASSERT_TRUE(WksOpenDefaultMap());
     EXPECT_TRUE(WksIsUntitledName(WksGetProjectName()));
     EXPECT_TRUE(WksIsUnmodified());
-    EXPECT_TRUE(std::filesystem::exists(Path("user/DEFAULT.MAP"))); // the user's own copy
+    EXPECT_TRUE(std::filesystem::exists(UserPath("DEFAULT.MAP"))); // the user's own copy
 
     int prompts = 0;
     WksSetFilePrompts({[&] {
@@ -82,7 +82,7 @@ TEST_F(Project, AFailedSaveKeepsTheOldFileAndTheModifiedFlagAndSaysWhy)
     std::size_t leftovers = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_))
         ++leftovers;
-    EXPECT_EQ(leftovers, 3u) << "the project, user and system: no half-written file stays";
+    EXPECT_EQ(leftovers, 1u) << "only the project: no half-written file stays";
 }
 
 TEST_F(Project, DamagedProjectsSayWhatWentWrongAndLeaveNoProjectOpen)
@@ -166,7 +166,7 @@ TEST_F(Project, AnOlderProjectIsConvertedAndTheOldFileStays)
 
 TEST_F(Project, AFailedPromptedOpenEndsWithTheDefaultMap)
 {
-    Write(Path("system/DEFAULT.MAP"), kZoomedProject);
+    Write(SystemPath("DEFAULT.MAP"), kZoomedProject);
     std::string missing = Path("missing.zpr");
     EXPECT_FALSE(WksOpenProjectPrompted(missing));
     EXPECT_TRUE(WksIsUntitledName(WksGetProjectName()));

@@ -13,6 +13,7 @@
 #include "platform/filedialog.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "testsupport/mapdb.h"
 #include "testsupport/ui.h"
 #include "tok/blocks.h"
 #include "tok/file.h"
@@ -34,39 +35,25 @@ namespace {
 constexpr double kLabelHeight = 0.1 + 1e-17 * 3; // a double that a short decimal does not give back
 constexpr std::int16_t kLineWidth = 7;
 
-class FileBlocks : public testing::Test
+class FileBlocks : public MapDbTest
 {
 protected:
     void SetUp() override
     {
-        ErrReset();
-        ErrSetSilent(ErrSilence::Silent);
+        MapDbTest::SetUp();
         ASSERT_EQ(MsgFileOpen(TAVOR_SYSTEM_DIR "/MERO.LTX"), MsgFileResult::Ok);
-        CrdKitStart(TAVOR_SYSTEM_DIR);
         WksStart();
-        dir_ = fs::temp_directory_path() / ("fileblocks-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         for (const char* ext : {".zgx", ".zgr", ".zgi", ".zgl", ".NDB"})
             fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties") + ext,
                           dir_ / (std::string("counties") + ext));
-        db_ = DbCreateDatabase(nullptr);
-        ASSERT_TRUE(db_);
         WksInstallLayerSettings(*db_);
     }
     void TearDown() override
     {
-        if (db_ && DbCountFilesByMask(*db_, kMaskAllFiles) > 0)
-            DbCloseFiles(*db_);
-        DbDestroyDatabase(nullptr, std::move(db_));
         WksStop();
-        fs::remove_all(dir_);
         MsgFileClose();
-        ErrReset();
+        MapDbTest::TearDown();
     }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
     LayerId GeoLayer() { return LyrFileLayer(*db_, DbNextFileByMask(*db_, {}, kMaskGeoFiles).value); }
     LayerId TableLayer() { return LyrFileLayer(*db_, DbNextFileByMask(*db_, {}, kMaskAllTables).value); }
@@ -134,9 +121,7 @@ protected:
         EXPECT_EQ(s.labels.expression1, "NAME");
     }
 
-    std::unique_ptr<MapDatabase> db_;
     FieldId rate_;
-    fs::path dir_;
 };
 
 TEST_F(FileBlocks, ATablesLinkAndALayersStyleSurviveClosingAndReopening)

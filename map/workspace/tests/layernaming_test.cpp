@@ -6,6 +6,7 @@
 #include "platform/dlgschema.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "testsupport/mapdb.h"
 #include "workspace/dlgstate.h"
 #include "workspace/layernaming.h"
 #include "workspace/start.h"
@@ -22,21 +23,18 @@ struct LayerState
     char layerText[8];
 };
 
-class LayerNaming : public testing::Test
+class LayerNaming : public MapDbTest
 {
 protected:
     void SetUp() override
     {
-        ErrReset();
-        ASSERT_EQ(MsgFileOpen(TAVOR_SYSTEM_DIR "/MERO.LTX"), MsgFileResult::Ok);
+        MapDbTest::SetUp();
         ASSERT_TRUE(
             DlgRegister({kLayerDialog,
                          "layer.ui",
                          sizeof(LayerState),
                          {{1, "Layer", DlgControlType::Layer, DlgBind(&LayerState::layer)},
                           {2, "LayerText", DlgControlType::Layer, DlgBind(&LayerState::layerText)}}}));
-        db_ = DbCreateDatabase(nullptr);
-        ASSERT_TRUE(db_);
         saved_ = WksSetLayerNaming(WksLayerManagerNaming());
         // Two files that both hold a layer called "Roads".
         roads_ = Make(1, "ROADS");
@@ -45,8 +43,7 @@ protected:
     void TearDown() override
     {
         WksSetLayerNaming(saved_);
-        DbDestroyDatabase(nullptr, std::move(db_));
-        MsgFileClose();
+        MapDbTest::TearDown();
     }
 
     LayerId Make(int n, const std::string& shortName)
@@ -61,7 +58,6 @@ protected:
         return id;
     }
 
-    std::unique_ptr<MapDatabase> db_;
     WksLayerNaming saved_;
     LayerId roads_;
     LayerId rivers_;

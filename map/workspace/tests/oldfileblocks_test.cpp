@@ -11,6 +11,7 @@
 #include "platform/filedialog.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "testsupport/mapdb.h"
 #include "testsupport/ui.h"
 #include "tok/blocks.h"
 #include "tok/file.h"
@@ -27,19 +28,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class OldFileBlocks : public testing::Test
+class OldFileBlocks : public MapDbTest
 {
 protected:
     void SetUp() override
     {
-        ErrReset();
-        ErrSetSilent(ErrSilence::Silent);
+        MapDbTest::SetUp();
         ASSERT_EQ(MsgFileOpen(TAVOR_SYSTEM_DIR "/MERO.LTX"), MsgFileResult::Ok);
-        CrdKitStart(TAVOR_SYSTEM_DIR);
         WksStart();
-        dir_ = fs::temp_directory_path() / ("oldfileblocks-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "old");
         for (const char* ext : {".zgx", ".zgr", ".zgi", ".zgl", ".NDB"})
             fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties") + ext,
@@ -48,24 +44,16 @@ protected:
         for (const char* ext : {".dbf", ".ndx"})
             fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties") + ext,
                           dir_ / (std::string("rates") + ext));
-        db_ = DbCreateDatabase(nullptr);
-        ASSERT_TRUE(db_);
         WksSetWorkspacePath(Path("old.wor"));
     }
     void TearDown() override
     {
         WksSetWorkspacePath({});
         FileDlgSetResponder({});
-        if (db_ && DbCountFilesByMask(*db_, kMaskAllFiles) > 0)
-            DbCloseFiles(*db_);
-        DbDestroyDatabase(nullptr, std::move(db_));
         WksStop();
-        fs::remove_all(dir_);
         MsgFileClose();
-        ErrReset();
+        MapDbTest::TearDown();
     }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
     /// Reads a workspace file holding the text, with the older file blocks in its table.
     bool ReadWorkspace(const std::string& text)
@@ -94,9 +82,6 @@ protected:
         EXPECT_GE(DbGetFileProp(*db_, f, FileAttribute::Access, p, 4), 0);
         return p.number;
     }
-
-    std::unique_ptr<MapDatabase> db_;
-    fs::path dir_;
 };
 
 TEST_F(OldFileBlocks, FileBlocksOpenTheirFilesWithTheAccessTheyName)

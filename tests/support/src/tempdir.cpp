@@ -9,7 +9,9 @@ TestTempDir::TestTempDir(const std::string& prefix)
 {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     const std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "setup";
-    path_ = std::filesystem::temp_directory_path() / (prefix + " " + std::to_string(::getpid()) + " " + name);
+    static int made = 0; // several directories in one test each get their own
+    path_ = std::filesystem::temp_directory_path() /
+            (prefix + " " + std::to_string(::getpid()) + "." + std::to_string(++made) + " " + name);
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
 }
@@ -34,4 +36,13 @@ void TestWriteFile(const std::string& path, const std::string& bytes)
     out << bytes;
     out.close();
     EXPECT_TRUE(out.good()) << "could not write " << path;
+}
+
+std::map<std::string, std::string> TestSnapshot(const std::filesystem::path& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = TestReadFile(entry.path().string());
+    return files;
 }

@@ -13,7 +13,9 @@
 
 #include "tok/handler.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 /// The templates of the saved blocks.
 inline constexpr std::uint16_t kMapLegendDialog = 1181;
@@ -23,6 +25,12 @@ inline constexpr std::uint16_t kPageFramesDialog = 3304;
 
 /// Registers the schemas of the four blocks (before the block tables are built).
 void PageRegisterElementDialogs();
+
+/// Runs `edit` over a copy of the page's record of the title, scale-bar or map-legend template, in
+/// the dialog-state form its schema binds, and applies the copy to the page (record and element
+/// frame) only when `edit` answers 1 (OK). Returns what `edit` answered; -1 for another template.
+int PageEditElementRecord(std::uint16_t dialog,
+                          const std::function<int(void* state, std::size_t size)>& edit);
 
 /// The block reader and writer: parameter B's low word names the template (one of the four
 /// above); the data is not used, since the records are the page's own. A read returns Ok after

@@ -1,7 +1,8 @@
 // The fixture of tests that work on a map database over the real engines: the system text file,
-// silent errors, the coordinate-system kit, a directory of the test's own (with blanks in its name,
-// holding "user" and "system" directories that the support layer is pointed at), an empty map
-// database, and copies of the sample files. Only modules at or above the map database include it.
+// silent errors, the coordinate-system kit, a directory of the test's own (with blanks and dots in
+// its name), "user" and "system" directories elsewhere that the support layer is pointed at, an
+// empty map database, and copies of the sample files. Only modules at or above the map database
+// include it.
 #pragma once
 
 #include "db/database.h"
@@ -31,9 +32,10 @@ protected:
         CrdKitStart(TAVOR_SYSTEM_DIR);
         temp_.emplace("map tests");
         dir_ = temp_->Dir();
-        std::filesystem::create_directories(dir_ / "user");
-        std::filesystem::create_directories(dir_ / "system");
-        SupSetDirectories((dir_ / "user").string(), (dir_ / "system").string());
+        home_.emplace("map tests home");
+        std::filesystem::create_directories(home_->Dir() / "user");
+        std::filesystem::create_directories(home_->Dir() / "system");
+        SupSetDirectories(home_->File("user"), home_->File("system"));
         db_ = DbCreateDatabase(nullptr);
         ASSERT_TRUE(db_);
     }
@@ -46,11 +48,16 @@ protected:
             DbDestroyDatabase(nullptr, std::move(db_));
         }
         temp_.reset();
+        home_.reset();
         ErrReset();
     }
 
     /// The path of a file in the test's directory.
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    /// The path of a file in the user directory, and in the system directory.
+    std::string UserPath(const std::string& name) const { return home_->File("user/" + name); }
+    std::string SystemPath(const std::string& name) const { return home_->File("system/" + name); }
 
     /// Copies the members of a sample file set ("us_counties" with ".zgx", ".zgr", ...) into the
     /// test's directory as `as` with the same extensions, and answers the path of `as` + `opened`.
@@ -59,8 +66,7 @@ protected:
     {
         for (const char* ext : exts)
             std::filesystem::copy_file(std::string(TAVOR_SYSTEM_DIR) + "/samples/" + sample + ext,
-                                       dir_ / (as + ext),
-                                       std::filesystem::copy_options::overwrite_existing);
+                                       dir_ / (as + ext), std::filesystem::copy_options::overwrite_existing);
         return Path(as + opened);
     }
 
@@ -76,4 +82,5 @@ protected:
 
 private:
     std::optional<TestTempDir> temp_;
+    std::optional<TestTempDir> home_; // the user and system directories, apart from the files
 };

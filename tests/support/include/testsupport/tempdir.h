@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 class TestTempDir
@@ -29,3 +30,7 @@ std::string TestReadFile(const std::string& path);
 
 /// Writes bytes to a file, replacing it; fails the test when that does not work.
 void TestWriteFile(const std::string& path, const std::string& bytes);
+
+/// Every regular file of a directory (not below it) by name, with its bytes: for checking that an
+/// operation left a set of files exactly as it was.
+std::map<std::string, std::string> TestSnapshot(const std::filesystem::path& dir);

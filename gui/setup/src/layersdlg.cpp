@@ -1,0 +1,1062 @@
+// The Layers dialog: its schema, the page loads and applies, and its run.
+#include "setup/layersdlg.h"
+
+#include "db/fileslot.h"
+#include "display/image.h"
+#include "display/labels.h"
+#include "display/themelegend.h"
+#include "display/themes.h"
+#include "display/thmstats.h"
+#include "graf/pagevars.h"
+#include "graf/transform.h"
+#include "lyrnew/current.h"
+#include "lyrnew/flags.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
+#include "lyrnew/props.h"
+#include "messages/setup.h"
+#include "messages/themes.h"
+#include "platform/dialog.h"
+#include "platform/dlglist.h"
+#include "platform/msgbox.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "qel/message.h"
+#include "setup/elementdlgs.h"
+#include "setup/layertable.h"
+#include "setup/newlayer.h"
+#include "shell/frame.h"
+#include "shell/lifecycle.h"
+#include "shell/statusbar.h"
+#include "sys/events.h"
+#include "sys/undo.h"
+#include "workspace/modified.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+using S = LayersDialogState;
+
+enum LayersItem : std::uint16_t
+{
+    kItemClose = 2,
+    kItemThemeOwnerFirst = 102, // 102, 104, 106: pattern, size and colour owners
+    kItemPageFirst = 109,       // 109-113: the page buttons
+    kItemNewLayer = 114,
+    kItemRemoveLayer = 115,
+    kItemLabelColour = 116,
+    kItemLabelSize = 117,
+    kItemLabelFace = 118,
+    kItemLegend = 119,
+    kItemLabelSample = 120,
+    kItemLabelExpr1 = 122,
+    kItemLabelPicture1 = 123,
+    kItemLabelExpr2 = 124,
+    kItemLabelPicture2 = 125,
+    kItemFileName = 128,
+    kItemLayerName = 129,
+    kItemDescription = 130,
+    kItemTypeText = 131,
+    kItemRecordCount = 132,
+    kItemLinkedLayer = 133,
+    kItemApply = 134,
+    kItemLineColour = 137,
+    kItemLineStyle = 138,
+    kItemLineWidth = 139,
+    kItemLineGroup = 140,
+    kItemFillFore = 141,
+    kItemFillBack = 142,
+    kItemFillPattern = 143,
+    kItemFillGroup = 144,
+    kItemTheme1On = 146,
+    kItemTheme2On = 147,
+    kItemThemeField1 = 148,
+    kItemThemeKind1 = 149,
+    kItemTheme1Settings = 150,
+    kItemTheme1Legend = 151,
+    kItemThemeField2 = 152,
+    kItemThemeKind2 = 153,
+    kItemTheme2Settings = 154,
+    kItemTheme2Legend = 155,
+    kItemMakeDefaults = 156,
+    kItemVisible = 163,
+    kItemScaleText = 166,
+    kItemDrawZoomFrom = 170,
+    kItemDrawZoomTo = 171,
+    kItemLabelZoomFrom = 172,
+    kItemLabelZoomTo = 173,
+    kItemLabelMode = 175,
+    kItemLayerTable = 186,
+    kItemLabelsOn = 199,
+    kItemSymbolColour = 188,
+    kItemSymbolNumber = 189,
+    kItemSymbolSize = 190,
+    kItemSymbolGroup = 191,
+    kItemPanelFirst = 300, // 300-304: the five pages
+};
+
+/// The control events of the dialog.
+enum LayersEvent : std::uint16_t
+{
+    kEvtEnd = 2517,
+    kEvtNewLayer = 2716,
+    kEvtRemoveLayer = 2717,
+    kEvtLegend = 2718,
+    kEvtPage = 2719,
+    kEvtApply = 2720,
+    kEvtChooseLayer = 2721,
+    kEvtTheme1Settings = 2724,
+    kEvtTheme2Settings = 2725,
+    kEvtTheme1Legend = 2726,
+    kEvtTheme2Legend = 2727,
+    kEvtApplyThemes = 2728,
+    kEvtApplyDisplay = 2730,
+    kEvtApplyLayer = 2731,
+    kEvtMakeDefaults = 2732,
+    kEvtApplyReload = 2733,
+    kEvtReset = 2734,
+};
+
+/// The tag of the link list's last row: no link.
+constexpr std::int32_t kNoLink = -2;
+constexpr std::uint32_t kNoLinkTag = 1000;
+
+constexpr std::uint16_t kPartRequest = 1; // LyrSetState: the layer itself
+
+MapDatabase& Db()
+{
+    return *AppDatabase();
+}
+
+/// The kind names in ThemeKind order and the label mode names.
+constexpr std::array<MessageNumber, 7> kKindNames{
+    kMsgKindRangedFill,   kMsgKindPropFill,   kMsgKindRangedLine, kMsgKindPropLine,
+    kMsgKindRangedSymbol, kMsgKindPropSymbol, kMsgKindDotDensity};
+constexpr std::array<MessageNumber, 5> kLabelModeNames{kMsgLabelModeVisible, kMsgLabelModeHidden,
+                                                       kMsgLabelModeUnique, kMsgLabelModeFits,
+                                                       kMsgLabelModeUniqueFits};
+
+/// A list with a row per set bit j of the mask: the j-th name, tagged j.
+template <std::size_t N> DlgListHandle MaskList(std::uint16_t mask, const std::array<MessageNumber, N>& names)
+{
+    const DlgListHandle list = DlgListCreate(0, 1, 0);
+    for (std::size_t j = 0; j < N; ++j) {
+        if ((mask & (1u << j)) == 0)
+            continue;
+        const int row = DlgListAppendRow(list);
+        DlgListSetCell(list, row, 0, MsgText(names[j]), static_cast<std::uint32_t>(j));
+    }
+    return list;
+}
+
+template <std::size_t N> void Put(char (&to)[N], std::string_view text)
+{
+    const std::size_t n = std::min(text.size(), N - 1);
+    std::memcpy(to, text.data(), n);
+    to[n] = '\0';
+}
+
+template <std::size_t N> std::string Get(const char (&from)[N])
+{
+    return std::string(from, strnlen(from, N));
+}
+
+bool IsRanged(std::int16_t kind)
+{
+    return kind == 0 || kind == 2 || kind == 4;
+}
+
+/// The dialog's run-time parts beside its state record.
+struct LayersDialog
+{
+    Dialog* dialog = nullptr;
+    std::unique_ptr<LayerTable> table;
+    bool shown = false;
+};
+
+LayersDialog& The()
+{
+    static LayersDialog instance;
+    return instance;
+}
+
+LayerId Current(const S& s)
+{
+    return LayerId{s.currentLayer};
+}
+
+bool CurrentValid(const S& s)
+{
+    return s.currentLayer >= 0 && LyrIsValid(Db(), Current(s)) > 0;
+}
+
+LayerType TypeOf(LayerId layer)
+{
+    return static_cast<LayerType>(LyrGetType(Db(), layer));
+}
+
+void Refill(Dialog& d, std::initializer_list<std::uint16_t> items)
+{
+    for (const std::uint16_t item : items)
+        DlgRefill(d, item);
+}
+
+// The kind check of the Themes page.
+
+/// Fits the kinds of the header copy to the layer and the fields, and puts the kind lists on their
+/// controls. True when a kind changed.
+bool CheckKinds(Dialog& d, S& s)
+{
+    const LayerId layer = Current(s);
+    const bool text1 = ThmFieldType(layer, Get(s.themeField1)) == ExprType::Character;
+    const bool text2 = ThmFieldType(layer, Get(s.themeField2)) == ExprType::Character;
+    const std::int16_t before1 = s.themeKind1, before2 = s.themeKind2;
+    if (text1) {
+        static constexpr std::int16_t kRangedOf[] = {0, 0, 2, 2, 4, 4, 0};
+        if (s.themeKind1 >= 0 && s.themeKind1 < 7)
+            s.themeKind1 = kRangedOf[s.themeKind1];
+    }
+    const bool ranged1 = IsRanged(s.themeKind1);
+    std::uint16_t offered1 = 0x10;
+    switch (TypeOf(layer)) {
+    case LayerType::Region:
+        offered1 = text1 ? 0x11 : 0x73;
+        break;
+    case LayerType::Line:
+        offered1 = text1 ? 0x04 : 0x0C;
+        break;
+    case LayerType::Point:
+    case LayerType::Dpoint:
+        offered1 = text1 ? 0x10 : 0x30;
+        break;
+    default:
+        break;
+    }
+    const bool ranged2 = IsRanged(s.themeKind2) || !ranged1 || text2;
+    std::uint16_t offered2 = 0;
+    switch (s.themeKind1) {
+    case 0:
+        offered2 = text2 ? 0x01 : 0x03;
+        s.themeKind2 = ranged2 ? 0 : 1;
+        break;
+    case 1:
+        offered2 = 0x01, s.themeKind2 = 0;
+        break;
+    case 2:
+        offered2 = text2 ? 0x04 : 0x0C;
+        s.themeKind2 = ranged2 ? 2 : 3;
+        break;
+    case 3:
+        offered2 = 0x04, s.themeKind2 = 2;
+        break;
+    case 4:
+        offered2 = text2 ? 0x10 : 0x30;
+        s.themeKind2 = ranged2 ? 4 : 5;
+        break;
+    case 5:
+    case 6:
+        offered2 = 0x10, s.themeKind2 = 4;
+        break;
+    default:
+        break;
+    }
+    const DlgListHandle list1 = MaskList(offered1, kKindNames);
+    DlgAttachList(d, kItemThemeKind1, list1);
+    DlgListFree(list1);
+    const DlgListHandle list2 = MaskList(offered2, kKindNames);
+    DlgAttachList(d, kItemThemeKind2, list2);
+    DlgListFree(list2);
+    Refill(d, {kItemThemeKind1, kItemThemeKind2});
+    return s.themeKind1 != before1 || s.themeKind2 != before2;
+}
+
+ThemeHeader HeaderOf(const S& s, ThemeHeader header)
+{
+    header.themesInUse = s.themesInUse;
+    header.field[0] = Get(s.themeField1);
+    header.field[1] = Get(s.themeField2);
+    header.kind[0] = static_cast<ThemeKind>(s.themeKind1);
+    header.kind[1] = static_cast<ThemeKind>(s.themeKind2);
+    header.patternOwner = s.patternOwner;
+    header.sizeOwner = s.sizeOwner;
+    header.colourOwner = s.colourOwner;
+    return header;
+}
+
+void StoreHeader(S& s)
+{
+    ThemeHeader header;
+    ThmGetHeader(Current(s), header);
+    ThmSetHeader(Current(s), HeaderOf(s, header));
+    ThmAssignLegendFrames();
+}
+
+// Page loads.
+
+void LoadLabels(Dialog& d, S& s)
+{
+    LabelSettings labels;
+    LblGetSettings(Db(), Current(s), LabelMask::kAll, labels);
+    Put(s.labelExpr1, labels.expression1);
+    Put(s.labelPicture1, labels.picture1);
+    Put(s.labelExpr2, labels.expression2);
+    Put(s.labelPicture2, labels.picture2);
+    s.labelStyle = WksGraphicAttrRecord(labels.attr);
+    Refill(d, {kItemLabelExpr1, kItemLabelPicture1, kItemLabelExpr2, kItemLabelPicture2, kItemLabelSample,
+               kItemLabelColour, kItemLabelSize, kItemLabelFace});
+    DlgRepaintItem(d, kItemLabelSample);
+}
+
+void LoadThemes(Dialog& d, S& s)
+{
+    ThemeHeader header;
+    ThmGetHeader(Current(s), header);
+    s.themesInUse = header.themesInUse;
+    Put(s.themeField1, header.field[0]);
+    Put(s.themeField2, header.field[1]);
+    s.themeKind1 = static_cast<std::int16_t>(header.kind[0]);
+    s.themeKind2 = static_cast<std::int16_t>(header.kind[1]);
+    s.patternOwner = header.patternOwner;
+    s.sizeOwner = header.sizeOwner;
+    s.colourOwner = header.colourOwner;
+    s.theme1On = header.themesInUse > 0;
+    s.theme2On = header.themesInUse > 1;
+    if (CheckKinds(d, s)) {
+        StoreHeader(s);
+        s.changed = 1;
+    }
+    Refill(d, {kItemTheme1On, kItemTheme2On, kItemThemeField1, kItemThemeField2, kItemThemeKind1,
+               kItemThemeKind2, kItemThemeOwnerFirst, kItemThemeOwnerFirst + 2, kItemThemeOwnerFirst + 4});
+}
+
+MessageNumber TypeName(LayerType type)
+{
+    switch (type) {
+    case LayerType::Region:
+        return kMsgTypeRegion;
+    case LayerType::Line:
+        return kMsgTypeLine;
+    case LayerType::Point:
+        return kMsgTypePoint;
+    case LayerType::Dpoint:
+        return kMsgTypeDpoint;
+    case LayerType::Notype:
+        return kMsgTypeNotype;
+    }
+    return kMsgTypeOther;
+}
+
+void LoadLayer(Dialog& d, S& s)
+{
+    const LayerId layer = Current(s);
+    Put(s.layerName, LyrGetNameText(Db(), layer, kNameFull, 0).value_or(std::string()));
+    Put(s.description, LyrGetNameText(Db(), layer, kNameDescription, 0).value_or(std::string()));
+    Put(s.typeText, MsgText(TypeName(TypeOf(layer))));
+    std::int32_t total = 0, deleted = 0;
+    LyrCountRecords(Db(), layer, total, &deleted);
+    s.recordCount = total - deleted;
+    const int file = LyrGetFileNo(Db(), layer);
+    const FileSlot* slot = file < 0 ? nullptr : DbFileSlotGet(Db(), FileHandle{file});
+    Put(s.fileName, slot != nullptr ? slot->path : std::string());
+
+    const LayerType type = TypeOf(layer);
+    const bool linkable = type != LayerType::Notype && type != LayerType::Dpoint;
+    const DlgListHandle list = DlgListCreate(0, 1, 0);
+    const LayerId linked = LyrGetLinked(Db(), layer);
+    s.linkedLayer = linked.Valid() ? linked.value : static_cast<std::int16_t>(kNoLink);
+    if (linked.Valid())
+        DlgListSetCell(list, DlgListAppendRow(list), 0,
+                       LyrGetNameText(Db(), linked, kNameFull, kNameWithFile).value_or(std::string()),
+                       static_cast<std::uint32_t>(linked.value));
+    if (linkable) {
+        const DlgListHandle tables =
+            LyrListCreate(Db(), LayerId{-1},
+                          LayerMask::kNotype | LayerMask::kNotLinked | LayerMask::kReadOnly |
+                              LayerMask::kWritable | LayerMask::kVisible | LayerMask::kHidden);
+        const int rows = tables ? DlgListCounts(tables)->rows : 0;
+        for (int i = 0; i < rows; ++i)
+            DlgListSetCell(list, DlgListAppendRow(list), 0, LyrListItemText(Db(), tables, i).value_or(""),
+                           static_cast<std::uint32_t>(LyrListItemLayer(Db(), tables, i).value));
+        DlgListFree(tables);
+    }
+    DlgListSetCell(list, DlgListAppendRow(list), 0, MsgText(kMsgNoLink), kNoLinkTag);
+    DlgAttachList(d, kItemLinkedLayer, list);
+    DlgListFree(list);
+    DlgEnableItem(d, kItemLinkedLayer, linkable);
+    Refill(d, {kItemFileName, kItemLayerName, kItemDescription, kItemTypeText, kItemRecordCount,
+               kItemLinkedLayer});
+}
+
+void LoadStyle(Dialog& d, S& s)
+{
+    const LayerId layer = Current(s);
+    const LayerType type = TypeOf(layer);
+    const bool region = type == LayerType::Region;
+    const bool line = region || type == LayerType::Line;
+    const bool symbol = type == LayerType::Point || type == LayerType::Dpoint;
+    DlgShowItem(d, kItemFillGroup, region);
+    DlgShowItem(d, kItemLineGroup, line);
+    DlgShowItem(d, kItemSymbolGroup, symbol);
+    if (region) {
+        LyrGetFillAttr(Db(), layer, kStyleAll, s.fill);
+        Refill(d, {kItemFillFore, kItemFillBack, kItemFillPattern});
+    }
+    if (line) {
+        LyrGetLineAttr(Db(), layer, kStyleAll, s.line);
+        Refill(d, {kItemLineColour, kItemLineStyle, kItemLineWidth});
+    }
+    if (symbol) {
+        LyrGetSymbolAttr(Db(), layer, kStyleAll, s.symbol);
+        Refill(d, {kItemSymbolColour, kItemSymbolNumber, kItemSymbolSize});
+    }
+}
+
+void FillLabelModes(Dialog& d, const S& s)
+{
+    std::uint16_t mask = 0x01;
+    if (TypeOf(Current(s)) == LayerType::Region)
+        mask |= 0x08;
+    else if (TypeOf(Current(s)) == LayerType::Line)
+        mask |= 0x1C;
+    const DlgListHandle list = MaskList(mask, kLabelModeNames);
+    DlgAttachList(d, kItemLabelMode, list);
+    DlgListFree(list);
+}
+
+void LoadDisplay(Dialog& d, S& s)
+{
+    const LayerId layer = Current(s);
+    s.visible = LyrGetState(Db(), layer, LayerState::kVisible) != 0;
+    s.labelsOn = LyrGetState(Db(), layer, LayerState::kLabelsOn) != 0;
+    LabelSettings labels;
+    LblGetSettings(Db(), layer, LabelMask::kPlacement, labels);
+    s.labelMode = static_cast<std::int16_t>(labels.placement);
+    FillLabelModes(d, s);
+    Put(s.scaleText, PvExpandString("@<ss"));
+    LyrGetZoomRange(Db(), layer, kZoomDraw, s.drawZoomFrom, s.drawZoomTo);
+    LyrGetZoomRange(Db(), layer, kZoomLabels, s.labelZoomFrom, s.labelZoomTo);
+    Refill(d, {kItemVisible, kItemLabelsOn, kItemLabelMode, kItemScaleText, kItemDrawZoomFrom,
+               kItemDrawZoomTo, kItemLabelZoomFrom, kItemLabelZoomTo});
+}
+
+void LoadPage(Dialog& d, S& s)
+{
+    if (!CurrentValid(s))
+        return;
+    s.loadedPage = s.page;
+    switch (s.page) {
+    case kLayersPageLabels:
+        LoadLabels(d, s);
+        break;
+    case kLayersPageThemes:
+        LoadThemes(d, s);
+        break;
+    case kLayersPageLayer:
+        LoadLayer(d, s);
+        break;
+    case kLayersPageStyle:
+        LoadStyle(d, s);
+        break;
+    case kLayersPageDisplay:
+        LoadDisplay(d, s);
+        break;
+    default:
+        break;
+    }
+}
+
+// Page applies: each takes only what the user changed, and tells the table and the changed flag.
+
+bool ApplyLabels(Dialog& d, S& s)
+{
+    LabelSettings labels;
+    LblGetSettings(Db(), Current(s), LabelMask::kAll, labels);
+    bool taken = false;
+    if (DlgChanged(d, kItemLabelExpr1) | DlgChanged(d, kItemLabelPicture1)) {
+        labels.expression1 = Get(s.labelExpr1);
+        labels.picture1 = Get(s.labelPicture1);
+        taken = true;
+    }
+    if (DlgChanged(d, kItemLabelExpr2) | DlgChanged(d, kItemLabelPicture2)) {
+        labels.expression2 = Get(s.labelExpr2);
+        labels.picture2 = Get(s.labelPicture2);
+        taken = true;
+    }
+    const GraphicAttr style = WksGraphicAttrFromRecord(s.labelStyle);
+    if ((DlgChanged(d, kItemLabelColour) | DlgChanged(d, kItemLabelSize) | DlgChanged(d, kItemLabelFace)) ||
+        !(style == labels.attr)) {
+        labels.attr = style;
+        taken = true;
+    }
+    if (taken)
+        LblPutSettings(Db(), Current(s), LabelMask::kAll, labels);
+    return taken;
+}
+
+bool ApplyThemes(Dialog& d, S& s)
+{
+    bool taken = false;
+    if (DlgChanged(d, kItemTheme1On) | DlgChanged(d, kItemTheme2On)) {
+        s.themesInUse = static_cast<std::int16_t>((s.theme1On ? 1 : 0) + (s.theme2On ? 1 : 0));
+        taken = true;
+    }
+    if (DlgChanged(d, kItemThemeField1)) {
+        ThmInvalidateStats(Current(s), 0);
+        taken = true;
+    }
+    if (DlgChanged(d, kItemThemeField2)) {
+        ThmInvalidateStats(Current(s), 1);
+        taken = true;
+    }
+    for (const std::uint16_t item : {kItemThemeKind1, kItemThemeKind2, kItemThemeOwnerFirst,
+                                     static_cast<LayersItem>(kItemThemeOwnerFirst + 2),
+                                     static_cast<LayersItem>(kItemThemeOwnerFirst + 4)})
+        taken = DlgChanged(d, item) || taken;
+    taken = CheckKinds(d, s) || taken;
+    if (taken) {
+        StoreHeader(s);
+        // The value types follow the fields: the store asks the expressions again.
+        Refill(d, {kItemTheme1On, kItemTheme2On});
+    }
+    return taken;
+}
+
+bool ApplyLayer(Dialog& d, S& s)
+{
+    const LayerId layer = Current(s);
+    bool taken = false;
+    if (DlgChanged(d, kItemDescription)) {
+        LyrSetName(Db(), layer, kNameDescription, Get(s.description));
+        taken = true;
+    }
+    if (DlgChanged(d, kItemLayerName)) {
+        LyrSetName(Db(), layer, kNameFull, Get(s.layerName));
+        taken = true;
+    }
+    if (DlgChanged(d, kItemLinkedLayer)) {
+        LyrUnlinkTable(Db(), layer);
+        if (s.linkedLayer >= 0 && LyrIsValid(Db(), LayerId{s.linkedLayer}) > 0)
+            LyrLinkTable(Db(), layer, LayerId{s.linkedLayer});
+        UndoDiscard();
+        taken = true;
+    }
+    return taken;
+}
+
+bool ApplyStyle(Dialog& d, S& s)
+{
+    const LayerId layer = Current(s);
+    const LayerType type = TypeOf(layer);
+    bool taken = false;
+    if (type == LayerType::Region &&
+        (DlgChanged(d, kItemFillFore) | DlgChanged(d, kItemFillBack) | DlgChanged(d, kItemFillPattern))) {
+        s.fill.density = 100;
+        LyrSetFillAttr(Db(), layer, kStyleAll, s.fill);
+        taken = true;
+    }
+    if ((type == LayerType::Region || type == LayerType::Line) &&
+        (DlgChanged(d, kItemLineColour) | DlgChanged(d, kItemLineStyle) | DlgChanged(d, kItemLineWidth))) {
+        LyrSetLineAttr(Db(), layer, kStyleAll, s.line);
+        taken = true;
+    }
+    if ((type == LayerType::Point || type == LayerType::Dpoint) &&
+        (DlgChanged(d, kItemSymbolColour) | DlgChanged(d, kItemSymbolNumber) |
+         DlgChanged(d, kItemSymbolSize))) {
+        LyrSetSymbolAttr(Db(), layer, kStyleAll, s.symbol);
+        taken = true;
+    }
+    return taken;
+}
+
+/// Clears the selection of a layer that was hidden, and tells the windows.
+void ClearSelection(LayerId layer)
+{
+    AppWaitCursorOn();
+    FlgChangeLayer(Db(), layer, SelectionFlag, 0);
+    EvtSend({}, AppEvent::SelectionOfLayerChanged, layer.value);
+    AppWaitCursorOff();
+}
+
+bool ApplyDisplay(Dialog& d, S& s)
+{
+    const LayerId layer = Current(s);
+    bool taken = false;
+    if (DlgChanged(d, kItemVisible)) {
+        LyrSetState(Db(), layer, LayerState::kVisible, s.visible ? LayerState::kVisible : 0, kPartRequest);
+        EvtSend({}, AppEvent::LayerSetChanged);
+        if (!s.visible)
+            ClearSelection(layer);
+        UndoDiscard();
+        taken = true;
+    }
+    if (DlgChanged(d, kItemLabelsOn)) {
+        LyrSetState(Db(), layer, LayerState::kLabelsOn, s.labelsOn ? LayerState::kLabelsOn : 0, kPartRequest);
+        taken = true;
+    }
+    if (DlgChanged(d, kItemLabelMode)) {
+        LabelSettings labels;
+        labels.placement = static_cast<std::uint16_t>(s.labelMode);
+        LblPutSettings(Db(), layer, LabelMask::kPlacement, labels);
+        taken = true;
+    }
+    if (DlgChanged(d, kItemDrawZoomFrom) | DlgChanged(d, kItemDrawZoomTo)) {
+        LyrSetZoomRange(Db(), layer, kZoomDraw, s.drawZoomFrom, s.drawZoomTo);
+        taken = true;
+    }
+    if (DlgChanged(d, kItemLabelZoomFrom) | DlgChanged(d, kItemLabelZoomTo)) {
+        LyrSetZoomRange(Db(), layer, kZoomLabels, s.labelZoomFrom, s.labelZoomTo);
+        taken = true;
+    }
+    return taken;
+}
+
+void ApplyPage(Dialog& d, S& s)
+{
+    if (!CurrentValid(s))
+        return;
+    bool taken = false;
+    switch (s.loadedPage) {
+    case kLayersPageLabels:
+        taken = ApplyLabels(d, s);
+        break;
+    case kLayersPageThemes:
+        taken = ApplyThemes(d, s);
+        break;
+    case kLayersPageLayer:
+        taken = ApplyLayer(d, s);
+        break;
+    case kLayersPageStyle:
+        taken = ApplyStyle(d, s);
+        break;
+    case kLayersPageDisplay:
+        taken = ApplyDisplay(d, s);
+        break;
+    default:
+        break;
+    }
+    if (!taken)
+        return;
+    if (The().table)
+        The().table->RefreshLayer(Current(s));
+    s.changed = 1;
+}
+
+void ShowPage(Dialog& d, const S& s)
+{
+    for (int k = 0; k < 5; ++k) {
+        DlgShowItem(d, static_cast<std::uint16_t>(kItemPanelFirst + k), k == s.page);
+        DlgButtonDown(d, static_cast<std::uint16_t>(kItemPageFirst + k), k == s.page);
+    }
+}
+
+void SetPage(Dialog& d, S& s, std::int16_t page)
+{
+    if (page == s.page)
+        return;
+    ApplyPage(d, s);
+    s.page = page;
+    LoadPage(d, s);
+    ShowPage(d, s);
+}
+
+void ChooseLayer(Dialog& d, S& s, LayerId layer)
+{
+    if (layer == Current(s))
+        return;
+    ApplyPage(d, s);
+    s.currentLayer = layer.value;
+    std::snprintf(s.layerIdText, sizeof s.layerIdText, "%d", layer.value);
+    const LayerType type = TypeOf(layer);
+    const bool table = type == LayerType::Notype;
+    if (table && s.page != kLayersPageLayer) {
+        s.page = kLayersPageLayer;
+        ShowPage(d, s);
+    }
+    for (const int k : {0, 1, 3, 4})
+        DlgEnableItem(d, static_cast<std::uint16_t>(kItemPageFirst + k), !table);
+    const bool readOnly = LyrGetState(Db(), layer, LayerState::kReadOnly) != 0;
+    DlgEnableItem(d, kItemRemoveLayer, !readOnly && !table && type != LayerType::Dpoint);
+    DlgEnableItem(d, kItemLayerName, !readOnly);
+    DlgEnableItem(d, kItemDescription, !readOnly);
+    DlgEnableItem(d, kItemLinkedLayer, !table && type != LayerType::Dpoint);
+    LoadPage(d, s);
+}
+
+void Reset(Dialog& d, S& s)
+{
+    s.currentLayer = -1;
+    DlgEnableItem(d, kItemNewLayer, DbNextFileByMask(Db(), FileHandle{-1}, kMaskGeoFiles).Valid());
+    s.changed = 0;
+    if (The().table)
+        The().table->Rebuild(); // chooses the layer of its current row
+    LoadPage(d, s);
+}
+
+void RemoveLayer(Dialog& d, S& s)
+{
+    const WindowHandle owner = DlgWindow(d);
+    if (!CurrentValid(s)) {
+        MsgBox(owner, MsgText(kMsgNoLayerChosen), MsgText(kMsgRemoveLayerTitle),
+               MsgBoxStyle::IconInformation);
+        return;
+    }
+    std::int32_t total = 0, deleted = 0;
+    LyrCountRecords(Db(), Current(s), total, &deleted);
+    if (total > deleted) {
+        MsgBox(owner, MsgText(kMsgLayerNotEmpty), MsgText(kMsgRemoveLayerTitle),
+               MsgBoxStyle::IconInformation);
+        return;
+    }
+    if (MsgBox(owner, MsgText(kMsgRemoveLayerAsk), MsgText(kMsgRemoveLayerTitle),
+               MsgBoxStyle::OkCancel | MsgBoxStyle::IconQuestion) != MsgBoxAnswer::Ok)
+        return;
+    if (LyrRemoveSubLayer(Db(), Current(s)) == 0) {
+        EvtSend({}, AppEvent::LayerSetChanged);
+        UndoDiscard();
+        s.changed = 1;
+    }
+    s.currentLayer = -1;
+    if (The().table)
+        The().table->Rebuild();
+    LoadPage(d, s);
+}
+
+/// The table told of a toggle or a move.
+void TableChanged(Dialog& d, LayerId layer, int column)
+{
+    DlgStateLock lock(d);
+    S* state = lock.As<S>();
+    if (state == nullptr)
+        return;
+    S& s = *state;
+    s.changed = 1;
+    switch (column) {
+    case kLyrColVisible: {
+        EvtSend({}, AppEvent::LayerSetChanged);
+        const bool visible = LyrGetState(Db(), layer, LayerState::kVisible) != 0;
+        if (!visible) {
+            ClearSelection(layer);
+            UndoDiscard();
+        }
+        if (layer == Current(s) && s.page == kLayersPageDisplay) {
+            s.visible = visible;
+            DlgRefill(d, kItemVisible);
+        } else if (visible && layer == Current(s)) {
+            SetPage(d, s, kLayersPageDisplay);
+        }
+        break;
+    }
+    case kLyrColLabels: {
+        const bool on = LyrGetState(Db(), layer, LayerState::kLabelsOn) != 0;
+        if (layer == Current(s) && s.page == kLayersPageDisplay) {
+            s.labelsOn = on;
+            DlgRefill(d, kItemLabelsOn);
+        } else if (on && layer == Current(s)) {
+            SetPage(d, s, kLayersPageLabels);
+        }
+        break;
+    }
+    case kLyrColThemes:
+        if (layer == Current(s) && s.page == kLayersPageThemes) {
+            LoadThemes(d, s);
+        } else if (ThmLayerHasThemes(layer) > 0 && layer == Current(s)) {
+            SetPage(d, s, kLayersPageThemes);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+/// Ends a run (the close button, Escape or the close box ended it): applies the page and redraws
+/// the map once when anything changed.
+void End(Dialog& d, S& s)
+{
+    ApplyPage(d, s);
+    if (s.changed) {
+        MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
+        WksSetModified();
+    }
+}
+
+void Initialise(Dialog& d, S& s)
+{
+    s = S{};
+    s.currentLayer = -1;
+    s.page = kLayersPageDisplay;
+    s.loadedPage = kLayersPageDisplay;
+    The().dialog = &d;
+    The().table = std::make_unique<LayerTable>(
+        d, kItemLayerTable, [&d](LayerId layer, int column) { TableChanged(d, layer, column); },
+        [&d](LayerId layer) { DlgSend(d, EventCode(kEvtChooseLayer), layer.value); });
+    DlgSetItemPainter(d, kItemLabelSample, [&d](DlgCanvas& canvas) {
+        DlgStateLock lock(d);
+        const S* state = lock.As<S>();
+        canvas.FillRect(0, 0, canvas.Width(), canvas.Height(), ClrNumbered(kSysColourWindow));
+        if (state != nullptr)
+            canvas.TextCentred(TextToUtf8(MsgText(kMsgLabelSample)),
+                               ColourValue{state->labelStyle.text.colour});
+    });
+    ShowPage(d, s);
+}
+
+std::intptr_t LayersFilter(Dialog& d, const DlgEvent& event)
+{
+    if (event.Is(FrameworkEvent::Destroy)) {
+        The().table.reset();
+        The().dialog = nullptr;
+        return 0;
+    }
+    DlgStateLock lock(d);
+    S* state = lock.As<S>();
+    if (state == nullptr)
+        return 0;
+    S& s = *state;
+    if (event.Is(FrameworkEvent::DialogInit)) {
+        Initialise(d, s);
+        return 0;
+    }
+    if (event.Is(FrameworkEvent::FocusLost)) {
+        if (event.item == kItemThemeField1 || event.item == kItemThemeField2)
+            ApplyPage(d, s);
+        else if (event.item == kItemLayerName)
+            ApplyPage(d, s);
+        return 0;
+    }
+    switch (event.code.value) {
+    case kEvtEnd:
+        End(d, s);
+        break;
+    case kEvtNewLayer:
+        if (LyrNewLayerDialog(DlgWindow(d), kNewLayerAllKinds).Valid()) {
+            s.changed = 1;
+            if (The().table)
+                The().table->Rebuild();
+            LoadPage(d, s);
+            EvtSend({}, AppEvent::LayerSetChanged);
+        }
+        break;
+    case kEvtRemoveLayer:
+        RemoveLayer(d, s);
+        break;
+    case kEvtLegend:
+        ThmRunLegendDialog(ElementRepaint::Yes);
+        break;
+    case kEvtPage:
+        SetPage(d, s, static_cast<std::int16_t>(event.item - kItemPageFirst));
+        break;
+    case kEvtApply:
+        ApplyPage(d, s);
+        break;
+    case kEvtChooseLayer:
+        ChooseLayer(d, s, LayerId{static_cast<std::int16_t>(event.p1)});
+        break;
+    case kEvtTheme1Settings:
+    case kEvtTheme2Settings:
+    case kEvtTheme1Legend:
+    case kEvtTheme2Legend:
+    case kEvtApplyThemes:
+        // The theme settings and legend dialogs open from here once they exist; until then the
+        // buttons apply the page like the others.
+        if (s.loadedPage == kLayersPageThemes)
+            ApplyPage(d, s);
+        break;
+    case kEvtApplyDisplay:
+        ApplyPage(d, s);
+        FillLabelModes(d, s);
+        DlgRefill(d, kItemLabelMode);
+        break;
+    case kEvtApplyLayer:
+        ApplyPage(d, s);
+        if (The().table)
+            The().table->Rebuild();
+        LoadPage(d, s);
+        if (CurrentValid(s)) {
+            ThmInvalidateStats(Current(s), 0);
+            ThmInvalidateStats(Current(s), 1);
+        }
+        break;
+    case kEvtMakeDefaults:
+        if (CurrentValid(s)) {
+            ThmMakeDefaults(Current(s));
+            MsgBox(DlgWindow(d), MsgText(kMsgDefaultsTaken), MsgText(kMsgThemeDialogTitle),
+                   MsgBoxStyle::IconInformation);
+        }
+        break;
+    case kEvtApplyReload:
+        ApplyPage(d, s);
+        LoadPage(d, s);
+        break;
+    case kEvtReset:
+        Reset(d, s);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+DlgControl Control(std::uint16_t item, std::string name, DlgControlType type, DlgField field = {},
+                   std::uint16_t event = 0)
+{
+    return {item, std::move(name), type, field, DlgControlFlags::NotSaved, event, 0};
+}
+
+DlgSchema LayersSchema()
+{
+    using T = DlgControlType;
+    DlgSchema schema{kLayersDialog, "layers.ui", sizeof(S), {}};
+    auto& c = schema.controls;
+    c.push_back(Control(kItemLayerTable, "LayerTable", T::Area));
+    static constexpr const char* kPageNames[] = {"PageLabels", "PageThemes", "PageLayer", "PageStyle",
+                                                 "PageDisplay"};
+    static constexpr const char* kPanelNames[] = {"LabelsPanel", "ThemesPanel", "LayerPanel", "StylePanel",
+                                                  "DisplayPanel"};
+    for (int k = 0; k < 5; ++k)
+        c.push_back(
+            Control(static_cast<std::uint16_t>(kItemPageFirst + k), kPageNames[k], T::Button, {}, kEvtPage));
+    for (int k = 0; k < 5; ++k)
+        c.push_back(Control(static_cast<std::uint16_t>(kItemPanelFirst + k), kPanelNames[k], T::Area));
+    c.push_back(Control(kItemNewLayer, "NewLayer", T::Button, {}, kEvtNewLayer));
+    c.push_back(Control(kItemRemoveLayer, "RemoveLayer", T::Button, {}, kEvtRemoveLayer));
+    c.push_back(Control(kItemLegend, "Legend", T::Button, {}, kEvtLegend));
+    c.push_back(Control(kItemApply, "Apply", T::Button, {}, kEvtApply));
+    c.push_back(Control(kItemClose, "Close", T::Button));
+
+    // Labels.
+    c.push_back(Control(kItemLabelExpr1, "LabelExpr1", T::Edit, DlgBind(&S::labelExpr1)));
+    c.push_back(Control(kItemLabelPicture1, "LabelPicture1", T::Edit, DlgBind(&S::labelPicture1)));
+    c.push_back(Control(kItemLabelExpr2, "LabelExpr2", T::Edit, DlgBind(&S::labelExpr2)));
+    c.push_back(Control(kItemLabelPicture2, "LabelPicture2", T::Edit, DlgBind(&S::labelPicture2)));
+    const std::size_t text = offsetof(S, labelStyle) + offsetof(GraphicAttrRecord, text);
+    c.push_back(
+        Control(kItemLabelColour, "LabelColour", T::Colour,
+                {static_cast<std::uint32_t>(text + offsetof(TextAttrRecord, colour)), 4, DlgStorage::U32}));
+    c.push_back(
+        Control(kItemLabelSize, "LabelSize", T::Spin,
+                {static_cast<std::uint32_t>(text + offsetof(TextAttrRecord, size)), 2, DlgStorage::U16}));
+    c.push_back(Control(kItemLabelFace, "LabelFace", T::Edit,
+                        {static_cast<std::uint32_t>(text + offsetof(TextAttrRecord, face)),
+                         static_cast<std::uint32_t>(sizeof(TextAttrRecord::face)), DlgStorage::Text}));
+    c.push_back(Control(kItemLabelSample, "LabelSample", T::Area));
+
+    // Themes.
+    c.push_back(Control(kItemTheme1On, "Theme1On", T::Check, DlgBind(&S::theme1On), kEvtApplyThemes));
+    c.push_back(Control(kItemTheme2On, "Theme2On", T::Check, DlgBind(&S::theme2On), kEvtApplyThemes));
+    c.push_back(Control(kItemThemeField1, "ThemeField1", T::Edit, DlgBind(&S::themeField1)));
+    c.push_back(Control(kItemThemeKind1, "ThemeKind1", T::Combo, DlgBind(&S::themeKind1), kEvtApplyThemes));
+    c.push_back(Control(kItemThemeField2, "ThemeField2", T::Edit, DlgBind(&S::themeField2)));
+    c.push_back(Control(kItemThemeKind2, "ThemeKind2", T::Combo, DlgBind(&S::themeKind2), kEvtApplyThemes));
+    c.push_back(
+        Control(kItemThemeOwnerFirst, "PatternOwner", T::Combo, DlgBind(&S::patternOwner), kEvtApplyThemes));
+    c.push_back(
+        Control(kItemThemeOwnerFirst + 2, "SizeOwner", T::Combo, DlgBind(&S::sizeOwner), kEvtApplyThemes));
+    c.push_back(Control(kItemThemeOwnerFirst + 4, "ColourOwner", T::Combo, DlgBind(&S::colourOwner),
+                        kEvtApplyThemes));
+    c.push_back(Control(kItemTheme1Settings, "Theme1Settings", T::Button, {}, kEvtTheme1Settings));
+    c.push_back(Control(kItemTheme1Legend, "Theme1Legend", T::Button, {}, kEvtTheme1Legend));
+    c.push_back(Control(kItemTheme2Settings, "Theme2Settings", T::Button, {}, kEvtTheme2Settings));
+    c.push_back(Control(kItemTheme2Legend, "Theme2Legend", T::Button, {}, kEvtTheme2Legend));
+    c.push_back(Control(kItemMakeDefaults, "MakeDefaults", T::Button, {}, kEvtMakeDefaults));
+
+    // Layer.
+    c.push_back(Control(kItemFileName, "FileName", T::Label, DlgBind(&S::fileName)));
+    c.push_back(Control(kItemLayerName, "LayerName", T::Edit, DlgBind(&S::layerName)));
+    c.push_back(Control(kItemDescription, "Description", T::Edit, DlgBind(&S::description)));
+    c.push_back(Control(kItemTypeText, "TypeText", T::Label, DlgBind(&S::typeText)));
+    c.push_back(Control(kItemRecordCount, "RecordCount", T::Label, DlgBind(&S::recordCount)));
+    c.push_back(Control(kItemLinkedLayer, "LinkedLayer", T::Combo, DlgBind(&S::linkedLayer), kEvtApplyLayer));
+
+    // Style.
+    c.push_back(Control(kItemFillGroup, "FillGroup", T::Area));
+    c.push_back(Control(kItemFillFore, "FillFore", T::Colour));
+    c.push_back(Control(kItemFillBack, "FillBack", T::Colour));
+    c.push_back(Control(kItemFillPattern, "FillPattern", T::Spin));
+    c.push_back(Control(kItemLineGroup, "LineGroup", T::Area));
+    c.push_back(Control(kItemLineColour, "LineColour", T::Colour));
+    c.push_back(Control(kItemLineStyle, "LineStyle", T::Spin));
+    c.push_back(Control(kItemLineWidth, "LineWidth", T::Spin));
+    c.push_back(Control(kItemSymbolGroup, "SymbolGroup", T::Area));
+    c.push_back(Control(kItemSymbolColour, "SymbolColour", T::Colour));
+    c.push_back(Control(kItemSymbolNumber, "SymbolNumber", T::Spin));
+    c.push_back(Control(kItemSymbolSize, "SymbolSize", T::Spin));
+    const auto at = [&](std::uint16_t item, std::size_t offset, std::uint32_t size, DlgStorage storage) {
+        c[static_cast<std::size_t>(schema.IndexOfItem(item))].field = {static_cast<std::uint32_t>(offset),
+                                                                       size, storage};
+    };
+    at(kItemFillFore, offsetof(S, fill) + offsetof(FillAttr, foreground), 4, DlgStorage::U32);
+    at(kItemFillBack, offsetof(S, fill) + offsetof(FillAttr, background), 4, DlgStorage::U32);
+    at(kItemFillPattern, offsetof(S, fill) + offsetof(FillAttr, pattern), 2, DlgStorage::I16);
+    at(kItemLineColour, offsetof(S, line) + offsetof(LineAttr, colour), 4, DlgStorage::U32);
+    at(kItemLineStyle, offsetof(S, line) + offsetof(LineAttr, style), 2, DlgStorage::I16);
+    at(kItemLineWidth, offsetof(S, line) + offsetof(LineAttr, width), 2, DlgStorage::I16);
+    at(kItemSymbolColour, offsetof(S, symbol) + offsetof(SymbolAttr, colour), 4, DlgStorage::U32);
+    at(kItemSymbolNumber, offsetof(S, symbol) + offsetof(SymbolAttr, number), 2, DlgStorage::I16);
+    at(kItemSymbolSize, offsetof(S, symbol) + offsetof(SymbolAttr, size), 2, DlgStorage::U16);
+
+    // Display.
+    c.push_back(Control(kItemVisible, "Visible", T::Check, DlgBind(&S::visible), kEvtApplyDisplay));
+    c.push_back(Control(kItemLabelsOn, "LabelsOn", T::Check, DlgBind(&S::labelsOn), kEvtApplyDisplay));
+    c.push_back(Control(kItemLabelMode, "LabelMode", T::Combo, DlgBind(&S::labelMode), kEvtApplyDisplay));
+    c.push_back(Control(kItemScaleText, "ScaleText", T::Label, DlgBind(&S::scaleText)));
+    c.push_back(Control(kItemDrawZoomFrom, "DrawZoomFrom", T::Edit, DlgBind(&S::drawZoomFrom)));
+    c.push_back(Control(kItemDrawZoomTo, "DrawZoomTo", T::Edit, DlgBind(&S::drawZoomTo)));
+    c.push_back(Control(kItemLabelZoomFrom, "LabelZoomFrom", T::Edit, DlgBind(&S::labelZoomFrom)));
+    c.push_back(Control(kItemLabelZoomTo, "LabelZoomTo", T::Edit, DlgBind(&S::labelZoomTo)));
+    return schema;
+}
+
+} // namespace
+
+void ThmRegisterLayersDialog()
+{
+    DlgRegister(LayersSchema());
+}
+
+Dialog* ThmLayersDialog()
+{
+    return The().shown ? The().dialog : nullptr;
+}
+
+int ThmShowLayersDialog()
+{
+    if (LyrCountByMask(Db(), LayerMask::kAll) == 0) {
+        MsgBox(WindowFrame(), MsgText(kMsgNoLayers), MsgText(kMsgThemeDialogTitle), MsgBoxStyle::Ok);
+        return 0;
+    }
+    static S state{};
+    StatSetRedrawFlags(kRedrawSuspend);
+    if (The().dialog == nullptr) {
+        AppWaitCursorOn();
+        DlgCreate(WindowFrame(), kLayersDialog, state, LayersFilter);
+        AppWaitCursorOff();
+    }
+    if (The().dialog == nullptr) {
+        StatSetRedrawFlags(kRedrawResume);
+        return 0;
+    }
+    Dialog& d = *The().dialog;
+    DlgSend(d, EventCode(kEvtReset));
+    The().shown = true;
+    DlgRun(d);
+    The().shown = false;
+    if (The().dialog != nullptr) {
+        DlgSend(d, EventCode(kEvtEnd));
+        DlgSend(d, FrameworkEvent::Show, 0);
+    }
+    StatSetRedrawFlags(kRedrawResume);
+    return 1;
+}
+
+void ThmFreeLayersDialog()
+{
+    if (The().dialog != nullptr)
+        DlgClose(The().dialog);
+    The().table.reset();
+    The().dialog = nullptr;
+}
