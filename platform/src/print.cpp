@@ -14,6 +14,7 @@
 #include <QTemporaryFile>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace {
@@ -311,6 +312,10 @@ bool PrintJobEndDocument(PrintJobHandle job)
         return false;
     }
     j->tempPath.clear();
+    // The private file was made for the owner alone; the document gets the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(j->target.c_str(), 0666 & ~mask);
     return true;
 }
 

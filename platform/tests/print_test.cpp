@@ -92,6 +92,14 @@ TEST_F(PrintJob, HatchDotsAndHairlinesStayVisibleVectorsOnPaper)
     DcPolyline(dc, line);
     ASSERT_TRUE(PrintJobEndDocument(job));
     ASSERT_TRUE(std::filesystem::exists(pdf));
+    // Readable by others as any new file is, not private like the file it was written in.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(pdf.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
     // No picture in the file: the page is drawn, not pasted.
     const std::string images = Shell("pdfimages -list '" + pdf + "'");
     EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2) << images;

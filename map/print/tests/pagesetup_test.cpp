@@ -3,9 +3,13 @@
 #include "mapfixture.h"
 // clang-format on
 #include "display/themes.h"
+#include "platform/dialog.h"
 #include "print/pagesetup.h"
 #include "print/session.h"
 #include "workspace/modified.h"
+
+#include <QComboBox>
+#include <QSpinBox>
 
 namespace {
 
@@ -16,6 +20,8 @@ protected:
     {
         MapTest::SetUp();
         PrtResetRecords();
+        PrtRegisterPageSetupDialog();
+        DlgSetTemplateDirectory(std::string(TAVOR_SYSTEM_DIR) + "/dialogs");
         // The page as the program lays it out: an 11 x 8.5 inch sheet, half-inch margins.
         Place(kElemVirtualPage, {-500, -500, 10499, 7999});
         Place(kElemFrame, {0, 0, 9999, 7499});
@@ -102,4 +108,32 @@ TEST_F(PageSetup, AScriptsSizeIsAppliedAndAnUnchangedSetupChangesNothing)
     EXPECT_EQ(SGrafGetWorldWindow(kElemVirtualPage), (MapRect{-500, -500, 16499, 10499}));
     EXPECT_EQ(PrtOptions().mode, static_cast<std::int16_t>(PrintMode::Tiled));
     EXPECT_FALSE(WksIsUnmodified());
+}
+
+TEST_F(PageSetup, MarginsThatLeaveNoFrameAreRejectedInTheDialog)
+{
+    PageSetupRecord shown;
+    TestWhenShown edit(QStringLiteral("PageSetup"), [&shown](QWidget& dialog) {
+        auto* width = TestFindChild<QSpinBox>(dialog, QStringLiteral("PageWidth"));
+        auto* left = TestFindChild<QSpinBox>(dialog, QStringLiteral("LeftMargin"));
+        ASSERT_NE(width, nullptr);
+        ASSERT_NE(left, nullptr);
+        {
+            TestMsgBoxScript boxes({{"Invalid margins for this page size.", MsgBoxAnswer::Ok}});
+            width->setValue(1000); // 1000 - 500 - 500 - 1 leaves no frame
+        }
+        // The margins are back at half an inch and the page at least 2.5 inches wide.
+        EXPECT_EQ(left->value(), 500);
+        EXPECT_EQ(width->value(), 2500);
+        // A paper from the list sets the size for the orientation (landscape here).
+        auto* paper = TestFindChild<QComboBox>(dialog, QStringLiteral("Paper"));
+        paper->setCurrentIndex(9); // A4
+        EXPECT_EQ(width->value(), 11693);
+        EXPECT_EQ(TestFindChild<QSpinBox>(dialog, QStringLiteral("PageHeight"))->value(), 8268);
+        TestClick(*TestFindChild<QWidget>(dialog, QStringLiteral("Cancel")));
+    });
+    const MapRect before = SGrafGetWorldWindow(kElemFrame);
+    EXPECT_EQ(PrtCmdPageSetup(), 0);
+    EXPECT_TRUE(edit.Fired());
+    EXPECT_EQ(SGrafGetWorldWindow(kElemFrame), before); // cancelled: the page as it was
 }
