@@ -60,11 +60,15 @@ std::intptr_t KeyCodeOf(const QKeyEvent* event)
 
 int Surface::Width() const
 {
+    if (device != nullptr)
+        return deviceSize.width();
     return static_cast<int>(std::lround(image.width() / image.devicePixelRatio()));
 }
 
 int Surface::Height() const
 {
+    if (device != nullptr)
+        return deviceSize.height();
     return static_cast<int>(std::lround(image.height() / image.devicePixelRatio()));
 }
 

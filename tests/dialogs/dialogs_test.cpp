@@ -8,6 +8,9 @@
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
 #include "select/dialogs.h"
+#include "print/pagesetup.h"
+#include "print/printersetup.h"
+#include "print/session.h"
 #include "setup/start.h"
 #include "shell/about.h"
 #include "shell/prefs.h"
@@ -43,6 +46,9 @@ void RegisterAll()
     OtabRegisterDialogs();
     SelRegisterDialogs();
     DobjRegisterStyleDialogs();
+    PrtRegisterPrintDialog();
+    PrtRegisterPageSetupDialog();
+    PrtRegisterPrinterSetupDialog();
     SetupRegisterDialogs();
 }
 

@@ -8,6 +8,9 @@
 #include "drawing/styledlg.h"
 #include "platform/editfocus.h"
 #include "platform/window.h"
+#include "print/pagesetup.h"
+#include "print/printersetup.h"
+#include "print/session.h"
 #include "project/project.h"
 #include "select/sortorders.h"
 #include "shell/about.h"
@@ -157,6 +160,12 @@ void CmdRegisterShellCommands(CommandTable& table)
     CmdRegisterPlain(table, Id(CommandId::FileExit), CmdUpdateFile, CmdExit);
     CmdRegisterPlain(table, Id(CommandId::FilePreferences), CmdUpdateFile, IniPrefsDialog);
     CmdRegisterPlain(table, Id(CommandId::HelpAbout), nullptr, AppRunAbout);
+    CmdRegisterEvent(table, Id(CommandId::FilePrint), CmdUpdateFile,
+                     [](EventRecord&) { return PrtCmdPrint(); });
+    CmdRegisterEvent(table, Id(CommandId::FilePageSetup), CmdUpdateFile,
+                     [](EventRecord&) { return PrtCmdPageSetup(); });
+    CmdRegisterEvent(table, Id(CommandId::FilePrinterSetup), CmdUpdateFile,
+                     [](EventRecord&) { return PrtCmdPrinterSetup(); });
     // Edit
     CmdRegisterEvent(table, Id(CommandId::EditUndo), CmdUpdateEdit, [](EventRecord&) { return CmdUndo(); });
     CmdRegisterEvent(table, Id(CommandId::EditCopy), CmdUpdateEdit, [](EventRecord&) { return CmdCopy(); });

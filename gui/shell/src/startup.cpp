@@ -38,6 +38,9 @@
 #include "platform/profile.h"
 #include "platform/sysdir.h"
 #include "platform/window.h"
+#include "print/pagesetup.h"
+#include "print/printersetup.h"
+#include "print/session.h"
 #include "project/blocktable.h"
 #include "project/project.h"
 #include "qel/error.h"
@@ -272,7 +275,11 @@ bool ReadConfiguration(ResourceLog* log)
 /// blocks that the workspace and the page elements keep.
 bool BuildBlockTables(ResourceLog* log)
 {
-    const bool built = WksBuildBlockTables(WksStandardHandlers());
+    WksForeignHandlers handlers = WksStandardHandlers();
+    handlers.printSettings = &PrtOptions();
+    handlers.pageSetup = &PrtPageSetup();
+    handlers.printerSetup = &PrtSetup();
+    const bool built = WksBuildBlockTables(handlers);
     RlogPushCall(log, WksFreeBlockTables);
     // The dialogs with remembered settings keep them in the map file's block table.
     DlgSetSettingsTable(WksMapBlockTable());
@@ -603,6 +610,9 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     PageRegisterElementDialogs();
     MapScaleRegisterDialogs();
     DobjRegisterStyleDialogs();
+    PrtRegisterPrintDialog();
+    PrtRegisterPageSetupDialog();
+    PrtRegisterPrinterSetupDialog();
     SetupRegisterDialogs();
     RlogPushCall(AppResourceLog(), SetupStop);
     SelStart();

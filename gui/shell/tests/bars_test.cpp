@@ -178,12 +178,15 @@ TEST_F(BarsTest, TheButtonBarFollowsThePreferences)
 TEST_F(BarsTest, AButtonRunsItsEnabledCommandOnlyWhenReleasedOnIt)
 {
     ShowBar(1);
+    // Find needs a layer to search: with none it is disabled, and a press only beeps.
+    const std::uint16_t find = static_cast<std::uint16_t>(CommandId::SelectFind);
+    CmdRegisterPlain(*table, find, nullptr, [] { return 0; });
+    ASSERT_TRUE(ButtonFor(find));
+    Click(ButtonFor(find), {4, 4}, {5, 5});
+    EXPECT_TRUE(commands.empty());
     const std::uint16_t print = static_cast<std::uint16_t>(CommandId::FilePrint);
     const WindowHandle button = ButtonFor(print);
     ASSERT_TRUE(button);
-    Click(button, {4, 4}, {5, 5}); // not registered: disabled, a beep
-    EXPECT_TRUE(commands.empty());
-    CmdRegisterPlain(*table, print, nullptr, [] { return 0; });
     const DeviceRect r = WindowClientRect(button);
     Click(button, {4, 4}, {r.xmax + 3, 4}); // dragged off
     EXPECT_TRUE(commands.empty());
