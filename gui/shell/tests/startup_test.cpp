@@ -5,6 +5,7 @@
 #include "shell/startup.h"
 #include "sys/support.h"
 #include "sys/units.h"
+#include "testsupport/tempdir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -47,8 +48,7 @@ protected:
     {
         fs::current_path(start_);
         unsetenv("MEROUSER");
-        unsetenv("XDG_CONFIG_HOME");
-        unsetenv("XDG_DATA_HOME");
+        TestRestoreHomes();
         AppLifeCycleReset();
         KeyReset();
         UnitReset();

@@ -22,6 +22,7 @@
 
 // Qt names a macro "slots", which the engine headers above use as a member name.
 #include "fixture.h"
+#include "testsupport/tempdir.h"
 
 namespace {
 
@@ -60,8 +61,7 @@ protected:
         Settle();
         MsgBoxSetResponder(previous_);
         std::filesystem::current_path(start_);
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("XDG_CONFIG_HOME");
+        TestRestoreHomes();
         AppLifeCycleReset();
         ErrReset();
     }

@@ -143,7 +143,7 @@ TEST(SampleCopies, AnOlderCopyIsBroughtUpToTheShippedFolderAndKeepsTheUsersFiles
     EXPECT_EQ(TestReadFile((copy / "rivers.dbf").string()), "rivers\n");
     EXPECT_EQ(TestReadFile((copy / "demo.zpr").string()), "project 2, with rivers\n");
     setenv(kSystemDirVariable, TAVOR_SYSTEM_DIR, 1);
-    unsetenv("XDG_DATA_HOME");
+    TestRestoreHomes();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "testsupport/tempdir.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -45,4 +46,16 @@ std::map<std::string, std::string> TestSnapshot(const std::filesystem::path& dir
         if (entry.is_regular_file())
             files[entry.path().filename().string()] = TestReadFile(entry.path().string());
     return files;
+}
+
+void TestRestoreHomes()
+{
+    const char* homes = std::getenv("TAVOR_TEST_HOMES");
+    if (!homes) {
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DATA_HOME");
+        return;
+    }
+    setenv("XDG_CONFIG_HOME", (std::string(homes) + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (std::string(homes) + "/data").c_str(), 1);
 }

@@ -1,13 +1,36 @@
 // The main of every test program: a QApplication on the offscreen platform, then GoogleTest.
+//
+// Each test program keeps its settings and data in directories of its own, removed at the end
+// (TestRestoreHomes): what Qt's widgets remember (the file dialog's last folder, say) and what the
+// program writes for a user must neither come from the user's real ones nor leak from one run into
+// the next.
+#include "testsupport/tempdir.h"
+
 #include <QApplication>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 
 int main(int argc, char** argv)
 {
     // An explicit QT_QPA_PLATFORM (xcb under Xvfb, say) is honoured; otherwise stay off-screen.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    std::string config = (std::filesystem::temp_directory_path() / "tavor-test-config-XXXXXX").string();
+    const bool ownConfig = mkdtemp(config.data()) != nullptr;
+    if (ownConfig) {
+        setenv("TAVOR_TEST_HOMES", config.c_str(), 1);
+        TestRestoreHomes();
+    }
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    if (ownConfig) {
+        std::error_code ignored;
+        std::filesystem::remove_all(config, ignored);
+    }
+    return result;
 }

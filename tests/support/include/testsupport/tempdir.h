@@ -34,3 +34,7 @@ void TestWriteFile(const std::string& path, const std::string& bytes);
 /// Every regular file of a directory (not below it) by name, with its bytes: for checking that an
 /// operation left a set of files exactly as it was.
 std::map<std::string, std::string> TestSnapshot(const std::filesystem::path& dir);
+
+/// Points XDG_CONFIG_HOME and XDG_DATA_HOME back at the test program's own directories (the test
+/// main makes them), for a test that pointed them elsewhere.
+void TestRestoreHomes();
