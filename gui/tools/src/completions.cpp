@@ -5,6 +5,7 @@
 #include "drawing/draw.h"
 #include "qel/error.h"
 #include "tools/framework.h"
+#include "tools/newfeature.h"
 #include "workspace/modified.h"
 
 #include <algorithm>
@@ -37,6 +38,18 @@ int Made(ToolState& s, DobjId id)
 {
     s.newObject = static_cast<std::uint32_t>(static_cast<std::uint16_t>(id.value));
     return id ? 1 : kToolFinishFailed;
+}
+
+bool OnFeatures(const ToolState& s)
+{
+    return s.drawTarget == DrawTarget::Features;
+}
+
+/// A new feature's outcome as a finish result: the figure ends as after a made object or an error.
+int FeatureMade(ToolState& s, int status)
+{
+    s.newObject = 0;
+    return status == 0 ? 1 : kToolFinishFailed;
 }
 
 std::int32_t Trunc(double v)
@@ -93,6 +106,8 @@ std::vector<MapPoint> ToolCirclePolygon(MapPoint centre, double radius, int n)
 
 int ToolFinishSymbol(const EventRecord& /*event*/, ToolState& s)
 {
+    if (OnFeatures(s))
+        return FeatureMade(s, ToolNewPointFeature(s));
     if (!CanMake(s))
         return kToolFinishFailed;
     return Made(s, ToolCreateObject(DobjKind::Symbol, {s.currentPoint}));
@@ -100,6 +115,8 @@ int ToolFinishSymbol(const EventRecord& /*event*/, ToolState& s)
 
 int ToolFinishLine(const EventRecord& /*event*/, ToolState& s)
 {
+    if (OnFeatures(s))
+        return FeatureMade(s, ToolNewFeature(ToolFeatureShape({s.anchorPoint, s.movingPoint})));
     if (!CanMake(s))
         return kToolFinishFailed;
     return Made(s, ToolCreateObject(DobjKind::Polyline, {s.anchorPoint, s.movingPoint}));
@@ -107,6 +124,8 @@ int ToolFinishLine(const EventRecord& /*event*/, ToolState& s)
 
 int ToolFinishPolyline(const EventRecord& /*event*/, ToolState& s)
 {
+    if (OnFeatures(s))
+        return FeatureMade(s, ToolNewFeature(ToolFeatureShape(s.vertices)));
     if (!OnDrawing(s))
         return kToolFinishFailed;
     return Made(s, ToolCreateObject(DobjKind::Polyline, s.vertices));
@@ -114,20 +133,25 @@ int ToolFinishPolyline(const EventRecord& /*event*/, ToolState& s)
 
 int ToolFinishRectangle(const EventRecord& /*event*/, ToolState& s)
 {
-    if (!CanMake(s))
+    if (!OnFeatures(s) && !CanMake(s))
         return kToolFinishFailed;
     const MapPoint a = s.anchorPoint, m = s.movingPoint;
     if (a.x == m.x || a.y == m.y)
         return 1;
     const std::int32_t x0 = std::min(a.x, m.x), x1 = std::max(a.x, m.x);
     const std::int32_t y0 = std::min(a.y, m.y), y1 = std::max(a.y, m.y);
-    return Made(s, ToolCreateObject(DobjKind::Rectangle, {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}}));
+    const std::vector<MapPoint> corners{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+    if (OnFeatures(s))
+        return FeatureMade(s, ToolNewFeature(ToolFeatureShape(corners)));
+    return Made(s, ToolCreateObject(DobjKind::Rectangle, corners));
 }
 
 int ToolFinishCircle(const EventRecord& /*event*/, ToolState& s)
 {
     if (s.radius == 0.0)
         return 0;
+    if (OnFeatures(s))
+        return FeatureMade(s, ToolNewFeature(ToolFeatureCircle(s.anchorPoint, s.radius, kCirclePoints)));
     if (!CanMake(s))
         return kToolFinishFailed;
     return Made(
@@ -138,6 +162,9 @@ int ToolFinishPolygon(const EventRecord& /*event*/, ToolState& s)
 {
     if (s.vertexCount < 3)
         return 0;
+    // A polygon is stored as collected: no closing vertex.
+    if (OnFeatures(s))
+        return FeatureMade(s, ToolNewFeature(ToolFeatureShape(s.vertices)));
     if (!CanMake(s))
         return kToolFinishFailed;
     // A polygon is stored as collected: no closing vertex.

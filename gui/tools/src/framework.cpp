@@ -111,14 +111,7 @@ bool ToolKindBuilt(ToolKind kind)
 
 bool ToolKindCompletes(ToolKind kind)
 {
-    if (!ToolKindBuilt(kind))
-        return false;
-    if (kind >= ToolKind::Symbol && kind <= ToolKind::Polygon) {
-        // New features of the editable layer are not made yet: the drawing kinds work on drawings.
-        const DrawTarget target = ToolPage().drawTarget;
-        return target == DrawTarget::Page || target == DrawTarget::Map;
-    }
-    return true;
+    return ToolKindBuilt(kind);
 }
 
 void ToolResetState(ToolState& state, ToolKind kind, ToolPickMode mode)
