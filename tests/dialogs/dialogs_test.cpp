@@ -16,6 +16,7 @@
 #include "shell/prefs.h"
 #include "sys/progress.h"
 #include "themes/themedialogs.h"
+#include "tools/layerpick.h"
 #include "windows/closefiles.h"
 #include "windows/defcols.h"
 #include "windows/layerpick.h"
@@ -50,6 +51,7 @@ void RegisterAll()
     PrtRegisterPageSetupDialog();
     PrtRegisterPrinterSetupDialog();
     SetupRegisterDialogs();
+    LpickRegisterActiveLayerDialog();
 }
 
 /// Opens every registered dialog; the problems, one a line (empty when all open).

@@ -11,6 +11,7 @@
 #include "setup/start.h"
 #include "sys/progress.h"
 #include "themes/themedialogs.h"
+#include "tools/layerpick.h"
 #include "windows/closefiles.h"
 #include "workspace/records.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     SelRegisterDialogs();
     DobjRegisterStyleDialogs();
     SetupRegisterDialogs();
+    LpickRegisterActiveLayerDialog();
     ClrLoadSystemColours();
     const int id = std::atoi(argv[1]);
     if (id == 1501 || id == 1503) {

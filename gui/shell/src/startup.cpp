@@ -614,6 +614,7 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     PrtRegisterPageSetupDialog();
     PrtRegisterPrinterSetupDialog();
     SetupRegisterDialogs();
+    LpickRegisterActiveLayerDialog();
     RlogPushCall(AppResourceLog(), SetupStop);
     SelStart();
     RlogPushCall(AppResourceLog(), SelStop);

@@ -161,13 +161,6 @@ void LpickLabelTexts(std::string& first, std::string& second)
         std::string(c.choice == kLpickSeveral ? 1 : 0, '*') + (parts.size() > 1 ? parts[1] : std::string());
 }
 
-bool LpickRunDialog()
-{
-    // The active-layer dialog comes with the layer dialogs; until then the choice follows the
-    // layer set alone.
-    return false;
-}
-
 void LpickReset()
 {
     C() = ActiveLayerChoice{};

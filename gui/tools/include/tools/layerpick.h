@@ -3,6 +3,7 @@
 // "*" when several are active.
 #pragma once
 
+#include "platform/dialog.h"
 #include "sys/ids.h"
 
 #include <cstdint>
@@ -17,6 +18,16 @@ inline constexpr int kLpickNotBuilt = -10;
 inline constexpr int kLpickSeveral = -11;
 inline constexpr int kLpickOne = -12;
 inline constexpr int kLpickNone = -13;
+
+/// The active-layer dialog and its list of the drawable layers.
+inline constexpr std::uint16_t kLpickDialog = 6000;
+inline constexpr std::uint16_t kLpickLayerList = 105;
+
+/// The active-layer dialog's state: the list it shows (rows tagged with their layers).
+struct ActiveLayerDlgState
+{
+    std::uint32_t layers = 0;
+};
 
 struct ActiveLayerChoice
 {
@@ -41,7 +52,12 @@ void LpickRemoveLayers(const std::vector<LayerId>& removed);
 void LpickSetMarked(const std::vector<LayerId>& active);
 /// The two lines that the toolbar's active-layer control shows.
 void LpickLabelTexts(std::string& first, std::string& second);
-/// Runs the active-layer dialog; true when the choice changed.
+/// Registers the active-layer dialog's schema.
+void LpickRegisterActiveLayerDialog();
+/// Runs the active-layer dialog over the map's drawable layers, the active ones marked; a click in
+/// the list makes the marked rows the active layers and closes it. True when the choice changed.
 bool LpickRunDialog();
+/// The dialog's filter: a change of the list's marks becomes the choice and ends the dialog.
+std::intptr_t SACTLYRDLGFILTER(Dialog& dialog, const DlgEvent& event);
 /// Forgets the choice (start-up, tests).
 void LpickReset();

@@ -1,0 +1,106 @@
+// The active-layer dialog: the map's drawable layers with the active ones marked. A change of the
+// marks applies at once and closes the dialog, so one click chooses a layer and a Ctrl+click adds
+// or removes one.
+#include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
+#include "platform/dlglist.h"
+#include "platform/dlgschema.h"
+#include "platform/window.h"
+#include "tools/framework.h"
+#include "tools/layerpick.h"
+#include "tools/toolbar.h"
+
+#include <utility>
+
+namespace {
+
+MapDatabase* Db()
+{
+    const ToolHost& host = ToolGetHost();
+    return host.database ? host.database() : nullptr;
+}
+
+/// A new list of the drawable layers, the rows of the choice's active layers selected.
+DlgListHandle MarkedLayerList(MapDatabase& db)
+{
+    const DlgListHandle list = LyrListCreate(db, kNoLayer, kLpickDrawableMask);
+    if (list.value == 0)
+        return list;
+    const ActiveLayerChoice& c = LpickChoice();
+    for (int row = LyrListNextItem(db, list, -1, 0); row >= 0; row = LyrListNextItem(db, list, row, 0)) {
+        const LayerId layer = LyrListItemLayer(db, list, row);
+        for (std::size_t i = 0; i < c.layers.size(); ++i)
+            if (c.layers[i] == layer && c.marked[i])
+                DlgListRowState(list, row, DlgRowOp::Select);
+    }
+    return list;
+}
+
+/// The layers of the list's selected rows.
+std::vector<LayerId> SelectedLayers(MapDatabase& db, DlgListHandle list)
+{
+    std::vector<LayerId> layers;
+    for (int row = LyrListNextItem(db, list, -1, 0); row >= 0; row = LyrListNextItem(db, list, row, 0))
+        if (DlgListRowState(list, row, DlgRowOp::IsSelected) == 1)
+            layers.push_back(LyrListItemLayer(db, list, row));
+    return layers;
+}
+
+} // namespace
+
+void LpickRegisterActiveLayerDialog()
+{
+    DlgSchema schema{kLpickDialog, "activelayer.ui", sizeof(ActiveLayerDlgState), {}};
+    const auto notSaved = DlgControlFlags::NotSaved;
+    schema.controls = {
+        {kLpickLayerList,
+         "Layers",
+         DlgControlType::List,
+         DlgBind(&ActiveLayerDlgState::layers),
+         notSaved,
+         static_cast<std::uint16_t>(FrameworkEvent::ControlFirst),
+         0},
+        {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, notSaved, 0, 0},
+    };
+    DlgRegister(std::move(schema));
+}
+
+std::intptr_t SACTLYRDLGFILTER(Dialog& dialog, const DlgEvent& event)
+{
+    MapDatabase* db = Db();
+    if (db == nullptr)
+        return 1;
+    if (!event.Is(FrameworkEvent::ControlFirst) || event.item != kLpickLayerList)
+        return 1;
+    DlgListHandle list;
+    {
+        const DlgStateLock state(dialog);
+        if (const ActiveLayerDlgState* record = state.As<ActiveLayerDlgState>())
+            list = DlgListHandle{record->layers};
+    }
+    if (!list)
+        return 1;
+    LpickSetMarked(SelectedLayers(*db, list));
+    ToolUpdateButtons(DrawTarget::Page, true);
+    DlgEnd(dialog, kDlgOk);
+    return 1;
+}
+
+bool LpickRunDialog()
+{
+    if (Db() == nullptr)
+        return false;
+    if (DlgFindSchema(kLpickDialog) == nullptr)
+        LpickRegisterActiveLayerDialog();
+    const ActiveLayerChoice before = LpickChoice();
+    // The list is made here rather than as the dialog starts, so that it is freed however the
+    // dialog ends.
+    const DlgListHandle list = MarkedLayerList(*Db());
+    if (list.value == 0)
+        return false;
+    ActiveLayerDlgState state{list.value};
+    DlgModal(WindowFrame(), kLpickDialog, state, SACTLYRDLGFILTER);
+    DlgListFree(list);
+    const ActiveLayerChoice& after = LpickChoice();
+    return after.marked != before.marked || after.layers != before.layers;
+}
