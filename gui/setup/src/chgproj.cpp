@@ -3,6 +3,11 @@
 
 #include "db/fileslot.h"
 #include "db/notify.h"
+#include "display/image.h"
+#include "display/views.h"
+#include "drawing/draw.h"
+#include "drawing/store.h"
+#include "drawing/transform.h"
 #include "fileops/reproject.h"
 #include "geometry/coordsys.h"
 #include "lyrnew/layer.h"
@@ -109,6 +114,17 @@ bool ReprojectFiles(const std::string& name, std::string& closed)
     if (failed.Valid() && DbIsFileOpen(Db(), failed))
         FdlgCloseFile(failed);
     return false;
+}
+
+/// Puts the map drawing back from the named system into the map's, after DobjReproject(name).
+void RestoreDrawing(std::string_view name)
+{
+    DobjProjectionPtr projection;
+    if (DobjMakeProjection(name, projection) < 0)
+        return;
+    DobjResetGroupBoxes(kDobjMapRoot);
+    DobjConvertGroup(kDobjMapRoot, *projection, 1);
+    DobjGroupBounds(kDobjMapRoot);
 }
 
 void ResetLabelHeights()
@@ -220,21 +236,32 @@ void ThmChgProjApply(std::string_view name)
     }
     AppWaitCursorOn();
     std::string closed;
-    bool cancelledFirst = false;
+    bool changed = false;
     {
         NotifyBatch batch(Db(), 0);
         ProjectionObject target;
         if (CrdSetupProjection(def, target) == 0) {
             // A cancel during the first file leaves everything in the old system: the map too.
             const ProjectionObject before = MapProjection();
-            cancelledFirst = ReprojectFiles(std::string(name), closed);
-            if (cancelledFirst)
+            DobjReproject(name);
+            changed = !ReprojectFiles(std::string(name), closed);
+            if (!changed) {
                 MapProjection() = before;
-            else
+                RestoreDrawing(name);
+            } else {
+                // Without an open file no re-projection took the map into the new system.
+                if (CrdSameSystem(MapProjection().def, target.def) != 1)
+                    MapProjection() = target;
                 ResetLabelHeights();
+            }
         }
     }
     AppWaitCursorOff();
+    if (changed) {
+        // The views still hold extents of the old system: show the whole map in the new one.
+        MapZoomAllViews();
+        MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
+    }
     if (!closed.empty())
         ErrShowText2(MsgText(kMsgFilesClosed), closed);
     UndoDiscard();

@@ -16,6 +16,7 @@
 #include "lyrnew/props.h"
 #include "messages/setup.h"
 #include "messages/themes.h"
+#include "platform/colour.h"
 #include "platform/dialog.h"
 #include "platform/dlglist.h"
 #include "platform/msgbox.h"
@@ -29,6 +30,7 @@
 #include "shell/lifecycle.h"
 #include "shell/statusbar.h"
 #include "sys/events.h"
+#include "sys/textattr.h"
 #include "sys/undo.h"
 #include "workspace/modified.h"
 
@@ -85,6 +87,7 @@ enum LayersItem : std::uint16_t
     kItemTheme2Legend = 155,
     kItemMakeDefaults = 156,
     kItemVisible = 163,
+    kItemDisplayMode = 165,
     kItemScaleText = 166,
     kItemDrawZoomFrom = 170,
     kItemDrawZoomTo = 171,
@@ -127,6 +130,10 @@ constexpr std::int32_t kNoLink = -2;
 constexpr std::uint32_t kNoLinkTag = 1000;
 
 constexpr std::uint16_t kPartRequest = 1; // LyrSetState: the layer itself
+/// The point size of the label style offered to a layer that has none.
+constexpr float kDefaultLabelPoints = 8.0f;
+/// The display-mode word of a layer that the map legend lists.
+constexpr std::uint16_t kDisplayModeListed = 1;
 
 MapDatabase& Db()
 {
@@ -298,10 +305,24 @@ void StoreHeader(S& s)
 
 // Page loads.
 
+/// The label text style that a layer without one is offered: 8 points, black, centred on the
+/// feature.
+TextAttr DefaultLabelText()
+{
+    TextAttr text = TextAttrInit(0, kDefaultLabelPoints, kColourBlack.value, false, false);
+    text.horizontal = 1;
+    text.vertical = 3;
+    return text;
+}
+
 void LoadLabels(Dialog& d, S& s)
 {
     LabelSettings labels;
     LblGetSettings(Db(), Current(s), LabelMask::kAll, labels);
+    // A layer that never had labels has a zeroed text style, whose labels are too small to be
+    // drawn: offer the default, which the apply stores as a changed style.
+    if (labels.attr.text.size == 0)
+        labels.attr.text = DefaultLabelText();
     Put(s.labelExpr1, labels.expression1);
     Put(s.labelPicture1, labels.picture1);
     Put(s.labelExpr2, labels.expression2);
@@ -432,6 +453,7 @@ void LoadDisplay(Dialog& d, S& s)
 {
     const LayerId layer = Current(s);
     s.visible = LyrGetState(Db(), layer, LayerState::kVisible) != 0;
+    s.displayModeOn = LyrGetLegendFlag(Db(), layer) == kDisplayModeListed;
     s.labelsOn = LyrGetState(Db(), layer, LayerState::kLabelsOn) != 0;
     LabelSettings labels;
     LblGetSettings(Db(), layer, LabelMask::kPlacement, labels);
@@ -440,8 +462,8 @@ void LoadDisplay(Dialog& d, S& s)
     Put(s.scaleText, PvExpandString("@<ss"));
     LyrGetZoomRange(Db(), layer, kZoomDraw, s.drawZoomFrom, s.drawZoomTo);
     LyrGetZoomRange(Db(), layer, kZoomLabels, s.labelZoomFrom, s.labelZoomTo);
-    Refill(d, {kItemVisible, kItemLabelsOn, kItemLabelMode, kItemScaleText, kItemDrawZoomFrom,
-               kItemDrawZoomTo, kItemLabelZoomFrom, kItemLabelZoomTo});
+    Refill(d, {kItemVisible, kItemDisplayMode, kItemLabelsOn, kItemLabelMode, kItemScaleText,
+               kItemDrawZoomFrom, kItemDrawZoomTo, kItemLabelZoomFrom, kItemLabelZoomTo});
 }
 
 void LoadPage(Dialog& d, S& s)
@@ -592,6 +614,10 @@ bool ApplyDisplay(Dialog& d, S& s)
         if (!s.visible)
             ClearSelection(layer);
         UndoDiscard();
+        taken = true;
+    }
+    if (DlgChanged(d, kItemDisplayMode)) {
+        LyrSetLegendFlag(Db(), layer, s.displayModeOn ? kDisplayModeListed : 0);
         taken = true;
     }
     if (DlgChanged(d, kItemLabelsOn)) {
@@ -1001,6 +1027,8 @@ DlgSchema LayersSchema()
 
     // Display.
     c.push_back(Control(kItemVisible, "Visible", T::Check, DlgBind(&S::visible), kEvtApplyDisplay));
+    c.push_back(
+        Control(kItemDisplayMode, "DisplayMode", T::Check, DlgBind(&S::displayModeOn), kEvtApplyDisplay));
     c.push_back(Control(kItemLabelsOn, "LabelsOn", T::Check, DlgBind(&S::labelsOn), kEvtApplyDisplay));
     c.push_back(Control(kItemLabelMode, "LabelMode", T::Combo, DlgBind(&S::labelMode), kEvtApplyDisplay));
     c.push_back(Control(kItemScaleText, "ScaleText", T::Label, DlgBind(&S::scaleText)));
