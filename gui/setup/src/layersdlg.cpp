@@ -4,10 +4,11 @@
 #include "db/fileslot.h"
 #include "display/image.h"
 #include "display/labels.h"
+#include "display/scale.h"
 #include "display/themelegend.h"
 #include "display/themes.h"
 #include "display/thmstats.h"
-#include "graf/pagevars.h"
+#include "geometry/coordsys.h"
 #include "graf/transform.h"
 #include "lyrnew/current.h"
 #include "lyrnew/flags.h"
@@ -37,6 +38,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <fmt/format.h>
 #include <memory>
 #include <string>
 
@@ -449,6 +451,17 @@ void FillLabelModes(Dialog& d, const S& s)
     DlgListFree(list);
 }
 
+/// The map's scale now, in the terms of the zoom ranges beside it: 1:n for a projected or a
+/// latitude / longitude map, map units per inch for a map in plain units. (The scale wording of
+/// the page variables names only the unit, which says nothing about the ranges.)
+std::string CurrentScaleText()
+{
+    const double scale = MapElementScale(kElemMap);
+    if (MapProjection().kind == ProjectionKind::Units)
+        return fmt::format("{:.2f}", scale);
+    return fmt::format("1:{:.0f}", scale);
+}
+
 void LoadDisplay(Dialog& d, S& s)
 {
     const LayerId layer = Current(s);
@@ -459,7 +472,7 @@ void LoadDisplay(Dialog& d, S& s)
     LblGetSettings(Db(), layer, LabelMask::kPlacement, labels);
     s.labelMode = static_cast<std::int16_t>(labels.placement);
     FillLabelModes(d, s);
-    Put(s.scaleText, PvExpandString("@<ss"));
+    Put(s.scaleText, CurrentScaleText());
     LyrGetZoomRange(Db(), layer, kZoomDraw, s.drawZoomFrom, s.drawZoomTo);
     LyrGetZoomRange(Db(), layer, kZoomLabels, s.labelZoomFrom, s.labelZoomTo);
     Refill(d, {kItemVisible, kItemDisplayMode, kItemLabelsOn, kItemLabelMode, kItemScaleText,
