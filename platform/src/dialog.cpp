@@ -836,6 +836,40 @@ bool DlgSetItemPainter(Dialog& dialog, std::uint16_t item, std::function<void(Dl
     return true;
 }
 
+bool DlgSetItemClick(Dialog& dialog, std::uint16_t item, std::function<void(int x, int y)> click)
+{
+    const auto painter = dialog.painters.find(item);
+    PaintArea* area = painter != dialog.painters.end() ? painter->second.data() : nullptr;
+    if (area == nullptr)
+        return false;
+    area->SetClick(std::move(click));
+    return true;
+}
+
+bool DlgClickItem(Dialog& dialog, std::uint16_t item, int x, int y)
+{
+    const auto painter = dialog.painters.find(item);
+    PaintArea* area = painter != dialog.painters.end() ? painter->second.data() : nullptr;
+    if (area == nullptr)
+        return false;
+    area->Click(x, y);
+    return true;
+}
+
+std::optional<std::pair<int, int>> DlgItemSize(Dialog& dialog, std::uint16_t item)
+{
+    QWidget* widget = ItemWidget(dialog, item);
+    if (widget == nullptr)
+        return std::nullopt;
+    const QSize size = widget->size().expandedTo(widget->minimumSize());
+    return std::pair{size.width(), size.height()};
+}
+
+QWidget* DialogItemWidget(Dialog& dialog, std::uint16_t item)
+{
+    return ItemWidget(dialog, item);
+}
+
 bool DlgRepaintItem(Dialog& dialog, std::uint16_t item)
 {
     QWidget* widget = ItemWidget(dialog, item);

@@ -1,8 +1,11 @@
 // Widgets of the dialog runtime.
 #include "dialogwidgets.h"
 
+#include "registry.h"
+
 #include <QCloseEvent>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -38,6 +41,12 @@ public:
         painter_.drawText(QRect(QPoint(0, 0), size_), Qt::AlignCenter,
                           QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
     }
+    void DrawBitmap(BitmapHandle bitmap, int x, int y) override
+    {
+        const QImage* image = BitmapImage(bitmap);
+        if (image != nullptr)
+            painter_.drawImage(QPoint(x, y), *image);
+    }
 
 private:
     QPainter& painter_;
@@ -67,6 +76,19 @@ bool DialogWatcher::eventFilter(QObject* watched, QEvent* event)
              static_cast<QWidget*>(watched)->isWindow() && shown_)
         shown_();
     return false;
+}
+
+void PaintArea::Click(int x, int y)
+{
+    const auto click = click_; // the callback may replace itself
+    if (click)
+        click(x, y);
+}
+
+void PaintArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        Click(event->position().toPoint().x(), event->position().toPoint().y());
 }
 
 void PaintArea::paintEvent(QPaintEvent*)

@@ -56,13 +56,21 @@ public:
         paint_ = std::move(paint);
         update();
     }
+    void SetClick(std::function<void(int, int)> click) { click_ = std::move(click); }
+    /// The click as the user makes it: the release point, y growing down.
+    void Click(int x, int y);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     std::function<void(DlgCanvas&)> paint_;
+    std::function<void(int, int)> click_;
 };
+
+/// The widget of a dialog's item; null when there is none or the window is gone.
+QWidget* DialogItemWidget(Dialog& dialog, std::uint16_t item);
 
 /// Puts a paint area over the whole of an area control, resizing with it.
 PaintArea* CoverWithPaintArea(QWidget* area, std::function<void(DlgCanvas&)> paint);

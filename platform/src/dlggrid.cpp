@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QLocale>
 #include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -47,17 +48,88 @@ public:
         return parent.isValid() ? 0 : static_cast<int>(columns_.size());
     }
 
+    /// The text of a number or text cell as shown; none for an empty cell or a picture.
+    std::optional<QString> Shown(int row, int c) const
+    {
+        if (!source_.get || c < 0 || c >= columnCount({}))
+            return std::nullopt;
+        const auto value = source_.get(row, c);
+        if (!value)
+            return std::nullopt;
+        const DlgGridColumn& column = columns_[static_cast<std::size_t>(c)];
+        switch (column.kind) {
+        case DlgGridCell::Number:
+            return QString::number(value->number);
+        case DlgGridCell::Real:
+            return column.decimals >= 0 ? QString::number(value->real, 'f', column.decimals)
+                                        : QString::number(value->real, 'g', 12);
+        case DlgGridCell::Text:
+            if (PictureOf(value->text))
+                return std::nullopt;
+            return QString::fromStdString(TextToUtf8(value->text));
+        case DlgGridCell::Logical:
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    bool Editable(int c) const
+    {
+        return c >= 0 && c < columnCount({}) && columns_[static_cast<std::size_t>(c)].editable;
+    }
+
+    /// Hands typed text to the source as the column's kind; false when it does not read as one or
+    /// the source refuses it.
+    bool Enter(int row, int c, const QString& text)
+    {
+        if (!source_.put || !Editable(c) || row < 0 || row >= rowCount({}))
+            return false;
+        DlgGridValue v;
+        bool ok = true;
+        switch (columns_[static_cast<std::size_t>(c)].kind) {
+        case DlgGridCell::Number:
+            v.number = QLocale::c().toInt(text.trimmed(), &ok);
+            break;
+        case DlgGridCell::Real:
+            v.real = QLocale::c().toDouble(text.trimmed(), &ok);
+            break;
+        case DlgGridCell::Text:
+            v.text = TextFromUtf8(text.toStdString());
+            break;
+        case DlgGridCell::Logical:
+            return false;
+        }
+        if (!ok || !source_.put(row, c, v))
+            return false;
+        emit dataChanged(index(row, 0), index(row, columnCount({}) - 1));
+        return true;
+    }
+
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid() || !source_.get)
             return {};
         const DlgGridColumn& column = columns_[static_cast<std::size_t>(index.column())];
+        if (role == Qt::ToolTipRole)
+            return column.description.empty()
+                       ? QVariant()
+                       : QVariant(QString::fromStdString(TextToUtf8(column.description)));
+        if (role == Qt::FontRole) {
+            if (!column.bold)
+                return {};
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        if (role == Qt::EditRole)
+            return Shown(index.row(), index.column()).value_or(QString());
         if (role != Qt::DisplayRole && role != Qt::CheckStateRole && role != Qt::UserRole &&
             role != Qt::TextAlignmentRole)
             return {};
         if (role == Qt::TextAlignmentRole)
-            return column.kind == DlgGridCell::Number ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
-                                                      : QVariant();
+            return column.kind == DlgGridCell::Number || column.kind == DlgGridCell::Real
+                       ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                       : QVariant();
         const auto value = source_.get(index.row(), index.column());
         if (!value)
             return {};
@@ -67,6 +139,9 @@ public:
                                               : QVariant();
         case DlgGridCell::Number:
             return role == Qt::DisplayRole ? QVariant(value->number) : QVariant();
+        case DlgGridCell::Real:
+            return role == Qt::DisplayRole ? QVariant(Shown(index.row(), index.column()).value_or(QString()))
+                                           : QVariant();
         case DlgGridCell::Text:
             if (const auto picture = PictureOf(value->text))
                 return role == Qt::UserRole ? QVariant(*picture) : QVariant();
@@ -78,6 +153,8 @@ public:
 
     bool setData(const QModelIndex& index, const QVariant& value, int role) override
     {
+        if (index.isValid() && role == Qt::EditRole)
+            return Enter(index.row(), index.column(), value.toString());
         if (!index.isValid() || role != Qt::CheckStateRole || !source_.put)
             return false;
         DlgGridValue v;
@@ -94,12 +171,39 @@ public:
             const DlgGridColumn& column = columns_[static_cast<std::size_t>(index.column())];
             if (column.kind == DlgGridCell::Logical && column.editable)
                 f |= Qt::ItemIsUserCheckable;
+            else if (column.editable && column.kind != DlgGridCell::Logical && !IsPicture(index))
+                f |= Qt::ItemIsEditable;
         }
         return f;
     }
 
+    /// The user clicked a cell: an editable picture cell is edited by the source.
+    void Clicked(int row, int c)
+    {
+        if (Editable(c) && source_.editPicture && IsPicture(index(row, c)))
+            source_.editPicture(row, c);
+    }
+
+    bool IsPicture(const QModelIndex& index) const
+    {
+        if (!index.isValid() ||
+            columns_[static_cast<std::size_t>(index.column())].kind != DlgGridCell::Text || !source_.get)
+            return false;
+        const auto value = source_.get(index.row(), index.column());
+        return value && PictureOf(value->text).has_value();
+    }
+
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
+        if (role == Qt::ToolTipRole && orientation == Qt::Horizontal && section >= 0 &&
+            section < columnCount({}))
+            return QString::fromStdString(
+                TextToUtf8(columns_[static_cast<std::size_t>(section)].description));
+        if (role == Qt::FontRole && orientation == Qt::Horizontal) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
         if (role != Qt::DisplayRole)
             return {};
         if (orientation == Qt::Horizontal && section >= 0 && section < columnCount({}))
@@ -146,15 +250,23 @@ public:
 class GridView : public QTableView
 {
 public:
-    GridView(QWidget* parent, GridModel* model) : QTableView(parent), model_(model)
+    GridView(QWidget* parent, GridModel* model, const DlgGridLook& look) : QTableView(parent), model_(model)
     {
         setObjectName(QStringLiteral("dlggrid"));
         model_->setParent(this);
         setModel(model_);
         setItemDelegate(new PictureDelegate(this));
-        setSelectionBehavior(QAbstractItemView::SelectRows);
+        setSelectionBehavior(look.cells ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
         setSelectionMode(QAbstractItemView::SingleSelection);
-        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                        QAbstractItemView::AnyKeyPressed);
+        verticalHeader()->setVisible(look.rowHandles);
+        horizontalHeader()->setVisible(look.header);
+        setIconSize(QSize(16, 16));
+        connect(this, &QTableView::clicked, this,
+                [this](const QModelIndex& index) { model_->Clicked(index.row(), index.column()); });
+        connect(this, &QTableView::activated, this,
+                [this](const QModelIndex& index) { model_->Clicked(index.row(), index.column()); });
         setWordWrap(false);
         verticalHeader()->setSectionsMovable(true);
         verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
@@ -218,7 +330,7 @@ std::string DlgGridPictureText(std::uint32_t bitmap)
 }
 
 bool DlgSetItemGrid(Dialog& dialog, std::uint16_t item, std::vector<DlgGridColumn> columns,
-                    DlgGridSource source)
+                    DlgGridSource source, DlgGridLook look)
 {
     QWidget* area = WidgetOf(DlgItemWindow(dialog, item));
     if (area == nullptr || GridOf(dialog, item) != nullptr)
@@ -229,8 +341,15 @@ bool DlgSetItemGrid(Dialog& dialog, std::uint16_t item, std::vector<DlgGridColum
         layout->setContentsMargins(0, 0, 0, 0);
     }
     auto* model = new GridModel(std::move(columns), std::move(source), nullptr);
-    layout->addWidget(new GridView(area, model));
+    layout->addWidget(new GridView(area, model, look));
     return true;
+}
+
+bool DlgGridRemove(Dialog& dialog, std::uint16_t item)
+{
+    GridView* grid = GridOf(dialog, item);
+    delete grid;
+    return grid != nullptr;
 }
 
 bool DlgGridReload(Dialog& dialog, std::uint16_t item)
@@ -307,4 +426,28 @@ bool DlgGridUserMove(Dialog& dialog, std::uint16_t item, int from, int to)
         return false;
     grid->Moved(from, to);
     return true;
+}
+
+bool DlgGridUserEnter(Dialog& dialog, std::uint16_t item, int row, int column, const std::string& text)
+{
+    GridView* grid = GridOf(dialog, item);
+    return grid != nullptr && grid->Model()->Enter(row, column, QString::fromStdString(TextToUtf8(text)));
+}
+
+bool DlgGridUserClick(Dialog& dialog, std::uint16_t item, int row, int column)
+{
+    GridView* grid = GridOf(dialog, item);
+    if (grid == nullptr || row < 0 || row >= grid->Model()->rowCount({}))
+        return false;
+    grid->Model()->Clicked(row, column);
+    return true;
+}
+
+std::optional<std::string> DlgGridCellText(Dialog& dialog, std::uint16_t item, int row, int column)
+{
+    GridView* grid = GridOf(dialog, item);
+    if (grid == nullptr || row < 0 || row >= grid->Model()->rowCount({}))
+        return std::nullopt;
+    const auto shown = grid->Model()->Shown(row, column);
+    return shown ? std::optional<std::string>(TextFromUtf8(shown->toStdString())) : std::nullopt;
 }

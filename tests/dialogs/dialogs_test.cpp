@@ -9,6 +9,7 @@
 #include "setup/start.h"
 #include "shell/prefs.h"
 #include "sys/progress.h"
+#include "themes/themedialogs.h"
 #include "windows/closefiles.h"
 #include "workspace/records.h"
 
@@ -27,6 +28,7 @@ void RegisterAll()
     WksRegisterRecordDialogs();
     IniRegisterDialogs();
     ThmRegisterDialogs();
+    ThmRegisterThemeDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
     SetupRegisterDialogs();

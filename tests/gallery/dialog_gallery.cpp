@@ -8,6 +8,7 @@
 #include "platform/dialog.h"
 #include "setup/start.h"
 #include "sys/progress.h"
+#include "themes/themedialogs.h"
 #include "windows/closefiles.h"
 #include "workspace/records.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     MapScaleRegisterDialogs();
     WksRegisterRecordDialogs();
     ThmRegisterDialogs();
+    ThmRegisterThemeDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
     SetupRegisterDialogs();

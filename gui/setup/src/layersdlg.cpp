@@ -33,6 +33,7 @@
 #include "sys/events.h"
 #include "sys/textattr.h"
 #include "sys/undo.h"
+#include "themes/themedialogs.h"
 #include "workspace/modified.h"
 
 #include <array>
@@ -899,9 +900,19 @@ std::intptr_t LayersFilter(Dialog& d, const DlgEvent& event)
     case kEvtTheme2Settings:
     case kEvtTheme1Legend:
     case kEvtTheme2Legend:
+        // The page is applied first, so that the dialog sees the field and kind just chosen.
+        if (s.loadedPage == kLayersPageThemes)
+            ApplyPage(d, s);
+        if (CurrentValid(s)) {
+            const int slot =
+                event.code.value == kEvtTheme2Settings || event.code.value == kEvtTheme2Legend ? 1 : 0;
+            if (event.code.value == kEvtTheme1Settings || event.code.value == kEvtTheme2Settings)
+                ThmOpenSettingsDialog(Current(s), slot);
+            else
+                ThmOpenLegendDialog(Current(s), slot);
+        }
+        break;
     case kEvtApplyThemes:
-        // The theme settings and legend dialogs open from here once they exist; until then the
-        // buttons apply the page like the others.
         if (s.loadedPage == kLayersPageThemes)
             ApplyPage(d, s);
         break;

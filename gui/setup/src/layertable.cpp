@@ -191,19 +191,19 @@ struct LayerTable::Impl
         case kLyrColPosition:
             if (row.position < 0)
                 return std::nullopt;
-            return DlgGridValue{row.position + 1, {}};
+            return DlgGridValue{row.position + 1, {}, 0};
         case kLyrColName:
-            return DlgGridValue{0, row.name};
+            return DlgGridValue{0, row.name, 0};
         case kLyrColVisible:
-            return DlgGridValue{row.visible ? 1 : 0, {}};
+            return DlgGridValue{row.visible ? 1 : 0, {}, 0};
         case kLyrColLabels:
-            return DlgGridValue{row.labels ? 1 : 0, {}};
+            return DlgGridValue{row.labels ? 1 : 0, {}, 0};
         case kLyrColThemes:
-            return DlgGridValue{row.themes ? 1 : 0, {}};
+            return DlgGridValue{row.themes ? 1 : 0, {}, 0};
         case kLyrColStyle:
-            return DlgGridValue{0, DlgGridPictureText(row.style.value)};
+            return DlgGridValue{0, DlgGridPictureText(row.style.value), 0};
         case kLyrColLabelStyle:
-            return DlgGridValue{0, DlgGridPictureText(row.labelStyle.value)};
+            return DlgGridValue{0, DlgGridPictureText(row.labelStyle.value), 0};
         default:
             return std::nullopt;
         }
@@ -295,7 +295,7 @@ LayerTable::LayerTable(Dialog& dialog, std::uint16_t item, LayerTableCallback ch
 {
     std::vector<DlgGridColumn> columns;
     for (const ColumnSpec& spec : kColumns)
-        columns.push_back({MsgText(spec.title), spec.kind, spec.width, spec.editable});
+        columns.push_back({MsgText(spec.title), spec.kind, spec.width, spec.editable, {}, false, -1});
     Impl* impl = impl_.get();
     DlgGridSource source;
     source.rowCount = [impl] { return static_cast<int>(impl->rows.size()); };

@@ -50,6 +50,7 @@
 #include "shell/pagewindow.h"
 #include "shell/prefs.h"
 #include "shell/statusbar.h"
+#include "shell/stylesamples.h"
 #include "sys/progress.h"
 #include "sys/rlog.h"
 #include "sys/support.h"
@@ -57,6 +58,7 @@
 #include "sys/undo.h"
 #include "sys/units.h"
 #include "sys/vmpage.h"
+#include "themes/themedialogs.h"
 #include "windows/fileopen.h"
 #include "windows/start.h"
 #include "workspace/layerblocks.h"
@@ -577,6 +579,8 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     ProgRegisterDialogs();
     IniRegisterDialogs();
     ThmRegisterDialogs();
+    ThmRegisterThemeDialogs();
+    StyleSamplesInstall();
     PageRegisterElementDialogs();
     MapScaleRegisterDialogs();
     SetupRegisterDialogs();

@@ -173,10 +173,22 @@ public:
     virtual void FillRect(int x, int y, int width, int height, ColourValue colour) = 0;
     virtual void Line(int x0, int y0, int x1, int y1, ColourValue colour) = 0;
     virtual void TextCentred(std::string_view utf8, ColourValue colour) = 0;
+    /// Copies a bitmap (its logical size) with its upper left corner at x, y.
+    virtual void DrawBitmap(BitmapHandle bitmap, int x, int y) = 0;
 };
 
 /// Covers an area control with a window that the callback paints; an empty callback removes it.
 bool DlgSetItemPainter(Dialog& dialog, std::uint16_t item, std::function<void(DlgCanvas&)> paint);
+
+/// Gives an area's painter a click callback: the release point of the left button, in the
+/// canvas's coordinates (y growing down). An empty callback removes it. False without a painter.
+bool DlgSetItemClick(Dialog& dialog, std::uint16_t item, std::function<void(int x, int y)> click);
+
+/// Clicks an area's painter at a point as the user does (tests and scripts).
+bool DlgClickItem(Dialog& dialog, std::uint16_t item, int x, int y);
+
+/// A control's size in logical pixels as it is laid out now; none for an unknown item.
+std::optional<std::pair<int, int>> DlgItemSize(Dialog& dialog, std::uint16_t item);
 
 /// Repaints a control (and its painter) soon.
 bool DlgRepaintItem(Dialog& dialog, std::uint16_t item);

@@ -1,0 +1,183 @@
+// The schemas of the theme dialogs. Control names are keys of saved dialog states and script
+// paths: they stay as they are.
+#include "dialogs_internal.h"
+#include "themes/styledialogs.h"
+#include "themes/themedialogs.h"
+
+#include <cstddef>
+
+namespace thmdlg {
+namespace {
+
+DlgControl Control(std::uint16_t item, const char* name, DlgControlType type, DlgField field = {},
+                   std::uint16_t event = 0, DlgControlFlags flags = DlgControlFlags::NotSaved)
+{
+    DlgControl c;
+    c.item = item;
+    c.name = name;
+    c.type = type;
+    c.field = field;
+    c.event = event;
+    c.flags = flags;
+    return c;
+}
+
+DlgSchema RangesSchema()
+{
+    using T = DlgControlType;
+    using R = RangesRecord;
+    DlgSchema s;
+    s.templateId = kRangesDialogId;
+    s.file = "ranges.ui";
+    s.stateSize = sizeof(R);
+    auto& c = s.controls;
+    c.push_back(Control(kRngItemField, "Field", T::Label, DlgBind(&R::field)));
+    c.push_back(
+        Control(kRngItemMethod, "Method", T::Combo, DlgBind(&R::method), kEvtMethod, DlgControlFlags::None));
+    c.push_back(
+        Control(kRngItemCount, "Count", T::Spin, DlgBind(&R::count), kEvtOutOfDate, DlgControlFlags::None));
+    c.push_back(Control(kRngItemMinLabel, "MinLabel", T::Label));
+    c.push_back(Control(kRngItemMin, "Min", T::Edit, DlgBind(&R::requestedMin), kEvtOutOfDate,
+                        DlgControlFlags::None));
+    c.push_back(Control(kRngItemMaxLabel, "MaxLabel", T::Label));
+    c.push_back(Control(kRngItemMax, "Max", T::Edit, DlgBind(&R::requestedMax), kEvtOutOfDate,
+                        DlgControlFlags::None));
+    c.push_back(Control(kRngItemTotal, "Total", T::Label, DlgBind(&R::total)));
+    c.push_back(Control(kRngItemInside, "Inside", T::Label, DlgBind(&R::inside)));
+    c.push_back(Control(kRngItemOutside, "Outside", T::Label, DlgBind(&R::outside)));
+    c.push_back(Control(kRngItemMissing, "Missing", T::Label, DlgBind(&R::missing)));
+    c.push_back(Control(kRngItemMinimum, "Minimum", T::Label, DlgBind(&R::minimum)));
+    c.push_back(Control(kRngItemMaximum, "Maximum", T::Label, DlgBind(&R::maximum)));
+    c.push_back(Control(kRngItemMean, "Mean", T::Label, DlgBind(&R::mean)));
+    c.push_back(Control(kRngItemMedian, "Median", T::Label, DlgBind(&R::median)));
+    c.push_back(Control(kRngItemDeviation, "Deviation", T::Label, DlgBind(&R::deviation)));
+    c.push_back(Control(kRngItemSum, "Sum", T::Label, DlgBind(&R::sum)));
+    c.push_back(Control(kRngItemTable, "RangeTable", T::Area));
+    c.push_back(Control(kRngItemSpecial, "SpecialRows", T::Area));
+    c.push_back(Control(kRngItemOutOfDate, "OutOfDate", T::Area));
+    c.push_back(Control(kRngItemRecompute, "Recompute", T::Button, {}, kEvtRecompute));
+    c.push_back(Control(kRngItemRamp, "ColourRamp", T::Button, {}, kEvtColourRamp));
+    c.push_back(Control(kDlgItemOk, "OK", T::Button, {}, kEvtOk));
+    c.push_back(Control(kDlgItemCancel, "Cancel", T::Button));
+    return s;
+}
+
+/// The field of a part of one of the proportional record's two styles.
+DlgField StylePart(bool second, std::size_t partOffset, std::uint32_t size, DlgStorage storage)
+{
+    const std::size_t style = second ? offsetof(PropRecord, negative) : offsetof(PropRecord, positive);
+    return {static_cast<std::uint32_t>(style + partOffset), size, storage};
+}
+
+DlgField FillColour(bool second, bool back)
+{
+    return StylePart(second,
+                     offsetof(GraphicAttrRecord, fill) +
+                         (back ? offsetof(FillAttr, background) : offsetof(FillAttr, foreground)),
+                     sizeof(ColourValue), DlgStorage::U32);
+}
+
+DlgField LineColour(bool second)
+{
+    return StylePart(second, offsetof(GraphicAttrRecord, line) + offsetof(LineAttr, colour),
+                     sizeof(ColourValue), DlgStorage::U32);
+}
+
+DlgField SymbolColour(bool second)
+{
+    return StylePart(second, offsetof(GraphicAttrRecord, symbol) + offsetof(SymbolAttr, colour),
+                     sizeof(ColourValue), DlgStorage::U32);
+}
+
+DlgField SymbolSize(bool second)
+{
+    return StylePart(second, offsetof(GraphicAttrRecord, symbol) + offsetof(SymbolAttr, size),
+                     sizeof(std::uint16_t), DlgStorage::U16);
+}
+
+DlgSchema PropSchema()
+{
+    using T = DlgControlType;
+    using P = PropRecord;
+    const auto saved = DlgControlFlags::None;
+    DlgSchema s;
+    s.templateId = kPropDialogId;
+    s.file = "proportional.ui";
+    s.stateSize = sizeof(P);
+    auto& c = s.controls;
+    c.push_back(Control(kPropItemField, "Field", T::Label, DlgBind(&P::field)));
+    c.push_back(Control(kPropItemTotal, "Total", T::Label, DlgBind(&P::total)));
+    c.push_back(Control(kPropItemMinimum, "Minimum", T::Label, DlgBind(&P::minimum)));
+    c.push_back(Control(kPropItemMaximum, "Maximum", T::Label, DlgBind(&P::maximum)));
+    c.push_back(Control(kPropItemMean, "Mean", T::Label, DlgBind(&P::mean)));
+    c.push_back(Control(kPropItemReference, "ReferenceGroup", T::Area));
+    c.push_back(Control(kPropItemLow, "Low", T::Edit, DlgBind(&P::low), kEvtRefresh, saved));
+    c.push_back(Control(kPropItemClampLow, "ClampLow", T::Check, DlgBind(&P::clampLow), 0, saved));
+    c.push_back(Control(kPropItemHigh, "High", T::Edit, DlgBind(&P::high), kEvtRefresh, saved));
+    c.push_back(Control(kPropItemClampHigh, "ClampHigh", T::Check, DlgBind(&P::clampHigh), 0, saved));
+    c.push_back(Control(kPropItemSizeLowCaption, "SizeLowLabel", T::Label, DlgBind(&P::sizeLowCaption)));
+    c.push_back(Control(kPropItemSizeHighCaption, "SizeHighLabel", T::Label, DlgBind(&P::sizeHighCaption)));
+    c.push_back(Control(kPropItemSizeLow, "SizeLow", T::Edit, DlgBind(&P::sizeLow), kEvtRefresh, saved));
+    c.push_back(Control(kPropItemSizeHigh, "SizeHigh", T::Edit, DlgBind(&P::sizeHigh), kEvtRefresh, saved));
+    c.push_back(Control(kPropItemInside, "Inside", T::Label, DlgBind(&P::inside)));
+    c.push_back(Control(kPropItemAbove, "Above", T::Label, DlgBind(&P::above)));
+    c.push_back(Control(kPropItemBelow, "Below", T::Label, DlgBind(&P::below)));
+    c.push_back(Control(kPropItemFillGroup, "FillGroup", T::Area));
+    c.push_back(Control(kPropItemFillPositive, "FillPattern1", T::Button, {}, kEvtPickStyle));
+    c.push_back(Control(kPropItemFillNegative, "FillPattern2", T::Button, {}, kEvtPickStyle));
+    c.push_back(Control(kPropItemFillPosColour, "FillColour1", T::Colour, FillColour(false, false),
+                        kEvtRefresh, saved));
+    c.push_back(Control(kPropItemFillNegColour, "FillColour2", T::Colour, FillColour(true, false),
+                        kEvtRefresh, saved));
+    c.push_back(Control(165, "FillBack1", T::Colour, FillColour(false, true), kEvtRefresh, saved));
+    c.push_back(Control(168, "FillBack2", T::Colour, FillColour(true, true), kEvtRefresh, saved));
+    c.push_back(Control(kPropItemFillFirstSample, "FillSample1", T::Area));
+    c.push_back(Control(kPropItemFillSecondSample, "FillSample2", T::Area));
+    c.push_back(Control(kPropItemFillLowSample, "FillLowSample", T::Area));
+    c.push_back(Control(kPropItemFillHighSample, "FillHighSample", T::Area));
+    c.push_back(Control(kPropItemLineGroup, "LineGroup", T::Area));
+    c.push_back(Control(kPropItemLinePositive, "LineStyle1", T::Button, {}, kEvtPickStyle));
+    c.push_back(Control(kPropItemLineNegative, "LineStyle2", T::Button, {}, kEvtPickStyle));
+    c.push_back(
+        Control(kPropItemLinePosColour, "LineColour1", T::Colour, LineColour(false), kEvtRefresh, saved));
+    c.push_back(
+        Control(kPropItemLineNegColour, "LineColour2", T::Colour, LineColour(true), kEvtRefresh, saved));
+    c.push_back(Control(kPropItemLineFirstSample, "LineSample1", T::Area));
+    c.push_back(Control(kPropItemLineSecondSample, "LineSample2", T::Area));
+    c.push_back(Control(kPropItemSymbolGroup, "SymbolGroup", T::Area));
+    c.push_back(Control(kPropItemSymPositive, "Symbol1", T::Button, {}, kEvtPickStyle));
+    c.push_back(Control(kPropItemSymNegative, "Symbol2", T::Button, {}, kEvtPickStyle));
+    c.push_back(
+        Control(kPropItemSymPosColour, "SymbolColour1", T::Colour, SymbolColour(false), kEvtRefresh, saved));
+    c.push_back(
+        Control(kPropItemSymNegColour, "SymbolColour2", T::Colour, SymbolColour(true), kEvtRefresh, saved));
+    c.push_back(Control(kPropItemSymFirstSample, "SymbolSample1", T::Area));
+    c.push_back(Control(kPropItemSymSecondSample, "SymbolSample2", T::Area));
+    c.push_back(Control(kPropItemDotGroup, "DotGroup", T::Area));
+    c.push_back(Control(kPropItemDotPositive, "DotSymbol1", T::Button, {}, kEvtPickStyle));
+    c.push_back(Control(kPropItemDotNegative, "DotSymbol2", T::Button, {}, kEvtPickStyle));
+    c.push_back(
+        Control(kPropItemDotPosColour, "DotColour1", T::Colour, SymbolColour(false), kEvtRefresh, saved));
+    c.push_back(
+        Control(kPropItemDotNegColour, "DotColour2", T::Colour, SymbolColour(true), kEvtRefresh, saved));
+    c.push_back(Control(kPropItemDotPosSize, "DotSize1", T::Edit, SymbolSize(false), kEvtRefresh, saved));
+    c.push_back(Control(kPropItemDotNegSize, "DotSize2", T::Edit, SymbolSize(true), kEvtRefresh, saved));
+    c.push_back(Control(kPropItemDotFirstSample, "DotSample1", T::Area));
+    c.push_back(Control(kPropItemDotSecondSample, "DotSample2", T::Area));
+    c.push_back(Control(kPropItemDotCount, "DotCount", T::Edit, DlgBind(&P::sizeHigh), kEvtRefresh, saved));
+    c.push_back(Control(kPropItemDotValue, "DotValue", T::Edit, DlgBind(&P::low), kEvtRefresh, saved));
+    c.push_back(Control(kDlgItemOk, "OK", T::Button, {}, kEvtOk));
+    c.push_back(Control(kDlgItemCancel, "Cancel", T::Button));
+    return s;
+}
+
+} // namespace
+} // namespace thmdlg
+
+void ThmRegisterThemeDialogs()
+{
+    DlgRegister(thmdlg::RangesSchema());
+    DlgRegister(thmdlg::PropSchema());
+    thmdlg::RegisterLegendDialogs();
+    StyleRegisterDialogs();
+}

@@ -1,0 +1,403 @@
+// The theme dialogs driven as a user drives them, over the sample counties and cities: the ranges
+// of UNEMP, the proportional symbols of POP, the legends and the style dialogs. Every check reads
+// the theme store afterwards, so what is tested is what the map draws.
+// clang-format off
+// The fixture first: Qt's keywords, which the test support brings, would break it.
+#include "themefixture.h"
+// clang-format on
+#include "dialogs_internal.h"
+#include "display/page.h"
+#include "display/ranges.h"
+#include "display/themelegend.h"
+#include "display/thmstats.h"
+#include "display/thmtext.h"
+#include "graf/startup.h"
+#include "graf/styles.h"
+#include "platform/dlggrid.h"
+#include "platform/stylepicker.h"
+#include "qel/message.h"
+#include "testsupport/ui.h"
+#include "themes/styledialogs.h"
+#include "themes/themedialogs.h"
+#include "workspace/modified.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <messages/themes.h>
+
+namespace themetest {
+namespace {
+
+using thmdlg::ActiveDialog;
+
+class ThemeDialogs : public ThemeTest
+{
+protected:
+    void SetUp() override
+    {
+        ThemeTest::SetUp();
+        ASSERT_EQ(MsgFileOpen(TAVOR_SYSTEM_DIR "/MERO.LTX"), MsgFileResult::Ok);
+        GrafStart();
+        ASSERT_TRUE(StyleLoadConfig(TAVOR_SYSTEM_DIR "/mero.cfg"));
+        ThmRegisterThemeDialogs();
+        WksClearModified();
+    }
+    void TearDown() override
+    {
+        DlgSetStyleResponder({});
+        GrafStop();
+        ThemeTest::TearDown();
+    }
+
+    /// The counties shaded by UNEMP in one ranged-fill theme.
+    LayerId ShadedCounties()
+    {
+        const LayerId layer = Counties();
+        OneTheme(layer, ThemeKind::RangedFill, "UNEMP");
+        return layer;
+    }
+
+    /// Runs the dialog that `open` opens and drives it with `drive` once it shows.
+    template <typename Open>
+    void Drive(const char* window, Open open, std::function<void(QWidget&, Dialog&)> drive)
+    {
+        TestWhenShown when(window, [&](QWidget& w) {
+            ASSERT_NE(ActiveDialog(), nullptr);
+            drive(w, *ActiveDialog());
+        });
+        open();
+        EXPECT_TRUE(when.Fired());
+    }
+
+    static void Press(QWidget& w, const char* name)
+    {
+        auto* button = TestFindChild<QPushButton>(w, name);
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    }
+
+    static ThemeBody Body(LayerId layer) { return ThmGetRecord(layer, 0, ThemeFilter::Any, false)->body[0]; }
+};
+
+/// The Min and Max columns of the range table for a method that shows them.
+constexpr int kMinColumn = 1;
+constexpr int kMaxColumn = 2;
+
+TEST_F(ThemeDialogs, FiveEqualCountRangesWithARampAnEditedBoundAndADescription)
+{
+    const LayerId layer = ShadedCounties();
+    Drive(
+        "Ranges", [&] { EXPECT_EQ(ThmOpenSettingsDialog(layer, 0), 0); },
+        [&](QWidget& w, Dialog& d) {
+            TestChoose(*TestFindChild<QComboBox>(w, "Method"), kMethodEqualCounts);
+            TestTypeNumber(*TestFindChild<QSpinBox>(w, "Count"), 5);
+            Press(w, "Recompute");
+            // The first colour and the last are kept, those between run from one to the other.
+            RangeRecord first;
+            Press(w, "ColourRamp");
+            // Then the lowest bound is moved by hand: the ranges stand as typed.
+            TestChoose(*TestFindChild<QComboBox>(w, "Method"), kMethodAsGiven);
+            EXPECT_TRUE(DlgGridUserEnter(d, thmdlg::kRngItemTable, 0, kMaxColumn, "5.5"));
+            EXPECT_FALSE(DlgGridUserEnter(d, thmdlg::kRngItemTable, 5, kMaxColumn, "9"));
+            Press(w, "OK");
+        });
+    const ThemeBody b = Body(layer);
+    EXPECT_EQ(b.ranges.count, 5);
+    EXPECT_EQ(b.ranges.method, kMethodAsGiven);
+    EXPECT_DOUBLE_EQ(b.range[0].maximum, 5.5);
+    // Counted again at OK with the edited bound: every county with a value is in a range.
+    std::int32_t counted = 0;
+    for (int i = 0; i < 5; ++i)
+        counted += b.range[static_cast<std::size_t>(i)].actualCount;
+    EXPECT_EQ(counted + b.stats.outside + b.stats.missing, kCounties);
+    std::span<const double> values;
+    ASSERT_EQ(ThmGetValues(layer, 0, values), 0);
+    EXPECT_EQ(b.range[0].actualCount, ThmCountBetween(values, b.range[0].minimum, 5.5));
+    // The ramp: the middle colour lies between the first and the last.
+    const ColourValue c0 = b.range[0].style.fill.foreground, c4 = b.range[4].style.fill.foreground;
+    EXPECT_EQ(b.range[2].style.fill.foreground, ClrRampStep(c0, c4, 2, 4));
+    EXPECT_FALSE(WksIsUnmodified());
+
+    // A description of the first range, in the legend's Custom column.
+    Drive(
+        "RangedLegend", [&] { EXPECT_EQ(ThmOpenLegendDialog(layer, 0), 0); },
+        [&](QWidget& w, Dialog& d) {
+            EXPECT_EQ(DlgGridCellText(d, 159, 0, 0).value_or(""),
+                      ThmFormatRange(b.range[0].minimum, 5.5, ""));
+            EXPECT_TRUE(DlgGridUserEnter(d, 159, 0, 1, "Low unemployment"));
+            Press(w, "OK");
+        });
+    std::string text;
+    ThmGetRowText(layer, 0, 0, text);
+    EXPECT_EQ(text, "Low unemployment");
+}
+
+TEST_F(ThemeDialogs, CancelLeavesTheThemeAsItWas)
+{
+    const LayerId layer = ShadedCounties();
+    ASSERT_EQ(ThmComputeRanges(layer, 0), 0);
+    const ThemeBody before = Body(layer);
+    Drive(
+        "Ranges", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog& d) {
+            TestChoose(*TestFindChild<QComboBox>(w, "Method"), kMethodEqualRanges);
+            Press(w, "ColourRamp");
+            DlgGridUserEnter(d, thmdlg::kRngItemTable, 0, kMaxColumn, "3");
+            Press(w, "Cancel");
+        });
+    Drive(
+        "RangedLegend", [&] { ThmOpenLegendDialog(layer, 0); },
+        [&](QWidget& w, Dialog& d) {
+            TestType(*TestFindChild<QLineEdit>(w, "Title"), "Changed");
+            DlgGridUserEnter(d, 159, 1, 1, "Changed");
+            Press(w, "Cancel");
+        });
+    const ThemeBody after = Body(layer);
+    EXPECT_EQ(after.ranges, before.ranges);
+    EXPECT_EQ(after.range, before.range);
+    EXPECT_EQ(after.title, before.title);
+    EXPECT_TRUE(WksIsUnmodified());
+}
+
+TEST_F(ThemeDialogs, OverlappingRangesCountAValueInTheFirst)
+{
+    const LayerId layer = ShadedCounties();
+    Drive(
+        "Ranges", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog& d) {
+            TestChoose(*TestFindChild<QComboBox>(w, "Method"), kMethodAsGiven);
+            TestTypeNumber(*TestFindChild<QSpinBox>(w, "Count"), 2);
+            Press(w, "Recompute");
+            const std::pair<const char*, const char*> bounds[] = {{"0", "10"}, {"5", "40"}};
+            for (int row = 0; row < 2; ++row) {
+                DlgGridUserEnter(d, thmdlg::kRngItemTable, row, kMinColumn, bounds[row].first);
+                DlgGridUserEnter(d, thmdlg::kRngItemTable, row, kMaxColumn, bounds[row].second);
+            }
+            Press(w, "Recompute");
+            EXPECT_EQ(DlgGridCellText(d, thmdlg::kRngItemTable, 0, kMaxColumn).value_or(""), "10");
+            Press(w, "OK");
+        });
+    std::span<const double> values;
+    ASSERT_EQ(ThmGetValues(layer, 0, values), 0);
+    const ThemeBody b = Body(layer);
+    EXPECT_EQ(b.range[0].actualCount, ThmCountBetween(values, 0, 10));
+    EXPECT_EQ(b.range[1].actualCount, ThmCountBetween(values, 10.000001, 40));
+    EXPECT_EQ(b.range[0].actualCount + b.range[1].actualCount, static_cast<std::int32_t>(values.size()));
+}
+
+TEST_F(ThemeDialogs, DefaultedBoundsKeepFollowingTheStatisticsUnlessTyped)
+{
+    const LayerId layer = ShadedCounties();
+    // A style edit only: the bounds stay no value, and OK stores without a recompute.
+    Drive(
+        "Ranges", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog& d) {
+            DlgStyleResponder previous = DlgSetStyleResponder([](DlgStyleKind, std::int32_t) { return 3; });
+            DlgGridUserClick(d, thmdlg::kRngItemTable, 0, 5); // the Pattern column of method 5
+            DlgSetStyleResponder(previous);
+            Press(w, "OK");
+        });
+    ThemeBody b = Body(layer);
+    EXPECT_EQ(b.ranges.requestedMin, kThmNoValue);
+    EXPECT_EQ(b.range[0].style.fill.pattern, 3);
+    // Typing a minimum makes it a bound of its own.
+    Drive(
+        "Ranges", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog&) {
+            TestType(*TestFindChild<QLineEdit>(w, "Min"), "2");
+            Press(w, "OK");
+        });
+    b = Body(layer);
+    EXPECT_DOUBLE_EQ(b.ranges.requestedMin, 2);
+    EXPECT_EQ(b.ranges.requestedMax, kThmNoValue);
+}
+
+TEST_F(ThemeDialogs, RangeCellsConvertSharesAndWidthsAndRefuseRowsBeyondTheTable)
+{
+    const LayerId layer = Counties();
+    OneTheme(layer, ThemeKind::RangedLine, "UNEMP");
+    Drive(
+        "Ranges", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog& d) {
+            TestChoose(*TestFindChild<QComboBox>(w, "Method"), kMethodShares);
+            // Columns: number, Min, Max, User %, #, %, Style, Width, Colour, Sample.
+            const int share = 3, width = 7;
+            EXPECT_TRUE(DlgGridUserEnter(d, thmdlg::kRngItemTable, 0, share, "12.37"));
+            EXPECT_EQ(DlgGridCellText(d, thmdlg::kRngItemTable, 0, share).value_or(""), "12.3");
+            const std::pair<const char*, const char*> widths[] = {{"1.0", "0.9"}, {"2.0", "1.9"}};
+            for (const auto& [typed, shown] : widths) {
+                EXPECT_TRUE(DlgGridUserEnter(d, thmdlg::kRngItemTable, 1, width, typed));
+                EXPECT_EQ(DlgGridCellText(d, thmdlg::kRngItemTable, 1, width).value_or(""), shown);
+            }
+            EXPECT_FALSE(DlgGridCellText(d, thmdlg::kRngItemTable, 5, 0).has_value());
+            EXPECT_FALSE(DlgGridUserEnter(d, thmdlg::kRngItemTable, 5, width, "1"));
+            Press(w, "Cancel");
+        });
+}
+
+TEST_F(ThemeDialogs, AnInvalidThemeFieldGivesItsMessageAndNoDialog)
+{
+    const LayerId layer = Counties();
+    OneTheme(layer, ThemeKind::RangedFill, "NOSUCHFIELD + 1");
+    ThemeHeader h;
+    ThmGetHeader(layer, h);
+    ASSERT_EQ(h.valueType[0], ExprType::Error);
+    TestWhenShown never("Ranges", [](QWidget&) {});
+    EXPECT_EQ(ThmOpenSettingsDialog(layer, 0), -1);
+    EXPECT_EQ(ThmOpenLegendDialog(layer, 0), -1);
+    EXPECT_FALSE(never.Fired());
+    ASSERT_EQ(boxes_.size(), 2U);
+    EXPECT_EQ(boxes_[0], MsgText(kMsgThemeFieldInvalid));
+}
+
+TEST_F(ThemeDialogs, ACharacterFieldOpensWithValueListsOnly)
+{
+    const LayerId layer = SmallTextLayer({"ME", "NH", "VT", "ME"});
+    OneTheme(layer, ThemeKind::RangedFill, "T");
+    Drive(
+        "Ranges", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog& d) {
+            auto* method = TestFindChild<QComboBox>(w, "Method");
+            ASSERT_EQ(method->count(), 1);
+            EXPECT_EQ(method->currentText().toStdString(), MsgText(kMsgRangesValueListMethod));
+            // Number, Values, #, %: the Values column is editable, and takes a list.
+            EXPECT_TRUE(DlgGridUserEnter(d, thmdlg::kRngItemTable, 0, 1, "ME NH"));
+            EXPECT_FALSE(DlgGridUserEnter(d, thmdlg::kRngItemTable, 0, 1, "\"A|B\""));
+            EXPECT_FALSE(TestFindChild<QLineEdit>(w, "Min")->isVisible());
+            Press(w, "OK");
+        });
+    EXPECT_EQ(Body(layer).ranges.method, kMethodValueLists);
+    EXPECT_EQ(Body(layer).range[0].valueList, "ME||NH||");
+}
+
+TEST_F(ThemeDialogs, CitySymbolsInProportionToPopulation)
+{
+    const LayerId layer = OpenSampleLinked("us_cities");
+    OneTheme(layer, ThemeKind::PropSymbol, "POP");
+    ProportionalRecord before;
+    ASSERT_EQ(ThmGetProportional(layer, 0, false, before), 0);
+    // Cancel stores nothing.
+    Drive(
+        "Proportional", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog&) {
+            TestType(*TestFindChild<QLineEdit>(w, "SizeHigh"), "900");
+            Press(w, "Cancel");
+        });
+    ProportionalRecord after;
+    ThmGetProportional(layer, 0, false, after);
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(WksIsUnmodified());
+    // A high value of one million: the cities above it are counted as such when its field is left.
+    Drive(
+        "Proportional", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog& d) {
+            TestType(*TestFindChild<QLineEdit>(w, "High"), "1000000");
+            DlgSend(d, FrameworkEvent::FocusLost, thmdlg::kPropItemHigh); // the field is left
+            TestType(*TestFindChild<QLineEdit>(w, "SizeHigh"), "600");
+            DlgStateLock lock(d);
+            const auto& r = thmdlg::RecordOf<thmdlg::PropRecord>(lock);
+            std::span<const double> values;
+            ASSERT_EQ(ThmGetValues(layer, 0, values), 0);
+            EXPECT_EQ(r.above,
+                      static_cast<std::int32_t>(values.size()) - ThmCountBetween(values, -1e300, 1e6));
+            EXPECT_GT(r.above, 0);
+            Press(w, "OK");
+        });
+    ThmGetProportional(layer, 0, false, after);
+    EXPECT_DOUBLE_EQ(after.high, 1e6);
+    EXPECT_EQ(after.sizeHigh, 600);
+    // Leaving a field fixes both reference values: L is the statistics' minimum from now on.
+    ThemeStats stats;
+    ThmGetStats(layer, 0, stats);
+    EXPECT_DOUBLE_EQ(after.low, stats.minimum);
+    EXPECT_FALSE(WksIsUnmodified());
+    // A value typed and taken with Enter, the focus never leaving its field, is stored too; the
+    // other, untouched, keeps following the statistics.
+    ThmSetProportional(layer, 0, before);
+    Drive(
+        "Proportional", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog&) {
+            TestType(*TestFindChild<QLineEdit>(w, "Low"), "100");
+            Press(w, "OK");
+        });
+    ThmGetProportional(layer, 0, false, after);
+    EXPECT_DOUBLE_EQ(after.low, 100);
+    EXPECT_EQ(after.high, kThmNoValue);
+}
+
+TEST_F(ThemeDialogs, DotDensityOfAnAllZeroFieldOpensWithoutDividing)
+{
+    const LayerId layer = SmallLayer({0, 0, 0});
+    OneTheme(layer, ThemeKind::DotDensity, "V");
+    Drive(
+        "Proportional", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog& d) {
+            DlgStateLock lock(d);
+            EXPECT_EQ(thmdlg::RecordOf<thmdlg::PropRecord>(lock).low, 0.0);
+            EXPECT_FALSE(TestFindChild<QLineEdit>(w, "Low")->isVisible());
+            Press(w, "OK");
+        });
+    ProportionalRecord p;
+    ThmGetProportional(layer, 0, false, p);
+    EXPECT_EQ(p.low, kThmNoValue);
+}
+
+TEST_F(ThemeDialogs, ProportionalLegendSpreadsSampleValuesOverItsRows)
+{
+    const LayerId layer = SmallLayer({0, 100, 50});
+    OneTheme(layer, ThemeKind::PropSymbol, "V");
+    PropLegendSettings s;
+    ThmGetPropLegend(layer, 0, s);
+    s.entryCount = 5;
+    ThmSetPropLegend(layer, 0, s);
+    Drive(
+        "PropLegend", [&] { ThmOpenLegendDialog(layer, 0); },
+        [&](QWidget& w, Dialog& d) {
+            for (int row = 0; row < 5; ++row)
+                EXPECT_EQ(DlgGridCellText(d, 131, row, 0).value_or(""), std::to_string(25 * row));
+            EXPECT_FALSE(DlgGridCellText(d, 131, 5, 0).has_value());
+            TestTypeNumber(*TestFindChild<QSpinBox>(w, "Entries"), 1);
+            EXPECT_EQ(DlgGridCellText(d, 131, 0, 0).value_or(""), "50");
+            Press(w, "OK");
+        });
+    ThmGetPropLegend(layer, 0, s);
+    EXPECT_EQ(s.entryCount, 1);
+}
+
+TEST_F(ThemeDialogs, ALegendWithoutAFrameLeavesEveryPageElementAlone)
+{
+    const LayerId layer = ShadedCounties();
+    ASSERT_EQ(ThmGetLegendFrame(layer, 0), kLegendFrameNone);
+    const std::vector<PageElement> before(PageElements().begin(), PageElements().end());
+    Drive(
+        "RangedLegend", [&] { ThmOpenLegendDialog(layer, 0); },
+        [&](QWidget& w, Dialog&) {
+            EXPECT_FALSE(TestFindChild<QWidget>(w, "FrameSample")->isVisible());
+            Press(w, "OK");
+        });
+    EXPECT_EQ(std::vector<PageElement>(PageElements().begin(), PageElements().end()), before);
+}
+
+TEST_F(ThemeDialogs, TheFrameStyleDialogGivesAFullFillAndOutline)
+{
+    GraphicAttr style;
+    style.fill = {kColourWhite, kColourWhite, 1, 40};
+    Drive(
+        "FrameStyle", [&] { EXPECT_TRUE(PageFrameStyleDialog(style)); },
+        [&](QWidget& w, Dialog&) { Press(w, "OK"); });
+    EXPECT_EQ(style.drawFlags & (kDrawFill | kDrawOutline), kDrawFill | kDrawOutline);
+    EXPECT_EQ(style.fill.density, kDensityFull);
+    GraphicAttr kept = style;
+    Drive(
+        "FrameStyle", [&] { EXPECT_FALSE(PageFrameStyleDialog(kept)); },
+        [&](QWidget& w, Dialog&) {
+            TestFindChild<QAbstractButton>(w, "Shadow")->click();
+            Press(w, "Cancel");
+        });
+    EXPECT_EQ(kept, style);
+}
+
+} // namespace
+} // namespace themetest

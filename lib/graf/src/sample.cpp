@@ -1,0 +1,156 @@
+// Style samples drawn in device units.
+#include "graf/sample.h"
+
+#include "graf/connect.h"
+#include "graf/fill.h"
+#include "graf/shapes.h"
+#include "graf/text.h"
+#include "graf/transform.h"
+
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+class ElementScope
+{
+public:
+    ElementScope() : pushed_(SGrafPushElement(kElemNone)) {}
+    ~ElementScope()
+    {
+        if (pushed_)
+            SGrafPopElement(false);
+    }
+    ElementScope(const ElementScope&) = delete;
+    ElementScope& operator=(const ElementScope&) = delete;
+
+private:
+    bool pushed_;
+};
+
+/// Points the device and page elements at the whole surface for a sample, VDC one to one with
+/// the device and page units at the surface's resolution, and puts them back afterwards.
+class SurfaceScope
+{
+public:
+    explicit SurfaceScope(DcHandle dc)
+        : deviceWindow_(SGrafGetWorldWindow(kElemDevice)), deviceViewport_(SGrafGetViewport(kElemDevice)),
+          pageWindow_(SGrafGetWorldWindow(kElemPageView)), pageViewport_(SGrafGetViewport(kElemPageView))
+    {
+        const DeviceRect all = DcClientRect(dc);
+        const DeviceCaps caps = DcGetCaps(dc);
+        const MapRect r{all.xmin, all.ymin, std::max(all.xmax - 1, all.xmin),
+                        std::max(all.ymax - 1, all.ymin)};
+        const double perPixel = kPageUnitsPerInch / std::max(caps.dotsPerInchY, 1);
+        const MapRect page{0, 0, static_cast<std::int32_t>((r.xmax - r.xmin + 1) * perPixel),
+                           static_cast<std::int32_t>((r.ymax - r.ymin + 1) * perPixel)};
+        SGrafSetWorldWindow(kElemDevice, r);
+        SGrafSetViewport(kElemDevice, r);
+        SGrafSetWorldWindow(kElemPageView, page);
+        SGrafSetViewport(kElemPageView, r);
+    }
+    ~SurfaceScope()
+    {
+        SGrafSetWorldWindow(kElemDevice, deviceWindow_);
+        SGrafSetViewport(kElemDevice, deviceViewport_);
+        SGrafSetWorldWindow(kElemPageView, pageWindow_);
+        SGrafSetViewport(kElemPageView, pageViewport_);
+    }
+    SurfaceScope(const SurfaceScope&) = delete;
+    SurfaceScope& operator=(const SurfaceScope&) = delete;
+
+private:
+    static constexpr double kPageUnitsPerInch = 1000.0;
+    MapRect deviceWindow_, deviceViewport_, pageWindow_, pageViewport_;
+};
+
+/// The device rectangle in the current element's (VDC) units, corners in drawing order.
+MapRect ToVdc(const DeviceRect& rect)
+{
+    std::array<std::int32_t, 4> cells{rect.xmin, rect.ymin, rect.xmax - 1, rect.ymax - 1};
+    SGrafCvtRects(cells, 0, kCvtDeviceToVdc);
+    return {std::min(cells[0], cells[2]), std::min(cells[1], cells[3]), std::max(cells[0], cells[2]),
+            std::max(cells[1], cells[3])};
+}
+
+MapPoint Centre(const MapRect& r)
+{
+    return {static_cast<std::int32_t>((std::int64_t{r.xmin} + r.xmax) / 2),
+            static_cast<std::int32_t>((std::int64_t{r.ymin} + r.ymax) / 2)};
+}
+
+std::int32_t PixelsToPage(std::int32_t pixels)
+{
+    std::array<std::int32_t, 1> cell{pixels};
+    SGrafCvtHeights(cell, 0, kCvtDeviceToVdc);
+    SGrafCvtHeights(cell, 0, kCvtVdcToPage);
+    return std::abs(cell[0]);
+}
+
+int DrawShape(const DeviceRect& device, SampleShape shape, GraphicAttr style)
+{
+    const MapRect r = ToVdc(device);
+    switch (shape) {
+    case SampleShape::Box: {
+        if (SGrafSetAttr(style, kPartLine | kPartFill | kPartShadow | kPartRect) == 0)
+            return 0;
+        SGrafSetDrawFlags(style.drawFlags);
+        const RectCorners corners{
+            MapPoint{r.xmin, r.ymin}, {r.xmin, r.ymax}, {r.xmax, r.ymax}, {r.xmax, r.ymin}};
+        if ((style.drawFlags & (kDrawRounded | kDrawShadow)) != 0)
+            return SGrafDrawRect(corners);
+        // As a shape, so that pattern and hatch fills take their own brushes.
+        const std::vector<std::vector<MapPoint>> ring{
+            {corners[0], corners[1], corners[2], corners[3], corners[0]}};
+        const bool previous = SGrafSetFillRectangle(true);
+        const int result = SGrafDrawShape(ShapeFromParts(ring), nullptr);
+        SGrafSetFillRectangle(previous);
+        return result;
+    }
+    case SampleShape::Line: {
+        if (SGrafSetLineAttr(style.line) == 0)
+            return 0;
+        const std::int32_t y = Centre(r).y;
+        SGrafLine({r.xmin, y}, {r.xmax, y});
+        return 0;
+    }
+    case SampleShape::Symbol:
+    case SampleShape::SymbolSize: {
+        if (shape == SampleShape::Symbol)
+            style.symbol.size = static_cast<std::uint16_t>(
+                PixelsToPage(std::max(1, std::abs(device.ymax - device.ymin) - 1)));
+        if (SGrafSetSymbolAttr(style.symbol) == 0)
+            return 0;
+        MapPoint at = Centre(r);
+        return SGrafDrawSymbol(at);
+    }
+    case SampleShape::Text: {
+        if (SGrafSetAttr(style, kPartLine | kPartFill | kPartShadow | kPartRect | kPartText) == 0)
+            return 0;
+        SGrafSetDrawFlags(style.drawFlags);
+        return SGrafDrawText("Aa", Centre(r));
+    }
+    }
+    return 0;
+}
+
+} // namespace
+
+int SGrafDrawSample(DcHandle dc, const DeviceRect& rect, SampleShape shape, const GraphicAttr& style)
+{
+    if (!dc || rect.xmax <= rect.xmin || rect.ymax <= rect.ymin)
+        return 0;
+    SGrafSession session({}, dc);
+    SurfaceScope surface(dc);
+    ElementScope element;
+    return DrawShape(rect, shape, style);
+}
+
+std::int32_t SGrafPixelsToPage(DcHandle dc, std::int32_t pixels)
+{
+    SGrafSession session({}, dc);
+    SurfaceScope surface(dc);
+    ElementScope element;
+    return PixelsToPage(pixels);
+}

@@ -1,0 +1,85 @@
+// Style samples drawn into bitmaps: each shape lands inside its rectangle, in the style's colours,
+// whatever the page window was set to before, and leaves the transforms as they were.
+#include "fixture.h"
+#include "graf/sample.h"
+#include "graf/styles.h"
+#include "graf/transform.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr Rgb kRed{255, 0, 0};
+
+struct Sheet
+{
+    DcHandle dc = DcOpenBitmap({}, 60, 30);
+    BitmapHandle bitmap;
+    ~Sheet() { BitmapDelete(bitmap); }
+    BitmapHandle Close()
+    {
+        bitmap = DcCloseBitmap(dc);
+        return bitmap;
+    }
+    int Count(Rgb colour, const DeviceRect& r) const
+    {
+        int n = 0;
+        for (int y = r.ymin; y < r.ymax; ++y)
+            for (int x = r.xmin; x < r.xmax; ++x)
+                n += BitmapPixel(bitmap, x, y).value_or(kRgbWhite) == colour;
+        return n;
+    }
+};
+
+GraphicAttr Red()
+{
+    GraphicAttr style;
+    style.drawFlags = kDrawFill;
+    style.fill = {ClrExplicit(255, 0, 0), kColourWhite, 1, kDensityFull};
+    style.line = {ClrExplicit(255, 0, 0), 1, 30, 0};
+    style.symbol = {ClrExplicit(255, 0, 0), 0, 47, 0};
+    return style;
+}
+
+class StyleSample : public GrafTest
+{
+protected:
+    void SetUp() override
+    {
+        GrafTest::SetUp();
+        ASSERT_TRUE(StyleLoadConfig(std::string(TAVOR_SYSTEM_DIR) + "/mero.cfg"));
+    }
+};
+
+TEST_F(StyleSample, EachShapeInksOnlyItsRectangle)
+{
+    // A page window of another size is set, as the page window leaves it.
+    SGrafSetDefaultDeviceRect({0, 0, 799, 599});
+    SGrafSelectDevice(OutputKind::PageWindow);
+    const MapRect before = SGrafGetViewport(kElemPageView);
+    const DeviceRect inner{10, 5, 50, 25};
+    for (const SampleShape shape : {SampleShape::Box, SampleShape::Line, SampleShape::Symbol}) {
+        SCOPED_TRACE(static_cast<int>(shape));
+        Sheet sheet;
+        SGrafDrawSample(sheet.dc, inner, shape, Red());
+        sheet.Close();
+        EXPECT_GT(sheet.Count(kRed, inner), 0);
+        EXPECT_EQ(sheet.Count(kRed, {0, 0, 60, 5}) + sheet.Count(kRed, {0, 25, 60, 30}) +
+                      sheet.Count(kRed, {0, 0, 10, 30}) + sheet.Count(kRed, {50, 0, 60, 30}),
+                  0);
+        if (shape == SampleShape::Box) {
+            EXPECT_EQ(sheet.Count(kRed, inner), 40 * 20);
+        }
+    }
+    EXPECT_EQ(SGrafGetViewport(kElemPageView), before);
+}
+
+TEST_F(StyleSample, PixelsBecomePageUnitsAtTheSurfaceResolution)
+{
+    Sheet sheet;
+    const int dpi = DcGetCaps(sheet.dc).dotsPerInchY;
+    EXPECT_NEAR(SGrafPixelsToPage(sheet.dc, dpi), 1000, 2);
+    sheet.Close();
+}
+
+} // namespace
