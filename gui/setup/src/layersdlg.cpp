@@ -33,6 +33,7 @@
 #include "sys/events.h"
 #include "sys/textattr.h"
 #include "sys/undo.h"
+#include "themes/styledialogs.h"
 #include "themes/themedialogs.h"
 #include "workspace/modified.h"
 
@@ -834,14 +835,21 @@ void Initialise(Dialog& d, S& s)
     The().table = std::make_unique<LayerTable>(
         d, kItemLayerTable, [&d](LayerId layer, int column) { TableChanged(d, layer, column); },
         [&d](LayerId layer) { DlgSend(d, EventCode(kEvtChooseLayer), layer.value); });
-    DlgSetItemPainter(d, kItemLabelSample, [&d](DlgCanvas& canvas) {
-        DlgStateLock lock(d);
-        const S* state = lock.As<S>();
-        canvas.FillRect(0, 0, canvas.Width(), canvas.Height(), ClrNumbered(kSysColourWindow));
-        if (state != nullptr)
-            canvas.TextCentred(TextToUtf8(MsgText(kMsgLabelSample)),
-                               ColourValue{state->labelStyle.text.colour});
-    });
+    // The label style sample shows the style being edited and runs the label style dialog.
+    LblInstallSample(d, kItemLabelSample,
+                     {[&d] {
+                          DlgStateLock lock(d);
+                          const S* state = lock.As<S>();
+                          return state != nullptr ? WksGraphicAttrFromRecord(state->labelStyle)
+                                                  : GraphicAttr{};
+                      },
+                      [&d](const GraphicAttr& style) {
+                          DlgStateLock lock(d);
+                          if (S* state = lock.As<S>()) {
+                              state->labelStyle = WksGraphicAttrRecord(style);
+                              Refill(d, {kItemLabelColour, kItemLabelSize, kItemLabelFace});
+                          }
+                      }});
     ShowPage(d, s);
 }
 
