@@ -17,6 +17,7 @@
 #include "lyrnew/layer.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "sitesbench.h"
 
 #include <algorithm>
 #include <array>
@@ -35,13 +36,6 @@ constexpr int kFeatures = 100000;
 constexpr int kTextType = 9;
 constexpr int kNumberType = 6;
 
-std::string KeyOf(int i)
-{
-    char key[16];
-    std::snprintf(key, sizeof key, "K%06d", i);
-    return key;
-}
-
 double ValueOf(int i)
 {
     return (i % 997) * 0.25;
@@ -49,9 +43,10 @@ double ValueOf(int i)
 
 [[noreturn]] void Die(const char* what)
 {
-    std::fprintf(stderr, "linked-walk: %s: error %d\n", what, ErrCodeFull().value);
-    std::exit(1);
+    sites::Die("linked-walk", what);
 }
+
+using sites::KeyOf;
 
 /// The rows' order: every key once, shuffled.
 std::vector<int> RowOrder()
@@ -62,33 +57,6 @@ std::vector<int> RowOrder()
     std::mt19937 random(4711);
     std::shuffle(order.begin(), order.end(), random);
     return order;
-}
-
-/// A geographic file of point features keyed K000000 upward.
-FileHandle MakeGeoFile(MapDatabase& db, const std::string& path, LayerId& layer)
-{
-    const std::string description = "Sites";
-    const std::string ll = "LL";
-    const FileHandle file = DbCreateFile(db, path, &description, &ll, TbsHandle{});
-    if (!file.Valid())
-        Die("cannot create the geographic file");
-    GeoFileEngine& engine = *db.geo;
-    const GeoFileHandle h{DbFileSlotGet(db, file)->engine};
-    layer = BfAddSubLayer(engine, h, "Sites", LayerType::Point);
-    BfSetIndexUpdate(engine, h, false);
-    const std::array<std::uint8_t, 2> id{static_cast<std::uint8_t>(layer.value), 0};
-    for (int i = 0; i < kFeatures; ++i) {
-        const int x = (i % 1000) * 1000, y = (i / 1000) * 1000;
-        ShapeList shape{{{1, 1}, {x, y}}};
-        if (BfAppendFeature(engine, h) < 0 ||
-            BfPutColumnValue(engine, GeoFieldId::Of(h, static_cast<int>(GeoColumn::Layer)), id) < 0 ||
-            BfPutColumnText(engine, GeoFieldId::Of(h, static_cast<int>(GeoColumn::Id)), KeyOf(i)) < 0 ||
-            BfPutShape(engine, h, &shape) < 0)
-            Die("cannot write a feature");
-    }
-    if (DbFailed(DbCommitFile(db, file)))
-        Die("cannot commit the geographic file");
-    return file;
 }
 
 /// The linked table: a key and a value, one row per feature in the shuffled order.
@@ -207,7 +175,7 @@ int main()
         return 1;
     const std::vector<int> order = RowOrder();
     LayerId layer;
-    MakeGeoFile(*db, (dir / "sites.zgx").string(), layer);
+    sites::MakeSites("linked-walk", *db, (dir / "sites.zgx").string(), kFeatures, false, layer);
     const FieldId column = MakeTable(*db, (dir / "sites.dbf").string(), layer, order);
     sqlite3* peer = MakePeer((dir / "peer.sqlite").string(), order);
 

@@ -9,7 +9,7 @@ build=(cmake ninja-build g++ pkg-config ccache mold
        libproj-dev proj-data libpcre2-dev libfmt-dev
        libgtest-dev libbenchmark-dev clang-format libshp-dev)
 run=(libqt6svg6 libqt6uitools6 libqt6printsupport6 fonts-liberation2 fonts-dejavu-core)
-test=(xvfb xauth openbox xdotool x11-utils imagemagick proj-bin locales libgeos-dev gdal-bin libdbd-xbase-perl)
+test=(xvfb xauth openbox xdotool x11-utils imagemagick proj-bin locales libgeos-dev gdal-bin libdbd-xbase-perl poppler-utils)
 bench=(libgeos-dev libsqlite3-dev)
 
 groups=("$@")

@@ -2,6 +2,7 @@
 #include "canvas.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <cmath>
@@ -22,15 +23,52 @@ SizeKind KindOf(const QWidget* widget)
     return SizeKind::Restored;
 }
 
+std::intptr_t ModifierBits(Qt::KeyboardModifiers modifiers)
+{
+    std::intptr_t bits = 0;
+    if ((modifiers & Qt::ShiftModifier) != 0)
+        bits |= kEvtKeyShift;
+    if ((modifiers & Qt::ControlModifier) != 0)
+        bits |= kEvtKeyControl;
+    return bits;
+}
+
+/// The framework's key code of a Qt key: named keys, the character of printable ones, and the
+/// others with kEvtKeySpecial above their Qt code.
+std::intptr_t KeyCodeOf(const QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+        return kEvtKeyBackspace;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return kEvtKeyEnter;
+    case Qt::Key_Escape:
+        return kEvtKeyEscape;
+    case Qt::Key_Insert:
+        return kEvtKeyInsert;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    if (text.size() == 1 && text.at(0).unicode() >= 0x20 && text.at(0).unicode() < 0x7F)
+        return text.at(0).unicode();
+    return kEvtKeySpecial | (event->key() & 0xFFFF);
+}
+
 } // namespace
 
 int Surface::Width() const
 {
+    if (device != nullptr)
+        return deviceSize.width();
     return static_cast<int>(std::lround(image.width() / image.devicePixelRatio()));
 }
 
 int Surface::Height() const
 {
+    if (device != nullptr)
+        return deviceSize.height();
     return static_cast<int>(std::lround(image.height() / image.devicePixelRatio()));
 }
 
@@ -82,6 +120,7 @@ Canvas::Canvas(WindowHandle window, Rgb background, QWidget* parent) : QWidget(p
     surface_.background = background;
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
 }
 
 void Canvas::FitImage()
@@ -101,8 +140,10 @@ void Canvas::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     FitImage();
-    if (WindowEntry* entry = RegistryFind(window_))
+    if (WindowEntry* entry = RegistryFind(window_)) {
+        ScrollBarsApply(*entry);
         SendLayout(*entry);
+    }
 }
 
 void Canvas::closeEvent(QCloseEvent* event)
@@ -120,6 +161,7 @@ void Canvas::SendMouse(FrameworkEvent code, const QMouseEvent* event, Qt::MouseB
         flags |= kMouseLeft;
     if ((buttons & Qt::RightButton) != 0)
         flags |= kMouseRight;
+    flags |= ModifierBits(event->modifiers());
     EventSend(window_, code, EventPointParam(point), flags);
 }
 
@@ -132,6 +174,21 @@ void Canvas::mouseMoveEvent(QMouseEvent* event)
 {
     if (event->buttons() != Qt::NoButton)
         SendMouse(FrameworkEvent::Drag, event, event->buttons());
+    else
+        SendMouse(FrameworkEvent::PointerMove, event, Qt::NoButton);
+}
+
+void Canvas::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Qt gives the second press of a double click as this event alone: the press is sent first,
+    // so that a filter sees press, release, press, double click, release as the buttons went.
+    SendMouse(FrameworkEvent::ButtonDown, event, event->button());
+    SendMouse(FrameworkEvent::DoubleClick, event, event->button());
+}
+
+void Canvas::keyPressEvent(QKeyEvent* event)
+{
+    EventSend(window_, FrameworkEvent::Key, KeyCodeOf(event), ModifierBits(event->modifiers()));
 }
 
 void Canvas::mouseReleaseEvent(QMouseEvent* event)

@@ -30,6 +30,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     /// Sends a mouse event with the point in device coordinates.
@@ -65,6 +67,10 @@ protected:
 private:
     WindowHandle window_;
 };
+
+/// Makes the client of a child window of the frame: its canvas (set as the entry's) with the
+/// scroll bars beside it.
+QWidget* ScrolledClientMake(WindowEntry& entry, QWidget* parent);
 
 /// Resizes a surface's image to a logical size and ratio, keeping the old pixels at the top left
 /// and filling new areas with the background. Returns false while the painter is active (the

@@ -92,6 +92,29 @@ bool ClipboardSetData(ClipboardFormat format, const std::vector<std::uint8_t>& b
     return true;
 }
 
+bool ClipboardSetTextAndData(const std::string& text, ClipboardFormat format,
+                             const std::vector<std::uint8_t>& bytes)
+{
+    const QString mime = MimeOf(format);
+    QClipboard* clipboard = Clipboard();
+    if (mime.isEmpty() || clipboard == nullptr)
+        return false;
+    auto* data = new QMimeData;
+    data->setData(
+        mime, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    data->setText(QString::fromStdString(TextToUtf8(text)));
+    clipboard->setMimeData(data);
+    return true;
+}
+
+bool ClipboardHasData(ClipboardFormat format)
+{
+    const QString mime = MimeOf(format);
+    QClipboard* clipboard = Clipboard();
+    const QMimeData* data = clipboard != nullptr ? clipboard->mimeData() : nullptr;
+    return data != nullptr && !mime.isEmpty() && data->hasFormat(mime);
+}
+
 std::optional<std::vector<std::uint8_t>> ClipboardGetData(ClipboardFormat format)
 {
     const QString mime = MimeOf(format);

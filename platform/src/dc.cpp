@@ -41,6 +41,7 @@ struct DcEntry
     WindowHandle window;
     BitmapHandle bitmap;
     DcState state;
+    Surface* surface = nullptr; // a surface of another device
 };
 
 /// A region's rings, end to end in one array; `ends[i]` is one past the last point of ring i.
@@ -87,6 +88,8 @@ Surface* FindBitmap(BitmapHandle bitmap)
 
 Surface* SurfaceOf(const DcEntry& entry)
 {
+    if (entry.surface != nullptr)
+        return entry.surface;
     return entry.bitmap ? FindBitmap(entry.bitmap) : WindowSurface(entry.window);
 }
 
@@ -185,7 +188,8 @@ bool UsePen(Target& t)
     const Pen& pen = t.state->pen;
     if (pen.style == PenStyle::Null)
         return false;
-    QPen qpen(ToQ(pen.colour), std::max(pen.width, 1), QtPenStyle(pen.style), Qt::FlatCap, Qt::MiterJoin);
+    const double width = std::max<double>(pen.width, t.surface->minStroke);
+    QPen qpen(QBrush(ToQ(pen.colour)), width, QtPenStyle(pen.style), Qt::FlatCap, Qt::MiterJoin);
     t.painter->setPen(qpen);
     t.painter->setBrush(Qt::NoBrush);
     ApplyRaster(*t.painter, pen.raster);
@@ -241,8 +245,12 @@ QBrush FillBrush(const Target& t)
     switch (brush.style) {
     case BrushStyle::Hollow:
         return QBrush(Qt::NoBrush);
-    case BrushStyle::Pattern:
-        return QBrush(PatternImage(brush.pattern, brush.colour, state.background));
+    case BrushStyle::Pattern: {
+        QBrush pattern(PatternImage(brush.pattern, brush.colour, state.background));
+        if (t.surface->minStroke != 1.0)
+            pattern.setTransform(QTransform::fromScale(t.surface->minStroke, t.surface->minStroke));
+        return pattern;
+    }
     case BrushStyle::Hatch:
     case BrushStyle::Solid:
         break;
@@ -276,12 +284,81 @@ template <typename Paint> void FillWith(Target& t, const QBrush& brush, RasterCo
     paint();
 }
 
-template <typename Paint> void FillShape(Target& t, ShapePartsMode parts, Paint paint)
+/// Hatch lines as strokes clipped to the shape, for devices on which a hatch brush's cell would
+/// shrink to the device's own pixels (printers): one line of the hatch's direction every eight
+/// screen pixels, one screen pixel wide, anchored to the device origin like the brush.
+void StrokeHatch(Target& t, const QPainterPath& shape, HatchStyle hatch, Rgb colour)
+{
+    QPainter& painter = *t.painter;
+    const double unit = t.surface->minStroke;
+    const double step = 8.0 * unit;
+    const QRectF box = shape.boundingRect();
+    painter.save();
+    painter.setClipPath(shape, Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(QBrush(ToQ(colour)), unit, Qt::SolidLine, Qt::FlatCap));
+    painter.setBrush(Qt::NoBrush);
+    const double originY = t.height;
+    const auto lines = [&](bool horizontal) {
+        const double from = horizontal ? box.top() : box.left();
+        const double to = horizontal ? box.bottom() : box.right();
+        const double anchor = horizontal ? originY : 0.0;
+        for (double at = anchor + std::floor((from - anchor) / step) * step; at <= to; at += step)
+            painter.drawLine(horizontal ? QLineF(box.left(), at, box.right(), at)
+                                        : QLineF(at, box.top(), at, box.bottom()));
+    };
+    const auto diagonals = [&](bool rising) {
+        // Lines x - y = c (falling on the page, as y grows downward here) or x + y = c.
+        const double span = box.width() + box.height();
+        const double c0 = rising ? box.left() + box.top() : box.left() - box.bottom();
+        const double anchor = rising ? originY : -originY;
+        for (double c = anchor + std::floor((c0 - anchor) / step) * step; c <= c0 + span; c += step)
+            painter.drawLine(rising ? QLineF(c - box.bottom(), box.bottom(), c - box.top(), box.top())
+                                    : QLineF(c + box.top(), box.top(), c + box.bottom(), box.bottom()));
+    };
+    switch (hatch) {
+    case HatchStyle::Horizontal:
+        lines(true);
+        break;
+    case HatchStyle::Vertical:
+        lines(false);
+        break;
+    case HatchStyle::ForwardDiagonal:
+        diagonals(true);
+        break;
+    case HatchStyle::BackwardDiagonal:
+        diagonals(false);
+        break;
+    case HatchStyle::Cross:
+        lines(true);
+        lines(false);
+        break;
+    case HatchStyle::DiagonalCross:
+        diagonals(true);
+        diagonals(false);
+        break;
+    }
+    painter.restore();
+    t.surface->painterClip.reset();
+}
+
+/// Fills a shape as its parts say; `shape` gives its outline as a path where hatches are stroked.
+template <typename Paint, typename Shape>
+void FillShape(Target& t, ShapePartsMode parts, Paint paint, Shape shape)
 {
     if (HasPart(parts, ShapePartsMode::FillBackground))
         FillWith(t, QBrush(ToQ(t.state->background.colour)), RasterCode::Copy, paint);
-    if (HasPart(parts, ShapePartsMode::Fill))
-        FillWith(t, FillBrush(t), t.state->brush.raster, paint);
+    if (!HasPart(parts, ShapePartsMode::Fill))
+        return;
+    const Brush& brush = t.state->brush;
+    if (brush.style == BrushStyle::Hatch && t.surface->device != nullptr &&
+        brush.raster == RasterCode::Copy) {
+        if (t.state->background.opaque)
+            FillWith(t, QBrush(ToQ(t.state->background.colour)), RasterCode::Copy, paint);
+        StrokeHatch(t, shape(), brush.hatch, brush.colour);
+        return;
+    }
+    FillWith(t, FillBrush(t), brush.raster, paint);
 }
 
 /// Ring `i` of a region in area coordinates, moved by (dx, dy); closed by its first point when
@@ -331,7 +408,8 @@ void FillRegion(const Target& t, const Region& region)
 /// differ.
 bool ThinPen(const Target& t)
 {
-    return std::max(t.state->pen.width, 1) * t.surface->image.devicePixelRatio() <= 1.0;
+    return t.surface->device == nullptr &&
+           std::max(t.state->pen.width, 1) * t.surface->image.devicePixelRatio() <= 1.0;
 }
 
 /// Strokes a region's rings with the painter's pen, moved by (dx, dy). Several rings are one
@@ -450,6 +528,11 @@ DeviceCaps DcGetCaps(DcHandle dc)
         return caps;
     caps.width = surface->Width();
     caps.height = surface->Height();
+    if (surface->device != nullptr) {
+        caps.dotsPerInchX = surface->device->logicalDpiX();
+        caps.dotsPerInchY = surface->device->logicalDpiY();
+        return caps;
+    }
     caps.pixelRatio = surface->image.devicePixelRatio();
     caps.dotsPerInchX = surface->image.logicalDpiX();
     caps.dotsPerInchY = surface->image.logicalDpiY();
@@ -495,7 +578,9 @@ void DcDot(DcHandle dc, DevicePoint point, Rgb colour, RasterCode raster)
     if (!t)
         return;
     ApplyRaster(*t.painter, raster);
-    t.painter->fillRect(QRectF(point.x, t.height - 1 - point.y, 1, 1), ToQ(colour));
+    const double size = t.surface->minStroke;
+    const double inset = (size - 1.0) / 2.0;
+    t.painter->fillRect(QRectF(point.x - inset, t.height - 1 - point.y - inset, size, size), ToQ(colour));
 }
 
 void DcRectangle(DcHandle dc, const DeviceRect& rect, ShapePartsMode parts)
@@ -504,7 +589,13 @@ void DcRectangle(DcHandle dc, const DeviceRect& rect, ShapePartsMode parts)
     if (!t || rect.IsEmpty())
         return;
     const QRectF area = t.Area(rect);
-    FillShape(t, parts, [&] { t.painter->drawRect(area); });
+    FillShape(
+        t, parts, [&] { t.painter->drawRect(area); },
+        [&] {
+            QPainterPath path;
+            path.addRect(area);
+            return path;
+        });
     if (HasPart(parts, ShapePartsMode::Outline) && UsePen(t)) {
         const DevicePoint corners[] = {{rect.xmin, rect.ymin},
                                        {rect.xmax - 1, rect.ymin},
@@ -572,7 +663,8 @@ void DcDrawRegion(DcHandle dc, RegionHandle region, ShapePartsMode parts)
     if (!t || it == Draw().regions.end())
         return;
     const Region& r = it->second;
-    FillShape(t, parts, [&] { FillRegion(t, r); });
+    FillShape(
+        t, parts, [&] { FillRegion(t, r); }, [&] { return AreaPath(t, r, 0, 0); });
     if (HasPart(parts, ShapePartsMode::Outline) && UsePen(t)) {
         // The outline runs through the centres of the boundary pixels, as rectangles' outlines do.
         const bool smooth = SmoothPen(t);
@@ -587,7 +679,7 @@ void DcTextOut(DcHandle dc, std::string_view text, TextFlags flags)
         return;
     const QString qtext = QString::fromStdString(TextToUtf8(text));
     const QFont font = FontQFont(t.state->font);
-    const QFontMetricsF metrics(font, &t.surface->image);
+    const QFontMetricsF metrics(font, t.surface->PaintDevice());
     const double width = metrics.horizontalAdvance(qtext);
     const double angle = FontAngle(t.state->font) / 10.0;
     const QPointF origin = t.Area(t.state->position);
@@ -612,13 +704,30 @@ void DcTextOut(DcHandle dc, std::string_view text, TextFlags flags)
 TextExtent DcGetTextExtent(DcHandle dc, std::string_view text)
 {
     const DcEntry* entry = FindDc(dc);
-    const Surface* surface = entry != nullptr ? SurfaceOf(*entry) : nullptr;
+    Surface* surface = entry != nullptr ? SurfaceOf(*entry) : nullptr;
     const QFont font = FontQFont(entry != nullptr ? entry->state.font : FontHandle{});
     const QFontMetricsF metrics =
-        surface != nullptr ? QFontMetricsF(font, &surface->image) : QFontMetricsF(font);
+        surface != nullptr ? QFontMetricsF(font, surface->PaintDevice()) : QFontMetricsF(font);
     const QString qtext = QString::fromStdString(TextToUtf8(text));
     return {static_cast<int>(std::ceil(metrics.horizontalAdvance(qtext))),
             static_cast<int>(std::ceil(metrics.height()))};
+}
+
+DcHandle DcOpenSurface(Surface& surface)
+{
+    if (!surface.painter)
+        return {};
+    ++surface.openContexts;
+    const DcHandle dc{++Draw().lastDc};
+    DcEntry entry{{}, {}, {}};
+    entry.surface = &surface;
+    Draw().contexts.emplace(dc.value, std::move(entry));
+    return dc;
+}
+
+void DcDropSurface(const Surface& surface)
+{
+    std::erase_if(Draw().contexts, [&](const auto& item) { return item.second.surface == &surface; });
 }
 
 DcHandle DcOpenBitmap(BitmapHandle bitmap, int width, int height)

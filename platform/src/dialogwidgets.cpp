@@ -2,9 +2,11 @@
 #include "dialogwidgets.h"
 
 #include "registry.h"
+#include "resource_internal.h"
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -46,6 +48,39 @@ public:
         const QImage* image = BitmapImage(bitmap);
         if (image != nullptr)
             painter_.drawImage(QPoint(x, y), *image);
+    }
+
+    void TextIn(int x, int y, int width, int height, std::string_view utf8, ColourValue colour,
+                int points) override
+    {
+        painter_.save();
+        if (points > 0) {
+            QFont font = painter_.font();
+            font.setPointSize(points);
+            painter_.setFont(font);
+        }
+        painter_.setPen(ToQColor(colour));
+        painter_.drawText(QRect(x, y, width, height), Qt::AlignCenter,
+                          QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+        painter_.restore();
+    }
+    int LineHeight(int points) const override
+    {
+        QFont font = painter_.font();
+        if (points > 0)
+            font.setPointSize(points);
+        return QFontMetrics(font).lineSpacing();
+    }
+    bool Picture(PictureId picture, int x, int y, int width, int height) override
+    {
+        return PicturePaint(painter_, picture, QRectF(x, y, width, height));
+    }
+    void Clip(int x, int y, int width, int height) override
+    {
+        if (width <= 0 || height <= 0)
+            painter_.setClipping(false);
+        else
+            painter_.setClipRect(QRect(x, y, width, height));
     }
 
 private:

@@ -241,8 +241,23 @@ public:
         }
         if (option.state & QStyle::State_Selected)
             painter->fillRect(option.rect, option.palette.highlight());
-        if (const QImage* image = BitmapImage(BitmapHandle{picture.toUInt()}))
-            painter->drawImage(option.rect.adjusted(1, 1, -1, -1), *image);
+        const QImage* image = BitmapImage(BitmapHandle{picture.toUInt()});
+        if (image == nullptr)
+            return;
+        // A picture made for the cell is drawn as it is, centred: scaling by a pixel or two would
+        // drop the hairlines of line samples. A larger one is scaled down smoothly.
+        const QRect cell = option.rect.adjusted(1, 1, -1, -1);
+        const QSize size = image->deviceIndependentSize().toSize();
+        if (size.width() <= option.rect.width() && size.height() <= option.rect.height()) {
+            const QPoint at(option.rect.x() + (option.rect.width() - size.width()) / 2,
+                            option.rect.y() + (option.rect.height() - size.height()) / 2);
+            painter->drawImage(at, *image);
+            return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(cell, *image);
+        painter->restore();
     }
 };
 

@@ -355,7 +355,12 @@ std::string FileDlgFileName(FileDialog& dialog)
 
 void FileDlgSetFileName(FileDialog& dialog, std::string_view name)
 {
-    dialog.widget->selectFile(QString::fromStdString(std::string(name)));
+    const QString text = QString::fromStdString(std::string(name));
+    dialog.widget->selectFile(text);
+    // A new file's plain name is not always taken by selectFile while the directory still loads.
+    QLineEdit* edit = NameField(dialog);
+    if (edit != nullptr && edit->text().isEmpty())
+        edit->setText(text);
 }
 
 std::string FileDlgDirectory(FileDialog& dialog)

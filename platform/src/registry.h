@@ -23,6 +23,7 @@
 
 class QMenu;
 class QMenuBar;
+class QScrollBar;
 
 /// A retained image and the one painter that draws into it while contexts are open.
 struct Surface
@@ -36,7 +37,14 @@ struct Surface
     /// The clip that the drawing contexts last set on the painter, so that a drawing call sets it
     /// only when it changes; none while the painter is new.
     std::optional<QRectF> painterClip;
+    /// A surface on another device (a printer's sheet) instead of the image: its size in device
+    /// units, and the size of the thinnest stroke, a dot and a hatch cell's unit on it.
+    QPaintDevice* device = nullptr;
+    QSize deviceSize;
+    double minStroke = 1.0;
 
+    /// What the painter and the font metrics work on: the device, else the image.
+    QPaintDevice* PaintDevice() { return device != nullptr ? device : static_cast<QPaintDevice*>(&image); }
     int Width() const;  // logical pixels
     int Height() const; // logical pixels
     QPainter& Begin();  // opens (or shares) the painter
@@ -70,8 +78,15 @@ struct WindowEntry
     std::any data;
     DeviceRect invalid; // bounding rectangle of the areas waiting for Paint
     bool destroying = false;
-    WindowHandle menuOwner; // for menus: the window whose menu bar holds them
+    WindowHandle menuOwner;          // for menus: the window whose menu bar holds them
+    WindowScroll scroll;             // the scroll state the program last set
+    QPointer<QScrollBar> hbar, vbar; // child windows of the frame only
+    bool settingScroll = false;      // the bars are being set: their moves are not the user's
+    WindowCursor cursor;             // shown over the client area
 };
+
+/// Brings a window's scroll bars to its scroll state and its client area's size.
+void ScrollBarsApply(WindowEntry& entry);
 
 /// The entry of a live window, or null.
 WindowEntry* RegistryFind(WindowHandle window);
@@ -115,6 +130,11 @@ void SendLayout(WindowEntry& entry);
 
 /// The current pixel ratio of the screens.
 double ScreenPixelRatio();
+
+/// Opens a context on a surface whose painter its owner keeps active (a printer's sheet); the
+/// owner drops the contexts with DcDropSurface before the surface goes.
+DcHandle DcOpenSurface(Surface& surface);
+void DcDropSurface(const Surface& surface);
 
 /// The image of an off-screen bitmap, or null.
 const QImage* BitmapImage(BitmapHandle bitmap);

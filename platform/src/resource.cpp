@@ -72,6 +72,30 @@ QImage PictureImage(PictureId picture, QSize logical, double ratio)
     return image;
 }
 
+bool PicturePaint(QPainter& painter, PictureId picture, const QRectF& target)
+{
+    const PictureSource* source = FindPicture(picture);
+    if (source == nullptr)
+        return false;
+    QSvgRenderer renderer(Bytes(source->svg));
+    if (!renderer.isValid())
+        return false;
+    renderer.render(&painter, target);
+    return true;
+}
+
+PictureSize PictureNaturalSize(PictureId picture)
+{
+    const PictureSource* source = FindPicture(picture);
+    if (source == nullptr)
+        return {};
+    QSvgRenderer renderer(Bytes(source->svg));
+    if (!renderer.isValid())
+        return {};
+    const QSize size = renderer.defaultSize();
+    return {size.width(), size.height()};
+}
+
 QIcon PictureIcon(PictureId picture)
 {
     QIcon icon;

@@ -8,9 +8,11 @@
 #include "resource_internal.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QPixmap>
 #include <QScreen>
 #include <QThread>
 #include <algorithm>
@@ -84,8 +86,9 @@ void MakeBar(WindowEntry& entry, WindowEntry& frame, const WindowPlacement& plac
     canvas->setFocusPolicy(Qt::NoFocus);
     canvas->setFixedHeight(std::max(1, placement.rect.bottom - placement.rect.top));
     dock->setWidget(canvas);
+    // Bars of one edge lie one below the other, each as wide as the frame.
     main->addDockWidget(placement.dock == WindowDock::Top ? Qt::TopDockWidgetArea : Qt::BottomDockWidgetArea,
-                        dock);
+                        dock, Qt::Vertical);
     entry.widget = dock;
     entry.canvas = canvas;
 }
@@ -99,15 +102,13 @@ void MakeChild(WindowEntry& entry, WindowEntry& parent, const WindowPlacement& p
     }
     if (parent.kind == WindowKind::Frame) {
         auto* sub = new ChildFrame(entry.handle);
-        auto* canvas = new Canvas(entry.handle, entry.windowClass.background, sub);
-        sub->setWidget(canvas);
+        sub->setWidget(ScrolledClientMake(entry, sub));
         MdiAreaOf(parent)->addSubWindow(sub);
         if (rect.isEmpty())
             sub->resize(kDefaultChildSize);
         else
             sub->setGeometry(rect);
         entry.widget = sub;
-        entry.canvas = canvas;
         return;
     }
     auto* canvas = new Canvas(entry.handle, entry.windowClass.background, ClientWidget(parent));
@@ -466,6 +467,11 @@ DeviceRect WindowClientRect(WindowHandle window)
     const WindowEntry* entry = RegistryFind(window);
     if (entry == nullptr || entry->widget == nullptr)
         return {};
+    if (entry->kind == WindowKind::Frame)
+        if (const QMdiArea* area = MdiAreaOf(*entry)) {
+            const QRect inside = area->contentsRect();
+            return {0, 0, inside.width(), inside.height()};
+        }
     const QWidget* client = ClientWidget(*entry);
     if (client == nullptr)
         return {};
@@ -607,6 +613,83 @@ void WindowSetToolTip(WindowHandle window, const std::string& text)
     WindowEntry* entry = RegistryFind(window);
     if (QWidget* client = entry != nullptr ? ClientWidget(*entry) : nullptr)
         client->setToolTip(QString::fromStdString(TextToUtf8(text)));
+}
+
+namespace {
+
+/// The logical size of a picture cursor.
+constexpr int kCursorSize = 32;
+constexpr int kCursorGrid = 32;
+
+Qt::CursorShape CursorShapeOf(CursorId cursor)
+{
+    switch (cursor) {
+    case CursorId::Wait:
+        return Qt::WaitCursor;
+    case CursorId::Cross:
+        return Qt::CrossCursor;
+    case CursorId::Hand:
+        return Qt::PointingHandCursor;
+    case CursorId::IBeam:
+        return Qt::IBeamCursor;
+    case CursorId::SizeAll:
+        return Qt::SizeAllCursor;
+    case CursorId::SizeVertical:
+        return Qt::SizeVerCursor;
+    case CursorId::SizeHorizontal:
+        return Qt::SizeHorCursor;
+    case CursorId::SizeDiagonalDown:
+        return Qt::SizeFDiagCursor;
+    case CursorId::SizeDiagonalUp:
+        return Qt::SizeBDiagCursor;
+    case CursorId::Arrow:
+        break;
+    }
+    return Qt::ArrowCursor;
+}
+
+} // namespace
+
+void WindowSetCursor(WindowHandle window, const WindowCursor& cursor)
+{
+    WindowEntry* entry = RegistryFind(window);
+    if (entry == nullptr)
+        return;
+    entry->cursor = cursor;
+    QWidget* client = ClientWidget(*entry);
+    if (client == nullptr)
+        return;
+    if (cursor.picture.value != 0) {
+        const double ratio = client->devicePixelRatioF();
+        const QImage image = PictureImage(cursor.picture, QSize(kCursorSize, kCursorSize), ratio);
+        if (!image.isNull()) {
+            const int hotX = cursor.hotX * kCursorSize / kCursorGrid;
+            const int hotY = cursor.hotY * kCursorSize / kCursorGrid;
+            client->setCursor(QCursor(QPixmap::fromImage(image), hotX, hotY));
+            return;
+        }
+    }
+    client->setCursor(QCursor(CursorShapeOf(cursor.shape)));
+}
+
+std::vector<std::uint32_t> WindowImagePixels(WindowHandle window)
+{
+    Canvas* canvas = CanvasOf(window);
+    if (canvas == nullptr)
+        return {};
+    const QImage& image = canvas->GetSurface().image;
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            pixels.push_back(image.pixel(x, y) & 0xFFFFFFU);
+    return pixels;
+}
+
+WindowCursor WindowGetCursor(WindowHandle window)
+{
+    const WindowEntry* entry = RegistryFind(window);
+    return entry != nullptr ? entry->cursor : WindowCursor{};
 }
 
 void WindowCaptureMouse(WindowHandle window)

@@ -3,14 +3,23 @@
 #include "display/elementblocks.h"
 #include "display/scale.h"
 #include "display/thmblocks.h"
+#include "drawing/styledlg.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "platform/sysdir.h"
+#include "print/pagesetup.h"
+#include "print/printersetup.h"
+#include "print/session.h"
+#include "select/dialogs.h"
 #include "setup/start.h"
+#include "shell/about.h"
 #include "shell/prefs.h"
 #include "sys/progress.h"
 #include "themes/themedialogs.h"
 #include "windows/closefiles.h"
+#include "windows/defcols.h"
+#include "windows/layerpick.h"
+#include "windows/opentable.h"
 #include "workspace/records.h"
 
 #include <cstdlib>
@@ -27,10 +36,19 @@ void RegisterAll()
     MapScaleRegisterDialogs();
     WksRegisterRecordDialogs();
     IniRegisterDialogs();
+    AppRegisterAboutDialog();
     ThmRegisterDialogs();
     ThmRegisterThemeDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
+    LpickRegisterDialogs();
+    DcolRegisterDialogs();
+    OtabRegisterDialogs();
+    SelRegisterDialogs();
+    DobjRegisterStyleDialogs();
+    PrtRegisterPrintDialog();
+    PrtRegisterPageSetupDialog();
+    PrtRegisterPrinterSetupDialog();
     SetupRegisterDialogs();
 }
 

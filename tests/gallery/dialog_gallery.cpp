@@ -4,8 +4,10 @@
 #include "display/elementblocks.h"
 #include "display/scale.h"
 #include "display/thmblocks.h"
+#include "drawing/styledlg.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
+#include "select/dialogs.h"
 #include "setup/start.h"
 #include "sys/progress.h"
 #include "themes/themedialogs.h"
@@ -32,6 +34,8 @@ int main(int argc, char** argv)
     ThmRegisterThemeDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
+    SelRegisterDialogs();
+    DobjRegisterStyleDialogs();
     SetupRegisterDialogs();
     ClrLoadSystemColours();
     const int id = std::atoi(argv[1]);

@@ -1,5 +1,5 @@
 // Shows a theme dialog over the sample counties or cities, for looking at it on a real display:
-//   theme_gallery ranges|ranges-line|prop|dots|ranged-legend|prop-legend
+//   theme_gallery ranges|ranges-line|prop|dots|ranged-legend|prop-legend|label-style|frame-style
 // The counties are shaded by UNEMP, the cities sized by POP. Copies of the samples go into a fresh
 // temporary folder.
 #include "db/database.h"
@@ -18,6 +18,7 @@
 #include "shell/stylesamples.h"
 #include "sys/support.h"
 #include "sys/vmpage.h"
+#include "themes/styledialogs.h"
 #include "themes/themedialogs.h"
 #include "workspace/start.h"
 
@@ -67,6 +68,18 @@ int main(int argc, char** argv)
     ThmRegisterDialogs();
     ThmRegisterThemeDialogs();
     StyleSamplesInstall();
+    if (what == "label-style" || what == "frame-style") {
+        GraphicAttr style;
+        style.drawFlags = kDrawFill | kDrawOutline | kDrawTextBox | kDrawShadow;
+        style.line = {ClrExplicit(40, 60, 120), 1, 10, 0};
+        style.fill = {ClrExplicit(255, 250, 220), kColourWhite, 1, kDensityFull};
+        style.shadow.colour = ClrExplicit(128, 128, 128);
+        style.text.face = "Liberation Sans";
+        style.text.size = 1200;
+        style.text.colour = ClrExplicit(20, 20, 20).value;
+        const bool ok = what == "label-style" ? LblStyleDialog(style) : PageFrameStyleDialog(style);
+        return ok ? 0 : 1;
+    }
     auto db = DbCreateDatabase(nullptr);
     ThmInitStore();
     const bool cities = what == "prop" || what == "prop-legend";

@@ -27,6 +27,15 @@
 
 namespace {
 
+/// The page window among the frame's child windows (the info window is made beside it, hidden).
+QMdiSubWindow* PageSubWindow(QMdiArea& area)
+{
+    for (QMdiSubWindow* window : area.subWindowList())
+        if (window->windowTitle().startsWith(QStringLiteral("Page")))
+            return window;
+    return nullptr;
+}
+
 struct ProgramRun
 {
     int status = -1;
@@ -149,8 +158,10 @@ TEST(Host, FrameWithMenuBarAndChildWindowClosesWithStatusZero)
     EXPECT_EQ(frame->menuBar()->actions().front()->text(), "&File");
     auto* area = qobject_cast<QMdiArea*>(frame->centralWidget());
     ASSERT_NE(area, nullptr);
-    ASSERT_EQ(area->subWindowList().size(), 1);
-    EXPECT_TRUE(area->subWindowList().front()->isVisible());
+    // The page window, and the info window made hidden.
+    ASSERT_EQ(area->subWindowList().size(), 2);
+    ASSERT_NE(PageSubWindow(*area), nullptr);
+    EXPECT_TRUE(PageSubWindow(*area)->isVisible());
 
     QTimer::singleShot(0, frame, [frame] { frame->close(); });
     EXPECT_EQ(QApplication::exec(), 0);
@@ -271,9 +282,9 @@ public:
     {
         QMainWindow* frame = Frame();
         auto* area = frame != nullptr ? qobject_cast<QMdiArea*>(frame->centralWidget()) : nullptr;
-        if (area == nullptr || area->subWindowList().isEmpty())
+        if (area == nullptr || PageSubWindow(*area) == nullptr)
             return {};
-        QWidget* page = area->subWindowList().front()->widget();
+        QWidget* page = PageSubWindow(*area)->widget();
         for (int i = 0; i < 20; ++i)
             QApplication::processEvents();
         return page->grab().toImage();
@@ -284,9 +295,9 @@ public:
     {
         QMainWindow* frame = Frame();
         auto* area = frame != nullptr ? qobject_cast<QMdiArea*>(frame->centralWidget()) : nullptr;
-        if (area == nullptr || area->subWindowList().isEmpty())
+        if (area == nullptr || PageSubWindow(*area) == nullptr)
             return {};
-        return area->subWindowList().front()->windowTitle().toStdString();
+        return PageSubWindow(*area)->windowTitle().toStdString();
     }
 
     /// Closes the frame as a user does and ends the run.

@@ -6,7 +6,7 @@
 
 namespace thmdlg {
 
-void PaintSample(DlgCanvas& canvas, SampleShape shape, const GraphicAttr& style)
+void PaintSample(DlgCanvas& canvas, SampleShape shape, const GraphicAttr& style, int inset, int shadow)
 {
     const DcHandle dc = DcOpenBitmap({}, canvas.Width(), canvas.Height());
     if (!dc)
@@ -15,7 +15,10 @@ void PaintSample(DlgCanvas& canvas, SampleShape shape, const GraphicAttr& style)
     DcSetPen(dc, Pen{PenStyle::Null});
     DcSetBrush(dc, SolidBrush(ClrToRgb(ColourValue{kColourNumberedFlag | kSysColourWindow})));
     DcRectangle(dc, all, ShapePartsMode::Fill);
-    SGrafDrawSample(dc, all, shape, style);
+    // Device y grows upward: the shadow falls to the right and below.
+    const DeviceRect r{all.xmin + inset, all.ymin + inset + shadow, all.xmax - inset - shadow,
+                       all.ymax - inset};
+    SGrafDrawSample(dc, r.xmax > r.xmin && r.ymax > r.ymin ? r : all, shape, style);
     const BitmapHandle bitmap = DcCloseBitmap(dc);
     canvas.DrawBitmap(bitmap, 0, 0);
     BitmapDelete(bitmap);

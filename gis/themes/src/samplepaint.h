@@ -6,8 +6,10 @@
 
 namespace thmdlg {
 
-/// Paints the style as the shape over the whole canvas, on the system window colour.
-void PaintSample(DlgCanvas& canvas, SampleShape shape, const GraphicAttr& style);
+/// Paints the style as the shape over the canvas, inset by so many pixels on each side (the
+/// shadow's side: more), on the system window colour.
+void PaintSample(DlgCanvas& canvas, SampleShape shape, const GraphicAttr& style, int inset = 0,
+                 int shadow = 0);
 
 /// The page-unit length of a number of screen pixels (what a sample as high as its control uses).
 std::int32_t ScreenPixelsToPage(int pixels);

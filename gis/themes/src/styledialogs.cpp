@@ -23,6 +23,8 @@ constexpr std::uint16_t kEvtStylePick = 2723;
 constexpr double kHundredths = 100.0;
 /// A page unit (a thousandth of an inch) in hundredths of a point.
 constexpr double kPageUnitHundredths = 7.2;
+/// Page units in a screen pixel, as near as the outline inset needs.
+constexpr double kPageUnitsPerPixel = 1000.0 / 96;
 /// The shadow offsets of a framed style, in page units.
 constexpr std::int16_t kShadowOffset = 100;
 
@@ -139,13 +141,14 @@ void PaintLabel(DlgCanvas& canvas, GraphicAttr style)
 void PaintFrame(DlgCanvas& canvas, GraphicAttr style)
 {
     const int h = canvas.Height();
-    if ((style.drawFlags & kDrawShadow) != 0) {
-        const auto t = static_cast<std::int16_t>(ScreenPixelsToPage(std::max(3, h / 10)));
-        style.shadow.dx = t;
-        style.shadow.dy = static_cast<std::int16_t>(-t);
-    }
+    // The offsets are in the units of the shape drawn: pixels.
+    const int shadow = (style.drawFlags & kDrawShadow) != 0 ? std::max(3, h / 10) : 0;
+    style.shadow.dx = static_cast<std::int16_t>(shadow);
+    style.shadow.dy = static_cast<std::int16_t>(-shadow);
     style.drawFlags |= kDrawFill | kDrawOutline | kDrawWithinBox;
-    PaintSample(canvas, SampleShape::Box, style);
+    // Inside by half the outline and two pixels, so that the whole outline shows.
+    const int half = static_cast<int>(style.line.width / kPageUnitsPerPixel / 2);
+    PaintSample(canvas, SampleShape::Box, style, half + 2, shadow);
 }
 
 void PaintDesc(DlgCanvas& canvas, const TextAttr& text)

@@ -116,8 +116,9 @@ bool ReprojectFiles(const std::string& name, std::string& closed)
     return false;
 }
 
-/// Puts the map drawing back from the named system into the map's, after DobjReproject(name).
-void RestoreDrawing(std::string_view name)
+/// Brings the map drawing back from the named system into the map's (a change that was cancelled),
+/// after DobjReproject(name).
+void ReturnMapDrawing(std::string_view name)
 {
     DobjProjectionPtr projection;
     if (DobjMakeProjection(name, projection) < 0)
@@ -243,11 +244,12 @@ void ThmChgProjApply(std::string_view name)
         if (CrdSetupProjection(def, target) == 0) {
             // A cancel during the first file leaves everything in the old system: the map too.
             const ProjectionObject before = MapProjection();
+            // The map drawing goes into the new system first, while the map is still in the old.
             DobjReproject(name);
             changed = !ReprojectFiles(std::string(name), closed);
             if (!changed) {
                 MapProjection() = before;
-                RestoreDrawing(name);
+                ReturnMapDrawing(name);
             } else {
                 // Without an open file no re-projection took the map into the new system.
                 if (CrdSameSystem(MapProjection().def, target.def) != 1)

@@ -11,6 +11,7 @@
 #include "qel/message.h"
 #include "shell/commands.h"
 #include "shell/lifecycle.h"
+#include "shell/pagewindow.h"
 #include "shell/prefs.h"
 #include "sys/events.h"
 #include "sys/progress.h"
@@ -106,6 +107,8 @@ AppSessionQuery AppSetSessionQuery(AppSessionQuery query)
 
 FilterResult AppFrameFilter(EventRecord& event)
 {
+    if (event.phase == EventPhase::After && event.Is(FrameworkEvent::Layout))
+        AppFollowFrameArea();
     if (event.phase != EventPhase::Before)
         return FilterResult::Continue;
     if (event.Is(FrameworkEvent::CloseRequest)) {

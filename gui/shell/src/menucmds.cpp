@@ -1,11 +1,19 @@
 // The shell's own menu commands and their registration.
 #include "shell/menucmds.h"
 
+#include "db/database.h"
 #include "display/scale.h"
 #include "display/views.h"
+#include "drawing/arrange.h"
+#include "drawing/styledlg.h"
 #include "platform/editfocus.h"
 #include "platform/window.h"
+#include "print/pagesetup.h"
+#include "print/printersetup.h"
+#include "print/session.h"
 #include "project/project.h"
+#include "select/sortorders.h"
+#include "shell/about.h"
 #include "shell/commands.h"
 #include "shell/frame.h"
 #include "shell/menustate.h"
@@ -14,8 +22,11 @@
 #include "sys/events.h"
 #include "sys/undo.h"
 #include "windows/closefiles.h"
+#include "windows/defcols.h"
 #include "windows/fileopen.h"
 #include "windows/saveas.h"
+#include "windows/statwin.h"
+#include "windows/tablewin.h"
 
 #include <array>
 #include <resources/commands.h>
@@ -148,19 +159,45 @@ void CmdRegisterShellCommands(CommandTable& table)
                      [](EventRecord&) { return WksNewCommand() ? 1 : 0; });
     CmdRegisterPlain(table, Id(CommandId::FileExit), CmdUpdateFile, CmdExit);
     CmdRegisterPlain(table, Id(CommandId::FilePreferences), CmdUpdateFile, IniPrefsDialog);
+    CmdRegisterPlain(table, Id(CommandId::HelpAbout), nullptr, AppRunAbout);
+    CmdRegisterEvent(table, Id(CommandId::FilePrint), CmdUpdateFile,
+                     [](EventRecord&) { return PrtCmdPrint(); });
+    CmdRegisterEvent(table, Id(CommandId::FilePageSetup), CmdUpdateFile,
+                     [](EventRecord&) { return PrtCmdPageSetup(); });
+    CmdRegisterEvent(table, Id(CommandId::FilePrinterSetup), CmdUpdateFile,
+                     [](EventRecord&) { return PrtCmdPrinterSetup(); });
     // Edit
     CmdRegisterEvent(table, Id(CommandId::EditUndo), CmdUpdateEdit, [](EventRecord&) { return CmdUndo(); });
     CmdRegisterEvent(table, Id(CommandId::EditCopy), CmdUpdateEdit, [](EventRecord&) { return CmdCopy(); });
     CmdRegisterEvent(table, Id(CommandId::EditPaste), CmdUpdateEdit, [](EventRecord&) { return CmdPaste(); });
     CmdRegisterEvent(table, Id(CommandId::EditClear), CmdUpdateEdit, [](EventRecord&) { return CmdClear(); });
+    // Drawing styles and arrange (drawing objects)
+    CmdRegisterPlain(table, Id(CommandId::DrawLineStyle), nullptr, DobjObjectStyleDialog);
+    CmdRegisterPlain(table, Id(CommandId::DrawFillStyle), nullptr, DobjSymbolStyleDialog);
+    CmdRegisterPlain(table, Id(CommandId::DrawTextStyle), nullptr, DobjTextStyleDialog);
+    for (const CommandId order : {CommandId::ArrangeBringToFront, CommandId::ArrangeSendToBack})
+        CmdRegisterId(table, Id(order), nullptr, ToolCmdOrder);
+    for (const CommandId group : {CommandId::ArrangeGroup, CommandId::ArrangeUngroup})
+        CmdRegisterId(table, Id(group), nullptr, ToolCmdGroup);
+    for (auto align = Id(CommandId::AlignLeft); align <= Id(CommandId::AlignBottom); ++align)
+        CmdRegisterId(table, align, nullptr, ToolCmdAlign);
     // Map view
     CmdRegisterPlain(table, Id(CommandId::MapScale), nullptr, MapCmdScale);
+    CmdRegisterPlain(table, Id(CommandId::TableSortOrders), CmdUpdateTables, [] {
+        MapDatabase* db = DbCurrentDatabase();
+        return db != nullptr ? SortOrdersDialog(*db) : 0;
+    });
     for (const ViewCommand& view : kViewCommands)
         CmdRegisterEvent(table, Id(view.command), nullptr, [run = view.run](EventRecord&) { return run(); });
     // Tables
     CmdRegisterPlain(table, Id(CommandId::TableCommitEdit), CmdUpdateTables, CmdEditTargetCommit);
     CmdRegisterPlain(table, Id(CommandId::TableToggleNewRecord), CmdUpdateTables, CmdEditTargetToggle);
     // Windows
+    CmdRegisterPlain(table, Id(CommandId::WindowOpenTable), CmdUpdateWindows, TwCmdOpenTable);
+    CmdRegisterPlain(table, Id(CommandId::TableDefineColumns), CmdUpdateTables, DcolCmdDefineColumns);
+    CmdRegisterPlain(table, Id(CommandId::FileNewTable), CmdUpdateFile, NtabCmdNewTable);
+    CmdRegisterId(table, Id(CommandId::WindowInfo), CmdUpdateWindows, CmdToggleWindow);
+    CmdRegisterPlain(table, Id(CommandId::WindowOpenStatistics), CmdUpdateWindows, SwCmdStatistics);
     CmdRegisterId(table, Id(CommandId::WindowTile), CmdUpdateWindows, CmdArrangeWindows);
     CmdRegisterId(table, Id(CommandId::WindowCascade), CmdUpdateWindows, CmdArrangeWindows);
 }

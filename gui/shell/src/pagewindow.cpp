@@ -9,6 +9,9 @@
 #include "display/themes.h"
 #include "display/thmstats.h"
 #include "display/views.h"
+#include "drawing/arrange.h"
+#include "drawing/copypic.h"
+#include "drawing/store.h"
 #include "graf/attr.h"
 #include "graf/connect.h"
 #include "graf/shapes.h"
@@ -16,6 +19,7 @@
 #include "lyrnew/current.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
 #include "platform/colour.h"
 #include "platform/splash.h"
@@ -23,15 +27,20 @@
 #include "qel/message.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
+#include "shell/menustate.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
 #include "shell/statusbar.h"
 #include "sys/events.h"
+#include "tools/framework.h"
+#include "tools/layerpick.h"
+#include "tools/toolbar.h"
 
 #include <filesystem>
 #include <messages/shell.h>
 #include <resources/pictures.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,6 +58,7 @@ struct PageState
     std::uint32_t storedSize = 0;
     AppProjectPathSource projectPath;
     bool splashSwitch = true;
+    ScreenRect filled{}; // the rectangle the page window was given to fill the document area
 };
 
 PageState& State()
@@ -95,6 +105,7 @@ void Paint(const EventRecord& event)
         SGrafSetClipWindow(
             MapRect{paint->area.xmin, paint->area.ymin, paint->area.xmax - 1, paint->area.ymax - 1});
     MapRedraw();
+    ToolRepaintOverlay();
     SmallRect mapRect{};
     const bool mapShows = SGrafElementVdcRect(kElemMap, mapRect);
     SGrafSetClipWindow(std::nullopt);
@@ -182,6 +193,20 @@ void Resize(const EventRecord& event)
     InvalidatePage(event.window);
 }
 
+/// A scroll bar moved: the page view goes to the new position, and the map's image with it. Until
+/// the page view has been set there is nothing to scroll.
+void Scroll(const EventRecord& event)
+{
+    const PageScrollState& scroll = PageView().scroll;
+    if (event.p1 != kScrollToPosition || scroll.rangeX == 0 || scroll.rangeY == 0)
+        return;
+    const auto position = static_cast<std::int32_t>(event.p2);
+    if (event.Is(FrameworkEvent::HorizontalScroll))
+        PageScrollTo(position, scroll.posY);
+    else
+        PageScrollTo(scroll.posX, position);
+}
+
 /// Both theme slots of a layer.
 constexpr int kThemeSlots = 2;
 
@@ -204,6 +229,18 @@ void LayerDataChanged(LayerId layer)
         ThmInvalidateStats(layer, slot);
 }
 
+/// The layers of a layer list.
+std::vector<LayerId> ListLayers(DlgListHandle list)
+{
+    std::vector<LayerId> layers;
+    MapDatabase* db = AppDatabase();
+    if (db == nullptr || list.value == 0)
+        return layers;
+    for (int row = LyrListNextItem(*db, list, -1, 0); row >= 0; row = LyrListNextItem(*db, list, row, 0))
+        layers.push_back(LyrListItemLayer(*db, list, row));
+    return layers;
+}
+
 /// The events of the map's data that the themes follow; false for any other event.
 bool HandleDataEvent(const EventRecord& event)
 {
@@ -215,13 +252,35 @@ bool HandleDataEvent(const EventRecord& event)
         RecordChanged(FeatureHandle{static_cast<std::int32_t>(event.p1)});
     else if (IsEvent(event, AppEvent::RecordsDeleted) || IsEvent(event, AppEvent::RecordsRestored))
         MapInvalidate(kElemMap, std::nullopt, kInvalidateImage);
-    else if (IsEvent(event, AppEvent::LayerSetChanged))
+    else if (IsEvent(event, AppEvent::LayerSetChanged)) {
         ThmDropStaleRecords();
-    else if (IsEvent(event, AppEvent::LayersRemoved))
+        LpickRefresh();
+        TbarRefresh();
+    } else if (IsEvent(event, AppEvent::LayersAdded)) {
+        LpickAddLayers(ListLayers(DlgListHandle{static_cast<std::uint32_t>(event.p1)}));
+        TbarRefresh();
+    } else if (IsEvent(event, AppEvent::LayersRemoved)) {
         ThmDropListRecords(DlgListHandle{static_cast<std::uint32_t>(event.p1)});
-    else
+        LpickRemoveLayers(ListLayers(DlgListHandle{static_cast<std::uint32_t>(event.p1)}));
+    } else
         return false;
     return true;
+}
+
+/// The page can always be copied; the selected drawing objects can be cleared.
+void AnswerEditMenu(EditMenuState& state)
+{
+    state.flags |= EditMenuState::kCopy;
+    if (DobjCountersOf(DobjCurrentDrawing()).selected > 0)
+        state.flags |= EditMenuState::kClear;
+}
+
+/// Copy: the selected drawing objects of the drawing the tools work on, else the visible page.
+void CopyPicture()
+{
+    const int target = static_cast<int>(DobjCurrentDrawing());
+    if (ToolCmdCopyPicture(CopyPicKindFor(target), target) != 0)
+        ErrFlush();
 }
 
 void HandleBefore(EventRecord& event)
@@ -235,8 +294,17 @@ void HandleBefore(EventRecord& event)
         EvtUnregister(page);
     else if (event.Is(FrameworkEvent::Paint))
         Paint(event);
+    else if (event.Is(FrameworkEvent::HorizontalScroll) || event.Is(FrameworkEvent::VerticalScroll))
+        Scroll(event);
     else if (IsEvent(event, AppEvent::ProjectLoaded))
         AppSetPageTitle();
+    else if (EditMenuState* state = EventPointer<EditMenuState>(event.p1);
+             IsEvent(event, AppEvent::EditMenuQuery) && state != nullptr)
+        AnswerEditMenu(*state);
+    else if (IsEvent(event, AppEvent::EditCopy))
+        CopyPicture();
+    else if (IsEvent(event, AppEvent::EditClear))
+        ToolCmdDeleteObjects();
     else if (IsEvent(event, AppEvent::BatchBegins) || IsEvent(event, AppEvent::BatchEnds))
         AppSetUpdatesHeld(page, IsEvent(event, AppEvent::BatchBegins));
     else if (IsEvent(event, AppEvent::Refresh))
@@ -263,6 +331,26 @@ bool AppCreatePageWindow()
     if (State().page)
         AppSetWindowStateByte(State().page, kPageWindowKind);
     return static_cast<bool>(State().page);
+}
+
+void AppFillFrameWithPage()
+{
+    const DeviceRect area = WindowClientRect(AppFrame());
+    const WindowHandle page = AppPageWindow();
+    if (!page || area.IsEmpty())
+        return;
+    State().filled = ScreenRect{0, 0, area.Width(), area.Height()};
+    WindowSetScreenRect(page, State().filled);
+}
+
+void AppFollowFrameArea()
+{
+    const WindowHandle page = AppPageWindow();
+    if (!page || State().filled.right == 0)
+        return;
+    if (WindowScreenRect(page) == State().filled &&
+        (WindowGetWord(page, WindowWord::State) & kWindowStateMinimised) == 0)
+        AppFillFrameWithPage();
 }
 
 WindowHandle AppPageWindow()

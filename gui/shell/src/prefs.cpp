@@ -357,7 +357,10 @@ bool IniLoadPreferences()
     const bool read = IniReadSettings(record);
     const bool unknownUser = State().userName == kUnknownUser;
     if (unknownUser) {
+        // The login name is the first user name; only without one is the user asked.
         IniSetUserName(PlatformLoginName());
+        if (std::string typed; State().userName == kUnknownUser && IniAskUserName(typed))
+            IniSetUserName(typed);
         CopyText(record.userName, State().userName);
         IniWriteCommonKeys();
     }

@@ -120,11 +120,60 @@ std::intptr_t PrefsFilter(Dialog& dialog, const DlgEvent& event)
     return 0;
 }
 
+constexpr const char* kUserNameTemplateFile = "username.ui";
+constexpr std::uint16_t kItemUserNameField = 101;
+
+/// The state of the user-name question: the name and a cleared last byte.
+struct UserNameState
+{
+    char name[kPrefsUserNameMax + 1] = {};
+};
+
+DlgSchema UserNameSchema()
+{
+    using T = DlgControlType;
+    DlgSchema schema;
+    schema.templateId = kUserNameDialogId;
+    schema.file = kUserNameTemplateFile;
+    schema.stateSize = sizeof(UserNameState);
+    DlgControl name = Bound(kItemUserNameField, "Name", T::Edit, DlgBind(&UserNameState::name));
+    name.event = static_cast<std::uint16_t>(FrameworkEvent::ControlFirst);
+    schema.controls.push_back(name);
+    schema.controls.push_back(Bound(kDlgItemOk, "OK", T::Button, {}));
+    schema.controls.push_back(Bound(kDlgItemCancel, "Cancel", T::Button, {}));
+    for (DlgControl& control : schema.controls)
+        control.flags = DlgControlFlags::NotSaved;
+    return schema;
+}
+
+/// OK is enabled only while a name is typed.
+std::intptr_t UserNameFilter(Dialog& dialog, const DlgEvent& event)
+{
+    if (!event.Is(FrameworkEvent::DialogInit) && !event.Is(FrameworkEvent::ControlFirst))
+        return 0;
+    DlgStateLock lock(dialog);
+    const auto* state = lock.As<UserNameState>();
+    DlgEnableItem(dialog, kDlgItemOk, state != nullptr && state->name[0] != '\0');
+    return 0;
+}
+
 } // namespace
 
 void IniRegisterDialogs()
 {
     DlgRegister(PrefsSchema());
+    DlgRegister(UserNameSchema());
+}
+
+bool IniAskUserName(std::string& name)
+{
+    UserNameState state;
+    name.copy(state.name, kPrefsUserNameMax);
+    if (DlgModal(AppFrame(), kUserNameDialogId, state, UserNameFilter) != kDlgOk)
+        return false;
+    state.name[kPrefsUserNameMax] = '\0';
+    name = state.name;
+    return true;
 }
 
 int IniPrefsDialogRun(PrefsRecord& record)

@@ -15,12 +15,15 @@
 #include "display/themes.h"
 #include "display/thmblocks.h"
 #include "display/views.h"
+#include "drawing/startup.h"
+#include "drawing/styledlg.h"
 #include "fileops/reproject.h"
 #include "forms/config.h"
 #include "forms/formfile.h"
 #include "forms/formstate.h"
 #include "forms/keymacro.h"
 #include "geometry/coordsys.h"
+#include "geometry/coordsys_def.h"
 #include "graf/connect.h"
 #include "graf/lines.h"
 #include "graf/pagevars.h"
@@ -35,17 +38,27 @@
 #include "platform/profile.h"
 #include "platform/sysdir.h"
 #include "platform/window.h"
+#include "print/pagesetup.h"
+#include "print/printersetup.h"
+#include "print/session.h"
 #include "project/blocktable.h"
 #include "project/project.h"
 #include "qel/error.h"
 #include "qel/key.h"
 #include "qel/message.h"
+#include "select/start.h"
+#include "setup/elementdlgs.h"
+#include "setup/layersdlg.h"
 #include "setup/start.h"
+#include "shell/about.h"
 #include "shell/buttonbar.h"
 #include "shell/commands.h"
 #include "shell/dbhook.h"
+#include "shell/dlgrunner.h"
+#include "shell/dlgservice.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
+#include "shell/menustate.h"
 #include "shell/mru.h"
 #include "shell/pagewindow.h"
 #include "shell/prefs.h"
@@ -59,7 +72,12 @@
 #include "sys/units.h"
 #include "sys/vmpage.h"
 #include "themes/themedialogs.h"
+#include "tools/completions.h"
+#include "tools/framework.h"
+#include "tools/layerpick.h"
+#include "tools/toolbar.h"
 #include "windows/fileopen.h"
+#include "windows/infowin.h"
 #include "windows/start.h"
 #include "workspace/layerblocks.h"
 #include "workspace/modified.h"
@@ -257,8 +275,15 @@ bool ReadConfiguration(ResourceLog* log)
 /// blocks that the workspace and the page elements keep.
 bool BuildBlockTables(ResourceLog* log)
 {
-    const bool built = WksBuildBlockTables(WksStandardHandlers());
+    WksForeignHandlers handlers = WksStandardHandlers();
+    handlers.printSettings = &PrtOptions();
+    handlers.pageSetup = &PrtPageSetup();
+    handlers.printerSetup = &PrtSetup();
+    const bool built = WksBuildBlockTables(handlers);
     RlogPushCall(log, WksFreeBlockTables);
+    // The dialogs with remembered settings keep them in the map file's block table.
+    DlgSetSettingsTable(WksMapBlockTable());
+    RlogPushCall(log, [] { DlgSetSettingsTable(nullptr); });
     if (!built)
         AppFatalError(FatalError::Unexpected);
     return built;
@@ -578,13 +603,20 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     ClrRegisterDialogs();
     ProgRegisterDialogs();
     IniRegisterDialogs();
+    AppRegisterAboutDialog();
     ThmRegisterDialogs();
     ThmRegisterThemeDialogs();
     StyleSamplesInstall();
     PageRegisterElementDialogs();
     MapScaleRegisterDialogs();
+    DobjRegisterStyleDialogs();
+    PrtRegisterPrintDialog();
+    PrtRegisterPageSetupDialog();
+    PrtRegisterPrinterSetupDialog();
     SetupRegisterDialogs();
     RlogPushCall(AppResourceLog(), SetupStop);
+    SelStart();
+    RlogPushCall(AppResourceLog(), SelStop);
     FdlgStart();
     RlogPushCall(AppResourceLog(), FdlgStop);
     KeySetSource(FrameworkKey);
@@ -635,6 +667,9 @@ bool AppStartMain(int argc, char** argv)
     }
     ClrRegisterService();
     RlogPushCall(log, ClrEndService);
+    // The dialogs' coordinate fields of a projected map count in the projection's own unit.
+    DlgSetProjectionUnitFactor([] { return MapProjection().def.param[kParamUnitFactor]; });
+    RlogPushCall(log, [] { DlgSetProjectionUnitFactor({}); });
     AppSetInitStage(InitStage::Directories, true);
     IniSetCommandLineProject(state.dirs.projectNamed);
     IniReadCommonKeys();
@@ -661,6 +696,8 @@ bool AppStartWindows(std::uint16_t)
     ResourceLog* log = AppResourceLog();
     CmdSetDispatch(true);
     PageInitElements();
+    // The info window is made hidden before the page window, so that the page is the front child.
+    const WindowHandle info = IwOpenInfoWindow();
     if (!AppCreatePageWindow())
         return false;
     RlogPushCall(log, LblFreeCache);
@@ -681,6 +718,7 @@ bool AppStartWindows(std::uint16_t)
     KeyMacroLoad();
     AppTrace("config load");
     ConnectPageWindow(log);
+    DobjStart(log);
     IniStartPreferences();
     AppTrace("init latlon");
     AppInitLatLon();
@@ -690,6 +728,10 @@ bool AppStartWindows(std::uint16_t)
         return false;
     CmdAttachMenuFilters(*commands);
     RlogPushCall(log, CmdDestroyTable);
+    if (info) {
+        AppAttachWindowFilter(info);
+        CmdSetToggleWindows(*commands, info, {});
+    }
     AppAttachWindowFilter(AppPageWindow());
     RlogPushCall(log, [] { State().windowsLive = false; });
     State().windowsLive = true;
@@ -698,13 +740,36 @@ bool AppStartWindows(std::uint16_t)
 
 namespace {
 
-/// Gives the page window the frame's whole document area, as a first start shows it; a project's
-/// window block may place it otherwise when it is read.
-void FillFrameWithPage()
+/// The map tools reach the page window, the status bar and the database through the shell.
+void ConnectTools()
 {
-    const DeviceRect area = WindowClientRect(AppFrame());
-    if (const WindowHandle page = AppPageWindow(); page && !area.IsEmpty())
-        WindowSetScreenRect(page, ScreenRect{0, 0, area.Width(), area.Height()});
+    ToolResetAll();
+    LpickReset();
+    ToolResetDefaults();
+    ToolHost host;
+    host.pageWindow = [] { return AppPageWindow(); };
+    host.showPosition = [](bool inside, bool onMap, MapPoint point) {
+        StatSetPosition(inside ? (onMap ? StatPlace::Map : StatPlace::Page) : StatPlace::None, point);
+    };
+    host.restoreTitle = [] { AppSetPageTitle(); };
+    host.database = [] { return AppDatabase(); };
+    host.batchOpen = [] { return AppIsNotifyBatchOpen(); };
+    host.elementDialog = [](int index) {
+        switch (index) {
+        case kPageMapFrame:
+            return ThmShowLayersDialog();
+        case kPageMapLegend:
+            return ThmRunLegendDialog(ElementRepaint::Yes);
+        case kPageScaleBar:
+            return ThmRunScaleDialog(ElementRepaint::Yes);
+        case kPageTitle:
+            return ThmRunTitleDialog(ElementRepaint::Yes);
+        default:
+            // The theme legends' and the frames' style dialogs come with the style dialogs.
+            return -1;
+        }
+    };
+    ToolSetHost(std::move(host));
 }
 
 } // namespace
@@ -719,7 +784,9 @@ bool AppStartDisplay()
     ConnectStatusBar();
     AppShowFrame();
     BbarRebuild();
-    FillFrameWithPage();
+    ConnectTools();
+    TbarShow(AppFrame(), true);
+    AppFillFrameWithPage();
     SGrafInitSqrtTables();
     AppHideSplash();
     AppTrace("load mapfile");

@@ -95,6 +95,13 @@ int LineHeight()
     return std::max<int>(height, 1);
 }
 
+int CharWidth()
+{
+    std::int16_t width = 0, height = 0;
+    SGrafDefaultFontSize(&width, &height);
+    return std::max<int>(width, 1);
+}
+
 bool AnyLayer()
 {
     MapDatabase* db = DbCurrentDatabase();
@@ -267,7 +274,7 @@ void PlacePanes()
     StatusState& state = State();
     const int width = WindowClientRect(state.bar).Width();
     for (auto& [id, pane] : state.panes) {
-        const PaneSpan span = StatPaneSpan(id, width, LineHeight());
+        const PaneSpan span = StatPaneSpan(id, width, LineHeight(), CharWidth());
         ScreenRect rect{span.left, 0, span.right, state.height};
         EventSend(pane.window, FrameworkEvent::Move, EventParam(&rect));
     }
@@ -355,9 +362,10 @@ FilterResult BarFilter(EventRecord& event)
 
 } // namespace
 
-PaneSpan StatPaneSpan(std::uint16_t pane, int barWidth, int lineHeight)
+PaneSpan StatPaneSpan(std::uint16_t pane, int barWidth, int lineHeight, int charWidth)
 {
-    const double scale = static_cast<double>(lineHeight) / kDesignLineHeight;
+    const double scale = std::max(static_cast<double>(lineHeight) / kDesignLineHeight,
+                                  static_cast<double>(charWidth) / kPaneDesignCharWidth);
     const bool wide = barWidth > kWideDisplay * scale;
     const auto left = [&](const PaneRow& row) {
         return static_cast<int>(std::lround((wide ? row.wideLeft : row.narrowLeft) * scale));

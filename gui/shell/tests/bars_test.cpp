@@ -1,11 +1,16 @@
 // The status bar and the button bar on the real frame: pane layout, pane texts, the redraw
 // button and word, and the button bar's build, rebuild and clicks.
+#include "graf/metrics.h"
+#include "platform/dc.h"
+#include "platform/font.h"
+#include "qel/message.h"
 #include "shell/buttonbar.h"
 #include "shell/commands.h"
 #include "shell/statusbar.h"
 #include "shell_fixture.h"
 #include "sys/abortflags.h"
 
+#include <messages/shell.h>
 #include <resources/commands.h>
 
 namespace {
@@ -80,6 +85,25 @@ TEST_F(BarsTest, PanesFollowTheLayoutTableForTheDisplayWidthAndTheLastReachesThe
     }
     // A larger font widens every pane: at twice the line height 1600 is still the narrow column.
     EXPECT_EQ(StatPaneSpan(kPaneWidth, 1600, 32).left, 370);
+    // So does a wider one of the same height.
+    EXPECT_EQ(StatPaneSpan(kPaneScale, 2000, 16, 12).left, 200);
+}
+
+TEST_F(BarsTest, TheScalePaneHoldsALongScaleInTheProgramsFont)
+{
+    std::int16_t charWidth = 0, lineHeight = 0;
+    SGrafDefaultFontSize(&charWidth, &lineHeight);
+    ASSERT_NE(StatCreate(frame), WindowHandle{});
+    DcGuard dc(StatWindow());
+    ASSERT_TRUE(dc);
+    DcSetFont(dc.Get(), FontDefault());
+    const std::string longest =
+        MsgFormat(MsgText(kMsgPaneScale), "270900393.37", MsgText(kMsgScaleLabelUnit));
+    const int needed = DcGetTextExtent(dc.Get(), longest).width + 2 * 4;
+    for (const int width : {1024, 1600}) {
+        const PaneSpan span = StatPaneSpan(kPaneScale, width, lineHeight, charWidth);
+        EXPECT_GE(span.right - span.left, needed) << width;
+    }
 }
 
 TEST_F(BarsTest, TheRedrawWordSuspendsAndResumes)
@@ -154,12 +178,15 @@ TEST_F(BarsTest, TheButtonBarFollowsThePreferences)
 TEST_F(BarsTest, AButtonRunsItsEnabledCommandOnlyWhenReleasedOnIt)
 {
     ShowBar(1);
+    // Find needs a layer to search: with none it is disabled, and a press only beeps.
+    const std::uint16_t find = static_cast<std::uint16_t>(CommandId::SelectFind);
+    CmdRegisterPlain(*table, find, nullptr, [] { return 0; });
+    ASSERT_TRUE(ButtonFor(find));
+    Click(ButtonFor(find), {4, 4}, {5, 5});
+    EXPECT_TRUE(commands.empty());
     const std::uint16_t print = static_cast<std::uint16_t>(CommandId::FilePrint);
     const WindowHandle button = ButtonFor(print);
     ASSERT_TRUE(button);
-    Click(button, {4, 4}, {5, 5}); // not registered: disabled, a beep
-    EXPECT_TRUE(commands.empty());
-    CmdRegisterPlain(*table, print, nullptr, [] { return 0; });
     const DeviceRect r = WindowClientRect(button);
     Click(button, {4, 4}, {r.xmax + 3, 4}); // dragged off
     EXPECT_TRUE(commands.empty());

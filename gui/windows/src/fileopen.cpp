@@ -13,6 +13,7 @@
 #include "project/windowblocks.h"
 #include "qel/error.h"
 #include "sys/path.h"
+#include "windows/opentable.h"
 #include "workspace/modified.h"
 
 #include <filesystem>
@@ -87,6 +88,12 @@ bool FdlgOpenByKind(FdlgOpenRequest& request)
     {
         NotifyBatch batch(*db, reinterpret_cast<std::intptr_t>(db));
         opened = request.kind == FdlgKind::Project ? OpenProject(request) : OpenDataFile(*db, request);
+    }
+    // A table is shown as the Open Table dialog decides; a cancelled dialog closes it again.
+    if (opened && request.kind == FdlgKind::Table && !OtabRunDialog(*db, request.file)) {
+        DbCloseFile(*db, request.file);
+        request.file = FileHandle{};
+        opened = false;
     }
     if (opened) {
         if (firstGeo)

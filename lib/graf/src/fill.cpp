@@ -247,6 +247,13 @@ bool SGrafSetFillRectangle(bool on)
     return previous;
 }
 
+int SGrafFillVdcRect(const MapRect& rect)
+{
+    if (!SGrafHasDC())
+        return 0;
+    return GrafPaintVdcRect(rect, CurrentBrush(), FillBackground(), FillParts()) ? 1 : 0;
+}
+
 int SGrafFillClipped(const PointArea& area)
 {
     if (area.Empty())

@@ -3,6 +3,7 @@
 
 #include "graf/connect.h"
 #include "graf/fill.h"
+#include "graf/primitives.h"
 #include "graf/shapes.h"
 #include "graf/text.h"
 #include "graf/transform.h"
@@ -168,7 +169,10 @@ int SGrafDrawSample(DcHandle dc, const DeviceRect& rect, SampleShape shape, cons
     SurfaceScope surface(dc);
     ClipScope clip;
     ElementScope element;
-    return DrawShape(rect, shape, style);
+    const int result = DrawShape(rect, shape, style);
+    // Buffered strokes go out while the surface's transforms still hold.
+    SGrafFlushPolylines();
+    return result;
 }
 
 std::int32_t SGrafPixelsToPage(DcHandle dc, std::int32_t pixels)

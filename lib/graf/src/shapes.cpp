@@ -9,6 +9,7 @@
 #include "graf/primitives.h"
 #include "graf/transform.h"
 #include "state.h"
+#include "surface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +75,14 @@ bool MapElementWorld()
     return SGrafGetCoordMode() == kCoordWorld && SGrafCurrentElement() == kElemMap;
 }
 
+/// A bar between two corners in the current coordinate mode, painted with the current fill (the
+/// shadow's colour while a shadow is drawn), not the connection's last brush.
+void ShadowBar(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
+{
+    const MapPoint a = GrafToVdc({x1, y1}), b = GrafToVdc({x2, y2});
+    SGrafFillVdcRect({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+}
+
 /// Two bars that draw the visible part of a plain rectangle's shadow.
 void DrawShadowBars(const std::array<MapPoint, 4>& s, std::int32_t dx, std::int32_t dy)
 {
@@ -94,8 +103,8 @@ void DrawShadowBars(const std::array<MapPoint, 4>& s, std::int32_t dx, std::int3
         a1 = minus(s[3], dx, 0), a2 = minus(s[2], 0, dy), b1 = minus(s[1], 0, dy), b2 = s[2];
         break;
     }
-    bar(a1.x, a1.y, a2.x, a2.y);
-    bar(b1.x, b1.y, b2.x, b2.y);
+    ShadowBar(a1.x, a1.y, a2.x, a2.y);
+    ShadowBar(b1.x, b1.y, b2.x, b2.y);
 }
 
 } // namespace

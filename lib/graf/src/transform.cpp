@@ -385,7 +385,21 @@ void SGrafApplyClip(std::uint8_t flag)
         return;
     const DcHandle dc = SGrafGetDC();
     if (t.clipFlag != 0) {
-        DcSetClip(dc, DcClientRect(dc));
+        // The whole client area, but never beyond the clip window: a paint of part of the window
+        // must not erase what lies outside the part it draws again.
+        DeviceRect client = DcClientRect(dc);
+        if (t.clipWindowSet) {
+            SmallRect w = t.clipWindow;
+            SGrafGrowByDCMargins(w);
+            const DeviceRect d = SGrafVdcRectToDevice(w);
+            client = {std::max(client.xmin, d.xmin), std::max(client.ymin, d.ymin),
+                      std::min(client.xmax, d.xmax), std::min(client.ymax, d.ymax)};
+            if (client.xmax < client.xmin)
+                client.xmax = client.xmin;
+            if (client.ymax < client.ymin)
+                client.ymax = client.ymin;
+        }
+        DcSetClip(dc, client);
         return;
     }
     SmallRect r = t.effectiveClip;

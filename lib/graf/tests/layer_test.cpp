@@ -140,6 +140,30 @@ TEST_F(Layer, LinesAndFillsAreClippedToTheElement)
     EXPECT_TRUE(Inked(image, 200, static_cast<int>(std::lround(PixelY(4160000)))));
 }
 
+TEST_F(Layer, DrawingClippedToTheClientStaysInsideTheClipWindow)
+{
+    Begin();
+    // A paint of part of the window: a fill clipped to the client area, not to its element, still
+    // reaches that part only.
+    std::array<std::int32_t, 4> part{-450000, 4050000, -350000, 4150000};
+    SGrafCvtRects(part, kElemMap, kCvtWorldToVdc);
+    SGrafSetClipWindow(MapRect{std::min(part[0], part[2]), std::min(part[1], part[3]),
+                               std::max(part[0], part[2]), std::max(part[1], part[3])});
+    SGrafSetCoordMode(static_cast<std::uint8_t>(kCoordWorld | kCoordClipClient));
+    ASSERT_EQ(SGrafSetSolidFill(ClrExplicit(0, 0, 200)), 1);
+    const ShapeList whole = Rect(-900000, 3900000, 100000, 4300000);
+    EXPECT_GT(SGrafFillShape(whole, {-900000, 3900000, 100000, 4300000}, FillMode::Current), 0);
+    SGrafSetCoordMode(kCoordWorld);
+    SGrafSetClipWindow(std::nullopt);
+    const QImage image = End("layer_client_clip");
+
+    const Box ink = InkBox(image);
+    EXPECT_NEAR(ink.xmin, PixelX(-450000), 2.0);
+    EXPECT_NEAR(ink.xmax, PixelX(-350000), 2.0);
+    EXPECT_NEAR(ink.ymin, PixelY(4050000), 2.0);
+    EXPECT_NEAR(ink.ymax, PixelY(4150000), 2.0);
+}
+
 TEST_F(Layer, AHatchFillLandsWhereTheElementTransformPutsIt)
 {
     Begin();

@@ -74,6 +74,34 @@ TEST_F(StyleSample, EachShapeInksOnlyItsRectangle)
     EXPECT_EQ(SGrafGetViewport(kElemPageView), before);
 }
 
+TEST_F(StyleSample, AShadowedBoxShadesItsRightAndLowerSides)
+{
+    GraphicAttr style = Red();
+    style.drawFlags = kDrawFill | kDrawShadow;
+    style.shadow = {ClrExplicit(0, 0, 255), 4, -4};
+    Sheet sheet;
+    SGrafDrawSample(sheet.dc, {10, 5, 50, 25}, SampleShape::Box, style);
+    sheet.Close();
+    const Rgb blue{0, 0, 255};
+    EXPECT_GT(sheet.Count(blue, {50, 1, 54, 21}), 0);
+    EXPECT_EQ(sheet.Count(blue, {0, 0, 10, 30}), 0);
+}
+
+TEST_F(StyleSample, AHairlineStillShowsWhateverTheDeviceWasBefore)
+{
+    SGrafSetDefaultDeviceRect({0, 0, 799, 599});
+    SGrafSelectDevice(OutputKind::PageWindow);
+    for (const std::int16_t width : {0, 1, 10}) {
+        SCOPED_TRACE(width);
+        GraphicAttr style = Red();
+        style.line.width = width;
+        Sheet sheet;
+        SGrafDrawSample(sheet.dc, {10, 5, 50, 25}, SampleShape::Line, style);
+        sheet.Close();
+        EXPECT_GT(sheet.Count(kRed, {10, 5, 50, 25}), 20);
+    }
+}
+
 TEST_F(StyleSample, PixelsBecomePageUnitsAtTheSurfaceResolution)
 {
     Sheet sheet;

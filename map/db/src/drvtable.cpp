@@ -282,10 +282,12 @@ void RebindKeptLayer(MapDatabase& db, FileSlot& slot)
 }
 
 /// Sets the X or Y column from its role at commit; false when the role names no column.
-bool TakePointColumn(FileSlot& slot, const ColumnRole& role, FieldId& column, std::uint16_t bit)
+bool TakePointColumn(FileSlot& slot, ColumnRole& role, FieldId& column, std::uint16_t bit)
 {
     if ((slot.desc.changes & bit) == 0)
         return true;
+    if (!role.field.Valid() && !role.name.empty())
+        role.field = ColumnNamed(slot, role.name); // a role given by name is looked up here
     if (!role.field.Valid()) {
         ErrSet(kErrNoPointColumn, role.name, ErrArgKind::Text);
         ErrFlush();
@@ -587,6 +589,10 @@ int DrvTableCommit(MapDatabase& db, FileSlot& slot)
 {
     if (RecSyncPointIndex(db, slot) != 0)
         return -1;
+    // A table that becomes a point table has its columns checked (which sets their scale) even
+    // when the columns it names are the ones it already had.
+    const bool becomesPoints =
+        slot.desc.subkind == FileSubkind::PointTable && slot.role != FileSubkind::PointTable;
     if (slot.desc.subkind != slot.role)
         DrvTableSetRole(db, slot);
     if ((slot.desc.changes & kChgKey) != 0 && slot.desc.key.field.Valid() &&
@@ -598,7 +604,7 @@ int DrvTableCommit(MapDatabase& db, FileSlot& slot)
     if (slot.desc.subkind == FileSubkind::PointTable) {
         const bool columns = TakePointColumn(slot, slot.desc.x, slot.xColumn, kChgX) &&
                              TakePointColumn(slot, slot.desc.y, slot.yColumn, kChgY);
-        if (columns && (slot.desc.changes & kChgPointColumns) != 0 &&
+        if (columns && ((slot.desc.changes & kChgPointColumns) != 0 || becomesPoints) &&
             slot.desc.subkind == FileSubkind::PointTable &&
             (DrvTableCheckCoordSys(db, slot) != 0 || IdxCheckPointTable(db, slot) != 0))
             return -1;

@@ -8,6 +8,7 @@
 #include "db/drivers.h"
 #include "db/notify.h"
 #include "dbf/open.h"
+#include "dbf/table.h"
 #include "messages/db.h"
 #include "qel/error.h"
 #include "sys/charcase.h"
@@ -137,6 +138,38 @@ int IdxGeoIndexInfo(MapDatabase&, FileSlot& slot, int indexSlot, IndexInfo& info
     return 0;
 }
 
+int IdxTableIndexInfo(MapDatabase&, FileSlot& slot, int indexSlot, IndexInfo& info)
+{
+    if (!IdxTableSlotValid(indexSlot)) {
+        ErrSet(kErrNotDescribed);
+        return -1;
+    }
+    const IndexSlot& ix = slot.indexes[static_cast<std::size_t>(indexSlot)];
+    if (!ix.Has(kIdxPresent)) {
+        ErrSet(kErrNoDescription);
+        return -1;
+    }
+    info.number = static_cast<std::int16_t>(indexSlot);
+    info.flags = InfoFlags(ix);
+    if (indexSlot == kIdxSlotOrder) {
+        info.kind = IndexInfoClass::RecordOrder;
+        info.name = MsgText(kMsgTableOrderName);
+        info.description = MsgText(kMsgTableOrderDesc);
+        return 0;
+    }
+    // An order is described by its key expression, which is also its name.
+    const OrderInfo* order =
+        ix.handle > 0 ? DbfOrderInfo(OrderHandle{static_cast<std::uint16_t>(ix.handle)}) : nullptr;
+    if (order == nullptr) {
+        ErrSet(kErrNoDescription);
+        return -1;
+    }
+    info.kind = IndexInfoClass::KeyExpression;
+    info.name = order->keyExpression;
+    info.description = MsgText(kMsgTableIndexDesc);
+    return 0;
+}
+
 int IdxFindGeoIndex(MapDatabase&, FileSlot& slot, std::string_view name)
 {
     if (slot.kind != FileKind::Geographic) {
@@ -221,6 +254,8 @@ int DbGetIndexInfo(MapDatabase& db, IndexId index, IndexInfo* info)
         return -1;
     if (slot->kind == FileKind::Geographic)
         return IdxGeoIndexInfo(db, *slot, index.Slot(), *info);
+    if (slot->kind == FileKind::Table && slot->engine > 0)
+        return IdxTableIndexInfo(db, *slot, index.Slot(), *info);
     return -1;
 }
 
@@ -290,20 +325,33 @@ std::int32_t DbCountByIndex(MapDatabase& db, LayerId layer, IndexId index)
 }
 
 // Only tables take new index orders; a geographic file's indexes are fixed.
-IndexId DbAddIndex(MapDatabase&, FileHandle, std::string_view)
+IndexId DbAddIndex(MapDatabase& db, FileHandle file, std::string_view indexText)
 {
-    return {};
+    FileSlot* slot = DbFileSlotGet(db, file);
+    if (!slot || slot->kind != FileKind::Table || slot->engine <= 0 || indexText.empty())
+        return {};
+    const int n = IdxCreateIndexOn(db, *slot, std::string(indexText));
+    return n < 0 ? IndexId{} : IndexId::Of(file, n);
 }
 
-int DbDropIndex(MapDatabase&, IndexId index)
+int DbDropIndex(MapDatabase& db, IndexId index)
 {
     constexpr std::int32_t kIgnored = -2;
-    return index.value == kIgnored ? 0 : -1;
+    if (index.value == kIgnored)
+        return 0;
+    FileSlot* slot = SlotOfIndex(db, index);
+    if (!slot || slot->kind != FileKind::Table || index.Slot() < kIdxFirstExtra ||
+        index.Slot() > kIdxLastExtra)
+        return -1;
+    return IdxDeleteIndex(db, *slot, index.Slot());
 }
 
 int DbFreeIndexSlots(MapDatabase& db, FileHandle file)
 {
-    return DbFileSlotGet(db, file) ? 0 : -1;
+    const FileSlot* slot = DbFileSlotGet(db, file);
+    if (!slot)
+        return -1;
+    return slot->kind == FileKind::Table ? IdxCountFreeExtra(*slot) : 0;
 }
 
 IndexId DbFindIndexByName(MapDatabase& db, FileHandle file, std::string_view name)

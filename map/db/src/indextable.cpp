@@ -81,12 +81,18 @@ int IdxDeleteIndex(MapDatabase&, FileSlot& slot, int indexSlot)
 
 int IdxBuildTableIndex(MapDatabase& db, FileSlot& slot, int indexSlot, FieldId column)
 {
+    const ExtFieldDesc* desc = DbfFieldInfo(column);
+    return IdxBuildTableIndexOn(db, slot, indexSlot, desc ? desc->name : std::string());
+}
+
+int IdxBuildTableIndexOn(MapDatabase& db, FileSlot& slot, int indexSlot, const std::string& expression)
+{
     IndexSlot& ix = slot.indexes[static_cast<std::size_t>(indexSlot)];
     if (ix.Has(kIdxPresent) && IdxDeleteIndex(db, slot, indexSlot) != 0)
         return -1;
-    const ExtFieldDesc* desc = DbfFieldInfo(column);
     const std::string path = DrvTableIndexPath(slot, indexSlot);
-    const OrderHandle order = desc ? DbfCreateOrderWorker(path, desc->name, Tbl(slot)) : OrderHandle{};
+    const OrderHandle order =
+        !expression.empty() ? DbfCreateOrderWorker(path, expression, Tbl(slot)) : OrderHandle{};
     if (!order) {
         ix.handle = -1;
         ix.Set(kIdxPresent, false);
@@ -106,6 +112,16 @@ int IdxCreateIndex(MapDatabase& db, FileSlot& slot, FieldId column)
         return -1;
     }
     return IdxBuildTableIndex(db, slot, free, column);
+}
+
+int IdxCreateIndexOn(MapDatabase& db, FileSlot& slot, const std::string& expression)
+{
+    const int free = IdxFreeExtraSlot(slot);
+    if (free < 0) {
+        ErrSet(kErrNoIndexSlot, slot.path, ErrArgKind::FileName);
+        return -1;
+    }
+    return IdxBuildTableIndexOn(db, slot, free, expression);
 }
 
 int IdxSetKeyColumn(MapDatabase& db, FileSlot& slot, std::string_view column)

@@ -13,6 +13,7 @@
 #include "graf/metrics.h"
 #include "graf/transform.h"
 #include "platform/window.h"
+#include "workspace/modified.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +58,13 @@ void ApplyPosition()
     SGrafSetViewport(kElemPageView, {0, 0, s.ww - 1, s.wh - 1});
     SGrafSetWorldWindow(kElemPageView, visible);
     SGrafSetCoordMode(SGrafGetCoordMode());
+}
+
+/// Shows the scroll state in the window's scroll bars.
+void ShowScroll()
+{
+    const PageScrollState& p = State().record.scroll;
+    WindowSetScroll(SGrafDefaultWindow(), WindowScroll{p.rangeX, p.rangeY, p.posX, p.posY});
 }
 
 MapRect MapFrameDevice()
@@ -203,6 +211,7 @@ int MapSetPageView(MapRect& r)
     s.wh = wh;
     s.record.scroll = {nx, ny, posx, posy};
     ApplyPosition();
+    ShowScroll();
     s.record.pageRect = {Round((double(f0.xmin) - f.xmin) * sx), Round((double(f.ymax) - f0.ymax) * sy),
                          Round((double(f0.xmax) - f.xmin) * sx), Round((double(f.ymax) - f0.ymin) * sy)};
     s.record.clientRect = {client.xmin, client.ymin, client.xmax, client.ymax};
@@ -216,12 +225,15 @@ void PageScrollTo(std::int32_t posX, std::int32_t posY)
     PageScrollState& p = s.record.scroll;
     const std::int32_t x = std::clamp(posX, 0, std::max(0, p.rangeX - s.ww));
     const std::int32_t y = std::clamp(posY, 0, std::max(0, p.rangeY - s.wh));
-    if (x == p.posX && y == p.posY)
+    if (x == p.posX && y == p.posY) {
+        ShowScroll();
         return;
+    }
     const MapRect before = MapFrameDevice();
     p.posX = x;
     p.posY = y;
     ApplyPosition();
+    ShowScroll();
     const MapRect after = MapFrameDevice();
     MapShiftImage(after.xmin - before.xmin, after.ymin - before.ymin);
     const MapRect client{0, 0, s.ww, s.wh};
@@ -238,6 +250,7 @@ void PageScrollBy(MapPoint from, MapPoint to)
     const auto dx = static_cast<std::int32_t>(std::trunc((double(to.x) - from.x) * s.sx));
     const auto dy = static_cast<std::int32_t>(std::trunc((double(to.y) - from.y) * s.sy));
     PageScrollTo(s.record.scroll.posX - dx, s.record.scroll.posY + dy);
+    WksSetModified();
 }
 
 void PageCentreOn(MapPoint point)

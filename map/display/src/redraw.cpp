@@ -32,6 +32,7 @@ struct RedrawState
     std::array<DrawHook, kDrawHookSlots> hooks{};
     std::uint16_t redrawFlags = 0;
     PrintAbortCheck printCheck = nullptr;
+    DrawingPainterFn drawingPainter = nullptr;
     DrawMarks marks{DrawnFlag, RedrawFlag, SymbolFlag};
     DrawMarks windowMarks{DrawnFlag, RedrawFlag, SymbolFlag};
 };
@@ -137,17 +138,37 @@ DrawResult DrawPage(std::uint16_t mode)
     result = MapRunDrawHooks(kDrawPhaseAfterMaps);
     if (result < 0)
         return result;
-    // The map and page drawings (drawing objects) are drawn here in modes 0 / 3 and 0 / 2; they
-    // belong to the drawing-object store.
-    (void)mode;
+    if (mode == 0 || mode == 3) {
+        result = MapPaintDrawing(0, mode == 3);
+        if (result < 0)
+            return result;
+    }
     result = DrawList(kSecondDrawList);
     if (result < 0)
         return result;
+    if (mode == 0 || mode == 2) {
+        result = MapPaintDrawing(1, mode == 2);
+        if (result < 0)
+            return result;
+    }
     PageEndElement(kPageFrame);
     return MapRunDrawHooks(kDrawPhaseOverlay);
 }
 
 } // namespace
+
+DrawingPainterFn MapSetDrawingPainter(DrawingPainterFn painter)
+{
+    const DrawingPainterFn before = State().drawingPainter;
+    State().drawingPainter = painter;
+    return before;
+}
+
+DrawResult MapPaintDrawing(int which, bool selectedOnly)
+{
+    const DrawingPainterFn painter = State().drawingPainter;
+    return painter != nullptr ? painter(which, selectedOnly) : 0;
+}
 
 DrawResult MapRedraw()
 {

@@ -12,6 +12,7 @@
 #include "graf/transform.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
+#include "workspace/modified.h"
 
 #include <algorithm>
 #include <cmath>
@@ -276,6 +277,7 @@ int MapScaleApply(const MapScaleDialogBlock& block)
         MapStoreWindow(kViewMap);
     }
     MapInvalidate(kElemMap, std::nullopt, kInvalidateImage);
+    WksSetModified();
     MapRequestRedraw(true);
     return 1;
 }

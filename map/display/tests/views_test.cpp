@@ -5,6 +5,7 @@
 #include "geometry/measures.h"
 #include "mapfixture.h"
 #include "sys/units.h"
+#include "workspace/modified.h"
 
 #include <cmath>
 
@@ -122,8 +123,12 @@ TEST_F(ViewTest, TheScaleDialogKeepsScaleAndWidthInStepAndTheScaleWins)
     block.widthMiles = 100;
     MapScaleSyncFields(block, last);
     EXPECT_NEAR(block.scale, MapWidthToScale(kElemMap, 100, true), 1e-6);
+    const MapRect page = SGrafGetWorldWindow(kElemPageView);
+    WksClearModified();
     EXPECT_EQ(MapScaleApply(block), 1);
     EXPECT_NEAR(MapScaleToWidth(kElemMap, MapElementScale(kElemMap), true), 100, 1.0);
+    EXPECT_EQ(SGrafGetWorldWindow(kElemPageView), page) << "the map's scale leaves the page view";
+    EXPECT_FALSE(WksIsUnmodified());
     MapCmdZoomBack();
     EXPECT_EQ(SGrafCurrentElement(), kElemMap);
 }
@@ -245,6 +250,10 @@ TEST_F(ViewTest, ScrollingAZoomedPageMovesTheVisiblePageAndStopsAtTheScrollArea)
     PageScrollTo(1'000'000, -5);
     EXPECT_EQ(PageView().scroll.posX, before.rangeX - kPageWidth);
     EXPECT_EQ(PageView().scroll.posY, 0);
+    // The window's scroll bars show the same state.
+    const PageScrollState& now = PageView().scroll;
+    EXPECT_EQ(WindowGetScroll(SGrafDefaultWindow()),
+              (WindowScroll{now.rangeX, now.rangeY, now.posX, now.posY}));
 }
 
 } // namespace

@@ -37,22 +37,7 @@ PageElementId ElementOf(DobjDrawing drawing)
     return drawing == DobjDrawing::Map ? kElemMap : kElemVirtualPage;
 }
 
-/// Pushes an element for a scope.
-class ElementScope
-{
-public:
-    explicit ElementScope(PageElementId element) : pushed_(SGrafPushElement(element)) {}
-    ~ElementScope()
-    {
-        if (pushed_)
-            SGrafPopElement(false);
-    }
-    ElementScope(const ElementScope&) = delete;
-    ElementScope& operator=(const ElementScope&) = delete;
-
-private:
-    bool pushed_;
-};
+using ElementScope = DobjElementScope;
 
 /// Connects the default window when nothing is connected, for measuring text and symbols.
 class MeasureScope

@@ -35,6 +35,9 @@ DobjId NextFound(DobjId from)
     std::size_t guard = 0;
     for (DobjId at = from; at && guard < limit; at = DobjRecord(at).next, ++guard)
         if (DobjRecord(at).flags.found) {
+            // A result is given once: a caller that moves it further down the same list does not
+            // meet it again.
+            DobjRecord(at).flags.found = false;
             s.findCursor = DobjRecord(at).next;
             return at;
         }
@@ -92,6 +95,8 @@ DobjId DobjFindFirst(DobjId root, MapRect rect, DobjKindMask mask, int selected,
             first = child;
     }
     DobjState().findCursor = first ? DobjRecord(first).next : kDobjNone;
+    if (first)
+        DobjRecord(first).flags.found = false;
     return first;
 }
 

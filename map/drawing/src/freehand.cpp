@@ -37,6 +37,8 @@ namespace {
 
 constexpr std::string_view kHeaderComment = "/ FREEHAND FILE - Version 2.0\n";
 constexpr std::uint16_t kGeographicLayerMask = 1007;
+// The longest text line read: a text of the longest length with every character escaped.
+constexpr std::size_t kFreehandMaxTextLine = kDobjMaxText * 4 + 2;
 constexpr ColourValue kOlderLineDefault{0x20000000};
 constexpr ColourValue kOlderSymbolDefault{0x01000000};
 
@@ -249,7 +251,7 @@ public:
 private:
     /// The next line without its line end; nothing at the end of the input or at the block's close
     /// (which stays unread). Lines longer than limit are cut.
-    std::optional<std::string> ReadLine(std::size_t limit = kFreehandMaxLine, bool stopAtClose = true);
+    std::optional<std::string> ReadLine(std::size_t limit = kFreehandMaxLine);
     GraphicAttr ReadStyleBlock(std::uint16_t mask);
     std::string NeedLine(std::size_t limit = kFreehandMaxLine);
     void ReadObject(Keyword keyword);
@@ -263,13 +265,14 @@ private:
     DobjDrawing target_ = DobjDrawing::None;
     DobjDrawing requested_ = DobjDrawing::None;
     bool hitEnd_ = false;
+    int depth_ = 0; // style blocks open
     std::string raw_;
     std::vector<DobjId> groups_;
     std::optional<DobjTransform> pageMapping_;
     DobjProjectionPtr sourceProjection_;
 };
 
-std::optional<std::string> FreehandReader::ReadLine(std::size_t limit, bool stopAtClose)
+std::optional<std::string> FreehandReader::ReadLine(std::size_t limit)
 {
     if (hitEnd_)
         return std::nullopt;
@@ -279,10 +282,16 @@ std::optional<std::string> FreehandReader::ReadLine(std::size_t limit, bool stop
         line.push_back(static_cast<char>(c));
         c = in_.Get();
     }
-    if (c == '}' && stopAtClose) {
-        in_.Unget(c);
-        hitEnd_ = true;
-        return std::nullopt;
+    // Braces open and close the style blocks; a close with none open is the workspace block's.
+    if (c == '{') {
+        ++depth_;
+    } else if (c == '}') {
+        if (depth_ == 0) {
+            in_.Unget(c);
+            hitEnd_ = true;
+            return std::nullopt;
+        }
+        --depth_;
     }
     if (c == kTokEnd) {
         hitEnd_ = true;
@@ -323,6 +332,8 @@ std::string FreehandReader::KeepRest()
             break;
     if (!raw_.empty() && raw_.back() != '\n')
         raw_ += '\n';
+    // The block's own line end after its "{" is written by the block writer.
+    raw_.erase(0, raw_.find_first_not_of('\n'));
     return raw_;
 }
 
@@ -334,10 +345,7 @@ GraphicAttr FreehandReader::ReadStyleBlock(std::uint16_t mask)
     std::string text = NeedLine() + "\n";
     for (std::uint16_t part = mask; part != 0; part &= static_cast<std::uint16_t>(part - 1))
         text += NeedLine(kWksPartLineMax) + "\n";
-    const std::optional<std::string> close = ReadLine(kFreehandMaxLine, false);
-    if (!close)
-        throw ReadFault{kMsgFreehandReadFailed};
-    text += *close + "\n";
+    text += NeedLine() + "\n";
     TokStream style(text);
     GraphicAttr attr;
     if (!WksReadGraphicAttr(style, attr, mask))
@@ -452,10 +460,13 @@ void FreehandReader::ReadObject(Keyword keyword)
         list.points.push_back(ReadPoint());
     } else if (kind == DobjKind::Text) {
         list.points.push_back(ReadPoint());
-        std::string text = NeedLine(kDobjMaxText);
+        // The written form may be longer than the text (quotes, escapes): it is read whole and the
+        // text cut to its limit afterwards.
+        std::string text = NeedLine(kFreehandMaxTextLine);
+        // The older form's text stands as it is, without its line end.
         list.text = older_ ? text : TokReadTokenText(text);
-        if (older_ && !list.text.empty())
-            list.text.pop_back();
+        if (list.text.size() > kDobjMaxText)
+            list.text.resize(kDobjMaxText);
     } else {
         int count = 0;
         if (std::sscanf(NeedLine().c_str(), "%d", &count) != 1 || count < 1 || count > kDobjMaxPoints)

@@ -6,6 +6,7 @@
 #include "drawing/draw.h"
 #include "graf/transform.h"
 #include "storestate.h"
+#include "sys/textattr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,11 +49,29 @@ std::uint16_t ClampToWord(double value)
 
 } // namespace
 
+/// The style of new objects before the style dialogs change it: a black hairline, a white full
+/// fill with a grey shadow, a black 12-point text and the filled circle at a fifth of an inch.
+GraphicAttr DefaultDrawingAttr()
+{
+    constexpr ColourValue kWhite = ClrExplicit(255, 255, 255);
+    constexpr ColourValue kGrey = ClrExplicit(128, 128, 128);
+    GraphicAttr attr;
+    attr.drawFlags = kDrawFill | kDrawOutline;
+    attr.line = {kColourBlack, 1, 10, 0};
+    attr.fill = {kWhite, kWhite, 1, kDensityFull};
+    attr.shadow = {kGrey, 100, -100};
+    attr.symbol = {kColourBlack, 0, 47, 200};
+    attr.text = TextAttrInit(0, 12, kColourBlack.value, false, false);
+    attr.text.size = 1200;
+    return attr;
+}
+
 DobjStoreState& DobjState()
 {
     auto& state = StatePtr();
     if (!state) {
         state = std::make_unique<DobjStoreState>();
+        state->defaultAttr = DefaultDrawingAttr();
         DobjInitHeaps(0);
     }
     return *state;

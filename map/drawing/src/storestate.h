@@ -2,6 +2,7 @@
 #pragma once
 
 #include "drawing/store.h"
+#include "graf/transform.h"
 
 #include <array>
 #include <vector>
@@ -39,5 +40,22 @@ bool DobjValidId(DobjId id);
 /// The stored record of a valid id.
 DrawObject& DobjRecord(DobjId id);
 DobjCounters& DobjCountersFor(DobjDrawing drawing);
+/// Pushes a graphics element for a scope (when the stack has room) and pops it after.
+class DobjElementScope
+{
+public:
+    explicit DobjElementScope(PageElementId element) : pushed_(SGrafPushElement(element)) {}
+    ~DobjElementScope()
+    {
+        if (pushed_)
+            SGrafPopElement(false);
+    }
+    DobjElementScope(const DobjElementScope&) = delete;
+    DobjElementScope& operator=(const DobjElementScope&) = delete;
+
+private:
+    bool pushed_;
+};
+
 /// Counts an edit of the drawing.
 void DobjTouch(DobjDrawing drawing);

@@ -49,22 +49,6 @@ bool HasPoints(DobjKind kind)
            kind == DobjKind::Symbol || kind == DobjKind::Text;
 }
 
-class MapElementScope
-{
-public:
-    MapElementScope() : pushed_(SGrafPushElement(kElemMap)) {}
-    ~MapElementScope()
-    {
-        if (pushed_)
-            SGrafPopElement(false);
-    }
-    MapElementScope(const MapElementScope&) = delete;
-    MapElementScope& operator=(const MapElementScope&) = delete;
-
-private:
-    bool pushed_;
-};
-
 } // namespace
 
 int DobjTransformObject(DobjId id, const DobjTransform& transform)
@@ -244,7 +228,7 @@ void ConvertSized(DobjId id, const ProjectionObject& from, const ProjectionObjec
     const double size = text ? object.textHeight * 1000.0 / 7200.0 : object.symbolSize;
     const double rotation =
         (text ? object.attr.text.rotation : object.attr.symbol.rotation) / kFixedOne * kDegreesToRadians;
-    MapElementScope element;
+    DobjElementScope element(kElemMap);
     const double s = size / DobjMapScaleRatio();
     double dx = s * std::cos(rotation);
     const double dy = s * std::sin(rotation);

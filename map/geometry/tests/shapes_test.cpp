@@ -4,7 +4,7 @@
 #include "geometry/measures.h"
 #include "geometry/pip.h"
 #include "geometry_fixture.h"
-#include "geos_judge.h"
+#include "testsupport/geos.h"
 
 #include <cmath>
 #include <random>

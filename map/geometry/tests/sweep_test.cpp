@@ -1,8 +1,8 @@
 #include "geometry/edgestore.h"
 #include "geometry/sweep.h"
 #include "geometry_fixture.h"
-#include "geos_judge.h"
 #include "messages/geometry.h"
+#include "testsupport/geos.h"
 
 #include <cmath>
 #include <fstream>

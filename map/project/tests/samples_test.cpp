@@ -1,164 +1,14 @@
 // The sample projects that the build writes: each opens through the project cycle from a writable
 // copy of its folder, with every layer, theme, label and page element it was written with, and
 // draws as a finished page (saved as project_sample_<folder>.png in the build's test folder).
-#include "display/elementblocks.h"
-#include "display/maplegend.h"
-#include "display/redraw.h"
-#include "display/scalebar.h"
-#include "display/themes.h"
-#include "display/thmblocks.h"
-#include "fixture.h"
-#include "forms/config.h"
-#include "forms/formfile.h"
-#include "forms/formstate.h"
-#include "graf/connect.h"
-#include "graf/pagevars.h"
-#include "graf/startup.h"
-#include "graf/styles.h"
-#include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
-#include "lyrnew/props.h"
-#include "platform/dc.h"
-#include "platform/sysdir.h"
-#include "project/samples.h"
-#include "sys/progress.h"
-#include "sys/units.h"
-#include "sys/vmpage.h"
-#include "testsupport/ui.h"
-#include "workspace/layerblocks.h"
-#include "workspace/start.h"
-
-#include <QImage>
-#include <cstdlib>
+#include "samplefixture.h"
+#include "testsupport/tempdir.h"
 
 namespace {
 
+using namespace samplestest;
 namespace fs = std::filesystem;
-
-/// What one sample must hold after it opened.
-struct Expected
-{
-    const char* folder;
-    const char* project;
-    const char* system;
-    const char* title;
-    std::vector<const char*> layers;
-    const char* themeLayer;
-    const char* themeField;
-    const char* labelLayer; // none: no labels
-};
-
-const Expected kSamples[] = {
-    {"united-states",
-     "unemployment.zpr",
-     "USALBERS",
-     "Unemployment by county",
-     {"US_COUNTIES:us_counties", "US_STATES:us_states", "US_RIVERS:us_rivers", "US_CITIES:us_cities"},
-     "US_COUNTIES:us_counties",
-     "UNEMP",
-     "US_CITIES:us_cities"},
-    {"world",
-     "population.zpr",
-     "ROBINSON",
-     "Population of the world's countries",
-     {"WORLD_COUNTRIES:world_countries"},
-     "WORLD_COUNTRIES:world_countries",
-     "POP / 1000000",
-     nullptr},
-};
-
-constexpr std::uint32_t kVmPageSize = 2048;
-constexpr std::uint32_t kVmFrames = 256;
-constexpr int kPageWidth = 1100; // the letter page at 10 page units a pixel
-constexpr int kPageHeight = 850;
-
-class Samples : public ProjectFixture
-{
-protected:
-    void SetUp() override
-    {
-        ProjectFixture::SetUp();
-        // The system directory is the build's; the user's data directory is the test's own.
-        setenv(kSystemDirVariable, TAVOR_SYSTEM_DIR, 1);
-        setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-        WksStart();
-        WksInstallLayerSettings(*db_);
-        ProgRegisterDialogs();
-        ThmRegisterDialogs();
-        PageRegisterElementDialogs();
-        WksFreeBlockTables();
-        ASSERT_TRUE(WksBuildBlockTables(WksStandardHandlers()));
-        // The unit catalogue lives in virtual memory, as in the program.
-        FormsStart();
-        ASSERT_TRUE(vminit(kVmPageSize, kVmFrames));
-        ASSERT_EQ(FormFileOpenPath(std::string(TAVOR_SYSTEM_DIR) + "/MERO.MNU"), FormFileResult::Ok);
-        ASSERT_TRUE(vmswapinit(dir_.string(), "samples"));
-        GrafStart();
-        ASSERT_TRUE(WksReadConfigFile(std::string(TAVOR_SYSTEM_DIR) + "/mero.cfg"));
-        PageInitElements();
-        SbarInitSettings();
-        LegInitSettings();
-        ThmInitStore();
-        // The page variables read the unit wording as the start-up makes them.
-        PvSources sources;
-        sources.unitItem = UnitCatalogueText;
-        sources.projectionName = [] { return MapProjection().def.name; };
-        sources.projectionKind = [] { return static_cast<int>(MapProjection().kind); };
-        PvInstallSources(std::move(sources));
-        ApplyUnitsInEffect();
-    }
-    void TearDown() override
-    {
-        DbCloseFiles(*db_);
-        PvReset();
-        ThmStopStore();
-        GrafStop();
-        FormsStop();
-        vmswapclose();
-        unsetenv("XDG_DATA_HOME");
-        ProjectFixture::TearDown();
-    }
-
-    /// Makes the units in effect (the program's defaults) the catalogue's choices, as the
-    /// preferences do at start-up, so that the unit wording of the page variables is theirs.
-    static void ApplyUnitsInEffect()
-    {
-        UnitReset();
-        std::array<int, kUnitKindCount - 1> choices{};
-        for (std::uint16_t code = 1; code < kUnitCodeCount; ++code) {
-            const auto units = UnitCatalogueKind(UnitCatalogueKindOf(code));
-            for (std::size_t i = 0; i < units.size(); ++i)
-                if (units[i].factor == UnitFactor(code) && units[i].name == UnitName(code))
-                    choices[code - 1u] = static_cast<int>(i);
-        }
-        UnitCatalogueApply(choices);
-    }
-
-    static std::string Shipped(const Expected& sample)
-    {
-        return (fs::path(WksSystemSamplesDir()) / sample.folder / sample.project).string();
-    }
-
-    /// The page as the page window would show it, drawn into a bitmap.
-    static QImage Draw(const std::string& name)
-    {
-        const DcHandle dc = DcOpenBitmap({}, kPageWidth, kPageHeight);
-        SGrafSetDefaultDeviceRect({0, 0, kPageWidth - 1, kPageHeight - 1});
-        SGrafSelectDevice(OutputKind::Bitmap);
-        PageSetOutputTarget(kOutputBitmap);
-        const std::uint16_t began = SGrafBegin(WindowHandle{}, dc);
-        SGrafSetWorldWindow(kElemPageView, {0, 0, kPageWidth * 10 - 1, kPageHeight * 10 - 1});
-        EXPECT_GE(MapRedraw(), 0) << name;
-        SGrafEnd(began);
-        PageSetOutputTarget(kOutputWindow);
-        const BitmapHandle bitmap = DcCloseBitmap(dc);
-        QImage image = TestBitmapImage(bitmap);
-        BitmapDelete(bitmap);
-        image.save(QString::fromStdString(std::string(TAVOR_SYSTEM_DIR) + "/../../tests/project_sample_" +
-                                          name + ".png"));
-        return image;
-    }
-};
 
 TEST_F(Samples, EachOpensFromItsCopyWithEveryLayerThemeAndLabel)
 {
@@ -246,6 +96,54 @@ TEST_F(Samples, ACopyThatCannotBeMadeOpensNothing)
     EXPECT_FALSE(WksProjectFile().Valid());
     EXPECT_EQ(path, Shipped(kSamples[0]));
     EXPECT_NE(PendingText().find("could not be copied"), std::string::npos) << PendingText();
+}
+
+// A copy made from an older shipped folder: it gains the files it lacks and the new versions of
+// files left as they were, and keeps what the user changed.
+TEST(SampleCopies, AnOlderCopyIsBroughtUpToTheShippedFolderAndKeepsTheUsersFiles)
+{
+    TestTempDir temp;
+    const std::filesystem::path system = temp.Dir() / "system", data = temp.Dir() / "data";
+    const std::filesystem::path shipped = system / "samples" / "demo";
+    std::filesystem::create_directories(shipped);
+    TestWriteFile((shipped / "demo.zpr").string(), "project 1\n");
+    TestWriteFile((shipped / "roads.dbf").string(), "roads 1\n");
+    TestWriteFile((shipped / "notes.txt").string(), "notes 1\n");
+    setenv(kSystemDirVariable, system.c_str(), 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+
+    const auto opened = WksWritableSample((shipped / "demo.zpr").string());
+    ASSERT_TRUE(opened);
+    const std::filesystem::path copy = std::filesystem::path(*opened).parent_path();
+    EXPECT_EQ(TestReadFile((copy / "roads.dbf").string()), "roads 1\n");
+
+    // The user changes the notes and adds a file; the build ships more and newer files.
+    TestWriteFile((copy / "notes.txt").string(), "my notes\n");
+    TestWriteFile((copy / "mine.txt").string(), "mine\n");
+    std::filesystem::remove(copy / "roads.dbf");
+    TestWriteFile((shipped / "demo.zpr").string(), "project 2, with rivers\n");
+    TestWriteFile((shipped / "notes.txt").string(), "notes 2\n");
+    TestWriteFile((shipped / "rivers.dbf").string(), "rivers\n");
+    std::filesystem::create_directories(shipped / "extra");
+    TestWriteFile((shipped / "extra" / "legend.txt").string(), "legend\n");
+
+    ASSERT_EQ(WksWritableSample((shipped / "demo.zpr").string()), opened);
+    EXPECT_EQ(TestReadFile((copy / "demo.zpr").string()), "project 2, with rivers\n");
+    EXPECT_EQ(TestReadFile((copy / "roads.dbf").string()), "roads 1\n");
+    EXPECT_EQ(TestReadFile((copy / "rivers.dbf").string()), "rivers\n");
+    EXPECT_EQ(TestReadFile((copy / "extra" / "legend.txt").string()), "legend\n");
+    EXPECT_EQ(TestReadFile((copy / "notes.txt").string()), "my notes\n");
+    EXPECT_EQ(TestReadFile((copy / "mine.txt").string()), "mine\n");
+
+    // A copy without the private record (made by an older program) gains what it lacks only.
+    std::filesystem::remove(copy / ".tavor-sample");
+    std::filesystem::remove(copy / "rivers.dbf");
+    TestWriteFile((shipped / "demo.zpr").string(), "project 3\n");
+    ASSERT_EQ(WksWritableSample((shipped / "demo.zpr").string()), opened);
+    EXPECT_EQ(TestReadFile((copy / "rivers.dbf").string()), "rivers\n");
+    EXPECT_EQ(TestReadFile((copy / "demo.zpr").string()), "project 2, with rivers\n");
+    setenv(kSystemDirVariable, TAVOR_SYSTEM_DIR, 1);
+    unsetenv("XDG_DATA_HOME");
 }
 
 } // namespace

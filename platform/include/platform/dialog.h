@@ -26,6 +26,7 @@
 #include "platform/dlglist.h"
 #include "platform/dlgschema.h"
 #include "platform/event.h"
+#include "platform/window.h"
 
 #include <cstdint>
 #include <functional>
@@ -173,6 +174,15 @@ public:
     virtual void FillRect(int x, int y, int width, int height, ColourValue colour) = 0;
     virtual void Line(int x0, int y0, int x1, int y1, ColourValue colour) = 0;
     virtual void TextCentred(std::string_view utf8, ColourValue colour) = 0;
+    /// A text centred in a rectangle, in the dialog's font at `points` (0: its own size).
+    virtual void TextIn(int x, int y, int width, int height, std::string_view utf8, ColourValue colour,
+                        int points = 0) = 0;
+    /// The line height of the dialog's font at `points` (0: its own size).
+    virtual int LineHeight(int points = 0) const = 0;
+    /// A picture of the resources scaled into a rectangle; false for an unknown picture.
+    virtual bool Picture(PictureId picture, int x, int y, int width, int height) = 0;
+    /// Limits the drawing that follows to a rectangle; an empty one ends the limit.
+    virtual void Clip(int x, int y, int width, int height) = 0;
     /// Copies a bitmap (its logical size) with its upper left corner at x, y.
     virtual void DrawBitmap(BitmapHandle bitmap, int x, int y) = 0;
 };

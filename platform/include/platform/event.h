@@ -31,13 +31,18 @@ enum class FrameworkEvent : std::uint16_t
     Create = 1234,           // the window exists, its class filter is installed
     Destroy = 1236,          // the window is going; its children follow
     Paint = 1237,            // p1 points to the PaintData of the invalidated area
+    Key = 1238,              // a key went down: p1 the key code (KeyCode), p2 the modifiers (kKey...)
+    DoubleClick = 1241,      // a button was clicked twice: p1 the point, p2 the buttons and modifiers
     SetText = 1246,          // p2 points to a std::string: the window's title
     ButtonDown = 1242,       // a mouse button went down: p1 the point (EventPoint), p2 MouseButtons
     Drag = 1243,             // the mouse moved with a button held: p1 the point, p2 the buttons
+    PointerMove = 1244,      // the mouse moved with no button held: p1 the point, p2 the modifiers
     ButtonUp = 1245,         // a mouse button came up: p1 the point, p2 the button that came up
     Notification = 1248,     // p1 a NotificationKind
     EndSession = 1249,       // p1 low word the phase, high word option bits
     ButtonStateQuery = 1257, // p2 points to the query record of a tool button
+    HorizontalScroll = 1268, // a scroll bar moved: p1 a scroll action, p2 the new position
+    VerticalScroll = 1269,   // the same for the vertical bar (positions from the top)
     MenuItemCount = 1320,    // answer: the number of items of a menu
     MenuItemRecord = 1327,   // p1 the 0-based item index, p2 points to a MenuItemRecord to fill
     DialogInit = 2611,       // a dialog is about to show its controls
@@ -58,9 +63,23 @@ struct EventCode
     constexpr bool operator==(const EventCode&) const = default;
 };
 
+/// The scroll action of a scroll event's p1: move the window to the position in p2.
+inline constexpr std::intptr_t kScrollToPosition = 5;
+
 /// The buttons of a mouse event's p2.
 inline constexpr std::intptr_t kMouseLeft = 0x01;
 inline constexpr std::intptr_t kMouseRight = 0x100;
+/// The modifier keys held, in the p2 of mouse and key events.
+inline constexpr std::intptr_t kEvtKeyShift = 0x10000;
+inline constexpr std::intptr_t kEvtKeyControl = 0x20000;
+
+/// Key codes of a Key event's p1: printable keys give their character; these have names.
+inline constexpr std::intptr_t kEvtKeyBackspace = 8;
+inline constexpr std::intptr_t kEvtKeyEnter = 13;
+inline constexpr std::intptr_t kEvtKeyEscape = 27;
+inline constexpr std::intptr_t kEvtKeyInsert = 45;
+/// Keys without a character of their own (arrows, function keys) carry this bit above the code.
+inline constexpr std::intptr_t kEvtKeySpecial = 0x10000;
 
 /// The point of a mouse event's p1, in the window's device coordinates (y upward), and back.
 struct EventPoint

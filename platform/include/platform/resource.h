@@ -19,5 +19,13 @@ struct ResourceLookup
 /// The SVG text of a picture; an error when no picture has the number or it does not render.
 ResourceLookup PictureFind(PictureId picture);
 
+/// The size a picture was drawn at (its SVG's own width and height); 0 by 0 when there is none.
+struct PictureSize
+{
+    int width = 0;
+    int height = 0;
+};
+PictureSize PictureNaturalSize(PictureId picture);
+
 /// An error when no menu resource has the number or it holds no item.
 ResourceLookup MenuFind(MenuId menu);

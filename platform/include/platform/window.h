@@ -12,6 +12,7 @@
 // children nor its siblings but destroys it with itself; a control's parent is its dialog.
 #pragma once
 
+#include "platform/cursor.h"
 #include "platform/event.h"
 #include "platform/geometry.h"
 #include "platform/handles.h"
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 /// Numbers of pictures and menus in the program's resources.
 struct PictureId
@@ -131,7 +133,8 @@ void WindowSetWord(WindowHandle window, WindowWord word, std::uint32_t value);
 std::string WindowGetText(WindowHandle window);
 void WindowSetText(WindowHandle window, const std::string& text);
 
-/// The client area in device coordinates: {0, 0, width, height}.
+/// The client area in device coordinates: {0, 0, width, height}. The frame's is its document area,
+/// where its child windows lie (without the bars along its edges).
 DeviceRect WindowClientRect(WindowHandle window);
 
 /// The window's outer rectangle on the screen.
@@ -163,6 +166,25 @@ void WindowInvalidateAll(WindowHandle window);
 /// Sends the pending Paint event now (when an area is invalid) and puts the image on the screen.
 void WindowUpdateNow(WindowHandle window);
 
+/// The scroll state of a window: the size of the area its client area scrolls over and the
+/// client area's position in it, in window units with y from the top. A child window of the frame
+/// shows a scroll bar along its bottom or right edge while the range exceeds its client area in that
+/// direction. Moving a bar sends the window a HorizontalScroll or VerticalScroll event with
+/// kScrollToPosition and the new position; the program applies it and sets the state again.
+struct WindowScroll
+{
+    std::int32_t rangeX = 0, rangeY = 0;
+    std::int32_t posX = 0, posY = 0;
+    constexpr bool operator==(const WindowScroll&) const = default;
+};
+/// Sets the scroll state and the scroll bars from it; false for no window. Showing or hiding a bar
+/// changes the client area, which the window learns from a Layout event.
+bool WindowSetScroll(WindowHandle window, const WindowScroll& scroll);
+/// The scroll state last set (all 0 for none or no window).
+WindowScroll WindowGetScroll(WindowHandle window);
+/// True while the window shows its horizontal or vertical scroll bar.
+bool WindowScrollBarShown(WindowHandle window, bool horizontal);
+
 /// What a Paint event's p1 points to.
 struct PaintData
 {
@@ -174,6 +196,21 @@ bool WindowSetBarHeight(WindowHandle window, std::int32_t height);
 
 /// The text shown when the pointer rests on the window; empty shows none.
 void WindowSetToolTip(WindowHandle window, const std::string& text);
+
+/// The cursor over a window's client area: a standard shape, or, when `picture` is set, that picture
+/// of the resources at the cursor size, its hot spot at (hotX, hotY) of a 32 x 32 grid.
+struct WindowCursor
+{
+    CursorId shape = CursorId::Arrow;
+    PictureId picture{};
+    std::uint8_t hotX = 0;
+    std::uint8_t hotY = 0;
+    constexpr bool operator==(const WindowCursor&) const = default;
+};
+/// Gives the window's client area a cursor (nothing for a window that does not exist).
+void WindowSetCursor(WindowHandle window, const WindowCursor& cursor);
+/// The cursor last given (the arrow when none was, or for no window).
+WindowCursor WindowGetCursor(WindowHandle window);
 
 /// The window gets all mouse input until released.
 void WindowCaptureMouse(WindowHandle window);
@@ -196,6 +233,10 @@ template <typename T> T* WindowData(WindowHandle window)
     auto* data = std::any_cast<std::shared_ptr<T>>(slot);
     return data != nullptr ? data->get() : nullptr;
 }
+
+/// The pixels of the window's retained image, row by row from the top, as 0x00RRGGBB (empty for
+/// a window without an image): what has been drawn, whether or not it is on the screen yet.
+std::vector<std::uint32_t> WindowImagePixels(WindowHandle window);
 
 /// The device pixel ratio of the window's image (that of the screen it is on).
 double WindowPixelRatio(WindowHandle window);

@@ -25,6 +25,13 @@ WindowHandle AppPageWindow();
 /// The page window's filter (see the file comment); every event ends by showing queued errors.
 FilterResult PageWindowFilter(EventRecord& event);
 
+/// Gives the page window the frame's whole document area, as a first start shows it (a project's
+/// window block may place it otherwise when it is read).
+void AppFillFrameWithPage();
+/// The frame's document area changed size: a page window that filled the old area is given the
+/// new one; one that the user or a project placed otherwise stays where it is.
+void AppFollowFrameArea();
+
 /// Where the page window's title learns the path of the current project file; none gives no
 /// project. Returns the previous source.
 using AppProjectPathSource = std::function<std::string()>;

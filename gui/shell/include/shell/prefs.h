@@ -20,6 +20,8 @@
 
 /// The template number of the preferences dialog, whose state record the PrefsRecord is.
 inline constexpr std::uint16_t kPrefsDialogId = 515;
+/// The dialog that asks for the user name when none is known.
+inline constexpr std::uint16_t kUserNameDialogId = 6019;
 
 /// Widths of the record's texts (with the terminating NUL).
 inline constexpr std::size_t kPrefsPathSize = 1024;
@@ -136,6 +138,10 @@ bool IniSaveSettings();
 /// when no user name was known, takes the login name and writes the common keys and settings.
 /// Nothing is asked. Returns the read's result.
 bool IniLoadPreferences();
+
+/// Asks for the user name (at most kPrefsUserNameMax characters), starting from `name`; OK stays
+/// disabled while the name is empty. True with the typed name for OK, false for Cancel.
+bool IniAskUserName(std::string& name);
 
 /// IniLoadPreferences with the broadcast of preference changes held.
 bool IniStartPreferences();

@@ -5,7 +5,8 @@
 // outlives the bar.
 //
 // Pane edges come from a layout table for narrow and wide displays, scaled with the user
-// interface font; the last pane reaches the end of the bar.
+// interface font (its height or its width, whichever grew more); the last pane reaches the end of
+// the bar.
 #pragma once
 
 #include "geometry/types.h"
@@ -85,10 +86,15 @@ void StatSetRedrawAction(std::function<void()> action);
 /// The text a pane shows.
 std::string StatPaneText(std::uint16_t pane);
 
-/// The left and right edges of a pane for a bar of the given width and a font line height.
+/// The average character width of the font that the pane layout table was made for, at its line
+/// height of 16.
+inline constexpr int kPaneDesignCharWidth = 6;
+
+/// The left and right edges of a pane for a bar of the given width and a font's line height and
+/// average character width: the table grows with the taller or the wider of the two.
 struct PaneSpan
 {
     int left = 0;
     int right = 0;
 };
-PaneSpan StatPaneSpan(std::uint16_t pane, int barWidth, int lineHeight);
+PaneSpan StatPaneSpan(std::uint16_t pane, int barWidth, int lineHeight, int charWidth = kPaneDesignCharWidth);

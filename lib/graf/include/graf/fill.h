@@ -60,6 +60,9 @@ int SGrafFillPoints(std::span<const MapPoint> points);
 /// (KeyQuietMode) a polygon is not filled, though the result is still n; the rectangle switch's
 /// rectangle still fills.
 int SGrafFillClipped(const PointArea& area);
+/// Fills a VDC rectangle with the current fill, as a shape's fill paints it. 1, or 0 without a
+/// connection.
+int SGrafFillVdcRect(const MapRect& rect);
 
 /// What a dot fill draws: dot colour, background (none: no background), the symbol and its size
 /// in page units (sizes above 14 draw the symbol, smaller ones one pixel per dot), and the count.

@@ -32,7 +32,9 @@ enum class AppEvent : std::uint16_t
     SelectionOfLayerChanged = 3554, // p1 LayerId
     RecordsDeleted = 3555,
     RecordsRestored = 3556,
+    ToolChanged = 3539,      // p1 the old ToolKind, p2 the new one
     RecordEdited = 3559,     // p1 FeatureHandle
+    FieldChanging = 3560,    // p1 FeatureHandle, p2 FieldId: sent before a number is written
     ColumnCalculated = 3561, // p1 LayerId, p2 FieldId
     FrontTableQuery = 3569,  // the frontmost table window answers itself
     EditTargetState = 3570,

@@ -79,6 +79,10 @@ int IdxRenameIndexFile(MapDatabase& db, FileSlot& slot, int indexSlot, const std
 int IdxMoveToExtraSlot(MapDatabase& db, FileSlot& slot, int from, int to);
 int IdxSwapSlots(MapDatabase& db, FileSlot& slot, int a, int b);
 int IdxBuildTableIndex(MapDatabase& db, FileSlot& slot, int indexSlot, FieldId column);
+/// Builds an order on a key expression into the slot (replacing what it held); the slot, or -1.
+int IdxBuildTableIndexOn(MapDatabase& db, FileSlot& slot, int indexSlot, const std::string& expression);
+/// The same into the first free user slot; -1 (the no-slot error) when none is free.
+int IdxCreateIndexOn(MapDatabase& db, FileSlot& slot, const std::string& expression);
 std::uint16_t IdxMissingMask(const FileSlot& slot);
 void IdxSetMissing(FileSlot& slot, std::uint16_t mask, bool clear);
 int IdxSetKeyColumn(MapDatabase& db, FileSlot& slot, std::string_view column);
@@ -114,8 +118,14 @@ int DbGetIndexInfo(MapDatabase& db, IndexId index, IndexInfo* info);
 bool DbIndexExists(MapDatabase& db, IndexId index);
 /// The records a layer shows through an index; -1 otherwise.
 std::int32_t DbCountByIndex(MapDatabase& db, LayerId layer, IndexId index);
+/// A new order of a table on the key expression, in its first free user slot; none for another
+/// kind of file, an empty text, no free slot or an order that could not be built (its error
+/// pending).
 IndexId DbAddIndex(MapDatabase& db, FileHandle file, std::string_view indexText);
+/// Removes a table's user order (its file deleted); 0, or -1 for any other index. An id of -2 is
+/// ignored (0).
 int DbDropIndex(MapDatabase& db, IndexId index);
+/// The user order slots of a table that are free; 0 for a geographic file, -1 for no file.
 int DbFreeIndexSlots(MapDatabase& db, FileHandle file);
 IndexId DbFindIndexByName(MapDatabase& db, FileHandle file, std::string_view name);
 int DbIndexNameUsable(MapDatabase& db, FileHandle file, std::string_view name);

@@ -44,6 +44,14 @@ int MapEnableDrawHook(DrawHookFn callback);
 /// result, else the last result, 0 when none ran. Other outputs: 0 at once.
 DrawResult MapRunDrawHooks(std::uint8_t phase);
 
+/// The drawing objects' painter, installed by the drawing-object store: which 0 draws the map
+/// drawing, 1 the page drawing (only selected objects when selectedOnly), -1 tells the store that
+/// the page was cleared. None draws no drawing objects.
+using DrawingPainterFn = DrawResult (*)(int which, bool selectedOnly);
+DrawingPainterFn MapSetDrawingPainter(DrawingPainterFn painter);
+/// Calls the installed painter; 0 when none is installed.
+DrawResult MapPaintDrawing(int which, bool selectedOnly);
+
 /// The redraw-state word: kMapRedrawSuspended holds map redraws, kMapRedrawResume lifts that, and
 /// kMapRedrawRunning is set while a redraw runs; 0 clears every bit. The status bar shows the word
 /// and its Redraw button resumes through it.

@@ -1,9 +1,11 @@
 // The sample projects ship in the samples folder of the system directory, which is read-only once
 // the program is installed. A sample is therefore opened from a copy of its folder in the user's
-// data directory: made once, and kept as the user leaves it on every later open.
+// data directory, made once and kept as the user leaves it. Every later open brings in what the
+// shipped folder gained since: files the copy lacks, and new versions of files that the user has
+// not changed (a private record in the copy tells which).
 //
 // Invariants: a sample's copy is complete or absent (the folder is copied under a private name and
-// renamed into place), and an existing copy is never replaced.
+// renamed into place); a file that the user changed or added is never replaced or removed.
 #pragma once
 
 #include <optional>
@@ -14,6 +16,6 @@ std::string WksSystemSamplesDir();
 std::string WksUserSamplesDir();
 
 /// The path to open for a project path: for a file in a folder of the system's samples folder, the
-/// same file in that folder's copy, which is made first when it does not exist; any other path as
+/// same file in that folder's copy, which is made or brought up to date first; any other path as
 /// it is. None when the copy cannot be made, after the message that says where and why.
 std::optional<std::string> WksWritableSample(const std::string& path);

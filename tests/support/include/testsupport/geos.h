@@ -1,5 +1,6 @@
-// GEOS as the independent judge of the overlay tests: geometries built from the same rings that
-// the sweep is given, read with the even-odd rule.
+// GEOS as the independent judge of the geometric tests: geometries built from the same rings and
+// lines that our code is given, regions read with the even-odd rule. Tests that include it link
+// GEOS.
 #pragma once
 
 #include "geometry/types.h"
@@ -57,6 +58,34 @@ public:
     {
         return Keep(GEOSGeom_createLineString_r(ctx_, Sequence(points, false)));
     }
+
+    /// Every part of a shape as one line of a multi-line.
+    const GEOSGeometry* Lines(const ShapeList& shape)
+    {
+        std::vector<GEOSGeometry*> lines;
+        for (const ShapePart& part : ShapeParts(shape))
+            lines.push_back(GEOSGeom_createLineString_r(ctx_, Sequence(part.points, false)));
+        return Keep(GEOSGeom_createCollection_r(ctx_, GEOS_MULTILINESTRING, lines.data(),
+                                                static_cast<unsigned>(lines.size())));
+    }
+
+    /// The shape as a region or as lines.
+    const GEOSGeometry* Of(const ShapeList& shape, bool region)
+    {
+        return region ? Region(shape) : Lines(shape);
+    }
+
+    /// The distance between two geometries; -1 when GEOS could not measure it.
+    double Distance(const GEOSGeometry* a, const GEOSGeometry* b) const
+    {
+        double d = -1;
+        if (a == nullptr || b == nullptr || GEOSDistance_r(ctx_, a, b, &d) != 1)
+            return -1;
+        return d;
+    }
+
+    /// Whether every point of b lies in a (its boundary included).
+    bool Covers(const GEOSGeometry* a, const GEOSGeometry* b) const { return GEOSCovers_r(ctx_, a, b) == 1; }
 
     const GEOSGeometry* Keep(GEOSGeometry* g)
     {

@@ -1,0 +1,138 @@
+// Guards and small helpers shared by the selection routines.
+#pragma once
+
+#include "db/access.h"
+#include "db/recordset.h"
+#include "db/walk.h"
+#include "lyrnew/flags.h"
+#include "lyrnew/lookup.h"
+#include "platform/dlglist.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace sel {
+
+/// Layers of the highlight, extent and delete walks: visible Region, Line, Point and Dpoint layers.
+inline constexpr std::uint16_t kVisibleFeatureLayers =
+    LayerMask::kRegion | LayerMask::kLine | LayerMask::kPoint | LayerMask::kDpoint | LayerMask::kLinked |
+    LayerMask::kNotLinked | LayerMask::kReadOnly | LayerMask::kWritable | LayerMask::kVisible;
+
+/// Frees a list that this code made when it goes out of scope.
+class ListGuard
+{
+public:
+    explicit ListGuard(DlgListHandle list = {}) : list_(list) {}
+    ~ListGuard()
+    {
+        if (list_)
+            DlgListFree(list_);
+    }
+    ListGuard(const ListGuard&) = delete;
+    ListGuard& operator=(const ListGuard&) = delete;
+    DlgListHandle get() const { return list_; }
+    DlgListHandle release()
+    {
+        const DlgListHandle l = list_;
+        list_ = {};
+        return l;
+    }
+
+private:
+    DlgListHandle list_;
+};
+
+/// A record set freed at the end of the scope.
+class SetGuard
+{
+public:
+    explicit SetGuard(MapDatabase& db) : db_(db), set_(DbRecordSetCreate(db)) {}
+    ~SetGuard() { DbRecordSetFree(db_, set_); }
+    SetGuard(const SetGuard&) = delete;
+    SetGuard& operator=(const SetGuard&) = delete;
+    RecordSetHandle get() const { return set_; }
+
+private:
+    MapDatabase& db_;
+    RecordSetHandle set_;
+};
+
+/// A reserved flag bit given back at the end of the scope unless released to an owner.
+class BitGuard
+{
+public:
+    explicit BitGuard(MapDatabase& db) : db_(db), bit_(FlgReserveBit(db)) {}
+    ~BitGuard()
+    {
+        if (bit_ != 0)
+            FlgReleaseBit(db_, bit_);
+    }
+    BitGuard(const BitGuard&) = delete;
+    BitGuard& operator=(const BitGuard&) = delete;
+    std::uint16_t get() const { return bit_; }
+    std::uint16_t release()
+    {
+        const std::uint16_t b = bit_;
+        bit_ = 0;
+        return b;
+    }
+
+private:
+    MapDatabase& db_;
+    std::uint16_t bit_;
+};
+
+/// The layers of the rows of a list that the iterator flags pass, in row order.
+inline std::vector<LayerId> ListLayers(MapDatabase& db, DlgListHandle list, int flags)
+{
+    std::vector<LayerId> out;
+    for (int row = LyrListNextItem(db, list, -1, flags); row >= 0;
+         row = LyrListNextItem(db, list, row, flags))
+        out.push_back(LyrListItemLayer(db, list, row));
+    return out;
+}
+
+/// Walks the records of the listed layers (the rows the flags choose) that have every bit of
+/// `bits`; deleted records are skipped unless `withDeleted`.
+inline std::int32_t WalkWithBits(MapDatabase& db, DlgListHandle list, int flags, std::uint16_t bits,
+                                 const WalkCallback& callback, bool withDeleted = false)
+{
+    const SetGuard set(db);
+    if (!withDeleted)
+        DbRecordSetDeleted(db, set.get(), 0);
+    else
+        DbRecordSetDeleted(db, set.get(), kDeletedAccepted);
+    DbRecordSetFlagTest(db, set.get(), bits, bits, kFlagTestEqual);
+    return DbForEachRecord(db, WalkKey{}, IndexId{0}, flags, list, set.get(), callback);
+}
+
+/// The generic record properties read here.
+inline constexpr FieldId kPropRect{22};
+
+/// Reads a record's bounding rectangle: 0, -2 when it has none (blank), -1 when it cannot be read.
+inline int ReadRect(MapDatabase& db, FeatureHandle record, MapRect& out)
+{
+    std::array<std::uint8_t, 16> bytes{};
+    const int r = DbGetValue(db, record, kPropRect, bytes, 0);
+    if (r != 0)
+        return r;
+    auto word = [&](int i) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[i * 4]) |
+                                         static_cast<std::uint32_t>(bytes[i * 4 + 1]) << 8 |
+                                         static_cast<std::uint32_t>(bytes[i * 4 + 2]) << 16 |
+                                         static_cast<std::uint32_t>(bytes[i * 4 + 3]) << 24);
+    };
+    out = {word(0), word(1), word(2), word(3)};
+    return 0;
+}
+
+/// Packs the two caller words of a selection event into its second parameter.
+inline std::intptr_t EventWords(std::int16_t w1, std::int16_t w2)
+{
+    return static_cast<std::intptr_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(w1)) |
+                                      static_cast<std::uint32_t>(static_cast<std::uint16_t>(w2)) << 16);
+}
+
+} // namespace sel

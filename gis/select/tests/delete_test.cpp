@@ -1,0 +1,179 @@
+// Deleting selected features with their linked rows, and the selection undo that brackets every
+// selection change.
+#include "db/selextent.h"
+#include "db/walk.h"
+#include "select/delete.h"
+#include "selfixture.h"
+
+namespace {
+
+class Delete : public SelTest
+{
+protected:
+    void SetUp() override
+    {
+        SelTest::SetUp();
+        counties = OpenLinked("us_counties");
+        list = LyrListCreate(*db_, counties, 0);
+        all = Records(counties);
+        ASSERT_GT(all.size(), 10u);
+    }
+    void TearDown() override
+    {
+        DlgListFree(list);
+        SelTest::TearDown();
+    }
+
+    void Select(std::initializer_list<std::size_t> which)
+    {
+        for (std::size_t i : which)
+            FlgChangeRecord(*db_, all[i], 0, SelectionFlag);
+    }
+    bool Deleted(FeatureHandle h) { return DbIsRecordDeleted(*db_, h) == 1; }
+
+    /// The number of flag bits that can still be reserved (reserving and giving them back).
+    int FreeBits()
+    {
+        std::vector<std::uint16_t> taken;
+        ErrSetSilent(ErrSilence::Silent);
+        for (std::uint16_t b = FlgReserveBit(*db_); b != 0; b = FlgReserveBit(*db_))
+            taken.push_back(b);
+        for (std::uint16_t b : taken)
+            FlgReleaseBit(*db_, b);
+        ErrReset();
+        return static_cast<int>(taken.size());
+    }
+
+    LayerId counties;
+    DlgListHandle list;
+    std::vector<FeatureHandle> all;
+};
+
+TEST_F(Delete, OneFeatureAndItsRowComeBackSelectedAndGoAgain)
+{
+    Select({4});
+    const FeatureHandle row = DbLinkedRecord(*db_, all[4]);
+    ASSERT_TRUE(row.Valid());
+    EXPECT_EQ(SelDeleteSelected(*db_, list, kNoIndexOrder), 1);
+    EXPECT_TRUE(Deleted(all[4]));
+    EXPECT_TRUE(Deleted(row));
+    EXPECT_FALSE(IsSelected(all[4]));
+    EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::FeatureDelete);
+
+    events.clear();
+    EXPECT_EQ(UndoRun(UndoOp::Undo), 0);
+    EXPECT_FALSE(Deleted(all[4]));
+    EXPECT_FALSE(Deleted(row));
+    EXPECT_TRUE(IsSelected(all[4]));
+    EXPECT_TRUE(IsSelected(row));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].code, Code(AppEvent::RecordAdded));
+    EXPECT_EQ(events[0].p1, all[4].value);
+
+    events.clear();
+    EXPECT_EQ(UndoRun(UndoOp::Redo), 0);
+    EXPECT_TRUE(Deleted(all[4]));
+    EXPECT_TRUE(Deleted(row));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].code, Code(AppEvent::RecordDeleted));
+}
+
+TEST_F(Delete, SeveralAreAnnouncedWithTheListAndTheCount)
+{
+    Select({1, 2, 7});
+    const int before = FreeBits();
+    EXPECT_EQ(SelDeleteSelected(*db_, list, kNoIndexOrder), 3);
+    EXPECT_EQ(FreeBits(), before - 1); // the deletion's bit lives with its undo entry
+    EXPECT_EQ(FlgCountRecords(*db_, {}, SelectionFlag, SelectionFlag, 0), 0);
+    events.clear();
+    EXPECT_EQ(UndoRun(UndoOp::Undo), 0);
+    for (std::size_t i : {1u, 2u, 7u}) {
+        EXPECT_FALSE(Deleted(all[i]));
+        EXPECT_TRUE(IsSelected(all[i]));
+    }
+    EXPECT_FALSE(IsSelected(all[3]));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].code, Code(AppEvent::RecordsRestored));
+    EXPECT_EQ(events[0].p2, 3);
+    events.clear();
+    EXPECT_EQ(UndoRun(UndoOp::Redo), 0);
+    EXPECT_TRUE(Deleted(all[2]));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].code, Code(AppEvent::RecordsDeleted));
+    EXPECT_EQ(events[0].p2, 3);
+    UndoDiscard();
+    EXPECT_EQ(FreeBits(), before);
+}
+
+TEST_F(Delete, NothingSelectedKeepsThePendingEntry)
+{
+    Select({3});
+    SelUndoHandle undo;
+    ASSERT_EQ(SelBeginUndo(*db_, list, 0, undo), 1);
+    EXPECT_EQ(SelEndUndo(*db_, 0, std::move(undo)), 1);
+    FlgChangeAll(*db_, SelectionFlag, 0);
+    EXPECT_EQ(SelDeleteSelected(*db_, list, kNoIndexOrder), 0);
+    EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::SelectionChange);
+    EXPECT_EQ(SelDeleteSelected(*db_, {}, kNoIndexOrder), -1);
+}
+
+TEST_F(Delete, AFailedChangeRestoresEveryLayerAndSaysSo)
+{
+    const LayerId states = OpenLinked("us_states");
+    const FeatureHandle state = Records(states)[0];
+    Select({0, 5});
+    FlgChangeRecord(*db_, state, 0, SelectionFlag);
+    SelUndoHandle undo;
+    ASSERT_EQ(SelBeginUndo(*db_, list, 0, undo), 1);
+    // The change clears everything, the states too, then fails.
+    FlgChangeAll(*db_, SelectionFlag, 0);
+    FlgChangeRecord(*db_, all[9], 0, SelectionFlag);
+    ErrSet(ErrorCode{12505});
+    EXPECT_EQ(SelEndUndo(*db_, -1, std::move(undo)), 0);
+    EXPECT_TRUE(IsSelected(all[0]));
+    EXPECT_TRUE(IsSelected(all[5]));
+    EXPECT_FALSE(IsSelected(all[9]));
+    EXPECT_TRUE(IsSelected(state));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], MsgText(MessageNumber{24577}));
+    // A failure already reported restores silently.
+    ASSERT_EQ(SelBeginUndo(*db_, list, 0, undo), 1);
+    FlgChangeAll(*db_, SelectionFlag, 0);
+    EXPECT_EQ(SelEndUndo(*db_, kSelStatusReported, std::move(undo)), 0);
+    EXPECT_TRUE(IsSelected(all[5]));
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(Delete, AnnouncementsGoPerListOrPerLayer)
+{
+    const LayerId states = OpenLinked("us_states");
+    const LayerId rivers = OpenLinked("us_rivers");
+    const DlgListHandle three = ActiveList({counties, states, rivers});
+    SelNotifyChange(*db_, {}, three, LayerId{}, AppEvent::SelectionOfLayerChanged, -1, -1, 0);
+    EXPECT_EQ(Codes(), std::vector<std::uint16_t>(3, Code(AppEvent::SelectionOfLayerChanged)));
+    EXPECT_EQ(events[1].p1, states.value);
+    events.clear();
+    SelNotifyChange(*db_, {}, three, states, AppEvent::SelectionOfListChanged, -1, -1, 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(static_cast<std::uint32_t>(events[0].p1), three.value); // a one-layer list of its own
+    EXPECT_EQ(events[0].p2, 0xFFFFFFFF);
+    events.clear();
+    SelNotifyChange(*db_, {}, {}, LayerId{}, AppEvent::SelectionOfListChanged, -1, -1, 0);
+    EXPECT_TRUE(events.empty());
+    DlgListFree(three);
+}
+
+TEST_F(Delete, TheExtentOfNothingIsTheEmptyRectangle)
+{
+    MapRect r;
+    EXPECT_EQ(SelGetSelectedExtent(*db_, r), 0);
+    EXPECT_EQ(r, kEmptyRect);
+    Select({2, 3});
+    EXPECT_EQ(SelGetSelectedExtent(*db_, r), 2);
+    EXPECT_LT(r.xmin, r.xmax);
+    MapRect sel;
+    EXPECT_EQ(DbSelectionExtent(*db_, sel), 1);
+    EXPECT_EQ(sel, r);
+}
+
+} // namespace

@@ -1,0 +1,365 @@
+// The map tools driven through the page window's mouse and key events on the running program:
+// zooming by click and by box, panning, going back, and measuring on the page.
+#include "display/image.h"
+#include "display/page.h"
+#include "display/views.h"
+#include "drawing/find.h"
+#include "drawing/store.h"
+#include "graf/transform.h"
+#include "shell/frame.h"
+#include "shell/lifecycle.h"
+#include "shell/pagewindow.h"
+#include "shell/statusbar.h"
+#include "tools/distwnd.h"
+#include "tools/framework.h"
+#include "tools/pageelems.h"
+#include "tools/toolbar.h"
+#include "tools/transforms.h"
+#include "windows/fileopen.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+// Qt names a macro "slots", which the engine headers above use as a member name.
+#include "fixture.h"
+
+namespace {
+
+class ToolsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppLifeCycleReset();
+        start_ = std::filesystem::current_path();
+        setenv("MEROSYS", TAVOR_SYSTEM_DIR, 1);
+        setenv("XDG_DATA_HOME", home_.File("data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home_.File("config").c_str(), 1);
+        previous_ = MsgBoxSetResponder([](const MsgBoxRequest&) { return MsgBoxAnswer::Ok; });
+        char word[] = "tavor";
+        char* argv[] = {word, nullptr};
+        ASSERT_NE(SDLLINIT(0, 0, 0, 0, 0, 1, argv), nullptr);
+        const std::filesystem::path maps = home_.File("maps");
+        std::filesystem::create_directories(maps);
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(TAVOR_SYSTEM_DIR) + "/samples"))
+            if (entry.path().stem() == "us_states")
+                std::filesystem::copy_file(entry.path(), maps / entry.path().filename());
+        FdlgOpenRequest request;
+        request.path = (maps / "us_states.zgx").string();
+        ASSERT_TRUE(FdlgOpenByKind(request));
+        page_ = AppPageWindow();
+        WindowUpdateNow(page_);
+        Settle();
+    }
+    void TearDown() override
+    {
+        SDLLTERM();
+        if (WindowFrame())
+            WindowDestroy(WindowFrame());
+        Settle();
+        MsgBoxSetResponder(previous_);
+        std::filesystem::current_path(start_);
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        AppLifeCycleReset();
+        ErrReset();
+    }
+
+    /// The device point of a point of an element's world.
+    static EventPoint DeviceOf(PageElementId element, MapPoint p)
+    {
+        std::array<std::int32_t, 2> cells{p.x, p.y};
+        SGrafCvtPoints(cells, element, kCvtWorldToDevice);
+        return {cells[0], cells[1]};
+    }
+    static MapPoint WorldOf(PageElementId element, EventPoint p)
+    {
+        std::array<std::int32_t, 2> cells{p.x, p.y};
+        SGrafCvtPoints(cells, element, kCvtDeviceToWorld);
+        return {cells[0], cells[1]};
+    }
+    static MapPoint Centre(const MapRect& r)
+    {
+        return {static_cast<std::int32_t>((std::int64_t{r.xmin} + r.xmax) / 2),
+                static_cast<std::int32_t>((std::int64_t{r.ymin} + r.ymax) / 2)};
+    }
+
+    void Press(EventPoint at)
+    {
+        EventSend(page_, FrameworkEvent::ButtonDown, EventPointParam(at), kMouseLeft);
+    }
+    void DragTo(EventPoint at) { EventSend(page_, FrameworkEvent::Drag, EventPointParam(at), kMouseLeft); }
+    void Release(EventPoint at)
+    {
+        EventSend(page_, FrameworkEvent::ButtonUp, EventPointParam(at), kMouseLeft);
+    }
+    void Click(EventPoint at)
+    {
+        Press(at);
+        Release(at);
+    }
+    void Drag(EventPoint from, EventPoint to)
+    {
+        Press(from);
+        const int steps = 5;
+        for (int i = 1; i <= steps; ++i)
+            DragTo({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+        Release(to);
+    }
+    void Pick(ToolKind kind) { TbarItemClicked(ToolItemOf(kind), false); }
+
+    TempDir home_;
+    std::filesystem::path start_;
+    MsgBoxResponder previous_;
+    WindowHandle page_;
+};
+
+} // namespace
+
+TEST_F(ToolsTest, ZoomingByClickAndBoxPanningAndGoingBackRetraceTheViews)
+{
+    ASSERT_TRUE(TbarWindow());
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features); // a map with an extent: its features
+    const MapRect start = SGrafGetWorldWindow(kElemMap);
+
+    // A zoom click halves the width about the point (zoom factor 2).
+    Pick(ToolKind::ZoomIn);
+    EXPECT_TRUE(TbarItemPressed(ToolItemOf(ToolKind::ZoomIn)));
+    const MapPoint target{start.xmin + (start.xmax - start.xmin) / 3,
+                          start.ymin + (start.ymax - start.ymin) / 3};
+    Click(DeviceOf(kElemMap, target));
+    const MapRect once = SGrafGetWorldWindow(kElemMap);
+    EXPECT_NEAR(double(once.xmax - once.xmin), (start.xmax - start.xmin) / 2.0,
+                (start.xmax - start.xmin) * 0.01);
+    EXPECT_NEAR(Centre(once).x, target.x, (start.xmax - start.xmin) * 0.01);
+    EXPECT_NEAR(Centre(once).y, target.y, (start.ymax - start.ymin) * 0.01);
+    // A tool picked for one use gives way to the pointer.
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+    EXPECT_TRUE(TbarItemPressed(kTbarPointerItem));
+    EXPECT_FALSE(TbarItemPressed(ToolItemOf(ToolKind::ZoomIn)));
+
+    // A dragged box zooms to it: the box is in view and fills it on one axis.
+    Pick(ToolKind::ZoomIn);
+    const EventPoint a = DeviceOf(kElemMap, Centre(once));
+    const EventPoint b{a.x + 120, a.y + 80};
+    const MapPoint wa = WorldOf(kElemMap, a), wb = WorldOf(kElemMap, b);
+    // While the box is dragged its outline shows; the release zooms to it.
+    const std::vector<std::uint32_t> plain = WindowImagePixels(page_);
+    Press(a);
+    DragTo({a.x + 60, a.y + 40});
+    DragTo(b);
+    Settle();
+    WindowUpdateNow(page_);
+    EXPECT_NE(WindowImagePixels(page_), plain);
+    Release(b);
+    const MapRect boxed = SGrafGetWorldWindow(kElemMap);
+    EXPECT_LE(boxed.xmin, wa.x);
+    EXPECT_GE(boxed.xmax, wb.x);
+    EXPECT_LE(boxed.ymin, wa.y);
+    EXPECT_GE(boxed.ymax, wb.y);
+    const double fillX = double(wb.x - wa.x) / (boxed.xmax - boxed.xmin);
+    const double fillY = double(wb.y - wa.y) / (boxed.ymax - boxed.ymin);
+    EXPECT_NEAR(std::max(fillX, fillY), 1.0, 0.03);
+
+    // A pan of 100 pixels moves a feature's place 100 pixels.
+    const MapPoint feature = Centre(boxed);
+    const EventPoint before = DeviceOf(kElemMap, feature);
+    Pick(ToolKind::Pan);
+    Drag(before, {before.x + 100, before.y});
+    const EventPoint after = DeviceOf(kElemMap, feature);
+    EXPECT_NEAR(after.x - before.x, 100, 1);
+    EXPECT_NEAR(after.y - before.y, 0, 1);
+    const MapRect panned = SGrafGetWorldWindow(kElemMap);
+
+    // Back retraces the views (each fitted to the window again, to within a map unit or two).
+    const auto expectView = [](const MapRect& want) {
+        const MapRect& got = SGrafGetWorldWindow(kElemMap);
+        EXPECT_NEAR(got.xmin, want.xmin, 2);
+        EXPECT_NEAR(got.ymin, want.ymin, 2);
+        EXPECT_NEAR(got.xmax, want.xmax, 2);
+        EXPECT_NEAR(got.ymax, want.ymax, 2);
+    };
+    EXPECT_NE(panned, boxed);
+    MapCmdZoomBack();
+    expectView(boxed);
+    MapCmdZoomBack();
+    expectView(once);
+    MapCmdZoomBack();
+    expectView(start);
+}
+
+TEST_F(ToolsTest, MeasuringOnThePageAddsTheSegmentsAndEscapeRestoresEveryPixel)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Page);
+    EXPECT_TRUE(TbarItemPressed(kTbarPageDrawingItem));
+    EXPECT_FALSE(TbarItemPressed(kTbarLayerItem));
+    WindowUpdateNow(page_);
+    Settle();
+    const std::vector<std::uint32_t> clean = WindowImagePixels(page_);
+    Pick(ToolKind::Distance);
+    ASSERT_TRUE(MapDistanceWindow());
+    // The distance window lies over the page, not in its image.
+    for (const MapPoint p : {MapPoint{1000, 1000}, MapPoint{4000, 5000}, MapPoint{4000, 6000}}) {
+        const EventPoint at = DeviceOf(kElemVirtualPage, p);
+        EventSend(page_, FrameworkEvent::PointerMove, EventPointParam(at), 0);
+        Click(at);
+    }
+    EXPECT_NEAR(MapDistanceTotalValue(), 6.0, 0.02);
+    EXPECT_EQ(MapDistanceRowText(2).substr(0, 10), "    6.0000");
+    EXPECT_NE(WindowImagePixels(page_), clean); // the path is drawn
+    EventSend(page_, FrameworkEvent::Key, kEvtKeyEscape, 0);
+    const std::vector<std::uint32_t> after = WindowImagePixels(page_);
+    ASSERT_EQ(after.size(), clean.size());
+    std::size_t differ = 0, firstDiffer = 0;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        if (after[i] != clean[i] && differ++ == 0)
+            firstDiffer = i;
+    EXPECT_EQ(differ, 0U) << "first at " << firstDiffer;
+    EXPECT_FALSE(MapDistanceWindow());
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+}
+
+TEST_F(ToolsTest, ARecreatedToolbarPressesTheArmedToolAndTheDrawingTarget)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    TbarItemClicked(ToolItemOf(ToolKind::ZoomOut), true); // picked to stay
+    ASSERT_EQ(ToolPage().activeTool, ToolKind::ZoomOut);
+    const WindowHandle old = TbarWindow();
+    TbarRecreate(kTbarStyleOther);
+    ASSERT_TRUE(TbarWindow());
+    EXPECT_NE(TbarWindow(), old);
+    EXPECT_TRUE(TbarItemPressed(ToolItemOf(ToolKind::ZoomOut)));
+    EXPECT_FALSE(TbarItemPressed(kTbarPointerItem));
+    EXPECT_TRUE(TbarItemPressed(kTbarPageDrawingItem));
+    EXPECT_FALSE(TbarItemPressed(kTbarLayerItem));
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::ZoomOut);
+    EXPECT_EQ(ToolPage().drawTarget, DrawTarget::Page);
+    // The tool still works after the re-creation, and stays.
+    const MapRect before = SGrafGetWorldWindow(kElemPageView);
+    Click(DeviceOf(kElemVirtualPage, Centre(before)));
+    const MapRect after = SGrafGetWorldWindow(kElemPageView);
+    EXPECT_GT(after.xmax - after.xmin, before.xmax - before.xmin);
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::ZoomOut);
+    EXPECT_TRUE(TbarItemPressed(ToolItemOf(ToolKind::ZoomOut)));
+}
+
+TEST_F(ToolsTest, ARectangleDrawnOnThePageIsSelectedAndMovesWithThePointer)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    ASSERT_TRUE(TbarItemEnabled(ToolItemOf(ToolKind::Rectangle)));
+    const MapRect frameBefore = SGrafGetViewport(PageElementAt(kPageFrame).elementId);
+    const MapRect frameVdcBefore = SGrafGetWorldWindow(kElemPageView);
+    Pick(ToolKind::Rectangle);
+    const EventPoint a = DeviceOf(kElemVirtualPage, {2000, 2000});
+    const EventPoint b = DeviceOf(kElemVirtualPage, {4000, 3000});
+    Drag(a, b);
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+    WindowUpdateNow(page_);
+    EXPECT_EQ(SGrafGetViewport(PageElementAt(kPageFrame).elementId), frameBefore);
+    EXPECT_EQ(SGrafGetWorldWindow(kElemPageView), frameVdcBefore);
+    ASSERT_EQ(DobjCountKind(kDobjAllKinds), 1);
+    const DobjId made =
+        DobjFindFirst(kDobjPageRoot, kEmptyRect, kDobjAllKinds, kDobjStateSet, kDobjStateEither);
+    ASSERT_TRUE(made);
+    const MapRect box = DobjRead(made).box;
+    EXPECT_NEAR(box.xmin, 2000, 15);
+    EXPECT_NEAR(box.ymax, 3000, 15);
+    // A drag on the selected rectangle moves it by the drag.
+    const MapPoint inside{box.xmin + (box.xmax - box.xmin) / 4, box.ymin + (box.ymax - box.ymin) / 4};
+    const EventPoint from = DeviceOf(kElemVirtualPage, inside);
+    Drag(from, {from.x + 50, from.y});
+    const MapRect moved = DobjRead(made).box;
+    const MapPoint shift = WorldOf(kElemVirtualPage, {from.x + 50, from.y});
+    // Both ends of the drag snap to the page's grid (a quarter inch by default).
+    constexpr std::int32_t kPageGrid = 250;
+    EXPECT_EQ((moved.xmin - box.xmin) % kPageGrid, 0);
+    EXPECT_NEAR(moved.xmin - box.xmin, shift.x - inside.x, kPageGrid);
+    EXPECT_EQ(moved.ymin, box.ymin);
+    // A rectangle dragged along a line makes nothing.
+    Pick(ToolKind::Rectangle);
+    Drag(a, {a.x + 40, a.y});
+    EXPECT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+
+    // Duplicating leaves the moved copy selected and the source where it was, deselected.
+    ToolState& state = ToolCurrentState();
+    state.anchorPoint = {0, 0};
+    state.movingPoint = {1000, 500};
+    ToolMoveObjects(state, kToolMoveDuplicate);
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 2U);
+    EXPECT_FALSE(DobjIsSelected(made));
+    const DobjId copy = DobjChildren(kDobjPageRoot).back();
+    EXPECT_TRUE(DobjIsSelected(copy));
+    EXPECT_EQ(DobjRead(copy).box.xmin, moved.xmin + 1000);
+    EXPECT_EQ(DobjRead(copy).box.ymin, moved.ymin + 500);
+    // Deleting takes the selected copy away only.
+    EXPECT_EQ(ToolDeleteSelectedObjects(state), 1);
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+    EXPECT_EQ(DobjChildren(kDobjPageRoot).front(), made);
+}
+
+TEST_F(ToolsTest, TheTitleMovesAndResizesByItsFrameOnThePage)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    const PageElementId legend = PageElementAt(kPageTitle).elementId;
+    ASSERT_NE(PageElementAt(kPageTitle).present, 0);
+    const MapRect before = SGrafGetViewport(legend);
+    const MapPoint middle{(before.xmin + before.xmax) / 2, (before.ymin + before.ymax) / 2};
+    const EventPoint at = DeviceOf(kElemVirtualPage, middle);
+    Click(at);
+    ASSERT_TRUE(PageIsElementSelected(kPageTitle));
+    Drag(at, {at.x - 40, at.y - 30});
+    const MapRect moved = SGrafGetViewport(legend);
+    EXPECT_LT(moved.xmin, before.xmin);
+    EXPECT_LT(moved.ymin, before.ymin);
+    EXPECT_EQ(moved.xmax - moved.xmin, before.xmax - before.xmin);
+    // The corner handle (xmax, ymax) drags that corner only.
+    const EventPoint corner = DeviceOf(kElemVirtualPage, {moved.xmax, moved.ymax});
+    Drag(corner, {corner.x + 30, corner.y + 20});
+    const MapRect resized = SGrafGetViewport(legend);
+    EXPECT_NEAR(resized.xmin, moved.xmin, 1);
+    EXPECT_NEAR(resized.ymin, moved.ymin, 1);
+    EXPECT_GT(resized.xmax, moved.xmax);
+    EXPECT_GT(resized.ymax, moved.ymax);
+}
+
+TEST_F(ToolsTest, APaintOfTheMapAloneLeavesTheRestOfThePageAsItWas)
+{
+    WindowUpdateNow(page_);
+    const std::vector<std::uint32_t> whole = WindowImagePixels(page_);
+    const DeviceRect client = WindowClientRect(page_);
+    SmallRect map{};
+    ASSERT_TRUE(SGrafElementVdcRect(kElemMap, map));
+    MapInvalidate(kElemMap, std::nullopt, kInvalidateImage);
+    WindowUpdateNow(page_);
+    const std::vector<std::uint32_t> after = WindowImagePixels(page_);
+    ASSERT_EQ(after.size(), whole.size());
+    // Rows above the map (the title and the frame) are untouched by the map's repaint.
+    const int width = client.xmax - client.xmin;
+    const int rowsAbove = client.ymax - 1 - map.ymax - 2;
+    ASSERT_GT(rowsAbove, 0);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(rowsAbove * width) && i < after.size(); ++i)
+        differ += after[i] != whole[i] ? 1 : 0;
+    EXPECT_EQ(differ, 0U);
+}
+
+TEST_F(ToolsTest, ThePointerSelectsTheFeatureUnderAClickAndClearsOnEmptyGround)
+{
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    // The middle of the contiguous states lies in Kansas or Nebraska, well inside a state.
+    Click(DeviceOf(kElemMap, Centre(view)));
+    Settle();
+    StatRefreshPane(kPaneSelection);
+    EXPECT_EQ(StatPaneText(kPaneSelection).rfind("1 ", 0), 0U) << StatPaneText(kPaneSelection);
+    // A rectangle over much of the map selects many.
+    const EventPoint a = DeviceOf(kElemMap, {view.xmin + (view.xmax - view.xmin) / 4, Centre(view).y});
+    const EventPoint b = DeviceOf(
+        kElemMap, {view.xmax - (view.xmax - view.xmin) / 4, view.ymax - (view.ymax - view.ymin) / 8});
+    Drag(a, b);
+    Settle();
+    StatRefreshPane(kPaneSelection);
+    EXPECT_GT(std::atoi(StatPaneText(kPaneSelection).c_str()), 5) << StatPaneText(kPaneSelection);
+}

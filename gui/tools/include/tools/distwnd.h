@@ -1,0 +1,27 @@
+// The distance window: while the distance tool is armed, a small window in the page window's lower
+// left corner shows the length of the segment being measured and the running total. On the map
+// the lengths are ground distances in the distance unit; on the page, page lengths in inches.
+#pragma once
+
+#include "geometry/types.h"
+#include "platform/handles.h"
+
+#include <string>
+
+/// What MapDistanceSegment does with the segment.
+inline constexpr int kDistShow = 0;
+inline constexpr int kDistAdd = 1;
+inline constexpr int kDistSubtract = -1;
+
+/// Makes the window (or returns the one there is).
+WindowHandle MapOpenDistanceWindow(WindowHandle parent, bool onMap);
+/// Closes the window when there is one; with reArm the tool's use ends. True.
+bool MapCloseDistanceWindow(bool reArm);
+/// Updates the values from the segment p-q and repaints the window.
+void MapDistanceSegment(MapPoint p, MapPoint q, bool onMap, int op);
+WindowHandle MapDistanceWindow();
+/// The values shown: the segment and the total including the segment.
+double MapDistanceSegmentValue();
+double MapDistanceTotalValue();
+/// The text of the two value rows as painted ("%10.4f").
+std::string MapDistanceRowText(int row);

@@ -1,0 +1,187 @@
+// The distance window.
+#include "tools/distwnd.h"
+
+#include "geometry/measures.h"
+#include "platform/dc.h"
+#include "platform/font.h"
+#include "platform/window.h"
+#include "qel/message.h"
+#include "sys/units.h"
+#include "tools/toolbar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <messages/tools.h>
+
+namespace {
+
+/// The unit code of map distances, and of distances on a map in plain units.
+constexpr std::uint16_t kDistanceUnit = 1;
+/// The page's own unit: thousandths of an inch.
+constexpr double kPageUnitsPerInch = 1000.0;
+constexpr int kMargin = 5;
+constexpr Rgb kFace{236, 236, 236};
+
+struct DistState
+{
+    WindowHandle window;
+    bool onMap = false;
+    double segment = 0.0;
+    double total = 0.0;
+    std::string caption;
+    std::string row1;
+    std::string row2;
+    bool closing = false;
+};
+
+DistState& D()
+{
+    static DistState state;
+    return state;
+}
+
+std::string UnitNameOf(bool onMap)
+{
+    if (!onMap)
+        return MsgText(kMsgDistPageUnit);
+    std::string name = UnitName(UnitForMode(kDistanceUnit));
+    if (name.empty())
+        name = MsgText(kMsgDistMapUnit);
+    return name.substr(0, 30);
+}
+
+void Paint(WindowHandle window)
+{
+    DcGuard dc(window);
+    if (!dc)
+        return;
+    const DeviceRect r = DcClientRect(dc.Get());
+    DcSetBrush(dc.Get(), SolidBrush(kFace));
+    DcRectangle(dc.Get(), r, ShapePartsMode::Fill);
+    DcSetPen(dc.Get(), Pen{PenStyle::Solid, Rgb{96, 96, 96}, 1, RasterCode::Copy});
+    DcRectangle(dc.Get(), r, ShapePartsMode::Outline);
+    DcSetTextColour(dc.Get(), Rgb{0, 0, 0});
+    const int th = std::max(DcGetTextExtent(dc.Get(), "Wg").height, 1);
+    // Device y grows upward: the caption is the top row, the two value rows below it.
+    const int top = r.ymax - 3;
+    const std::array<std::pair<std::string, std::string>, 3> rows{
+        {{D().caption, {}}, {D().row1, MapDistanceRowText(1)}, {D().row2, MapDistanceRowText(2)}}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int y = top - static_cast<int>(i) * (th + 2);
+        DcMoveTo(dc.Get(), {r.xmin + kMargin, y});
+        DcTextOut(dc.Get(), rows[i].first);
+        if (rows[i].second.empty())
+            continue;
+        const int width = DcGetTextExtent(dc.Get(), rows[i].second).width;
+        DcMoveTo(dc.Get(), {r.xmax - kMargin - width, y});
+        DcTextOut(dc.Get(), rows[i].second);
+    }
+}
+
+FilterResult DistanceWindowFilter(EventRecord& event)
+{
+    if (event.phase != EventPhase::Before)
+        return FilterResult::Continue;
+    DistState& d = D();
+    if (event.Is(FrameworkEvent::Create)) {
+        d.segment = d.total = 0.0;
+    } else if (event.Is(FrameworkEvent::Paint)) {
+        Paint(event.window);
+    } else if (event.Is(FrameworkEvent::Destroy)) {
+        if (d.window == event.window)
+            d.window = {};
+    }
+    return FilterResult::Continue;
+}
+
+} // namespace
+
+WindowHandle MapOpenDistanceWindow(WindowHandle parent, bool onMap)
+{
+    DistState& d = D();
+    if (WindowExists(d.window))
+        return d.window;
+    if (!WindowExists(parent))
+        return {};
+    d.onMap = onMap;
+    const std::string unit = UnitNameOf(onMap);
+    d.row1 = MsgText(kMsgDistSegmentLabel) + unit + "):";
+    d.row2 = MsgText(kMsgDistTotalLabel) + unit + "):";
+    d.caption = MsgText(onMap ? kMsgDistCaptionMap : kMsgDistCaptionPage) + MsgText(kMsgDistCaptionTail);
+    int th = 16, maxW = 0;
+    if (DcGuard dc(parent); dc) {
+        th = std::max(DcGetTextExtent(dc.Get(), "Wg").height, 1);
+        for (const std::string& text : {d.row1 + "    000000.0000 ", d.row2 + "    000000.0000 ", d.caption})
+            maxW = std::max(maxW, DcGetTextExtent(dc.Get(), text).width);
+    }
+    const DeviceRect client = WindowClientRect(parent);
+    const int height = (7 * th) / 2 + 4;
+    const int bottom = client.ymax - th;
+    WindowClass distClass;
+    distClass.filter = DistanceWindowFilter;
+    distClass.title = d.caption;
+    distClass.background = kFace;
+    d.window =
+        WindowCreate(parent, distClass,
+                     WindowPlacement{{client.xmin, bottom - height, client.xmin + maxW + 10, bottom}, true});
+    return d.window;
+}
+
+bool MapCloseDistanceWindow(bool reArm)
+{
+    DistState& d = D();
+    if (WindowExists(d.window)) {
+        const WindowHandle window = d.window;
+        d.window = {};
+        WindowDestroy(window);
+    }
+    if (reArm)
+        TbarEndTool(true);
+    return true;
+}
+
+void MapDistanceSegment(MapPoint p, MapPoint q, bool onMap, int op)
+{
+    DistState& d = D();
+    if (!WindowExists(d.window))
+        return;
+    double seg = 0.0;
+    if (onMap) {
+        double factor = UnitFactor(UnitForMode(kDistanceUnit));
+        if (factor == 0.0)
+            factor = 1.0;
+        seg = CrdDistance(p, q) / factor;
+    } else {
+        const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
+        seg = std::sqrt(dx * dx + dy * dy) / kPageUnitsPerInch;
+    }
+    d.segment = seg;
+    if (op == kDistAdd) {
+        d.total += seg;
+        d.segment = 0.0;
+    } else if (op == kDistSubtract) {
+        d.total -= seg;
+    }
+    WindowInvalidateAll(d.window);
+    WindowUpdateNow(d.window);
+}
+
+WindowHandle MapDistanceWindow()
+{
+    return WindowExists(D().window) ? D().window : WindowHandle{};
+}
+
+double MapDistanceSegmentValue()
+{
+    return D().segment;
+}
+
+double MapDistanceTotalValue()
+{
+    return D().total + D().segment;
+}
+
+std::string MapDistanceRowText(int row)
+{
+    return MsgFormat("%10.4f", row == 1 ? MapDistanceSegmentValue() : MapDistanceTotalValue());
+}

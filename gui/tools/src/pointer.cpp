@@ -1,0 +1,676 @@
+// The pointer filter: selecting, moving and resizing on the page, and the zoom, pan and inert
+// kinds that share its press, drag and release logic.
+#include "display/image.h"
+#include "display/page.h"
+#include "display/pan.h"
+#include "display/prefs.h"
+#include "display/views.h"
+#include "drawing/draw.h"
+#include "drawing/find.h"
+#include "drawing/store.h"
+#include "graf/connect.h"
+#include "graf/metrics.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
+#include "platform/dlglist.h"
+#include "select/pick.h"
+#include "tools/completions.h"
+#include "tools/framework.h"
+#include "tools/layerpick.h"
+#include "tools/pageelems.h"
+#include "tools/procs.h"
+#include "tools/toolbar.h"
+#include "tools/transforms.h"
+#include "workspace/modified.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+/// States of the pointer filter.
+constexpr std::int16_t kPressedOnBody = 2;
+constexpr std::int16_t kPressedOnGround = 3;
+constexpr std::int16_t kPressedOnHandle = 4;
+constexpr std::int16_t kMoving = 5;
+constexpr std::int16_t kDraggingRect = 6;
+constexpr std::int16_t kResizing = 7;
+
+/// The pending presses, shared by every pointer kind.
+struct Pending
+{
+    bool primary = false;
+    bool other = false;
+};
+
+Pending& P()
+{
+    static Pending pending;
+    return pending;
+}
+
+bool Primary(const EventRecord& event)
+{
+    return (event.p2 & kMouseLeft) != 0;
+}
+
+bool Other(const EventRecord& event)
+{
+    return (event.p2 & kMouseRight) != 0;
+}
+
+MapWindowIndex ViewOf(const ToolState& s)
+{
+    return s.element == kElemMap ? kViewMap : kViewPage;
+}
+
+bool OnDrawing(const ToolState& s)
+{
+    return s.drawTarget == DrawTarget::Page || s.drawTarget == DrawTarget::Map;
+}
+
+DobjId CurrentRoot()
+{
+    return DobjRootOf(DobjCurrentDrawing());
+}
+
+/// True when two points of the tool's element lie within the handle margin of each other.
+bool NearInDevice(const ToolState& s, MapPoint a, MapPoint b)
+{
+    std::array<std::int32_t, 4> cells{a.x, a.y, b.x, b.y};
+    SGrafCvtPoints(cells, s.element, kCvtWorldToDevice);
+    return std::abs(cells[0] - cells[2]) <= kToolHandleMargin &&
+           std::abs(cells[1] - cells[3]) <= kToolHandleMargin;
+}
+
+/// The handle (1 to 8 the frame, 9 the centre) of a selected object under the point; 0 when none.
+int HitObjectHandle(ToolState& s, DobjId& hit)
+{
+    for (DobjId id = DobjFindFirst(CurrentRoot(), kEmptyRect, kDobjAllKinds, kDobjStateSet, kDobjStateClear);
+         id; id = DobjFindNext()) {
+        MapRect b{};
+        if (!DobjGetBox(id, b, false))
+            continue;
+        const std::int32_t cx = static_cast<std::int32_t>((std::int64_t{b.xmin} + b.xmax) / 2);
+        const std::int32_t cy = static_cast<std::int32_t>((std::int64_t{b.ymin} + b.ymax) / 2);
+        const std::array<MapPoint, 9> points{
+            MapPoint{b.xmin, b.ymin}, MapPoint{b.xmin, b.ymax}, MapPoint{b.xmax, b.ymax},
+            MapPoint{b.xmax, b.ymin}, MapPoint{b.xmin, cy},     MapPoint{cx, b.ymin},
+            MapPoint{cx, b.ymax},     MapPoint{b.xmax, cy},     MapPoint{cx, cy}};
+        for (std::size_t i = 0; i < points.size(); ++i)
+            if (NearInDevice(s, points[i], s.currentPoint)) {
+                hit = id;
+                return ToolHitNumberOfHandle(static_cast<int>(i) + 1);
+            }
+    }
+    return 0;
+}
+
+/// Where the press lies: on a handle or the body of the selection, or on empty ground.
+void HitTest(ToolState& s)
+{
+    s.state = kPressedOnGround;
+    if (!OnDrawing(s))
+        return;
+    DobjId object;
+    if (const int handle = HitObjectHandle(s, object); handle != 0) {
+        s.state = kPressedOnHandle;
+        s.hitHandle = static_cast<std::int16_t>(handle);
+        s.hitObject = object.value;
+        return;
+    }
+    int index = 0;
+    if (s.drawTarget == DrawTarget::Page) {
+        if (const int handle = PageHitHandle(s, index); handle != 0) {
+            s.state = kPressedOnHandle;
+            s.hitHandle = static_cast<std::int16_t>(handle);
+            s.hitObject = static_cast<std::int16_t>(index);
+            s.hitIsElement = true;
+            return;
+        }
+    }
+    for (DobjId id = DobjFindFirst(CurrentRoot(), kEmptyRect, kDobjAllKinds, kDobjStateSet, kDobjStateClear);
+         id; id = DobjFindNext())
+        if (PickObjectContains(id, s.currentPoint)) {
+            s.state = kPressedOnBody;
+            s.hitObject = id.value;
+            return;
+        }
+    if (s.drawTarget == DrawTarget::Page) {
+        if (const int hit = PageHitSelected(s); hit != 0) {
+            s.state = kPressedOnBody;
+            s.hitObject = static_cast<std::int16_t>(hit);
+            s.hitIsElement = true;
+        }
+    }
+}
+
+/// The frame of what the press hit, in the tool's world.
+MapRect HitFrame(const ToolState& s)
+{
+    if (s.hitIsElement)
+        return PageElementRect(s.hitObject, false);
+    MapRect b{};
+    DobjGetBox(DobjId{s.hitObject}, b, false);
+    return b;
+}
+
+/// The selection's frame: the selected objects and, on the page, the selected elements.
+MapRect SelectionFrame(const ToolState& s)
+{
+    MapRect frame = kEmptyRect;
+    DobjSelectionExtent(frame, false);
+    bool any = frame.xmin <= frame.xmax && frame.ymin <= frame.ymax;
+    if (s.drawTarget == DrawTarget::Page)
+        PageSelectedExtent(frame, false, any);
+    return any ? frame : MapRect{};
+}
+
+int SelectedCount(const ToolState& s)
+{
+    return DobjCountKind(kDobjAllKinds) + (s.drawTarget == DrawTarget::Page ? PageCountSelected() : 0);
+}
+
+/// A rectangle of the map's world in page units (the figures of the map drawing are drawn there).
+MapRect ToPage(const ToolState& s, const MapRect& r)
+{
+    if (s.drawTarget == DrawTarget::Page)
+        return r;
+    const MapPoint lo = SGrafWindowToViewport({r.xmin, r.ymin});
+    const MapPoint hi = SGrafWindowToViewport({r.xmax, r.ymax});
+    return {std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::max(lo.x, hi.x), std::max(lo.y, hi.y)};
+}
+
+void SetPressCursor(const ToolState& s)
+{
+    const WindowHandle page = ToolPageWindow();
+    if (s.state == kPressedOnHandle) {
+        static constexpr std::array<CursorId, 4> kHandleCursors{
+            CursorId::SizeDiagonalUp, CursorId::SizeHorizontal, CursorId::SizeDiagonalDown,
+            CursorId::SizeVertical};
+        WindowSetCursor(page, WindowCursor{kHandleCursors[static_cast<std::size_t>((s.hitHandle - 1) % 4)]});
+    } else if (s.state == kPressedOnBody) {
+        WindowSetCursor(page, WindowCursor{CursorId::SizeAll});
+    }
+}
+
+/// The keys of a selecting gesture as the selection reads them.
+std::uint16_t SelectionKeys(const EventRecord& event)
+{
+    const bool control = (event.p2 & kEvtKeyControl) != 0, shift = (event.p2 & kEvtKeyShift) != 0;
+    if (control && shift)
+        return kSelKeyRemove;
+    return static_cast<std::uint16_t>((control ? kSelKeyToggle : 0) | (shift ? kSelKeyAdd : 0));
+}
+
+/// Ends a selecting gesture on the features of the active layers.
+void SelectFeatures(const EventRecord& event, const ToolState& s, SelGesture gesture)
+{
+    const ToolHost& host = ToolGetHost();
+    MapDatabase* db = host.database ? host.database() : nullptr;
+    if (db == nullptr)
+        return;
+    const DlgListHandle layers = LyrListCreate(*db, kNoLayer, kLpickDrawableMask);
+    if (layers.value == 0)
+        return;
+    const ActiveLayerChoice& choice = LpickChoice();
+    int row = 0;
+    for (int r = LyrListNextItem(*db, layers, -1, 0); r >= 0; r = LyrListNextItem(*db, layers, r, 0), ++row) {
+        const LayerId layer = LyrListItemLayer(*db, layers, r);
+        for (std::size_t i = 0; i < choice.layers.size(); ++i)
+            if (choice.layers[i] == layer && choice.marked[i])
+                DlgListRowState(layers, r, DlgRowOp::Select);
+    }
+    SelToolState state;
+    state.layers = layers;
+    state.keys = SelectionKeys(event);
+    state.point = s.currentPoint;
+    state.current = s.currentPoint;
+    state.drag = s.resultRect;
+    state.sender = ToolPageWindow();
+    SelFinishSelectTool(*db, state, gesture);
+    DlgListFree(layers);
+}
+
+/// Clears the selection of the current drawing and, on the page, of the page elements.
+void DeselectAll(const ToolState& s)
+{
+    const DobjDrawing drawing = DobjCurrentDrawing();
+    DobjSaveSelection(CurrentRoot());
+    DobjShowHandles(drawing, 0);
+    if (s.drawTarget == DrawTarget::Page) {
+        PageDrawElementHandles();
+        PageDeselectElements();
+    }
+    DobjSelectAll(CurrentRoot(), DobjMode::Clear);
+}
+
+/// Ctrl toggles, Shift adds, no modifier starts a new selection.
+struct SelectMode
+{
+    bool toggle;
+    bool add;
+};
+SelectMode ModeOf(const EventRecord& event)
+{
+    const bool toggle = (event.p2 & kEvtKeyControl) != 0;
+    return {toggle, !toggle && (event.p2 & kEvtKeyShift) != 0};
+}
+
+constexpr int kPickSelect = 0;
+constexpr int kPickToggle = 2;
+constexpr int kDobjSelectSet = 1;
+constexpr int kDobjSelectToggle = 3;
+
+void SelectObjectAt(const EventRecord& event, ToolState& s)
+{
+    const SelectMode mode = ModeOf(event);
+    if (!mode.toggle && !mode.add)
+        DeselectAll(s);
+    DobjId picked = PickContaining(kDobjAllKinds, mode.add ? kPickSelect : kPickToggle, 0, s.currentPoint);
+    if (!picked)
+        picked = PickNearestObject(kDobjAllKinds, mode.add ? kDobjStateClear : kDobjStateEither, 0,
+                                   s.currentPoint);
+    if (picked.value > 0) {
+        ToolPickUpStyle(picked);
+        return;
+    }
+    if (s.drawTarget == DrawTarget::Page)
+        PageSelectAt(s, mode.add, false);
+}
+
+void SelectObjectsInRect(const EventRecord& event, ToolState& s)
+{
+    const SelectMode mode = ModeOf(event);
+    if (!mode.toggle && !mode.add)
+        DeselectAll(s);
+    std::vector<DobjId> found;
+    for (DobjId id =
+             DobjFindFirst(CurrentRoot(), s.resultRect, kDobjAllKinds, kDobjStateEither, kDobjStateClear);
+         id; id = DobjFindNext())
+        found.push_back(id);
+    for (const DobjId id : found)
+        DobjSelect(id, mode.add ? kDobjSelectSet : kDobjSelectToggle);
+    if (!found.empty()) {
+        ToolPickUpStyle(found.back());
+        return;
+    }
+    if (s.drawTarget == DrawTarget::Page)
+        PageSelectAt(s, mode.add, true);
+}
+
+void Press(const EventRecord& event, ToolState& s)
+{
+    ToolDrawScope scope(s);
+    ToolClearFigure(s);
+    ToolSetSpace(s);
+    s.procKind = s.kind;
+    ToolSelectElement(s);
+    const bool inside = ToolClampCursor(event, s);
+    if (!inside || !Primary(event))
+        return;
+    switch (s.procKind) {
+    case ToolKind::Pointer:
+        HitTest(s);
+        SetPressCursor(s);
+        break;
+    case ToolKind::ZoomIn:
+    case ToolKind::ZoomOut:
+    case ToolKind::Pan:
+        s.state = kPressedOnGround;
+        break;
+    default:
+        break;
+    }
+}
+
+/// The pan outline: the visible area as offsets from the current point, in page units.
+void SetDragLimits(ToolState& s)
+{
+    const DeviceRect client = WindowClientRect(ToolPageWindow());
+    std::array<std::int32_t, 4> cells{client.xmin, client.ymin, client.xmax, client.ymax};
+    SGrafCvtRects(cells, s.element, kCvtDeviceToWorld);
+    const MapRect& v = SGrafCurrentExtent();
+    MapRect l{std::max(std::min(cells[0], cells[2]), v.xmin), std::max(std::min(cells[1], cells[3]), v.ymin),
+              std::min(std::max(cells[0], cells[2]), v.xmax), std::min(std::max(cells[1], cells[3]), v.ymax)};
+    MapPoint p = s.currentPoint;
+    if (s.drawTarget != DrawTarget::Page) {
+        const MapPoint lo = SGrafWindowToViewport({l.xmin, l.ymin});
+        const MapPoint hi = SGrafWindowToViewport({l.xmax, l.ymax});
+        l = {std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::max(lo.x, hi.x), std::max(lo.y, hi.y)};
+        p = SGrafWindowToViewport(p);
+    }
+    s.dragFrame = {l.xmin - p.x, l.ymin - p.y, l.xmax - p.x, l.ymax - p.y};
+}
+
+/// The frames the move figure drags, as offsets from the current point (in page units).
+void SetUpMoveFrames(ToolState& s)
+{
+    if (s.procKind == ToolKind::Pan) {
+        SetDragLimits(s);
+        s.figureFlags = kFigurePan;
+        return;
+    }
+    s.dragFrame = ToPage(s, SelectionFrame(s));
+    s.dragFrame2 = s.hitObject != 0 ? ToPage(s, HitFrame(s)) : s.dragFrame;
+    s.figureFlags = SelectedCount(s) >= 2 ? kFigureSeveral : 0;
+    const MapPoint p =
+        s.drawTarget == DrawTarget::Page ? s.currentPoint : SGrafWindowToViewport(s.currentPoint);
+    for (MapRect* r : {&s.dragFrame, &s.dragFrame2})
+        *r = {r->xmin - p.x, r->ymin - p.y, r->xmax - p.x, r->ymax - p.y};
+}
+
+void StartMoveTrack(ToolState& s)
+{
+    ToolState* figure = &s;
+    const auto begin = [figure] {
+        SGrafTrackBegin(
+            figure->currentPoint, figure->movingPoint,
+            [figure](MapPoint& pointer, MapPoint& /*tracked*/, int phase) {
+                ToolProcMove(pointer, *figure, phase);
+            },
+            true);
+    };
+    const MapPoint start = s.currentPoint;
+    SetUpMoveFrames(s);
+    s.anchorPoint = s.currentPoint;
+    s.tracking = true;
+    begin();
+    if (s.movingPoint != start) {
+        // The tracker snapped the start to the page's grid: the move counts from there, so that
+        // a drag along one axis moves along that axis only.
+        SGrafTrackEnd(s.currentPoint, s.movingPoint, true);
+        SetUpMoveFrames(s);
+        s.anchorPoint = s.currentPoint;
+        begin();
+    }
+}
+
+/// The corners of a resize by the dragged handle: which corner moves, which stays, which axis.
+void SetUpResize(ToolState& s)
+{
+    const MapRect f = HitFrame(s);
+    struct Row
+    {
+        MapPoint current, anchor;
+        FigureFlags flags;
+    };
+    const std::array<Row, 8> rows{{{{f.xmin, f.ymin}, {f.xmax, f.ymax}, 0},
+                                   {{f.xmin, f.ymin}, {f.xmax, f.ymax}, kFigureOnlyX},
+                                   {{f.xmin, f.ymax}, {f.xmax, f.ymin}, 0},
+                                   {{f.xmax, f.ymax}, {f.xmin, f.ymin}, kFigureOnlyY},
+                                   {{f.xmax, f.ymax}, {f.xmin, f.ymin}, 0},
+                                   {{f.xmax, f.ymax}, {f.xmin, f.ymin}, kFigureOnlyX},
+                                   {{f.xmax, f.ymin}, {f.xmin, f.ymax}, 0},
+                                   {{f.xmin, f.ymin}, {f.xmax, f.ymax}, kFigureOnlyY}}};
+    if (s.hitHandle >= 1 && s.hitHandle <= 8) {
+        const Row& row = rows[static_cast<std::size_t>(s.hitHandle - 1)];
+        s.currentPoint = row.current;
+        s.anchorPoint = row.anchor;
+        s.figureFlags = row.flags;
+    }
+    s.resultRect = {std::min(s.anchorPoint.x, s.currentPoint.x), std::min(s.anchorPoint.y, s.currentPoint.y),
+                    std::max(s.anchorPoint.x, s.currentPoint.x), std::max(s.anchorPoint.y, s.currentPoint.y)};
+    if (s.hitHandle == 9) {
+        // The centre handle turns the selection about the middle of its frame.
+        s.figureFlags = kFigureRotate;
+        s.dragFrame = ToPage(s, SelectionFrame(s));
+        s.dragFrame2 = ToPage(s, f);
+        s.anchorPoint = {
+            static_cast<std::int32_t>((std::int64_t{s.dragFrame.xmin} + s.dragFrame.xmax + 1) / 2),
+            static_cast<std::int32_t>((std::int64_t{s.dragFrame.ymin} + s.dragFrame.ymax + 1) / 2)};
+        s.currentPoint = s.movingPoint = s.currentPoint;
+        if (SelectedCount(s) >= 2)
+            s.figureFlags |= kFigureSeveral;
+    } else if (SelectedCount(s) >= 2) {
+        s.figureFlags |= kFigureSeveral;
+        s.dragFrame = SelectionFrame(s);
+        s.dragFrame2 = f;
+    }
+    ToolStartTrack(s);
+}
+
+void Drag(const EventRecord& event, ToolState& s)
+{
+    if (!P().primary)
+        return;
+    ToolDrawScope scope(s);
+    const MapPoint previous = s.currentPoint;
+    if (s.state == kPressedOnBody || s.state == kPressedOnGround || s.state == kPressedOnHandle) {
+        ToolClampCursor(event, s);
+        std::array<std::int32_t, 4> cells{previous.x, previous.y, s.currentPoint.x, s.currentPoint.y};
+        SGrafCvtPoints(cells, s.element, kCvtWorldToDevice);
+        if (std::abs(cells[2] - cells[0]) <= kToolDragSlack &&
+            std::abs(cells[3] - cells[1]) <= kToolDragSlack) {
+            s.currentPoint = previous;
+            return;
+        }
+        s.state = static_cast<std::int16_t>(s.state + 3);
+        s.currentPoint = previous;
+    } else {
+        ToolClampCursor(event, s);
+    }
+    switch (s.state) {
+    case kMoving:
+        if (!s.tracking)
+            StartMoveTrack(s);
+        break;
+    case kDraggingRect:
+        if (!s.tracking) {
+            s.anchorPoint = s.currentPoint;
+            if (s.procKind == ToolKind::Pan) {
+                StartMoveTrack(s);
+            } else if (s.procKind == ToolKind::NoAction) {
+                s.tracking = true;
+            } else {
+                s.figureFlags = 0;
+                ToolStartTrack(s);
+            }
+        }
+        break;
+    case kResizing:
+        if (!s.tracking)
+            SetUpResize(s);
+        break;
+    default:
+        return;
+    }
+    ToolClampCursor(event, s);
+    if (SGrafTracking())
+        SGrafTrackMove(s.currentPoint, s.movingPoint, 0);
+}
+
+void EndFigure(const EventRecord& event, ToolState& s)
+{
+    ToolClampCursor(event, s);
+    if (SGrafTracking())
+        SGrafTrackEnd(s.currentPoint, s.movingPoint, true);
+    s.resultRect = {std::min(s.anchorPoint.x, s.currentPoint.x), std::min(s.anchorPoint.y, s.currentPoint.y),
+                    std::max(s.anchorPoint.x, s.currentPoint.x), std::max(s.anchorPoint.y, s.currentPoint.y)};
+}
+
+void FinishMove(const EventRecord& event, ToolState& s)
+{
+    {
+        ToolDrawScope scope(s);
+        const MapRect keep = s.resultRect;
+        EndFigure(event, s);
+        (void)keep;
+        if (s.procKind == ToolKind::Pointer && OnDrawing(s))
+            ToolMoveObjects(s, kToolMoveSelection);
+    }
+}
+
+void ZoomToRect(ToolState& s)
+{
+    if (s.procKind == ToolKind::ZoomIn)
+        MapZoomTo(s.resultRect, ViewOf(s));
+    else
+        MapZoomOutTo(s.resultRect, ViewOf(s));
+    WksSetModified();
+}
+
+void FinishRect(const EventRecord& event, ToolState& s)
+{
+    s.inputGuard = kGuardCompleting;
+    {
+        ToolDrawScope scope(s);
+        EndFigure(event, s);
+        if (s.procKind == ToolKind::Pointer && OnDrawing(s))
+            SelectObjectsInRect(event, s);
+        else if (s.procKind == ToolKind::Pointer)
+            SelectFeatures(event, s, SelGesture::Rectangle);
+    }
+    if ((s.procKind == ToolKind::ZoomIn || s.procKind == ToolKind::ZoomOut) &&
+        s.movingPoint.x != s.anchorPoint.x && s.movingPoint.y != s.anchorPoint.y)
+        ZoomToRect(s);
+    if (s.procKind == ToolKind::Pan && s.movingPoint != s.anchorPoint) {
+        MapPanBy(s.anchorPoint, s.movingPoint, s.element == kElemMap);
+        WksSetModified();
+    }
+    s.inputGuard = kGuardAfterCompletion;
+}
+
+void FinishResize(const EventRecord& event, ToolState& s)
+{
+    ToolDrawScope scope(s);
+    const MapRect old = s.resultRect;
+    ToolClampCursor(event, s);
+    if (SGrafTracking())
+        SGrafTrackEnd(s.currentPoint, s.movingPoint, true);
+    s.resultRect = old;
+    if (s.procKind == ToolKind::Pointer && s.drawTarget == DrawTarget::Page &&
+        (s.figureFlags & kFigureRotate) == 0)
+        ToolResizeObjects(s);
+}
+
+void Click(const EventRecord& event, ToolState& s)
+{
+    if (!Primary(event)) {
+        if (s.procKind == ToolKind::Pointer && s.state == kToolIdle) {
+            {
+                ToolDrawScope scope(s);
+                ToolCurrentPoint(event, s);
+            }
+            ToolOpenElementDialog(event, s);
+        }
+        return;
+    }
+    bool inside = false;
+    {
+        ToolDrawScope scope(s);
+        inside = ToolClampCursor(event, s);
+        if (s.procKind == ToolKind::Pointer && OnDrawing(s)) {
+            if (inside)
+                SelectObjectAt(event, s);
+            else
+                DeselectAll(s);
+        }
+    }
+    if (s.procKind == ToolKind::Pointer && s.drawTarget == DrawTarget::Features) {
+        SelectFeatures(event, s, inside ? SelGesture::Point : SelGesture::Nothing);
+        return;
+    }
+    // Zooms and pans redraw the page: the drawing connection is given back first.
+    if (!inside)
+        return;
+    if (s.procKind == ToolKind::ZoomIn || s.procKind == ToolKind::ZoomOut) {
+        MapZoomByFactor(s.currentPoint, MapPrefs().zoomFactor, ViewOf(s), s.procKind == ToolKind::ZoomIn);
+        WksSetModified();
+    } else if (s.procKind == ToolKind::Pan) {
+        MapCentreOnPoint(s.currentPoint, s.element == kElemMap);
+        WksSetModified();
+    }
+}
+
+void Release(const EventRecord& event, ToolState& s)
+{
+    Pending& p = P();
+    if (p.other && !p.primary && s.state != 0 && Other(event)) {
+        Click(event, s);
+    } else if (p.primary && Primary(event)) {
+        switch (s.state) {
+        case kMoving:
+            FinishMove(event, s);
+            break;
+        case kDraggingRect:
+            FinishRect(event, s);
+            break;
+        case kResizing:
+            FinishResize(event, s);
+            break;
+        default:
+            if (s.state != 0)
+                Click(event, s);
+            break;
+        }
+        s.tracking = false;
+        TbarEndTool(true);
+    }
+    if (Primary(event))
+        p.primary = false;
+    if (Other(event))
+        p.other = false;
+}
+
+} // namespace
+
+FilterResult ToolPointerFilter(EventRecord& event)
+{
+    if (event.phase != EventPhase::Before)
+        return FilterResult::Continue;
+    ToolState& s = ToolCurrentState();
+    if (s.inputGuard == kGuardCompleting || SGrafHasDC())
+        return FilterResult::Continue;
+    if (event.Is(FrameworkEvent::ButtonDown)) {
+        if (s.state == kToolIdle && !(Primary(event) && P().primary))
+            Press(event, s);
+        if (Primary(event))
+            P().primary = true;
+        if (Other(event))
+            P().other = true;
+    } else if (event.Is(FrameworkEvent::Drag)) {
+        Drag(event, s);
+    } else if (event.Is(FrameworkEvent::PointerMove)) {
+        ToolDrawScope scope(s);
+        ToolClampCursor(event, s);
+    } else if (event.Is(FrameworkEvent::ButtonUp)) {
+        Release(event, s);
+    } else if (event.Is(FrameworkEvent::DoubleClick) && Primary(event) && s.kind == ToolKind::Pointer &&
+               s.state == kToolIdle) {
+        {
+            ToolDrawScope scope(s);
+            ToolSetSpace(s);
+            ToolCurrentPoint(event, s);
+        }
+        ToolOpenElementDialog(event, s);
+    }
+    return FilterResult::Continue;
+}
+
+int ToolOpenElementDialog(const EventRecord& /*event*/, ToolState& s)
+{
+    const ToolHost& host = ToolGetHost();
+    if (!host.elementDialog)
+        return 1;
+    MapPoint p = s.currentPoint;
+    if (s.element != kElemVirtualPage) {
+        std::array<std::int32_t, 2> cells{p.x, p.y};
+        SGrafCvtPoints(cells, s.element, kCvtWorldToPage);
+        p = {cells[0], cells[1]};
+    }
+    for (int index = kPageElementCount - 1; index >= kPageFrame; --index) {
+        const PageElement& element = PageElementAt(index);
+        if (element.present == 0)
+            continue;
+        const MapRect r = SGrafGetViewport(element.elementId);
+        if (p.x < r.xmin || p.x > r.xmax || p.y < r.ymin || p.y > r.ymax)
+            continue;
+        const int result = host.elementDialog(index);
+        if (result > 0)
+            MapInvalidate(element.elementId, std::nullopt, kInvalidateImage);
+        return 1;
+    }
+    return 1;
+}

@@ -1,0 +1,609 @@
+// The toolbar and the protocol by which a tool is picked, armed and ended.
+#include "tools/toolbar.h"
+
+#include "graf/metrics.h"
+#include "lyrnew/props.h"
+#include "platform/dc.h"
+#include "platform/font.h"
+#include "platform/msgbox.h"
+#include "qel/message.h"
+#include "sys/events.h"
+#include "tools/framework.h"
+#include "tools/layerpick.h"
+
+#include <algorithm>
+#include <cmath>
+#include <messages/tools.h>
+#include <resources/pictures.h>
+#include <vector>
+
+namespace {
+
+constexpr Rgb kFace{192, 192, 192};
+constexpr Rgb kDarkEdge{64, 64, 64};
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kLayerActive{221, 10, 8};
+constexpr Rgb kLayerEmpty{85, 85, 85};
+constexpr int kPictureInset = 3;
+constexpr int kBarMargin = 2;
+constexpr int kLayerTextInset = 3;
+/// Buttons are this many text lines high, by style.
+constexpr double kLinesNormal = 1.5;
+constexpr double kLinesOther = 2.0;
+/// The active-layer control is this many buttons wide.
+constexpr int kLayerControlButtons = 6;
+
+struct Item
+{
+    std::uint16_t number = 0;
+    WindowHandle window;
+    PictureId picture;
+    bool pressed = false;
+    bool enabled = true;
+};
+
+struct BarState
+{
+    WindowHandle bar;
+    int style = kTbarStyleNormal; // the style of the present bar and of the next one
+    int size = 0;
+    std::vector<Item> items;
+    std::uint16_t helpContext = 0;
+    WindowHandle tracking;
+};
+
+BarState& B()
+{
+    static BarState state;
+    return state;
+}
+
+Item* ItemOf(std::uint16_t number)
+{
+    for (Item& item : B().items)
+        if (item.number == number)
+            return &item;
+    return nullptr;
+}
+
+Item* ItemOfWindow(WindowHandle window)
+{
+    for (Item& item : B().items)
+        if (item.window == window)
+            return &item;
+    return nullptr;
+}
+
+int LineHeight()
+{
+    std::int16_t width = 0, height = 0;
+    SGrafDefaultFontSize(&width, &height);
+    return std::max<int>(height, 1);
+}
+
+void Edge(DcHandle dc, DevicePoint from, DevicePoint to, Rgb colour)
+{
+    DcSetPen(dc, Pen{PenStyle::Solid, colour, 1, RasterCode::Copy});
+    DcMoveTo(dc, from);
+    DcLineTo(dc, to);
+}
+
+void DrawFace(DcHandle dc, const DeviceRect& r, bool pressed)
+{
+    DcSetBrush(dc, SolidBrush(pressed ? Rgb{214, 214, 214} : kFace));
+    DcRectangle(dc, r, ShapePartsMode::Fill);
+    const int right = r.xmax - 1, top = r.ymax - 1;
+    const Rgb light = pressed ? kDarkEdge : kWhite, dark = pressed ? kWhite : kDarkEdge;
+    Edge(dc, {0, 0}, {0, top}, light);
+    Edge(dc, {0, top}, {right, top}, light);
+    Edge(dc, {right, top}, {right, 0}, dark);
+    Edge(dc, {right, 0}, {0, 0}, dark);
+}
+
+void DrawLayerControl(DcHandle dc, const Item& item, const DeviceRect& r)
+{
+    if (ToolGetHost().batchOpen && ToolGetHost().batchOpen())
+        return;
+    std::string first, second;
+    LpickLabelTexts(first, second);
+    Rgb colour = first.empty() ? kLayerEmpty : Rgb{0, 0, 0};
+    if (ToolPage().drawTarget == DrawTarget::Features && !first.empty())
+        colour = kLayerActive;
+    if (!item.enabled)
+        colour = kLayerEmpty;
+    if (first.empty())
+        first = MsgText(kMsgLpickNoLayer);
+    FontSpec spec = FontOf("Arial", std::max(LineHeight() * 3 / 4, 8));
+    spec.weight = 700;
+    const FontHandle font = FontCreate(spec);
+    DcSetFont(dc, font);
+    DcSetTextColour(dc, colour);
+    DcMoveTo(dc, {kLayerTextInset, r.ymax - kLayerTextInset});
+    DcTextOut(dc, first);
+    DcMoveTo(dc, {kLayerTextInset, r.ymax / 2});
+    DcTextOut(dc, second);
+    DcSetFont(dc, FontDefault());
+    FontDelete(font);
+}
+
+void DrawItem(const Item& item)
+{
+    DcGuard dc(item.window);
+    if (!dc)
+        return;
+    const DeviceRect r = DcClientRect(dc.Get());
+    DrawFace(dc.Get(), r, item.pressed);
+    if (item.number == kTbarLayerItem) {
+        DrawLayerControl(dc.Get(), item, r);
+        return;
+    }
+    const int shift = item.pressed ? 1 : 0;
+    DcDrawPicture(dc.Get(), item.picture,
+                  {kPictureInset + shift, kPictureInset - shift, r.xmax - kPictureInset + shift,
+                   r.ymax - kPictureInset - shift});
+    if (!item.enabled) {
+        // A disabled button is shown greyed: its picture under a veil of the face colour.
+        Brush veil;
+        veil.style = BrushStyle::Pattern;
+        veil.colour = kFace;
+        veil.pattern = BrushPattern{8, 8, {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
+        DcSetBackground(dc.Get(), Background{false, kFace});
+        DcSetBrush(dc.Get(), veil);
+        DcRectangle(dc.Get(), {1, 1, r.xmax - 1, r.ymax - 1}, ShapePartsMode::Fill);
+    }
+}
+
+bool Inside(WindowHandle window, std::intptr_t p1)
+{
+    const EventPoint point = EventParamPoint(p1);
+    const DeviceRect r = WindowClientRect(window);
+    return point.x >= r.xmin && point.x < r.xmax && point.y >= r.ymin && point.y < r.ymax;
+}
+
+FilterResult ItemFilter(EventRecord& event)
+{
+    if (event.phase != EventPhase::Before)
+        return FilterResult::Continue;
+    Item* item = ItemOfWindow(event.window);
+    if (item == nullptr)
+        return FilterResult::Continue;
+    const std::uint16_t number = item->number;
+    if (event.Is(FrameworkEvent::Paint)) {
+        DrawItem(*item);
+    } else if (event.Is(FrameworkEvent::ButtonDown)) {
+        B().tracking = event.window;
+    } else if (event.Is(FrameworkEvent::ButtonUp)) {
+        const bool mine = B().tracking == event.window;
+        B().tracking = {};
+        if (!mine || !Inside(event.window, event.p1))
+            return FilterResult::Continue;
+        if (number == kTbarLayerItem) {
+            const bool right = (event.p2 & kMouseRight) != 0;
+            if ((right || ToolPage().drawTarget == DrawTarget::Features) && TbarMapHasExtent()) {
+                LpickRunDialog();
+                TbarRefresh();
+                if (Item* control = ItemOf(kTbarLayerItem))
+                    WindowInvalidateAll(control->window);
+                return FilterResult::Continue;
+            }
+        }
+        if ((event.p2 & kMouseLeft) != 0)
+            TbarItemClicked(number, false);
+    } else if (event.Is(FrameworkEvent::DoubleClick) && (event.p2 & kMouseLeft) != 0) {
+        TbarItemClicked(number, true);
+    }
+    return FilterResult::Continue;
+}
+
+FilterResult BarFilter(EventRecord& event)
+{
+    if (event.phase != EventPhase::Before)
+        return FilterResult::Continue;
+    if (event.Is(FrameworkEvent::Paint)) {
+        DcGuard dc(event.window);
+        DcSetBrush(dc.Get(), SolidBrush(kFace));
+        DcRectangle(dc.Get(), DcClientRect(dc.Get()), ShapePartsMode::Fill);
+    } else if (event.Is(FrameworkEvent::Destroy) && B().bar == event.window) {
+        B().bar = {};
+        B().items.clear();
+    }
+    return FilterResult::Continue;
+}
+
+MessageNumber TipOf(std::uint16_t item)
+{
+    if (item == kTbarLayerItem)
+        return kMsgTipLayer;
+    if (item == kTbarMapDrawingItem)
+        return kMsgTipMapDrawing;
+    if (item == kTbarPageDrawingItem)
+        return kMsgTipPageDrawing;
+    return MessageNumber{static_cast<std::uint16_t>(kMsgTipPointer.value + (item - kToolFirstItem))};
+}
+
+WindowHandle MakeItem(int x, int width, std::uint16_t number, PictureId picture)
+{
+    WindowClass itemClass;
+    itemClass.filter = ItemFilter;
+    itemClass.background = kFace;
+    const int size = B().size;
+    const WindowHandle window = WindowCreate(
+        B().bar, itemClass, WindowPlacement{{x, kBarMargin / 2, x + width, kBarMargin / 2 + size}, true});
+    std::string tip = MsgText(TipOf(number));
+    if (number >= kToolFirstItem && number < kToolFirstItem + kToolKindCount &&
+        !ToolKindBuilt(static_cast<ToolKind>(number - kToolFirstItem)))
+        tip += MsgText(kMsgTipUnavailable);
+    WindowSetToolTip(window, tip);
+    B().items.push_back(Item{number, window, picture, false, true});
+    return window;
+}
+
+void AddItems()
+{
+    BarState& b = B();
+    int x = kBarMargin;
+    const int gap = std::max(b.size / 3, 4);
+    for (int kind = 0; kind < kToolKindCount; ++kind) {
+        const auto number = static_cast<std::uint16_t>(kToolFirstItem + kind);
+        MakeItem(x, b.size, number, ToolTableRow(static_cast<ToolKind>(kind)).picture);
+        x += b.size;
+        if (kind == static_cast<int>(ToolKind::Pan) || kind == static_cast<int>(ToolKind::Distance))
+            x += gap;
+    }
+    x += gap;
+    MakeItem(x, b.size * kLayerControlButtons, kTbarLayerItem, {});
+    x += b.size * kLayerControlButtons;
+    MakeItem(x, b.size, kTbarMapDrawingItem, kPicToolMapDrawing);
+    x += b.size;
+    MakeItem(x, b.size, kTbarPageDrawingItem, kPicToolPageDrawing);
+    // Kind 6 has a button but no tool; the drawing tools wait for their completions.
+    for (int kind = 0; kind < kToolKindCount; ++kind)
+        if (!ToolKindCompletes(static_cast<ToolKind>(kind)))
+            TbarEnableItem(static_cast<std::uint16_t>(kToolFirstItem + kind), false);
+}
+
+void CloseBar()
+{
+    const WindowHandle bar = B().bar;
+    B().bar = {};
+    B().items.clear();
+    if (WindowExists(bar))
+        WindowDestroy(bar);
+}
+
+bool IsToolItem(std::uint16_t item)
+{
+    return item >= kToolFirstItem && item < kToolFirstItem + kToolKindCount;
+}
+
+/// Presses the buttons of the page record's target and tool, releasing the others.
+void PressCurrent()
+{
+    const ToolPageRecord& page = ToolPage();
+    TbarPressItem(kTbarLayerItem, page.drawTarget == DrawTarget::Features);
+    TbarPressItem(kTbarMapDrawingItem, page.drawTarget == DrawTarget::Map);
+    TbarPressItem(kTbarPageDrawingItem,
+                  page.drawTarget != DrawTarget::Features && page.drawTarget != DrawTarget::Map);
+    for (int kind = 0; kind < kToolKindCount; ++kind)
+        TbarPressItem(static_cast<std::uint16_t>(kToolFirstItem + kind),
+                      static_cast<int>(page.activeTool) == kind);
+}
+
+} // namespace
+
+void TbarShow(WindowHandle owner, bool on)
+{
+    if (on && !TbarWindow()) {
+        if (!TbarCreate(owner))
+            return;
+        ToolPage().activeTool = ToolKind::None;
+        ToolPage().drawTarget = DrawTarget::Unset;
+        TbarPressItem(kTbarPageDrawingItem, true);
+        ToolSetDrawTarget(DrawTarget::Unset, DrawTarget::Page);
+        const ActiveLayerChoice& choice = LpickChoice();
+        ToolUpdateButtons(DrawTarget::Page, choice.choice != kLpickNone && choice.choice != kLpickNotBuilt);
+        TbarPressPointer();
+    } else if (!on && TbarWindow()) {
+        CloseBar();
+    }
+}
+
+bool TbarCreate(WindowHandle owner)
+{
+    if (!WindowExists(owner))
+        return false;
+    CloseBar();
+    BarState& b = B();
+    const double lines = b.style == kTbarStyleNormal ? kLinesNormal : kLinesOther;
+    b.size = static_cast<int>(std::lround(LineHeight() * lines));
+    b.size += b.size % 2;
+    WindowClass barClass;
+    barClass.filter = BarFilter;
+    barClass.background = kFace;
+    b.bar =
+        WindowCreate(owner, barClass, WindowPlacement{{0, 0, 0, b.size + kBarMargin}, true, WindowDock::Top});
+    if (!b.bar)
+        return false;
+    AddItems();
+    return true;
+}
+
+void TbarRecreate(int style)
+{
+    if (!TbarWindow() || style == B().style) {
+        B().style = style;
+        return;
+    }
+    const WindowHandle owner = WindowParent(B().bar);
+    B().style = style;
+    if (!TbarCreate(owner))
+        return;
+    // The armed tool keeps its filter on the page window and the target stays what it was, so
+    // the new buttons show both as they are.
+    const DrawTarget target = ToolPage().drawTarget;
+    ToolEnableButtonsFor(target);
+    PressCurrent();
+    ToolUpdateButtons(target, TbarMapHasExtent());
+}
+
+int TbarStyle()
+{
+    return B().style;
+}
+
+void TbarSetStyle(int style)
+{
+    B().style = style;
+}
+
+WindowHandle TbarWindow()
+{
+    return WindowExists(B().bar) ? B().bar : WindowHandle{};
+}
+
+void TbarRefresh()
+{
+    if (!TbarMapHasExtent())
+        return;
+    TbarPressItem(kTbarLayerItem, true);
+    TbarPressItem(kTbarPageDrawingItem, false);
+    TbarPressItem(kTbarMapDrawingItem, false);
+    if (ToolPage().drawTarget != DrawTarget::Features)
+        ToolSetDrawTarget(ToolPage().drawTarget, DrawTarget::Features);
+}
+
+bool TbarMapHasExtent()
+{
+    const ToolHost& host = ToolGetHost();
+    if (host.batchOpen && host.batchOpen())
+        return false;
+    MapDatabase* db = host.database ? host.database() : nullptr;
+    if (db == nullptr)
+        return false;
+    MapRect total{};
+    bool any = false;
+    for (const LayerId layer : LpickDrawableLayers()) {
+        MapRect r{};
+        if (LyrGetExtent(*db, layer, r) < 0 || r.xmax < r.xmin || r.ymax < r.ymin)
+            continue;
+        total = any ? MapRect{std::min(total.xmin, r.xmin), std::min(total.ymin, r.ymin),
+                              std::max(total.xmax, r.xmax), std::max(total.ymax, r.ymax)}
+                    : r;
+        any = true;
+    }
+    return any && total != MapRect{};
+}
+
+void TbarPressPointer()
+{
+    TbarPressItem(kTbarPointerItem, true);
+    if (ToolPage().activeTool != ToolKind::Pointer)
+        TbarItemClicked(kTbarPointerItem, false);
+}
+
+void TbarSetToolCursor(ToolKind kind)
+{
+    const WindowHandle page = ToolPageWindow();
+    if (!page)
+        return;
+    const PictureId picture = ToolTableRow(kind).cursorPicture;
+    switch (kind) {
+    case ToolKind::ZoomIn:
+    case ToolKind::ZoomOut:
+        WindowSetCursor(page, WindowCursor{CursorId::Cross, picture, 10, 10});
+        break;
+    case ToolKind::Pan:
+        WindowSetCursor(page, WindowCursor{CursorId::SizeAll, picture, 12, 12});
+        break;
+    case ToolKind::CircleSelect:
+    case ToolKind::PolygonSelect:
+    case ToolKind::Distance:
+    case ToolKind::Text:
+    case ToolKind::Symbol:
+    case ToolKind::Line:
+    case ToolKind::Polyline:
+    case ToolKind::Rectangle:
+    case ToolKind::Circle:
+    case ToolKind::Polygon:
+        WindowSetCursor(page, WindowCursor{CursorId::Cross});
+        break;
+    default:
+        WindowSetCursor(page, WindowCursor{CursorId::Arrow});
+        break;
+    }
+}
+
+void TbarSetToolHelp(ToolKind kind)
+{
+    if (kind == ToolKind::None || kind == ToolKind::Pointer)
+        B().helpContext = 0;
+    else
+        B().helpContext = ToolTableRow(kind).helpContext;
+}
+
+std::uint16_t TbarHelpContext()
+{
+    return B().helpContext;
+}
+
+int TbarAttachTool(int operation, EventFilter filter, ToolKind kind)
+{
+    ToolPageRecord& page = ToolPage();
+    const WindowHandle window = ToolPageWindow();
+    if (operation == kTbarAttach) {
+        if (!page.filter)
+            page.ownCursor = WindowGetCursor(window);
+        TbarSetToolCursor(kind);
+        TbarSetToolHelp(kind);
+        if (page.filter)
+            EventRemoveFilter(page.filter);
+        page.filter = window ? EventInstallFilter(window, std::move(filter)) : FilterHandle{};
+    } else if (operation == kTbarDetach) {
+        WindowSetCursor(window, page.ownCursor);
+        if (page.filter)
+            EventRemoveFilter(page.filter);
+        page.filter = {};
+    }
+    return 1;
+}
+
+void TbarEndTool(bool oneShot)
+{
+    ToolPageRecord& page = ToolPage();
+    if (oneShot && page.pickMode == ToolPickMode::OneUse && page.activeTool != ToolKind::Pointer) {
+        if (page.activeTool != ToolKind::None)
+            TbarPressItem(ToolItemOf(page.activeTool), false);
+        TbarPressItem(kTbarPointerItem, true);
+        TbarSelectTool(ToolKind::Pointer, ToolPickMode::OneUse);
+        return;
+    }
+    if (page.activeTool != ToolKind::None)
+        TbarSelectTool(page.activeTool, page.pickMode);
+}
+
+void TbarSelectTool(ToolKind tool, ToolPickMode mode)
+{
+    ToolPageRecord& page = ToolPage();
+    const ToolKind old = page.activeTool;
+    if (old != ToolKind::None) {
+        if (const ToolSetup setup = ToolTableRow(old).setup)
+            setup(TbarWindow(), old, kToolDisarm);
+        EvtSend(TbarWindow(), AppEvent::ToolChanged, static_cast<std::intptr_t>(old),
+                static_cast<std::intptr_t>(tool));
+    }
+    if (tool != ToolKind::None)
+        if (const ToolSetup setup = ToolTableRow(tool).setup)
+            setup(TbarWindow(), tool, mode == ToolPickMode::OneUse ? kToolArmOnce : kToolArmStay);
+    TbarSetToolHelp(tool);
+    page.activeTool = tool;
+    page.pickMode = mode;
+    if (tool != ToolKind::None)
+        TbarPressItem(ToolItemOf(tool), true);
+}
+
+void TbarItemClicked(std::uint16_t item, bool doubleClick)
+{
+    const Item* found = ItemOf(item);
+    if (found != nullptr && !found->enabled) {
+        PlatformBeep();
+        return;
+    }
+    ToolPageRecord& page = ToolPage();
+    if (IsToolItem(item) && item != kTbarNoActionItem) {
+        const auto tool = static_cast<ToolKind>(item - kToolFirstItem);
+        // The distance and text tools are only ever picked for one use.
+        if (doubleClick && (tool == ToolKind::Distance || tool == ToolKind::Text))
+            return;
+        if (page.activeTool != tool && page.activeTool != ToolKind::None)
+            TbarPressItem(ToolItemOf(page.activeTool), false);
+        TbarSelectTool(tool, doubleClick ? ToolPickMode::Stay : ToolPickMode::OneUse);
+    } else if (doubleClick) {
+        return;
+    } else if (item == kTbarMapDrawingItem) {
+        if (TbarMapHasExtent()) {
+            TbarPressItem(kTbarLayerItem, false);
+            TbarPressItem(kTbarPageDrawingItem, false);
+            TbarPressItem(kTbarMapDrawingItem, true);
+            if (page.drawTarget != DrawTarget::Map)
+                ToolSetDrawTarget(page.drawTarget, DrawTarget::Map);
+        } else {
+            TbarPressItem(kTbarPageDrawingItem, true);
+            TbarPressItem(kTbarLayerItem, false);
+            TbarPressItem(kTbarMapDrawingItem, false);
+        }
+    } else if (item == kTbarPageDrawingItem) {
+        TbarPressItem(kTbarLayerItem, false);
+        TbarPressItem(kTbarMapDrawingItem, false);
+        TbarPressItem(kTbarPageDrawingItem, true);
+        if (page.drawTarget != DrawTarget::Page)
+            ToolSetDrawTarget(page.drawTarget, DrawTarget::Page);
+    } else if (item == kTbarLayerItem) {
+        if (TbarMapHasExtent()) {
+            TbarPressItem(kTbarPageDrawingItem, false);
+            TbarPressItem(kTbarMapDrawingItem, false);
+            TbarPressItem(kTbarLayerItem, true);
+            if (page.drawTarget != DrawTarget::Features)
+                ToolSetDrawTarget(page.drawTarget, DrawTarget::Features);
+        } else {
+            TbarPressItem(kTbarPageDrawingItem, true);
+            TbarPressItem(kTbarLayerItem, false);
+            TbarPressItem(kTbarMapDrawingItem, false);
+        }
+    }
+}
+
+int TbarScriptClickEvent(int kind)
+{
+    if (kind == 1)
+        return kTbarClickEvent;
+    if (kind == 18)
+        return kTbarDoubleClickEvent;
+    return -1;
+}
+
+bool TbarItemPressed(std::uint16_t item)
+{
+    const Item* found = ItemOf(item);
+    return found != nullptr && found->pressed;
+}
+
+bool TbarItemEnabled(std::uint16_t item)
+{
+    const Item* found = ItemOf(item);
+    return found != nullptr && found->enabled;
+}
+
+void TbarPressItem(std::uint16_t item, bool pressed)
+{
+    Item* found = ItemOf(item);
+    if (found == nullptr || found->pressed == pressed)
+        return;
+    // The tool buttons are one group: pressing one releases the others.
+    if (pressed && IsToolItem(item))
+        for (Item& other : B().items)
+            if (IsToolItem(other.number) && other.pressed && other.number != item) {
+                other.pressed = false;
+                WindowInvalidateAll(other.window);
+            }
+    found->pressed = pressed;
+    WindowInvalidateAll(found->window);
+}
+
+void TbarEnableItem(std::uint16_t item, bool enabled)
+{
+    Item* found = ItemOf(item);
+    if (found == nullptr)
+        return;
+    if (IsToolItem(item) && !ToolKindCompletes(static_cast<ToolKind>(item - kToolFirstItem)))
+        enabled = false;
+    if (found->enabled == enabled)
+        return;
+    found->enabled = enabled;
+    WindowInvalidateAll(found->window);
+}
+
+WindowHandle TbarItemWindow(std::uint16_t item)
+{
+    const Item* found = ItemOf(item);
+    return found != nullptr ? found->window : WindowHandle{};
+}

@@ -1,0 +1,54 @@
+// The select-layer prompt.
+
+#include "windows/layerpick.h"
+
+#include "db/database.h"
+#include "lyrnew/lookup.h"
+#include "messages/windows.h"
+#include "platform/dialog.h"
+#include "platform/dlgschema.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "qel/message.h"
+
+void LpickRegisterDialogs()
+{
+    DlgSchema schema{kSelectLayerDialog, "selectlayer.ui", sizeof(SelectLayerState), {}};
+    const auto notSaved = DlgControlFlags::NotSaved;
+    schema.controls = {
+        {kSelectLayerList, "Layers", DlgControlType::List, DlgBind(&SelectLayerState::layers), notSaved, 0,
+         0},
+        {kDlgItemOk, "OK", DlgControlType::Button, {}, notSaved, 0, 0},
+        {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, notSaved, 0, 0},
+    };
+    DlgRegister(std::move(schema));
+}
+
+LayerId LpickRunSelectLayer(const std::string& title, DlgListHandle layers)
+{
+    MapDatabase* db = DbCurrentDatabase();
+    const auto counts = layers ? DlgListCounts(layers) : std::nullopt;
+    const int rows = counts ? static_cast<int>(counts->rows) : 0;
+    if (db == nullptr || rows <= 0) {
+        MsgBox(WindowFrame(), MsgText(kMsgTableNoLayer), MsgText(kMsgTableCaption), MsgBoxStyle::Ok);
+        return {};
+    }
+    if (DlgFindSchema(kSelectLayerDialog) == nullptr)
+        LpickRegisterDialogs();
+    DlgListRowState(layers, 0, DlgRowOp::Mark);
+    SelectLayerState state{layers.value};
+    const int result =
+        DlgModal(WindowFrame(), kSelectLayerDialog, state, [&title](Dialog& dialog, const DlgEvent& event) {
+            if (event.Is(FrameworkEvent::DialogInit)) {
+                WindowSetText(DlgWindow(dialog), title);
+                DlgRefill(dialog, kSelectLayerList);
+            }
+            return std::intptr_t{1};
+        });
+    if (result != kDlgOk)
+        return {};
+    for (int row = 0; row < rows; ++row)
+        if (DlgListRowState(layers, row, DlgRowOp::IsSelected) == 1)
+            return LyrListItemLayer(*db, layers, row);
+    return {};
+}

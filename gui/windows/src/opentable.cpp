@@ -1,0 +1,272 @@
+// The Open Table dialog.
+
+#include "windows/opentable.h"
+
+#include "db/database.h"
+#include "db/fileattr.h"
+#include "db/files.h"
+#include "db/values.h"
+#include "dbf/structure.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
+#include "lyrnew/props.h"
+#include "messages/windows.h"
+#include "platform/dialog.h"
+#include "platform/dlglist.h"
+#include "platform/dlgschema.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "qel/message.h"
+#include "sys/charcase.h"
+#include "tablestate.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t kItemRole = 101, kItemKey = 102, kItemLink = 103, kItemX = 104, kItemY = 105,
+                        kItemCoordSys = 106, kItemLayerName = 107;
+/// The event the OK button raises, so that the settings are checked before the dialog ends.
+constexpr std::uint16_t kOkEvent = 2716;
+
+struct Column
+{
+    std::string name;
+    std::int32_t type = 0;
+};
+
+std::vector<Column> ColumnsOf(MapDatabase& db, FileHandle file)
+{
+    std::vector<Column> columns;
+    const LayerId layer = LyrFileLayer(db, file.value);
+    const TbsHandle structure = TwLoadFields(db, layer);
+    if (!structure)
+        return columns;
+    for (int i = 0; i < TbsFieldCount(structure); ++i) {
+        const TbsFieldId field = TbsFieldAt(structure, i);
+        TbsValue name, type;
+        TbsGetProperty(structure, field, TbsCode::Name, name);
+        TbsGetProperty(structure, field, TbsCode::ValueType, type);
+        columns.push_back({name.text, type.number});
+    }
+    TbsDestroy(structure);
+    return columns;
+}
+
+/// The map layers a table may be linked to: the geographic layers.
+std::vector<LayerId> LinkLayers(MapDatabase& db)
+{
+    std::vector<LayerId> layers;
+    const std::uint16_t mask = LayerMask::kAll & ~LayerMask::kNotype;
+    for (LayerId layer = LyrNextByMask(db, mask, LayerId{}); layer.Valid();
+         layer = LyrNextByMask(db, mask, layer))
+        layers.push_back(layer);
+    return layers;
+}
+
+std::string Text(MapDatabase& db, FileHandle file, FileAttribute attribute)
+{
+    FileProp prop;
+    return DbGetFileProp(db, file, attribute, prop, 256) >= 0 ? prop.text : std::string();
+}
+
+std::string Upper(std::string text)
+{
+    return CaseUpperStr(text);
+}
+
+std::int16_t IndexOf(const std::vector<Column>& columns, const std::string& name)
+{
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (!name.empty() && Upper(columns[i].name) == Upper(name))
+            return static_cast<std::int16_t>(i);
+    return -1;
+}
+
+std::int16_t GuessColumn(const std::vector<Column>& columns, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (const std::int16_t i = IndexOf(columns, name); i >= 0)
+            return i;
+    return -1;
+}
+
+void CopyText(char* out, std::size_t size, const std::string& text)
+{
+    std::memset(out, 0, size);
+    std::memcpy(out, text.data(), std::min(text.size(), size - 1));
+}
+
+OpenTableState InitialState(MapDatabase& db, FileHandle file, const std::vector<Column>& columns)
+{
+    OpenTableState state;
+    FileProp role;
+    if (DbGetFileProp(db, file, FileAttribute::Subkind, role, 2) >= 0)
+        state.role = static_cast<std::int16_t>(std::clamp(role.number - 1, 0, 2));
+    state.keyColumn = IndexOf(columns, Text(db, file, FileAttribute::KeyName));
+    state.xColumn = IndexOf(columns, Text(db, file, FileAttribute::XName));
+    state.yColumn = IndexOf(columns, Text(db, file, FileAttribute::YName));
+    if (state.xColumn < 0)
+        state.xColumn = GuessColumn(columns, {"LON", "LONG", "LONGITUDE", "X"});
+    if (state.yColumn < 0)
+        state.yColumn = GuessColumn(columns, {"LAT", "LATITUDE", "Y"});
+    std::string system = Text(db, file, FileAttribute::CoordSysName);
+    CopyText(state.coordSys, sizeof state.coordSys, system.empty() ? "LL" : system);
+    CopyText(state.layerName, sizeof state.layerName, Text(db, file, FileAttribute::LayerNameText));
+    const std::string link = Text(db, file, FileAttribute::LinkLayerName);
+    const std::vector<LayerId> layers = LinkLayers(db);
+    const LayerId linked = link.empty() ? LayerId{} : LyrFindByFullName(db, link);
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        if (layers[i] == linked)
+            state.linkLayer = static_cast<std::int16_t>(i);
+    return state;
+}
+
+bool IsDouble(const std::vector<Column>& columns, std::int16_t index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= columns.size())
+        return false;
+    const auto type = static_cast<ValueType>(columns[static_cast<std::size_t>(index)].type);
+    return type == ValueType::Double || type == ValueType::NumericDouble;
+}
+
+bool Blank(const char* text)
+{
+    return std::string(text).find_first_not_of(' ') == std::string::npos;
+}
+
+DlgListHandle TextList(const std::vector<std::string>& texts)
+{
+    const DlgListHandle list = DlgListCreate(0, 1, 0);
+    for (const std::string& text : texts)
+        DlgListSetCell(list, DlgListAppendRow(list), 0, text, 0);
+    return list;
+}
+
+} // namespace
+
+int OtabValidate(MapDatabase& db, FileHandle file, const OpenTableState& state)
+{
+    const std::vector<Column> columns = ColumnsOf(db, file);
+    if (state.role == 1 && state.keyColumn < 0)
+        return 150;
+    if (state.role == 0 && Blank(state.layerName))
+        return 152;
+    if (state.role == 1 && state.linkLayer < 0)
+        return 152;
+    if (state.role != 2)
+        return 0;
+    if (state.xColumn < 0)
+        return 154;
+    if (state.yColumn < 0)
+        return 153;
+    if (Blank(state.coordSys))
+        return 155;
+    if (Blank(state.layerName))
+        return 152;
+    if (state.xColumn == state.yColumn)
+        return 158;
+    if (!IsDouble(columns, state.xColumn))
+        return 154;
+    if (!IsDouble(columns, state.yColumn))
+        return 153;
+    return 0;
+}
+
+bool OtabApply(MapDatabase& db, FileHandle file, const OpenTableState& state)
+{
+    if (OtabValidate(db, file, state) != 0)
+        return false;
+    const std::vector<Column> columns = ColumnsOf(db, file);
+    const auto name = [&columns](std::int16_t i) {
+        return i >= 0 && static_cast<std::size_t>(i) < columns.size()
+                   ? columns[static_cast<std::size_t>(i)].name
+                   : std::string();
+    };
+    if (state.keyColumn >= 0)
+        DbSetFileProp(db, file, FileAttribute::KeyName, std::string_view(name(state.keyColumn)));
+    if (!Blank(state.layerName))
+        DbSetFileProp(db, file, FileAttribute::LayerNameText, std::string_view(state.layerName));
+    if (state.role == 1) {
+        const std::vector<LayerId> layers = LinkLayers(db);
+        if (static_cast<std::size_t>(state.linkLayer) < layers.size()) {
+            const std::string layer =
+                LyrGetNameText(db, layers[static_cast<std::size_t>(state.linkLayer)], 3, kNameWithFile)
+                    .value_or("");
+            DbSetFileProp(db, file, FileAttribute::LinkLayerName, std::string_view(layer));
+        }
+    }
+    if (state.role == 2) {
+        // The system first: the coordinate columns are checked against it.
+        DbSetFileProp(db, file, FileAttribute::CoordSysName, std::string_view(state.coordSys));
+        DbSetFileProp(db, file, FileAttribute::XName, std::string_view(name(state.xColumn)));
+        DbSetFileProp(db, file, FileAttribute::YName, std::string_view(name(state.yColumn)));
+    }
+    DbSetFileProp(db, file, FileAttribute::Subkind, std::int32_t{state.role + 1});
+    return DbCommitFile(db, file) == DbResult::Ok;
+}
+
+void OtabRegisterDialogs()
+{
+    DlgSchema schema{kOpenTableDialog, "opentable.ui", sizeof(OpenTableState), {}};
+    const auto notSaved = DlgControlFlags::NotSaved;
+    schema.controls = {
+        {kItemRole, "Role", DlgControlType::Combo, DlgBind(&OpenTableState::role), notSaved, 0, 0},
+        {kItemLayerName, "LayerName", DlgControlType::Edit, DlgBind(&OpenTableState::layerName), notSaved, 0,
+         0},
+        {kItemKey, "KeyColumn", DlgControlType::Combo, DlgBind(&OpenTableState::keyColumn), notSaved, 0, 0},
+        {kItemLink, "LinkLayer", DlgControlType::Combo, DlgBind(&OpenTableState::linkLayer), notSaved, 0, 0},
+        {kItemX, "XColumn", DlgControlType::Combo, DlgBind(&OpenTableState::xColumn), notSaved, 0, 0},
+        {kItemY, "YColumn", DlgControlType::Combo, DlgBind(&OpenTableState::yColumn), notSaved, 0, 0},
+        {kItemCoordSys, "CoordSys", DlgControlType::Edit, DlgBind(&OpenTableState::coordSys), notSaved, 0, 0},
+        {kDlgItemOk, "OK", DlgControlType::Button, {}, notSaved, kOkEvent, 0},
+        {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, notSaved, 0, 0},
+    };
+    DlgRegister(std::move(schema));
+}
+
+bool OtabRunDialog(MapDatabase& db, FileHandle file)
+{
+    if (DlgFindSchema(kOpenTableDialog) == nullptr)
+        OtabRegisterDialogs();
+    const std::vector<Column> columns = ColumnsOf(db, file);
+    std::vector<std::string> names;
+    for (const Column& column : columns)
+        names.push_back(column.name);
+    std::vector<std::string> layerNames;
+    for (const LayerId layer : LinkLayers(db))
+        layerNames.push_back(LyrGetNameText(db, layer, 3, kNameWithFile).value_or(""));
+    const DlgListHandle columnList = TextList(names);
+    const DlgListHandle layerList = TextList(layerNames);
+    OpenTableState state = InitialState(db, file, columns);
+    const int result =
+        DlgModal(WindowFrame(), kOpenTableDialog, state, [&](Dialog& dialog, const DlgEvent& event) {
+            if (event.Is(FrameworkEvent::DialogInit)) {
+                for (const std::uint16_t item : {kItemKey, kItemX, kItemY})
+                    DlgAttachList(dialog, item, columnList);
+                DlgAttachList(dialog, kItemLink, layerList);
+                DlgEnableItem(dialog, kItemLink, !layerNames.empty());
+            } else if (event.code == EventCode(kOkEvent)) {
+                OpenTableState now;
+                {
+                    const DlgStateLock lock(dialog);
+                    if (const auto* work = lock.As<OpenTableState>())
+                        now = *work;
+                }
+                if (const int problem = OtabValidate(db, file, now); problem != 0) {
+                    MsgBox(DlgWindow(dialog),
+                           MsgText(MessageNumber{static_cast<std::uint16_t>(33280 + problem)}),
+                           MsgText(kMsgOpenTableCaption), MsgBoxStyle::IconStop);
+                    return std::intptr_t{1};
+                }
+                DlgEnd(dialog, kDlgOk);
+            }
+            return std::intptr_t{1};
+        });
+    DlgListFree(columnList);
+    DlgListFree(layerList);
+    return result == kDlgOk && OtabApply(db, file, state);
+}

@@ -1,0 +1,517 @@
+// The statistics window: its accumulators, their single-record updates and recomputations, the
+// five-column grid and the window's filter.
+//
+// Invariant: `counted` holds exactly the records whose values are in the totals. A record enters
+// it only when it is selected and not counted yet, and leaves it only when it is counted, so no
+// order or repetition of notifications counts a record twice or removes one never added. Totals
+// are doubles from the read to the display.
+
+#include "windows/statwin.h"
+
+#include "db/access.h"
+#include "db/database.h"
+#include "db/values.h"
+#include "dbf/structure.h"
+#include "lyrnew/current.h"
+#include "lyrnew/flagorder.h"
+#include "lyrnew/flags.h"
+#include "lyrnew/handle.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
+#include "lyrnew/props.h"
+#include "messages/windows.h"
+#include "platform/choice.h"
+#include "platform/clipboard.h"
+#include "platform/grid.h"
+#include "platform/window.h"
+#include "qel/error.h"
+#include "qel/message.h"
+#include "sys/events.h"
+#include "tablestate.h"
+#include "windows/layerpick.h"
+#include "windows/tablewin.h"
+#include "workspace/modified.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fmt/format.h>
+
+namespace {
+
+constexpr std::uint32_t kStatWindowKind = 2;
+constexpr GridPlacement kStatGridPlacement{4, 32, 4, 4};
+
+struct StatColumnSpec
+{
+    MessageNumber heading;
+    std::uint16_t width;
+};
+constexpr StatColumnSpec kStatColumns[] = {
+    {kMsgStatHeadingColumn, 13},  {kMsgStatHeadingCount, 6},     {kMsgStatHeadingSum, 12},
+    {kMsgStatHeadingAverage, 12}, {kMsgStatHeadingWeighted, 12},
+};
+
+int& StatWindowCount()
+{
+    static int count = 0;
+    return count;
+}
+
+bool IsNumberType(std::int32_t type)
+{
+    switch (static_cast<ValueType>(type)) {
+    case ValueType::Int16:
+    case ValueType::Int32:
+    case ValueType::Float:
+    case ValueType::Double:
+    case ValueType::NumericDouble:
+    case ValueType::Coord:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// A field's value as a double; false when it cannot be read or is the missing or overflow mark.
+bool ReadNumber(MapDatabase& db, FeatureHandle record, FieldId field, double& out)
+{
+    std::uint8_t bytes[8] = {};
+    if (DbGetValue(db, record, field, bytes, static_cast<std::int32_t>(ValueType::Double)) != 0)
+        return false;
+    std::memcpy(&out, bytes, sizeof out);
+    return !DbNumberIsBlank(out) && !DbNumberIsOverflow(out);
+}
+
+/// Adds (sign 1) or removes (-1) one record's values.
+void Apply(MapDatabase& db, StatWindowState& state, FeatureHandle record, int sign)
+{
+    for (StatAccumulator& a : state.accumulators) {
+        double value = 0;
+        if (!ReadNumber(db, record, a.field, value))
+            continue;
+        a.count += sign;
+        a.sum += sign * value;
+        double weight = 0;
+        if (!a.weightField.Valid()) {
+            a.weightedSum += sign * value;
+        } else if (ReadNumber(db, record, a.weightField, weight)) {
+            a.weightedSum += sign * value * weight;
+            a.weightSum += sign * weight;
+        }
+    }
+}
+
+bool IsSelected(MapDatabase& db, FeatureHandle record)
+{
+    return FlgTestRecord(db, record, SelectionFlag, SelectionFlag) == 1;
+}
+
+/// Puts a record in the totals when it is selected and not counted yet.
+void AddRecord(MapDatabase& db, StatWindowState& state, FeatureHandle record)
+{
+    if (record.Valid() && IsSelected(db, record) && state.counted.insert(record.value).second)
+        Apply(db, state, record, 1);
+}
+
+/// Takes a counted record out of the totals.
+void RemoveRecord(MapDatabase& db, StatWindowState& state, FeatureHandle record)
+{
+    if (state.counted.erase(record.value) != 0)
+        Apply(db, state, record, -1);
+}
+
+void Collect(MapDatabase& db, StatWindowState& state)
+{
+    for (StatAccumulator& a : state.accumulators)
+        a = StatAccumulator{0, 0, 0, 0, a.weightField, a.field, a.name};
+    state.counted.clear();
+    if (!state.layer.Valid())
+        return;
+    FlgWalkInOrder(db, state.layer, TwLayerOrder(db, state.layer), SelectionFlag, SelectionFlag,
+                   kFlagTestEqual, [&state](MapDatabase& base, FeatureHandle record) {
+                       AddRecord(base, state, record);
+                       return 0;
+                   });
+}
+
+std::int32_t Prop(TbsHandle structure, TbsFieldId field, TbsCode code)
+{
+    TbsValue value;
+    TbsGetProperty(structure, field, code, value);
+    return value.number;
+}
+
+std::string PropText(TbsHandle structure, TbsFieldId field, TbsCode code)
+{
+    TbsValue value;
+    TbsGetProperty(structure, field, code, value);
+    return value.text;
+}
+
+void BuildAccumulators(StatWindowState& state, TbsHandle structure)
+{
+    state.accumulators.clear();
+    const int fields = TbsFieldCount(structure);
+    for (int i = 0; i < fields && static_cast<int>(state.accumulators.size()) < kStatColumnsMax; ++i) {
+        const TbsFieldId field = TbsFieldAt(structure, i);
+        if (Prop(structure, field, TbsCode::Flag12) == 0 ||
+            !IsNumberType(Prop(structure, field, TbsCode::ValueType)))
+            continue;
+        StatAccumulator a;
+        a.name = PropText(structure, field, TbsCode::Name);
+        if (a.name.empty())
+            a.name = MsgText(kMsgTableUnnamedColumn);
+        a.field = FieldId{Prop(structure, field, TbsCode::TargetColumn)};
+        const std::string weight = PropText(structure, field, TbsCode::RelatedName);
+        if (const TbsFieldId w = weight.empty() ? TbsFieldId{} : TbsFindField(structure, weight))
+            a.weightField = FieldId{Prop(structure, w, TbsCode::TargetColumn)};
+        state.accumulators.push_back(std::move(a));
+    }
+}
+
+void SetTitle(MapDatabase& db, StatWindowState& state)
+{
+    WindowSetText(state.window, state.layer.Valid() ? MsgText(kMsgStatTitle) + TwLayerName(db, state.layer)
+                                                    : MsgText(kMsgStatTitle) + MsgText(kMsgTableTitleNone));
+}
+
+std::string CellText(const StatWindowState& state, std::int32_t column, std::int32_t row)
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= state.accumulators.size())
+        return {};
+    const StatAccumulator& a = state.accumulators[static_cast<std::size_t>(row)];
+    switch (column) {
+    case 0:
+        return a.name;
+    case 1:
+        return fmt::format("{}", a.count);
+    case 2:
+        return DbNumberText(a.sum, 0, false, kCellValueSize);
+    case 3:
+        return DbNumberText(SwAverage(a), 0, false, kCellValueSize);
+    case 4:
+        return DbNumberText(SwWeightedAverage(a), 0, false, kCellValueSize);
+    default:
+        return {};
+    }
+}
+
+bool StatDataProc(StatWindowState& state, const GridColumn& column, std::int32_t row, GridCell& cell,
+                  GridOp op)
+{
+    if (op != GridOp::Get && op != GridOp::DisplayText)
+        return false;
+    if (row < 0 || static_cast<std::size_t>(row) >= state.accumulators.size())
+        return false;
+    return cell.SetText(CellText(state, static_cast<std::int32_t>(column.data), row));
+}
+
+void Rebuild(MapDatabase& db, StatWindowState& state)
+{
+    if ((WindowGetWord(state.window, WindowWord::State) & kWindowStateMinimised) != 0) {
+        state.rebuildPending = true;
+        return;
+    }
+    const TbsHandle structure = TwLoadFields(db, state.layer);
+    if (structure) {
+        BuildAccumulators(state, structure);
+        TbsDestroy(structure);
+    }
+    if (state.accumulators.empty()) {
+        state.layer = LayerId{};
+        SetTitle(db, state);
+        return;
+    }
+    Collect(db, state);
+    std::vector<GridColumn> columns;
+    for (std::size_t i = 0; i < std::size(kStatColumns); ++i) {
+        GridColumn c;
+        c.type = i == 0 ? GridColumnType::Text : GridColumnType::Double;
+        c.kind = i == 0 ? CellKind::Text : CellKind::Double;
+        c.width = kStatColumns[i].width;
+        c.heading = MsgText(kStatColumns[i].heading);
+        c.data = static_cast<std::uint32_t>(i);
+        columns.push_back(std::move(c));
+    }
+    StatWindowState* self = &state;
+    const GridHandle grid =
+        GridCreate(state.window, kStatGridPlacement, std::move(columns),
+                   static_cast<std::int32_t>(state.accumulators.size()),
+                   [self](const GridColumn& column, std::int32_t row, GridCell& cell, GridOp op) {
+                       return StatDataProc(*self, column, row, cell, op);
+                   },
+                   {});
+    state.grid = grid.value;
+    SetTitle(db, state);
+}
+
+void Clear(StatWindowState& state)
+{
+    if (state.grid != 0)
+        GridDestroy(GridHandle{state.grid});
+    state.grid = 0;
+    state.layer = LayerId{};
+    state.accumulators.clear();
+    state.counted.clear();
+}
+
+void ShowLayer(MapDatabase& db, StatWindowState& state, LayerId layer)
+{
+    Clear(state);
+    state.layer = TwGeoLayerOf(layer);
+    if (state.layer.Valid())
+        Rebuild(db, state);
+    else
+        SetTitle(db, state);
+}
+
+void FillLayerList(MapDatabase& db, StatWindowState& state)
+{
+    state.listed = TwVisibleLayers(db);
+    std::vector<std::string> names;
+    std::int32_t row = state.listed.empty() ? -1 : 0;
+    for (std::size_t i = 0; i < state.listed.size(); ++i) {
+        if (state.listed[i] == state.layer)
+            row = static_cast<std::int32_t>(i);
+        names.push_back(TwLayerName(db, state.listed[i]));
+    }
+    ChoiceSetItems(ChoiceHandle{state.layerList}, names, row);
+}
+
+bool IsShownLayer(MapDatabase& db, const StatWindowState& state, FeatureHandle record)
+{
+    return state.layer.Valid() && record.Valid() && TwGeoLayerOf(LyrHandleLayer(db, record)) == state.layer;
+}
+
+bool IsTotalledField(const StatWindowState& state, FieldId field)
+{
+    return std::any_of(
+        state.accumulators.begin(), state.accumulators.end(),
+        [field](const StatAccumulator& a) { return a.field == field || a.weightField == field; });
+}
+
+bool ListHoldsLayer(MapDatabase& db, std::intptr_t list, LayerId layer)
+{
+    const DlgListHandle handle{static_cast<std::uint32_t>(list)};
+    if (!handle)
+        return true; // no list: every layer
+    return LyrListFindLayer(db, handle, layer, 0) >= 0 ||
+           LyrListFindLayer(db, handle, LyrTablePart(db, layer), 0) >= 0;
+}
+
+void Copy(MapDatabase& db, const StatWindowState& state)
+{
+    std::string text;
+    for (std::size_t i = 0; i < std::size(kStatColumns); ++i)
+        text += (i > 0 ? "\t" : "") + MsgText(kStatColumns[i].heading);
+    for (std::size_t row = 0; row < state.accumulators.size(); ++row) {
+        text += "\r\n";
+        for (std::int32_t column = 0; column < static_cast<std::int32_t>(std::size(kStatColumns)); ++column)
+            text += (column > 0 ? "\t" : "") + CellText(state, column, static_cast<std::int32_t>(row));
+    }
+    std::vector<std::uint8_t> name(32, 0);
+    const std::string layer = TwLayerName(db, state.layer);
+    std::copy_n(layer.begin(), std::min<std::size_t>(layer.size(), name.size() - 1), name.begin());
+    ClipboardSetTextAndData(text, ClipboardRegisterFormat(MsgText(kMsgClipStatistics)), name);
+}
+
+void Repaint(const StatWindowState& state)
+{
+    GridRepaint(GridHandle{state.grid});
+}
+
+FilterResult StatFilter(EventRecord& event)
+{
+    if (event.phase != EventPhase::After && !event.Is(FrameworkEvent::Destroy))
+        return FilterResult::Continue;
+    MapDatabase* db = DbCurrentDatabase();
+    StatWindowState* state = SwState(event.window);
+    if (db == nullptr || state == nullptr)
+        return FilterResult::Continue;
+    if (event.Is(FrameworkEvent::Destroy)) {
+        if (event.phase == EventPhase::Before) {
+            EvtUnregister(event.window);
+            state->closing = true;
+            Clear(*state);
+            ChoiceDestroy(ChoiceHandle{state->layerList});
+            TwCountWindow(false, false);
+            StatWindowCount() = std::max(0, StatWindowCount() - 1);
+        }
+        return FilterResult::Continue;
+    }
+    if (event.Is(FrameworkEvent::Layout)) {
+        if (event.p2 != 1 && state->rebuildPending && state->layer.Valid()) {
+            state->rebuildPending = false;
+            ShowLayer(*db, *state, state->layer);
+        }
+        return FilterResult::Continue;
+    }
+    const FeatureHandle record{static_cast<std::int32_t>(event.p1)};
+    switch (static_cast<AppEvent>(event.code.value)) {
+    case AppEvent::EditMenuQuery:
+        if (auto* menu = EventPointer<std::uint16_t>(event.p1); menu != nullptr && state->layer.Valid()) {
+            menu[0] |= 2; // Copy
+            menu[2] = kMsgStatCopyText.value;
+        }
+        break;
+    case AppEvent::EditCopy:
+        if (state->layer.Valid())
+            Copy(*db, *state);
+        break;
+    case AppEvent::FeatureSelected:
+    case AppEvent::RecordAdded:
+        if (IsShownLayer(*db, *state, record)) {
+            if (IsSelected(*db, record))
+                AddRecord(*db, *state, record);
+            else
+                RemoveRecord(*db, *state, record);
+            Repaint(*state);
+        }
+        break;
+    case AppEvent::RecordDeleted:
+        if (IsShownLayer(*db, *state, record)) {
+            RemoveRecord(*db, *state, record);
+            Repaint(*state);
+        }
+        break;
+    case AppEvent::FieldChanging:
+    case AppEvent::RecordEdited:
+        if (IsShownLayer(*db, *state, record) &&
+            IsTotalledField(*state, FieldId{static_cast<std::int32_t>(event.p2)})) {
+            if (static_cast<AppEvent>(event.code.value) == AppEvent::FieldChanging)
+                RemoveRecord(*db, *state, record);
+            else
+                AddRecord(*db, *state, record);
+            Repaint(*state);
+        }
+        break;
+    case AppEvent::SelectionOfListChanged:
+    case AppEvent::RecordsDeleted:
+    case AppEvent::RecordsRestored:
+        if (state->layer.Valid() && ListHoldsLayer(*db, event.p1, state->layer)) {
+            Collect(*db, *state);
+            Repaint(*state);
+        }
+        break;
+    case AppEvent::SelectionOfLayerChanged:
+    case AppEvent::ColumnCalculated:
+        if (state->layer.Valid() &&
+            TwGeoLayerOf(LayerId{static_cast<std::int16_t>(event.p1)}) == state->layer) {
+            Collect(*db, *state);
+            Repaint(*state);
+        }
+        break;
+    case AppEvent::TableLayerQuery:
+        event.answer = state->layer.value;
+        break;
+    case AppEvent::TableShowLayer:
+        ShowLayer(*db, *state, LayerId{static_cast<std::int16_t>(event.p1)});
+        break;
+    case AppEvent::LayerSetChanged:
+    case AppEvent::LayersAdded:
+        FillLayerList(*db, *state);
+        if (state->layer.Valid() && LyrIsValid(*db, state->layer) != 0 &&
+            LyrGetState(*db, state->layer, LayerState::kVisible) == 0)
+            EventPost(state->window, FrameworkEvent::CloseRequest);
+        else if (state->layer.Valid() && LyrIsValid(*db, state->layer) == 0)
+            ShowLayer(*db, *state, LayerId{});
+        break;
+    case AppEvent::LayerAggregated:
+    case AppEvent::ColumnOrderChanged:
+        if (state->layer.Valid() &&
+            TwGeoLayerOf(LayerId{static_cast<std::int16_t>(event.p1)}) == state->layer)
+            ShowLayer(*db, *state, state->layer);
+        break;
+    case AppEvent::SettingsChanged:
+        if (state->layer.Valid())
+            ShowLayer(*db, *state, state->layer);
+        break;
+    default:
+        return FilterResult::Continue;
+    }
+    ErrFlush();
+    return FilterResult::Continue;
+}
+
+} // namespace
+
+double SwAverage(const StatAccumulator& a)
+{
+    return a.count != 0 ? a.sum / a.count : 0.0;
+}
+
+double SwWeightedAverage(const StatAccumulator& a)
+{
+    return a.weightSum != 0 ? a.weightedSum / a.weightSum : 0.0;
+}
+
+StatWindowState* SwState(WindowHandle window)
+{
+    return WindowData<StatWindowState>(window);
+}
+
+WindowHandle SwOpenStatWindow(LayerId layer, bool show)
+{
+    MapDatabase* db = DbCurrentDatabase();
+    if (TwOpenWindowCount() >= kTableWindowsMax) {
+        ErrSet(ErrorCode{kErrTooManyTableWindows});
+        ErrFlush();
+        return {};
+    }
+    if (db == nullptr || !layer.Valid() || LyrIsValid(*db, layer) == 0)
+        return {};
+    const int n = StatWindowCount();
+    WindowClass windowClass;
+    windowClass.title = MsgText(kMsgStatTitle) + MsgText(kMsgTableTitleNone);
+    windowClass.filter = StatFilter;
+    windowClass.userWord = kStatWindowKind;
+    WindowPlacement placement;
+    placement.rect = ScreenRect{100 + 5 * n, 40 + 5 * n, 100 + 5 * n + 520, 40 + 5 * n + 240};
+    placement.visible = show;
+    const WindowHandle window = WindowCreate(WindowFrame(), windowClass, placement);
+    if (!window)
+        return {};
+    auto state = std::make_shared<StatWindowState>();
+    state->window = window;
+    WindowSetData(window, state);
+    if (!EvtRegister(window)) {
+        WindowDestroy(window);
+        return {};
+    }
+    TwCountWindow(true, false);
+    ++StatWindowCount();
+    StatWindowState* self = state.get();
+    state->layerList = ChoiceCreate(window, 4, 4, 200, [self](std::int32_t row) {
+                           if (row >= 0 && static_cast<std::size_t>(row) < self->listed.size())
+                               EventSend(self->window, EvtCode(AppEvent::TableShowLayer),
+                                         self->listed[static_cast<std::size_t>(row)].value);
+                       }).value;
+    if (state->layerList == 0) {
+        WindowDestroy(window);
+        return {};
+    }
+    state->layer = TwGeoLayerOf(layer);
+    FillLayerList(*db, *state);
+    ShowLayer(*db, *state, layer);
+    WksSetModified();
+    return window;
+}
+
+int SwCmdStatistics()
+{
+    MapDatabase* db = DbCurrentDatabase();
+    if (db == nullptr)
+        return 0;
+    if (TwOpenWindowCount() >= kTableWindowsMax) {
+        ErrSet(ErrorCode{kErrTooManyTableWindows});
+        ErrFlush();
+        return 0;
+    }
+    const DlgListHandle list = LyrListCreate(*db, LayerId{}, LayerMask::kAll & ~LayerMask::kHidden);
+    const LayerId layer = LpickRunSelectLayer(MsgText(kMsgStatChooseLayer), list);
+    if (list)
+        DlgListFree(list);
+    if (!layer.Valid())
+        return 0;
+    return SwOpenStatWindow(layer, true) ? 1 : 0;
+}

@@ -1,0 +1,361 @@
+// The table window's Edit commands: Copy puts the selected records on the clipboard as lines of
+// TAB-separated display texts; Paste writes TAB-separated text into the cells from the current
+// cell on, appending records where it may; every cell write and every paste registers an undo
+// entry.
+//
+// A paste first resolves the record of every pasted row, and only then writes: a write into the
+// sort column moves records in the order, so rows looked up during the paste would name other
+// records. Undo entries hold records and the raw own-form values they replaced, never rows or
+// display texts, so an undo after a re-sort restores the same records exactly.
+
+#include "db/access.h"
+#include "db/database.h"
+#include "db/indexes.h"
+#include "db/recedit.h"
+#include "db/values.h"
+#include "lyrnew/current.h"
+#include "lyrnew/flagorder.h"
+#include "lyrnew/flags.h"
+#include "lyrnew/props.h"
+#include "messages/windows.h"
+#include "platform/clipboard.h"
+#include "platform/msgbox.h"
+#include "qel/message.h"
+#include "sys/events.h"
+#include "sys/undo.h"
+#include "tablestate.h"
+#include "windows/tablewin.h"
+
+#include <algorithm>
+
+namespace {
+
+/// The Edit-menu state record that the frame's menu asks the front window to fill.
+struct EditMenuRecord
+{
+    std::uint16_t flags = 0;
+    std::uint16_t cutText = 0;
+    std::uint16_t copyText = 0;
+    std::uint16_t pasteText = 0;
+    std::uint16_t clearText = 0;
+};
+constexpr std::uint16_t kMenuCopy = 2;
+constexpr std::uint16_t kMenuPaste = 4;
+constexpr std::uint16_t kMenuClear = 8;
+
+constexpr std::size_t kCellTextMax = 255;
+
+ClipboardFormat TableFormat()
+{
+    static const ClipboardFormat format = ClipboardRegisterFormat(MsgText(kMsgClipTable));
+    return format;
+}
+
+/// True when the clipboard offers text that none of the program's grid windows put there.
+bool ClipboardHasForeignText()
+{
+    if (!ClipboardGetText())
+        return false;
+    for (const MessageNumber name : {kMsgClipStatistics, kMsgClipInfo, kMsgClipTable})
+        if (ClipboardHasData(ClipboardRegisterFormat(MsgText(name))))
+            return false;
+    return true;
+}
+
+/// One saved value of a paste.
+struct PastedCell
+{
+    FeatureHandle record;
+    FieldId field;
+    bool number = false;
+    std::vector<std::uint8_t> before;
+};
+
+struct PasteUndo
+{
+    std::vector<PastedCell> cells;
+};
+
+struct FieldEditUndo
+{
+    FeatureHandle record;
+    FieldId field;
+    bool number = false;
+    std::vector<std::uint8_t> before;
+    std::vector<std::uint8_t> after;
+};
+
+std::int16_t FieldEditUndoHandler(UndoEntry& entry)
+{
+    if (entry.op == UndoOp::Discard)
+        return 0;
+    auto* saved = std::any_cast<FieldEditUndo>(&entry.data);
+    MapDatabase* db = DbCurrentDatabase();
+    if (saved == nullptr || db == nullptr)
+        return -1;
+    const auto& value = entry.op == UndoOp::Undo ? saved->before : saved->after;
+    return TwWriteRaw(*db, saved->record, saved->field, value, saved->number) == 0 ? 0 : -1;
+}
+
+std::int16_t PasteUndoHandler(UndoEntry& entry)
+{
+    if (entry.op == UndoOp::Discard)
+        return 0;
+    if (entry.op == UndoOp::Redo) {
+        MsgBox({}, MsgText(kMsgTablePasteNoRedo), MsgText(kMsgTableCaption), MsgBoxStyle::Ok);
+        return -1;
+    }
+    auto* saved = std::any_cast<PasteUndo>(&entry.data);
+    MapDatabase* db = DbCurrentDatabase();
+    if (saved == nullptr || db == nullptr || saved->cells.empty())
+        return -1;
+    int failed = 0;
+    for (auto it = saved->cells.rbegin(); it != saved->cells.rend(); ++it)
+        if (TwWriteRaw(*db, it->record, it->field, it->before, it->number) != 0)
+            ++failed;
+    return failed == 0 ? 0 : -1;
+}
+
+/// The rows of a pasted text, each a list of its cells.
+std::vector<std::vector<std::string>> SplitPasteText(std::string_view text)
+{
+    std::vector<std::vector<std::string>> rows(1);
+    rows.back().emplace_back();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\t') {
+            rows.back().emplace_back();
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            if (i + 1 == text.size())
+                break; // one final line end ends no further row
+            rows.emplace_back(1);
+        } else {
+            rows.back().back() += c;
+        }
+    }
+    return rows;
+}
+
+bool AppendAllowed(MapDatabase& db, const TableWindowState& state)
+{
+    IndexInfo info;
+    if (DbGetIndexInfo(db, state.index, &info) != 0 || info.kind == IndexInfoClass::Geographic)
+        return false;
+    const LayerId table = LyrTablePart(db, state.layer);
+    if (!table.Valid() || LyrGetState(db, table, LayerState::kReadOnly) != 0)
+        return false;
+    const int type = LyrGetTypeCode(db, state.layer);
+    return table == state.layer || type < 0 || type == 0; // a geographic layer's rows come from its shapes
+}
+
+void Note(const TableWindowState& state, MessageNumber text, MessageNumber caption)
+{
+    MsgBox(state.window, MsgText(text), MsgText(caption), MsgBoxStyle::Ok);
+}
+
+std::string DisplayText(MapDatabase& db, FeatureHandle record, const GridColumn& column)
+{
+    if (column.kind == CellKind::Logical)
+        return {};
+    GridCell cell;
+    if (DbGetValue(db, record, FieldId{static_cast<std::int32_t>(column.data)}, cell.value,
+                   static_cast<std::int32_t>(ValueType::Text16)) == -1)
+        return {};
+    cell.kind = CellKind::Text;
+    return cell.Text();
+}
+
+} // namespace
+
+std::pair<std::int32_t, std::int32_t> TwCountPasteText(std::string_view text)
+{
+    const auto rows = SplitPasteText(text);
+    return {static_cast<std::int32_t>(rows.size()), static_cast<std::int32_t>(rows.front().size())};
+}
+
+void TwPushFieldEditUndo(FeatureHandle record, FieldId field, bool number, std::vector<std::uint8_t> before,
+                         std::vector<std::uint8_t> after)
+{
+    if (!record.Valid() || before.empty() || after.empty())
+        return;
+    UndoEntry entry;
+    entry.op = UndoOp::Undo;
+    entry.kind = UndoKind::FieldEdit;
+    entry.data = FieldEditUndo{record, field, number, std::move(before), std::move(after)};
+    entry.handler = FieldEditUndoHandler;
+    UndoPush(std::move(entry));
+}
+
+int TwCopySelected(WindowHandle window)
+{
+    TableWindowState* state = TwState(window);
+    MapDatabase* db = DbCurrentDatabase();
+    if (state == nullptr || db == nullptr || !state->layer.Valid())
+        return 0;
+    std::string text;
+    bool first = true;
+    const std::int32_t walked = FlgWalkInOrder(*db, state->layer, state->index, SelectionFlag, SelectionFlag,
+                                               kFlagTestEqual, [&](MapDatabase& base, FeatureHandle record) {
+                                                   if (!first)
+                                                       text += "\r\n";
+                                                   first = false;
+                                                   for (std::size_t c = 1; c < state->columns.size(); ++c) {
+                                                       if (c > 1)
+                                                           text += '\t';
+                                                       text += DisplayText(base, record, state->columns[c]);
+                                                   }
+                                                   return 0;
+                                               });
+    if (walked != 0 || first)
+        return 0;
+    std::string name = LyrGetNameText(*db, state->layer, 3, kNameWithFile).value_or(std::string());
+    std::vector<std::uint8_t> item(32, 0);
+    std::copy_n(name.begin(), std::min<std::size_t>(name.size(), item.size() - 1), item.begin());
+    return ClipboardSetTextAndData(text, TableFormat(), item) ? 1 : 0;
+}
+
+int TwPaste(WindowHandle window)
+{
+    TableWindowState* state = TwState(window);
+    MapDatabase* db = DbCurrentDatabase();
+    if (state == nullptr || db == nullptr || !state->layer.Valid())
+        return 0;
+    const auto anchor = GridCurrentCell(state->grid);
+    if (!anchor || anchor->column <= 0) {
+        Note(*state, kMsgTablePasteNoCell, kMsgTableCaption);
+        return 0;
+    }
+    const std::optional<std::string> text = ClipboardGetText();
+    if (!text) {
+        Note(*state, kMsgTablePasteNoText, kMsgTableCaption);
+        return 0;
+    }
+    const auto rows = SplitPasteText(*text);
+    const auto columns = static_cast<std::int32_t>(state->columns.size());
+    for (std::int32_t c = anchor->column; c < columns; ++c)
+        if ((state->columns[static_cast<std::size_t>(c)].flags & kGridColumnEditable) == 0) {
+            Note(*state, kMsgTablePasteRefused, kMsgTableCaption);
+            return 0;
+        }
+
+    // Resolve every row's record before anything is written.
+    std::vector<FeatureHandle> records;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const FeatureHandle record = TwRowRecord(*db, *state, anchor->row + static_cast<std::int32_t>(i));
+        if (!record.Valid())
+            break;
+        records.push_back(record);
+    }
+    bool complete = records.size() == rows.size();
+    int appended = 0;
+    FeatureHandle lastAppended;
+    if (!complete && AppendAllowed(*db, *state)) {
+        const LayerId table = LyrTablePart(*db, state->layer);
+        while (records.size() < rows.size()) {
+            const FeatureHandle record = DbAddRecord(*db, table, {}, kPartOwn);
+            if (!record.Valid())
+                break;
+            records.push_back(record);
+            lastAppended = record;
+            ++appended;
+        }
+        complete = records.size() == rows.size();
+    }
+
+    UndoDiscard();
+    PasteUndo saved;
+    bool cut = false;
+    bool refused = false;
+    state->pasting = true;
+    for (std::size_t i = 0; i < records.size() && !refused; ++i) {
+        for (std::size_t k = 0; k < rows[i].size(); ++k) {
+            const std::int32_t c = anchor->column + static_cast<std::int32_t>(k);
+            if (c >= columns) {
+                cut = true;
+                continue;
+            }
+            GridCell cell;
+            if (rows[i][k].size() > kCellTextMax || !cell.SetText(rows[i][k])) {
+                refused = true;
+                break;
+            }
+            const GridColumn& column = state->columns[static_cast<std::size_t>(c)];
+            const FieldId field{static_cast<std::int32_t>(column.data)};
+            PastedCell old{records[i], field,
+                           column.kind != CellKind::Text && column.kind != CellKind::Date &&
+                               column.kind != CellKind::Logical,
+                           TwReadRaw(*db, records[i], field)};
+            if (!TwWriteText(*db, *state, column, records[i], cell)) {
+                refused = true;
+                break;
+            }
+            saved.cells.push_back(std::move(old));
+        }
+    }
+    state->pasting = false;
+    TwSetRowCount(*db, *state);
+    GridRepaint(state->grid);
+    if (!saved.cells.empty()) {
+        UndoEntry entry;
+        entry.op = UndoOp::Undo;
+        entry.kind = UndoKind::TablePaste;
+        entry.owner = window.value;
+        entry.data = std::move(saved);
+        entry.handler = PasteUndoHandler;
+        UndoPush(std::move(entry));
+    }
+    if (appended == 1)
+        EvtSend(state->window, AppEvent::RecordAdded, lastAppended.value);
+    if (refused)
+        Note(*state, kMsgTablePasteRefused, kMsgTableCaption);
+    else if (!complete)
+        Note(*state, kMsgTablePasteNoRows, kMsgTableCaption);
+    if (cut)
+        Note(*state, kMsgTablePasteCut, kMsgTableNoteCaption);
+    return complete && !refused ? 1 : 0;
+}
+
+bool TwHandleClipEvent(MapDatabase& db, TableWindowState& state, EventRecord& event)
+{
+    switch (static_cast<AppEvent>(event.code.value)) {
+    case AppEvent::EditMenuQuery: {
+        auto* menu = EventPointer<EditMenuRecord>(event.p1);
+        if (menu == nullptr || !state.layer.Valid() || !state.grid)
+            return true;
+        const std::int32_t selected =
+            FlgCountInOrder(db, FlgLayerAndOrder(state.layer, state.index), SelectionFlag, SelectionFlag,
+                            kFlagTestEqual, kCountStopSecond);
+        if (selected > 0) {
+            const MessageNumber text = selected == 1 ? kMsgTableCopyRecord : kMsgTableCopyRecords;
+            menu->flags |= kMenuCopy;
+            menu->copyText = text.value;
+            if (LyrGetState(db, state.layer, LayerState::kReadOnly) == 0) {
+                menu->flags |= kMenuClear;
+                menu->clearText = text.value;
+            }
+        }
+        const auto cell = GridCurrentCell(state.grid);
+        if (cell && cell->column > 0 && ClipboardHasForeignText()) {
+            menu->flags |= kMenuPaste;
+            menu->pasteText = kMsgTablePasteCells.value;
+        }
+        return true;
+    }
+    case AppEvent::EditCopy:
+        GridEndEdit(state.grid);
+        if (state.layer.Valid())
+            TwCopySelected(state.window);
+        return true;
+    case AppEvent::EditPaste:
+        GridEndEdit(state.grid);
+        if (state.layer.Valid())
+            TwPaste(state.window);
+        return true;
+    case AppEvent::EditCut:
+        return true;
+    default:
+        return false;
+    }
+}

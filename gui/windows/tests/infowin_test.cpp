@@ -1,0 +1,99 @@
+// The info window over copies of the county and state tables: it follows selected records, copies
+// the record as name-TAB-value lines, and edits undoably.
+#include "db/files.h"
+#include "db/walk.h"
+#include "lyrnew/flags.h"
+#include "lyrnew/layer.h"
+#include "platform/event.h"
+#include "platform/grid.h"
+#include "platform/window.h"
+#include "sys/events.h"
+#include "sys/undo.h"
+#include "testsupport/mapdb.h"
+#include "windows/infowin.h"
+
+namespace {
+
+class InfoWindowTest : public MapDbTest
+{
+protected:
+    void SetUp() override
+    {
+        MapDbTest::SetUp();
+        UndoReset();
+        frame_ = WindowCreate({}, WindowClass{}, WindowPlacement{{0, 0, 900, 700}, false});
+        counties_ = Open("us_counties", "counties");
+        states_ = Open("us_states", "states");
+        window_ = IwOpenInfoWindow();
+        ASSERT_TRUE(window_);
+        state_ = IwState(window_);
+    }
+
+    void TearDown() override
+    {
+        WindowDestroy(window_);
+        WindowDestroy(frame_);
+        UndoReset();
+        MapDbTest::TearDown();
+    }
+
+    FileHandle Open(const std::string& sample, const std::string& as)
+    {
+        const FileHandle file = DbOpenFile(*db_, CopySample(sample, {".dbf"}, as, ".dbf"), 1);
+        EXPECT_TRUE(file.Valid());
+        return file;
+    }
+
+    /// Selects the nth record of a file's layer and tells the windows.
+    FeatureHandle Select(FileHandle file, int n, bool on = true)
+    {
+        const FeatureHandle record = RecordOf(file, n);
+        FlgChangeRecord(*db_, record, SelectionFlag, on ? SelectionFlag : 0);
+        EventSend(window_, EvtCode(AppEvent::FeatureSelected), record.value, on ? 1 : 0);
+        return record;
+    }
+
+    FeatureHandle RecordOf(FileHandle file, int n) const
+    {
+        // Records of a layer are numbered from its first; the layer's handle prefix comes first.
+        const FeatureHandle first =
+            DbSeekRecord(*db_, LyrFileLayer(*db_, file.value), {}, 0, 0, IndexId{0}, {});
+        return n == 0 ? first
+                      : DbSeekRecord(*db_, LyrFileLayer(*db_, file.value), first, n, 1, IndexId{0}, {});
+    }
+
+    WindowHandle frame_, window_;
+    FileHandle counties_, states_;
+    InfoWindowState* state_ = nullptr;
+};
+
+TEST_F(InfoWindowTest, FollowsTheSelectionAndCopiesTheRecord)
+{
+    EXPECT_EQ(IwRecordText(window_), "");
+    const FeatureHandle autauga = Select(counties_, 0);
+    EXPECT_EQ(state_->record, autauga);
+    EXPECT_EQ(IwRecordText(window_), "FIPS\t01001\r\nNAME\tAutauga\r\nSTATE\tAlabama\r\nUNEMP\t9.7");
+    const std::uint32_t grid = state_->grid;
+    Select(counties_, 1); // the same layer: the grid stays
+    EXPECT_EQ(state_->grid, grid);
+    Select(counties_, 1, false); // a record deselected: the window stays
+    EXPECT_EQ(state_->record, RecordOf(counties_, 1));
+    Select(states_, 0); // another layer: a grid of its own
+    EXPECT_NE(state_->grid, grid);
+    EXPECT_EQ(state_->fields.size(), 2u);
+    EventSend(window_, EvtCode(AppEvent::RecordDeleted), state_->record.value);
+    EXPECT_FALSE(state_->record.Valid());
+}
+
+TEST_F(InfoWindowTest, AnEditIsUndone)
+{
+    Select(counties_, 2);
+    GridCell text;
+    ASSERT_TRUE(text.SetText("Barbour Co"));
+    ASSERT_TRUE(GridSetCellText(GridHandle{state_->grid}, {1, 1}, text));
+    EXPECT_NE(IwRecordText(window_).find("NAME\tBarbour Co\r\n"), std::string::npos);
+    ASSERT_EQ(UndoRun(UndoOp::Undo), 0);
+    EXPECT_NE(IwRecordText(window_).find("NAME\tBarbour\r\n"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,262 @@
+// The table window over a copy of the county table: cells shown and edited, undo of an edit, and a
+// paste whose undo must reach the same records after the rows were ordered differently.
+#include "db/access.h"
+#include "db/files.h"
+#include "db/values.h"
+#include "lyrnew/flags.h"
+#include "lyrnew/layer.h"
+#include "platform/clipboard.h"
+#include "platform/grid.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "sys/events.h"
+#include "sys/undo.h"
+#include "tablestate.h"
+#include "testsupport/mapdb.h"
+#include "windows/tablewin.h"
+
+#include <cstring>
+
+namespace {
+
+class TableWindowTest : public MapDbTest
+{
+protected:
+    void SetUp() override
+    {
+        MapDbTest::SetUp();
+        UndoReset();
+        if (!WindowFrame())
+            frame_ = WindowCreate({}, WindowClass{}, WindowPlacement{{0, 0, 900, 700}, false});
+        MsgBoxSetResponder([this](const MsgBoxRequest& box) {
+            boxes_.push_back(box.text);
+            return MsgBoxAnswer::Ok;
+        });
+        file_ = DbOpenFile(*db_, CopySample("us_counties", {".dbf"}, "counties", ".dbf"), 1);
+        ASSERT_TRUE(file_.Valid());
+        layer_ = LyrFileLayer(*db_, file_.value);
+        ASSERT_TRUE(layer_.Valid());
+        window_ = TwOpenTableWindow(layer_, false);
+        ASSERT_TRUE(window_);
+        grid_ = TwGrid(window_);
+        ASSERT_TRUE(grid_);
+    }
+
+    void TearDown() override
+    {
+        if (window_)
+            WindowDestroy(window_);
+        if (frame_)
+            WindowDestroy(frame_);
+        UndoReset();
+        MsgBoxSetResponder({});
+        MapDbTest::TearDown();
+    }
+
+    /// The grid column of a field: the selection column is column 0, the fields follow in order.
+    static std::int32_t Column(const std::string& name) { return ColumnIndex(name); }
+    static std::int32_t ColumnIndex(const std::string& name)
+    {
+        static const char* const kOrder[] = {"FIPS", "NAME", "STATE", "UNEMP"};
+        for (std::int32_t i = 0; i < 4; ++i)
+            if (name == kOrder[i])
+                return i + 1;
+        return -1;
+    }
+
+    std::string Text(std::int32_t column, std::int32_t row) const
+    {
+        GridCell cell;
+        return GridCellText(grid_, {column, row}, cell) ? cell.Text() : std::string("<none>");
+    }
+
+    double Number(FeatureHandle record, const std::string& column) const
+    {
+        double value = 0;
+        std::uint8_t bytes[8];
+        EXPECT_EQ(DbGetValue(*db_, record, FieldId::Of(file_.value, ColumnIndex(column) - 1), bytes, 5), 0);
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
+
+    std::int32_t RowOf(const std::string& name) const
+    {
+        for (std::int32_t row = 0; row < TwRecordCount(window_); ++row)
+            if (Text(Column("NAME"), row) == name)
+                return row;
+        return -1;
+    }
+
+    WindowHandle frame_;
+    WindowHandle window_;
+    GridHandle grid_;
+    FileHandle file_;
+    LayerId layer_;
+    std::vector<std::string> boxes_;
+};
+
+TEST_F(TableWindowTest, ShowsEveryRecordAndTheSelectionColumn)
+{
+    EXPECT_EQ(TwRecordCount(window_), 3107);
+    EXPECT_EQ(GridRowCount(grid_), 3107);
+    EXPECT_EQ(Text(Column("NAME"), 0), "Autauga");
+    EXPECT_NE(Text(Column("NAME"), 3106), "<none>"); // the last row, reached from the end
+    EXPECT_EQ(Text(Column("NAME"), 3107), "<none>"); // past the end
+    const FeatureHandle record = TwRecordAt(window_, 5);
+    ASSERT_TRUE(record.Valid());
+    EXPECT_EQ(FlgTestRecord(*db_, record, SelectionFlag, SelectionFlag), 0);
+    ASSERT_EQ(FlgChangeRecord(*db_, record, 0, SelectionFlag), 0);
+    EventSend(window_, EvtCode(AppEvent::EditTargetCommit)); // selected records only
+    EXPECT_EQ(TwRecordCount(window_), 1);
+    EXPECT_EQ(TwRecordAt(window_, 0), record);
+}
+
+TEST_F(TableWindowTest, NonAsciiNameShowsAndEditsAndUndoRestoresIt)
+{
+    const std::string dona = "Do\xF1"
+                             "a Ana"; // Windows-1252, as the file holds it
+    const std::int32_t row = RowOf(dona);
+    ASSERT_GE(row, 0);
+    const FeatureHandle record = TwRecordAt(window_, row);
+    GridCell text;
+    ASSERT_TRUE(text.SetText("Do\xF1"
+                             "a Ana County"));
+    ASSERT_TRUE(GridSetCellText(grid_, {Column("NAME"), row}, text));
+    EXPECT_EQ(Text(Column("NAME"), row), "Do\xF1"
+                                         "a Ana County");
+    EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::FieldEdit);
+    EXPECT_EQ(UndoRun(UndoOp::Undo), 0);
+    EXPECT_EQ(TwRecordAt(window_, row), record);
+    EXPECT_EQ(Text(Column("NAME"), row), dona);
+    EXPECT_EQ(UndoRun(UndoOp::Redo), 0);
+    EXPECT_EQ(Text(Column("NAME"), row), "Do\xF1"
+                                         "a Ana County");
+}
+
+TEST_F(TableWindowTest, NumberEditUndoRestoresTheExactValue)
+{
+    const FeatureHandle record = TwRecordAt(window_, 2);
+    const double before = Number(record, "UNEMP");
+    GridCell text;
+    ASSERT_TRUE(text.SetText("12.5"));
+    ASSERT_TRUE(GridSetCellText(grid_, {Column("UNEMP"), 2}, text));
+    EXPECT_DOUBLE_EQ(Number(record, "UNEMP"), 12.5);
+    ASSERT_EQ(UndoRun(UndoOp::Undo), 0);
+    EXPECT_EQ(Number(record, "UNEMP"), before);
+}
+
+TEST_F(TableWindowTest, PasteUndoReachesTheSameRecordsAfterTheRowsChanged)
+{
+    const FeatureHandle first = TwRecordAt(window_, 0);
+    const FeatureHandle second = TwRecordAt(window_, 1);
+    const FeatureHandle third = TwRecordAt(window_, 2);
+    const double a = Number(first, "UNEMP"), b = Number(second, "UNEMP"), c = Number(third, "UNEMP");
+    GridSetCurrentCell(grid_, {Column("UNEMP"), 0});
+    ClipboardSetText("500\n50\n");
+    EXPECT_EQ(TwPaste(window_), 1);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_DOUBLE_EQ(Number(first, "UNEMP"), 500);
+    EXPECT_DOUBLE_EQ(Number(second, "UNEMP"), 50);
+    EXPECT_EQ(Number(third, "UNEMP"), c); // the final line end pastes no third row
+
+    // Show only the selected records: row 0 is now another record.
+    ASSERT_EQ(FlgChangeRecord(*db_, third, 0, SelectionFlag), 0);
+    EventSend(window_, EvtCode(AppEvent::EditTargetCommit));
+    ASSERT_EQ(TwRecordCount(window_), 1);
+    ASSERT_EQ(TwRecordAt(window_, 0), third);
+
+    ASSERT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::TablePaste);
+    EXPECT_EQ(UndoRun(UndoOp::Undo), 0);
+    EXPECT_EQ(Number(first, "UNEMP"), a);
+    EXPECT_EQ(Number(second, "UNEMP"), b);
+    EXPECT_EQ(Number(third, "UNEMP"), c);
+    EXPECT_EQ(UndoRun(UndoOp::Redo), -1); // a paste has no redo
+    ASSERT_EQ(boxes_.size(), 1u);
+}
+
+TEST_F(TableWindowTest, PasteRefusesTheSelectionColumnAndCutsExtraColumns)
+{
+    GridSetCurrentCell(grid_, {0, 0});
+    ClipboardSetText("x");
+    EXPECT_EQ(TwPaste(window_), 0);
+    ASSERT_EQ(boxes_.size(), 1u);
+
+    boxes_.clear();
+    const FeatureHandle record = TwRecordAt(window_, 0);
+    GridSetCurrentCell(grid_, {Column("UNEMP"), 0});
+    ClipboardSetText("7.5\tleft\tout");
+    EXPECT_EQ(TwPaste(window_), 1);
+    EXPECT_DOUBLE_EQ(Number(record, "UNEMP"), 7.5);
+    EXPECT_EQ(boxes_.size(), 1u); // the cut cells
+}
+
+TEST_F(TableWindowTest, RowRangesRunToTheAnchorAndUndoRestoresTheSelection)
+{
+    TableWindowState& state = *TwState(window_);
+    const auto selectedRows = [&] {
+        std::vector<std::int32_t> rows;
+        for (std::int32_t row = 0; row < 20; ++row)
+            if (FlgTestRecord(*db_, TwRecordAt(window_, row), SelectionFlag, SelectionFlag) == 1)
+                rows.push_back(row);
+        return rows;
+    };
+    TwSelectRows(*db_, state, 1, 10); // select only row 10: the anchor
+    EXPECT_EQ(selectedRows(), (std::vector<std::int32_t>{10}));
+    TwSelectRows(*db_, state, 3, 5); // add the range back to the anchor
+    EXPECT_EQ(selectedRows(), (std::vector<std::int32_t>{5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(state.anchor, 10);
+    TwSelectRows(*db_, state, 2, 7); // toggle one row off
+    EXPECT_EQ(selectedRows(), (std::vector<std::int32_t>{5, 6, 8, 9, 10}));
+    ASSERT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::SelectionChange);
+    EXPECT_EQ(UndoRun(UndoOp::Undo), 0);
+    EXPECT_EQ(selectedRows(), (std::vector<std::int32_t>{5, 6, 7, 8, 9, 10}));
+    TwSelectRows(*db_, state, 3, 12); // mode 3 from the anchor 7 of the toggle
+    EXPECT_EQ(selectedRows(), (std::vector<std::int32_t>{5, 6, 7, 8, 9, 10, 11, 12}));
+    TwSelectRows(*db_, state, 2, -1); // clear every row
+    EXPECT_TRUE(selectedRows().empty());
+}
+
+TEST_F(TableWindowTest, AResizedOrMovedColumnIsKeptByTheTable)
+{
+    GridNotice resized{GridNoticeCode::ColumnResized};
+    resized.column = Column("NAME");
+    resized.value = 33;
+    TwGridNotice(*TwState(window_), resized);
+    GridNotice moved{GridNoticeCode::ColumnMoved};
+    moved.column = Column("UNEMP");
+    moved.target = Column("FIPS"); // UNEMP now stands first
+    TwGridNotice(*TwState(window_), moved);
+    EventDeliverQueued(); // the column order's change rebuilds the grid
+    const std::vector<GridColumn>& columns = TwState(window_)->columns;
+    ASSERT_EQ(columns.size(), 5u);
+    EXPECT_EQ(columns[1].heading, "UNEMP");
+    EXPECT_EQ(columns[2].heading, "FIPS");
+    EXPECT_EQ(columns[3].heading, "NAME");
+    EXPECT_EQ(columns[3].width, 33);
+}
+
+TEST(TablePasteText, RowsEndAtAnyLineEndAndOneFinalEndIsNoRow)
+{
+    struct Case
+    {
+        const char* text;
+        std::int32_t rows, fields;
+    };
+    const Case cases[] = {
+        {"", 1, 1},
+        {"a", 1, 1},
+        {"a\tb\tc", 1, 3},
+        {"500\n50\n", 2, 1},
+        {"500\r\n50\r\n", 2, 1},
+        {"500\r50\r", 2, 1},
+        {"a\tb\n\nc", 3, 2},
+        {"a\n\n", 2, 1},
+    };
+    for (const Case& c : cases) {
+        const auto [rows, fields] = TwCountPasteText(c.text);
+        EXPECT_EQ(rows, c.rows) << c.text;
+        EXPECT_EQ(fields, c.fields) << c.text;
+    }
+}
+
+} // namespace

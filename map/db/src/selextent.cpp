@@ -1,0 +1,80 @@
+// The bounding rectangle of the selection on the visible layers. See selextent.h.
+#include "db/selextent.h"
+
+#include "bfnew/gfformat.h"
+#include "db/access.h"
+#include "db/database.h"
+#include "db/recordset.h"
+#include "db/walk.h"
+#include "geometry/mapgeom.h"
+#include "lyrnew/flags.h"
+#include "lyrnew/handle.h"
+#include "lyrnew/lookup.h"
+#include "lyrnew/props.h"
+
+#include <array>
+
+namespace {
+
+/// Visible Region, Line, Point and Dpoint layers, linked or not, read-only or writable.
+inline constexpr std::uint16_t kSelectableLayers =
+    LayerMask::kRegion | LayerMask::kLine | LayerMask::kPoint | LayerMask::kDpoint | LayerMask::kLinked |
+    LayerMask::kNotLinked | LayerMask::kReadOnly | LayerMask::kWritable | LayerMask::kVisible;
+inline constexpr FieldId kPropRect{22};
+
+std::int32_t Word(const std::array<std::uint8_t, 16>& b, int i)
+{
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(b[i * 4]) | static_cast<std::uint32_t>(b[i * 4 + 1]) << 8 |
+        static_cast<std::uint32_t>(b[i * 4 + 2]) << 16 | static_cast<std::uint32_t>(b[i * 4 + 3]) << 24);
+}
+
+} // namespace
+
+void DbMbrAddSymbol(MapDatabase& db, MapRect& rect, LayerId layer, const DbSymbolMeasure& measure)
+{
+    if (!measure)
+        return;
+    std::int32_t w = 0, h = 0;
+    if (!measure(db, layer, w, h))
+        return;
+    rect.xmin -= w / 2;
+    rect.xmax += w / 2;
+    rect.ymin -= h / 2;
+    rect.ymax += h / 2;
+}
+
+std::int32_t DbSelectionExtent(MapDatabase& db, MapRect& out, const DbSymbolMeasure& measure)
+{
+    out = kEmptyRect;
+    const DlgListHandle list = LyrListCreate(db, LayerId{}, kSelectableLayers);
+    if (!list)
+        return -1;
+    const RecordSetHandle set = DbRecordSetCreate(db);
+    DbRecordSetFlagTest(db, set, SelectionFlag, SelectionFlag, kFlagTestEqual);
+    std::int32_t count = 0;
+    MapRect running = kEmptyRect;
+    const std::int32_t result = DbForEachRecord(
+        db, WalkKey{}, IndexId{0}, 0, list, set, [&](MapDatabase& d, FeatureHandle h) -> std::int32_t {
+            const LayerId layer = LyrHandleLayer(d, h);
+            std::array<std::uint8_t, 16> bytes{};
+            const int read = DbGetValue(d, h, kPropRect, bytes, 0);
+            if (read == -2)
+                return 0;
+            if (read != 0)
+                return -1;
+            MapRect rect{Word(bytes, 0), Word(bytes, 1), Word(bytes, 2), Word(bytes, 3)};
+            const int type = LyrGetType(d, layer);
+            if (type == static_cast<int>(LayerType::Point) || type == static_cast<int>(LayerType::Dpoint))
+                DbMbrAddSymbol(d, rect, layer, measure);
+            CrdRectUnion(running, rect);
+            ++count;
+            return 0;
+        });
+    DbRecordSetFree(db, set);
+    DlgListFree(list);
+    if (result != 0)
+        return result;
+    out = running;
+    return count > 0 ? 1 : 0;
+}

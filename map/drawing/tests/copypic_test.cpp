@@ -1,0 +1,80 @@
+#include "display/redraw.h"
+#include "drawfixture.h"
+#include "drawing/copypic.h"
+#include "drawing/find.h"
+#include "platform/clipboard.h"
+
+namespace {
+
+/// The page shown in a window of 800 x 600 pixels at 10 page units a pixel.
+class CopyPicture : public DrawingTest
+{
+protected:
+    void SetUp() override
+    {
+        DrawingTest::SetUp();
+        MapSetDrawingPainter(DobjDrawRoot);
+        SGrafSetDefaultDeviceRect({0, 0, 799, 599});
+        SGrafSelectDevice(OutputKind::PageWindow);
+        SGrafSetWorldWindow(kElemPageView, kTestPage);
+    }
+    void TearDown() override
+    {
+        MapSetDrawingPainter(nullptr);
+        DrawingTest::TearDown();
+    }
+};
+
+TEST_F(CopyPicture, TheSelectedObjectsFillThePicture)
+{
+    const DobjId rect = Rect(DobjDrawing::Page, {2000, 2000, 3000, 2500});
+    Rect(DobjDrawing::Page, {5000, 5000, 6000, 5500});
+    DobjSetSelected(rect, DobjMode::Set);
+    MapRect extent;
+    DobjSelectionExtent(extent, true);
+    const BitmapHandle bitmap = CopyPicRender(extent, 2, kCopyPicBitmap);
+    ASSERT_TRUE(bitmap);
+    const QImage image = TestBitmapImage(bitmap);
+    BitmapDelete(bitmap);
+    // 1000 x 500 page units at 10 a pixel, the outline's width around it.
+    image.save(
+        QString::fromStdString(std::string(TAVOR_SYSTEM_DIR) + "/../../tests/drawing_copy_objects.png"));
+    EXPECT_NEAR(image.width(), 103, 4);
+    EXPECT_NEAR(image.height(), 53, 4);
+    EXPECT_GT(InkIn(image, 0, 0, image.width(), 3), image.width() / 2); // the top edge
+    EXPECT_EQ(InkIn(image, 10, 10, image.width() - 10, image.height() - 10), 0);
+    // The window's view is as it was.
+    EXPECT_EQ(SGrafGetWorldWindow(kElemPageView), kTestPage);
+    EXPECT_EQ(PageOutputTarget(), kOutputWindow);
+}
+
+TEST_F(CopyPicture, ALargeAreaIsCappedAndScaled)
+{
+    const DobjId rect = Rect(DobjDrawing::Page, {1000, 1000, 7000, 3500});
+    DobjSetSelected(rect, DobjMode::Set);
+    SGrafSetWorldWindow(kElemPageView, {0, 0, 799, 599}); // zoomed in ten times
+    MapRect extent;
+    DobjSelectionExtent(extent, true);
+    const BitmapHandle bitmap = CopyPicRender(extent, 2, kCopyPicBitmap);
+    ASSERT_TRUE(bitmap);
+    const QImage image = TestBitmapImage(bitmap);
+    BitmapDelete(bitmap);
+    image.save(
+        QString::fromStdString(std::string(TAVOR_SYSTEM_DIR) + "/../../tests/drawing_copy_capped.png"));
+    EXPECT_LE(std::max(image.width(), image.height()),
+              kCopyPicMaxSide * 2); // at most two image pixels a logical one
+    EXPECT_GT(InkIn(image, 0, 0, 40, image.height()), image.height() / 2); // the left edge, near the border
+}
+
+TEST_F(CopyPicture, CopyPutsAPictureOnTheClipboard)
+{
+    const DobjId rect = Rect(DobjDrawing::Page, {2000, 2000, 3000, 2500});
+    EXPECT_EQ(CopyPicKindFor(1), kCopyPicPage);
+    DobjSetSelected(rect, DobjMode::Set);
+    EXPECT_EQ(CopyPicKindFor(1), kCopyPicObjects);
+    ClipboardSetText("nothing");
+    EXPECT_EQ(ToolCmdCopyPicture(kCopyPicObjects, 1), 0);
+    EXPECT_TRUE(ClipboardHasPicture());
+}
+
+} // namespace

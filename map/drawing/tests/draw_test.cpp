@@ -1,0 +1,74 @@
+#include "drawfixture.h"
+
+namespace {
+
+class Drawing : public DrawingTest
+{
+protected:
+    void SetUp() override
+    {
+        DrawingTest::SetUp();
+        OpenPage(800, 600);
+        SGrafSetWorldWindow(kElemPageView, kTestPage);
+        PlaceElement(kElemVirtualPage, kTestPage);
+    }
+};
+
+TEST_F(Drawing, HandlesAreDrawnOnceAndRemovedByDrawingThemAgain)
+{
+    const DobjId rect = Rect(DobjDrawing::Page, {2000, 2000, 4000, 3000});
+    DobjSetSelected(rect, DobjMode::Set);
+    DobjSetCurrentDrawing(DobjDrawing::Page);
+    ASSERT_GE(DobjDrawRoot(1, false), 0);
+    EXPECT_EQ(DobjCountersOf(DobjDrawing::Page).shown, 1);
+    EXPECT_TRUE(DobjRead(rect).flags.handlesShown);
+    DobjDrawHandles(rect, 1); // already shown: nothing drawn
+    DobjDrawHandles(rect, 0);
+    EXPECT_FALSE(DobjRead(rect).flags.handlesShown);
+    const QImage image = Close("handles_removed");
+    // The centre handle (300, 350 in rows from the top) is gone; the outline stays.
+    EXPECT_EQ(InkIn(image, 296, 346, 304, 354), 0);
+    EXPECT_GT(InkIn(image, 195, 300, 205, 400), 50);
+}
+
+TEST_F(Drawing, ARepaintShowsTheHandlesOfTheSelection)
+{
+    const DobjId rect = Rect(DobjDrawing::Page, {2000, 2000, 4000, 3000});
+    DobjSetSelected(rect, DobjMode::Set);
+    DobjSetCurrentDrawing(DobjDrawing::Page);
+    ASSERT_GE(DobjDrawRoot(1, false), 0);
+    DobjDrawHandles(rect, 1); // already shown: drawing them again would remove them
+    const QImage image = Close("handles_shown");
+    EXPECT_GT(InkIn(image, 296, 346, 304, 354), 20);
+}
+
+TEST_F(Drawing, PrintingDrawsWithoutTouchingTheMarks)
+{
+    const DobjId rect = Rect(DobjDrawing::Page, {2000, 2000, 4000, 3000});
+    DobjSetSelected(rect, DobjMode::Set);
+    PageSetOutputTarget(kOutputPrinter);
+    ASSERT_GE(DobjDrawRoot(1, false), 0);
+    PageSetOutputTarget(kOutputWindow);
+    EXPECT_EQ(DobjCountersOf(DobjDrawing::Page).shown, 0);
+    EXPECT_FALSE(DobjRead(rect).flags.handlesShown);
+    const QImage image = Close("printed");
+    EXPECT_GT(InkIn(image, 195, 300, 205, 400), 50);
+    EXPECT_EQ(InkIn(image, 296, 346, 304, 354), 0); // no handles on paper
+}
+
+TEST_F(Drawing, SelectedOnlyDrawsSelectedMembersNotWholeGroups)
+{
+    const DobjId a = Rect(DobjDrawing::Page, {1000, 1000, 2000, 2000});
+    const DobjId b = Rect(DobjDrawing::Page, {5000, 1000, 6000, 2000});
+    const DobjId group = PageGroup({a, b});
+    DobjSetSelected(group, DobjMode::Set);
+    DobjSetSelected(b, DobjMode::Set);
+    PageSetOutputTarget(kOutputBitmap);
+    ASSERT_GE(DobjDrawRoot(1, true), 0);
+    PageSetOutputTarget(kOutputWindow);
+    const QImage image = Close("selected_only");
+    EXPECT_EQ(InkIn(image, 90, 390, 210, 510), 0);   // a: its group is selected, it is not
+    EXPECT_GT(InkIn(image, 490, 390, 610, 510), 50); // b
+}
+
+} // namespace

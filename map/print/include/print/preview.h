@@ -1,0 +1,28 @@
+// The dialogs' view of the print layouts: one layout per mode for the page setup of the moment, the
+// picture of the sheets, and the lines that describe the printer.
+#pragma once
+
+#include "geometry/types.h"
+#include "print/records.h"
+
+#include <cstdint>
+#include <string>
+
+class DlgCanvas;
+
+/// Reads the page size and margins of the setup from the page (the virtual page and the frame).
+void PrtReadPageSetup(PageSetupRecord& setup);
+/// The frame rectangle that a setup gives the page: the area inside the margins, from 0, 0.
+MapRect PrtSetupFrame(const PageSetupRecord& setup);
+/// Makes the layout of every mode for the setup on the session's printer.
+void PrtBuildLayouts(const PageSetupRecord& setup);
+/// The sheets of a mode's layout; 0 when it has none.
+int PrtPreviewSheetCount(int mode);
+/// "Printer:  " and the chosen printer's name.
+std::string PrtPrinterLine();
+/// The orientation of the session's paper, "  (Portrait)" or, in the long form, "(Portrait
+/// Mode)", with " - switching to ..." when the tiled preview would turn it.
+std::string PrtOrientationText(bool longForm);
+/// Paints the sheets of the preview mode: every sheet white, the printed part blue, the join
+/// lines grey (red with tile marks shown). Gives the printed width and height in thousandths.
+void PrtDrawPreview(DlgCanvas& canvas, std::int32_t& printedWidth, std::int32_t& printedHeight);

@@ -1,0 +1,134 @@
+// The print dialog (template 7000): print mode, tile marks, copies and sheet range, with the
+// preview of the sheets of the mode chosen. Its schema is also the "PrPrint" block's key list.
+#include "platform/dialog.h"
+#include "platform/window.h"
+#include "print/preview.h"
+#include "print/session.h"
+
+#include <cstddef>
+#include <string>
+
+namespace {
+
+constexpr std::uint16_t kPrintDialogId = 7000;
+
+enum PrintItem : std::uint16_t
+{
+    kItemMode = 210,
+    kItemTileMarks = 211,
+    kItemCopies = 212,
+    kItemRange = 214,
+    kItemFirstSheet = 216,
+    kItemLastSheet = 217,
+    kItemToFile = 218,
+    kItemOrientation = 220,
+    kItemPrinter = 130,
+    kItemPreview = 302,
+    kItemPrintedWidth = 306,
+    kItemPrintedHeight = 307,
+};
+
+enum PrintEvent : std::uint16_t
+{
+    kEventMode = 2716,
+    kEventTileMarks = 2719,
+};
+
+DlgControl Bound(std::uint16_t item, const char* name, DlgControlType type, DlgField field,
+                 std::uint16_t event = 0)
+{
+    DlgControl control;
+    control.item = item;
+    control.name = name;
+    control.type = type;
+    control.field = field;
+    control.event = event;
+    return control;
+}
+
+DlgSchema PrintSchema()
+{
+    using T = DlgControlType;
+    using R = PrintOptionsRecord;
+    DlgSchema schema;
+    schema.templateId = kPrintDialogId;
+    schema.file = "print.ui";
+    schema.stateSize = sizeof(R);
+    auto& c = schema.controls;
+    c.push_back(Bound(kItemMode, "PrintMode", T::Radio, DlgBind(&R::mode), kEventMode));
+    c.push_back(Bound(kItemTileMarks, "TileMarks", T::Check, DlgBind(&R::tileMarks), kEventTileMarks));
+    c.push_back(Bound(kItemCopies, "Copies", T::Spin, DlgBind(&R::copies)));
+    c.push_back(Bound(kItemRange, "SheetRange", T::Radio, DlgBind(&R::range)));
+    c.push_back(Bound(kItemFirstSheet, "FirstSheet", T::Spin, DlgBind(&R::firstSheet)));
+    c.push_back(Bound(kItemLastSheet, "LastSheet", T::Spin, DlgBind(&R::lastSheet)));
+    c.push_back(Bound(kItemToFile, "PrintToFile", T::Check, DlgBind(&R::toFile)));
+    c.push_back(Bound(kItemPrinter, "PrinterLine", T::Label, DlgBind(&R::printerLine)));
+    c.push_back(Bound(kItemOrientation, "OrientationLine", T::Label, DlgBind(&R::orientationLine)));
+    c.push_back(Bound(kItemPreview, "Preview", T::Area, {}));
+    c.push_back(Bound(kItemPrintedWidth, "PrintedWidth", T::Label, DlgBind(&R::printedWidth)));
+    c.push_back(Bound(kItemPrintedHeight, "PrintedHeight", T::Label, DlgBind(&R::printedHeight)));
+    c.push_back(Bound(kDlgItemOk, "OK", T::Button, {}));
+    c.push_back(Bound(kDlgItemCancel, "Cancel", T::Button, {}));
+    for (DlgControl& control : c)
+        if (control.type == T::Button || control.type == T::Label || control.type == T::Area)
+            control.flags = DlgControlFlags::NotSaved;
+    return schema;
+}
+
+/// The printer lines, the last sheet of the mode and the preview.
+void Refresh(Dialog& dialog)
+{
+    PrintSession& s = PrtSession();
+    {
+        DlgStateLock lock(dialog);
+        if (auto* r = lock.As<PrintOptionsRecord>()) {
+            s.previewMode = r->mode;
+            s.previewMarks = r->tileMarks;
+            r->lastSheet = static_cast<std::int16_t>(std::max(1, PrtPreviewSheetCount(r->mode)));
+        }
+    }
+    DlgRefill(dialog, kItemLastSheet);
+    DlgSetItemText(dialog, kItemPrinter, PrtPrinterLine());
+    DlgSetItemText(dialog, kItemOrientation, PrtOrientationText(true));
+    DlgRepaintItem(dialog, kItemPreview);
+}
+
+std::intptr_t PrintFilter(Dialog& dialog, const DlgEvent& event)
+{
+    if (event.Is(FrameworkEvent::DialogInit)) {
+        DlgSetItemPainter(dialog, kItemPreview, [&dialog](DlgCanvas& canvas) {
+            std::int32_t w = 0, h = 0;
+            PrtDrawPreview(canvas, w, h);
+            bool changed = false;
+            {
+                DlgStateLock lock(dialog);
+                if (auto* r = lock.As<PrintOptionsRecord>()) {
+                    changed = r->printedWidth != w || r->printedHeight != h;
+                    r->printedWidth = w;
+                    r->printedHeight = h;
+                }
+            }
+            if (changed) {
+                DlgRefill(dialog, kItemPrintedWidth);
+                DlgRefill(dialog, kItemPrintedHeight);
+            }
+        });
+        Refresh(dialog);
+        return 1;
+    }
+    if (event.Is(static_cast<EventCode>(kEventMode)) || event.Is(static_cast<EventCode>(kEventTileMarks)))
+        Refresh(dialog);
+    return 1;
+}
+
+} // namespace
+
+void PrtRegisterPrintDialog()
+{
+    DlgRegister(PrintSchema());
+}
+
+int PrtRunPrintDialog()
+{
+    return DlgModal(WindowFrame(), kPrintDialogId, PrtOptions(), PrintFilter);
+}

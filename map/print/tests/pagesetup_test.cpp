@@ -1,0 +1,139 @@
+// The page setup's checks and the rescale of the page to a new size.
+// clang-format off
+#include "mapfixture.h"
+// clang-format on
+#include "display/themes.h"
+#include "platform/dialog.h"
+#include "print/pagesetup.h"
+#include "print/session.h"
+#include "workspace/modified.h"
+
+#include <QComboBox>
+#include <QSpinBox>
+
+namespace {
+
+class PageSetup : public MapTest
+{
+protected:
+    void SetUp() override
+    {
+        MapTest::SetUp();
+        PrtResetRecords();
+        PrtRegisterPageSetupDialog();
+        DlgSetTemplateDirectory(std::string(TAVOR_SYSTEM_DIR) + "/dialogs");
+        // The page as the program lays it out: an 11 x 8.5 inch sheet, half-inch margins.
+        Place(kElemVirtualPage, {-500, -500, 10499, 7999});
+        Place(kElemFrame, {0, 0, 9999, 7499});
+        SGrafSetViewport(kElemMap, {500, 1000, 9499, 6499});
+        Place(kElemTitle, {500, 6600, 9499, 7299});
+        Place(kElemScaleBar, {500, 100, 3999, 899});
+        TextAttr t;
+        t.face = "DejaVu Sans";
+        t.size = 2400;
+        PageTitle().lines[0] = {"Title", t};
+        SbarSettings().SbarCaptionText.size = 1000;
+        MapLegend().swatchSize = 18;
+    }
+    void TearDown() override
+    {
+        PrtSetNoDialogs(false);
+        MapTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST(PageSetupRecord, MarginsMustLeaveATenthOfAnInch)
+{
+    PageSetupRecord r;
+    r.width = 1000;
+    EXPECT_FALSE(PrtCheckMargins(r)); // 1000 - 500 - 500 - 1 < 100
+    r.width = 1101;
+    EXPECT_TRUE(PrtCheckMargins(r));
+    r.bottomMargin = 10500;
+    EXPECT_FALSE(PrtCheckMargins(r));
+    PageSetupRecord other = r;
+    EXPECT_FALSE(PrtPageSetupDiffers(r, other));
+    other.topMargin += 1;
+    EXPECT_TRUE(PrtMarginsDiffer(r, other));
+    other = r;
+    other.height += 1;
+    EXPECT_TRUE(PrtPageSetupDiffers(r, other));
+    EXPECT_FALSE(PrtMarginsDiffer(r, other));
+}
+
+TEST(PageSetupRecord, PaperRowsHaveTheirSheetSizes)
+{
+    EXPECT_EQ(kPaperSizes[0].width, 8500);
+    EXPECT_EQ(kPaperSizes[0].height, 11000);
+    EXPECT_EQ(kPaperSizes[9].width, 8268); // A4
+    EXPECT_EQ(kPaperSizes[9].height, 11693);
+    EXPECT_EQ(kPaperSizes[kPaperCustom - 1].width, 0);
+}
+
+TEST_F(PageSetup, DoublingTheFrameDoublesEveryElementAndTheTextSizes)
+{
+    PrtRescalePage(20000, 7500, 500, 500, 500, 500);
+    EXPECT_EQ(SGrafGetWorldWindow(kElemFrame), (MapRect{0, 0, 19999, 7499}));
+    EXPECT_EQ(SGrafGetWorldWindow(kElemVirtualPage), (MapRect{-500, -500, 20499, 7999}));
+    // Each edge keeps its doubled distance to the frame's edge on its side.
+    EXPECT_EQ(SGrafGetViewport(kElemMap), (MapRect{1000, 1000, 18999, 6499}));
+    EXPECT_EQ(SGrafGetViewport(kElemTitle), (MapRect{1000, 6600, 18999, 7299}));
+    EXPECT_EQ(SGrafGetWorldWindow(kElemTitle), (MapRect{1000, 6600, 18999, 7299}));
+    EXPECT_EQ(PageTitle().lines[0].attr.size, 4800);
+    EXPECT_EQ(SbarSettings().SbarCaptionText.size, 2000);
+    EXPECT_EQ(MapLegend().swatchSize, 36);
+}
+
+TEST_F(PageSetup, AScriptsSizeIsAppliedAndAnUnchangedSetupChangesNothing)
+{
+    PrtSetNoDialogs(true);
+    PageSetupRecord& r = PrtPageSetup();
+    r.width = 11000;
+    r.height = 8500;
+    r.leftMargin = r.rightMargin = r.topMargin = r.bottomMargin = 500;
+    // The script's record is the page as it is: nothing to do.
+    WksClearModified();
+    const MapRect map = SGrafGetViewport(kElemMap);
+    EXPECT_EQ(PrtCmdPageSetup(), 0);
+    EXPECT_EQ(SGrafGetViewport(kElemMap), map);
+    EXPECT_TRUE(WksIsUnmodified());
+    // Now a tabloid page: the frame grows to 16 x 10 inches.
+    r.width = 17000;
+    r.height = 11000;
+    r.previewMode = static_cast<std::int16_t>(PrintMode::Tiled);
+    EXPECT_EQ(PrtCmdPageSetup(), 0);
+    EXPECT_EQ(SGrafGetWorldWindow(kElemFrame), (MapRect{0, 0, 15999, 9999}));
+    EXPECT_EQ(SGrafGetWorldWindow(kElemVirtualPage), (MapRect{-500, -500, 16499, 10499}));
+    EXPECT_EQ(PrtOptions().mode, static_cast<std::int16_t>(PrintMode::Tiled));
+    EXPECT_FALSE(WksIsUnmodified());
+}
+
+TEST_F(PageSetup, MarginsThatLeaveNoFrameAreRejectedInTheDialog)
+{
+    PageSetupRecord shown;
+    TestWhenShown edit(QStringLiteral("PageSetup"), [&shown](QWidget& dialog) {
+        auto* width = TestFindChild<QSpinBox>(dialog, QStringLiteral("PageWidth"));
+        auto* left = TestFindChild<QSpinBox>(dialog, QStringLiteral("LeftMargin"));
+        ASSERT_NE(width, nullptr);
+        ASSERT_NE(left, nullptr);
+        {
+            TestMsgBoxScript boxes({{"Invalid margins for this page size.", MsgBoxAnswer::Ok}});
+            width->setValue(1000); // 1000 - 500 - 500 - 1 leaves no frame
+        }
+        // The margins are back at half an inch and the page at least 2.5 inches wide.
+        EXPECT_EQ(left->value(), 500);
+        EXPECT_EQ(width->value(), 2500);
+        // A paper from the list sets the size for the orientation (landscape here).
+        auto* paper = TestFindChild<QComboBox>(dialog, QStringLiteral("Paper"));
+        paper->setCurrentIndex(9); // A4
+        EXPECT_EQ(width->value(), 11693);
+        EXPECT_EQ(TestFindChild<QSpinBox>(dialog, QStringLiteral("PageHeight"))->value(), 8268);
+        TestClick(*TestFindChild<QWidget>(dialog, QStringLiteral("Cancel")));
+    });
+    const MapRect before = SGrafGetWorldWindow(kElemFrame);
+    EXPECT_EQ(PrtCmdPageSetup(), 0);
+    EXPECT_TRUE(edit.Fired());
+    EXPECT_EQ(SGrafGetWorldWindow(kElemFrame), before); // cancelled: the page as it was
+}

@@ -1,0 +1,298 @@
+// Printing the sample page into PDF files with no system printer, judged by poppler's tools: the
+// text is text, the page is vector drawing that looks like the screen, margins and shapes land
+// where they belong, and the sheets come in the order of the range and the copies.
+// clang-format off
+#include "mapfixture.h"
+// clang-format on
+#include "platform/filedialog.h"
+#include "print/session.h"
+#include "testsupport/tempdir.h"
+
+#include <QPushButton>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    char buffer[4096];
+    std::size_t n = 0;
+    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
+        out.append(buffer, n);
+    return out;
+}
+
+std::string Quote(const std::string& path)
+{
+    return "'" + path + "'";
+}
+
+int PageCount(const std::string& pdf)
+{
+    const std::string info = Shell("pdfinfo " + Quote(pdf));
+    const auto at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+/// Page `n` of a PDF at 100 dots per inch.
+QImage Render(const std::string& pdf, int n, const std::string& stem)
+{
+    const std::string page = std::to_string(n);
+    Shell("pdftoppm -r 100 -png -f " + page + " -l " + page + " -singlefile " + Quote(pdf) + " " +
+          Quote(stem));
+    return QImage(QString::fromStdString(stem + ".png"));
+}
+
+/// The bounding box of everything that is not white.
+QRect Ink(const QImage& image)
+{
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 230) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+/// The mean difference of two pictures of one area, both brought to 80 x 50 grey pixels.
+double Difference(const QImage& a, const QImage& b)
+{
+    const QImage sa = a.convertToFormat(QImage::Format_Grayscale8)
+                          .scaled(80, 50, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage sb = b.convertToFormat(QImage::Format_Grayscale8)
+                          .scaled(80, 50, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double sum = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 80; ++x)
+            sum += std::abs(qGray(sa.pixel(x, y)) - qGray(sb.pixel(x, y)));
+    return sum / (80 * 50);
+}
+
+class Printing : public MapTest
+{
+protected:
+    void SetUp() override
+    {
+        MapTest::SetUp();
+        PrtResetRecords();
+        PrtSetNoDialogs(true);
+        ErrReset();
+        PlainStyles();
+        LayOut(11000, 8500, {500, 500, 500, 500});
+        TextAttr t;
+        t.face = "DejaVu Sans";
+        t.colour = kColourBlack.value;
+        t.size = 2400;
+        PageTitle().lines[0] = {"Unemployment by County", t};
+    }
+    void TearDown() override
+    {
+        FileDlgSetResponder({});
+        PrtSetNoDialogs(false);
+        MapTest::TearDown();
+    }
+
+    struct Margins
+    {
+        std::int32_t left, right, top, bottom; // as the sheet shows them
+    };
+
+    /// A page of the size with its margins, as the program lays one out: the frame from 0, 0, the
+    /// virtual page around it; the map frame fills the frame below a title band.
+    static void LayOut(std::int32_t width, std::int32_t height, Margins m)
+    {
+        const std::int32_t fw = width - m.left - m.right, fh = height - m.bottom - m.top;
+        Place(kElemVirtualPage, {-m.left, -m.bottom, width - m.left - 1, height - m.bottom - 1});
+        Place(kElemFrame, {0, 0, fw - 1, fh - 1});
+        SGrafSetViewport(kElemMap, {fw / 20, fh / 20, fw - fw / 20, fh - fh / 5});
+        Place(kElemTitle, {fw / 20, fh - fh / 6, fw - fw / 20, fh - fh / 40});
+        Place(kElemScaleBar, {fw / 20, fh / 80, fw / 3, fh / 25});
+        MapZoomAllViews();
+    }
+
+    /// Prints to a PDF file in the test's folder, answering the file prompt.
+    int PrintTo(const std::string& name)
+    {
+        FileDlgSetResponder([this, name](FileDialog& dialog) {
+            FileDlgSetDirectory(dialog, dir.Path());
+            FileDlgSetFileName(dialog, name);
+            FileDlgPressOk(dialog);
+        });
+        return PrtCmdPrint();
+    }
+
+    void Mode(PrintMode mode) { PrtOptions().mode = static_cast<std::int16_t>(mode); }
+
+    TestTempDir dir{"tavor print"};
+};
+
+} // namespace
+
+TEST_F(Printing, TheSampleIsVectorTextAndDrawingThatLooksLikeTheScreen)
+{
+    Mode(PrintMode::Fitted);
+    RedrawAll();
+    const QImage screen = Screen();
+    ASSERT_FALSE(screen.isNull());
+    const std::string pdf = dir.File("sample.pdf");
+    ASSERT_EQ(PrintTo("sample.pdf"), 0);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_EQ(PageCount(pdf), 1);
+    EXPECT_NE(Shell("pdftotext " + Quote(pdf) + " -").find("Unemployment by County"), std::string::npos);
+    // pdfimages lists a header of two lines and then one line per picture: there is none.
+    const std::string images = Shell("pdfimages -list " + Quote(pdf));
+    EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2) << images;
+
+    // The map frame on paper and on the screen, each cut out by its own transform.
+    const MapRect map = SGrafGetViewport(kElemMap);
+    std::array<std::int32_t, 4> onScreen{map.xmin, map.ymin, map.xmax, map.ymax};
+    SGrafCvtRects(onScreen, kElemPageView, kCvtPageToVdc);
+    const QRect screenMap(QPoint(onScreen[0], screen.height() - onScreen[3]),
+                          QPoint(onScreen[2], screen.height() - onScreen[1]));
+    const QImage paper = Render(pdf, 1, dir.File("sample"));
+    const PageSetupRecord& setup = PrtPageSetup();
+    // Fitted across: the frame's width fills the sheet between the side margins.
+    const double scale = (850.0 - 100.0) / (setup.width - setup.leftMargin - setup.rightMargin);
+    const QRect frameInk = Ink(paper);
+    const QRect paperMap(QPoint(50 + static_cast<int>(map.xmin * scale),
+                                frameInk.bottom() - static_cast<int>(map.ymax * scale)),
+                         QPoint(50 + static_cast<int>(map.xmax * scale),
+                                frameInk.bottom() - static_cast<int>(map.ymin * scale)));
+    const double same = Difference(screen.copy(screenMap), paper.copy(paperMap));
+    QImage blank(paperMap.size(), QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    EXPECT_LT(same, 12.0);
+    EXPECT_GT(Difference(blank, paper.copy(paperMap)), 3 * same);
+}
+
+TEST_F(Printing, MarginsLandOnTheirOwnSidesOfTheSheet)
+{
+    LayOut(11000, 8500, {1000, 500, 1500, 500});
+    Mode(PrintMode::Fitted);
+    ASSERT_EQ(PrintTo("margins.pdf"), 0);
+    const PageSetupRecord& setup = PrtPageSetup();
+    EXPECT_EQ(setup.leftMargin, 1000);
+    EXPECT_EQ(setup.rightMargin, 500);
+    EXPECT_EQ(setup.topMargin, 1500);
+    EXPECT_EQ(setup.bottomMargin, 500);
+    // Upright letter at 100 dpi: the frame fills 1.0 to 8.0 inches across and is centred between
+    // 1.5 inches from the top and 0.5 from the bottom.
+    const QRect ink = Ink(Render(dir.File("margins.pdf"), 1, dir.File("margins")));
+    EXPECT_NEAR(ink.left(), 100, 2);
+    EXPECT_NEAR(ink.right(), 800, 2);
+    EXPECT_NEAR((ink.top() + ink.bottom()) / 2.0, (150 + 1050) / 2.0, 3);
+}
+
+TEST_F(Printing, ASquarePageStaysSquareInEveryMode)
+{
+    LayOut(7000, 7000, {500, 500, 500, 500});
+    PageTitle() = TitleRecord{}; // only the frame's outline, which is the page's shape
+    PageElementAt(kPageScaleBar).present = 0;
+    for (const PrintMode mode : {PrintMode::ActualSize, PrintMode::Fitted, PrintMode::Tiled}) {
+        Mode(mode);
+        const std::string name = "square" + std::to_string(static_cast<int>(mode));
+        ASSERT_EQ(PrintTo(name + ".pdf"), 0);
+        const QRect ink = Ink(Render(dir.File(name + ".pdf"), 1, dir.File(name)));
+        // Where the page meets the sheet's area its outline is cut by half: up to 3 pixels.
+        EXPECT_NEAR(ink.width(), ink.height(), 4) << name;
+        if (mode == PrintMode::ActualSize) {
+            EXPECT_NEAR(ink.width(), 600, 2); // six inches 1:1
+        }
+    }
+}
+
+TEST_F(Printing, ATabloidPageTilesOntoTwoLetterSheetsOrFitsOnOne)
+{
+    LayOut(17000, 11000, {500, 500, 500, 500});
+    Mode(PrintMode::Tiled);
+    ASSERT_EQ(PrintTo("tiled.pdf"), 0);
+    EXPECT_EQ(PageCount(dir.File("tiled.pdf")), 2);
+    // Each sheet holds its half of the page: the left one starts at the frame's left edge.
+    const QRect left = Ink(Render(dir.File("tiled.pdf"), 1, dir.File("tiled1")));
+    const QRect right = Ink(Render(dir.File("tiled.pdf"), 2, dir.File("tiled2")));
+    EXPECT_NEAR(left.left(), 50, 2);
+    EXPECT_NEAR(right.right(), 800, 2);
+    Mode(PrintMode::Fitted);
+    ASSERT_EQ(PrintTo("fitted.pdf"), 0);
+    EXPECT_EQ(PageCount(dir.File("fitted.pdf")), 1);
+}
+
+TEST_F(Printing, RangesAndCopiesPrintInTheirOrder)
+{
+    // 17 x 22 inches at actual size on letter: two columns and two rows, four sheets.
+    LayOut(17000, 22000, {500, 500, 500, 500});
+    Mode(PrintMode::ActualSize);
+    struct Case
+    {
+        std::int16_t range, first, last, copies;
+        std::vector<std::uint16_t> tiles;
+    };
+    const Case kCases[] = {
+        {0, 1, 1, 1, {0, 1, 2, 3}},
+        {1, 5, 3, 1, {2, 3}},       // 5 lowered to 4, then the two exchanged
+        {1, 2, 3, 2, {1, 2, 1, 2}}, // copies repeat the range
+        {1, 0, 1, 1, {0}},          // a sheet below 1 is the first
+    };
+    int n = 0;
+    for (const Case& c : kCases) {
+        PrtOptions().range = c.range;
+        PrtOptions().firstSheet = c.first;
+        PrtOptions().lastSheet = c.last;
+        PrtOptions().copies = c.copies;
+        const std::string name = "range" + std::to_string(n++) + ".pdf";
+        ASSERT_EQ(PrintTo(name), 0);
+        EXPECT_EQ(PrtSession().printedTiles, c.tiles) << name;
+        EXPECT_EQ(PageCount(dir.File(name)), static_cast<int>(c.tiles.size())) << name;
+    }
+}
+
+TEST_F(Printing, TheScreenIsAsItWasAfterPrinting)
+{
+    RedrawAll();
+    const QImage before = Screen();
+    const MapRect pageWindow = SGrafGetWorldWindow(kElemPageView);
+    const MapRect deviceViewport = SGrafGetViewport(kElemDevice);
+    Mode(PrintMode::Tiled);
+    ASSERT_EQ(PrintTo("screen.pdf"), 0);
+    EXPECT_EQ(SGrafGetWorldWindow(kElemPageView), pageWindow);
+    EXPECT_EQ(SGrafGetViewport(kElemDevice), deviceViewport);
+    EXPECT_FALSE(PrtIsPrinting());
+    RedrawAll();
+    EXPECT_EQ(PageOutputTarget(), kOutputWindow);
+    EXPECT_EQ(Screen(), before);
+}
+
+TEST_F(Printing, AFolderThatCannotBeWrittenIsReported)
+{
+    TestMsgBoxScript boxes({{"cannot be written", MsgBoxAnswer::Ok}});
+    // A name in a folder that does not exist.
+    FileDlgSetResponder([this](FileDialog& dialog) {
+        FileDlgSetDirectory(dialog, dir.Path());
+        FileDlgSetFileName(dialog, "gone/page.pdf");
+        FileDlgPressOk(dialog);
+    });
+    EXPECT_EQ(PrtCmdPrint(), 0);
+    EXPECT_TRUE(PrtSession().printedTiles.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+TEST_F(Printing, CancelLeavesNoFile)
+{
+    LayOut(17000, 22000, {500, 500, 500, 500});
+    Mode(PrintMode::ActualSize);
+    TestWhenShown cancel(QStringLiteral("Progress"), [](QWidget& progress) {
+        TestPostClick(*TestFindChild<QPushButton>(progress, QStringLiteral("Cancel")));
+    });
+    EXPECT_EQ(PrintTo("cancelled.pdf"), 0);
+    EXPECT_TRUE(cancel.Fired());
+    EXPECT_LT(PrtSession().printedTiles.size(), 4u);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}

@@ -1,0 +1,29 @@
+// A drop-down choice inside a window's client area: a list of texts, one of them current.
+//
+// Setting the items or the current row from the program tells nobody; a choice made by the user
+// calls the change procedure with the new row. A handle names its choice until ChoiceDestroy or the
+// destruction of its window.
+#pragma once
+
+#include "platform/handles.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+using ChoiceHandle = Handle32<struct ChoiceTag>;
+
+/// Makes a drop-down at (left, top) of the window's client area, `width` logical pixels wide; none
+/// when the window has no client area.
+ChoiceHandle ChoiceCreate(WindowHandle parent, std::int32_t left, std::int32_t top, std::int32_t width,
+                          std::function<void(std::int32_t row)> changed);
+bool ChoiceDestroy(ChoiceHandle choice);
+/// Replaces the items (program bytes) and makes `current` current (-1: none).
+void ChoiceSetItems(ChoiceHandle choice, const std::vector<std::string>& items, std::int32_t current);
+void ChoiceSetCurrent(ChoiceHandle choice, std::int32_t row);
+/// The current row, -1 when none.
+std::int32_t ChoiceCurrent(ChoiceHandle choice);
+/// The text of a row; empty for none.
+std::string ChoiceText(ChoiceHandle choice, std::int32_t row);
+std::int32_t ChoiceCount(ChoiceHandle choice);

@@ -1,0 +1,107 @@
+// The drop-down choice over a QComboBox. Program changes block the box's signals, so that only the
+// user's choices reach the change procedure.
+
+#include "platform/choice.h"
+
+#include "canvas.h"
+#include "platform/text.h"
+#include "registry.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <map>
+
+namespace {
+
+std::map<std::uint32_t, QPointer<QComboBox>>& Choices()
+{
+    static std::map<std::uint32_t, QPointer<QComboBox>> choices;
+    return choices;
+}
+
+QComboBox* Find(ChoiceHandle choice)
+{
+    auto& choices = Choices();
+    auto it = choices.find(choice.value);
+    if (it == choices.end())
+        return nullptr;
+    if (!it->second) {
+        choices.erase(it);
+        return nullptr;
+    }
+    return it->second;
+}
+
+} // namespace
+
+ChoiceHandle ChoiceCreate(WindowHandle parent, std::int32_t left, std::int32_t top, std::int32_t width,
+                          std::function<void(std::int32_t row)> changed)
+{
+    QWidget* host = CanvasOf(parent);
+    if (host == nullptr)
+        return {};
+    static std::uint32_t next = 0;
+    const std::uint32_t id = ++next;
+    auto* box = new QComboBox(host);
+    box->setObjectName(QStringLiteral("choice"));
+    box->setGeometry(left, top, width, box->sizeHint().height());
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    QObject::connect(box, &QComboBox::activated, box, [changed = std::move(changed)](int row) {
+        if (changed)
+            changed(row);
+    });
+    box->show();
+    Choices()[id] = box;
+    return ChoiceHandle{id};
+}
+
+bool ChoiceDestroy(ChoiceHandle choice)
+{
+    QComboBox* box = Find(choice);
+    Choices().erase(choice.value);
+    if (box == nullptr)
+        return false;
+    delete box;
+    return true;
+}
+
+void ChoiceSetItems(ChoiceHandle choice, const std::vector<std::string>& items, std::int32_t current)
+{
+    QComboBox* box = Find(choice);
+    if (box == nullptr)
+        return;
+    const QSignalBlocker quiet(box);
+    box->clear();
+    for (const std::string& item : items)
+        box->addItem(QString::fromStdString(TextToUtf8(item)));
+    box->setCurrentIndex(current);
+}
+
+void ChoiceSetCurrent(ChoiceHandle choice, std::int32_t row)
+{
+    if (QComboBox* box = Find(choice)) {
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex(row);
+    }
+}
+
+std::int32_t ChoiceCurrent(ChoiceHandle choice)
+{
+    QComboBox* box = Find(choice);
+    return box != nullptr ? box->currentIndex() : -1;
+}
+
+std::string ChoiceText(ChoiceHandle choice, std::int32_t row)
+{
+    QComboBox* box = Find(choice);
+    if (box == nullptr || row < 0 || row >= box->count())
+        return {};
+    return TextFromUtf8(box->itemText(row).toStdString());
+}
+
+std::int32_t ChoiceCount(ChoiceHandle choice)
+{
+    QComboBox* box = Find(choice);
+    return box != nullptr ? box->count() : 0;
+}
