@@ -46,6 +46,7 @@
 #include "qel/error.h"
 #include "qel/key.h"
 #include "qel/message.h"
+#include "select/sortorders.h"
 #include "select/start.h"
 #include "setup/elementdlgs.h"
 #include "setup/layersdlg.h"
@@ -78,6 +79,7 @@
 #include "tools/toolbar.h"
 #include "windows/fileopen.h"
 #include "windows/infowin.h"
+#include "windows/layerpick.h"
 #include "windows/start.h"
 #include "workspace/layerblocks.h"
 #include "workspace/modified.h"
@@ -617,6 +619,9 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     RlogPushCall(AppResourceLog(), SetupStop);
     SelStart();
     RlogPushCall(AppResourceLog(), SelStop);
+    // Sort orders ask for their layer through the same prompt as the table windows.
+    SortSetLayerPrompt(LpickRunSelectLayer);
+    RlogPushCall(AppResourceLog(), [] { SortSetLayerPrompt({}); });
     FdlgStart();
     RlogPushCall(AppResourceLog(), FdlgStop);
     KeySetSource(FrameworkKey);
@@ -786,6 +791,9 @@ bool AppStartDisplay()
     BbarRebuild();
     ConnectTools();
     TbarShow(AppFrame(), true);
+    // The Window menu shows and hides the toolbar that now exists.
+    if (CommandTable* commands = CmdProgramTable())
+        CmdSetToggleWindows(*commands, CmdInfoWindow(), TbarWindow());
     AppFillFrameWithPage();
     SGrafInitSqrtTables();
     AppHideSplash();

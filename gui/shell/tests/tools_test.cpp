@@ -1,14 +1,19 @@
 // The map tools driven through the page window's mouse and key events on the running program:
 // zooming by click and by box, panning, going back, and measuring on the page.
+#include "db/database.h"
 #include "display/image.h"
 #include "display/page.h"
 #include "display/views.h"
 #include "drawing/find.h"
 #include "drawing/store.h"
 #include "graf/transform.h"
+#include "select/sortorders.h"
+#include "shell/buttonbar.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
+#include "shell/menustate.h"
 #include "shell/pagewindow.h"
+#include "shell/prefs.h"
 #include "shell/statusbar.h"
 #include "tools/distwnd.h"
 #include "tools/framework.h"
@@ -17,8 +22,12 @@
 #include "tools/transforms.h"
 #include "windows/fileopen.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
+#include <resources/commands.h>
 
 // Qt names a macro "slots", which the engine headers above use as a member name.
 #include "fixture.h"
@@ -219,6 +228,60 @@ TEST_F(ToolsTest, MeasuringOnThePageAddsTheSegmentsAndEscapeRestoresEveryPixel)
     EXPECT_EQ(differ, 0U) << "first at " << firstDiffer;
     EXPECT_FALSE(MapDistanceWindow());
     EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+}
+
+TEST_F(ToolsTest, TheWindowMenuAndTheInfoButtonShowAndHideTheInfoWindowAndTheToolbar)
+{
+    const WindowHandle info = CmdInfoWindow();
+    ASSERT_TRUE(info);
+    const WindowHandle toolbar = TbarWindow();
+    ASSERT_TRUE(toolbar);
+    EXPECT_EQ(CmdToolbarWindow(), toolbar);
+    const auto menu = [](CommandId command) {
+        EventSend(WindowFrame(), FrameworkEvent::MenuCommand, static_cast<std::intptr_t>(command));
+    };
+    EXPECT_TRUE(WindowIsVisible(toolbar));
+    menu(CommandId::WindowToolbar);
+    EXPECT_FALSE(WindowIsVisible(toolbar));
+    menu(CommandId::WindowToolbar);
+    EXPECT_TRUE(WindowIsVisible(toolbar));
+
+    PrefsRecord prefs = IniCurrent();
+    prefs.buttonBar = 1;
+    IniApplySettings(prefs);
+    BbarRebuild();
+    WindowHandle button;
+    for (WindowHandle w = WindowFirstChild(BbarWindow()); w; w = WindowNextSibling(w))
+        if (BbarButtonCommand(w) == static_cast<std::uint16_t>(CommandId::WindowInfo))
+            button = w;
+    ASSERT_TRUE(button);
+    const auto click = [button] {
+        EventSend(button, FrameworkEvent::ButtonDown, EventPointParam({4, 4}), kMouseLeft);
+        EventSend(button, FrameworkEvent::ButtonUp, EventPointParam({5, 5}), kMouseLeft);
+    };
+    const bool shown = WindowIsVisible(info);
+    click();
+    EXPECT_NE(WindowIsVisible(info), shown);
+    menu(CommandId::WindowInfo);
+    EXPECT_EQ(WindowIsVisible(info), shown);
+    click();
+    click();
+    EXPECT_EQ(WindowIsVisible(info), shown);
+}
+
+TEST_F(ToolsTest, SortOrdersAskForTheLayerThroughTheSelectLayerPrompt)
+{
+    // No table window is in front, so the layer is asked for; cancelling it ends the command.
+    QString asked;
+    QTimer::singleShot(0, [&asked] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            asked = modal->objectName();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        }
+    });
+    EXPECT_EQ(SortOrdersDialog(*DbCurrentDatabase()), 0);
+    EXPECT_EQ(asked, "SelectLayer");
 }
 
 TEST_F(ToolsTest, ARecreatedToolbarPressesTheArmedToolAndTheDrawingTarget)
