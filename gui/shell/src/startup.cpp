@@ -43,6 +43,7 @@
 #include "print/session.h"
 #include "project/blocktable.h"
 #include "project/project.h"
+#include "project/windowblocks.h"
 #include "qel/error.h"
 #include "qel/key.h"
 #include "qel/message.h"
@@ -81,6 +82,8 @@
 #include "windows/infowin.h"
 #include "windows/layerpick.h"
 #include "windows/start.h"
+#include "windows/statwin.h"
+#include "windows/tablewin.h"
 #include "workspace/layerblocks.h"
 #include "workspace/modified.h"
 #include "workspace/start.h"
@@ -311,6 +314,10 @@ void ConnectProject(ResourceLog* log)
         return WksOpenProjectPrompted(name);
     });
     ThmSetModifiedNotifier(WksSetModified);
+    // A project's "Workspace" block reopens its table and statistics windows through these.
+    WksSetLayerWindowOpener([](WksChildKind kind, LayerId layer) {
+        return kind == WksChildKind::Table ? TwOpenTableWindow(layer, false) : SwOpenStatWindow(layer, false);
+    });
     RlogPushCall(log, [] {
         AppSetCloseQuery({});
         AppSetSessionQuery({});
@@ -318,6 +325,7 @@ void ConnectProject(ResourceLog* log)
         FdlgSetRecentFileHook({});
         CmdMruSetOpener({});
         ThmSetModifiedNotifier(nullptr);
+        WksSetLayerWindowOpener({});
     });
 }
 
