@@ -15,6 +15,7 @@
 #include "display/themes.h"
 #include "display/thmblocks.h"
 #include "display/views.h"
+#include "drawing/arrange.h"
 #include "drawing/startup.h"
 #include "drawing/styledlg.h"
 #include "fileops/reproject.h"
@@ -77,7 +78,9 @@
 #include "tools/completions.h"
 #include "tools/framework.h"
 #include "tools/layerpick.h"
+#include "tools/pageelems.h"
 #include "tools/toolbar.h"
+#include "tools/transforms.h"
 #include "windows/fileopen.h"
 #include "windows/infowin.h"
 #include "windows/layerpick.h"
@@ -753,6 +756,44 @@ bool AppStartWindows(std::uint16_t)
 
 namespace {
 
+/// The arrange commands act on the pointer tool's selection: its page elements and its objects.
+void ConnectArrange()
+{
+    DobjArrangeHost arrange;
+    arrange.selectedElements = [] {
+        std::vector<std::pair<int, MapRect>> selected;
+        for (int i = kPageElementCount - 1; i > kPageFrame; --i)
+            if (PageIsElementSelected(i))
+                selected.emplace_back(i, PageElementRect(i, true));
+        return selected;
+    };
+    arrange.moveElements = [](const std::vector<std::pair<int, MapPoint>>& moves) {
+        PageDrawElementHandles();
+        bool map = false;
+        for (const auto& [index, offset] : moves) {
+            const MapRect r = PageElementRect(index, false);
+            PageSetElementFrame(index,
+                                {r.xmin + offset.x, r.ymin + offset.y, r.xmax + offset.x, r.ymax + offset.y});
+            map = map || index == kPageMapFrame;
+        }
+        PageDrawElementHandles();
+        if (map)
+            MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
+    };
+    arrange.deleteSelected = [] { return ToolDeleteSelectedObjects(ToolCurrentState()); };
+    arrange.duplicateSelected = [](std::int32_t dx, std::int32_t dy) {
+        // A copy of the pointer's state, so that a tool in use keeps its own points.
+        ToolState state = ToolCurrentState();
+        const bool page = DobjCurrentDrawing() == DobjDrawing::Page;
+        state.drawTarget = page ? DrawTarget::Page : DrawTarget::Map;
+        state.element = page ? kElemVirtualPage : kElemMap;
+        state.anchorPoint = {};
+        state.movingPoint = {dx, dy};
+        ToolMoveObjects(state, kToolMoveDuplicate);
+    };
+    DobjSetArrangeHost(std::move(arrange));
+}
+
 /// The map tools reach the page window, the status bar and the database through the shell.
 void ConnectTools()
 {
@@ -783,6 +824,7 @@ void ConnectTools()
         }
     };
     ToolSetHost(std::move(host));
+    ConnectArrange();
 }
 
 } // namespace

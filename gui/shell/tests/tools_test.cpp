@@ -4,6 +4,8 @@
 #include "display/image.h"
 #include "display/page.h"
 #include "display/views.h"
+#include "drawing/arrange.h"
+#include "drawing/draw.h"
 #include "drawing/find.h"
 #include "drawing/store.h"
 #include "graf/transform.h"
@@ -385,6 +387,52 @@ TEST_F(ToolsTest, TheTitleMovesAndResizesByItsFrameOnThePage)
     EXPECT_NEAR(resized.ymin, moved.ymin, 1);
     EXPECT_GT(resized.xmax, moved.xmax);
     EXPECT_GT(resized.ymax, moved.ymax);
+}
+
+TEST_F(ToolsTest, ArrangeAlignsObjectsWithPageElementsAndDuplicatesAndDeletesThroughTheTools)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    ASSERT_NE(PageElementAt(kPageTitle).present, 0);
+    const MapRect title = PageElementRect(kPageTitle, true);
+    Pick(ToolKind::Rectangle);
+    Drag(DeviceOf(kElemVirtualPage, {title.xmin + 1500, 2000}),
+         DeviceOf(kElemVirtualPage, {title.xmin + 3000, 3000}));
+    const DobjId rect =
+        DobjFindFirst(kDobjPageRoot, kEmptyRect, kDobjAllKinds, kDobjStateSet, kDobjStateEither);
+    ASSERT_TRUE(rect);
+    ToolState at;
+    at.element = kElemVirtualPage;
+    at.currentPoint = {(title.xmin + title.xmax) / 2, (title.ymin + title.ymax) / 2};
+    ASSERT_TRUE(PageSelectAt(at, true, false));
+    ASSERT_TRUE(PageIsElementSelected(kPageTitle));
+
+    // One object and one element: the object's left edge goes to the title's.
+    EXPECT_EQ(ToolCmdAlign(kCmdAlignFirst), kDobjCommandDone);
+    MapRect box;
+    ASSERT_TRUE(DobjGetBox(rect, box, true));
+    EXPECT_EQ(box.xmin, PageElementRect(kPageTitle, true).xmin);
+    EXPECT_EQ(PageElementRect(kPageTitle, true), title);
+
+    // Right edges: the title moves to the object's.
+    EXPECT_EQ(ToolCmdAlign(kCmdAlignFirst + 2), kDobjCommandDone);
+    EXPECT_EQ(PageElementRect(kPageTitle, true).xmax, std::max(title.xmax, box.xmax));
+    ASSERT_TRUE(DobjGetBox(rect, box, true));
+    EXPECT_EQ(box.xmax, PageElementRect(kPageTitle, true).xmax);
+
+    // The duplicate is the tools' move of copies: the copy is selected, its source is not.
+    ASSERT_EQ(ToolCmdDuplicate(), 1);
+    const std::vector<DobjId> objects = DobjChildren(kDobjPageRoot);
+    ASSERT_EQ(objects.size(), 2U);
+    EXPECT_EQ(objects.front(), rect);
+    EXPECT_FALSE(DobjIsSelected(rect));
+    EXPECT_TRUE(DobjIsSelected(objects.back()));
+    MapRect copy;
+    ASSERT_TRUE(DobjGetBox(objects.back(), copy, true));
+    EXPECT_EQ(copy.xmin - box.xmin, 275);
+
+    // Deleting removes the selected copy only.
+    EXPECT_EQ(ToolCmdDeleteObjects(), 1);
+    EXPECT_EQ(DobjChildren(kDobjPageRoot), std::vector<DobjId>{rect});
 }
 
 TEST_F(ToolsTest, APaintOfTheMapAloneLeavesTheRestOfThePageAsItWas)
