@@ -75,6 +75,7 @@
 #include "tools/completions.h"
 #include "tools/framework.h"
 #include "tools/layerpick.h"
+#include "tools/radiusdlg.h"
 #include "tools/toolbar.h"
 #include "windows/fileopen.h"
 #include "windows/infowin.h"
@@ -609,6 +610,7 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     StyleSamplesInstall();
     PageRegisterElementDialogs();
     MapScaleRegisterDialogs();
+    ToolRegisterDialogs();
     DobjRegisterStyleDialogs();
     PrtRegisterPrintDialog();
     PrtRegisterPageSetupDialog();
