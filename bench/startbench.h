@@ -103,8 +103,8 @@ inline void ChooseWithFile(const QString& item, const std::string& path)
     answer.stop();
 }
 
-/// Processes events until the window has had time to draw/// Processes events until the window has had time
-/// to draw; the share of its pixels that are not white.
+/// Processes events until the window has had time to draw; the share of its pixels that are not
+/// white.
 inline double Settle(QWidget& widget)
 {
     for (int i = 0; i < kSettleRounds; ++i)
@@ -151,9 +151,10 @@ inline int RunOurs(int argc, char** argv, const char* project)
     QWidget* page = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* main = qobject_cast<QMainWindow*>(widget); main != nullptr && main->isVisible())
-            if (auto* area = qobject_cast<QMdiArea*>(main->centralWidget());
-                area && !area->subWindowList().empty())
-                page = area->subWindowList().front()->widget();
+            if (auto* area = qobject_cast<QMdiArea*>(main->centralWidget()))
+                for (QMdiSubWindow* child : area->subWindowList())
+                    if (child->windowTitle().startsWith(QStringLiteral("Page")) && page == nullptr)
+                        page = child->widget();
     const bool drawn = page != nullptr && Settle(*page) > kDrawnShare;
     std::fflush(stdout);
     // The run ends here, as a user's would after looking: the measured start is over.

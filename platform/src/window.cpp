@@ -271,8 +271,11 @@ WindowHandle WindowCreate(WindowHandle parent, const WindowClass& windowClass,
     }
     if (QWidget* widget = entry.widget.data()) {
         widget->setWindowTitle(QString::fromStdString(TextToUtf8(windowClass.title)));
-        if (windowClass.icon.value != 0)
+        if (windowClass.icon.value != 0) {
             widget->setWindowIcon(PictureIcon(windowClass.icon));
+            if (parentEntry == nullptr) // children without an icon of their own show the frame's
+                QApplication::setWindowIcon(widget->windowIcon());
+        }
     }
     if (windowClass.menu.value != 0) {
         const MenuHandle bar = MenuLoad(windowClass.menu);
@@ -289,6 +292,8 @@ WindowHandle WindowCreate(WindowHandle parent, const WindowClass& windowClass,
         return {};
     if (placement.visible)
         EventSend(handle, FrameworkEvent::Show, 1);
+    else if (WindowEntry* made = RegistryFind(handle); made && made->widget)
+        made->widget->hide(); // explicitly, or showing the parent would show it too
     if (Canvas* canvas = CanvasOf(handle))
         canvas->FitImage();
     return handle;

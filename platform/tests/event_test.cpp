@@ -235,3 +235,17 @@ TEST_F(WindowTest, FrameChildrenRunFromTheFrontmost)
     EXPECT_EQ(WindowFirstChild(frame), second);
     EXPECT_FALSE(WindowCreate({}, WindowClass{}, {})); // one frame only
 }
+
+TEST_F(WindowTest, AChildMadeHiddenStaysHiddenWhenItsFrameIsShownAgain)
+{
+    EventSend(frame, FrameworkEvent::Show, 0);
+    const WindowHandle hidden =
+        WindowCreate(frame, WindowClass{"Hidden", {}, 0, {}, {}, kRgbWhite}, {{0, 0, 200, 100}, false});
+    ASSERT_TRUE(hidden);
+    EventSend(frame, FrameworkEvent::Show, 1);
+    Settle();
+    EXPECT_FALSE(WindowIsVisible(hidden));
+    EXPECT_TRUE(WindowIsVisible(child));
+    EventSend(hidden, FrameworkEvent::Show, 1);
+    EXPECT_TRUE(WindowIsVisible(hidden));
+}

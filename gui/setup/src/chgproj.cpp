@@ -3,6 +3,10 @@
 
 #include "db/fileslot.h"
 #include "db/notify.h"
+#include "display/image.h"
+#include "display/views.h"
+#include "drawing/draw.h"
+#include "drawing/store.h"
 #include "drawing/transform.h"
 #include "fileops/reproject.h"
 #include "geometry/coordsys.h"
@@ -112,6 +116,18 @@ bool ReprojectFiles(const std::string& name, std::string& closed)
     return false;
 }
 
+/// Brings the map drawing back from the named system into the map's (a change that was cancelled),
+/// after DobjReproject(name).
+void ReturnMapDrawing(std::string_view name)
+{
+    DobjProjectionPtr projection;
+    if (DobjMakeProjection(name, projection) < 0)
+        return;
+    DobjResetGroupBoxes(kDobjMapRoot);
+    DobjConvertGroup(kDobjMapRoot, *projection, 1);
+    DobjGroupBounds(kDobjMapRoot);
+}
+
 void ResetLabelHeights()
 {
     LabelSettings labels;
@@ -206,18 +222,6 @@ std::string ThmCoordSysDescription(std::string_view name)
     return def.description.substr(0, kProjDescriptionSize);
 }
 
-namespace {
-
-/// Brings the map drawing back from the named system into the map's (a change that was cancelled).
-void ReturnMapDrawing(std::string_view name)
-{
-    DobjProjectionPtr projection;
-    if (DobjMakeProjection(name, projection) >= 0)
-        DobjConvertGroup(kDobjMapRoot, *projection, 1);
-}
-
-} // namespace
-
 void ThmChgProjApply(std::string_view name)
 {
     CoordSysDef def;
@@ -233,7 +237,7 @@ void ThmChgProjApply(std::string_view name)
     }
     AppWaitCursorOn();
     std::string closed;
-    bool cancelledFirst = false;
+    bool changed = false;
     {
         NotifyBatch batch(Db(), 0);
         ProjectionObject target;
@@ -242,16 +246,24 @@ void ThmChgProjApply(std::string_view name)
             const ProjectionObject before = MapProjection();
             // The map drawing goes into the new system first, while the map is still in the old.
             DobjReproject(name);
-            cancelledFirst = ReprojectFiles(std::string(name), closed);
-            if (cancelledFirst) {
+            changed = !ReprojectFiles(std::string(name), closed);
+            if (!changed) {
                 MapProjection() = before;
                 ReturnMapDrawing(name);
             } else {
+                // Without an open file no re-projection took the map into the new system.
+                if (CrdSameSystem(MapProjection().def, target.def) != 1)
+                    MapProjection() = target;
                 ResetLabelHeights();
             }
         }
     }
     AppWaitCursorOff();
+    if (changed) {
+        // The views still hold extents of the old system: show the whole map in the new one.
+        MapZoomAllViews();
+        MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
+    }
     if (!closed.empty())
         ErrShowText2(MsgText(kMsgFilesClosed), closed);
     UndoDiscard();

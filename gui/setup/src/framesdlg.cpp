@@ -9,6 +9,8 @@
 #include "setup/elementdlgs.h"
 #include "setup/layersdlg.h"
 #include "shell/statusbar.h"
+#include "themes/styledialogs.h"
+#include "themes/themedialogs.h"
 #include "workspace/modified.h"
 
 #include <string>
@@ -61,25 +63,64 @@ int RowOfItem(std::uint16_t item, std::uint16_t first)
     return k >= 0 && k < static_cast<int>(kFramesRows.size()) ? k : -1;
 }
 
-void PaintSamples(Dialog& dialog)
+void Mark(int element)
+{
+    Run().changed[static_cast<std::size_t>(element)] = true;
+    WksSetModified();
+}
+
+/// After the user edited an element's frame style through its sample: the element is repainted at
+/// the end; the map frame with its image, and so is the map frame when the page frame's new style
+/// shows through a map frame whose fill is not drawn.
+void SampleEdited(int element)
+{
+    if (element == kPageMapFrame) {
+        Run().mapImage = true;
+    } else if (element == kPageFrame) {
+        const FillAttr& fill = PageElementAt(kPageMapFrame).frameAttr.fill;
+        if (!SGrafColorVisible(fill.foreground) || !SGrafColorVisible(fill.background)) {
+            Run().changed[static_cast<std::size_t>(kPageMapFrame)] = true;
+            Run().mapImage = true;
+        }
+    }
+    Mark(element);
+}
+
+/// The frame-style samples of the rows, over the page's own elements.
+void InstallSamples(Dialog& dialog)
 {
     for (std::size_t k = 0; k < kFramesRows.size(); ++k) {
         const int element = kFramesRows[k];
-        DlgSetItemPainter(
-            dialog, static_cast<std::uint16_t>(kItemSampleFirst + k), [element](DlgCanvas& canvas) {
-                const GraphicAttr& attr = PageElementAt(element).frameAttr;
-                const int w = canvas.Width(), h = canvas.Height();
-                canvas.FillRect(0, 0, w, h, ClrNumbered(kSysColourWindow));
-                const ColourValue fill = attr.fill.pattern != 0 ? attr.fill.foreground : kColourWhite;
-                canvas.FillRect(4, 3, w - 8, h - 6, ClrIsNone(fill) ? kColourWhite : fill);
-                const ColourValue line =
-                    attr.line.style != 0 ? attr.line.colour : ClrNumbered(kSysColourWindow);
-                canvas.Line(4, 3, w - 5, 3, line);
-                canvas.Line(w - 5, 3, w - 5, h - 4, line);
-                canvas.Line(w - 5, h - 4, 4, h - 4, line);
-                canvas.Line(4, h - 4, 4, 3, line);
-            });
+        PageInstallFrameSample(dialog, static_cast<std::uint16_t>(kItemSampleFirst + k),
+                               {[element] { return PageElementAt(element).frameAttr; },
+                                [element](const GraphicAttr& attr) {
+                                    PageElementAt(element).frameAttr = attr;
+                                    SampleEdited(element);
+                                }});
     }
+}
+
+/// The theme legend in an element's frame; false when none occupies it.
+bool HeldLegend(int element, LayerId& layer, int& slot)
+{
+    return ThmFindLegendFrame(element, layer, slot) >= 0 && layer.Valid();
+}
+
+/// A row's settings button: the theme legend's dialog when a legend occupies the frame, else the
+/// frame style dialog.
+void Settings(Dialog& dialog, int k)
+{
+    const int element = kFramesRows[static_cast<std::size_t>(k)];
+    LayerId layer;
+    int slot = 0;
+    if (HeldLegend(element, layer, slot)) {
+        ThmOpenLegendDialog(layer, slot);
+    } else if (PageFrameStyleDialog(PageElementAt(element).frameAttr)) {
+        // Marked, unlike a sample's edit would not be: otherwise the page keeps the old frame and
+        // the project does not know it changed.
+        Mark(element);
+    }
+    DlgRepaintItem(dialog, static_cast<std::uint16_t>(kItemSampleFirst + k));
 }
 
 void ThemeRows(Dialog& dialog, S& state)
@@ -88,18 +129,13 @@ void ThemeRows(Dialog& dialog, S& state)
         const int element = kFramesRows[static_cast<std::size_t>(k)];
         LayerId layer;
         int slot = 0;
-        const bool held = ThmFindLegendFrame(element - 7, layer, slot) >= 0 && layer.Valid();
+        const bool held = HeldLegend(element, layer, slot);
+        DlgEnableItem(dialog, static_cast<std::uint16_t>(kItemSettingsFirst + k), held);
         DlgEnableItem(dialog, static_cast<std::uint16_t>(kItemPresentFirst + k),
                       held || PageElementAt(element).present != 0);
         state.present[static_cast<std::size_t>(element)] = PageElementAt(element).present;
         DlgRefill(dialog, static_cast<std::uint16_t>(kItemPresentFirst + k));
     }
-}
-
-void Mark(int element)
-{
-    Run().changed[static_cast<std::size_t>(element)] = true;
-    WksSetModified();
 }
 
 std::intptr_t FramesFilter(Dialog& dialog, const DlgEvent& event)
@@ -110,12 +146,12 @@ std::intptr_t FramesFilter(Dialog& dialog, const DlgEvent& event)
         return 0;
     S& s = *state;
     if (event.Is(FrameworkEvent::DialogInit)) {
-        PaintSamples(dialog);
-        for (const std::uint16_t item : {kItemSettingsFirst, kItemPresentFirst, kItemFramedFirst})
+        InstallSamples(dialog);
+        // The page frame cannot be hidden or unframed here; neither it nor the map frame has
+        // settings of its own.
+        for (const std::uint16_t item : {kItemSettingsFirst, kItemPresentFirst, kItemFramedFirst,
+                                         static_cast<std::uint16_t>(kItemSettingsFirst + 1)})
             DlgEnableItem(dialog, item, false);
-        // The frame style dialogs are not part of the program yet: no row has a settings button.
-        for (std::size_t k = 1; k < kFramesRows.size(); ++k)
-            DlgEnableItem(dialog, static_cast<std::uint16_t>(kItemSettingsFirst + k), false);
         ThemeRows(dialog, s);
         return 0;
     }
@@ -141,10 +177,15 @@ std::intptr_t FramesFilter(Dialog& dialog, const DlgEvent& event)
             Mark(e);
         }
         break;
+    case kEvtSettings:
+        if (const int k = RowOfItem(event.item, kItemSettingsFirst); k >= 0)
+            Settings(dialog, k);
+        break;
     case kEvtLayers:
         StatSetRedrawFlags(kRedrawSuspend);
         ThmShowLayersDialog();
         StatSetRedrawFlags(kRedrawResume);
+        DlgRepaintItem(dialog, kItemSampleFirst + kRowMapLegend);
         for (std::size_t k = 2; k <= 6; ++k)
             DlgRepaintItem(dialog, static_cast<std::uint16_t>(kItemSampleFirst + k));
         ThemeRows(dialog, s);

@@ -4,10 +4,11 @@
 #include "db/fileslot.h"
 #include "display/image.h"
 #include "display/labels.h"
+#include "display/scale.h"
 #include "display/themelegend.h"
 #include "display/themes.h"
 #include "display/thmstats.h"
-#include "graf/pagevars.h"
+#include "geometry/coordsys.h"
 #include "graf/transform.h"
 #include "lyrnew/current.h"
 #include "lyrnew/flags.h"
@@ -16,6 +17,7 @@
 #include "lyrnew/props.h"
 #include "messages/setup.h"
 #include "messages/themes.h"
+#include "platform/colour.h"
 #include "platform/dialog.h"
 #include "platform/dlglist.h"
 #include "platform/msgbox.h"
@@ -29,13 +31,16 @@
 #include "shell/lifecycle.h"
 #include "shell/statusbar.h"
 #include "sys/events.h"
+#include "sys/textattr.h"
 #include "sys/undo.h"
+#include "themes/styledialogs.h"
 #include "themes/themedialogs.h"
 #include "workspace/modified.h"
 
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <fmt/format.h>
 #include <memory>
 #include <string>
 
@@ -86,6 +91,7 @@ enum LayersItem : std::uint16_t
     kItemTheme2Legend = 155,
     kItemMakeDefaults = 156,
     kItemVisible = 163,
+    kItemDisplayMode = 165,
     kItemScaleText = 166,
     kItemDrawZoomFrom = 170,
     kItemDrawZoomTo = 171,
@@ -128,6 +134,10 @@ constexpr std::int32_t kNoLink = -2;
 constexpr std::uint32_t kNoLinkTag = 1000;
 
 constexpr std::uint16_t kPartRequest = 1; // LyrSetState: the layer itself
+/// The point size of the label style offered to a layer that has none.
+constexpr float kDefaultLabelPoints = 8.0f;
+/// The display-mode word of a layer that the map legend lists.
+constexpr std::uint16_t kDisplayModeListed = 1;
 
 MapDatabase& Db()
 {
@@ -299,10 +309,24 @@ void StoreHeader(S& s)
 
 // Page loads.
 
+/// The label text style that a layer without one is offered: 8 points, black, centred on the
+/// feature.
+TextAttr DefaultLabelText()
+{
+    TextAttr text = TextAttrInit(0, kDefaultLabelPoints, kColourBlack.value, false, false);
+    text.horizontal = 1;
+    text.vertical = 3;
+    return text;
+}
+
 void LoadLabels(Dialog& d, S& s)
 {
     LabelSettings labels;
     LblGetSettings(Db(), Current(s), LabelMask::kAll, labels);
+    // A layer that never had labels has a zeroed text style, whose labels are too small to be
+    // drawn: offer the default, which the apply stores as a changed style.
+    if (labels.attr.text.size == 0)
+        labels.attr.text = DefaultLabelText();
     Put(s.labelExpr1, labels.expression1);
     Put(s.labelPicture1, labels.picture1);
     Put(s.labelExpr2, labels.expression2);
@@ -429,20 +453,32 @@ void FillLabelModes(Dialog& d, const S& s)
     DlgListFree(list);
 }
 
+/// The map's scale now, in the terms of the zoom ranges beside it: 1:n for a projected or a
+/// latitude / longitude map, map units per inch for a map in plain units. (The scale wording of
+/// the page variables names only the unit, which says nothing about the ranges.)
+std::string CurrentScaleText()
+{
+    const double scale = MapElementScale(kElemMap);
+    if (MapProjection().kind == ProjectionKind::Units)
+        return fmt::format("{:.2f}", scale);
+    return fmt::format("1:{:.0f}", scale);
+}
+
 void LoadDisplay(Dialog& d, S& s)
 {
     const LayerId layer = Current(s);
     s.visible = LyrGetState(Db(), layer, LayerState::kVisible) != 0;
+    s.displayModeOn = LyrGetLegendFlag(Db(), layer) == kDisplayModeListed;
     s.labelsOn = LyrGetState(Db(), layer, LayerState::kLabelsOn) != 0;
     LabelSettings labels;
     LblGetSettings(Db(), layer, LabelMask::kPlacement, labels);
     s.labelMode = static_cast<std::int16_t>(labels.placement);
     FillLabelModes(d, s);
-    Put(s.scaleText, PvExpandString("@<ss"));
+    Put(s.scaleText, CurrentScaleText());
     LyrGetZoomRange(Db(), layer, kZoomDraw, s.drawZoomFrom, s.drawZoomTo);
     LyrGetZoomRange(Db(), layer, kZoomLabels, s.labelZoomFrom, s.labelZoomTo);
-    Refill(d, {kItemVisible, kItemLabelsOn, kItemLabelMode, kItemScaleText, kItemDrawZoomFrom,
-               kItemDrawZoomTo, kItemLabelZoomFrom, kItemLabelZoomTo});
+    Refill(d, {kItemVisible, kItemDisplayMode, kItemLabelsOn, kItemLabelMode, kItemScaleText,
+               kItemDrawZoomFrom, kItemDrawZoomTo, kItemLabelZoomFrom, kItemLabelZoomTo});
 }
 
 void LoadPage(Dialog& d, S& s)
@@ -593,6 +629,10 @@ bool ApplyDisplay(Dialog& d, S& s)
         if (!s.visible)
             ClearSelection(layer);
         UndoDiscard();
+        taken = true;
+    }
+    if (DlgChanged(d, kItemDisplayMode)) {
+        LyrSetLegendFlag(Db(), layer, s.displayModeOn ? kDisplayModeListed : 0);
         taken = true;
     }
     if (DlgChanged(d, kItemLabelsOn)) {
@@ -795,14 +835,21 @@ void Initialise(Dialog& d, S& s)
     The().table = std::make_unique<LayerTable>(
         d, kItemLayerTable, [&d](LayerId layer, int column) { TableChanged(d, layer, column); },
         [&d](LayerId layer) { DlgSend(d, EventCode(kEvtChooseLayer), layer.value); });
-    DlgSetItemPainter(d, kItemLabelSample, [&d](DlgCanvas& canvas) {
-        DlgStateLock lock(d);
-        const S* state = lock.As<S>();
-        canvas.FillRect(0, 0, canvas.Width(), canvas.Height(), ClrNumbered(kSysColourWindow));
-        if (state != nullptr)
-            canvas.TextCentred(TextToUtf8(MsgText(kMsgLabelSample)),
-                               ColourValue{state->labelStyle.text.colour});
-    });
+    // The label style sample shows the style being edited and runs the label style dialog.
+    LblInstallSample(d, kItemLabelSample,
+                     {[&d] {
+                          DlgStateLock lock(d);
+                          const S* state = lock.As<S>();
+                          return state != nullptr ? WksGraphicAttrFromRecord(state->labelStyle)
+                                                  : GraphicAttr{};
+                      },
+                      [&d](const GraphicAttr& style) {
+                          DlgStateLock lock(d);
+                          if (S* state = lock.As<S>()) {
+                              state->labelStyle = WksGraphicAttrRecord(style);
+                              Refill(d, {kItemLabelColour, kItemLabelSize, kItemLabelFace});
+                          }
+                      }});
     ShowPage(d, s);
 }
 
@@ -1012,6 +1059,8 @@ DlgSchema LayersSchema()
 
     // Display.
     c.push_back(Control(kItemVisible, "Visible", T::Check, DlgBind(&S::visible), kEvtApplyDisplay));
+    c.push_back(
+        Control(kItemDisplayMode, "DisplayMode", T::Check, DlgBind(&S::displayModeOn), kEvtApplyDisplay));
     c.push_back(Control(kItemLabelsOn, "LabelsOn", T::Check, DlgBind(&S::labelsOn), kEvtApplyDisplay));
     c.push_back(Control(kItemLabelMode, "LabelMode", T::Combo, DlgBind(&S::labelMode), kEvtApplyDisplay));
     c.push_back(Control(kItemScaleText, "ScaleText", T::Label, DlgBind(&S::scaleText)));

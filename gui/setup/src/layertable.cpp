@@ -4,6 +4,7 @@
 #include "display/labels.h"
 #include "display/themelegend.h"
 #include "display/themes.h"
+#include "graf/sample.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/order.h"
@@ -48,67 +49,81 @@ MapDatabase& Db()
     return *AppDatabase();
 }
 
-/// A layer's own style sample: the fill and outline of a region, a line across, or a symbol.
-void PaintStyleSample(DcHandle dc, LayerId layer, int w, int h)
+/// Fills a sample bitmap with the window background.
+void ClearSample(DcHandle dc, int w, int h)
 {
     DcSetBrush(dc, SolidBrush(ClrToRgb(ClrNumbered(kSysColourWindow))));
     DcSetPen(dc, Pen{PenStyle::Null});
     DcRectangle(dc, {0, 0, w, h}, ShapePartsMode::Fill);
-    const int left = w / 4, right = 3 * w / 4;
-    switch (static_cast<LayerType>(LyrGetType(Db(), layer))) {
+}
+
+/// Device pixels of a page length (thousandths of an inch) on the sample's context, at least 1.
+int PagePixels(DcHandle dc, int pageUnits)
+{
+    const int perPage = std::max(SGrafPixelsToPage(dc, 100), 1); // page units in 100 pixels
+    return std::max(1, pageUnits * 100 / perPage);
+}
+
+/// A layer's own style sample, drawn by the graphics layer as the map draws it: a region's fill
+/// and outline in a box, a line across, or one symbol, in the middle half of the cell.
+void StyleSampleOf(MapDatabase& db, DcHandle dc, LayerId layer, int w, int h)
+{
+    ClearSample(dc, w, h);
+    const DeviceRect middle{w / 4, 0, 3 * w / 4, h};
+    GraphicAttr style{};
+    switch (static_cast<LayerType>(LyrGetType(db, layer))) {
     case LayerType::Region: {
-        FillAttr fill;
-        LineAttr line;
-        LyrGetFillAttr(Db(), layer, kStyleAll, fill);
-        LyrGetLineAttr(Db(), layer, kStyleAll, line);
-        const bool filled = fill.pattern != 0 && !ClrIsNone(fill.foreground);
-        Brush brush = SolidBrush(ClrToRgb(fill.foreground));
-        if (!filled)
-            brush.style = BrushStyle::Hollow;
-        DcSetBrush(dc, brush);
-        DcSetPen(dc, line.style != 0 && !ClrIsNone(line.colour)
-                         ? Pen{PenStyle::Solid, ClrToRgb(line.colour), 1}
-                         : Pen{PenStyle::Null});
-        DcRectangle(dc, {left, 3, right, h - 3}, ShapePartsMode::Fill | ShapePartsMode::Outline);
+        LyrGetFillAttr(db, layer, kStyleAll, style.fill);
+        LyrGetLineAttr(db, layer, kStyleAll, style.line);
+        style.drawFlags = kDrawFill | kDrawOutline;
+        const int inset = PagePixels(dc, style.line.width) / 2 + 2;
+        SGrafDrawSample(dc, {middle.xmin + inset, inset, middle.xmax - inset, h - inset}, SampleShape::Box,
+                        style);
         break;
     }
-    case LayerType::Line: {
-        LineAttr line;
-        LyrGetLineAttr(Db(), layer, kStyleAll, line);
-        DcSetPen(dc, Pen{PenStyle::Solid, ClrToRgb(line.colour), std::clamp(line.width / 14, 1, h / 3)});
-        const DevicePoint points[] = {{left, h / 2}, {right, h / 2}};
-        DcPolyline(dc, points);
+    case LayerType::Line:
+        LyrGetLineAttr(db, layer, kStyleAll, style.line);
+        SGrafDrawSample(dc, middle, SampleShape::Line, style);
         break;
-    }
     case LayerType::Point:
-    case LayerType::Dpoint: {
-        SymbolAttr symbol;
-        LyrGetSymbolAttr(Db(), layer, kStyleAll, symbol);
-        const int r = std::max(2, h / 4);
-        DcSetBrush(dc, SolidBrush(ClrToRgb(symbol.colour)));
-        DcSetPen(dc, Pen{PenStyle::Null});
-        DcRectangle(dc, {w / 2 - r, h / 2 - r, w / 2 + r, h / 2 + r}, ShapePartsMode::Fill);
+    case LayerType::Dpoint:
+        LyrGetSymbolAttr(db, layer, kStyleAll, style.symbol);
+        SGrafDrawSample(dc, middle, SampleShape::Symbol, style);
         break;
-    }
     default:
         break;
     }
 }
 
-/// The label style sample: the word of the sample in the label's colour, on its box when it has one.
-void PaintLabelSample(DcHandle dc, LayerId layer, int w, int h)
+/// The label style sample: a text in the layer's label style, sized to the cell, on its box and
+/// shadow when the style has them.
+void LabelSampleOf(MapDatabase& db, DcHandle dc, LayerId layer, int w, int h)
 {
-    DcSetBrush(dc, SolidBrush(ClrToRgb(ClrNumbered(kSysColourWindow))));
-    DcSetPen(dc, Pen{PenStyle::Null});
-    DcRectangle(dc, {0, 0, w, h}, ShapePartsMode::Fill);
+    ClearSample(dc, w, h);
     LabelSettings labels;
-    if (LblGetSettings(Db(), layer, LabelMask::kAll, labels) < 0)
+    if (LblGetSettings(db, layer, LabelMask::kAll, labels) < 0)
         return;
-    const std::string text = MsgText(kMsgLabelSample);
-    DcSetTextColour(dc, ClrToRgb(ColourValue{labels.attr.text.colour}));
-    const TextExtent extent = DcGetTextExtent(dc, text);
-    DcMoveTo(dc, {(w - extent.width) / 2, (h + extent.height) / 2});
-    DcTextOut(dc, text);
+    GraphicAttr style = labels.attr;
+    DeviceRect box{1, 1, w - 1, h - 1};
+    if ((style.drawFlags & kDrawTextBox) != 0 && (style.drawFlags & kDrawShadow) != 0) {
+        const int s = std::max(h / 10, 2);
+        box.xmax -= s;
+        box.ymin += s;
+        style.shadow.dx = static_cast<std::int16_t>(s);
+        style.shadow.dy = static_cast<std::int16_t>(-s);
+    }
+    // The text is as high as the box (page units to hundredths of a point: 7.2), upright, centred
+    // on the box, without margins or a second size.
+    style.text.size = static_cast<std::uint16_t>(
+        std::clamp(SGrafPixelsToPage(dc, box.ymax - box.ymin) * 72 / 10, 100, static_cast<int>(UINT16_MAX)));
+    style.text.rotation = 0;
+    style.text.marginLeft = style.text.marginTop = style.text.marginRight = style.text.marginBottom = 0;
+    style.text.offset = 0;
+    style.text.lineSpacing = 0;
+    style.text.horizontal = 1;
+    style.text.vertical = 1;
+    style.drawFlags |= kDrawFill | kDrawOutline;
+    SGrafDrawSample(dc, box, SampleShape::Text, style);
 }
 
 } // namespace
@@ -147,14 +162,15 @@ struct LayerTable::Impl
         rows.clear();
     }
 
-    void Paint(BitmapHandle& bitmap, int column, LayerId layer, void (*paint)(DcHandle, LayerId, int, int))
+    void Paint(BitmapHandle& bitmap, int column, LayerId layer,
+               void (*paint)(MapDatabase&, DcHandle, LayerId, int, int))
     {
         const DlgGridCellSize size = DlgGridCellExtent(dialog, item, column);
         const int w = std::max(size.width, 8), h = std::max(size.height, 8);
         const DcHandle dc = DcOpenBitmap(bitmap, w, h);
         if (!dc)
             return;
-        paint(dc, layer, w, h);
+        paint(Db(), dc, layer, w, h);
         bitmap = DcCloseBitmap(dc);
     }
 
@@ -170,8 +186,8 @@ struct LayerTable::Impl
             BitmapDelete(row.style), row.style = {};
         if (row.labelStyle)
             BitmapDelete(row.labelStyle), row.labelStyle = {};
-        Paint(row.style, kLyrColStyle, row.layer, PaintStyleSample);
-        Paint(row.labelStyle, kLyrColLabelStyle, row.layer, PaintLabelSample);
+        Paint(row.style, kLyrColStyle, row.layer, LyrtabStyleSample);
+        Paint(row.labelStyle, kLyrColLabelStyle, row.layer, LyrtabLabelSample);
     }
 
     int RowOf(LayerId layer) const
@@ -341,4 +357,14 @@ LayerId LayerTable::LayerOfRow(int row) const
 int LayerTable::RowCount() const
 {
     return static_cast<int>(impl_->rows.size());
+}
+
+void LyrtabStyleSample(MapDatabase& db, DcHandle dc, LayerId layer, int w, int h)
+{
+    StyleSampleOf(db, dc, layer, w, h);
+}
+
+void LyrtabLabelSample(MapDatabase& db, DcHandle dc, LayerId layer, int w, int h)
+{
+    LabelSampleOf(db, dc, layer, w, h);
 }

@@ -23,6 +23,7 @@
 #include "lyrnew/props.h"
 #include "platform/colour.h"
 #include "platform/splash.h"
+#include "project/project.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "shell/frame.h"
@@ -87,8 +88,9 @@ bool MapHasDrawnLayers()
 }
 
 /// Draws the invalidated part of the page. A paint while updates are held only remembers that a
-/// refresh is owed; before the windows are live, or while another drawing is connected (a redraw
-/// that pumps events), nothing is drawn. The status bar's button shows a redraw as running, and
+/// refresh is owed; before the windows are live, while another drawing is connected (a redraw
+/// that pumps events), or while a project is read (the page is drawn whole once it is), nothing is
+/// drawn. The status bar's button shows a redraw as running, and
 /// afterwards as owed when the map's image is stale while its frame shows.
 void Paint(const EventRecord& event)
 {
@@ -97,7 +99,7 @@ void Paint(const EventRecord& event)
         AppSetRefreshPending(page, true);
         return;
     }
-    if (!AppWindowsLive() || SGrafHasDC())
+    if (!AppWindowsLive() || SGrafHasDC() || WksProjectLoading())
         return;
     StatSetRedrawState(1);
     const std::uint16_t began = SGrafBegin(page, DcHandle{});

@@ -66,6 +66,29 @@ private:
     MapRect deviceWindow_, deviceViewport_, pageWindow_, pageViewport_;
 };
 
+/// Takes away for the sample the clip window that a page redraw may have left (in the page
+/// window's device units, which would clip the sample away), and puts it back afterwards.
+class ClipScope
+{
+public:
+    ClipScope() : had_(SGrafGetClipWindow(saved_))
+    {
+        if (had_)
+            SGrafSetClipWindow(std::nullopt);
+    }
+    ~ClipScope()
+    {
+        if (had_)
+            SGrafSetClipWindow(MapRect{saved_.xmin, saved_.ymin, saved_.xmax, saved_.ymax});
+    }
+    ClipScope(const ClipScope&) = delete;
+    ClipScope& operator=(const ClipScope&) = delete;
+
+private:
+    SmallRect saved_{};
+    bool had_;
+};
+
 /// The device rectangle in the current element's (VDC) units, corners in drawing order.
 MapRect ToVdc(const DeviceRect& rect)
 {
@@ -144,6 +167,7 @@ int SGrafDrawSample(DcHandle dc, const DeviceRect& rect, SampleShape shape, cons
         return 0;
     SGrafSession session({}, dc);
     SurfaceScope surface(dc);
+    ClipScope clip;
     ElementScope element;
     const int result = DrawShape(rect, shape, style);
     // Buffered strokes go out while the surface's transforms still hold.

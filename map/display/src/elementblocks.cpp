@@ -209,7 +209,10 @@ void FramesToPage(const PageFramesState& s)
 DlgControl Control(std::uint16_t item, std::string name, DlgControlType type, DlgField field,
                    std::uint32_t extra = 0)
 {
-    return {item, std::move(name), type, field, DlgControlFlags::None, 0, extra};
+    const bool style = type == DlgControlType::GraphicAttr || type == DlgControlType::TextPart;
+    return {item,  std::move(name),       type,
+            field, DlgControlFlags::None, style ? kElementStylePressed : std::uint16_t{0},
+            extra};
 }
 
 /// The field of a member of the frame part that lies at `base` in the record.

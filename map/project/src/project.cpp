@@ -26,6 +26,7 @@
 #include <messages/db.h>
 #include <messages/project.h>
 #include <messages/shell.h>
+#include <utility>
 
 namespace {
 
@@ -38,6 +39,7 @@ struct ProjectState
 {
     FileHandle file;
     WksFilePrompts prompts;
+    bool loading = false; // a project or map file is being read
 };
 
 ProjectState& State()
@@ -92,9 +94,12 @@ void CloseProjectFile()
 
 bool LoadUnderProgress(MessageNumber title)
 {
-    return ProgRunTitled(MsgText(title), 0, ProgFlags::None, [] {
-               return WksLoadWorker(MapBlock::kAll);
-           }).value == 1;
+    const bool wasLoading = std::exchange(State().loading, true);
+    const bool loaded = ProgRunTitled(MsgText(title), 0, ProgFlags::None, [] {
+                            return WksLoadWorker(MapBlock::kAll);
+                        }).value == 1;
+    State().loading = wasLoading;
+    return loaded;
 }
 
 bool SaveUnderProgress()
@@ -170,6 +175,11 @@ bool OpenAnswered(std::string& path, Conversion conversion)
 }
 
 } // namespace
+
+bool WksProjectLoading()
+{
+    return State().loading;
+}
 
 FileHandle WksProjectFile()
 {

@@ -49,6 +49,7 @@ struct LayersDialogState
     FillAttr fill;
     SymbolAttr symbol;
     std::uint8_t visible;
+    std::uint8_t displayModeOn; // the layer is listed in the map legend
     std::uint8_t labelsOn;
     std::int16_t labelMode;
     double drawZoomFrom;

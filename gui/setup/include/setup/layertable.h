@@ -7,6 +7,7 @@
 // two sample bitmaps, which the rebuild and the table's end free.
 #pragma once
 
+#include "platform/dc.h"
 #include "platform/handles.h"
 #include "sys/ids.h"
 
@@ -15,6 +16,7 @@
 #include <memory>
 
 class Dialog;
+struct MapDatabase;
 
 /// The table's columns.
 enum LayerTableColumn : int
@@ -57,3 +59,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+/// The samples of a row, painted by the graphics layer into a w x h drawing context over the
+/// window background: the layer's own style (a region's fill and outline in a box, a line across
+/// or one symbol, in the middle half) and its label style (a text sized to the cell).
+void LyrtabStyleSample(MapDatabase& db, DcHandle dc, LayerId layer, int w, int h);
+void LyrtabLabelSample(MapDatabase& db, DcHandle dc, LayerId layer, int w, int h);

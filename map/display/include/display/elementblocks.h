@@ -22,6 +22,9 @@ inline constexpr std::uint16_t kMapLegendDialog = 1181;
 inline constexpr std::uint16_t kScaleBarDialog = 1231;
 inline constexpr std::uint16_t kTitleDialog = 1241;
 inline constexpr std::uint16_t kPageFramesDialog = 3304;
+/// The event that a style control of the element dialogs raises when it is pressed from the
+/// keyboard (a click goes to the style sample that covers it).
+inline constexpr std::uint16_t kElementStylePressed = 2716;
 
 /// Registers the schemas of the four blocks (before the block tables are built).
 void PageRegisterElementDialogs();

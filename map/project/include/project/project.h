@@ -17,6 +17,10 @@
 #include <string>
 #include <string_view>
 
+/// True while a project or map file is being read: what the page shows then is half loaded, and
+/// the page is drawn again once the read ends.
+bool WksProjectLoading();
+
 /// The open project file; none when there is no project.
 FileHandle WksProjectFile();
 
