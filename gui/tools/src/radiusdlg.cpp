@@ -1,12 +1,12 @@
 // The radius dialog of the circle figure (see radiusdlg.h).
 #include "tools/radiusdlg.h"
 
+#include "geometry/numeric.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
 #include "qel/message.h"
 
-#include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <messages/tools.h>
 
@@ -29,11 +29,6 @@ std::intptr_t RadiusFilter(Dialog& dialog, const DlgEvent& event, bool onPage)
         DlgShowItem(dialog, onPage ? kItemPageRadius : kItemMapRadius, true);
     }
     return 1;
-}
-
-std::int32_t Trunc(double v)
-{
-    return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
 }
 
 } // namespace
@@ -78,6 +73,6 @@ bool ToolCircleDialog(ToolState& s)
         return false;
     const double radius = onPage ? double(block.pageRadius) : block.mapRadius;
     s.scaleX = s.scaleY = s.radius = radius;
-    s.movingPoint = {Trunc(s.centre.x + radius), s.centre.y};
+    s.movingPoint = {DblToInt32Clamped(s.centre.x + radius, INT32_MIN, INT32_MAX), s.centre.y};
     return true;
 }
