@@ -416,8 +416,8 @@ TEST_F(ToolsTest, CircleAndPolygonSelectionsSelectTheFeaturesInsideThem)
     EXPECT_GE(SelectedFeatures(), 1);
     EXPECT_LT(SelectedFeatures(), inCircle);
 
-    // A triangle over the eastern half, finished by a double click, takes many; Escape before the
-    // end drops the figure and selects nothing new.
+    // A triangle over the eastern half, finished by a double click, takes many, and its figure is
+    // taken back afterwards.
     Pick(ToolKind::PolygonSelect);
     const std::vector<MapPoint> triangle{
         {mid.x, view.ymax - h / 10}, {view.xmax - w / 20, mid.y}, {mid.x, view.ymin + h / 10}};
