@@ -16,6 +16,7 @@
 #include "shell/prefs.h"
 #include "sys/progress.h"
 #include "themes/themedialogs.h"
+#include "tools/radiusdlg.h"
 #include "windows/closefiles.h"
 #include "windows/defcols.h"
 #include "windows/layerpick.h"
@@ -34,6 +35,7 @@ void RegisterAll()
     ClrRegisterDialogs();
     ProgRegisterDialogs();
     MapScaleRegisterDialogs();
+    ToolRegisterDialogs();
     WksRegisterRecordDialogs();
     IniRegisterDialogs();
     AppRegisterAboutDialog();

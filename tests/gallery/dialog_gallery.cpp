@@ -11,6 +11,7 @@
 #include "setup/start.h"
 #include "sys/progress.h"
 #include "themes/themedialogs.h"
+#include "tools/radiusdlg.h"
 #include "windows/closefiles.h"
 #include "workspace/records.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     ClrRegisterDialogs();
     ProgRegisterDialogs();
     MapScaleRegisterDialogs();
+    ToolRegisterDialogs();
     WksRegisterRecordDialogs();
     ThmRegisterDialogs();
     ThmRegisterThemeDialogs();

@@ -79,6 +79,7 @@
 #include "tools/framework.h"
 #include "tools/layerpick.h"
 #include "tools/pageelems.h"
+#include "tools/radiusdlg.h"
 #include "tools/toolbar.h"
 #include "tools/transforms.h"
 #include "windows/fileopen.h"
@@ -622,6 +623,7 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     StyleSamplesInstall();
     PageRegisterElementDialogs();
     MapScaleRegisterDialogs();
+    ToolRegisterDialogs();
     DobjRegisterStyleDialogs();
     PrtRegisterPrintDialog();
     PrtRegisterPageSetupDialog();

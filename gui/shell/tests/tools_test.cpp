@@ -34,6 +34,9 @@
 // Qt names a macro "slots", which the engine headers above use as a member name.
 #include "fixture.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/ui.h"
+
+#include <QLineEdit>
 
 namespace {
 
@@ -119,6 +122,31 @@ protected:
         Release(to);
     }
     void Pick(ToolKind kind) { TbarItemClicked(ToolItemOf(kind), false); }
+    static int SelectedFeatures()
+    {
+        StatRefreshPane(kPaneSelection);
+        return std::atoi(StatPaneText(kPaneSelection).c_str());
+    }
+    /// Clicks without a drag and answers the radius dialog: types the radius into the field that
+    /// shows (the other must be hidden) and presses OK, or Cancel for an empty radius.
+    void ClickWithRadius(EventPoint at, const char* shown, const char* hidden, const QString& radius)
+    {
+        bool checked = false;
+        TestWhenShown dialog(QStringLiteral("CircleRadius"), [&](QWidget& window) {
+            auto* field = TestFindChild<QLineEdit>(window, QString::fromLatin1(shown));
+            auto* other = TestFindChild<QLineEdit>(window, QString::fromLatin1(hidden));
+            auto* ok = TestFindChild<QWidget>(window, radius.isEmpty() ? "Cancel" : "OK");
+            ASSERT_TRUE(field && other && ok);
+            checked = field->isVisible() && !other->isVisible();
+            if (!radius.isEmpty())
+                TestType(*field, radius);
+            TestClick(*ok);
+        });
+        Click(at);
+        Settle();
+        EXPECT_TRUE(dialog.Fired());
+        EXPECT_TRUE(checked);
+    }
 
     TempDir home_;
     std::filesystem::path start_;
@@ -473,4 +501,73 @@ TEST_F(ToolsTest, ThePointerSelectsTheFeatureUnderAClickAndClearsOnEmptyGround)
     Settle();
     StatRefreshPane(kPaneSelection);
     EXPECT_GT(std::atoi(StatPaneText(kPaneSelection).c_str()), 5) << StatPaneText(kPaneSelection);
+}
+
+TEST_F(ToolsTest, CircleAndPolygonSelectionsSelectTheFeaturesInsideThem)
+{
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);
+    ASSERT_TRUE(TbarItemEnabled(ToolItemOf(ToolKind::CircleSelect)));
+    ASSERT_TRUE(TbarItemEnabled(ToolItemOf(ToolKind::PolygonSelect)));
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    const MapPoint mid = Centre(view);
+    const std::int32_t w = view.xmax - view.xmin, h = view.ymax - view.ymin;
+
+    // A circle dragged from the middle of the states over a sixth of the map takes several.
+    Pick(ToolKind::CircleSelect);
+    Drag(DeviceOf(kElemMap, mid), DeviceOf(kElemMap, {mid.x + w / 6, mid.y}));
+    Settle();
+    const int inCircle = SelectedFeatures();
+    EXPECT_GT(inCircle, 3);
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+
+    // A small circle takes fewer, and at least the state it stands in.
+    Pick(ToolKind::CircleSelect);
+    Drag(DeviceOf(kElemMap, mid), DeviceOf(kElemMap, {mid.x + w / 60, mid.y}));
+    Settle();
+    EXPECT_GE(SelectedFeatures(), 1);
+    EXPECT_LT(SelectedFeatures(), inCircle);
+
+    // A triangle over the eastern half, finished by a double click, takes many, and its figure is
+    // taken back afterwards.
+    Pick(ToolKind::PolygonSelect);
+    const std::vector<MapPoint> triangle{
+        {mid.x, view.ymax - h / 10}, {view.xmax - w / 20, mid.y}, {mid.x, view.ymin + h / 10}};
+    for (const MapPoint p : triangle) {
+        const EventPoint at = DeviceOf(kElemMap, p);
+        EventSend(page_, FrameworkEvent::PointerMove, EventPointParam(at), 0);
+        Click(at);
+    }
+    EventSend(page_, FrameworkEvent::DoubleClick, EventPointParam(DeviceOf(kElemMap, triangle.back())),
+              kMouseLeft);
+    Settle();
+    const int inTriangle = SelectedFeatures();
+    EXPECT_GT(inTriangle, 5);
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+    EXPECT_EQ(ToolCurrentState().vertexCount, 0);
+}
+
+TEST_F(ToolsTest, ACircleClickedWithoutADragAsksForItsRadius)
+{
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    const EventPoint mid = DeviceOf(kElemMap, Centre(view));
+    // On the map the radius is a real number in the distance unit.
+    Pick(ToolKind::CircleSelect);
+    ClickWithRadius(mid, "MapRadius", "PageRadius", QStringLiteral("400.5"));
+    EXPECT_DOUBLE_EQ(ToolCurrentState().radius, 400.5);
+    EXPECT_GT(SelectedFeatures(), 3);
+
+    // On the page it is a whole number of page units, and the circle has exactly that radius.
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    Pick(ToolKind::Circle);
+    ClickWithRadius(DeviceOf(kElemVirtualPage, {3000, 3000}), "PageRadius", "MapRadius",
+                    QStringLiteral("500"));
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+    const MapRect box = DobjRead(DobjChildren(kDobjPageRoot).front()).box;
+    EXPECT_NEAR(box.xmax - box.xmin, 1000, 2);
+    EXPECT_NEAR(box.ymax - box.ymin, 1000, 2);
+
+    // Cancel leaves the click's radius of 0: nothing is made.
+    Pick(ToolKind::Circle);
+    ClickWithRadius(DeviceOf(kElemVirtualPage, {6000, 3000}), "PageRadius", "MapRadius", QString());
+    EXPECT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
 }
