@@ -17,6 +17,7 @@
 #include "sys/progress.h"
 #include "themes/themedialogs.h"
 #include "tools/layerpick.h"
+#include "tools/radiusdlg.h"
 #include "windows/closefiles.h"
 #include "windows/defcols.h"
 #include "windows/layerpick.h"
@@ -35,6 +36,7 @@ void RegisterAll()
     ClrRegisterDialogs();
     ProgRegisterDialogs();
     MapScaleRegisterDialogs();
+    ToolRegisterDialogs();
     WksRegisterRecordDialogs();
     IniRegisterDialogs();
     AppRegisterAboutDialog();

@@ -12,6 +12,7 @@
 #include "sys/progress.h"
 #include "themes/themedialogs.h"
 #include "tools/layerpick.h"
+#include "tools/radiusdlg.h"
 #include "windows/closefiles.h"
 #include "workspace/records.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     ClrRegisterDialogs();
     ProgRegisterDialogs();
     MapScaleRegisterDialogs();
+    ToolRegisterDialogs();
     WksRegisterRecordDialogs();
     ThmRegisterDialogs();
     ThmRegisterThemeDialogs();

@@ -7,6 +7,7 @@
 #include "graf/palette.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
+#include "print/session.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "shell/commands.h"
@@ -112,6 +113,9 @@ FilterResult AppFrameFilter(EventRecord& event)
     if (event.phase != EventPhase::Before)
         return FilterResult::Continue;
     if (event.Is(FrameworkEvent::CloseRequest)) {
+        // A running print job draws the page onto its sheet: the frame waits for it to end.
+        if (PrtIsPrinting())
+            return FilterResult::Consume;
         EvtSend(event.window, AppEvent::Closing);
         if (!CloseAllowed())
             return FilterResult::Consume;
@@ -158,7 +162,7 @@ void AppEndSession(EventRecord& event)
     EvtSend({}, AppEvent::Closing);
     const bool mayAsk = (options & kSessionMayAsk) != 0, mayRefuse = (options & kSessionMayRefuse) != 0;
     bool refuse = false;
-    if (ProgIsOpen() && mayRefuse) {
+    if ((ProgIsOpen() || PrtIsPrinting()) && mayRefuse) {
         if (mayAsk)
             MsgBox(AppFrame(), MsgText(kMsgSessionBusy), MsgText(kMsgSessionBusyTitle),
                    MsgBoxStyle::Ok | MsgBoxStyle::IconExclamation | MsgBoxStyle::SystemModal);

@@ -15,6 +15,7 @@
 #include "display/themes.h"
 #include "display/thmblocks.h"
 #include "display/views.h"
+#include "drawing/arrange.h"
 #include "drawing/startup.h"
 #include "drawing/styledlg.h"
 #include "fileops/reproject.h"
@@ -43,9 +44,11 @@
 #include "print/session.h"
 #include "project/blocktable.h"
 #include "project/project.h"
+#include "project/windowblocks.h"
 #include "qel/error.h"
 #include "qel/key.h"
 #include "qel/message.h"
+#include "select/sortorders.h"
 #include "select/start.h"
 #include "setup/elementdlgs.h"
 #include "setup/layersdlg.h"
@@ -75,10 +78,16 @@
 #include "tools/completions.h"
 #include "tools/framework.h"
 #include "tools/layerpick.h"
+#include "tools/pageelems.h"
+#include "tools/radiusdlg.h"
 #include "tools/toolbar.h"
+#include "tools/transforms.h"
 #include "windows/fileopen.h"
 #include "windows/infowin.h"
+#include "windows/layerpick.h"
 #include "windows/start.h"
+#include "windows/statwin.h"
+#include "windows/tablewin.h"
 #include "workspace/layerblocks.h"
 #include "workspace/modified.h"
 #include "workspace/start.h"
@@ -309,6 +318,10 @@ void ConnectProject(ResourceLog* log)
         return WksOpenProjectPrompted(name);
     });
     ThmSetModifiedNotifier(WksSetModified);
+    // A project's "Workspace" block reopens its table and statistics windows through these.
+    WksSetLayerWindowOpener([](WksChildKind kind, LayerId layer) {
+        return kind == WksChildKind::Table ? TwOpenTableWindow(layer, false) : SwOpenStatWindow(layer, false);
+    });
     RlogPushCall(log, [] {
         AppSetCloseQuery({});
         AppSetSessionQuery({});
@@ -316,6 +329,7 @@ void ConnectProject(ResourceLog* log)
         FdlgSetRecentFileHook({});
         CmdMruSetOpener({});
         ThmSetModifiedNotifier(nullptr);
+        WksSetLayerWindowOpener({});
     });
 }
 
@@ -609,6 +623,7 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     StyleSamplesInstall();
     PageRegisterElementDialogs();
     MapScaleRegisterDialogs();
+    ToolRegisterDialogs();
     DobjRegisterStyleDialogs();
     PrtRegisterPrintDialog();
     PrtRegisterPageSetupDialog();
@@ -618,6 +633,9 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     RlogPushCall(AppResourceLog(), SetupStop);
     SelStart();
     RlogPushCall(AppResourceLog(), SelStop);
+    // Sort orders ask for their layer through the same prompt as the table windows.
+    SortSetLayerPrompt(LpickRunSelectLayer);
+    RlogPushCall(AppResourceLog(), [] { SortSetLayerPrompt({}); });
     FdlgStart();
     RlogPushCall(AppResourceLog(), FdlgStop);
     KeySetSource(FrameworkKey);
@@ -741,6 +759,44 @@ bool AppStartWindows(std::uint16_t)
 
 namespace {
 
+/// The arrange commands act on the pointer tool's selection: its page elements and its objects.
+void ConnectArrange()
+{
+    DobjArrangeHost arrange;
+    arrange.selectedElements = [] {
+        std::vector<std::pair<int, MapRect>> selected;
+        for (int i = kPageElementCount - 1; i > kPageFrame; --i)
+            if (PageIsElementSelected(i))
+                selected.emplace_back(i, PageElementRect(i, true));
+        return selected;
+    };
+    arrange.moveElements = [](const std::vector<std::pair<int, MapPoint>>& moves) {
+        PageDrawElementHandles();
+        bool map = false;
+        for (const auto& [index, offset] : moves) {
+            const MapRect r = PageElementRect(index, false);
+            PageSetElementFrame(index,
+                                {r.xmin + offset.x, r.ymin + offset.y, r.xmax + offset.x, r.ymax + offset.y});
+            map = map || index == kPageMapFrame;
+        }
+        PageDrawElementHandles();
+        if (map)
+            MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
+    };
+    arrange.deleteSelected = [] { return ToolDeleteSelectedObjects(ToolCurrentState()); };
+    arrange.duplicateSelected = [](std::int32_t dx, std::int32_t dy) {
+        // A copy of the pointer's state, so that a tool in use keeps its own points.
+        ToolState state = ToolCurrentState();
+        const bool page = DobjCurrentDrawing() == DobjDrawing::Page;
+        state.drawTarget = page ? DrawTarget::Page : DrawTarget::Map;
+        state.element = page ? kElemVirtualPage : kElemMap;
+        state.anchorPoint = {};
+        state.movingPoint = {dx, dy};
+        ToolMoveObjects(state, kToolMoveDuplicate);
+    };
+    DobjSetArrangeHost(std::move(arrange));
+}
+
 /// The map tools reach the page window, the status bar and the database through the shell.
 void ConnectTools()
 {
@@ -771,6 +827,7 @@ void ConnectTools()
         }
     };
     ToolSetHost(std::move(host));
+    ConnectArrange();
 }
 
 } // namespace
@@ -787,6 +844,9 @@ bool AppStartDisplay()
     BbarRebuild();
     ConnectTools();
     TbarShow(AppFrame(), true);
+    // The Window menu shows and hides the toolbar that now exists.
+    if (CommandTable* commands = CmdProgramTable())
+        CmdSetToggleWindows(*commands, CmdInfoWindow(), TbarWindow());
     AppFillFrameWithPage();
     SGrafInitSqrtTables();
     AppHideSplash();

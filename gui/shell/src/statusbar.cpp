@@ -41,6 +41,8 @@ constexpr std::uint16_t kScaleUnit = kUnitCoordinate;
 constexpr int kScaleDecimals = 2;
 constexpr int kWidthFieldWidth = 10;
 constexpr int kWidthDecimals = 7;
+// Page points are thousandths of an inch; the factors of page lengths are metres per unit.
+constexpr double kMetresPerPagePoint = 0.0254 / 1000;
 
 struct PaneRow
 {
@@ -198,11 +200,12 @@ std::string CoordsText()
         break;
     }
     case StatPlace::Page: {
-        const double unit = NonZero(UnitFactor(kUnitPage));
-        text = MsgFormat(MsgText(kMsgCoordsPage),
-                         Trim(StrFormatNumber(state.position.x / unit, kWidthFieldWidth, kWidthDecimals, 0)),
-                         Trim(StrFormatNumber(state.position.y / unit, kWidthFieldWidth, kWidthDecimals, 0)),
-                         UnitName(kUnitPage));
+        const double perPoint = kMetresPerPagePoint / NonZero(UnitFactor(kUnitPage));
+        text =
+            MsgFormat(MsgText(kMsgCoordsPage),
+                      Trim(StrFormatNumber(state.position.x * perPoint, kWidthFieldWidth, kWidthDecimals, 0)),
+                      Trim(StrFormatNumber(state.position.y * perPoint, kWidthFieldWidth, kWidthDecimals, 0)),
+                      UnitName(kUnitPage));
         break;
     }
     case StatPlace::OffPage:

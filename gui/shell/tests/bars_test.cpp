@@ -149,6 +149,26 @@ TEST_F(BarsTest, TheStatusBarShowsItsPanesAndItsButtonRedrawsOnlyOnAReleaseOnIt)
     EXPECT_EQ(StatPaneText(kPaneRedraw), "Redraw");
 }
 
+TEST_F(BarsTest, ThePositionPaneShowsPagePointsInThePageUnit)
+{
+    ASSERT_TRUE(StatCreate(frame));
+    struct Case
+    {
+        double factor; // metres per unit
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.001, "mm", "Page: 176.022, 58.4454 mm"},
+        {0.0254, "in", "Page: 6.93, 2.301 in"},
+    };
+    for (const Case& c : cases) {
+        UnitSetUnit(kUnitPage, c.factor, c.name, "%.1f");
+        StatSetPosition(StatPlace::Page, {6930, 2301});
+        EXPECT_EQ(StatPaneText(kPaneCoords), c.text) << c.name;
+    }
+}
+
 TEST_F(BarsTest, TheButtonBarFollowsThePreferences)
 {
     ShowBar(1);

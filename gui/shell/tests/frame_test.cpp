@@ -1,9 +1,12 @@
 #include "fixture.h"
 #include "platform/cursor.h"
+#include "platform/print.h"
+#include "print/session.h"
 #include "shell/dbhook.h"
 #include "shell/frame.h"
 #include "shell/pagewindow.h"
 #include "sys/events.h"
+#include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
 
 #include <QScreen>
@@ -133,6 +136,37 @@ TEST_F(FrameTest, TheEndOfTheSessionAsksOrRefuses)
         EXPECT_EQ(event.answer, c.answer) << c.options;
         EXPECT_EQ(asked, c.asked) << c.options;
     }
+}
+
+TEST_F(FrameTest, WhileAJobPrintsTheFrameStaysOpenAndTheSessionEndIsRefused)
+{
+    TestTempDir dir;
+    PrintSession& session = PrtSession();
+    session.job = PrintJobOpen(kPrintPdfPrinter);
+    ASSERT_TRUE(session.job);
+    session.dc = PrintJobBeginDocument(session.job, "t", dir.File("t.pdf"));
+    ASSERT_TRUE(session.dc);
+    ASSERT_TRUE(PrtIsPrinting());
+    int asked = 0;
+    AppSetCloseQuery([&] {
+        ++asked;
+        return true;
+    });
+    EventRecord close{AppFrame(), FrameworkEvent::CloseRequest, 0};
+    close.phase = EventPhase::Before;
+    EXPECT_EQ(AppFrameFilter(close), FilterResult::Consume);
+    // A session end that may refuse is refused; one that may not goes ahead.
+    EventRecord refusable{AppFrame(), FrameworkEvent::EndSession, static_cast<std::intptr_t>(1 | 2u << 16)};
+    AppEndSession(refusable);
+    EXPECT_EQ(refusable.answer, 1);
+    EventRecord forced{AppFrame(), FrameworkEvent::EndSession, static_cast<std::intptr_t>(1)};
+    AppEndSession(forced);
+    EXPECT_EQ(forced.answer, 0);
+    EXPECT_EQ(asked, 0);
+    PrtCloseSession();
+    ASSERT_FALSE(PrtIsPrinting());
+    EXPECT_EQ(AppFrameFilter(close), FilterResult::Continue);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(FrameTest, ThePageTitleNamesTheProject)

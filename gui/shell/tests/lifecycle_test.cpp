@@ -1,8 +1,10 @@
 #include "db/database.h"
 #include "display/layers.h"
 #include "geometry/coordsys.h"
+#include "lyrnew/lookup.h"
 #include "platform/menu.h"
 #include "project/project.h"
+#include "project/windowblocks.h"
 #include "shell/buttonbar.h"
 #include "shell/commands.h"
 #include "shell/frame.h"
@@ -13,7 +15,10 @@
 #include "sys/events.h"
 #include "sys/vmpage.h"
 #include "windows/fileopen.h"
+#include "windows/statwin.h"
+#include "windows/tablewin.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <resources/commands.h>
@@ -250,5 +255,47 @@ TEST_F(LifeCycleTest, ASavedProjectReopensWithItsFileAndView)
     WindowUpdateNow(AppPageWindow());
     EXPECT_EQ(MapDrawnCount(), drawn);
     EXPECT_EQ(WindowGetText(AppPageWindow()), "Page - states.zpr");
+    EXPECT_TRUE(boxes_.empty()) << Boxes();
+}
+
+TEST_F(LifeCycleTest, TableAndStatisticsWindowsComeBackWithTheProject)
+{
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    const std::string maps = CopySample("us_states");
+    FdlgOpenRequest request;
+    request.path = maps + "/us_states.zgx";
+    ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
+    Settle();
+    MapDatabase* db = DbCurrentDatabase();
+    ASSERT_NE(db, nullptr);
+    const LayerId layer = LyrNextByMask(*db, LayerMask::kAll, LayerId{});
+    ASSERT_TRUE(layer.Valid());
+    // Two tables on one layer come back as two windows.
+    ASSERT_TRUE(TwOpenTableWindow(layer, true));
+    ASSERT_TRUE(TwOpenTableWindow(layer, true));
+    ASSERT_TRUE(SwOpenStatWindow(layer, true));
+    const auto windows = [] {
+        std::vector<std::pair<WksChildKind, std::intptr_t>> found;
+        EvtForEachChild(false, [&](WindowHandle window) {
+            const WksChildKind kind = WksChildKindOf(window);
+            if (kind == WksChildKind::Table || kind == WksChildKind::Statistics)
+                found.emplace_back(kind, WindowIsVisible(window)
+                                             ? EventSend(window, EvtCode(AppEvent::TableLayerQuery))
+                                             : -1);
+        });
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto before = windows();
+    ASSERT_EQ(before.size(), 3u);
+    std::string project = maps + "/windows.zpr";
+    WksSetProjectName(project);
+    ASSERT_TRUE(WksSaveProject()) << Boxes();
+    ASSERT_TRUE(WksNewCommand());
+    Settle();
+    ASSERT_TRUE(WksOpenProjectPrompted(project)) << Boxes();
+    Settle();
+    // The windows open before the reading are replaced, not added to.
+    EXPECT_EQ(windows(), before);
     EXPECT_TRUE(boxes_.empty()) << Boxes();
 }

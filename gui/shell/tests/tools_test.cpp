@@ -1,14 +1,21 @@
 // The map tools driven through the page window's mouse and key events on the running program:
 // zooming by click and by box, panning, going back, and measuring on the page.
+#include "db/database.h"
 #include "display/image.h"
 #include "display/page.h"
 #include "display/views.h"
+#include "drawing/arrange.h"
+#include "drawing/draw.h"
 #include "drawing/find.h"
 #include "drawing/store.h"
 #include "graf/transform.h"
+#include "select/sortorders.h"
+#include "shell/buttonbar.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
+#include "shell/menustate.h"
 #include "shell/pagewindow.h"
+#include "shell/prefs.h"
 #include "shell/statusbar.h"
 #include "tools/distwnd.h"
 #include "tools/framework.h"
@@ -17,12 +24,19 @@
 #include "tools/transforms.h"
 #include "windows/fileopen.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
+#include <resources/commands.h>
 
 // Qt names a macro "slots", which the engine headers above use as a member name.
 #include "fixture.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/ui.h"
+
+#include <QLineEdit>
 
 namespace {
 
@@ -108,6 +122,31 @@ protected:
         Release(to);
     }
     void Pick(ToolKind kind) { TbarItemClicked(ToolItemOf(kind), false); }
+    static int SelectedFeatures()
+    {
+        StatRefreshPane(kPaneSelection);
+        return std::atoi(StatPaneText(kPaneSelection).c_str());
+    }
+    /// Clicks without a drag and answers the radius dialog: types the radius into the field that
+    /// shows (the other must be hidden) and presses OK, or Cancel for an empty radius.
+    void ClickWithRadius(EventPoint at, const char* shown, const char* hidden, const QString& radius)
+    {
+        bool checked = false;
+        TestWhenShown dialog(QStringLiteral("CircleRadius"), [&](QWidget& window) {
+            auto* field = TestFindChild<QLineEdit>(window, QString::fromLatin1(shown));
+            auto* other = TestFindChild<QLineEdit>(window, QString::fromLatin1(hidden));
+            auto* ok = TestFindChild<QWidget>(window, radius.isEmpty() ? "Cancel" : "OK");
+            ASSERT_TRUE(field && other && ok);
+            checked = field->isVisible() && !other->isVisible();
+            if (!radius.isEmpty())
+                TestType(*field, radius);
+            TestClick(*ok);
+        });
+        Click(at);
+        Settle();
+        EXPECT_TRUE(dialog.Fired());
+        EXPECT_TRUE(checked);
+    }
 
     TempDir home_;
     std::filesystem::path start_;
@@ -221,6 +260,60 @@ TEST_F(ToolsTest, MeasuringOnThePageAddsTheSegmentsAndEscapeRestoresEveryPixel)
     EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
 }
 
+TEST_F(ToolsTest, TheWindowMenuAndTheInfoButtonShowAndHideTheInfoWindowAndTheToolbar)
+{
+    const WindowHandle info = CmdInfoWindow();
+    ASSERT_TRUE(info);
+    const WindowHandle toolbar = TbarWindow();
+    ASSERT_TRUE(toolbar);
+    EXPECT_EQ(CmdToolbarWindow(), toolbar);
+    const auto menu = [](CommandId command) {
+        EventSend(WindowFrame(), FrameworkEvent::MenuCommand, static_cast<std::intptr_t>(command));
+    };
+    EXPECT_TRUE(WindowIsVisible(toolbar));
+    menu(CommandId::WindowToolbar);
+    EXPECT_FALSE(WindowIsVisible(toolbar));
+    menu(CommandId::WindowToolbar);
+    EXPECT_TRUE(WindowIsVisible(toolbar));
+
+    PrefsRecord prefs = IniCurrent();
+    prefs.buttonBar = 1;
+    IniApplySettings(prefs);
+    BbarRebuild();
+    WindowHandle button;
+    for (WindowHandle w = WindowFirstChild(BbarWindow()); w; w = WindowNextSibling(w))
+        if (BbarButtonCommand(w) == static_cast<std::uint16_t>(CommandId::WindowInfo))
+            button = w;
+    ASSERT_TRUE(button);
+    const auto click = [button] {
+        EventSend(button, FrameworkEvent::ButtonDown, EventPointParam({4, 4}), kMouseLeft);
+        EventSend(button, FrameworkEvent::ButtonUp, EventPointParam({5, 5}), kMouseLeft);
+    };
+    const bool shown = WindowIsVisible(info);
+    click();
+    EXPECT_NE(WindowIsVisible(info), shown);
+    menu(CommandId::WindowInfo);
+    EXPECT_EQ(WindowIsVisible(info), shown);
+    click();
+    click();
+    EXPECT_EQ(WindowIsVisible(info), shown);
+}
+
+TEST_F(ToolsTest, SortOrdersAskForTheLayerThroughTheSelectLayerPrompt)
+{
+    // No table window is in front, so the layer is asked for; cancelling it ends the command.
+    QString asked;
+    QTimer::singleShot(0, [&asked] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            asked = modal->objectName();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        }
+    });
+    EXPECT_EQ(SortOrdersDialog(*DbCurrentDatabase()), 0);
+    EXPECT_EQ(asked, "SelectLayer");
+}
+
 TEST_F(ToolsTest, ARecreatedToolbarPressesTheArmedToolAndTheDrawingTarget)
 {
     TbarItemClicked(kTbarPageDrawingItem, false);
@@ -324,6 +417,52 @@ TEST_F(ToolsTest, TheTitleMovesAndResizesByItsFrameOnThePage)
     EXPECT_GT(resized.ymax, moved.ymax);
 }
 
+TEST_F(ToolsTest, ArrangeAlignsObjectsWithPageElementsAndDuplicatesAndDeletesThroughTheTools)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    ASSERT_NE(PageElementAt(kPageTitle).present, 0);
+    const MapRect title = PageElementRect(kPageTitle, true);
+    Pick(ToolKind::Rectangle);
+    Drag(DeviceOf(kElemVirtualPage, {title.xmin + 1500, 2000}),
+         DeviceOf(kElemVirtualPage, {title.xmin + 3000, 3000}));
+    const DobjId rect =
+        DobjFindFirst(kDobjPageRoot, kEmptyRect, kDobjAllKinds, kDobjStateSet, kDobjStateEither);
+    ASSERT_TRUE(rect);
+    ToolState at;
+    at.element = kElemVirtualPage;
+    at.currentPoint = {(title.xmin + title.xmax) / 2, (title.ymin + title.ymax) / 2};
+    ASSERT_TRUE(PageSelectAt(at, true, false));
+    ASSERT_TRUE(PageIsElementSelected(kPageTitle));
+
+    // One object and one element: the object's left edge goes to the title's.
+    EXPECT_EQ(ToolCmdAlign(kCmdAlignFirst), kDobjCommandDone);
+    MapRect box;
+    ASSERT_TRUE(DobjGetBox(rect, box, true));
+    EXPECT_EQ(box.xmin, PageElementRect(kPageTitle, true).xmin);
+    EXPECT_EQ(PageElementRect(kPageTitle, true), title);
+
+    // Right edges: the title moves to the object's.
+    EXPECT_EQ(ToolCmdAlign(kCmdAlignFirst + 2), kDobjCommandDone);
+    EXPECT_EQ(PageElementRect(kPageTitle, true).xmax, std::max(title.xmax, box.xmax));
+    ASSERT_TRUE(DobjGetBox(rect, box, true));
+    EXPECT_EQ(box.xmax, PageElementRect(kPageTitle, true).xmax);
+
+    // The duplicate is the tools' move of copies: the copy is selected, its source is not.
+    ASSERT_EQ(ToolCmdDuplicate(), 1);
+    const std::vector<DobjId> objects = DobjChildren(kDobjPageRoot);
+    ASSERT_EQ(objects.size(), 2U);
+    EXPECT_EQ(objects.front(), rect);
+    EXPECT_FALSE(DobjIsSelected(rect));
+    EXPECT_TRUE(DobjIsSelected(objects.back()));
+    MapRect copy;
+    ASSERT_TRUE(DobjGetBox(objects.back(), copy, true));
+    EXPECT_EQ(copy.xmin - box.xmin, 275);
+
+    // Deleting removes the selected copy only.
+    EXPECT_EQ(ToolCmdDeleteObjects(), 1);
+    EXPECT_EQ(DobjChildren(kDobjPageRoot), std::vector<DobjId>{rect});
+}
+
 TEST_F(ToolsTest, APaintOfTheMapAloneLeavesTheRestOfThePageAsItWas)
 {
     WindowUpdateNow(page_);
@@ -362,4 +501,73 @@ TEST_F(ToolsTest, ThePointerSelectsTheFeatureUnderAClickAndClearsOnEmptyGround)
     Settle();
     StatRefreshPane(kPaneSelection);
     EXPECT_GT(std::atoi(StatPaneText(kPaneSelection).c_str()), 5) << StatPaneText(kPaneSelection);
+}
+
+TEST_F(ToolsTest, CircleAndPolygonSelectionsSelectTheFeaturesInsideThem)
+{
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);
+    ASSERT_TRUE(TbarItemEnabled(ToolItemOf(ToolKind::CircleSelect)));
+    ASSERT_TRUE(TbarItemEnabled(ToolItemOf(ToolKind::PolygonSelect)));
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    const MapPoint mid = Centre(view);
+    const std::int32_t w = view.xmax - view.xmin, h = view.ymax - view.ymin;
+
+    // A circle dragged from the middle of the states over a sixth of the map takes several.
+    Pick(ToolKind::CircleSelect);
+    Drag(DeviceOf(kElemMap, mid), DeviceOf(kElemMap, {mid.x + w / 6, mid.y}));
+    Settle();
+    const int inCircle = SelectedFeatures();
+    EXPECT_GT(inCircle, 3);
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+
+    // A small circle takes fewer, and at least the state it stands in.
+    Pick(ToolKind::CircleSelect);
+    Drag(DeviceOf(kElemMap, mid), DeviceOf(kElemMap, {mid.x + w / 60, mid.y}));
+    Settle();
+    EXPECT_GE(SelectedFeatures(), 1);
+    EXPECT_LT(SelectedFeatures(), inCircle);
+
+    // A triangle over the eastern half, finished by a double click, takes many, and its figure is
+    // taken back afterwards.
+    Pick(ToolKind::PolygonSelect);
+    const std::vector<MapPoint> triangle{
+        {mid.x, view.ymax - h / 10}, {view.xmax - w / 20, mid.y}, {mid.x, view.ymin + h / 10}};
+    for (const MapPoint p : triangle) {
+        const EventPoint at = DeviceOf(kElemMap, p);
+        EventSend(page_, FrameworkEvent::PointerMove, EventPointParam(at), 0);
+        Click(at);
+    }
+    EventSend(page_, FrameworkEvent::DoubleClick, EventPointParam(DeviceOf(kElemMap, triangle.back())),
+              kMouseLeft);
+    Settle();
+    const int inTriangle = SelectedFeatures();
+    EXPECT_GT(inTriangle, 5);
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+    EXPECT_EQ(ToolCurrentState().vertexCount, 0);
+}
+
+TEST_F(ToolsTest, ACircleClickedWithoutADragAsksForItsRadius)
+{
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    const EventPoint mid = DeviceOf(kElemMap, Centre(view));
+    // On the map the radius is a real number in the distance unit.
+    Pick(ToolKind::CircleSelect);
+    ClickWithRadius(mid, "MapRadius", "PageRadius", QStringLiteral("400.5"));
+    EXPECT_DOUBLE_EQ(ToolCurrentState().radius, 400.5);
+    EXPECT_GT(SelectedFeatures(), 3);
+
+    // On the page it is a whole number of page units, and the circle has exactly that radius.
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    Pick(ToolKind::Circle);
+    ClickWithRadius(DeviceOf(kElemVirtualPage, {3000, 3000}), "PageRadius", "MapRadius",
+                    QStringLiteral("500"));
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+    const MapRect box = DobjRead(DobjChildren(kDobjPageRoot).front()).box;
+    EXPECT_NEAR(box.xmax - box.xmin, 1000, 2);
+    EXPECT_NEAR(box.ymax - box.ymin, 1000, 2);
+
+    // Cancel leaves the click's radius of 0: nothing is made.
+    Pick(ToolKind::Circle);
+    ClickWithRadius(DeviceOf(kElemVirtualPage, {6000, 3000}), "PageRadius", "MapRadius", QString());
+    EXPECT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
 }

@@ -3,6 +3,7 @@
 
 #include "display/image.h"
 #include "drawing/draw.h"
+#include "geometry/measures.h"
 #include "qel/error.h"
 #include "tools/framework.h"
 #include "tools/newfeature.h"
@@ -154,8 +155,18 @@ int ToolFinishCircle(const EventRecord& /*event*/, ToolState& s)
         return FeatureMade(s, ToolNewFeature(ToolFeatureCircle(s.anchorPoint, s.radius, kCirclePoints)));
     if (!CanMake(s))
         return kToolFinishFailed;
-    return Made(
-        s, ToolCreateObject(DobjKind::Polygon, ToolCirclePolygon(s.anchorPoint, s.radius, kCirclePoints)));
+    if (s.drawTarget == DrawTarget::Page)
+        return Made(s, ToolCreateObject(DobjKind::Polygon,
+                                        ToolCirclePolygon(s.anchorPoint, s.radius, kCirclePoints)));
+    // On the map the radius is a ground distance; a circle split at longitude 180 gives one
+    // polygon a part, so that no ring runs across the map.
+    ShapeList circle;
+    CrdCirclePolygon(s.anchorPoint, s.radius, kCirclePoints, circle);
+    int result = kToolFinishFailed;
+    for (const ShapePart& part : ShapeParts(circle))
+        if (!part.points.empty())
+            result = Made(s, ToolCreateObject(DobjKind::Polygon, {part.points.begin(), part.points.end()}));
+    return result;
 }
 
 int ToolFinishPolygon(const EventRecord& /*event*/, ToolState& s)

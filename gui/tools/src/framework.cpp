@@ -11,6 +11,7 @@
 #include "lyrnew/props.h"
 #include "tools/completions.h"
 #include "tools/distwnd.h"
+#include "tools/featuresel.h"
 #include "tools/layerpick.h"
 #include "tools/pageelems.h"
 #include "tools/procs.h"
@@ -97,12 +98,9 @@ WindowHandle ToolPageWindow()
 bool ToolKindBuilt(ToolKind kind)
 {
     switch (kind) {
-    case ToolKind::CircleSelect:
-    case ToolKind::PolygonSelect:
     case ToolKind::Text:
     case ToolKind::NoAction:
-        // Selecting in a circle or polygon goes through the selection, and the text tool's entry
-        // window is not built yet.
+        // The text tool's entry window is not built yet.
         return false;
     default:
         return true;
@@ -131,7 +129,7 @@ void ToolSetCompletion(ToolState& state, ToolKind kind)
         break;
     case ToolKind::CircleSelect:
     case ToolKind::PolygonSelect:
-        state.onFinish = FinishNone;
+        state.onFinish = ToolFinishAreaSelect;
         state.onReport = ReportNothing;
         state.onInvalidate = InvalidateNone;
         break;

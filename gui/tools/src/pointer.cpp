@@ -10,13 +10,9 @@
 #include "drawing/store.h"
 #include "graf/connect.h"
 #include "graf/metrics.h"
-#include "lyrnew/layer.h"
-#include "lyrnew/lookup.h"
-#include "platform/dlglist.h"
-#include "select/pick.h"
 #include "tools/completions.h"
+#include "tools/featuresel.h"
 #include "tools/framework.h"
-#include "tools/layerpick.h"
 #include "tools/pageelems.h"
 #include "tools/procs.h"
 #include "tools/toolbar.h"
@@ -193,44 +189,6 @@ void SetPressCursor(const ToolState& s)
     } else if (s.state == kPressedOnBody) {
         WindowSetCursor(page, WindowCursor{CursorId::SizeAll});
     }
-}
-
-/// The keys of a selecting gesture as the selection reads them.
-std::uint16_t SelectionKeys(const EventRecord& event)
-{
-    const bool control = (event.p2 & kEvtKeyControl) != 0, shift = (event.p2 & kEvtKeyShift) != 0;
-    if (control && shift)
-        return kSelKeyRemove;
-    return static_cast<std::uint16_t>((control ? kSelKeyToggle : 0) | (shift ? kSelKeyAdd : 0));
-}
-
-/// Ends a selecting gesture on the features of the active layers.
-void SelectFeatures(const EventRecord& event, const ToolState& s, SelGesture gesture)
-{
-    const ToolHost& host = ToolGetHost();
-    MapDatabase* db = host.database ? host.database() : nullptr;
-    if (db == nullptr)
-        return;
-    const DlgListHandle layers = LyrListCreate(*db, kNoLayer, kLpickDrawableMask);
-    if (layers.value == 0)
-        return;
-    const ActiveLayerChoice& choice = LpickChoice();
-    int row = 0;
-    for (int r = LyrListNextItem(*db, layers, -1, 0); r >= 0; r = LyrListNextItem(*db, layers, r, 0), ++row) {
-        const LayerId layer = LyrListItemLayer(*db, layers, r);
-        for (std::size_t i = 0; i < choice.layers.size(); ++i)
-            if (choice.layers[i] == layer && choice.marked[i])
-                DlgListRowState(layers, r, DlgRowOp::Select);
-    }
-    SelToolState state;
-    state.layers = layers;
-    state.keys = SelectionKeys(event);
-    state.point = s.currentPoint;
-    state.current = s.currentPoint;
-    state.drag = s.resultRect;
-    state.sender = ToolPageWindow();
-    SelFinishSelectTool(*db, state, gesture);
-    DlgListFree(layers);
 }
 
 /// Clears the selection of the current drawing and, on the page, of the page elements.
@@ -520,7 +478,7 @@ void FinishRect(const EventRecord& event, ToolState& s)
         if (s.procKind == ToolKind::Pointer && OnDrawing(s))
             SelectObjectsInRect(event, s);
         else if (s.procKind == ToolKind::Pointer)
-            SelectFeatures(event, s, SelGesture::Rectangle);
+            ToolSelectFeatures(event, s, SelGesture::Rectangle);
     }
     if ((s.procKind == ToolKind::ZoomIn || s.procKind == ToolKind::ZoomOut) &&
         s.movingPoint.x != s.anchorPoint.x && s.movingPoint.y != s.anchorPoint.y)
@@ -569,7 +527,7 @@ void Click(const EventRecord& event, ToolState& s)
         }
     }
     if (s.procKind == ToolKind::Pointer && s.drawTarget == DrawTarget::Features) {
-        SelectFeatures(event, s, inside ? SelGesture::Point : SelGesture::Nothing);
+        ToolSelectFeatures(event, s, inside ? SelGesture::Point : SelGesture::Nothing);
         return;
     }
     // Zooms and pans redraw the page: the drawing connection is given back first.

@@ -2,12 +2,14 @@
 #include "tools/procs.h"
 
 #include "display/prefs.h"
+#include "geometry/measures.h"
 #include "graf/connect.h"
 #include "graf/metrics.h"
 #include "graf/primitives.h"
 #include "graf/transform.h"
 #include "qel/message.h"
 #include "tools/framework.h"
+#include "tools/radiusdlg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,18 +167,20 @@ void DrawPageCircle(ToolState& s)
                          c.y - offsets[static_cast<std::size_t>(i)].y);
 }
 
+/// The map's circle is measured on the ground (miles, great-circle where the projection has it)
+/// and drawn part by part, since it may be split at longitude 180.
 void DrawMapCircle(ToolState& s)
 {
-    s.radius = ToolScaledDistance(s.centre, s.movingPoint, 1.0, 1.0);
+    s.radius = CrdDistance(s.centre, s.movingPoint);
     s.scaleX = s.scaleY = s.radius;
-    for (int i = 0; i <= kMapCirclePoints; ++i) {
-        const double a = 2.0 * std::numbers::pi * (i % kMapCirclePoints) / kMapCirclePoints;
-        const std::int32_t x = Trunc(s.centre.x + s.radius * std::cos(a));
-        const std::int32_t y = Trunc(s.centre.y + s.radius * std::sin(a));
-        if (i == 0)
-            SGrafPlainMoveTo(x, y);
-        else
-            SGrafPlainLineTo(x, y);
+    ShapeList circle;
+    CrdCirclePolygon(s.centre, s.radius, kMapCirclePoints, circle);
+    for (const ShapePart& part : ShapeParts(circle)) {
+        if (part.points.empty())
+            continue;
+        SGrafPlainMoveTo(part.points.back().x, part.points.back().y);
+        for (const MapPoint p : part.points)
+            SGrafPlainLineTo(p.x, p.y);
     }
 }
 
@@ -391,6 +395,7 @@ int ToolProcCircle(MapPoint& point, ToolState& s, int operation)
         ShowTitle(MsgFormat(kMsgToolRadius, s.radius));
         return ToolProcMarker(point, s, kTrackDraw);
     case kTrackEnd:
+        ToolCircleDialog(s);
         RestoreTitle();
         s.circleTable = false;
         return kProcDone;

@@ -12,12 +12,37 @@
 #include "sys/undo.h"
 #include "workspace/modified.h"
 
+#include <algorithm>
 #include <messages/drawing.h>
 
 namespace {
 
 // The duplicate's offset: right by this, and up by the selection's height less this.
 constexpr std::int32_t kDuplicateOffset = 275;
+
+DobjArrangeHost& Host()
+{
+    static DobjArrangeHost host;
+    return host;
+}
+
+/// The selected page elements when the tools work on the page; none otherwise.
+std::vector<std::pair<int, MapRect>> SelectedElements()
+{
+    if (DobjCurrentDrawing() != DobjDrawing::Page || !Host().selectedElements)
+        return {};
+    return Host().selectedElements();
+}
+
+void Grow(MapRect& into, const MapRect& r)
+{
+    if (into == kDobjEmptyBox) {
+        into = r;
+        return;
+    }
+    into = {std::min(into.xmin, r.xmin), std::min(into.ymin, r.ymin), std::max(into.xmax, r.xmax),
+            std::max(into.ymax, r.ymax)};
+}
 
 DobjId CurrentRoot()
 {
@@ -105,16 +130,26 @@ DobjTransform DobjAlignOffset(char letter, const MapRect& box, const MapRect& re
     return move;
 }
 
+void DobjSetArrangeHost(DobjArrangeHost host)
+{
+    Host() = std::move(host);
+}
+
 int DobjAlign(char letter)
 {
     const DobjDrawing drawing = DobjCurrentDrawing();
-    const std::int32_t selected = DobjCountersOf(drawing).selected;
+    const std::int32_t objects = DobjCountersOf(drawing).selected;
+    const std::vector<std::pair<int, MapRect>> elements = SelectedElements();
+    const std::int64_t selected = std::int64_t{objects} + static_cast<std::int64_t>(elements.size());
     if (selected == 0)
         return kDobjCommandDone;
     if (selected == 1)
         return kDobjCommandOneSelected;
-    MapRect reference;
-    DobjSelectionExtent(reference, true);
+    MapRect reference = kDobjEmptyBox;
+    if (objects > 0)
+        DobjSelectionExtent(reference, true);
+    for (const auto& element : elements)
+        Grow(reference, element.second);
     const MapPoint centre{
         static_cast<std::int32_t>((static_cast<std::int64_t>(reference.xmin) + reference.xmax) / 2),
         static_cast<std::int32_t>((static_cast<std::int64_t>(reference.ymin) + reference.ymax) / 2)};
@@ -125,6 +160,15 @@ int DobjAlign(char letter)
         MapRect box;
         DobjGetBox(id, box, true);
         MoveOne(id, DobjAlignOffset(letter, box, reference, centre));
+    }
+    if (!elements.empty() && Host().moveElements) {
+        std::vector<std::pair<int, MapPoint>> moves;
+        for (const auto& [index, box] : elements) {
+            const DobjTransform move = DobjAlignOffset(letter, box, reference, centre);
+            moves.emplace_back(
+                index, MapPoint{static_cast<std::int32_t>(move.c), static_cast<std::int32_t>(move.f)});
+        }
+        Host().moveElements(moves);
     }
     DobjShowHandles(drawing, 1);
     UndoDiscard();
@@ -308,12 +352,19 @@ int DobjDuplicateSelected(std::int32_t dx, std::int32_t dy)
 
 int ToolCmdDuplicate()
 {
-    MapRect box;
-    DobjSelectionExtent(box, true);
+    MapRect box = kDobjEmptyBox;
+    if (DobjCountersOf(DobjCurrentDrawing()).selected > 0)
+        DobjSelectionExtent(box, true);
+    for (const auto& element : SelectedElements())
+        Grow(box, element.second);
     if (box == kDobjEmptyBox)
         return 0;
     CommandScope scope;
     const auto height = static_cast<std::int32_t>(static_cast<std::int64_t>(box.ymax) - box.ymin);
+    if (Host().duplicateSelected) {
+        Host().duplicateSelected(kDuplicateOffset, height - kDuplicateOffset);
+        return 1;
+    }
     return DobjDuplicateSelected(kDuplicateOffset, height - kDuplicateOffset);
 }
 
@@ -334,7 +385,7 @@ int DobjDeleteSelected()
 
 int ToolCmdDeleteObjects()
 {
-    const int deleted = DobjDeleteSelected();
+    const int deleted = Host().deleteSelected ? Host().deleteSelected() : DobjDeleteSelected();
     WksSetModified();
     UndoDiscard();
     return deleted;

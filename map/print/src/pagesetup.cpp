@@ -12,6 +12,8 @@
 #include "display/scalebar.h"
 #include "display/themes.h"
 #include "display/views.h"
+#include "drawing/transform.h"
+#include "graf/connect.h"
 #include "graf/transform.h"
 #include "platform/cursor.h"
 #include "platform/dialog.h"
@@ -329,6 +331,11 @@ void PrtRescalePage(std::int32_t w, std::int32_t h, std::int32_t left, std::int3
     SGrafSetViewport(kElemFrame, frame);
     SGrafSetWorldWindow(kElemVirtualPage, virtualPage);
     SGrafSetViewport(kElemVirtualPage, virtualPage);
+    {
+        // The drawing objects sit on the page: they scale about its origin with the frame.
+        SGrafSession onPage(WindowHandle{}, DcHandle{});
+        DobjScalePageDrawing(0, sx, sy);
+    }
     MapRefitAllViews();
     MapZoomPageFullHistory(true);
     for (TitleLine& line : PageTitle().lines)

@@ -3,6 +3,7 @@
 #include "mapfixture.h"
 // clang-format on
 #include "display/themes.h"
+#include "drawing/store.h"
 #include "platform/dialog.h"
 #include "print/pagesetup.h"
 #include "print/session.h"
@@ -19,6 +20,8 @@ protected:
     void SetUp() override
     {
         MapTest::SetUp();
+        DobjDestroyStore();
+        DobjInitStore(false, 0);
         PrtResetRecords();
         PrtRegisterPageSetupDialog();
         DlgSetTemplateDirectory(std::string(TAVOR_SYSTEM_DIR) + "/dialogs");
@@ -38,6 +41,7 @@ protected:
     void TearDown() override
     {
         PrtSetNoDialogs(false);
+        DobjDestroyStore();
         MapTest::TearDown();
     }
 };
@@ -84,6 +88,21 @@ TEST_F(PageSetup, DoublingTheFrameDoublesEveryElementAndTheTextSizes)
     EXPECT_EQ(PageTitle().lines[0].attr.size, 4800);
     EXPECT_EQ(SbarSettings().SbarCaptionText.size, 2000);
     EXPECT_EQ(MapLegend().swatchSize, 36);
+}
+
+TEST_F(PageSetup, TheDrawingObjectsOnThePageScaleWithTheFrame)
+{
+    DobjSetCurrentDrawing(DobjDrawing::Page);
+    GraphicAttr attr;
+    attr.drawFlags = kDrawOutline;
+    attr.line = {kColourBlack, 1, 10, 0};
+    const DobjId rect =
+        DobjMakeObject(DobjKind::Rectangle, attr, {{{100, 200}, {100, 400}, {300, 400}, {300, 200}}, {}});
+    ASSERT_NE(rect, DobjId{});
+    PrtRescalePage(20000, 3750, 500, 500, 500, 500);
+    const std::vector<MapPoint> expected{{200, 100}, {200, 200}, {600, 200}, {600, 100}};
+    EXPECT_EQ(DobjGetPoints(rect).points, expected);
+    EXPECT_EQ(DobjCurrentDrawing(), DobjDrawing::Page);
 }
 
 TEST_F(PageSetup, AScriptsSizeIsAppliedAndAnUnchangedSetupChangesNothing)

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,6 +27,12 @@ namespace {
 constexpr ErrorCode kErrNoSuchLayer{8613};
 constexpr std::size_t kEntryValues = 7;
 using EntryValues = std::array<std::int32_t, kEntryValues>;
+
+WksLayerWindowOpener& LayerWindowOpener()
+{
+    static WksLayerWindowOpener opener;
+    return opener;
+}
 
 /// The state word of an entry: 1 for a minimised window.
 constexpr std::int32_t kStateNormal = 0;
@@ -156,18 +163,24 @@ bool ReadValues(TokStream& in, EntryValues& values)
     return TokReadArray(in, std::span<std::int32_t>(values)) != 0;
 }
 
-/// A "Table" or "Stats" entry: its values and the layer it shows. The layer must be open; the
-/// window itself is opened by the table and statistics windows once they exist.
-bool ReadLayerWindowEntry(TokStream& in)
+/// A "Table" or "Stats" entry: its values and the layer it shows. The layer must be open; a
+/// window of the entry's kind is opened on it, placed and shown.
+bool ReadLayerWindowEntry(TokStream& in, WksChildKind kind)
 {
     EntryValues values{};
     std::vector<std::string> name;
     if (!ReadValues(in, values) || !TokReadStrings(in, name, 1))
         return false;
     MapDatabase* db = DbCurrentDatabase();
-    const std::string layer = name.empty() ? std::string() : name.front();
-    if (db == nullptr || !LyrFindByName(*db, layer, kNameFull).Valid())
-        ErrSet(kErrNoSuchLayer, layer, ErrArgKind::Text);
+    const std::string layerName = name.empty() ? std::string() : name.front();
+    const LayerId layer = db != nullptr ? LyrFindByName(*db, layerName, kNameFull) : LayerId{};
+    if (!layer.Valid()) {
+        ErrSet(kErrNoSuchLayer, layerName, ErrArgKind::Text);
+        return true;
+    }
+    if (const WksLayerWindowOpener& open = LayerWindowOpener())
+        if (const WindowHandle window = open(kind, layer))
+            PlaceWindow(window, values, false);
     return true;
 }
 
@@ -197,8 +210,10 @@ bool ReadEntry(TokStream& in, const std::string& keyword)
             PlaceWindow(info, values, true);
         return true;
     }
-    if (Is(keyword, "Table") || Is(keyword, "Stats"))
-        return ReadLayerWindowEntry(in);
+    if (Is(keyword, "Table"))
+        return ReadLayerWindowEntry(in, WksChildKind::Table);
+    if (Is(keyword, "Stats"))
+        return ReadLayerWindowEntry(in, WksChildKind::Statistics);
     return TokSkipBlock(in);
 }
 
@@ -206,9 +221,18 @@ bool ReadEntry(TokStream& in, const std::string& keyword)
 
 WksChildKind WksChildKindOf(WindowHandle window)
 {
-    const auto kind = static_cast<std::uint8_t>(WindowGetState(window) & 0xFF);
+    // The page window keeps its kind in its state byte; the table, statistics and info windows
+    // have it from their window class.
+    auto kind = static_cast<std::uint8_t>(WindowGetState(window) & 0xFF);
+    if (kind == 0)
+        kind = static_cast<std::uint8_t>(WindowUserWord(window) & 0xFF);
     return kind <= static_cast<std::uint8_t>(WksChildKind::Info) ? static_cast<WksChildKind>(kind)
                                                                  : WksChildKind::Other;
+}
+
+void WksSetLayerWindowOpener(WksLayerWindowOpener opener)
+{
+    LayerWindowOpener() = std::move(opener);
 }
 
 void WksInvalidatePageWindow()

@@ -8,13 +8,34 @@
 #include "drawing/store.h"
 #include "drawing/transform.h"
 
+#include <functional>
+#include <utility>
+#include <vector>
+
+/// What the commands need of the pointer tool and the page elements, which live above the
+/// drawing; start-up installs it. Without it the commands act on the drawing objects alone.
+struct DobjArrangeHost
+{
+    /// The selected page elements, from index 13 down, each with its drawn extent.
+    std::function<std::vector<std::pair<int, MapRect>>()> selectedElements;
+    /// Moves page elements by their offsets, their handles removed before and shown after.
+    std::function<void(const std::vector<std::pair<int, MapPoint>>& moves)> moveElements;
+    /// Deletes the selected objects of the current drawing, each area drawn again; the number.
+    std::function<int()> deleteSelected;
+    /// Moves copies of the selected objects (and, on the page, the selected elements) by
+    /// (dx, dy), the copies selected in place of their sources.
+    std::function<void(std::int32_t dx, std::int32_t dy)> duplicateSelected;
+};
+void DobjSetArrangeHost(DobjArrangeHost host);
+
 /// What the commands return to the command table.
 inline constexpr int kDobjCommandDone = 13;
 inline constexpr int kDobjCommandOneSelected = 27;
 
 /// Aligns by the letter: 'l' left edges, 'c' horizontal centres, 'r' right edges, 't' top edges,
-/// 'v' vertical centres, 'b' bottom edges (other letters leave the selection in place). 13, or 27
-/// when only one object is selected (nothing moves then).
+/// 'v' vertical centres, 'b' bottom edges (other letters leave the selection in place); on the
+/// page the selected page elements count and move with the objects. 13, or 27 when only one thing
+/// is selected (nothing moves then).
 int DobjAlign(char letter);
 /// 'f' brings the selection to the front, anything else sends it to the back; the selection's
 /// members keep their relative order and stay selected. 13.
@@ -52,10 +73,10 @@ int ToolCmdAlign(std::uint16_t command);
 /// that cannot be copied.
 int DobjDuplicateSelected(std::int32_t dx, std::int32_t dy);
 /// Duplicates the selection 275 page units to the right and its height less 275 up, as the page
-/// window's duplicate does. Sets the modified flag.
+/// window's duplicate does (through the host's duplicate when installed). Sets the modified flag.
 int ToolCmdDuplicate();
 /// Deletes the selected top-level objects of the current drawing and redraws their area. The
 /// number deleted.
 int DobjDeleteSelected();
-/// DobjDeleteSelected, then the modified flag and the undo slot.
+/// The host's delete (else DobjDeleteSelected), then the modified flag and the undo slot.
 int ToolCmdDeleteObjects();

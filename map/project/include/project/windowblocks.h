@@ -16,10 +16,12 @@
 #pragma once
 
 #include "platform/handles.h"
+#include "sys/ids.h"
 #include "tok/handler.h"
 #include "tok/stream.h"
 
 #include <cstdint>
+#include <functional>
 
 /// The kinds of the frame's child windows, as the low byte of their state word holds them.
 enum class WksChildKind : std::uint8_t
@@ -38,6 +40,12 @@ inline constexpr std::size_t kWksKeywordMax = 132;
 
 WksChildKind WksChildKindOf(WindowHandle window);
 
+/// Opens a table or statistics window on a layer without showing it; none when refused. The
+/// windows live above the project, so start-up installs it; without one, "Table" and "Stats"
+/// entries open nothing.
+using WksLayerWindowOpener = std::function<WindowHandle(WksChildKind kind, LayerId layer)>;
+void WksSetLayerWindowOpener(WksLayerWindowOpener opener);
+
 /// Asks for the whole page window to be drawn again (the child window of kind Page).
 void WksInvalidatePageWindow();
 
@@ -52,6 +60,7 @@ TokResult STOKWRITEWORKSPACE(TokStream& out, void* data, TokParam a, TokParam b,
                              void* argument);
 /// Destroys the table and statistics windows, then places the windows the block names: "App" is
 /// read and not used (the frame stays where it is), "Page" places the page window, "Table" and
-/// "Stats" look their layer up (error 8613 with the name when it is not open). Ok at the "}" or
+/// "Stats" look their layer up (error 8613 with the name when it is not open) and open, place and
+/// show a window on it, one for each entry. Ok at the "}" or
 /// the end of the file; Failed when the "{" is missing.
 TokResult STOKREADWORKSPACE(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);

@@ -1,0 +1,15 @@
+// The tools' selections of features: the pointer's click and rectangle and the circle and
+// polygon selections end in the selection over the marked rows of the active-layer choice.
+#pragma once
+
+#include "select/pick.h"
+#include "tools/state.h"
+
+/// Ends a selecting gesture of the pointer on the features of the active layers. Does nothing
+/// without a database or when the layer list cannot be made.
+void ToolSelectFeatures(const EventRecord& event, const ToolState& state, SelGesture gesture);
+
+/// The finish callback of the circle and polygon selections: the features of the active layers in
+/// the circle of `radius` about `anchorPoint`, or in the collected polygon, are selected. 1 always
+/// (the selection reports its own failures).
+int ToolFinishAreaSelect(const EventRecord& event, ToolState& state);
