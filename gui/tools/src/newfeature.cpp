@@ -64,11 +64,10 @@ ShapeList ToolFeatureShape(const std::vector<MapPoint>& points)
     return ShapeFromParts(parts);
 }
 
-ShapeList ToolFeatureCircle(MapPoint centre, double radius, int points)
+ShapeList ToolFeatureCircle(MapPoint centre, double radiusMiles, int points)
 {
-    const UnitFactors perMile = CrdDistanceToUnits(1.0, centre);
     ShapeList shape;
-    CrdCirclePolygon(centre, perMile.fy > 0.0 ? radius / perMile.fy : radius, points, shape);
+    CrdCirclePolygon(centre, radiusMiles, points, shape);
     return shape;
 }
 

@@ -140,7 +140,7 @@ TEST_F(NewFeature, AFailedGeometryWriteLeavesNoRecord)
 
 TEST_F(NewFeature, ACircleAcrossLongitude180KeepsItsParts)
 {
-    const ShapeList circle = ToolFeatureCircle({179900000, 0}, 500000, 60);
+    const ShapeList circle = ToolFeatureCircle({179900000, 0}, 50.0, 60);
     ASSERT_GT(ShapePartCount(circle), 1);
     ASSERT_EQ(ToolNewFeature(circle), 0);
     FeatureHandle made;

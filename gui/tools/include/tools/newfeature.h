@@ -18,6 +18,7 @@ int ToolNewFeature(const ShapeList& shape);
 int ToolNewPointFeature(const ToolState& state);
 /// The shape of a new feature: one part of the points.
 ShapeList ToolFeatureShape(const std::vector<MapPoint>& points);
-/// The circle of a new region feature about the centre, the radius in map units: on latitude /
-/// longitude maps a great circle, whose parts stay apart where it crosses longitude 180.
-ShapeList ToolFeatureCircle(MapPoint centre, double radius, int points);
+/// The circle of a new region feature about the centre, the radius a ground distance in miles (as
+/// the circle tool measures it on the map): on latitude / longitude maps a great circle, whose
+/// parts stay apart where it crosses longitude 180.
+ShapeList ToolFeatureCircle(MapPoint centre, double radiusMiles, int points);
