@@ -53,13 +53,8 @@ void LpickRegisterActiveLayerDialog()
     DlgSchema schema{kLpickDialog, "activelayer.ui", sizeof(ActiveLayerDlgState), {}};
     const auto notSaved = DlgControlFlags::NotSaved;
     schema.controls = {
-        {kLpickLayerList,
-         "Layers",
-         DlgControlType::List,
-         DlgBind(&ActiveLayerDlgState::layers),
-         notSaved,
-         static_cast<std::uint16_t>(FrameworkEvent::ControlFirst),
-         0},
+        {kLpickLayerList, "Layers", DlgControlType::List, DlgBind(&ActiveLayerDlgState::layers), notSaved,
+         static_cast<std::uint16_t>(FrameworkEvent::ControlFirst), 0},
         {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, notSaved, 0, 0},
     };
     DlgRegister(std::move(schema));
