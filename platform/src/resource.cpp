@@ -9,7 +9,9 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 #include <cmath>
+#include <map>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -24,6 +26,16 @@ const PictureSource* FindPicture(PictureId picture)
 QByteArray Bytes(std::span<const unsigned char> svg)
 {
     return QByteArray(reinterpret_cast<const char*>(svg.data()), static_cast<qsizetype>(svg.size()));
+}
+
+/// A picture rendered at a size in device pixels.
+using RenderedKey = std::tuple<std::uint32_t, int, int>;
+constexpr std::size_t kRenderedMax = 512;
+
+std::map<RenderedKey, QImage>& Rendered()
+{
+    static std::map<RenderedKey, QImage> rendered;
+    return rendered;
 }
 
 } // namespace
@@ -58,17 +70,25 @@ QImage PictureImage(PictureId picture, QSize logical, double ratio)
     const PictureSource* source = FindPicture(picture);
     if (source == nullptr)
         return {};
+    const int width = static_cast<int>(std::lround(logical.width() * ratio));
+    const int height = static_cast<int>(std::lround(logical.height() * ratio));
+    // Pictures never change: a button or cursor painted again reuses its image (QImage shares it).
+    const RenderedKey key{picture.value, width, height};
+    std::map<RenderedKey, QImage>& rendered = Rendered();
+    if (const auto found = rendered.find(key); found != rendered.end())
+        return found->second;
     QSvgRenderer renderer(Bytes(source->svg));
     if (!renderer.isValid())
         return {};
-    QImage image(static_cast<int>(std::lround(logical.width() * ratio)),
-                 static_cast<int>(std::lround(logical.height() * ratio)),
-                 QImage::Format_ARGB32_Premultiplied);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     renderer.render(&painter);
     painter.end();
     image.setDevicePixelRatio(ratio);
+    if (rendered.size() >= kRenderedMax)
+        rendered.clear();
+    rendered.emplace(key, image);
     return image;
 }
 
