@@ -1,6 +1,8 @@
 // Cursors over the application's override cursor.
 #include "platform/cursor.h"
 
+#include "cursor_internal.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -12,7 +14,27 @@ CursorId& Current()
     return current;
 }
 
-Qt::CursorShape ShapeOf(CursorId cursor)
+} // namespace
+
+CursorId CursorCurrent()
+{
+    return Current();
+}
+
+CursorId CursorSet(CursorId cursor)
+{
+    const CursorId previous = Current();
+    Current() = cursor;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return previous;
+    while (QGuiApplication::overrideCursor() != nullptr)
+        QGuiApplication::restoreOverrideCursor();
+    if (cursor != CursorId::Arrow)
+        QGuiApplication::setOverrideCursor(QCursor(CursorShapeOf(cursor)));
+    return previous;
+}
+
+Qt::CursorShape CursorShapeOf(CursorId cursor)
 {
     switch (cursor) {
     case CursorId::Wait:
@@ -37,24 +59,4 @@ Qt::CursorShape ShapeOf(CursorId cursor)
         break;
     }
     return Qt::ArrowCursor;
-}
-
-} // namespace
-
-CursorId CursorCurrent()
-{
-    return Current();
-}
-
-CursorId CursorSet(CursorId cursor)
-{
-    const CursorId previous = Current();
-    Current() = cursor;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
-        return previous;
-    while (QGuiApplication::overrideCursor() != nullptr)
-        QGuiApplication::restoreOverrideCursor();
-    if (cursor != CursorId::Arrow)
-        QGuiApplication::setOverrideCursor(QCursor(ShapeOf(cursor)));
-    return previous;
 }

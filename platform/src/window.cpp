@@ -2,6 +2,7 @@
 #include "platform/window.h"
 
 #include "canvas.h"
+#include "cursor_internal.h"
 #include "platform/menu.h"
 #include "platform/text.h"
 #include "registry.h"
@@ -625,33 +626,6 @@ namespace {
 /// The logical size of a picture cursor.
 constexpr int kCursorSize = 32;
 constexpr int kCursorGrid = 32;
-
-Qt::CursorShape CursorShapeOf(CursorId cursor)
-{
-    switch (cursor) {
-    case CursorId::Wait:
-        return Qt::WaitCursor;
-    case CursorId::Cross:
-        return Qt::CrossCursor;
-    case CursorId::Hand:
-        return Qt::PointingHandCursor;
-    case CursorId::IBeam:
-        return Qt::IBeamCursor;
-    case CursorId::SizeAll:
-        return Qt::SizeAllCursor;
-    case CursorId::SizeVertical:
-        return Qt::SizeVerCursor;
-    case CursorId::SizeHorizontal:
-        return Qt::SizeHorCursor;
-    case CursorId::SizeDiagonalDown:
-        return Qt::SizeFDiagCursor;
-    case CursorId::SizeDiagonalUp:
-        return Qt::SizeBDiagCursor;
-    case CursorId::Arrow:
-        break;
-    }
-    return Qt::ArrowCursor;
-}
 
 } // namespace
 
