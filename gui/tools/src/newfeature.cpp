@@ -74,7 +74,8 @@ ShapeList ToolFeatureCircle(MapPoint centre, double radiusMiles, int points)
 int ToolNewFeature(const ShapeList& shape)
 {
     std::vector<std::uint8_t> bytes(shape.cells.size() * sizeof(MapPoint));
-    std::memcpy(bytes.data(), shape.cells.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(bytes.data(), shape.cells.data(), bytes.size());
     return AddWith(kCoordinateProperty, bytes, ValueType::CoordList);
 }
 
