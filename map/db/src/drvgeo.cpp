@@ -176,7 +176,8 @@ int DrvGeoClose(MapDatabase& db, FileSlot& slot, int closeFlags)
 {
     int result = 0;
     const bool kept = slot.Has(kSlotKept);
-    if ((closeFlags & kCloseNoWrite) == 0 && slot.access == 1 && slot.engine != 0 &&
+    // A slot without a path (made in memory) has no settings file beside it to write.
+    if ((closeFlags & kCloseNoWrite) == 0 && slot.access == 1 && slot.engine != 0 && !slot.path.empty() &&
         !slot.Has(kSlotNoLayer) && (!kept || (closeFlags & kCloseWriteSettings) != 0) &&
         LyrWriteSettingsFile(db, dbi::WithExt(slot.path, kMsgExtLayerSettings), slot.number) != 1)
         result = -1;

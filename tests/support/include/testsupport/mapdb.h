@@ -49,6 +49,8 @@ protected:
         }
         temp_.reset();
         home_.reset();
+        // Closing writes settings beside each file, never into the current directory.
+        EXPECT_FALSE(std::filesystem::exists(".zgl"));
         ErrReset();
     }
 
