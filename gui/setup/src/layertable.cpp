@@ -123,7 +123,7 @@ void LabelSampleOf(MapDatabase& db, DcHandle dc, LayerId layer, int w, int h)
     style.text.horizontal = 1;
     style.text.vertical = 1;
     style.drawFlags |= kDrawFill | kDrawOutline;
-    SGrafDrawSample(dc, box, SampleShape::Text, style);
+    SGrafDrawSample(dc, box, SampleShape::Text, style, MsgText(kMsgLabelSample));
 }
 
 } // namespace

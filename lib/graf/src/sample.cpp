@@ -112,7 +112,7 @@ std::int32_t PixelsToPage(std::int32_t pixels)
     return std::abs(cell[0]);
 }
 
-int DrawShape(const DeviceRect& device, SampleShape shape, GraphicAttr style)
+int DrawShape(const DeviceRect& device, SampleShape shape, GraphicAttr style, std::string_view text)
 {
     const MapRect r = ToVdc(device);
     switch (shape) {
@@ -153,7 +153,7 @@ int DrawShape(const DeviceRect& device, SampleShape shape, GraphicAttr style)
         if (SGrafSetAttr(style, kPartLine | kPartFill | kPartShadow | kPartRect | kPartText) == 0)
             return 0;
         SGrafSetDrawFlags(style.drawFlags);
-        return SGrafDrawText("Aa", Centre(r));
+        return SGrafDrawText(text, Centre(r));
     }
     }
     return 0;
@@ -161,7 +161,8 @@ int DrawShape(const DeviceRect& device, SampleShape shape, GraphicAttr style)
 
 } // namespace
 
-int SGrafDrawSample(DcHandle dc, const DeviceRect& rect, SampleShape shape, const GraphicAttr& style)
+int SGrafDrawSample(DcHandle dc, const DeviceRect& rect, SampleShape shape, const GraphicAttr& style,
+                    std::string_view text)
 {
     if (!dc || rect.xmax <= rect.xmin || rect.ymax <= rect.ymin)
         return 0;
@@ -169,7 +170,7 @@ int SGrafDrawSample(DcHandle dc, const DeviceRect& rect, SampleShape shape, cons
     SurfaceScope surface(dc);
     ClipScope clip;
     ElementScope element;
-    const int result = DrawShape(rect, shape, style);
+    const int result = DrawShape(rect, shape, style, text);
     // Buffered strokes go out while the surface's transforms still hold.
     SGrafFlushPolylines();
     return result;

@@ -10,6 +10,8 @@
 #include "graf/attr.h"
 #include "platform/dc.h"
 
+#include <string_view>
+
 /// What a sample draws.
 enum class SampleShape : std::uint8_t
 {
@@ -17,12 +19,14 @@ enum class SampleShape : std::uint8_t
     Line,       // a horizontal line through the middle, from the left edge to the right
     Symbol,     // the symbol centred, as high as the rectangle less one pixel
     SymbolSize, // the symbol centred at the style's own size
-    Text,       // "Aa" in the text style at the centre, in a box when the draw flags say so
+    Text,       // the sample text in the text style at the centre, in a box when the draw flags say so
 };
 
 /// Draws the style as the shape into the rectangle (device coordinates, y upward) of the context:
-/// the drawing result, 0 when the style's part was refused (nothing drawn).
-int SGrafDrawSample(DcHandle dc, const DeviceRect& rect, SampleShape shape, const GraphicAttr& style);
+/// the drawing result, 0 when the style's part was refused (nothing drawn). `text` is what a text
+/// sample shows.
+int SGrafDrawSample(DcHandle dc, const DeviceRect& rect, SampleShape shape, const GraphicAttr& style,
+                    std::string_view text = "Aa");
 
 /// The page-unit length of a number of device pixels on the context (heights).
 std::int32_t SGrafPixelsToPage(DcHandle dc, std::int32_t pixels);
