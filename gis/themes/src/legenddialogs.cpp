@@ -520,14 +520,7 @@ std::intptr_t PropFilter(LegendRun& run, Dialog& dialog, const DlgEvent& event)
 DlgControl Control(std::uint16_t item, const char* name, DlgControlType type, DlgField field = {},
                    std::uint16_t event = 0)
 {
-    DlgControl c;
-    c.item = item;
-    c.name = name;
-    c.type = type;
-    c.field = field;
-    c.event = event;
-    c.flags = DlgControlFlags::NotSaved;
-    return c;
+    return DlgMakeControl(item, name, type, field, event, DlgControlFlags::NotSaved);
 }
 
 std::uint16_t Pick(bool ranged, std::uint16_t ifRanged, std::uint16_t ifProp)

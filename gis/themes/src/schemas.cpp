@@ -12,14 +12,7 @@ namespace {
 DlgControl Control(std::uint16_t item, const char* name, DlgControlType type, DlgField field = {},
                    std::uint16_t event = 0, DlgControlFlags flags = DlgControlFlags::NotSaved)
 {
-    DlgControl c;
-    c.item = item;
-    c.name = name;
-    c.type = type;
-    c.field = field;
-    c.event = event;
-    c.flags = flags;
-    return c;
+    return DlgMakeControl(item, name, type, field, event, flags);
 }
 
 DlgSchema RangesSchema()

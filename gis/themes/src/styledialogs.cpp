@@ -230,13 +230,7 @@ void PickPart(Dialog& dialog, GraphicAttrRecord& attr, std::uint16_t item)
 DlgControl Control(std::uint16_t item, const char* name, DlgControlType type, DlgField field = {},
                    std::uint16_t event = kEvtStyleChanged)
 {
-    DlgControl c;
-    c.item = item;
-    c.name = name;
-    c.type = type;
-    c.field = field;
-    c.event = event;
-    return c;
+    return DlgMakeControl(item, name, type, field, event);
 }
 
 DlgField At(std::size_t offset, std::uint32_t size, DlgStorage storage)

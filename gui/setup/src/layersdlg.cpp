@@ -962,7 +962,7 @@ std::intptr_t LayersFilter(Dialog& d, const DlgEvent& event)
 DlgControl Control(std::uint16_t item, std::string name, DlgControlType type, DlgField field = {},
                    std::uint16_t event = 0)
 {
-    return {item, std::move(name), type, field, DlgControlFlags::NotSaved, event, 0};
+    return DlgMakeControl(item, std::move(name), type, field, event, DlgControlFlags::NotSaved);
 }
 
 DlgSchema LayersSchema()

@@ -65,13 +65,7 @@ AboutGlobals& Globals()
 
 DlgControl Control(std::uint16_t item, const char* name, DlgControlType type, DlgField field = {})
 {
-    DlgControl control;
-    control.item = item;
-    control.name = name;
-    control.type = type;
-    control.field = field;
-    control.flags = DlgControlFlags::NotSaved;
-    return control;
+    return DlgMakeControl(item, name, type, field, 0, DlgControlFlags::NotSaved);
 }
 
 DlgSchema AboutSchema()

@@ -48,16 +48,6 @@ DlgField UnitField(int i)
             sizeof(std::int16_t), DlgStorage::I16};
 }
 
-DlgControl Bound(std::uint16_t item, const char* name, DlgControlType type, DlgField field)
-{
-    DlgControl control;
-    control.item = item;
-    control.name = name;
-    control.type = type;
-    control.field = field;
-    return control;
-}
-
 DlgSchema PrefsSchema()
 {
     using T = DlgControlType;
@@ -66,31 +56,37 @@ DlgSchema PrefsSchema()
     schema.file = kPrefsTemplateFile;
     schema.stateSize = sizeof(PrefsRecord);
     auto& c = schema.controls;
-    c.push_back(Bound(kItemWorkingDir, "WorkingDir", T::Edit, DlgBind(&PrefsRecord::workingDir)));
-    c.push_back(Bound(kItemSwapList, "SwapList", T::Edit, DlgBind(&PrefsRecord::swapList)));
-    c.push_back(Bound(kItemUserName, "UserName", T::Edit, DlgBind(&PrefsRecord::userName)));
-    c.push_back(Bound(kItemDefaultMap, "DefaultMap", T::Edit, DlgBind(&PrefsRecord::defaultMap)));
+    c.push_back(DlgMakeControl(kItemWorkingDir, "WorkingDir", T::Edit, DlgBind(&PrefsRecord::workingDir)));
+    c.push_back(DlgMakeControl(kItemSwapList, "SwapList", T::Edit, DlgBind(&PrefsRecord::swapList)));
+    c.push_back(DlgMakeControl(kItemUserName, "UserName", T::Edit, DlgBind(&PrefsRecord::userName)));
+    c.push_back(DlgMakeControl(kItemDefaultMap, "DefaultMap", T::Edit, DlgBind(&PrefsRecord::defaultMap)));
     for (int i = 0; i < kPrefsUnitChoices; ++i)
-        c.push_back(Bound(static_cast<std::uint16_t>(kItemFirstUnit + i),
-                          kUnitControlNames[static_cast<std::size_t>(i)], T::Combo, UnitField(i)));
-    c.push_back(Bound(kItemCoordFormat, "CoordFormat", T::Combo, DlgBind(&PrefsRecord::coordFormat)));
+        c.push_back(DlgMakeControl(static_cast<std::uint16_t>(kItemFirstUnit + i),
+                                   kUnitControlNames[static_cast<std::size_t>(i)], T::Combo, UnitField(i)));
     c.push_back(
-        Bound(kItemAutoMapDrawing, "AutoMapDrawing", T::Check, DlgBind(&PrefsRecord::autoMapDrawing)));
-    c.push_back(Bound(kItemMapImage, "MapImage", T::Check, DlgBind(&PrefsRecord::mapImage)));
-    c.push_back(Bound(kItemPanKeepsImage, "PanKeepsImage", T::Check, DlgBind(&PrefsRecord::panKeepsImage)));
-    c.push_back(Bound(kItemNoThemeStats, "NoThemeStats", T::Check, DlgBind(&PrefsRecord::noThemeStats)));
-    c.push_back(Bound(kItemWholeSheet, "WholeSheet", T::Check, DlgBind(&PrefsRecord::wholeSheet)));
-    c.push_back(Bound(kItemPageFit, "PageFit", T::Check, DlgBind(&PrefsRecord::pageFit)));
-    c.push_back(Bound(kItemButtonBar, "ButtonBar", T::Check, DlgBind(&PrefsRecord::buttonBar)));
-    c.push_back(Bound(kItemButtonSet, "ButtonSet", T::Combo, DlgBind(&PrefsRecord::buttonSet)));
-    c.push_back(Bound(kItemBeepsOff, "BeepsOff", T::Check, DlgBind(&PrefsRecord::beepsOff)));
-    c.push_back(Bound(kItemLabelMinSize, "LabelMinSize", T::Spin, DlgBind(&PrefsRecord::labelMinSize)));
-    c.push_back(Bound(kItemLabelMaxSize, "LabelMaxSize", T::Spin, DlgBind(&PrefsRecord::labelMaxSize)));
-    c.push_back(Bound(kItemZoomFactor, "ZoomFactor", T::Spin, DlgBind(&PrefsRecord::zoomFactor)));
-    c.push_back(Bound(kItemPickTolerance, "PickTolerance", T::Spin, DlgBind(&PrefsRecord::pickTolerance)));
-    c.push_back(Bound(kItemMarkerSize, "MarkerSize", T::Spin, DlgBind(&PrefsRecord::markerSize)));
-    c.push_back(Bound(kDlgItemOk, "OK", T::Button, {}));
-    c.push_back(Bound(kDlgItemCancel, "Cancel", T::Button, {}));
+        DlgMakeControl(kItemCoordFormat, "CoordFormat", T::Combo, DlgBind(&PrefsRecord::coordFormat)));
+    c.push_back(DlgMakeControl(kItemAutoMapDrawing, "AutoMapDrawing", T::Check,
+                               DlgBind(&PrefsRecord::autoMapDrawing)));
+    c.push_back(DlgMakeControl(kItemMapImage, "MapImage", T::Check, DlgBind(&PrefsRecord::mapImage)));
+    c.push_back(
+        DlgMakeControl(kItemPanKeepsImage, "PanKeepsImage", T::Check, DlgBind(&PrefsRecord::panKeepsImage)));
+    c.push_back(
+        DlgMakeControl(kItemNoThemeStats, "NoThemeStats", T::Check, DlgBind(&PrefsRecord::noThemeStats)));
+    c.push_back(DlgMakeControl(kItemWholeSheet, "WholeSheet", T::Check, DlgBind(&PrefsRecord::wholeSheet)));
+    c.push_back(DlgMakeControl(kItemPageFit, "PageFit", T::Check, DlgBind(&PrefsRecord::pageFit)));
+    c.push_back(DlgMakeControl(kItemButtonBar, "ButtonBar", T::Check, DlgBind(&PrefsRecord::buttonBar)));
+    c.push_back(DlgMakeControl(kItemButtonSet, "ButtonSet", T::Combo, DlgBind(&PrefsRecord::buttonSet)));
+    c.push_back(DlgMakeControl(kItemBeepsOff, "BeepsOff", T::Check, DlgBind(&PrefsRecord::beepsOff)));
+    c.push_back(
+        DlgMakeControl(kItemLabelMinSize, "LabelMinSize", T::Spin, DlgBind(&PrefsRecord::labelMinSize)));
+    c.push_back(
+        DlgMakeControl(kItemLabelMaxSize, "LabelMaxSize", T::Spin, DlgBind(&PrefsRecord::labelMaxSize)));
+    c.push_back(DlgMakeControl(kItemZoomFactor, "ZoomFactor", T::Spin, DlgBind(&PrefsRecord::zoomFactor)));
+    c.push_back(
+        DlgMakeControl(kItemPickTolerance, "PickTolerance", T::Spin, DlgBind(&PrefsRecord::pickTolerance)));
+    c.push_back(DlgMakeControl(kItemMarkerSize, "MarkerSize", T::Spin, DlgBind(&PrefsRecord::markerSize)));
+    c.push_back(DlgMakeControl(kDlgItemOk, "OK", T::Button, {}));
+    c.push_back(DlgMakeControl(kDlgItemCancel, "Cancel", T::Button, {}));
     for (DlgControl& control : c)
         if (control.type == T::Button)
             control.flags = DlgControlFlags::NotSaved;
@@ -136,11 +132,11 @@ DlgSchema UserNameSchema()
     schema.templateId = kUserNameDialogId;
     schema.file = kUserNameTemplateFile;
     schema.stateSize = sizeof(UserNameState);
-    DlgControl name = Bound(kItemUserNameField, "Name", T::Edit, DlgBind(&UserNameState::name));
+    DlgControl name = DlgMakeControl(kItemUserNameField, "Name", T::Edit, DlgBind(&UserNameState::name));
     name.event = static_cast<std::uint16_t>(FrameworkEvent::ControlFirst);
     schema.controls.push_back(name);
-    schema.controls.push_back(Bound(kDlgItemOk, "OK", T::Button, {}));
-    schema.controls.push_back(Bound(kDlgItemCancel, "Cancel", T::Button, {}));
+    schema.controls.push_back(DlgMakeControl(kDlgItemOk, "OK", T::Button, {}));
+    schema.controls.push_back(DlgMakeControl(kDlgItemCancel, "Cancel", T::Button, {}));
     for (DlgControl& control : schema.controls)
         control.flags = DlgControlFlags::NotSaved;
     return schema;

@@ -83,18 +83,6 @@ DialogState& D()
     return state;
 }
 
-DlgControl Bound(std::uint16_t item, const char* name, DlgControlType type, DlgField field,
-                 std::uint16_t event = 0)
-{
-    DlgControl control;
-    control.item = item;
-    control.name = name;
-    control.type = type;
-    control.field = field;
-    control.event = event;
-    return control;
-}
-
 DlgField TextField(int i)
 {
     return {static_cast<std::uint32_t>(offsetof(PageSetupRecord, texts) +
@@ -111,28 +99,29 @@ DlgSchema PageSetupSchema()
     schema.file = "pagesetup.ui";
     schema.stateSize = sizeof(R);
     auto& c = schema.controls;
-    c.push_back(Bound(kItemPaper, "Paper", T::Combo, DlgBind(&R::paperChoice), kEventPaper));
+    c.push_back(DlgMakeControl(kItemPaper, "Paper", T::Combo, DlgBind(&R::paperChoice), kEventPaper));
+    c.push_back(DlgMakeControl(kItemOrientation, "Orientation", T::Radio, DlgBind(&R::orientationChoice),
+                               kEventOrientation));
+    c.push_back(DlgMakeControl(kItemWidth, "PageWidth", T::Spin, DlgBind(&R::width), kEventSize));
+    c.push_back(DlgMakeControl(kItemHeight, "PageHeight", T::Spin, DlgBind(&R::height), kEventSize));
+    c.push_back(DlgMakeControl(kItemLeft, "LeftMargin", T::Spin, DlgBind(&R::leftMargin), kEventSize));
+    c.push_back(DlgMakeControl(kItemRight, "RightMargin", T::Spin, DlgBind(&R::rightMargin), kEventSize));
+    c.push_back(DlgMakeControl(kItemTop, "TopMargin", T::Spin, DlgBind(&R::topMargin), kEventSize));
+    c.push_back(DlgMakeControl(kItemBottom, "BottomMargin", T::Spin, DlgBind(&R::bottomMargin), kEventSize));
+    c.push_back(DlgMakeControl(kItemPreviewMode, "PreviewMode", T::Radio, DlgBind(&R::previewMode),
+                               kEventPreviewMode));
     c.push_back(
-        Bound(kItemOrientation, "Orientation", T::Radio, DlgBind(&R::orientationChoice), kEventOrientation));
-    c.push_back(Bound(kItemWidth, "PageWidth", T::Spin, DlgBind(&R::width), kEventSize));
-    c.push_back(Bound(kItemHeight, "PageHeight", T::Spin, DlgBind(&R::height), kEventSize));
-    c.push_back(Bound(kItemLeft, "LeftMargin", T::Spin, DlgBind(&R::leftMargin), kEventSize));
-    c.push_back(Bound(kItemRight, "RightMargin", T::Spin, DlgBind(&R::rightMargin), kEventSize));
-    c.push_back(Bound(kItemTop, "TopMargin", T::Spin, DlgBind(&R::topMargin), kEventSize));
-    c.push_back(Bound(kItemBottom, "BottomMargin", T::Spin, DlgBind(&R::bottomMargin), kEventSize));
-    c.push_back(
-        Bound(kItemPreviewMode, "PreviewMode", T::Radio, DlgBind(&R::previewMode), kEventPreviewMode));
-    c.push_back(Bound(kItemTileMarks, "TileMarks", T::Check, DlgBind(&R::tileMarks), kEventTileMarks));
-    c.push_back(Bound(kItemMinLeft, "MinLeft", T::Label, TextField(0)));
-    c.push_back(Bound(kItemMinRight, "MinRight", T::Label, TextField(1)));
-    c.push_back(Bound(kItemMinBottom, "MinBottom", T::Label, TextField(2)));
-    c.push_back(Bound(kItemMinTop, "MinTop", T::Label, TextField(3)));
-    c.push_back(Bound(kItemPrinter, "PrinterLine", T::Label, DlgBind(&R::printerLine)));
-    c.push_back(Bound(kItemPreview, "Preview", T::Area, {}));
-    c.push_back(Bound(kItemPrintedWidth, "PrintedWidth", T::Label, DlgBind(&R::printedWidth)));
-    c.push_back(Bound(kItemPrintedHeight, "PrintedHeight", T::Label, DlgBind(&R::printedHeight)));
-    c.push_back(Bound(kDlgItemOk, "OK", T::Button, {}));
-    c.push_back(Bound(kDlgItemCancel, "Cancel", T::Button, {}));
+        DlgMakeControl(kItemTileMarks, "TileMarks", T::Check, DlgBind(&R::tileMarks), kEventTileMarks));
+    c.push_back(DlgMakeControl(kItemMinLeft, "MinLeft", T::Label, TextField(0)));
+    c.push_back(DlgMakeControl(kItemMinRight, "MinRight", T::Label, TextField(1)));
+    c.push_back(DlgMakeControl(kItemMinBottom, "MinBottom", T::Label, TextField(2)));
+    c.push_back(DlgMakeControl(kItemMinTop, "MinTop", T::Label, TextField(3)));
+    c.push_back(DlgMakeControl(kItemPrinter, "PrinterLine", T::Label, DlgBind(&R::printerLine)));
+    c.push_back(DlgMakeControl(kItemPreview, "Preview", T::Area, {}));
+    c.push_back(DlgMakeControl(kItemPrintedWidth, "PrintedWidth", T::Label, DlgBind(&R::printedWidth)));
+    c.push_back(DlgMakeControl(kItemPrintedHeight, "PrintedHeight", T::Label, DlgBind(&R::printedHeight)));
+    c.push_back(DlgMakeControl(kDlgItemOk, "OK", T::Button, {}));
+    c.push_back(DlgMakeControl(kDlgItemCancel, "Cancel", T::Button, {}));
     for (DlgControl& control : c)
         if (control.type == T::Button || control.type == T::Label || control.type == T::Area ||
             control.item == kItemPaper || control.item == kItemOrientation)

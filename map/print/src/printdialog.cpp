@@ -34,18 +34,6 @@ enum PrintEvent : std::uint16_t
     kEventTileMarks = 2719,
 };
 
-DlgControl Bound(std::uint16_t item, const char* name, DlgControlType type, DlgField field,
-                 std::uint16_t event = 0)
-{
-    DlgControl control;
-    control.item = item;
-    control.name = name;
-    control.type = type;
-    control.field = field;
-    control.event = event;
-    return control;
-}
-
 DlgSchema PrintSchema()
 {
     using T = DlgControlType;
@@ -55,20 +43,21 @@ DlgSchema PrintSchema()
     schema.file = "print.ui";
     schema.stateSize = sizeof(R);
     auto& c = schema.controls;
-    c.push_back(Bound(kItemMode, "PrintMode", T::Radio, DlgBind(&R::mode), kEventMode));
-    c.push_back(Bound(kItemTileMarks, "TileMarks", T::Check, DlgBind(&R::tileMarks), kEventTileMarks));
-    c.push_back(Bound(kItemCopies, "Copies", T::Spin, DlgBind(&R::copies)));
-    c.push_back(Bound(kItemRange, "SheetRange", T::Radio, DlgBind(&R::range)));
-    c.push_back(Bound(kItemFirstSheet, "FirstSheet", T::Spin, DlgBind(&R::firstSheet)));
-    c.push_back(Bound(kItemLastSheet, "LastSheet", T::Spin, DlgBind(&R::lastSheet)));
-    c.push_back(Bound(kItemToFile, "PrintToFile", T::Check, DlgBind(&R::toFile)));
-    c.push_back(Bound(kItemPrinter, "PrinterLine", T::Label, DlgBind(&R::printerLine)));
-    c.push_back(Bound(kItemOrientation, "OrientationLine", T::Label, DlgBind(&R::orientationLine)));
-    c.push_back(Bound(kItemPreview, "Preview", T::Area, {}));
-    c.push_back(Bound(kItemPrintedWidth, "PrintedWidth", T::Label, DlgBind(&R::printedWidth)));
-    c.push_back(Bound(kItemPrintedHeight, "PrintedHeight", T::Label, DlgBind(&R::printedHeight)));
-    c.push_back(Bound(kDlgItemOk, "OK", T::Button, {}));
-    c.push_back(Bound(kDlgItemCancel, "Cancel", T::Button, {}));
+    c.push_back(DlgMakeControl(kItemMode, "PrintMode", T::Radio, DlgBind(&R::mode), kEventMode));
+    c.push_back(
+        DlgMakeControl(kItemTileMarks, "TileMarks", T::Check, DlgBind(&R::tileMarks), kEventTileMarks));
+    c.push_back(DlgMakeControl(kItemCopies, "Copies", T::Spin, DlgBind(&R::copies)));
+    c.push_back(DlgMakeControl(kItemRange, "SheetRange", T::Radio, DlgBind(&R::range)));
+    c.push_back(DlgMakeControl(kItemFirstSheet, "FirstSheet", T::Spin, DlgBind(&R::firstSheet)));
+    c.push_back(DlgMakeControl(kItemLastSheet, "LastSheet", T::Spin, DlgBind(&R::lastSheet)));
+    c.push_back(DlgMakeControl(kItemToFile, "PrintToFile", T::Check, DlgBind(&R::toFile)));
+    c.push_back(DlgMakeControl(kItemPrinter, "PrinterLine", T::Label, DlgBind(&R::printerLine)));
+    c.push_back(DlgMakeControl(kItemOrientation, "OrientationLine", T::Label, DlgBind(&R::orientationLine)));
+    c.push_back(DlgMakeControl(kItemPreview, "Preview", T::Area, {}));
+    c.push_back(DlgMakeControl(kItemPrintedWidth, "PrintedWidth", T::Label, DlgBind(&R::printedWidth)));
+    c.push_back(DlgMakeControl(kItemPrintedHeight, "PrintedHeight", T::Label, DlgBind(&R::printedHeight)));
+    c.push_back(DlgMakeControl(kDlgItemOk, "OK", T::Button, {}));
+    c.push_back(DlgMakeControl(kDlgItemCancel, "Cancel", T::Button, {}));
     for (DlgControl& control : c)
         if (control.type == T::Button || control.type == T::Label || control.type == T::Area)
             control.flags = DlgControlFlags::NotSaved;

@@ -33,18 +33,6 @@ enum SetupEvent : std::uint16_t
     kEventListPicked = 2717,
 };
 
-DlgControl Bound(std::uint16_t item, const char* name, DlgControlType type, DlgField field,
-                 std::uint16_t event = 0)
-{
-    DlgControl control;
-    control.item = item;
-    control.name = name;
-    control.type = type;
-    control.field = field;
-    control.event = event;
-    return control;
-}
-
 DlgSchema PrinterSetupSchema()
 {
     using T = DlgControlType;
@@ -54,18 +42,19 @@ DlgSchema PrinterSetupSchema()
     schema.file = "printersetup.ui";
     schema.stateSize = sizeof(R);
     auto& c = schema.controls;
-    c.push_back(Bound(kItemChoice, "SpecificPrinter", T::Radio, DlgBind(&R::specific)));
-    c.push_back(Bound(kItemCurrent, "CurrentPrinter", T::Label, DlgBind(&R::currentLine)));
-    c.push_back(Bound(kItemList, "Printers", T::List, DlgBind(&R::descriptionList), kEventListPicked));
-    c.push_back(Bound(kItemOptions, "Options", T::Button, {}, kEventOptions));
-    c.push_back(Bound(kDlgItemOk, "OK", T::Button, {}));
-    c.push_back(Bound(kDlgItemCancel, "Cancel", T::Button, {}));
+    c.push_back(DlgMakeControl(kItemChoice, "SpecificPrinter", T::Radio, DlgBind(&R::specific)));
+    c.push_back(DlgMakeControl(kItemCurrent, "CurrentPrinter", T::Label, DlgBind(&R::currentLine)));
+    c.push_back(
+        DlgMakeControl(kItemList, "Printers", T::List, DlgBind(&R::descriptionList), kEventListPicked));
+    c.push_back(DlgMakeControl(kItemOptions, "Options", T::Button, {}, kEventOptions));
+    c.push_back(DlgMakeControl(kDlgItemOk, "OK", T::Button, {}));
+    c.push_back(DlgMakeControl(kDlgItemCancel, "Cancel", T::Button, {}));
     for (DlgControl& control : c)
         if (control.type != T::Radio)
             control.flags = DlgControlFlags::NotSaved;
     // The names are kept by the block as well: they are what the choice means.
-    DlgControl native = Bound(110, "NativeName", T::Label, DlgBind(&R::nativeName));
-    DlgControl user = Bound(111, "UserName", T::Label, DlgBind(&R::userName));
+    DlgControl native = DlgMakeControl(110, "NativeName", T::Label, DlgBind(&R::nativeName));
+    DlgControl user = DlgMakeControl(111, "UserName", T::Label, DlgBind(&R::userName));
     c.push_back(native);
     c.push_back(user);
     return schema;

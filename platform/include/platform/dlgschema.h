@@ -158,6 +158,15 @@ struct DlgControl
     DlgValueKind ValueKind() const;
 };
 
+/// A control of a schema: the item, its control name, its type and, when bound, its field; the
+/// event it raises on a change or press (0 none) and its flags.
+inline DlgControl DlgMakeControl(std::uint16_t item, std::string name, DlgControlType type,
+                                 DlgField field = {}, std::uint16_t event = 0,
+                                 DlgControlFlags flags = DlgControlFlags::None)
+{
+    return {item, std::move(name), type, field, flags, event, 0};
+}
+
 /// One dialog: its template number, its Designer file (relative to the dialog directory, or an
 /// absolute path), the size of its state record and its controls in template order.
 struct DlgSchema
