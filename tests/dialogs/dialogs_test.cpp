@@ -20,6 +20,7 @@
 #include "tools/radiusdlg.h"
 #include "windows/closefiles.h"
 #include "windows/defcols.h"
+#include "windows/import.h"
 #include "windows/layerpick.h"
 #include "windows/opentable.h"
 #include "workspace/records.h"
@@ -47,6 +48,7 @@ void RegisterAll()
     LpickRegisterDialogs();
     DcolRegisterDialogs();
     OtabRegisterDialogs();
+    ImpRegisterDialogs();
     SelRegisterDialogs();
     DobjRegisterStyleDialogs();
     PrtRegisterPrintDialog();

@@ -3,11 +3,13 @@
 
 #include "project/project.h"
 #include "windows/closefiles.h"
+#include "windows/import.h"
 #include "windows/saveas.h"
 
 void FdlgStart()
 {
     FdlgRegisterDialogs();
+    ImpRegisterDialogs();
     WksSetFilePrompts({[] { return FdlgRunSaveAs(true); }, FdlgConfirmOverwrite});
 }
 
