@@ -19,9 +19,11 @@
 #include "tools/layerpick.h"
 #include "tools/radiusdlg.h"
 #include "windows/closefiles.h"
+#include "windows/compress.h"
 #include "windows/defcols.h"
 #include "windows/import.h"
 #include "windows/layerpick.h"
+#include "windows/merge.h"
 #include "windows/opentable.h"
 #include "workspace/records.h"
 
@@ -49,6 +51,8 @@ void RegisterAll()
     DcolRegisterDialogs();
     OtabRegisterDialogs();
     ImpRegisterDialogs();
+    CompressRegisterDialogs();
+    MergeRegisterDialogs();
     SelRegisterDialogs();
     DobjRegisterStyleDialogs();
     PrtRegisterPrintDialog();
