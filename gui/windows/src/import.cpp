@@ -233,6 +233,8 @@ RunResult AnalyseColumns(const DataSheet& sheet, const Range& range, std::vector
     TbsGetProperty(structure, columns[static_cast<std::size_t>(keyColumn)].field, TbsCode::Name, keyName);
     TbsSetProperty(structure, {}, TbsCode::KeyColumn, TbsValue::Text(keyName.text));
     Set(structure, {}, TbsCode::LinkKind, 1);
+    // The layer's text is the one every table's layer starts with, which a reopened table's
+    // settings look their layer up by.
     TbsSetProperty(structure, {}, TbsCode::LayerName, TbsValue::Text(MsgText(kMsgImpLayerText)));
     return {static_cast<std::int32_t>(TbsValidate(nullptr, structure, kTbsCorrect | kTbsReportPending))};
 }

@@ -12,7 +12,9 @@
 #include "testsupport/ui.h"
 #include "windows/import.h"
 #include "windows/opentable.h"
+#include "workspace/layerblocks.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <array>
@@ -168,20 +170,25 @@ TEST_F(ImportTest, DecliningTheReplaceKeepsTheOldTableByteForByte)
 
 TEST_F(ImportTest, TheSampleCitiesUnderAnotherNameBecomePointsOnTheMap)
 {
+    WksInstallLayerSettings(*db_); // the companions' settings are read as the program reads them
     const std::string csv = Path("Cities.v2.CSV");
     std::filesystem::copy_file(std::string(TAVOR_SYSTEM_DIR) + "/samples/us_cities.csv", csv);
     TestWhenShown accept("ImportTable",
                          [](QWidget& dialog) { TestClick(*TestFindChild<QPushButton>(dialog, "OK")); });
     const FileHandle file = FdlgImportFile(*db_, FdlgFileKind(csv), csv);
     ASSERT_TRUE(file.Valid()) << PendingText();
+    EXPECT_EQ(ErrCodeFull().value, 0) << PendingText();
     EXPECT_TRUE(std::filesystem::exists(Path("Cities.v2.dbf")));
-    OpenTableState points;
-    points.role = 2;
-    points.xColumn = 5; // LON
-    points.yColumn = 4; // LAT
-    std::strcpy(points.coordSys, "LL");
-    std::strcpy(points.layerName, "Cities");
-    ASSERT_TRUE(OtabApply(*db_, file, points)) << PendingText();
+    // Shown as points through the Open Table dialog, its longitude and latitude chosen apart.
+    TestWhenShown choose("OpenTable", [](QWidget& dialog) {
+        TestChoose(*TestFindChild<QComboBox>(dialog, "Role"), 2);
+        TestChoose(*TestFindChild<QComboBox>(dialog, "XColumn"), 5); // LON
+        TestChoose(*TestFindChild<QComboBox>(dialog, "YColumn"), 4); // LAT
+        TestType(*TestFindChild<QLineEdit>(dialog, "LayerName"), "Cities");
+        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+    });
+    TestMsgBoxScript noBoxes({});
+    ASSERT_TRUE(OtabRunDialog(*db_, file)) << PendingText();
     const LayerId layer = LyrFileLayer(*db_, file.value);
     EXPECT_EQ(LyrGetType(*db_, layer), static_cast<int>(LayerType::Dpoint));
     EXPECT_EQ(DbFileRecordCount(*db_, file), 679);
