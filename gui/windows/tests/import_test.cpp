@@ -192,6 +192,10 @@ TEST_F(ImportTest, TheSampleCitiesUnderAnotherNameBecomePointsOnTheMap)
     const LayerId layer = LyrFileLayer(*db_, file.value);
     EXPECT_EQ(LyrGetType(*db_, layer), static_cast<int>(LayerType::Dpoint));
     EXPECT_EQ(DbFileRecordCount(*db_, file), 679);
+    // The layer's extent is its points' (millionths of a degree), so the map zooms to them.
+    MapRect extent;
+    ASSERT_EQ(LyrGetExtent(*db_, layer, extent), 0);
+    EXPECT_EQ(extent, (MapRect{-124216589, 24555231, -67242392, 48760136}));
     DbCloseFile(*db_, file);
     const std::string info = OgrInfo(Path("Cities.v2.dbf"));
     EXPECT_NE(info.find("Feature Count: 679"), std::string::npos) << info.substr(0, 2000);
