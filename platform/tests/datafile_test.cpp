@@ -200,6 +200,39 @@ TEST(DataFile, LotusSheets)
     ExpectSpreadsheet(dir.File("pop.wk1"), TestWriteWk1);
 }
 
+/// Damaged copies of each family (cut at many lengths, bytes overwritten) read whole or give a
+/// problem with an empty sheet; none may crash or read out of bounds (run under the sanitizers).
+TEST(DataFile, DamagedSpreadsheetsNeverReadPastTheirBytes)
+{
+    TestTempDir dir;
+    const std::pair<const char*, bool (*)(const std::string&, const TestSheetRows&)> writers[] = {
+        {"pop.xlsx", TestWriteXlsx}, {"pop.xls", TestWriteXls}, {"pop.wk1", TestWriteWk1}};
+    for (const auto& [name, write] : writers) {
+        ASSERT_TRUE(write(dir.File(name), kPopulation)) << name;
+        const std::string bytes = TestReadFile(dir.File(name));
+        const std::string ext = std::string(name).substr(std::string(name).find('.'));
+        std::uint32_t seed = 12345;
+        for (int i = 0; i < 40; ++i) {
+            std::string damaged = bytes;
+            if (i % 2 == 0) {
+                damaged.resize(bytes.size() * static_cast<std::size_t>(i) / 40);
+            } else {
+                for (int n = 0; n < 8; ++n) {
+                    seed = seed * 1103515245u + 12345u;
+                    damaged[seed % damaged.size()] = static_cast<char>(seed >> 16);
+                }
+            }
+            const std::string path = dir.File("damaged" + ext);
+            TestWriteFile(path, damaged);
+            DataSheet sheet;
+            const DataFileProblem problem = Read(path, sheet);
+            if (problem) {
+                EXPECT_EQ(sheet.Rows(), 0) << name << " " << i;
+            }
+        }
+    }
+}
+
 TEST(DataFile, DateCellsOfWorkbooksComeAsText)
 {
     TestTempDir dir;

@@ -202,6 +202,54 @@ TEST_F(ImportTest, TheSampleCitiesUnderAnotherNameBecomePointsOnTheMap)
     EXPECT_NE(info.find(") = 19040000"), std::string::npos);
 }
 
+TEST_F(ImportTest, ARangeOfASpreadsheetAndItsRefusals)
+{
+    const TestSheetRows rows = {
+        {Cell::Str("Title of the sheet")},
+        {Cell::Str("Code"), Cell::Str("Value"), Cell::Str("Note")},
+        {Cell::Str("a"), Cell::Num(1.5), Cell::Str("x")},
+        {Cell::Str("b"), Cell::Num(2.5), Cell::Str("y")},
+    };
+    ASSERT_TRUE(TestWriteXlsx(Path("sheet.xlsx"), rows));
+    const auto import = [&](const char* first, const char* last, std::int16_t headerFirst,
+                            std::int16_t headerRow) {
+        ImpSource source;
+        source.kind = FdlgKind::Spreadsheet;
+        source.path = Path("sheet.xlsx");
+        source.askRange = false;
+        source.range.useRange = 1;
+        std::strcpy(source.range.firstCell, first);
+        std::strcpy(source.range.lastCell, last);
+        source.range.headerFirst = headerFirst;
+        source.range.headerRow = headerRow;
+        ErrSet(ErrorCode{});
+        return ImpImportDataFile(*db_, source, {Path("range.dbf"), "Range"});
+    };
+    // The header is the range's first row, or a row outside it: then every row of the range is data.
+    ASSERT_EQ(import("A2", "B4", 1, 1), 0) << PendingText();
+    std::string info = OgrInfo(Path("range.dbf"));
+    EXPECT_NE(info.find("Feature Count: 2"), std::string::npos) << info;
+    EXPECT_EQ(info.find("NOTE"), std::string::npos) << info;
+    ASSERT_EQ(import("A3", "B4", 0, 2), 0) << PendingText();
+    info = OgrInfo(Path("range.dbf"));
+    EXPECT_NE(info.find("Feature Count: 2"), std::string::npos) << info;
+    EXPECT_NE(info.find("CODE (String) = a"), std::string::npos) << info;
+    const struct
+    {
+        const char *first, *last;
+        std::int16_t headerFirst, headerRow;
+        MessageNumber message;
+    } refusals[] = {
+        {"A1", "D4", 1, 1, kMsgImpOutside},  // column D is beyond the sheet
+        {"B4", "A2", 1, 1, kMsgImpReversed}, // the last cell left of and above the first
+        {"A3", "B4", 0, 9, kMsgImpHeaderOutside},
+    };
+    for (const auto& r : refusals) {
+        EXPECT_EQ(import(r.first, r.last, r.headerFirst, r.headerRow), -1) << r.first << ":" << r.last;
+        EXPECT_NE(PendingText().find(MsgText(r.message)), std::string::npos) << PendingText();
+    }
+}
+
 TEST(ImportCells, NamesReadAndWriteTheSpreadsheetForm)
 {
     const struct
