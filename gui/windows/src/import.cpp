@@ -100,7 +100,7 @@ int ChooseRange(ImpSource& source, const DataSheet& sheet, Range& range)
         std::strncpy(r.firstCell, "A1", sizeof r.firstCell - 1);
         const std::string last = ImpCellName(sheet.Rows() - 1, sheet.Columns() - 1);
         std::strncpy(r.lastCell, last.c_str(), sizeof r.lastCell - 1);
-        if (DlgModal(WindowFrame(), kImportRangeDialog, r, {}) != kDlgOk)
+        if (DlgModal(WindowFrame(), kImportRangeDialog, r, IMPRANGEFILTER) != kDlgOk)
             return 0;
     }
     range = {0, sheet.Rows() - 1, 0, sheet.Columns() - 1, 0};

@@ -20,6 +20,9 @@
 
 namespace {
 
+/// Raised by the range dialog's choices.
+constexpr std::uint16_t kRangeChoiceEvent = 2717;
+
 /// The import needs this many times the source's size free beside the destination.
 constexpr std::uint64_t kImportSpaceFactor = 3;
 
@@ -61,13 +64,13 @@ void ImpRegisterDialogs()
         DlgSchema schema{kImportRangeDialog, "importrange.ui", sizeof(S), {}};
         schema.controls = {
             {kImpItemWholeSheet, "UseRange", DlgControlType::Radio, DlgBind(&S::useRange),
-             DlgControlFlags::None, 0, 0},
+             DlgControlFlags::None, kRangeChoiceEvent, 0},
             {kImpItemFirstCell, "FirstCell", DlgControlType::Edit, DlgBind(&S::firstCell),
              DlgControlFlags::None, 0, 0},
             {kImpItemLastCell, "LastCell", DlgControlType::Edit, DlgBind(&S::lastCell), DlgControlFlags::None,
              0, 0},
             {kImpItemHeaderFirst, "HeaderFirst", DlgControlType::Check, DlgBind(&S::headerFirst),
-             DlgControlFlags::None, 0, 0},
+             DlgControlFlags::None, kRangeChoiceEvent, 0},
             {kImpItemHeaderRow, "HeaderRow", DlgControlType::Spin, DlgBind(&S::headerRow),
              DlgControlFlags::None, 0, 0},
             Ok(),
@@ -90,6 +93,23 @@ void ImpRegisterDialogs()
         };
         DlgRegister(std::move(schema));
     }
+}
+
+std::intptr_t IMPRANGEFILTER(Dialog& dialog, const DlgEvent& event)
+{
+    if (!event.Is(FrameworkEvent::DialogInit) && event.code != EventCode(kRangeChoiceEvent))
+        return 1;
+    ImpRangeState now;
+    {
+        const DlgStateLock lock(dialog);
+        if (const auto* work = lock.As<ImpRangeState>())
+            now = *work;
+    }
+    // The cells are typed only for a range, the row of names only when it is not the first.
+    DlgEnableItem(dialog, kImpItemFirstCell, now.useRange == 1);
+    DlgEnableItem(dialog, kImpItemLastCell, now.useRange == 1);
+    DlgEnableItem(dialog, kImpItemHeaderRow, now.headerFirst != 1);
+    return 1;
 }
 
 FileHandle FdlgImportFile(MapDatabase& db, FdlgKind kind, const std::string& path)

@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -248,6 +250,35 @@ TEST_F(ImportTest, ARangeOfASpreadsheetAndItsRefusals)
         EXPECT_EQ(import(r.first, r.last, r.headerFirst, r.headerRow), -1) << r.first << ":" << r.last;
         EXPECT_NE(PendingText().find(MsgText(r.message)), std::string::npos) << PendingText();
     }
+}
+
+TEST_F(ImportTest, TheRangeDialogAsksForTheCellsOfASpreadsheet)
+{
+    ASSERT_TRUE(TestWriteXls(Path("pop.xls"), population_));
+    bool shown = false;
+    TestWhenShown range("ImportRange", [&](QWidget& dialog) {
+        auto* first = TestFindChild<QLineEdit>(dialog, "FirstCell");
+        auto* last = TestFindChild<QLineEdit>(dialog, "LastCell");
+        EXPECT_EQ(first->text(), "A1");
+        EXPECT_EQ(last->text(), "C2"); // the sheet's last cell
+        EXPECT_FALSE(first->isEnabled());
+        EXPECT_FALSE(TestFindChild<QSpinBox>(dialog, "HeaderRow")->isEnabled());
+        auto* cells = TestFindChild<QRadioButton>(dialog, "RangeCells");
+        TestClick(*cells);
+        EXPECT_TRUE(cells->isChecked());
+        EXPECT_TRUE(first->isEnabled());
+        TestType(*last, "B2"); // leaves the zip codes out
+        shown = true;
+        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+    });
+    ImpSource source;
+    source.kind = FdlgKind::Spreadsheet;
+    source.path = Path("pop.xls");
+    ASSERT_EQ(ImpImportDataFile(*db_, source, {Path("pop.dbf"), "Population"}), 0) << PendingText();
+    EXPECT_TRUE(shown);
+    const std::string info = OgrInfo(Path("pop.dbf"));
+    EXPECT_NE(info.find("POP_1990 (Integer) = 70000"), std::string::npos) << info;
+    EXPECT_EQ(info.find("ZIP"), std::string::npos) << info;
 }
 
 TEST(ImportCells, NamesReadAndWriteTheSpreadsheetForm)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "db/fileslot.h"
+#include "platform/dialog.h"
 #include "windows/filekinds.h"
 
 #include <cstdint>
@@ -73,6 +74,10 @@ inline constexpr std::int32_t kImpMinRealWidth = 11;
 inline constexpr std::int32_t kImpMaxKeyWidth = 100;
 
 void ImpRegisterDialogs();
+
+/// The range dialog's filter: the cell fields are enabled only for a range, the header row only
+/// when the names are not in the range's first row.
+std::intptr_t IMPRANGEFILTER(Dialog& dialog, const DlgEvent& event);
 
 /// Imports the source into a new table at the destination's path (which must not be open),
 /// replacing a table that stands there only once the new one is complete. 0 on success; -1 with
