@@ -10,6 +10,7 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "messages/db.h"
 #include "messages/select.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -129,6 +130,10 @@ DlgListHandle FieldListWithIndexes(MapDatabase& db, LayerId layer, int indexRequ
     DlgListSort(list.get(), 0, static_cast<std::uint32_t>(DlgSortKey::Text), false);
 
     const std::string mark = MsgText(kMsgSelIndexMark);
+    const std::string unknown = MsgText(kMsgIndexUnknownName);
+    for (int row = 0; row < rows; ++row)
+        if (DlgListGetText(list.get(), row, 0).value_or("") == unknown)
+            Disable(list.get(), row); // an order the database cannot describe is none to search
     for (int row = rows - 1; row >= 1; --row) {
         const std::string upper = DlgListGetText(list.get(), row, 0).value_or("");
         const std::string lower = DlgListGetText(list.get(), row - 1, 0).value_or("");

@@ -6,6 +6,7 @@
 #include "platform/window.h"
 #include "qel/message.h"
 #include "select/dialogs.h"
+#include "select/locdialogs.h"
 #include "select/query.h"
 #include "select/sortorders.h"
 
@@ -25,6 +26,7 @@ void SelRegisterDialogs()
 {
     SortRegisterDialogs();
     QryRegisterDialogs();
+    LocRegisterDialogs();
     DlgSchema schema{kSelPickDialog, "selpick.ui", sizeof(SelPickState), {}};
     const auto notSaved = DlgControlFlags::NotSaved;
     schema.controls = {

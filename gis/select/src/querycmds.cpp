@@ -3,6 +3,7 @@
 
 #include "db/database.h"
 #include "resources/commands.h"
+#include "select/locdialogs.h"
 #include "select/query.h"
 #include "shell/commands.h"
 #include "shell/menustate.h"
@@ -29,4 +30,14 @@ void SelRegisterQueryCommands(CommandTable& table)
 {
     CmdRegisterPlain(table, Id(CommandId::SelectByLayer), CmdUpdateSelection, OnDatabase(SelByLayerCommand));
     CmdRegisterPlain(table, Id(CommandId::SelectByValue), CmdUpdateSelection, OnDatabase(SelByValueCommand));
+    const auto location = [&](CommandId command, std::int32_t (*run)(MapDatabase&)) {
+        CmdRegisterPlain(table, Id(command), CmdUpdateSelection, OnDatabase([run](MapDatabase& db) {
+                             run(db);
+                             return 1;
+                         }));
+    };
+    location(CommandId::SelectByLocationInside, SelRunLocIDialog);
+    location(CommandId::SelectByLocationOverlap, SelRunLocODialog);
+    location(CommandId::SelectByLocationNear, SelRunLocNDialog);
+    location(CommandId::SelectByLocationTouch, SelRunLocTDialog);
 }
