@@ -87,16 +87,13 @@ std::int32_t RunDialog(MapDatabase& db, LocMode mode)
 {
     const DialogKind& kind = KindOf(mode);
     LocRun run{db, mode, {}, {}, {}};
-    const auto hook = [&](void* settings, bool skipped, std::int16_t result,
-                          DlgHookPhase phase) -> std::int16_t {
+    const auto hook = [&](void* settings, bool, std::int16_t result, DlgHookPhase phase) -> std::int16_t {
         auto& s = *static_cast<LocDialogState*>(settings);
         switch (phase) {
         case DlgHookPhase::Before:
             LocLoadControls(s, mode);
             run.remembered = s.tested;
-            if (skipped) // a script: the remembered settings as they stand
-                return 0;
-            return result;
+            return 0; // go on: to the dialog, or for a script at once to the engine
         case DlgHookPhase::AfterOk:
             LocStoreControls(s, mode);
             return result;
