@@ -9,6 +9,7 @@
 #include "select/locdialogs.h"
 #include "select/query.h"
 #include "select/sortorders.h"
+#include "select/zipmatch.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ void SelRegisterDialogs()
     SortRegisterDialogs();
     QryRegisterDialogs();
     LocRegisterDialogs();
+    ZipRegisterDialogs();
     DlgSchema schema{kSelPickDialog, "selpick.ui", sizeof(SelPickState), {}};
     const auto notSaved = DlgControlFlags::NotSaved;
     schema.controls = {

@@ -5,6 +5,7 @@
 #include "resources/commands.h"
 #include "select/locdialogs.h"
 #include "select/query.h"
+#include "select/zipmatch.h"
 #include "shell/commands.h"
 #include "shell/menustate.h"
 
@@ -30,14 +31,15 @@ void SelRegisterQueryCommands(CommandTable& table)
 {
     CmdRegisterPlain(table, Id(CommandId::SelectByLayer), CmdUpdateSelection, OnDatabase(SelByLayerCommand));
     CmdRegisterPlain(table, Id(CommandId::SelectByValue), CmdUpdateSelection, OnDatabase(SelByValueCommand));
-    const auto location = [&](CommandId command, std::int32_t (*run)(MapDatabase&)) {
-        CmdRegisterPlain(table, Id(command), CmdUpdateSelection, OnDatabase([run](MapDatabase& db) {
+    const auto dialog = [&](CommandId command, CmdUpdateFn update, std::int32_t (*run)(MapDatabase&)) {
+        CmdRegisterPlain(table, Id(command), update, OnDatabase([run](MapDatabase& db) {
                              run(db);
                              return 1;
                          }));
     };
-    location(CommandId::SelectByLocationInside, SelRunLocIDialog);
-    location(CommandId::SelectByLocationOverlap, SelRunLocODialog);
-    location(CommandId::SelectByLocationNear, SelRunLocNDialog);
-    location(CommandId::SelectByLocationTouch, SelRunLocTDialog);
+    dialog(CommandId::SelectByLocationInside, CmdUpdateSelection, SelRunLocIDialog);
+    dialog(CommandId::SelectByLocationOverlap, CmdUpdateSelection, SelRunLocODialog);
+    dialog(CommandId::SelectByLocationNear, CmdUpdateSelection, SelRunLocNDialog);
+    dialog(CommandId::SelectByLocationTouch, CmdUpdateSelection, SelRunLocTDialog);
+    dialog(CommandId::TableMatchZip, CmdUpdateTables, ZipMatchDialog);
 }
