@@ -6,6 +6,7 @@
 #include "platform/window.h"
 #include "qel/message.h"
 #include "select/dialogs.h"
+#include "select/find.h"
 #include "select/locdialogs.h"
 #include "select/query.h"
 #include "select/sortorders.h"
@@ -29,6 +30,7 @@ void SelRegisterDialogs()
     QryRegisterDialogs();
     LocRegisterDialogs();
     ZipRegisterDialogs();
+    FindRegisterDialogs();
     DlgSchema schema{kSelPickDialog, "selpick.ui", sizeof(SelPickState), {}};
     const auto notSaved = DlgControlFlags::NotSaved;
     schema.controls = {

@@ -3,6 +3,7 @@
 
 #include "db/database.h"
 #include "resources/commands.h"
+#include "select/find.h"
 #include "select/locdialogs.h"
 #include "select/query.h"
 #include "select/zipmatch.h"
@@ -29,6 +30,7 @@ template <typename Run> CmdPlainHandler OnDatabase(Run run)
 
 void SelRegisterQueryCommands(CommandTable& table)
 {
+    CmdRegisterPlain(table, Id(CommandId::SelectFind), CmdUpdateSelection, OnDatabase(FindDialog));
     CmdRegisterPlain(table, Id(CommandId::SelectByLayer), CmdUpdateSelection, OnDatabase(SelByLayerCommand));
     CmdRegisterPlain(table, Id(CommandId::SelectByValue), CmdUpdateSelection, OnDatabase(SelByValueCommand));
     const auto dialog = [&](CommandId command, CmdUpdateFn update, std::int32_t (*run)(MapDatabase&)) {
