@@ -200,7 +200,7 @@ DrawResult DrawMarker()
     label.text.face = "Arial";
     label.text.colour = 0x01000000;
     label.text.size = kMarkerPointSize;
-    label.text.horizontal = 1;
+    label.text.vertical = 1; // after the anchor, centred on it
     SGrafSetAttr(label, kPartLine | kPartFill | kPartText);
     SGrafDrawText(m.label, world(page[0] + kLabelOffset, page[1]));
     if (pushed)
