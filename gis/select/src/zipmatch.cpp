@@ -198,7 +198,10 @@ int ZipMatchRun(MapDatabase& db, const ZipMatchState& job, ZipMatchCounts& count
         if (job.records == static_cast<std::int16_t>(ZipRecords::Unmatched) &&
             DbRecordSetCallback(
                 db, set.get(),
-                [](MapDatabase& d, FeatureHandle h, std::int32_t, std::intptr_t) -> std::int32_t {
+                [tested = std::int32_t{0}](MapDatabase& d, FeatureHandle h, std::int32_t,
+                                           std::intptr_t) mutable -> std::int32_t {
+                    if (++tested % kProgressStep == 0) // the records tested, for the bar
+                        ProgUpdate(tested);
                     return ZipPointUnmatched(d, h) ? 1 : 0;
                 },
                 0) != 0)
