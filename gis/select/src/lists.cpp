@@ -122,11 +122,12 @@ DlgListHandle FieldListWithIndexes(MapDatabase& db, LayerId layer, int indexRequ
     if (!AppendIndexOrders(db, list.get(), layer, indexRequest & kIndexRequestOrders))
         return {};
     const int rows = DlgListCounts(list.get())->rows;
-    for (int row = fields; row < rows; ++row)
+    for (int row = fields; row < rows; ++row) {
         SLISTPUTTAG(list.get(), row, 1, kOrderRowFlag);
-    // The first order of a file is its record order, which is no key to search by.
-    if (rows > fields)
-        Disable(list.get(), fields);
+        // A record order (of the file or of its linked file) is no key to search by.
+        if ((DlgListGetTag(list.get(), row, 0).value_or(0) & 0xFF) == kIdxSlotOrder)
+            Disable(list.get(), row);
+    }
     DlgListSort(list.get(), 0, static_cast<std::uint32_t>(DlgSortKey::Text), false);
 
     const std::string mark = MsgText(kMsgSelIndexMark);
