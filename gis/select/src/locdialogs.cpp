@@ -11,10 +11,16 @@
 #include "select/lists.h"
 #include "select/query.h"
 #include "shell/dlgrunner.h"
+#include "sys/units.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
 inline constexpr std::uint16_t kEventRun = 2716;
+inline constexpr std::uint16_t kEventSense = 2718;
 /// The tested layers: visible Region, Line, Point and Dpoint layers.
 inline constexpr std::uint16_t kTestedLayers = 1007;
 
@@ -39,6 +45,13 @@ const DialogKind& KindOf(LocMode mode)
         if (k.mode == mode)
             return k;
     return kKinds[0];
+}
+
+template <std::size_t N> void SetText(char (&into)[N], std::string_view text)
+{
+    const std::size_t n = std::min(N - 1, text.size());
+    std::memcpy(into, text.data(), n);
+    into[n] = '\0';
 }
 
 void FreeList(DlgListHandle& list)
@@ -74,7 +87,13 @@ std::intptr_t LocFilter(LocRun& run, Dialog& dialog, const DlgEvent& event)
         if (LyrListFindLayer(run.db, run.references, LayerId{s->showReference}, 0) < 0)
             s->showReference = LyrListItemLayer(run.db, run.references, 0).value;
         DlgRefill(dialog, 0);
-    } else if (event.code.value == kEventRun) {
+    }
+    if (run.mode == LocMode::Near &&
+        (event.Is(FrameworkEvent::DialogInit) || event.code.value == kEventSense)) {
+        DlgEnableItem(dialog, kLocItemWithinDistance, s->showBeyond == 0);
+        DlgEnableItem(dialog, kLocItemBeyondDistance, s->showBeyond != 0);
+    }
+    if (event.code.value == kEventRun) {
         if (LocAcceptRun(run.db, *s)) {
             DlgRefill(dialog, tested);
             DlgEnd(dialog, kDlgOk);
@@ -91,6 +110,7 @@ std::int32_t RunDialog(MapDatabase& db, LocMode mode)
         auto& s = *static_cast<LocDialogState*>(settings);
         switch (phase) {
         case DlgHookPhase::Before:
+            LocDefaultSettings(s);
             LocLoadControls(s, mode);
             run.remembered = s.tested;
             return 0; // go on: to the dialog, or for a script at once to the engine
@@ -126,6 +146,18 @@ DlgControl Control(std::uint16_t item, const char* name, DlgControlType type, Dl
 
 } // namespace
 
+void LocDefaultSettings(LocDialogState& s)
+{
+    // A block never run (all zero, as a new project makes it) starts from sensible settings.
+    if (s.tested || s.reference > 0 || s.insidePercent != 0 || s.outsidePercent != 0 || s.nearDistance != 0 ||
+        s.nearSense != 0)
+        return;
+    s.nearSense = 1;
+    s.insidePercent = kLocDefaultInsidePercent;
+    s.outsidePercent = kLocDefaultOutsidePercent;
+    s.nearDistance = kLocDefaultDistance;
+}
+
 void LocLoadControls(LocDialogState& s, LocMode mode)
 {
     s.showReference = s.reference;
@@ -143,6 +175,7 @@ void LocLoadControls(LocDialogState& s, LocMode mode)
         s.showPoints = s.pointTest;
         s.showBeyond = s.nearSense == 0;
         s.showWithin = s.showBeyondDistance = s.nearDistance;
+        SetText(s.showUnit, UnitName(UnitForMode(kUnitDistance)));
         break;
     case LocMode::Touching:
         s.showTouch = s.touchSense != 0;
@@ -260,11 +293,12 @@ void LocRegisterDialogs()
             schema.controls.push_back(
                 Control(kLocItemPoints, "Points", T::Check, S(&LocDialogState::showPoints)));
             schema.controls.push_back(
-                Control(kLocItemWithin, "Sense", T::Radio, S(&LocDialogState::showBeyond)));
+                {kLocItemWithin, "Sense", T::Radio, S(&LocDialogState::showBeyond), {}, kEventSense, 0});
             schema.controls.push_back(
                 Control(kLocItemWithinDistance, "WithinDistance", T::Spin, S(&LocDialogState::showWithin)));
             schema.controls.push_back(Control(kLocItemBeyondDistance, "BeyondDistance", T::Spin,
                                               S(&LocDialogState::showBeyondDistance)));
+            schema.controls.push_back(Control(kLocItemUnit, "Unit", T::Label, S(&LocDialogState::showUnit)));
             break;
         }
         schema.controls.push_back({kDlgItemOk, "OK", T::Button, {}, notSaved, kEventRun, 0});

@@ -49,6 +49,22 @@ TEST_F(LocDialogsTest, ARefusedRunKeepsEveryRowOfTheTestedList)
     EXPECT_EQ(LyrListItemLayer(*db_, state.showTested, 0), cities);
 }
 
+TEST_F(LocDialogsTest, ABlockNeverRunStartsFromDefaultsAndAUsedOneIsKept)
+{
+    LocDialogState fresh; // all zero, as a new project's block holds it
+    fresh.reference = 0;
+    fresh.nearSense = 0;
+    LocDefaultSettings(fresh);
+    EXPECT_EQ(fresh.nearSense, 1);
+    EXPECT_EQ(fresh.insidePercent, 50);
+    fresh.insidePercent = 0;
+    fresh.nearSense = 0;
+    fresh.tested = state.showTested;
+    LocDefaultSettings(fresh);
+    EXPECT_EQ(fresh.nearSense, 0);
+    EXPECT_EQ(fresh.insidePercent, 0);
+}
+
 TEST_F(LocDialogsTest, NearStoresItsDistanceAndThePercentagesStayApart)
 {
     LocLoadControls(state, LocMode::Near);

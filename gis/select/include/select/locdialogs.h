@@ -34,6 +34,7 @@ inline constexpr std::uint16_t kLocItemPercent = 108;
 inline constexpr std::uint16_t kLocItemWithin = 109;
 inline constexpr std::uint16_t kLocItemWithinDistance = 110;
 inline constexpr std::uint16_t kLocItemBeyondDistance = 111;
+inline constexpr std::uint16_t kLocItemUnit = 112;
 
 /// A distance of 0 or less runs as this (two feet in miles).
 inline constexpr double kLocLeastDistance = 0.0003787878787878788;
@@ -65,10 +66,18 @@ struct LocDialogState
     std::int16_t showBeyond = 0; // N: 0 within, 1 beyond
     double showWithin = 0;
     double showBeyondDistance = 0;
+    char showUnit[32] = {}; // N: the name of the distance unit
 };
 
 /// Registers the schemas of the four dialogs and of their settings block.
 void LocRegisterDialogs();
+
+/// The settings of a block that was never run: within, 50 percent inside, wholly outside, a
+/// distance of 1. A block that holds anything else is kept.
+inline constexpr double kLocDefaultInsidePercent = 50;
+inline constexpr double kLocDefaultOutsidePercent = 100;
+inline constexpr double kLocDefaultDistance = 1;
+void LocDefaultSettings(LocDialogState& s);
 
 /// Loads the dialog's controls from the settings (phase 1) and stores them back (phase 2).
 void LocLoadControls(LocDialogState& s, LocMode mode);
