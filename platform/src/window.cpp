@@ -754,6 +754,9 @@ void DefaultHandling(WindowEntry& entry, EventRecord& event)
         if (const auto* text = EventPointer<std::string>(event.p2))
             widget->setWindowTitle(QString::fromStdString(TextToUtf8(*text)));
         break;
+    case FrameworkEvent::Key:
+        EditWindowDefaultKey(widget);
+        break;
     case FrameworkEvent::ArrangeChildren:
         if (entry.kind == WindowKind::Frame)
             Arrange(entry, event.p1);

@@ -33,10 +33,13 @@
 
 // Qt names a macro "slots", which the engine headers above use as a member name.
 #include "fixture.h"
+#include "project/project.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
 
 #include <QLineEdit>
+#include <QTest>
+#include <QTextEdit>
 
 namespace {
 
@@ -570,4 +573,155 @@ TEST_F(ToolsTest, ACircleClickedWithoutADragAsksForItsRadius)
     Pick(ToolKind::Circle);
     ClickWithRadius(DeviceOf(kElemVirtualPage, {6000, 3000}), "PageRadius", "MapRadius", QString());
     EXPECT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+}
+
+namespace {
+
+/// The entry window of the text tool while it is open.
+QTextEdit* TextEntry()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == QLatin1String("EditWindow") && widget->isVisible())
+            return qobject_cast<QTextEdit*>(widget);
+    return nullptr;
+}
+
+/// The text objects of the page drawing with their texts, in drawing order.
+std::vector<std::pair<DobjId, std::string>> PageTexts()
+{
+    std::vector<std::pair<DobjId, std::string>> texts;
+    for (const DobjId id : DobjChildren(kDobjPageRoot))
+        if (DobjRead(id).kind == DobjKind::Text)
+            texts.emplace_back(id, DobjGetPoints(id).text);
+    return texts;
+}
+
+} // namespace
+
+TEST_F(ToolsTest, ATwoLineTextWithQuotesTypedOnThePageSurvivesASaveAndIsEditedInPlace)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    ASSERT_TRUE(TbarItemEnabled(ToolItemOf(ToolKind::Text)));
+    QWidget* canvas = TestWindowWidget(page_);
+    ASSERT_NE(canvas, nullptr);
+    // The keyboard focus moves only within the active window.
+    canvas->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(canvas->window()));
+    const EventPoint at = DeviceOf(kElemVirtualPage, {3000, 5000});
+    Pick(ToolKind::Text);
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, TestWidgetPoint(*canvas, at.x, at.y));
+    Settle();
+    QTextEdit* entry = TextEntry();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->hasFocus());
+    const int oneLine = entry->height();
+    QTest::keyClicks(entry, QStringLiteral("Say \"hi\""));
+    QTest::keyClick(entry, Qt::Key_Return, Qt::ShiftModifier); // a new line, not the end
+    ASSERT_EQ(TextEntry(), entry);
+    QTest::keyClicks(entry, QStringLiteral("and 'bye'"));
+    EXPECT_GT(entry->height(), oneLine); // the window grew by the line
+    QTest::keyClick(entry, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(TextEntry(), nullptr);
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+    const std::string typed = "Say \"hi\"\nand 'bye'";
+    auto texts = PageTexts();
+    ASSERT_EQ(texts.size(), 1U);
+    EXPECT_EQ(texts[0].second, typed);
+    const MapPoint anchor = DobjGetPoints(texts[0].first).points.at(0);
+    EXPECT_NEAR(anchor.x, 3000, 15);
+    EXPECT_NEAR(anchor.y, 5000, 15);
+    EXPECT_TRUE(DobjIsSelected(texts[0].first));
+
+    // Saved and reopened, the text is the same.
+    const std::string project = home_.File("maps/texts.zpr");
+    WksSetProjectName(project);
+    ASSERT_TRUE(WksSaveProject());
+    ASSERT_TRUE(WksNewCommand());
+    Settle();
+    EXPECT_TRUE(PageTexts().empty());
+    std::string path = project;
+    ASSERT_TRUE(WksOpenProjectPrompted(path));
+    Settle();
+    texts = PageTexts();
+    ASSERT_EQ(texts.size(), 1U);
+    EXPECT_EQ(texts[0].second, typed);
+
+    // Picked with the text selected, the tool edits it: the entry shows its two lines, and the
+    // change stays in the same object.
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    canvas = TestWindowWidget(page_);
+    ASSERT_NE(canvas, nullptr);
+    canvas->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(canvas->window()));
+    const DobjId text = texts[0].first;
+    DobjSetSelected(text, DobjMode::Set);
+    Pick(ToolKind::Text);
+    Settle();
+    entry = TextEntry();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->hasFocus());
+    EXPECT_EQ(entry->toPlainText(), QString::fromStdString(typed));
+    QTest::keyClick(entry, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(entry, QStringLiteral("!"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    Settle();
+    texts = PageTexts();
+    ASSERT_EQ(texts.size(), 1U);
+    EXPECT_EQ(texts[0].first, text);
+    EXPECT_EQ(texts[0].second, typed + "!");
+    EXPECT_EQ(DobjGetPoints(text).points.at(0), anchor);
+
+    // Escape leaves the text as it was, and clicking elsewhere ends the entry as Enter does.
+    Pick(ToolKind::Text);
+    Settle();
+    ASSERT_NE(entry = TextEntry(), nullptr);
+    QTest::keyClicks(entry, QStringLiteral("lost"));
+    QTest::keyClick(entry, Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(DobjGetPoints(text).text, typed + "!");
+    Pick(ToolKind::Text);
+    Settle();
+    ASSERT_NE(entry = TextEntry(), nullptr);
+    QTest::keyClick(entry, Qt::Key_Backspace);
+    canvas = TestWindowWidget(page_);
+    ASSERT_NE(canvas, nullptr);
+    const EventPoint elsewhere = DeviceOf(kElemVirtualPage, {8000, 1000});
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier,
+                      TestWidgetPoint(*canvas, elsewhere.x, elsewhere.y));
+    Settle();
+    EXPECT_EQ(TextEntry(), nullptr);
+    EXPECT_EQ(DobjGetPoints(text).text, typed);
+}
+
+TEST_F(ToolsTest, EditingALongTextKeepsAllOfItAndNeedsNoNewObject)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    // A text longer than a typed one may be, as a drawing file can hold it.
+    const std::string longText(400, 'x');
+    DobjPointList list;
+    list.points = {{2000, 2000}};
+    list.text = longText;
+    const DobjId text = DobjMakeObject(DobjKind::Text, DobjDefaultAttr(), list);
+    ASSERT_TRUE(text);
+    DobjSetShown(text, DobjMode::Set);
+    DobjSetSelected(text, DobjMode::Set);
+    // No id is free: an edit that made its result anew would lose the text.
+    std::vector<DobjId> filler;
+    while (DobjCanAllocate() != 0)
+        filler.push_back(DobjNewId());
+    Pick(ToolKind::Text);
+    Settle();
+    QTextEdit* entry = TextEntry();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->toPlainText().size(), 400);
+    QTest::keyClick(entry, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(entry, QStringLiteral("yz"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    Settle();
+    for (const DobjId id : filler)
+        DobjFreeId(id);
+    ASSERT_EQ(PageTexts().size(), 1U);
+    EXPECT_EQ(PageTexts()[0].first, text);
+    EXPECT_EQ(DobjGetPoints(text).text, longText + "yz");
 }

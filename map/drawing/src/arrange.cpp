@@ -175,27 +175,38 @@ int DobjAlign(char letter)
     return kDobjCommandDone;
 }
 
-int DobjGroupSelected(DobjId root)
+DobjId DobjGroupObjects(DobjId root, const std::vector<DobjId>& members)
 {
     const DobjId group = NewGroup();
     if (!group)
-        return 0;
+        return kDobjNone;
     DobjRecord(group).drawing = root == kDobjMapRoot ? DobjDrawing::Map : DobjDrawing::Page;
-    for (const DobjId child : DobjChildren(root)) {
-        if (!DobjIsSelected(child))
+    for (const DobjId child : members) {
+        if (DobjUnlink(root, child) == 0)
             continue;
-        DobjUnlink(root, child);
         DobjAppendChild(group, child);
         DobjSetSelected(child, DobjMode::Clear);
     }
     if (DobjChildren(group).empty()) {
         DobjFreeId(group);
-        return 1;
+        return kDobjNone;
     }
     DobjAppendChild(root, group);
     DobjGroupBounds(group);
     DobjSetSelected(group, DobjMode::Set);
     DobjSetShown(group, DobjMode::Set);
+    return group;
+}
+
+int DobjGroupSelected(DobjId root)
+{
+    if (DobjCanAllocate() == 0)
+        return 0;
+    std::vector<DobjId> selected;
+    for (const DobjId child : DobjChildren(root))
+        if (DobjIsSelected(child))
+            selected.push_back(child);
+    DobjGroupObjects(root, selected);
     return 1;
 }
 

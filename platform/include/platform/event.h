@@ -41,6 +41,7 @@ enum class FrameworkEvent : std::uint16_t
     Notification = 1248,     // p1 a NotificationKind
     EndSession = 1249,       // p1 low word the phase, high word option bits
     ButtonStateQuery = 1257, // p2 points to the query record of a tool button
+    TextChanged = 1263,      // the text of an edit window changed
     HorizontalScroll = 1268, // a scroll bar moved: p1 a scroll action, p2 the new position
     VerticalScroll = 1269,   // the same for the vertical bar (positions from the top)
     MenuItemCount = 1320,    // answer: the number of items of a menu

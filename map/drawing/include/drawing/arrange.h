@@ -46,6 +46,10 @@ int DobjGroupCmd(char letter);
 /// Makes one group of the root's selected children, last under the root, selected. 1, or 0 when no
 /// id was free.
 int DobjGroupSelected(DobjId root);
+/// Makes one group of the given children of the root (in their list order), last under the root,
+/// selected and marked shown, the members deselected. 0 when no id was free (the members stay as
+/// they are) or none of them was under the root.
+DobjId DobjGroupObjects(DobjId root, const std::vector<DobjId>& members);
 /// Dissolves the selected groups among the root's children in place; with reselect their members
 /// are selected. 0.
 int DobjUngroupSelected(DobjId root, bool reselect);
