@@ -826,6 +826,11 @@ void ConnectTools()
             return -1;
         }
     };
+    // The Window menu shows and hides the toolbar of the moment.
+    host.toolbarRecreated = [](WindowHandle toolbar) {
+        if (CommandTable* commands = CmdProgramTable())
+            CmdSetToggleWindows(*commands, CmdInfoWindow(), toolbar);
+    };
     ToolSetHost(std::move(host));
     ConnectArrange();
 }

@@ -19,10 +19,12 @@
 #include "shell/statusbar.h"
 #include "tools/distwnd.h"
 #include "tools/framework.h"
+#include "tools/layerpick.h"
 #include "tools/pageelems.h"
 #include "tools/toolbar.h"
 #include "tools/transforms.h"
 #include "windows/fileopen.h"
+#include "workspace/modified.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -332,6 +334,14 @@ TEST_F(ToolsTest, ARecreatedToolbarPressesTheArmedToolAndTheDrawingTarget)
     EXPECT_FALSE(TbarItemPressed(kTbarLayerItem));
     EXPECT_EQ(ToolPage().activeTool, ToolKind::ZoomOut);
     EXPECT_EQ(ToolPage().drawTarget, DrawTarget::Page);
+    // The Window menu shows and hides the new toolbar.
+    EXPECT_EQ(CmdToolbarWindow(), TbarWindow());
+    EventSend(WindowFrame(), FrameworkEvent::MenuCommand,
+              static_cast<std::intptr_t>(CommandId::WindowToolbar));
+    EXPECT_FALSE(WindowIsVisible(TbarWindow()));
+    EventSend(WindowFrame(), FrameworkEvent::MenuCommand,
+              static_cast<std::intptr_t>(CommandId::WindowToolbar));
+    EXPECT_TRUE(WindowIsVisible(TbarWindow()));
     // The tool still works after the re-creation, and stays.
     const MapRect before = SGrafGetWorldWindow(kElemPageView);
     Click(DeviceOf(kElemVirtualPage, Centre(before)));
@@ -724,4 +734,16 @@ TEST_F(ToolsTest, EditingALongTextKeepsAllOfItAndNeedsNoNewObject)
     ASSERT_EQ(PageTexts().size(), 1U);
     EXPECT_EQ(PageTexts()[0].first, text);
     EXPECT_EQ(DobjGetPoints(text).text, longText + "yz");
+}
+
+TEST_F(ToolsTest, TheSampleProjectOpensWithOneActiveLayer)
+{
+    // A project stores no choice of active layers: after the load the first layer is the one.
+    std::string project = std::string(TAVOR_SYSTEM_DIR) + "/samples/united-states/unemployment.zpr";
+    WksClearModified(); // no question whether to save the file opened before
+    ASSERT_TRUE(WksOpenProjectPrompted(project));
+    Settle();
+    ASSERT_GT(LpickChoice().layers.size(), 1U);
+    EXPECT_EQ(LpickChoice().choice, kLpickOne);
+    EXPECT_EQ(std::count(LpickChoice().marked.begin(), LpickChoice().marked.end(), true), 1);
 }

@@ -29,6 +29,8 @@ struct ToolHost
     /// Runs the settings dialog of a page element (index 1 to 13); -1 when it has none, else what
     /// the dialog returned (0 when it was not confirmed).
     std::function<int(int index)> elementDialog;
+    /// The toolbar was made anew (its window changed): whoever shows and hides it learns the new one.
+    std::function<void(WindowHandle toolbar)> toolbarRecreated;
 };
 void ToolSetHost(ToolHost host);
 const ToolHost& ToolGetHost();
