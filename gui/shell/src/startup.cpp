@@ -794,6 +794,7 @@ void ConnectArrange()
         state.movingPoint = {dx, dy};
         ToolMoveObjects(state, kToolMoveDuplicate);
     };
+    arrange.lastHitBox = [](MapRect& box) { return ToolLastHitBox(box); };
     DobjSetArrangeHost(std::move(arrange));
 }
 

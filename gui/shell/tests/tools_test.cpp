@@ -1,6 +1,7 @@
 // The map tools driven through the page window's mouse and key events on the running program:
 // zooming by click and by box, panning, going back, and measuring on the page.
 #include "db/database.h"
+#include "db/selextent.h"
 #include "display/image.h"
 #include "display/page.h"
 #include "display/views.h"
@@ -8,7 +9,11 @@
 #include "drawing/draw.h"
 #include "drawing/find.h"
 #include "drawing/store.h"
+#include "geometry/measures.h"
 #include "graf/transform.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
+#include "lyrnew/props.h"
 #include "select/sortorders.h"
 #include "shell/buttonbar.h"
 #include "shell/frame.h"
@@ -24,6 +29,7 @@
 #include "tools/toolbar.h"
 #include "tools/transforms.h"
 #include "windows/fileopen.h"
+#include "windows/tablewin.h"
 #include "workspace/modified.h"
 
 #include <QApplication>
@@ -746,4 +752,83 @@ TEST_F(ToolsTest, TheSampleProjectOpensWithOneActiveLayer)
     ASSERT_GT(LpickChoice().layers.size(), 1U);
     EXPECT_EQ(LpickChoice().choice, kLpickOne);
     EXPECT_EQ(std::count(LpickChoice().marked.begin(), LpickChoice().marked.end(), true), 1);
+}
+
+TEST_F(ToolsTest, ACircleSelectionOnTheProjectedCountyMapTakesTheCountiesInTheCircle)
+{
+    std::string project = std::string(TAVOR_SYSTEM_DIR) + "/samples/united-states/unemployment.zpr";
+    WksClearModified();
+    ASSERT_TRUE(WksOpenProjectPrompted(project));
+    Settle();
+    WindowUpdateNow(page_);
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);
+    // The counties are the one active layer, so that the states around them are not taken too.
+    MapDatabase* db = DbCurrentDatabase();
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(LpickChoice().choice, kLpickOne);
+    EXPECT_NE(LyrNameCopy(*db, LpickChoice().first).value_or("").find("COUNTIES"), std::string::npos);
+    const MapPoint mid = Centre(SGrafGetWorldWindow(kElemMap));
+    // The counties that a circle touches reach at most a county's size beyond it, and they are
+    // about as wide as tall: one circle asked for (150 miles), one dragged out to the east.
+    const auto expectAbout = [&](double radiusMiles) {
+        MapRect extent{};
+        ASSERT_EQ(DbSelectionExtent(*db, extent), 1);
+        const UnitFactors f = CrdDistanceToUnits(radiusMiles, mid);
+        const double width = extent.xmax - extent.xmin, height = extent.ymax - extent.ymin;
+        EXPECT_LT(width, 2 * f.fx * 1.6) << width << " x " << height;
+        EXPECT_LT(height, 2 * f.fy * 1.6) << width << " x " << height;
+        EXPECT_GT(width, 2 * f.fx * 0.9) << width << " x " << height;
+        EXPECT_GT(height, 2 * f.fy * 0.9) << width << " x " << height;
+        EXPECT_NEAR(width / height, 1.0, 0.25);
+    };
+    Pick(ToolKind::CircleSelect);
+    ClickWithRadius(DeviceOf(kElemMap, mid), "MapRadius", "PageRadius", QStringLiteral("150"));
+    ASSERT_GT(SelectedFeatures(), 10);
+    expectAbout(150.0);
+    const EventPoint from = DeviceOf(kElemMap, mid);
+    Pick(ToolKind::CircleSelect);
+    Drag(from, {from.x + 60, from.y});
+    Settle();
+    ASSERT_GT(ToolCurrentState().radius, 0.0);
+    expectAbout(ToolCurrentState().radius);
+}
+
+TEST_F(ToolsTest, TheDistanceToolEndsWhenAnotherWindowIsActivatedOrItsWindowIsClosed)
+{
+    // On the map the window's heading names the map.
+    Pick(ToolKind::Distance);
+    ASSERT_TRUE(MapDistanceWindow());
+    EXPECT_EQ(WindowGetText(MapDistanceWindow()), "Map distance");
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    const MapPoint mid = Centre(view);
+    const auto measure = [&] {
+        EventSend(page_, FrameworkEvent::Activate, 1);
+        for (const MapPoint p : {mid, MapPoint{mid.x + (view.xmax - view.xmin) / 10, mid.y}}) {
+            const EventPoint at = DeviceOf(kElemMap, p);
+            EventSend(page_, FrameworkEvent::PointerMove, EventPointParam(at), 0);
+            Click(at);
+        }
+        ASSERT_EQ(ToolCurrentState().vertexCount, 2);
+    };
+    measure();
+    // Activating the distance window's own page keeps the measurement; another window ends it.
+    EventSend(page_, FrameworkEvent::Activate, 1);
+    EXPECT_EQ(ToolCurrentState().vertexCount, 2);
+    MapDatabase* db = DbCurrentDatabase();
+    ASSERT_NE(db, nullptr);
+    const LayerId layer = LyrNextByMask(*db, LayerMask::kAll, LayerId{});
+    ASSERT_TRUE(TwOpenTableWindow(layer, true));
+    Settle();
+    EXPECT_EQ(ToolCurrentState().vertexCount, 0);
+    EXPECT_FALSE(MapDistanceWindow());
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+
+    // Closed by the user, the window ends the measurement too.
+    Pick(ToolKind::Distance);
+    measure();
+    ASSERT_TRUE(MapDistanceWindow());
+    EventSend(MapDistanceWindow(), FrameworkEvent::CloseRequest, 0);
+    EXPECT_EQ(ToolCurrentState().vertexCount, 0);
+    EXPECT_FALSE(MapDistanceWindow());
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
 }

@@ -370,6 +370,9 @@ int ToolCmdDuplicate()
         Grow(box, element.second);
     if (box == kDobjEmptyBox)
         return 0;
+    // The copies go up by the height of what the pointer hit last.
+    if (MapRect hit; Host().lastHitBox && Host().lastHitBox(hit))
+        box = hit;
     CommandScope scope;
     const auto height = static_cast<std::int32_t>(static_cast<std::int64_t>(box.ymax) - box.ymin);
     if (Host().duplicateSelected) {

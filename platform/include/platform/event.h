@@ -21,7 +21,8 @@
 /// the same records with codes of their own.
 enum class FrameworkEvent : std::uint16_t
 {
-    Activate = 1224,         // a window or popup menu becomes active (p1 1) or inactive (p1 0)
+    Activate = 1224,         // a window or popup menu becomes active (p1 1) or inactive (p1 0); for
+                             // child windows of the frame p2 the other window of the change (or none)
     Move = 1228,             // move a window: p1 points to a ScreenRect
     Layout = 1229,           // size changed or requested: p1 width | height << 16, p2 a SizeKind
     Show = 1230,             // p1 1 shows the window, 0 hides it

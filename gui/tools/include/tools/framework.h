@@ -119,6 +119,15 @@ void ToolDisarm();
 /// confirmed. Returns 1.
 int ToolOpenElementDialog(const EventRecord& event, ToolState& state);
 
+/// Where a pointer press at CurrentPoint lies: on a handle of what it hit (State 4, HitHandle),
+/// on the body of the selection (State 2) or on empty ground (State 3, the result false). Only a
+/// press within the selection's frame can hit; on the features only in feature editing, where the
+/// selection is hit as a whole.
+bool ToolHitTest(ToolState& state);
+/// The drawn box of the object or page element that the pointer hit last, while it is still
+/// selected in the current drawing; false otherwise.
+bool ToolLastHitBox(MapRect& box);
+
 /// The filters of the families.
 FilterResult ToolPointerFilter(EventRecord& event);
 FilterResult ToolTwoPointFilter(EventRecord& event);
