@@ -22,6 +22,8 @@
 #include "shell/pagewindow.h"
 #include "shell/prefs.h"
 #include "shell/statusbar.h"
+#include "sys/undo.h"
+#include "tools/completions.h"
 #include "tools/distwnd.h"
 #include "tools/framework.h"
 #include "tools/layerpick.h"
@@ -831,4 +833,147 @@ TEST_F(ToolsTest, TheDistanceToolEndsWhenAnotherWindowIsActivatedOrItsWindowIsCl
     EXPECT_EQ(ToolCurrentState().vertexCount, 0);
     EXPECT_FALSE(MapDistanceWindow());
     EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+}
+
+namespace {
+
+/// A drawable object of the current drawing, shown and selected.
+DobjId MakeSelected(DobjKind kind, std::vector<MapPoint> points, std::string text = {})
+{
+    DobjPointList list;
+    list.points = std::move(points);
+    list.text = std::move(text);
+    const DobjId id = DobjMakeObject(kind, DobjDefaultAttr(), list);
+    DobjSetShown(id, DobjMode::Set);
+    DobjSetSelected(id, DobjMode::Set);
+    return id;
+}
+
+/// A rectangle's four corners in the drawing's order.
+std::vector<MapPoint> Corners(MapRect r)
+{
+    return {{r.xmin, r.ymin}, {r.xmin, r.ymax}, {r.xmax, r.ymax}, {r.xmax, r.ymin}};
+}
+
+} // namespace
+
+TEST_F(ToolsTest, APressHitsTheHandlesOfWhatItHitsAndASingleTextTurnsAboutItsAnchor)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    WindowUpdateNow(page_);
+    const MapPoint anchor{3000, 3000};
+    const DobjId text = MakeSelected(DobjKind::Text, {anchor}, "Turn me");
+    ASSERT_TRUE(text);
+    DobjUpdateBounds(text);
+    ToolState& s = ToolCurrentState();
+    MapRect box{};
+    ASSERT_TRUE(DobjGetBox(text, box, false));
+    struct Row
+    {
+        MapPoint at;
+        std::int16_t state; // 4 a handle, 2 the body, 3 nothing
+        std::int16_t handle;
+    };
+    const MapPoint inside{(box.xmin + box.xmax) / 2, (box.ymin + box.ymax) / 2};
+    const Row rows[] = {{anchor, 4, 9},                       // a text turns about its anchor only
+                        {{box.xmax, box.ymax}, 2, 0},         // its corners are no handles
+                        {inside, 2, 0},                       // the body
+                        {{box.xmax + 3000, box.ymax}, 3, 0}}; // outside the selection's frame
+    for (const Row& r : rows) {
+        ToolDrawScope scope(s);
+        s.drawTarget = DrawTarget::Page;
+        ToolSetSpace(s);
+        ToolSelectElement(s);
+        s.currentPoint = r.at;
+        s.hitHandle = 0;
+        ToolHitTest(s);
+        EXPECT_EQ(s.state, r.state) << r.at.x << "," << r.at.y;
+        EXPECT_EQ(s.hitHandle, r.handle) << r.at.x << "," << r.at.y;
+    }
+    s.state = kToolIdle;
+
+    // Dragged from its anchor straight up, the text turns a quarter about the anchor.
+    const EventPoint from = DeviceOf(kElemVirtualPage, anchor);
+    Drag(from, {from.x, from.y + 120});
+    EXPECT_EQ(DobjGetPoints(text).points.at(0), anchor);
+    EXPECT_NEAR(DobjRead(text).attr.text.rotation / 65536.0, 90.0, 1.0);
+
+    // A selected symbol has no handles: a press on its box's corner is a press on its body.
+    DobjSetSelected(text, DobjMode::Clear);
+    const DobjId symbol = MakeSelected(DobjKind::Symbol, {{6000, 3000}});
+    DobjUpdateBounds(symbol);
+    ASSERT_TRUE(DobjGetBox(symbol, box, false));
+    {
+        ToolDrawScope scope(s);
+        ToolSelectElement(s);
+        s.currentPoint = {box.xmin, box.ymin};
+        s.hitHandle = 0;
+        ToolHitTest(s);
+        EXPECT_NE(s.state, 4);
+        EXPECT_EQ(s.hitHandle, 0);
+    }
+    s.state = kToolIdle;
+}
+
+TEST_F(ToolsTest, TheDuplicateGoesUpByTheHeightOfWhatThePointerHitLast)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    const DobjId tall = MakeSelected(DobjKind::Rectangle, Corners({1000, 1000, 2000, 5000}));
+    const DobjId low = MakeSelected(DobjKind::Rectangle, Corners({4000, 1000, 5000, 2000}));
+    DobjUpdateBounds(tall);
+    DobjUpdateBounds(low);
+    // A press on the low one, its body: it is what the pointer hit.
+    MapRect lowBox{};
+    ASSERT_TRUE(DobjGetBox(low, lowBox, true));
+    ToolState& s = ToolCurrentState();
+    {
+        ToolDrawScope scope(s);
+        ToolSelectElement(s);
+        s.currentPoint = {4500, 1500};
+        ASSERT_TRUE(ToolHitTest(s));
+    }
+    s.state = kToolIdle;
+    MapRect tallBefore{};
+    ASSERT_TRUE(DobjGetBox(tall, tallBefore, true));
+    ASSERT_EQ(ToolCmdDuplicate(), 1);
+    const std::vector<DobjId> objects = DobjChildren(kDobjPageRoot);
+    ASSERT_EQ(objects.size(), 4U);
+    MapRect copy{};
+    ASSERT_TRUE(DobjGetBox(objects[2], copy, true));
+    EXPECT_EQ(copy.xmin - tallBefore.xmin, 275);
+    EXPECT_EQ(copy.ymin - tallBefore.ymin, (lowBox.ymax - lowBox.ymin) - 275);
+}
+
+TEST_F(ToolsTest, AMapCircleAcrossLongitude180IsOnePolygonAPartGroupedAndDiscardsTheUndoSlot)
+{
+    TbarItemClicked(kTbarMapDrawingItem, false);
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Map);
+    UndoPush({UndoOp::Undo, {}, UndoKind::SelectionChange, 0, [](UndoEntry&) -> std::int16_t { return 0; }});
+    ASSERT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::SelectionChange);
+    ToolState s = ToolCurrentState();
+    s.drawTarget = DrawTarget::Map;
+    s.element = kElemMap;
+    s.anchorPoint = {179900000, 0};
+    s.radius = 50.0;
+    EventRecord event;
+    ASSERT_EQ(ToolFinishCircle(event, s), 1);
+    const std::vector<DobjId> top = DobjChildren(kDobjMapRoot);
+    ASSERT_EQ(top.size(), 1U);
+    ASSERT_TRUE(DobjIsGroup(top[0]));
+    EXPECT_TRUE(DobjIsSelected(top[0]));
+    const std::vector<DobjId> parts = DobjChildren(top[0]);
+    ASSERT_EQ(parts.size(), 2U);
+    for (const DobjId part : parts) {
+        EXPECT_EQ(DobjRead(part).kind, DobjKind::Polygon);
+        const auto points = DobjGetPoints(part).points;
+        ASSERT_FALSE(points.empty());
+        EXPECT_NE(points.front(), points.back());
+    }
+    EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
+    // A rectangle along a line makes nothing and ends the edit all the same.
+    UndoPush({UndoOp::Undo, {}, UndoKind::SelectionChange, 0, [](UndoEntry&) -> std::int16_t { return 0; }});
+    s.anchorPoint = {0, 0};
+    s.movingPoint = {1000, 0};
+    EXPECT_EQ(ToolFinishRectangle(event, s), 1);
+    EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
 }
