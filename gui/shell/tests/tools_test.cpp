@@ -977,3 +977,32 @@ TEST_F(ToolsTest, AMapCircleAcrossLongitude180IsOnePolygonAPartGroupedAndDiscard
     EXPECT_EQ(ToolFinishRectangle(event, s), 1);
     EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
 }
+
+TEST_F(ToolsTest, TwoNewFeaturesKeepBothHighlightsAsAFullRedrawShowsThem)
+{
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);
+    ASSERT_TRUE(TbarItemEnabled(ToolItemOf(ToolKind::Rectangle)));
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    const MapPoint mid = Centre(view);
+    const std::int32_t w = view.xmax - view.xmin, h = view.ymax - view.ymin;
+    // Two regions drawn with the rectangle tool, each selected as it is made.
+    for (const std::int32_t dx : {-w / 4, w / 8}) {
+        Pick(ToolKind::Rectangle);
+        Drag(DeviceOf(kElemMap, {mid.x + dx, mid.y}),
+             DeviceOf(kElemMap, {mid.x + dx + w / 10, mid.y + h / 10}));
+        Settle();
+        WindowUpdateNow(page_);
+        Settle();
+    }
+    EXPECT_EQ(SelectedFeatures(), 2);
+    const std::vector<std::uint32_t> partial = WindowImagePixels(page_);
+    MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
+    WindowUpdateNow(page_);
+    Settle();
+    const std::vector<std::uint32_t> full = WindowImagePixels(page_);
+    ASSERT_EQ(partial.size(), full.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < full.size(); ++i)
+        differ += partial[i] != full[i] ? 1 : 0;
+    EXPECT_EQ(differ, 0U);
+}
