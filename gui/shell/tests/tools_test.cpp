@@ -1006,3 +1006,46 @@ TEST_F(ToolsTest, TwoNewFeaturesKeepBothHighlightsAsAFullRedrawShowsThem)
         differ += partial[i] != full[i] ? 1 : 0;
     EXPECT_EQ(differ, 0U);
 }
+
+TEST_F(ToolsTest, TheTextEntryEndsByInsertOrByPickingAnotherToolAndGrowsOnCtrlEnter)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    QWidget* canvas = TestWindowWidget(page_);
+    ASSERT_NE(canvas, nullptr);
+    canvas->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(canvas->window()));
+    const auto type = [&](MapPoint at, const QString& text) {
+        DobjSelectAll(kDobjPageRoot, DobjMode::Clear); // a selected text would be edited instead
+        Pick(ToolKind::Text);
+        const EventPoint p = DeviceOf(kElemVirtualPage, at);
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, TestWidgetPoint(*canvas, p.x, p.y));
+        Settle();
+        QTextEdit* entry = TextEntry();
+        if (entry != nullptr)
+            QTest::keyClicks(entry, text);
+        return entry;
+    };
+    QTextEdit* entry = type({2000, 2000}, QStringLiteral("one"));
+    ASSERT_NE(entry, nullptr);
+    QTest::keyClick(entry, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(entry, QStringLiteral("two"));
+    QTest::keyClick(entry, Qt::Key_Insert);
+    Settle();
+    ASSERT_EQ(PageTexts().size(), 1U);
+    EXPECT_EQ(PageTexts()[0].second, "one\ntwo");
+
+    // Another tool picked while the entry is open: the text is made, the new tool is armed.
+    ASSERT_NE(type({5000, 2000}, QStringLiteral("three")), nullptr);
+    Pick(ToolKind::Rectangle);
+    Settle();
+    EXPECT_EQ(TextEntry(), nullptr);
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Rectangle);
+    ASSERT_EQ(PageTexts().size(), 2U);
+    EXPECT_EQ(PageTexts()[1].second, "three");
+    // A new text that is left empty, or dropped by Escape, makes nothing.
+    Pick(ToolKind::Pointer);
+    ASSERT_NE(entry = type({8000, 2000}, QStringLiteral("gone")), nullptr);
+    QTest::keyClick(entry, Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(PageTexts().size(), 2U);
+}

@@ -29,8 +29,9 @@ struct Entry
     FontHandle font;
     int activations = 0;
     bool ending = false;
-    DobjId edited;        // the text object being edited; 0 for a new text
-    std::string original; // its text as it was
+    bool disarming = false; // the tool is being left: the window's end does not end its use again
+    DobjId edited;          // the text object being edited; 0 for a new text
+    std::string original;   // its text as it was
 };
 
 Entry& E()
@@ -185,8 +186,11 @@ int ToolSetupText(WindowHandle /*toolbar*/, ToolKind kind, int operation)
         return 1;
     if (operation == kToolDisarm) {
         // A tool picked while the entry is open ends it as Enter does.
-        if (s.textWindow && WindowExists(s.textWindow))
+        if (s.textWindow && WindowExists(s.textWindow)) {
+            E().disarming = true;
             EndEntry(s.textWindow, kEvtKeyEnter);
+            E().disarming = false;
+        }
         ToolDisarm();
         s.inputGuard = 0;
         return 1;
@@ -306,7 +310,7 @@ FilterResult ToolTextWindowFilter(EventRecord& event)
         ToolLayoutTextWindow(event.window, s, false);
     } else if (event.Is(FrameworkEvent::TextChanged)) {
         ToolLayoutTextWindow(event.window, s, false);
-    } else if (event.Is(FrameworkEvent::Destroy)) {
+    } else if (event.Is(FrameworkEvent::Destroy) && !e.disarming) {
         TbarEndTool(true);
     }
     return FilterResult::Continue;
