@@ -1049,3 +1049,93 @@ TEST_F(ToolsTest, TheTextEntryEndsByInsertOrByPickingAnotherToolAndGrowsOnCtrlEn
     Settle();
     EXPECT_EQ(PageTexts().size(), 2U);
 }
+
+TEST_F(ToolsTest, ARectangleAndATwoLineTextGroupedTurnedSavedAndReopenedAreTheSameObjects)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    WindowUpdateNow(page_);
+    QWidget* canvas = TestWindowWidget(page_);
+    ASSERT_NE(canvas, nullptr);
+    canvas->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(canvas->window()));
+    Pick(ToolKind::Rectangle);
+    Drag(DeviceOf(kElemVirtualPage, {2000, 2000}), DeviceOf(kElemVirtualPage, {4000, 3000}));
+    DobjSelectAll(kDobjPageRoot, DobjMode::Clear);
+    Pick(ToolKind::Text);
+    const EventPoint at = DeviceOf(kElemVirtualPage, {2500, 4000});
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, TestWidgetPoint(*canvas, at.x, at.y));
+    Settle();
+    QTextEdit* entry = TextEntry();
+    ASSERT_NE(entry, nullptr);
+    QTest::keyClicks(entry, QStringLiteral("\"North\""));
+    QTest::keyClick(entry, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(entry, QStringLiteral("it's here"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 2U);
+    // Both selected, grouped, and turned by the group's middle handle.
+    DobjSelectAll(kDobjPageRoot, DobjMode::Set);
+    EXPECT_EQ(DobjGroupCmd('g'), kDobjCommandDone);
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+    const DobjId group = DobjChildren(kDobjPageRoot).front();
+    ASSERT_TRUE(DobjIsGroup(group));
+    WindowUpdateNow(page_);
+    MapRect box{};
+    ASSERT_TRUE(DobjGetBox(group, box, false));
+    const EventPoint centre =
+        DeviceOf(kElemVirtualPage, {(box.xmin + box.xmax) / 2, (box.ymin + box.ymax) / 2});
+    Press(centre);
+    for (int i = 1; i <= 6; ++i)
+        DragTo({centre.x + 20 * i, centre.y + 12 * i});
+    Release({centre.x + 120, centre.y + 72});
+    Settle();
+    const auto describe = [] {
+        std::vector<std::string> lines;
+        for (const DobjId top : DobjChildren(kDobjPageRoot))
+            for (const DobjId id : DobjIsGroup(top) ? DobjChildren(top) : std::vector<DobjId>{top}) {
+                const DrawObject o = DobjRead(id);
+                std::string line = std::to_string(static_cast<int>(o.kind)) + " " +
+                                   std::to_string(o.attr.text.rotation) + " " + DobjGetPoints(id).text;
+                for (const MapPoint p : DobjGetPoints(id).points)
+                    line += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+                lines.push_back(line);
+            }
+        return lines;
+    };
+    const std::vector<std::string> before = describe();
+    ASSERT_EQ(before.size(), 2U);
+    // The rectangle turned: its corners no longer share their x values pairwise.
+    const std::vector<MapPoint> corners = DobjGetPoints(DobjChildren(group).front()).points;
+    ASSERT_EQ(corners.size(), 4U);
+    EXPECT_NE(corners[0].x, corners[1].x);
+    EXPECT_NE(DobjRead(DobjChildren(group).back()).attr.text.rotation, 0);
+
+    const std::string project = home_.File("maps/grouped.zpr");
+    WksSetProjectName(project);
+    ASSERT_TRUE(WksSaveProject());
+    ASSERT_TRUE(WksNewCommand());
+    Settle();
+    std::string path = project;
+    ASSERT_TRUE(WksOpenProjectPrompted(path));
+    Settle();
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+    EXPECT_TRUE(DobjIsGroup(DobjChildren(kDobjPageRoot).front()));
+    EXPECT_EQ(describe(), before);
+}
+
+TEST_F(ToolsTest, AMapTextGrowsWithTheZoom)
+{
+    TbarItemClicked(kTbarMapDrawingItem, false);
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Map);
+    const MapPoint mid = Centre(SGrafGetWorldWindow(kElemMap));
+    DobjPointList list;
+    list.points = {mid};
+    list.text = "Here";
+    const DobjId text = DobjMakeObject(DobjKind::Text, DobjDefaultAttr(), list);
+    ASSERT_TRUE(text);
+    const float shown = DobjRead(text).textHeight;
+    const float stored = DobjStoredTextHeight(text);
+    MapZoomByFactor(mid, 2.0, kViewMap, true);
+    EXPECT_NEAR(DobjRead(text).textHeight, 2 * shown, shown * 0.02);
+    EXPECT_FLOAT_EQ(DobjStoredTextHeight(text), stored);
+}
