@@ -153,6 +153,7 @@ TEST(ScriptHost, BadArgumentsGiveHostErrorsAndTheNextCallIsClean)
 {
     InChild([](const Library& lib) {
         CALL(lib, TavorSetBoxHook)(CountBox, nullptr);
+        const TavorPoint a0{0, 0};
         // Tool 15 is out of range (argument 1), action 2 is no action (argument 2).
         const int32_t badTool = 15;
         const int32_t goodTool = 0;
@@ -173,6 +174,42 @@ TEST(ScriptHost, BadArgumentsGiveHostErrorsAndTheNextCallIsClean)
         CHILD_CHECK(CALL(lib, KVOSEXECTOOL)(&goodTool, nullptr) == -1);
         CHILD_CHECK(LastErrorText(lib).find("argument 2") != std::string::npos);
         CHILD_CHECK(CALL(lib, KVOMAPDISTANCE)(nullptr, nullptr, nullptr) == -1);
+
+        // An unknown column is a bad second argument; the host's variable stays as it was.
+        const int32_t feature = 0;
+        int32_t value = 12345;
+        CHILD_CHECK(CALL(lib, KVOSGETINT)(&feature, "NOPE", &value) == -1);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 22299);
+        CHILD_CHECK(LastErrorText(lib).find("\"NOPE\" of argument 2") != std::string::npos);
+        CHILD_CHECK(value == 12345);
+        CHILD_CHECK(CALL(lib, KVOSGETINT)(nullptr, "NOPE", &value) == -1);
+        CHILD_CHECK(LastErrorText(lib).find("argument 1") != std::string::npos);
+        CHILD_CHECK(CALL(lib, KVOSGETINT)(&feature, nullptr, &value) == -1);
+        CHILD_CHECK(CALL(lib, KVOSGETINT)(&feature, "NOPE", nullptr) == -1);
+
+        // A result text too long for the host's buffer fails (error 507) and leaves the buffer.
+        const int32_t noRecord = -1;
+        char tiny[2] = {'x', '\0'};
+        TavorText shortText{tiny, 2};
+        CHILD_CHECK(CALL(lib, KVOSEXPREVAL)(&noRecord, "three", &shortText) == -1);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 20507);
+        CHILD_CHECK(tiny[0] == 'x');
+        HostText roomy;
+        CHILD_CHECK(CALL(lib, KVOSEXPREVAL)(&noRecord, "three", &roomy.text) == 0);
+        CHILD_CHECK(std::string(roomy.bytes) == "three");
+
+        // An array shorter than the count it must receive is refused before anything is written.
+        const int32_t list1 = 0x01000000;
+        const int32_t maximum = 5;
+        const int32_t zero = 0;
+        int32_t count = -1;
+        int32_t records[2] = {};
+        double distances[5] = {};
+        TavorArray recordArray = ArrayOf(records, 2);
+        TavorArray distanceArray = ArrayOf(distances, 5);
+        CHILD_CHECK(CALL(lib, KVOSSORTDISTANCE)(&list1, &zero, &a0, &maximum, &count, &recordArray,
+                                                &distanceArray) == -1);
+        CHILD_CHECK(count == -1);
 
         // A 16-bit argument out of range: error 29183 (class 7, number 511).
         const int32_t huge = 70000;

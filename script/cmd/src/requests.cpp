@@ -23,6 +23,16 @@ enum class Request : std::size_t
     MapDistance,
     PointRelative,
     LayrFoo,
+    ExprEval,
+    GetString,
+    PutString,
+    GetInt,
+    PutInt,
+    GetReal,
+    PutReal,
+    SeekFile,
+    SortDistance,
+    EnumColumns,
     Count,
 };
 
@@ -35,18 +45,17 @@ struct RequestRow
 };
 
 constexpr std::array<RequestRow, static_cast<std::size_t>(Request::Count)> kRequests{{
-    {"KVOSEXECMENUA", ScmdExecMenu, 0, 1},
-    {"KVOSEXECMENUB", ScmdExecMenu, 1, 1},
-    {"KVOSINVALIDATEFRAME", ScmdDoNothing, 0, 1},
-    {"KVOSINVALIDATERECT", ScmdDoNothing, 0, 2},
-    {"KVOSQUERYEVENT", ScmdQueryEvent, 0, 4},
-    {"KVOSREGISTEREVENT", ScmdRegisterEvent, 0, 3},
-    {"KVOSEXECTOOL", ScmdExecTool, 0, 2},
-    {"KVOLIGHTFEATURE", ScmdDoNothing, 0, 3},
-    {"KVOLIGHTSELECTED", ScmdLightSelected, 0, 1},
-    {"KVOMAPDISTANCE", ScmdMapDistance, 0, 3},
-    {"KVOPOINTRELATIVE", ScmdPointRelative, 0, 4},
-    {"KVOSLAYRFOO", ScmdDoNothing, 0, 0},
+    {"KVOSEXECMENUA", ScmdExecMenu, 0, 1},         {"KVOSEXECMENUB", ScmdExecMenu, 1, 1},
+    {"KVOSINVALIDATEFRAME", ScmdDoNothing, 0, 1},  {"KVOSINVALIDATERECT", ScmdDoNothing, 0, 2},
+    {"KVOSQUERYEVENT", ScmdQueryEvent, 0, 4},      {"KVOSREGISTEREVENT", ScmdRegisterEvent, 0, 3},
+    {"KVOSEXECTOOL", ScmdExecTool, 0, 2},          {"KVOLIGHTFEATURE", ScmdDoNothing, 0, 3},
+    {"KVOLIGHTSELECTED", ScmdLightSelected, 0, 1}, {"KVOMAPDISTANCE", ScmdMapDistance, 0, 3},
+    {"KVOPOINTRELATIVE", ScmdPointRelative, 0, 4}, {"KVOSLAYRFOO", ScmdDoNothing, 0, 0},
+    {"KVOSEXPREVAL", ScmdExprEval, 0, 3},          {"KVOSGETSTRING", ScmdValueRequest, 1, 3},
+    {"KVOSPUTSTRING", ScmdValueRequest, 2, 3},     {"KVOSGETINT", ScmdValueRequest, 3, 3},
+    {"KVOSPUTINT", ScmdValueRequest, 4, 3},        {"KVOSGETREAL", ScmdValueRequest, 5, 3},
+    {"KVOSPUTREAL", ScmdValueRequest, 6, 3},       {"KVOSSEEKFILE", ScmdSeekFile, 0, 4},
+    {"KVOSSORTDISTANCE", ScmdSortDistance, 0, 7},  {"KVOSENUMCOLUMNS", ScmdEnumColumns, 0, 5},
 }};
 
 /// Runs the request of the row with the arguments' cells; the result's low 16 bits, signed.
@@ -119,4 +128,58 @@ TAVOR_API int32_t KVOPOINTRELATIVE(const TavorPoint* point, const double* distan
 TAVOR_API int32_t KVOSLAYRFOO(void)
 {
     return Run<Request::LayrFoo>();
+}
+
+TAVOR_API int32_t KVOSEXPREVAL(const int32_t* feature, const char* expression, TavorText* result)
+{
+    return Run<Request::ExprEval>(feature, expression, result);
+}
+
+TAVOR_API int32_t KVOSGETSTRING(const int32_t* feature, const char* column, TavorText* value)
+{
+    return Run<Request::GetString>(feature, column, value);
+}
+
+TAVOR_API int32_t KVOSPUTSTRING(const int32_t* feature, const char* column, const char* value)
+{
+    return Run<Request::PutString>(feature, column, value);
+}
+
+TAVOR_API int32_t KVOSGETINT(const int32_t* feature, const char* column, int32_t* value)
+{
+    return Run<Request::GetInt>(feature, column, value);
+}
+
+TAVOR_API int32_t KVOSPUTINT(const int32_t* feature, const char* column, const int32_t* value)
+{
+    return Run<Request::PutInt>(feature, column, value);
+}
+
+TAVOR_API int32_t KVOSGETREAL(const int32_t* feature, const char* column, double* value)
+{
+    return Run<Request::GetReal>(feature, column, value);
+}
+
+TAVOR_API int32_t KVOSPUTREAL(const int32_t* feature, const char* column, const double* value)
+{
+    return Run<Request::PutReal>(feature, column, value);
+}
+
+TAVOR_API int32_t KVOSSEEKFILE(const int32_t* layer, const int32_t* count, const int32_t* mode,
+                               int32_t* feature)
+{
+    return Run<Request::SeekFile>(layer, count, mode, feature);
+}
+
+TAVOR_API int32_t KVOSSORTDISTANCE(const int32_t* layers, const int32_t* unused, const TavorPoint* point,
+                                   const int32_t* maximum, int32_t* count, TavorArray* records,
+                                   TavorArray* distances)
+{
+    return Run<Request::SortDistance>(layers, unused, point, maximum, count, records, distances);
+}
+
+TAVOR_API int32_t KVOSENUMCOLUMNS(const int32_t* layer, const char* previous, const int32_t* classMask,
+                                  const int32_t* type, TavorText* name)
+{
+    return Run<Request::EnumColumns>(layer, previous, classMask, type, name);
 }
