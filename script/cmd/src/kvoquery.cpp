@@ -205,6 +205,38 @@ std::int32_t Fill(MapDatabase& db, DlgListHandle list, std::uint16_t bit, std::i
     return walked == 0 ? kKvoOk : KvoFailQuiet();
 }
 
+/// Every class of index slot.
+constexpr int kAnyIndex =
+    kIdxClassKey | kIdxClassNotSpatial | kIdxClassBuiltIn | kIdxClassMissing | kIdxClassExtra;
+
+/// The name of an index as scripts give it: without surrounding blanks, letters in upper case.
+std::string IndexName(std::string_view name)
+{
+    const auto first = name.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    std::string text(name.substr(first, name.find_last_not_of(' ') - first + 1));
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+/// The searchable index of the file with that name (a table's index is named by its key
+/// expression); an id of -1 when it has none.
+IndexId IndexByName(MapDatabase& db, FileHandle file, std::string_view name)
+{
+    const std::string wanted = IndexName(name);
+    for (IndexId id = DbNextIndex(db, file, kAnyIndex, {}); id.value >= 0;
+         id = DbNextIndex(db, file, kAnyIndex, id)) {
+        IndexInfo info;
+        if (id.Slot() >= kKeyWalkFirstSlot && id.Slot() <= kKeyWalkLastSlot &&
+            DbGetIndexInfo(db, id, &info) == 0 && IndexName(info.name) == wanted)
+            return id;
+    }
+    return {};
+}
+
 } // namespace
 
 std::int32_t KvoGetQueryExtent(std::span<const std::int32_t> layers, std::int32_t queryClass,
@@ -394,7 +426,7 @@ std::int32_t KvoQueryByValue(std::span<const std::int32_t> layers, const char* i
     std::vector<IndexId> indexes;
     for (const LayerId layer : listed) {
         if (byIndex) {
-            const IndexId id = DbFindIndexByName(*db, FileHandle{LyrGetFileNo(*db, layer)}, index);
+            const IndexId id = IndexByName(*db, FileHandle{LyrGetFileNo(*db, layer)}, index);
             if (id.value < 0)
                 return KvoFail(KvoError::kBadValue, std::string(index), ErrArgKind::Text);
             indexes.push_back(id);

@@ -297,3 +297,65 @@ TEST_F(ScriptCallsTest, FileCallsCheckKindsAndTypes)
     EXPECT_EQ(KVOCLOSEFILE(&notOpen, &zero), 0);
     EXPECT_EQ(HostLastError(), 0);
 }
+
+TEST_F(ScriptCallsTest, QueryByValueThroughAnIndex)
+{
+    const int32_t layer = NewLayer("named.zgx", 2);
+    std::vector<int32_t> features;
+    for (const char* name : {"Ash", "Birch", "Cedar", "Birch"}) {
+        features.push_back(AddPoint(layer, static_cast<double>(features.size()), 0));
+        EXPECT_EQ(KVOPUTSTRING(&features.back(), "_NAME", name), 0) << HostLastErrorText();
+    }
+    std::vector<int32_t> layers{layer};
+    TavorArray array = ArrayOf(layers);
+    const int32_t c4 = 4;
+    const int32_t replace = 0;
+    const int32_t keep = '&';
+    const int32_t zero = 0;
+    EXPECT_EQ(KVOQUERYBYVALUE(&kAll, &array, "Name", "Birch", &c4, &replace, ""), 0) << HostLastErrorText();
+    EXPECT_EQ(KVOCOUNTQUERY(&kAll, &array, &c4, &zero), 2);
+    EXPECT_EQ(KVOINQUERY(&features[1], &c4), 1);
+    EXPECT_EQ(KVOINQUERY(&features[3], &c4), 1);
+    // '&' keeps, of the class, only what the value finds: of Ash and Birch (record 1) Birch stays.
+    const int32_t value0 = 0;
+    const int32_t value1 = 1;
+    EXPECT_EQ(KVOUPDATEQUERY(&features[3], &c4, &value0), 0);
+    EXPECT_EQ(KVOUPDATEQUERY(&features[0], &c4, &value1), 0);
+    EXPECT_EQ(KVOQUERYBYVALUE(&kAll, &array, "Name", "Birch", &c4, &keep, ""), 0) << HostLastErrorText();
+    EXPECT_EQ(KVOCOUNTQUERY(&kAll, &array, &c4, &zero), 1);
+    EXPECT_EQ(KVOINQUERY(&features[1], &c4), 1);
+    // Without an index a filter chooses; an index the file lacks is refused.
+    EXPECT_EQ(KVOQUERYBYVALUE(&kAll, &array, "", "", &c4, &replace, "_NAME = 'Cedar'"), 0)
+        << HostLastErrorText();
+    EXPECT_EQ(KVOCOUNTQUERY(&kAll, &array, &c4, &zero), 1);
+    EXPECT_EQ(KVOINQUERY(&features[2], &c4), 1);
+    EXPECT_EQ(KVOQUERYBYVALUE(&kAll, &array, "NOSUCH", "x", &c4, &replace, ""), -1);
+    EXPECT_EQ(HostLastError(), 21507);
+}
+
+TEST_F(ScriptCallsTest, PointTablesAndLinks)
+{
+    // A table with coordinate columns becomes a point table of Dpoint type.
+    const TbsHandle tbs = TbsCreate();
+    for (const auto& [name, type] : {std::pair{"ID", 9}, std::pair{"LON", 5}, std::pair{"LAT", 5}}) {
+        const TbsFieldId id = TbsAppendField(tbs);
+        TbsSetProperty(tbs, id, TbsCode::Name, TbsValue::Text(name));
+        TbsSetProperty(tbs, id, TbsCode::ValueType, TbsValue::Number(type));
+        TbsSetProperty(tbs, id, TbsCode::Width, TbsValue::Number(12));
+        TbsSetProperty(tbs, id, TbsCode::Decimals, TbsValue::Number(type == 5 ? 6 : 0));
+    }
+    const FileHandle file = DbCreateFile(*db_, ShortPath("sites.dbf"), nullptr, nullptr, tbs);
+    TbsDestroy(tbs);
+    ASSERT_TRUE(file.Valid());
+    int32_t layer = LyrFileLayer(*db_, file.value).value;
+    EXPECT_EQ(KVOMAKEPOINTTABLE(&layer, "LON", "NOSUCH", ""), -1);
+    EXPECT_EQ(HostLastError(), 21000 + 105);
+    EXPECT_EQ(KVOMAKEPOINTTABLE(&layer, "LON", "LAT", "LL"), 0) << HostLastErrorText();
+    EXPECT_EQ(DbGetFileKind(*db_, file, kKindPointApart), FileKind::PointTable);
+    const int32_t typeProperty = 8;
+    EXPECT_EQ(KVOQUERYLAYERINT(&layer, &typeProperty), static_cast<int32_t>(LayerType::Dpoint));
+    // A point table is no plain table: it cannot be linked.
+    const int32_t geo = NewLayer("linked.zgx", 0);
+    EXPECT_EQ(KVOLINKTABLE(&geo, &layer), -1);
+    EXPECT_EQ(HostLastError(), 21524);
+}
