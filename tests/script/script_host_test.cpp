@@ -293,3 +293,23 @@ TEST(ScriptHost, TwoCallbacksHearEventsInSlotOrderAndAThirdIsRefused)
         }
     });
 }
+
+TEST(ScriptHost, AnUnknownColumnFailsTheCallAndALaterErrorStillShowsItsBox)
+{
+    InChild([](const Library& lib) {
+        CALL(lib, TavorSetBoxHook)(CountBox, nullptr);
+        const int32_t feature = 0;
+        CALL(lib, KVOGETINT)(&feature, "NOPE");
+        CHILD_CHECK(CALL(lib, TavorLastError)() > 21000);
+        CHILD_CHECK(LastErrorText(lib).rfind("(GetInt) ", 0) == 0);
+        // The failure of a call that no other call encloses is shown once.
+        CHILD_CHECK(Boxes().size() == 1);
+        // The next call is clean.
+        CHILD_CHECK(CALL(lib, KVOSLAYRFOO)() == 0);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 0);
+        // The call left neither the silent level nor the key mode behind: the next error that is
+        // not inside a script call shows its box again.
+        CALL(lib, KVOGETINT)(&feature, "NOPE");
+        CHILD_CHECK(Boxes().size() == 2);
+    });
+}

@@ -1,6 +1,5 @@
 // Requests that work the user interface as a user would: menu commands, toolbar tools, the
-// selection highlight, event registration, and distances and relative points on the map. Also the
-// two menu-item calls of the first family, as plain implementations.
+// selection highlight, event registration, and distances and relative points on the map.
 #include "cmd/eventwin.h"
 #include "cmd/requests.h"
 #include "cmd/session.h"
@@ -12,7 +11,6 @@
 #include "qel/message.h"
 #include "select/highlight.h"
 #include "shell/frame.h"
-#include "shell/menustate.h"
 #include "tools/toolbar.h"
 
 #include <array>
@@ -23,21 +21,12 @@
 namespace {
 
 inline constexpr ErrorCode kErrConversion{511};
-inline constexpr ErrorCode kErrMenuItem{49659};
 
 inline constexpr int kToolCount = 15;
 inline constexpr std::int16_t kToolClick = 1;
 inline constexpr std::int16_t kToolDoubleClick = 18;
 inline constexpr std::int16_t kHighlightSync = 4;
 inline constexpr std::int16_t kHighlightHide = 8;
-
-/// The menu commands a script may ask about, and the recently-used entries among them.
-inline constexpr std::int32_t kFirstMenuCommand = 1100;
-inline constexpr std::int32_t kLastMenuCommand = 1224;
-inline constexpr std::int32_t kFirstRecentFile = 1220;
-inline constexpr std::uint16_t kItemScriptable = 8;
-/// The longest menu text a script gets.
-inline constexpr std::size_t kMenuTextMax = 31;
 
 /// The script event record: four words that nothing writes.
 std::array<std::int32_t, 4>& EventRecordWords()
@@ -164,43 +153,4 @@ int ScmdPointRelative(int)
         return -1;
     }
     return ScmdPutPoint(3, TavorPoint{out.x, out.y});
-}
-
-int ScmdMenuItemStatus(std::int32_t command, std::int32_t& result)
-{
-    if (command < kFirstMenuCommand || command > kLastMenuCommand) {
-        ErrSet(kErrMenuItem, MsgFormat(MessageNumber{kMsgScriptNoMenuCommand}, "", command),
-               ErrArgKind::Text);
-        return -1;
-    }
-    std::uint16_t state = CmdItemState(static_cast<std::uint16_t>(command), true);
-    if (command < kFirstRecentFile || (state & kItemEnabled) != 0)
-        state |= kItemScriptable;
-    result = state;
-    return 0;
-}
-
-int ScmdMenuItemText(std::int32_t command, std::int32_t position, char* buffer, std::size_t size)
-{
-    if (command < kFirstMenuCommand || command > kLastMenuCommand) {
-        ErrSet(kErrMenuItem, MsgFormat(MessageNumber{kMsgScriptNoMenuCommand}, "", command),
-               ErrArgKind::Text);
-        return -1;
-    }
-    if ((CmdItemState(static_cast<std::uint16_t>(command), true) & kItemHasText) == 0) {
-        ErrSet(kErrMenuItem, MsgFormat(MessageNumber{kMsgScriptNoMenuText}, "", command), ErrArgKind::Text);
-        return -1;
-    }
-    std::string text = CmdItemText(static_cast<std::uint16_t>(command)).substr(0, kMenuTextMax);
-    if (const std::size_t amp = text.find('&'); amp != std::string::npos)
-        text.erase(amp, 1);
-    if (position < 0 || static_cast<std::size_t>(position) > text.size()) {
-        ErrSet(kErrMenuItem, MsgFormat(MessageNumber{kMsgScriptNoMenuText}, "", command), ErrArgKind::Text);
-        return -1;
-    }
-    text.insert(static_cast<std::size_t>(position), 1, '&');
-    if (buffer == nullptr || text.size() >= size)
-        return -1;
-    std::memcpy(buffer, text.c_str(), text.size() + 1);
-    return 0;
 }

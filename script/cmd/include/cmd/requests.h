@@ -1,6 +1,5 @@
 // The request handlers of the second call family, which KvoDispatch calls with the request's
-// sub-function and its arguments in cells; and the first family's two menu-item calls, which the
-// marshaller calls with converted arguments. Every handler returns 0, or -1 with a pending error.
+// sub-function and its arguments in cells. Every handler returns 0, or -1 with a pending error.
 #pragma once
 
 #include "cmd/args.h"
@@ -42,14 +41,3 @@ int ScmdNewTable(int sub);
 int ScmdCancelTableStruct(int sub);
 int ScmdCopyTableStruct(int sub);
 int ScmdSetColumnProperty(int sub);
-
-/// KVOMENUITEMSTATUS: the state bits of a menu command (1 enabled, 2 checked, 4 text of its own)
-/// with 8 added for every command a script may run (a recently-used entry only while enabled).
-/// -1 (error 49659) for a number outside 1100 to 1224.
-int ScmdMenuItemStatus(std::int32_t command, std::int32_t& result);
-
-/// KVOMENUITEMTEXT: the command's menu text without its mnemonic, then '&' put in front of the
-/// character at `position` (0 to the text's length), into the buffer with its NUL. -1 (error
-/// 49659) for a number outside 1100 to 1224, a command without a text of its own, or a position
-/// outside the text; -1 with nothing pending when the buffer is too short.
-int ScmdMenuItemText(std::int32_t command, std::int32_t position, char* buffer, std::size_t size);

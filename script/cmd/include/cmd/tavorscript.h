@@ -182,6 +182,104 @@ TAVOR_API int32_t SREGISTERCALLBACK(int32_t id, TavorEventCallback callback);
 TAVOR_API int32_t SUNREGISTERCALLBACK(int32_t id);
 
 /* ---------------------------------------------------------------------------------------------
+ * Calls: records, layer and column properties, queries, files and map files
+ *
+ * Arguments are passed by address (numbers) or as texts, arrays and text buffers. A call whose
+ * result is a number returns it (0 after a failure: check TavorLastError); the others return 0 on
+ * success and -1 on failure. Failures are host errors 21000 + the error's number, with a text that
+ * starts with the call's name in parentheses, such as "(GetInt) ". Outputs are written only when
+ * the call succeeds.
+ *
+ * - A feature is a 32-bit feature handle, as KVOADDROW, KVOFINDFIRST and KVOFINDNEXT give them.
+ * - A layer handle of the property, list and record calls is a layer number (top byte 0) or a
+ *   layer reference of one layer (top byte 1 to 8: a session list, low 12 bits its item). The file
+ *   and query calls take layer numbers, as KVOOPENFILE and KVONEWGEOLAYER give them.
+ * - A count of -8 stands for the whole array; another count must lie from 0 to the array's size.
+ * - Coordinates are doubles of map units / 1,000,000 (degrees for a map in latitude and longitude):
+ *   the part count, then for each part its point count and that many x, y pairs. They come back
+ *   exactly as they were written.
+ * - Query classes: 0 every record, 1 the selection, 2 and 3 two display marks (read only), 4 to 7
+ *   the script's own. Fill operators: 0 replace, '&' keep only what the query finds too, '|' add.
+ */
+
+/* Menu items: the state bits (1 enabled, 2 checked, 4 a text of its own, 8 present) and the text
+ * with its mnemonic before the character at `position`. */
+TAVOR_API int32_t KVOMENUITEMSTATUS(const int32_t* command);
+TAVOR_API int32_t KVOMENUITEMTEXT(const int32_t* command, const int32_t* position, TavorText* text);
+
+/* Columns of one record. Link options: 1 the geographic part, 2 the table part, 3 both. */
+TAVOR_API int32_t KVOGETINT(const int32_t* feature, const char* column);
+TAVOR_API double KVOGETREAL(const int32_t* feature, const char* column);
+TAVOR_API int32_t KVOGETSTRING(const int32_t* feature, const char* column, TavorText* value);
+TAVOR_API int32_t KVOPUTINT(const int32_t* feature, const char* column, const int32_t* value);
+TAVOR_API int32_t KVOPUTREAL(const int32_t* feature, const char* column, const double* value);
+TAVOR_API int32_t KVOPUTSTRING(const int32_t* feature, const char* column, const char* value);
+TAVOR_API int32_t KVOADDROW(const int32_t* layer, const char* key, const int32_t* link);
+TAVOR_API int32_t KVODELETEROW(const int32_t* feature, const int32_t* link);
+TAVOR_API int32_t KVOUNDELETEROW(const int32_t* feature, const int32_t* link);
+/* Returns the number of doubles the coordinates take; `coords` is filled only when it holds them. */
+TAVOR_API int32_t KVOGETCOORDS(const int32_t* feature, TavorArray* coords);
+TAVOR_API int32_t KVOPUTCOORDS(const int32_t* feature, const int32_t* count, const TavorArray* coords);
+/* xmin, ymin, xmax, ymax into an array of at least four doubles. */
+TAVOR_API int32_t KVOGETEXTENT(const int32_t* feature, TavorArray* extent);
+
+/* Layer properties 0 to 34 and column properties 1 to 12 (docs/scripting.md lists them). */
+TAVOR_API int32_t KVOQUERYLAYERINT(const int32_t* layer, const int32_t* property);
+TAVOR_API int32_t KVOQUERYLAYERSTRING(const int32_t* layer, const int32_t* property, TavorText* value);
+TAVOR_API int32_t KVOSETLAYERINT(const int32_t* layer, const int32_t* property, const int32_t* value);
+TAVOR_API int32_t KVOSETLAYERSTRING(const int32_t* layer, const int32_t* property, const char* value);
+TAVOR_API int32_t KVOQUERYLAYERLIST(const int32_t* list, const int32_t* layer, int32_t* member);
+TAVOR_API int32_t KVOSETLAYERLIST(const int32_t* list, const int32_t* layer, const int32_t* on);
+TAVOR_API int32_t KVOSETCOLUMNINT(const int32_t* layer, const char* column, const int32_t* property,
+                                  const int32_t* value);
+TAVOR_API int32_t KVOSETCOLUMNSTRING(const int32_t* layer, const char* column, const int32_t* property,
+                                     const char* value);
+
+/* Queries over a count and an array of layer numbers. */
+TAVOR_API int32_t KVOGETQUERYEXTENT(const int32_t* count, const TavorArray* layers, const int32_t* queryClass,
+                                    TavorArray* extent);
+TAVOR_API int32_t KVOCOUNTQUERY(const int32_t* count, const TavorArray* layers, const int32_t* queryClass,
+                                const int32_t* options);
+TAVOR_API int32_t KVOINQUERY(const int32_t* feature, const int32_t* queryClass);
+TAVOR_API int32_t KVOUPDATEQUERY(const int32_t* feature, const int32_t* queryClass, const int32_t* value);
+/* Operators: 0 clears the target, 1 fills it, '=' '~' '&' '|' '^' '@' '-' combine the source in. */
+TAVOR_API int32_t KVOCOMBINEQUERY(const int32_t* count, const TavorArray* layers, const int32_t* target,
+                                  const int32_t* source, const int32_t* op);
+/* A walk in search slot 0 to 2; its end is host error 21000. */
+TAVOR_API int32_t KVOFINDFIRST(const int32_t* slot, const int32_t* count, const TavorArray* layers,
+                               const int32_t* queryClass);
+TAVOR_API int32_t KVOFINDNEXT(const int32_t* slot);
+/* `rect` holds four doubles: two opposite corners. */
+TAVOR_API int32_t KVOQUERYBYLOCATION(const int32_t* count, const TavorArray* layers, const TavorArray* rect,
+                                     const int32_t* queryClass, const int32_t* op, const char* filter);
+TAVOR_API int32_t KVOQUERYBYVALUE(const int32_t* count, const TavorArray* layers, const char* index,
+                                  const char* value, const int32_t* queryClass, const int32_t* op,
+                                  const char* filter);
+
+/* Files. Paths are at most 79 characters; `names` is an array of const char*. */
+TAVOR_API int32_t KVOMERGEGEOFILE(const int32_t* file, const int32_t* count, const TavorArray* names,
+                                  const int32_t* option);
+TAVOR_API int32_t KVOMERGETABLEFILE(const int32_t* file, const int32_t* count, const TavorArray* names,
+                                    const int32_t* structure, const int32_t* option);
+/* Opens a file (flags bit 0: read-only) and writes its layer numbers into `layers`; the file. */
+TAVOR_API int32_t KVOOPENFILE(const char* path, const int32_t* flags, TavorArray* layers);
+TAVOR_API int32_t KVOSAVEFILE(const int32_t* file, const char* path, const int32_t* queryClass,
+                              const int32_t* options);
+TAVOR_API int32_t KVOSAVEMAPFILE(const char* path, const char* text, const int32_t* mask);
+TAVOR_API int32_t KVOLOADMAPFILE(const char* path, const int32_t* mask);
+/* A new geographic file (".zgx") in the coordinate system named (empty: the map's); the file. */
+TAVOR_API int32_t KVONEWGEOFILE(const char* path, const char* description, const char* coordSys);
+TAVOR_API int32_t KVOCLOSEFILE(const int32_t* file, const int32_t* option);
+TAVOR_API int32_t KVONEWMAPFILE(const char* name, const char* text);
+TAVOR_API int32_t KVOLINKTABLE(const int32_t* layer, const int32_t* table);
+TAVOR_API int32_t KVOUNLINKTABLE(const int32_t* layer);
+TAVOR_API int32_t KVOMAKEPOINTTABLE(const int32_t* layer, const char* xColumn, const char* yColumn,
+                                    const char* coordSys);
+/* A layer of type 0 Region, 1 Line or 2 Point in a geographic file; the layer. */
+TAVOR_API int32_t KVONEWGEOLAYER(const int32_t* file, const int32_t* type, const char* name,
+                                 const char* description);
+
+/* ---------------------------------------------------------------------------------------------
  * Requests
  *
  * Every argument is passed by address. Each request returns 0 on success and -1 on failure (with
