@@ -26,6 +26,21 @@ HostErrorState& Host()
     return state;
 }
 
+/// The text of a message, or the fallback when the system text file is not open (a call before
+/// SDLLINIT, or after SDLLTERM, has none).
+std::string TextOr(MessageNumber number, const char* fallback)
+{
+    std::string text = MsgText(number);
+    if (text.empty()) {
+        ErrSet(ErrorCode{0});
+        text = fallback;
+    }
+    return text;
+}
+
+constexpr const char* kNoSessionFallback = "No script session: start the library with SDLLINIT first.";
+constexpr const char* kTooDeepFallback = "Script calls are nested too deeply.";
+
 } // namespace
 
 void HostRaise(std::int32_t number, std::string_view text)
@@ -77,11 +92,11 @@ ScriptCallScope::ScriptCallScope()
 {
     HostClearError();
     if (ScmdSession() == nullptr) {
-        HostRaise(kHostErrorNoSession, MsgText(MessageNumber{kMsgScriptNoSession}));
+        HostRaise(kHostErrorNoSession, TextOr(kMsgScriptNoSession, kNoSessionFallback));
         return;
     }
     if (ScmdNestCall(+1) < 0) {
-        HostRaise(kHostErrorTooDeep, MsgText(MessageNumber{kMsgScriptTooDeep}));
+        HostRaise(kHostErrorTooDeep, TextOr(kMsgScriptTooDeep, kTooDeepFallback));
         return;
     }
     nested_ = true;

@@ -1,7 +1,5 @@
-// Includes the script interface's C header with its calls marked for export from libtavor.so.
-// Every source of the library that defines or calls a script export includes this header, never
-// tavorscript.h alone, so that the calls keep their default visibility.
+// The script interface's C header as the library's sources include it: its calls carry their
+// default visibility, so that every one of them is exported from libtavor.so.
 #pragma once
 
-#define TAVOR_API __attribute__((visibility("default")))
 #include "cmd/tavorscript.h"

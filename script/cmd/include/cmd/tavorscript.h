@@ -32,8 +32,13 @@
 extern "C" {
 #endif
 
+/* The calls keep their default visibility in the library, whatever its own default. */
 #ifndef TAVOR_API
+#if defined(__GNUC__)
+#define TAVOR_API __attribute__((visibility("default")))
+#else
 #define TAVOR_API
+#endif
 #endif
 
 /* ---------------------------------------------------------------------------------------------

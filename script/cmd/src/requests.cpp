@@ -1,0 +1,185 @@
+// The exported requests of the second call family: one table row per export (its handler, its
+// sub-function and its number of arguments), and the exports, each of which hands its argument
+// addresses to KvoDispatch through its row.
+#include "cmd/requests.h"
+
+#include "cmd/exports.h"
+
+#include <array>
+
+namespace {
+
+enum class Request : std::size_t
+{
+    ExecMenuA,
+    ExecMenuB,
+    InvalidateFrame,
+    InvalidateRect,
+    QueryEvent,
+    RegisterEvent,
+    ExecTool,
+    LightFeature,
+    LightSelected,
+    MapDistance,
+    PointRelative,
+    LayrFoo,
+    ExprEval,
+    GetString,
+    PutString,
+    GetInt,
+    PutInt,
+    GetReal,
+    PutReal,
+    SeekFile,
+    SortDistance,
+    EnumColumns,
+    Count,
+};
+
+struct RequestRow
+{
+    const char* name;
+    KvoHandler handler;
+    int sub;
+    std::size_t args;
+};
+
+constexpr std::array<RequestRow, static_cast<std::size_t>(Request::Count)> kRequests{{
+    {"KVOSEXECMENUA", ScmdExecMenu, 0, 1},         {"KVOSEXECMENUB", ScmdExecMenu, 1, 1},
+    {"KVOSINVALIDATEFRAME", ScmdDoNothing, 0, 1},  {"KVOSINVALIDATERECT", ScmdDoNothing, 0, 2},
+    {"KVOSQUERYEVENT", ScmdQueryEvent, 0, 4},      {"KVOSREGISTEREVENT", ScmdRegisterEvent, 0, 3},
+    {"KVOSEXECTOOL", ScmdExecTool, 0, 2},          {"KVOLIGHTFEATURE", ScmdDoNothing, 0, 3},
+    {"KVOLIGHTSELECTED", ScmdLightSelected, 0, 1}, {"KVOMAPDISTANCE", ScmdMapDistance, 0, 3},
+    {"KVOPOINTRELATIVE", ScmdPointRelative, 0, 4}, {"KVOSLAYRFOO", ScmdDoNothing, 0, 0},
+    {"KVOSEXPREVAL", ScmdExprEval, 0, 3},          {"KVOSGETSTRING", ScmdValueRequest, 1, 3},
+    {"KVOSPUTSTRING", ScmdValueRequest, 2, 3},     {"KVOSGETINT", ScmdValueRequest, 3, 3},
+    {"KVOSPUTINT", ScmdValueRequest, 4, 3},        {"KVOSGETREAL", ScmdValueRequest, 5, 3},
+    {"KVOSPUTREAL", ScmdValueRequest, 6, 3},       {"KVOSSEEKFILE", ScmdSeekFile, 0, 4},
+    {"KVOSSORTDISTANCE", ScmdSortDistance, 0, 7},  {"KVOSENUMCOLUMNS", ScmdEnumColumns, 0, 5},
+}};
+
+/// Runs the request of the row with the arguments' cells; the result's low 16 bits, signed.
+template <Request R, typename... A> std::int32_t Run(A... arguments)
+{
+    constexpr RequestRow row = kRequests[static_cast<std::size_t>(R)];
+    static_assert(row.args == sizeof...(A), "an export passes as many arguments as its row names");
+    const std::array<ScriptArg, sizeof...(A)> cells{ArgCell(arguments)...};
+    return static_cast<std::int16_t>(KvoDispatch(row.handler, row.sub, cells));
+}
+
+} // namespace
+
+TAVOR_API int32_t KVOSEXECMENUA(const int32_t* command)
+{
+    return Run<Request::ExecMenuA>(command);
+}
+
+TAVOR_API int32_t KVOSEXECMENUB(const int32_t* command)
+{
+    return Run<Request::ExecMenuB>(command);
+}
+
+TAVOR_API int32_t KVOSINVALIDATEFRAME(const void* unused)
+{
+    return Run<Request::InvalidateFrame>(unused);
+}
+
+TAVOR_API int32_t KVOSINVALIDATERECT(const void* unused1, const void* unused2)
+{
+    return Run<Request::InvalidateRect>(unused1, unused2);
+}
+
+TAVOR_API int32_t KVOSQUERYEVENT(intptr_t* record, int32_t* word3, int32_t* word3again, int32_t* word4)
+{
+    return Run<Request::QueryEvent>(record, word3, word3again, word4);
+}
+
+TAVOR_API int32_t KVOSREGISTEREVENT(const int32_t* target, const int32_t* mask, const int32_t* mode)
+{
+    return Run<Request::RegisterEvent>(target, mask, mode);
+}
+
+TAVOR_API int32_t KVOSEXECTOOL(const int32_t* tool, const int32_t* action)
+{
+    return Run<Request::ExecTool>(tool, action);
+}
+
+TAVOR_API int32_t KVOLIGHTFEATURE(const void* unused1, const void* unused2, const void* unused3)
+{
+    return Run<Request::LightFeature>(unused1, unused2, unused3);
+}
+
+TAVOR_API int32_t KVOLIGHTSELECTED(const int32_t* mode)
+{
+    return Run<Request::LightSelected>(mode);
+}
+
+TAVOR_API int32_t KVOMAPDISTANCE(const TavorPoint* from, const TavorPoint* to, double* distance)
+{
+    return Run<Request::MapDistance>(from, to, distance);
+}
+
+TAVOR_API int32_t KVOPOINTRELATIVE(const TavorPoint* point, const double* distance, const double* bearing,
+                                   TavorPoint* result)
+{
+    return Run<Request::PointRelative>(point, distance, bearing, result);
+}
+
+TAVOR_API int32_t KVOSLAYRFOO(void)
+{
+    return Run<Request::LayrFoo>();
+}
+
+TAVOR_API int32_t KVOSEXPREVAL(const int32_t* feature, const char* expression, TavorText* result)
+{
+    return Run<Request::ExprEval>(feature, expression, result);
+}
+
+TAVOR_API int32_t KVOSGETSTRING(const int32_t* feature, const char* column, TavorText* value)
+{
+    return Run<Request::GetString>(feature, column, value);
+}
+
+TAVOR_API int32_t KVOSPUTSTRING(const int32_t* feature, const char* column, const char* value)
+{
+    return Run<Request::PutString>(feature, column, value);
+}
+
+TAVOR_API int32_t KVOSGETINT(const int32_t* feature, const char* column, int32_t* value)
+{
+    return Run<Request::GetInt>(feature, column, value);
+}
+
+TAVOR_API int32_t KVOSPUTINT(const int32_t* feature, const char* column, const int32_t* value)
+{
+    return Run<Request::PutInt>(feature, column, value);
+}
+
+TAVOR_API int32_t KVOSGETREAL(const int32_t* feature, const char* column, double* value)
+{
+    return Run<Request::GetReal>(feature, column, value);
+}
+
+TAVOR_API int32_t KVOSPUTREAL(const int32_t* feature, const char* column, const double* value)
+{
+    return Run<Request::PutReal>(feature, column, value);
+}
+
+TAVOR_API int32_t KVOSSEEKFILE(const int32_t* layer, const int32_t* count, const int32_t* mode,
+                               int32_t* feature)
+{
+    return Run<Request::SeekFile>(layer, count, mode, feature);
+}
+
+TAVOR_API int32_t KVOSSORTDISTANCE(const int32_t* layers, const int32_t* unused, const TavorPoint* point,
+                                   const int32_t* maximum, int32_t* count, TavorArray* records,
+                                   TavorArray* distances)
+{
+    return Run<Request::SortDistance>(layers, unused, point, maximum, count, records, distances);
+}
+
+TAVOR_API int32_t KVOSENUMCOLUMNS(const int32_t* layer, const char* previous, const int32_t* classMask,
+                                  const int32_t* type, TavorText* name)
+{
+    return Run<Request::EnumColumns>(layer, previous, classMask, type, name);
+}
