@@ -250,9 +250,15 @@ std::vector<Heard>& HeardEvents()
     return heard;
 }
 
+/// A request the callback makes while the event is being delivered, and what it answered.
+int32_t (*g_nestedCall)(void) = nullptr;
+int32_t g_nestedResult = -2;
+
 uint8_t Listen(int32_t id, int16_t event, int16_t, intptr_t, intptr_t)
 {
     HeardEvents().push_back({id, event});
+    if (g_nestedCall != nullptr)
+        g_nestedResult = g_nestedCall();
     return 1;
 }
 
@@ -287,6 +293,12 @@ TEST(ScriptHost, TwoCallbacksHearEventsInSlotOrderAndAThirdIsRefused)
         const int32_t pointer = 0;
         CHILD_CHECK(CALL(lib, KVOSEXECTOOL)(&pointer, &click) == 0);
         CHILD_CHECK(HeardEvents().size() >= 2);
+        // A callback may call the library again while the request that caused the event runs.
+        g_nestedCall = CALL(lib, KVOSLAYRFOO);
+        CHILD_CHECK(CALL(lib, KVOSEXECTOOL)(&zoomIn, &click) == 0);
+        CHILD_CHECK(g_nestedResult == 0);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 0);
+        g_nestedCall = nullptr;
         if (HeardEvents().size() >= 2) {
             CHILD_CHECK(HeardEvents()[0].id == 33);
             CHILD_CHECK(HeardEvents()[1].id == 22);

@@ -33,6 +33,16 @@ enum class Request : std::size_t
     SeekFile,
     SortDistance,
     EnumColumns,
+    AddColumn,
+    RemoveColumn,
+    OpenTableStruct,
+    AcceptTableStruct,
+    EnumStructColumns,
+    NewTable,
+    CancelTableStruct,
+    CopyTableStruct,
+    SetColumnString,
+    SetColumnInt,
     Count,
 };
 
@@ -44,19 +54,42 @@ struct RequestRow
     std::size_t args;
 };
 
+// clang-format off
 constexpr std::array<RequestRow, static_cast<std::size_t>(Request::Count)> kRequests{{
-    {"KVOSEXECMENUA", ScmdExecMenu, 0, 1},         {"KVOSEXECMENUB", ScmdExecMenu, 1, 1},
-    {"KVOSINVALIDATEFRAME", ScmdDoNothing, 0, 1},  {"KVOSINVALIDATERECT", ScmdDoNothing, 0, 2},
-    {"KVOSQUERYEVENT", ScmdQueryEvent, 0, 4},      {"KVOSREGISTEREVENT", ScmdRegisterEvent, 0, 3},
-    {"KVOSEXECTOOL", ScmdExecTool, 0, 2},          {"KVOLIGHTFEATURE", ScmdDoNothing, 0, 3},
-    {"KVOLIGHTSELECTED", ScmdLightSelected, 0, 1}, {"KVOMAPDISTANCE", ScmdMapDistance, 0, 3},
-    {"KVOPOINTRELATIVE", ScmdPointRelative, 0, 4}, {"KVOSLAYRFOO", ScmdDoNothing, 0, 0},
-    {"KVOSEXPREVAL", ScmdExprEval, 0, 3},          {"KVOSGETSTRING", ScmdValueRequest, 1, 3},
-    {"KVOSPUTSTRING", ScmdValueRequest, 2, 3},     {"KVOSGETINT", ScmdValueRequest, 3, 3},
-    {"KVOSPUTINT", ScmdValueRequest, 4, 3},        {"KVOSGETREAL", ScmdValueRequest, 5, 3},
-    {"KVOSPUTREAL", ScmdValueRequest, 6, 3},       {"KVOSSEEKFILE", ScmdSeekFile, 0, 4},
-    {"KVOSSORTDISTANCE", ScmdSortDistance, 0, 7},  {"KVOSENUMCOLUMNS", ScmdEnumColumns, 0, 5},
+    {"KVOSEXECMENUA", ScmdExecMenu, 0, 1},
+    {"KVOSEXECMENUB", ScmdExecMenu, 1, 1},
+    {"KVOSINVALIDATEFRAME", ScmdDoNothing, 0, 1},
+    {"KVOSINVALIDATERECT", ScmdDoNothing, 0, 2},
+    {"KVOSQUERYEVENT", ScmdQueryEvent, 0, 4},
+    {"KVOSREGISTEREVENT", ScmdRegisterEvent, 0, 3},
+    {"KVOSEXECTOOL", ScmdExecTool, 0, 2},
+    {"KVOLIGHTFEATURE", ScmdDoNothing, 0, 3},
+    {"KVOLIGHTSELECTED", ScmdLightSelected, 0, 1},
+    {"KVOMAPDISTANCE", ScmdMapDistance, 0, 3},
+    {"KVOPOINTRELATIVE", ScmdPointRelative, 0, 4},
+    {"KVOSLAYRFOO", ScmdDoNothing, 0, 0},
+    {"KVOSEXPREVAL", ScmdExprEval, 0, 3},
+    {"KVOSGETSTRING", ScmdValueRequest, 1, 3},
+    {"KVOSPUTSTRING", ScmdValueRequest, 2, 3},
+    {"KVOSGETINT", ScmdValueRequest, 3, 3},
+    {"KVOSPUTINT", ScmdValueRequest, 4, 3},
+    {"KVOSGETREAL", ScmdValueRequest, 5, 3},
+    {"KVOSPUTREAL", ScmdValueRequest, 6, 3},
+    {"KVOSSEEKFILE", ScmdSeekFile, 0, 4},
+    {"KVOSSORTDISTANCE", ScmdSortDistance, 0, 7},
+    {"KVOSENUMCOLUMNS", ScmdEnumColumns, 0, 5},
+    {"KVOKVOADDCOLUMN", ScmdAddColumn, 0, 4},
+    {"KVOKVOREMOVECOLUMN", ScmdRemoveColumn, 0, 2},
+    {"KVOKVOOPENTABLESTRUCT", ScmdOpenTableStruct, 0, 1},
+    {"KVOKVOACCEPTTABLESTRUCT", ScmdAcceptTableStruct, 0, 2},
+    {"KVOKVOENUMCOLUMNS", ScmdEnumStructColumns, 0, 5},
+    {"KVOKVONEWTABLE", ScmdNewTable, 0, 2},
+    {"KVOKVOCANCELTABLESTRUCT", ScmdCancelTableStruct, 0, 1},
+    {"KVOKVOCOPYTABLESTRUCT", ScmdCopyTableStruct, 0, 5},
+    {"KVOKVOSETCOLUMNSTRING", ScmdSetColumnProperty, 1, 4},
+    {"KVOKVOSETCOLUMNINT", ScmdSetColumnProperty, 0, 4},
 }};
+// clang-format on
 
 /// Runs the request of the row with the arguments' cells; the result's low 16 bits, signed.
 template <Request R, typename... A> std::int32_t Run(A... arguments)
@@ -182,4 +215,59 @@ TAVOR_API int32_t KVOSENUMCOLUMNS(const int32_t* layer, const char* previous, co
                                   const int32_t* type, TavorText* name)
 {
     return Run<Request::EnumColumns>(layer, previous, classMask, type, name);
+}
+
+TAVOR_API int32_t KVOKVOADDCOLUMN(const int32_t* structure, const char* column, const char* reference,
+                                  const int32_t* position)
+{
+    return Run<Request::AddColumn>(structure, column, reference, position);
+}
+
+TAVOR_API int32_t KVOKVOREMOVECOLUMN(const int32_t* structure, const char* column)
+{
+    return Run<Request::RemoveColumn>(structure, column);
+}
+
+TAVOR_API int32_t KVOKVOOPENTABLESTRUCT(const int32_t* table)
+{
+    return Run<Request::OpenTableStruct>(table);
+}
+
+TAVOR_API int32_t KVOKVOACCEPTTABLESTRUCT(const int32_t* structure, int32_t* file)
+{
+    return Run<Request::AcceptTableStruct>(structure, file);
+}
+
+TAVOR_API int32_t KVOKVOENUMCOLUMNS(const int32_t* structure, const char* column, const int32_t* classMask,
+                                    const int32_t* type, TavorText* name)
+{
+    return Run<Request::EnumStructColumns>(structure, column, classMask, type, name);
+}
+
+TAVOR_API int32_t KVOKVONEWTABLE(const int32_t* structure, const char* name)
+{
+    return Run<Request::NewTable>(structure, name);
+}
+
+TAVOR_API int32_t KVOKVOCANCELTABLESTRUCT(const int32_t* structure)
+{
+    return Run<Request::CancelTableStruct>(structure);
+}
+
+TAVOR_API int32_t KVOKVOCOPYTABLESTRUCT(const int32_t* structure, const int32_t* source, const int32_t* mode,
+                                        const int32_t* flags, const void* unused)
+{
+    return Run<Request::CopyTableStruct>(structure, source, mode, flags, unused);
+}
+
+TAVOR_API int32_t KVOKVOSETCOLUMNSTRING(const int32_t* structure, const char* column, const int32_t* property,
+                                        const char* value)
+{
+    return Run<Request::SetColumnString>(structure, column, property, value);
+}
+
+TAVOR_API int32_t KVOKVOSETCOLUMNINT(const int32_t* structure, const char* column, const int32_t* property,
+                                     const int32_t* value)
+{
+    return Run<Request::SetColumnInt>(structure, column, property, value);
 }

@@ -231,7 +231,7 @@ int ScmdTableStruct(TableStructCode code, std::uint32_t reference, TbsHandle* ha
         return 1;
     }
     case TableStructCode::Discard:
-        if (s->structure.value == 0 || OwnerTagOf(reference) != s->structureOwner)
+        if (s->structure.value == 0)
             return -1;
         TbsDestroy(s->structure);
         s->structure = {};
@@ -239,7 +239,7 @@ int ScmdTableStruct(TableStructCode code, std::uint32_t reference, TbsHandle* ha
         s->newTableName.clear();
         return 0;
     case TableStructCode::Fetch:
-        if (s->structure.value == 0 || OwnerTagOf(reference) != s->structureOwner)
+        if (s->structure.value == 0)
             return -1;
         if (handle != nullptr)
             *handle = s->structure;

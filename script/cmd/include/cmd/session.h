@@ -145,13 +145,13 @@ enum class TableStructCode : int
     Fetch = 3,
 };
 
-/// The session's table structure (see the contract of each code):
+/// The session's table structure. The session holds one, which any reference names: the owner
+/// tag (the reference's list item 2, or the new-table tag) is kept but no request is refused by it.
 /// - CreateForTable, CreateNew: -1 when a structure exists (it stays untouched) or there is no
-///   session; else a new structure owned by the reference's list item 2 (CreateForTable) or by the
-///   new-table tag with the name (CreateNew; -1 without a name or with one of 256 characters or
-///   more); 1.
-/// - Discard: -1 unless the reference's list carries the owner tag; else destroys it; 0.
-/// - Fetch: the same test; the handle and (when asked) the new table's name; 0.
+///   session; CreateNew also without a name or with one of 256 characters or more; else a new
+///   structure (its handle in `handle` when given) and 1.
+/// - Discard: -1 without a structure; else destroys it; 0.
+/// - Fetch: -1 without a structure; else the handle and (when asked) the new table's name; 0.
 /// Another code: -1.
 int ScmdTableStruct(TableStructCode code, std::uint32_t reference, TbsHandle* handle, std::string* name);
 
