@@ -345,3 +345,72 @@ TEST(ScriptCalls, NullShortAndOutOfRangeArgumentsGiveHostErrors)
     int32_t none = 0;
     EXPECT_EQ(CALL(KVOCLOSEFILE, &file, &none), 0);
 }
+
+namespace {
+
+/// What a shell command prints.
+std::string Output(const std::string& command)
+{
+    std::string output;
+    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    std::array<char, 512> chunk{};
+    while (std::fgets(chunk.data(), chunk.size(), pipe) != nullptr)
+        output += chunk.data();
+    ::pclose(pipe);
+    return output;
+}
+
+} // namespace
+
+TEST(ScriptCalls, ATableDefinedAndFilledByAScriptIsReadByGdal)
+{
+    // The structure through the table-structure requests, the rows through the record calls.
+    const int32_t structure = 0x01000000;
+    const std::string path = Path("towns.dbf");
+    ASSERT_EQ(CALL(KVOKVONEWTABLE, &structure, path.c_str()), 0) << LastErrorText();
+    const int32_t first = 0;
+    const int32_t last = 1;
+    // The first text column is the table's key.
+    ASSERT_EQ(CALL(KVOKVOADDCOLUMN, &structure, "ID", "", &first), 0) << LastErrorText();
+    ASSERT_EQ(CALL(KVOKVOADDCOLUMN, &structure, "NAME", "", &last), 0) << LastErrorText();
+    ASSERT_EQ(CALL(KVOKVOADDCOLUMN, &structure, "POP", "", &last), 0) << LastErrorText();
+    const int32_t widthProperty = 3;
+    const int32_t typeProperty = 2;
+    const int32_t width = 20;
+    const int32_t numeric = 5;
+    ASSERT_EQ(CALL(KVOKVOSETCOLUMNINT, &structure, "NAME", &widthProperty, &width), 0) << LastErrorText();
+    ASSERT_EQ(CALL(KVOKVOSETCOLUMNINT, &structure, "POP", &typeProperty, &numeric), 0) << LastErrorText();
+    int32_t file = -1;
+    ASSERT_EQ(CALL(KVOKVOACCEPTTABLESTRUCT, &structure, &file), 0) << LastErrorText();
+    ASSERT_EQ(CALL(KVOKVOCANCELTABLESTRUCT, &structure), 0);
+    const int32_t none = 0;
+    ASSERT_EQ(CALL(KVOCLOSEFILE, &file, &none), 0);
+
+    // Defined by the script, the table opens again (one that was never defined is refused).
+    std::vector<int32_t> layers(2, -1);
+    TavorArray layerArray = ArrayOf(layers);
+    int32_t reopened = CALL(KVOOPENFILE, path.c_str(), &none, &layerArray);
+    ASSERT_EQ(LastError(), 0) << LastErrorText();
+    ASSERT_GE(layers[0], 0);
+    EXPECT_EQ(layers[1], -1);
+    const int32_t tablePart = 2;
+    const std::vector<std::pair<const char*, double>> towns{{"Coimbra", 106582}, {"Braga", 193333}};
+    for (const auto& [name, population] : towns) {
+        const int32_t row = CALL(KVOADDROW, &layers[0], name, &tablePart);
+        ASSERT_EQ(LastError(), 0) << LastErrorText();
+        EXPECT_EQ(CALL(KVOPUTSTRING, &row, "NAME", name), 0) << LastErrorText();
+        EXPECT_EQ(Text(row, "NAME"), name);
+        EXPECT_EQ(CALL(KVOPUTREAL, &row, "POP", &population), 0) << LastErrorText();
+        EXPECT_EQ(CALL(KVOGETREAL, &row, "POP"), population);
+    }
+    ASSERT_EQ(CALL(KVOCLOSEFILE, &reopened, &none), 0);
+
+    const std::string report = Output("ogrinfo -ro -al '" + path + "'");
+    EXPECT_NE(report.find("Feature Count: 2"), std::string::npos) << report;
+    EXPECT_NE(report.find("NAME (String) = Coimbra"), std::string::npos) << report;
+    EXPECT_NE(report.find("NAME (String) = Braga"), std::string::npos) << report;
+    EXPECT_NE(report.find("ID (String) = Braga"), std::string::npos) << report;
+    EXPECT_NE(report.find("= 193333"), std::string::npos) << report;
+}
