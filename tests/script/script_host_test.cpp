@@ -325,3 +325,44 @@ TEST(ScriptHost, AnUnknownColumnFailsTheCallAndALaterErrorStillShowsItsBox)
         CHILD_CHECK(Boxes().size() == 2);
     });
 }
+
+TEST(ScriptHost, SettingsAreReadAndWrittenByNameAndFramesByNumber)
+{
+    InChild([](const Library& lib) {
+        const int32_t noLayer = 0;
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGSTRING)(&noLayer, "Settings.UserName", "robot") == 0);
+        HostText name;
+        CHILD_CHECK(CALL(lib, KVOSGETDLGSTRING)(&noLayer, "Settings.UserName", &name.text) == 0);
+        CHILD_CHECK(std::string(name.bytes) == "robot");
+        const int32_t on = 1;
+        int32_t beeps = -1;
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "settings.beepsoff", &on) == 0);
+        CHILD_CHECK(CALL(lib, KVOSGETDLGLONG)(&noLayer, "Settings.BeepsOff", &beeps) == 0);
+        CHILD_CHECK(beeps == 1);
+        // An unknown control leaves the script's variable alone; an unknown block is a bad argument.
+        int32_t untouched = 77;
+        CHILD_CHECK(CALL(lib, KVOSGETDLGLONG)(&noLayer, "Settings.NoSuchControl", &untouched) == 0);
+        CHILD_CHECK(untouched == 77);
+        CHILD_CHECK(CALL(lib, KVOSGETDLGLONG)(&noLayer, "NoBlock.Control", &untouched) == -1);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 22299);
+        CHILD_CHECK(CALL(lib, KVOSGETDLGLONG)(&noLayer, "Settings", &untouched) == -1);
+
+        // The world window of the title frame, and a selector outside the table.
+        const int32_t title = 1;
+        double set[4] = {10, 20, 3000, 4000};
+        double got[4] = {};
+        TavorArray setArray = ArrayOf(set, 4);
+        TavorArray gotArray = ArrayOf(got, 4);
+        CHILD_CHECK(CALL(lib, KVOSSETMBR)(&title, &setArray) == 0);
+        CHILD_CHECK(CALL(lib, KVOSGETMBR)(&title, &gotArray) == 0);
+        CHILD_CHECK(got[0] == 10 && got[1] == 20 && got[2] == 3000 && got[3] == 4000);
+        const int32_t eleven = 11;
+        CHILD_CHECK(CALL(lib, KVOSGETMBR)(&eleven, &gotArray) == -1);
+        TavorArray three = ArrayOf(got, 3);
+        CHILD_CHECK(CALL(lib, KVOSGETMBR)(&title, &three) == -1);
+
+        // A dialog name that names no runnable dialog.
+        CHILD_CHECK(CALL(lib, KVOSEXECDLG)("NoDialog") == -1);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 22299);
+    });
+}

@@ -43,6 +43,17 @@ enum class Request : std::size_t
     CopyTableStruct,
     SetColumnString,
     SetColumnInt,
+    SetMbr,
+    GetMbr,
+    ExecDlg,
+    PutDlgLyrList,
+    PutDlgLong,
+    PutDlgReal,
+    PutDlgString,
+    GetDlgLyrList,
+    GetDlgLong,
+    GetDlgReal,
+    GetDlgString,
     Count,
 };
 
@@ -88,6 +99,17 @@ constexpr std::array<RequestRow, static_cast<std::size_t>(Request::Count)> kRequ
     {"KVOKVOCOPYTABLESTRUCT", ScmdCopyTableStruct, 0, 5},
     {"KVOKVOSETCOLUMNSTRING", ScmdSetColumnProperty, 1, 4},
     {"KVOKVOSETCOLUMNINT", ScmdSetColumnProperty, 0, 4},
+    {"KVOSSETMBR", ScmdSetExtent, 0, 2},
+    {"KVOSGETMBR", ScmdGetExtent, 0, 2},
+    {"KVOSEXECDLG", ScmdExecDialog, 0, 1},
+    {"KVOSPUTDLGLYRLIST", ScmdPutDialogValue, 3, 3},
+    {"KVOSPUTDLGLONG", ScmdPutDialogValue, 2, 3},
+    {"KVOSPUTDLGREAL", ScmdPutDialogValue, 0, 3},
+    {"KVOSPUTDLGSTRING", ScmdPutDialogValue, 1, 3},
+    {"KVOSGETDLGLYRLIST", ScmdGetDialogValue, 3, 3},
+    {"KVOSGETDLGLONG", ScmdGetDialogValue, 2, 3},
+    {"KVOSGETDLGREAL", ScmdGetDialogValue, 0, 3},
+    {"KVOSGETDLGSTRING", ScmdGetDialogValue, 1, 3},
 }};
 // clang-format on
 
@@ -270,4 +292,59 @@ TAVOR_API int32_t KVOKVOSETCOLUMNINT(const int32_t* structure, const char* colum
                                      const int32_t* value)
 {
     return Run<Request::SetColumnInt>(structure, column, property, value);
+}
+
+TAVOR_API int32_t KVOSSETMBR(const int32_t* frame, const TavorArray* extent)
+{
+    return Run<Request::SetMbr>(frame, extent);
+}
+
+TAVOR_API int32_t KVOSGETMBR(const int32_t* frame, TavorArray* extent)
+{
+    return Run<Request::GetMbr>(frame, extent);
+}
+
+TAVOR_API int32_t KVOSEXECDLG(const char* dialog)
+{
+    return Run<Request::ExecDlg>(dialog);
+}
+
+TAVOR_API int32_t KVOSPUTDLGLYRLIST(const int32_t* layer, const char* reference, const int32_t* layers)
+{
+    return Run<Request::PutDlgLyrList>(layer, reference, layers);
+}
+
+TAVOR_API int32_t KVOSPUTDLGLONG(const int32_t* layer, const char* reference, const int32_t* value)
+{
+    return Run<Request::PutDlgLong>(layer, reference, value);
+}
+
+TAVOR_API int32_t KVOSPUTDLGREAL(const int32_t* layer, const char* reference, const double* value)
+{
+    return Run<Request::PutDlgReal>(layer, reference, value);
+}
+
+TAVOR_API int32_t KVOSPUTDLGSTRING(const int32_t* layer, const char* reference, const char* value)
+{
+    return Run<Request::PutDlgString>(layer, reference, value);
+}
+
+TAVOR_API int32_t KVOSGETDLGLYRLIST(const int32_t* layer, const char* reference, const int32_t* layers)
+{
+    return Run<Request::GetDlgLyrList>(layer, reference, layers);
+}
+
+TAVOR_API int32_t KVOSGETDLGLONG(const int32_t* layer, const char* reference, int32_t* value)
+{
+    return Run<Request::GetDlgLong>(layer, reference, value);
+}
+
+TAVOR_API int32_t KVOSGETDLGREAL(const int32_t* layer, const char* reference, double* value)
+{
+    return Run<Request::GetDlgReal>(layer, reference, value);
+}
+
+TAVOR_API int32_t KVOSGETDLGSTRING(const int32_t* layer, const char* reference, TavorText* value)
+{
+    return Run<Request::GetDlgString>(layer, reference, value);
 }
