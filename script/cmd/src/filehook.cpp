@@ -4,6 +4,7 @@
 #include "platform/filedialog.h"
 
 #include <array>
+#include <filesystem>
 #include <string>
 
 TAVOR_API void TavorSetFileHook(TavorFileHook hook, void* context)
@@ -23,7 +24,11 @@ TAVOR_API void TavorSetFileHook(TavorFileHook hook, void* context)
             FileDlgCancel(dialog);
             return;
         }
-        FileDlgSetFileName(dialog, buffer.data());
+        // The dialog takes a folder and a name in it.
+        const std::filesystem::path chosen(buffer.data());
+        if (chosen.has_parent_path())
+            FileDlgSetDirectory(dialog, chosen.parent_path().string());
+        FileDlgSetFileName(dialog, chosen.filename().string());
         FileDlgPressOk(dialog);
     });
 }
