@@ -414,3 +414,71 @@ TEST(ScriptCalls, ATableDefinedAndFilledByAScriptIsReadByGdal)
     EXPECT_NE(report.find("ID (String) = Braga"), std::string::npos) << report;
     EXPECT_NE(report.find("= 193333"), std::string::npos) << report;
 }
+
+TEST(ScriptCalls, FilesAreSavedMergedAndKeptInMapFiles)
+{
+    int32_t file = NewGeoFile("wells.zgx");
+    const int32_t layer = NewLayer(file, kPoint, "Wells");
+    AddFeature(layer, "W1", {1, 1, 5.5, 40.25}, "north well");
+    AddFeature(layer, "W2", {1, 1, 5.75, 40.5}, "south well");
+    const int32_t all = 0;
+    const int32_t none = 0;
+    // A copy of every record, the original staying open.
+    ASSERT_EQ(CALL(KVOSAVEFILE, &file, Path("copy.zgx").c_str(), &all, &none), 0) << LastErrorText();
+    EXPECT_TRUE(fs::exists(Path("copy.zgx")));
+    // Merged back, the copy's records are appended under new keys.
+    std::vector<const char*> names{"unused", nullptr};
+    const std::string copy = Path("copy.zgx");
+    names[0] = copy.c_str();
+    TavorArray namesArray = ArrayOf(names);
+    const int32_t one = 1;
+    const int32_t append = 0x100;
+    ASSERT_EQ(CALL(KVOMERGEGEOFILE, &file, &one, &namesArray, &append), 0) << LastErrorText();
+    const int32_t recordsProperty = 0;
+    EXPECT_EQ(CALL(KVOQUERYLAYERINT, &layer, &recordsProperty), 4);
+    // A source of another kind is refused by name before anything is merged.
+    names[0] = "table.dbf";
+    EXPECT_EQ(CALL(KVOMERGEGEOFILE, &file, &one, &namesArray, &append), -1);
+    EXPECT_EQ(LastError(), 21527);
+    EXPECT_NE(LastErrorText().find("table.dbf"), std::string::npos) << LastErrorText();
+    EXPECT_EQ(CALL(KVOQUERYLAYERINT, &layer, &recordsProperty), 4);
+
+    // A map file keeps the open file; reading it back opens it again.
+    const std::string map = Path("wells.map");
+    const int32_t everything = -1;
+    ASSERT_EQ(CALL(KVOSAVEMAPFILE, map.c_str(), "wells", &everything), 0) << LastErrorText();
+    EXPECT_TRUE(fs::exists(map));
+    ASSERT_EQ(CALL(KVOCLOSEFILE, &file, &none), 0);
+    ASSERT_EQ(CALL(KVOLOADMAPFILE, map.c_str(), &everything), 0) << LastErrorText();
+    const int32_t fullName = 5;
+    std::array<char, TAVOR_TEXT_SIZE> buffer{};
+    TavorText text{buffer.data(), static_cast<int32_t>(buffer.size())};
+    int32_t found = -1;
+    for (int32_t id = 0; id < 32 && found < 0; ++id)
+        if (CALL(KVOQUERYLAYERSTRING, &id, &fullName, &text) == 0 &&
+            std::string(buffer.data()) == "WELLS:Wells")
+            found = id;
+    EXPECT_GE(found, 0) << "the map file's layer";
+    EXPECT_EQ(CALL(KVOQUERYLAYERINT, &found, &recordsProperty), 4);
+    // A new map file starts an empty project of that name.
+    ASSERT_EQ(CALL(KVONEWMAPFILE, "fresh.map", "nothing yet"), 0) << LastErrorText();
+    EXPECT_EQ(CALL(KVOQUERYLAYERINT, &found, &recordsProperty), 0);
+    EXPECT_EQ(LastError(), 21524) << "the map file's layer is gone";
+}
+
+TEST(ScriptCalls, MenuItemsAnswerTheirStateAndText)
+{
+    const int32_t print = 1108;
+    const int32_t status = CALL(KVOMENUITEMSTATUS, &print);
+    EXPECT_EQ(LastError(), 0) << LastErrorText();
+    EXPECT_NE(status & 8, 0) << "a command below the recent files is present";
+    const int32_t outside = 1000;
+    EXPECT_EQ(CALL(KVOMENUITEMSTATUS, &outside), 0);
+    EXPECT_EQ(LastError(), 21507);
+    std::array<char, TAVOR_TEXT_SIZE> buffer{};
+    TavorText text{buffer.data(), static_cast<int32_t>(buffer.size())};
+    const int32_t position = 0;
+    EXPECT_EQ(CALL(KVOMENUITEMTEXT, &outside, &position, &text), -1);
+    EXPECT_EQ(LastError(), 21507);
+    EXPECT_EQ(buffer[0], '\0');
+}
