@@ -19,8 +19,11 @@
 #include "tools/layerpick.h"
 #include "tools/radiusdlg.h"
 #include "windows/closefiles.h"
+#include "windows/compress.h"
 #include "windows/defcols.h"
+#include "windows/import.h"
 #include "windows/layerpick.h"
+#include "windows/merge.h"
 #include "windows/opentable.h"
 #include "workspace/records.h"
 
@@ -47,6 +50,9 @@ void RegisterAll()
     LpickRegisterDialogs();
     DcolRegisterDialogs();
     OtabRegisterDialogs();
+    ImpRegisterDialogs();
+    CompressRegisterDialogs();
+    MergeRegisterDialogs();
     SelRegisterDialogs();
     DobjRegisterStyleDialogs();
     PrtRegisterPrintDialog();
