@@ -34,7 +34,9 @@
 #include "lyrnew/settings.h"
 #include "platform/colour.h"
 #include "platform/cursor.h"
+#include "platform/dialog.h"
 #include "platform/dlgdirs.h"
+#include "platform/help.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/sysdir.h"
@@ -67,6 +69,7 @@
 #include "shell/prefs.h"
 #include "shell/statusbar.h"
 #include "shell/stylesamples.h"
+#include "sys/helptopics.h"
 #include "sys/progress.h"
 #include "sys/rlog.h"
 #include "sys/support.h"
@@ -630,6 +633,12 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     PrtRegisterPrinterSetupDialog();
     SetupRegisterDialogs();
     LpickRegisterActiveLayerDialog();
+    // Every dialog with a topic in the guide shows it on F1 and its Help button.
+    DlgSetHelpTopicSource(HelpTopicOfDialog);
+    RlogPushCall(AppResourceLog(), [] {
+        DlgSetHelpTopicSource(nullptr);
+        HelpClose();
+    });
     RlogPushCall(AppResourceLog(), SetupStop);
     SelStart();
     RlogPushCall(AppResourceLog(), SelStop);

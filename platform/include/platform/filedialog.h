@@ -82,6 +82,7 @@ struct FileDlgRequest
     std::string fileName;  // the name field's first text
     std::vector<FilePanelItem> panel;
     FileDlgHook hook;
+    std::string helpTopic; // shown by F1 and a Help button; empty: neither
 };
 
 /// Runs the dialog modally and returns 1 when a file was taken, 0 when it was cancelled.
