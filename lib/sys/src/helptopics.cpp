@@ -58,9 +58,11 @@ constexpr std::array kDialogTopics{
     HelpDialogTopic{"username.ui", "your-name"},
 };
 
-constexpr std::array<const char*, 10> kWithoutTopic{
-    "columnsettings.ui", "fileattr.ui",  "layersettings.ui", "pageframes.ui", "progress.ui",
-    "progressplain.ui",  "themebody.ui", "themeheader.ui",   "themerange.ui", "olderforms.ui",
+constexpr std::array<const char*, 18> kWithoutTopic{
+    "columnsettings.ui",  "fileattr.ui",      "layersettings.ui", "pageframes.ui",   "progress.ui",
+    "progressplain.ui",   "themebody.ui",     "themeheader.ui",   "themerange.ui",   "olddots.ui",
+    "olderlegend.ui",     "olderscalebar.ui", "oldertitle.ui",    "olderwindows.ui", "oldlegends.ui",
+    "oldproportional.ui", "oldrangeset.ui",   "oldthemevars.ui",
 };
 
 } // namespace
