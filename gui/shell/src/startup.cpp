@@ -37,7 +37,6 @@
 #include "platform/cursor.h"
 #include "platform/dialog.h"
 #include "platform/dlgdirs.h"
-#include "platform/help.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/sysdir.h"
@@ -654,11 +653,8 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     SetupRegisterDialogs();
     LpickRegisterActiveLayerDialog();
     // Every dialog with a topic in the guide shows it on F1 and its Help button.
-    DlgSetHelpTopicSource(HelpTopicOfDialog);
-    RlogPushCall(AppResourceLog(), [] {
-        DlgSetHelpTopicSource(nullptr);
-        HelpClose();
-    });
+    AppInstallCaptionHelp();
+    RlogPushCall(AppResourceLog(), AppRemoveCaptionHelp);
     RlogPushCall(AppResourceLog(), SetupStop);
     SelStart();
     RlogPushCall(AppResourceLog(), SelStop);

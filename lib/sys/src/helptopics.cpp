@@ -1,6 +1,9 @@
 // The program's help topics. See sys/helptopics.h.
 #include "sys/helptopics.h"
 
+#include "platform/dialog.h"
+#include "platform/help.h"
+
 #include <array>
 
 namespace {
@@ -40,7 +43,7 @@ constexpr std::array kDialogTopics{
     HelpDialogTopic{"newlayer.ui", "new-layer"},
     HelpDialogTopic{"newtable.ui", "file-new-table"},
     HelpDialogTopic{"objectstyle.ui", "edit-object-style"},
-    HelpDialogTopic{"opentable.ui", "window-open-table"},
+    HelpDialogTopic{"opentable.ui", "opening-a-table"},
     HelpDialogTopic{"pagesetup.ui", "file-page-setup"},
     HelpDialogTopic{"preferences.ui", "file-preferences"},
     HelpDialogTopic{"print.ui", "file-print"},
@@ -96,4 +99,20 @@ std::span<const HelpDialogTopic> HelpDialogTopics()
 std::span<const char* const> HelpDialogsWithoutTopic()
 {
     return kWithoutTopic;
+}
+
+void AppInstallCaptionHelp()
+{
+    DlgSetHelpTopicSource(HelpTopicOfDialog);
+}
+
+void AppRemoveCaptionHelp()
+{
+    DlgSetHelpTopicSource(nullptr);
+    HelpClose();
+}
+
+void AppAddCaptionHelp(WindowHandle window, HelpContext context)
+{
+    HelpSetWindowTopic(window, HelpTopicOfContext(context));
 }

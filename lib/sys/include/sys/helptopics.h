@@ -3,6 +3,8 @@
 // tables must be one, which the dialog tests check.
 #pragma once
 
+#include "platform/handles.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -57,3 +59,12 @@ std::span<const char* const> HelpDialogsWithoutTopic();
 
 /// The topics of the Help menu's pages and of the guide's start.
 inline constexpr const char* kHelpContentsTopic = "tavor-gis-user-guide";
+
+/// Starts the dialogs' help: every dialog of the program with a topic shows it on F1 and on its
+/// Help button (the caption may carry no help button, so these are the ways to it). The window
+/// stage of start-up calls it; AppRemoveCaptionHelp at shutdown undoes it and closes the viewer.
+void AppInstallCaptionHelp();
+void AppRemoveCaptionHelp();
+
+/// Gives one window the topic of a help context, shown by F1 on it. Each window keeps its own.
+void AppAddCaptionHelp(WindowHandle window, HelpContext context);
