@@ -1,5 +1,6 @@
 // Every dialog of the program against its schema: one test over all Designer files at once.
 // A module that adds dialogs adds its registration call to RegisterAll.
+#include "db/fileslot.h" // before Qt, whose keywords it uses as names
 #include "display/elementblocks.h"
 #include "display/scale.h"
 #include "display/thmblocks.h"
@@ -18,6 +19,7 @@
 #include "sys/helptopics.h"
 #include "sys/progress.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/ui.h"
 #include "themes/themedialogs.h"
 #include "tools/layerpick.h"
 #include "tools/radiusdlg.h"
@@ -28,6 +30,8 @@
 #include "windows/opentable.h"
 #include "workspace/records.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -183,4 +187,40 @@ TEST(Dialogs, EveryLinkAndPictureOfTheGuideLeadsSomewhere)
         }
     }
     EXPECT_EQ(broken, "");
+}
+
+TEST(Dialogs, EveryDialogWithATopicHasAHelpButtonThatShowsIt)
+{
+    RegisterAll();
+    DlgSetHelpTopicSource(HelpTopicOfDialog);
+    std::string problems;
+    for (const DlgSchema* schema : DlgAllSchemas()) {
+        const std::string topic = HelpTopicOfDialog(schema->templateId, schema->file);
+        if (topic.empty())
+            continue;
+        std::vector<std::byte> record(schema->stateSize);
+        Dialog* dialog = DlgCreate({}, schema->templateId, record.data(), record.size());
+        if (dialog == nullptr) {
+            problems += DlgLastError() + "\n";
+            continue;
+        }
+        if (HelpWindowTopic(DlgWindow(*dialog)) != topic)
+            problems += schema->file + ": F1 does not show " + topic + "\n";
+        DlgShow(*dialog);
+        QPushButton* help = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->inherits("QDialog") && help == nullptr)
+                help = window->findChild<QPushButton*>(QString::fromLatin1(kDlgHelpButtonName));
+        if (help == nullptr) {
+            problems += schema->file + ": no Help button\n";
+        } else {
+            TestClick(*help);
+            if (HelpShownTopic() != topic)
+                problems += schema->file + ": its Help button shows " + HelpShownTopic() + "\n";
+        }
+        DlgClose(dialog);
+    }
+    HelpClose();
+    DlgSetHelpTopicSource(nullptr);
+    EXPECT_EQ(problems, "");
 }
