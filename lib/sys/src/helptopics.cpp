@@ -16,7 +16,7 @@ constexpr std::array kContextTopics{
     HelpContextTopic{HelpContext::ZoomOutTool, "zoom-out"},
     HelpContextTopic{HelpContext::PanTool, "pan"},
     HelpContextTopic{HelpContext::DistanceTool, "distance"},
-    HelpContextTopic{HelpContext::TextTool, "text"},
+    HelpContextTopic{HelpContext::TextTool, "text-tool"},
     HelpContextTopic{HelpContext::DrawingTools, "drawing-tools"},
     HelpContextTopic{HelpContext::SymbolTool, "symbol"},
     HelpContextTopic{HelpContext::FileOpenDialog, "file-open"},
