@@ -203,6 +203,15 @@ std::vector<HelpTopic> HelpTopics()
     return topics;
 }
 
+std::vector<HelpTopic> HelpHiddenHeadings()
+{
+    std::vector<HelpTopic> hidden;
+    for (const HelpSection& section : HelpSections())
+        if (!section.primary)
+            hidden.push_back(section.topic);
+    return hidden;
+}
+
 bool HelpHasTopic(std::string_view name)
 {
     return HelpFindSection(name) != nullptr;

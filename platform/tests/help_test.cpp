@@ -96,6 +96,8 @@ TEST_F(HelpTest, TopicsFollowTheContentsAndTheFirstOfTwoHeadingsKeepsTheName)
     EXPECT_EQ(Names(HelpTopics()),
               (std::vector<std::string>{"guide", "beta-code", "shared", "file-open", "alpha"}));
     EXPECT_EQ(HelpTopics()[2].file, "b.md");
+    ASSERT_EQ(HelpHiddenHeadings().size(), 1u);
+    EXPECT_EQ(HelpHiddenHeadings()[0].file, "a.md");
     EXPECT_TRUE(HelpHasTopic("file-open"));
     EXPECT_FALSE(HelpHasTopic("not-a-heading"));
 

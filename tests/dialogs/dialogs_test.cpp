@@ -163,6 +163,9 @@ TEST(Dialogs, EveryHelpTopicThatTheProgramNamesIsInTheGuide)
             need(HelpTopicOfDialog(schema->templateId, schema->file), schema->file);
     }
     EXPECT_EQ(missing, "");
+    for (const HelpTopic& hidden : HelpHiddenHeadings())
+        ADD_FAILURE() << hidden.file << ": the heading \"" << hidden.title
+                      << "\" has the name of an earlier one";
 }
 
 TEST(Dialogs, EveryLinkAndPictureOfTheGuideLeadsSomewhere)

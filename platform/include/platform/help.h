@@ -32,6 +32,10 @@ void HelpSetGuideDirectory(std::string directory);
 /// Every topic of the guide in contents order; empty when the guide is not there. The guide is
 /// read again when its directory changed.
 std::vector<HelpTopic> HelpTopics();
+/// The headings whose name an earlier heading already took: no name opens them, and the contents
+/// and the index leave them out. A guide without any is what the program ships.
+std::vector<HelpTopic> HelpHiddenHeadings();
+
 /// True when the guide has a topic of this name.
 bool HelpHasTopic(std::string_view name);
 
