@@ -3,6 +3,7 @@
 
 #include "sys/helptopics.h"
 #include "tools/framework.h"
+#include "tools/texttool.h"
 
 #include <resources/pictures.h>
 
@@ -39,7 +40,7 @@ const std::array<ToolTableEntry, kToolKindCount> kToolTable{{
     {kPicToolPan, kPicCursorPan, ToolSetupPointer, ToolKind::Pan, Ctx(HelpContext::PanTool)},
     {kPicToolNoAction, {}, nullptr, ToolKind::NoAction, 0},
     {kPicToolDistance, {}, ToolSetupDistance, ToolKind::Distance, Ctx(HelpContext::DistanceTool)},
-    {kPicToolText, {}, nullptr, ToolKind::Text, Ctx(HelpContext::TextTool)},
+    {kPicToolText, {}, ToolSetupText, ToolKind::Text, Ctx(HelpContext::TextTool)},
     {kPicToolSymbol, {}, ToolSetupOnePoint, ToolKind::Symbol, Ctx(HelpContext::SymbolTool)},
     {kPicToolLine, {}, ToolSetupTwoPoint, ToolKind::Line, Ctx(HelpContext::DrawingTools)},
     {kPicToolPolyline, {}, ToolSetupManyPoint, ToolKind::Polyline, Ctx(HelpContext::DrawingTools)},
