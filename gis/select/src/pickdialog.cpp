@@ -6,6 +6,7 @@
 #include "platform/window.h"
 #include "qel/message.h"
 #include "select/dialogs.h"
+#include "select/query.h"
 #include "select/sortorders.h"
 
 namespace {
@@ -23,6 +24,7 @@ std::intptr_t SSELMFEATDLGFILTER(Dialog& dialog, const DlgEvent& event)
 void SelRegisterDialogs()
 {
     SortRegisterDialogs();
+    QryRegisterDialogs();
     DlgSchema schema{kSelPickDialog, "selpick.ui", sizeof(SelPickState), {}};
     const auto notSaved = DlgControlFlags::NotSaved;
     schema.controls = {

@@ -152,6 +152,7 @@ TEST_F(CommandsTest, OpeningAMenuRunsEachGroupsUpdateOncePerOpening)
     // Two runs of Select items share one update function, with a foreign one between them.
     CmdRegisterPlain(*table, 1146, CountingUpdate, [] { return 0; });
     CmdRegisterPlain(*table, 1147, CountingUpdate, [] { return 0; });
+    CmdRegisterPlain(*table, 1148, nullptr, [] { return 0; }); // no update of its own
     CmdRegisterPlain(*table, 1207, CountingUpdate, [] { return 0; });
     updates = 0;
     Open(1146);
