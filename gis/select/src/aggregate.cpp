@@ -15,6 +15,7 @@
 #include "messages/select.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "select/buffer.h"
 #include "select/location.h"
 #include "selint.h"
 #include "sys/events.h"
@@ -268,6 +269,7 @@ AggRelation AggRelationOf(int sourceType, int targetType)
 
 int AggValidate(MapDatabase& db, AggByLocationJob& job, std::unique_ptr<AggColumnMap>& map)
 {
+    job.distance = AnaMilesOf(job.displayDistance);
     job.relation =
         static_cast<std::int16_t>(AggRelationOf(LyrGetType(db, job.source), LyrGetType(db, job.target)));
     if (job.relation == 0)

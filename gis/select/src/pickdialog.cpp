@@ -5,6 +5,7 @@
 #include "platform/dlgschema.h"
 #include "platform/window.h"
 #include "qel/message.h"
+#include "select/analysis.h"
 #include "select/dialogs.h"
 #include "select/query.h"
 #include "select/sortorders.h"
@@ -25,6 +26,7 @@ void SelRegisterDialogs()
 {
     SortRegisterDialogs();
     QryRegisterDialogs();
+    AnaRegisterDialogs();
     DlgSchema schema{kSelPickDialog, "selpick.ui", sizeof(SelPickState), {}};
     const auto notSaved = DlgControlFlags::NotSaved;
     schema.controls = {

@@ -162,21 +162,17 @@ TEST_F(AnalysisTest, CountiesCombinedByStateMatchGeosUnions)
     const LayerId counties = OpenLinked("us_counties");
     const LayerId regions = NewRegionLayer(counties, "regions");
     const FieldId state = DbFindField(*db_, counties, "STATE");
-    for (FeatureHandle h : Records(counties))
-        if (const std::string s = Text(h, state); s == "Colorado" || s == "Utah" || s == "Rhode Island")
-            FlgChangeRecord(*db_, h, 0, SelectionFlag);
     CombineByValueJob job;
-    job.selectedOnly = 1;
     job.source = counties;
     job.target = regions;
     std::strcpy(job.expression, "STATE");
     job.mergeAll = 1;
     ASSERT_EQ(CombineByValueRun(*db_, job), 0) << PendingText();
     const std::vector<FeatureHandle> made = Records(regions);
-    EXPECT_EQ(made.size(), 3u);
+    EXPECT_EQ(made.size(), 49u);
     // GEOS's union of each state's counties.
     std::map<std::string, std::vector<ShapeList>> byState;
-    for (FeatureHandle h : Selected(counties)) {
+    for (FeatureHandle h : Records(counties)) {
         std::string name = Text(h, state);
         name.erase(name.find_last_not_of(' ') + 1);
         byState[name].push_back(Shape(h));
@@ -242,10 +238,6 @@ protected:
     void SetUp() override
     {
         AnalysisTest::SetUp();
-        CoordSysDef plane;
-        ASSERT_EQ(CrdParseName("PLANE", plane), 0) << "a plane system";
-        ASSERT_EQ(CrdSetupProjection(plane, MapProjection()), 0);
-        miles_ = 1.0 / MapProjection().def.param[kParamUnitFactor]; // map units per mile
         UnitSetUnit(kUnitDistance, 1000.0, "km", "%.3f");
         UnitSetUnit(kUnitProjectedDistance, 1000.0, "km", "%.3f");
     }
@@ -253,6 +245,14 @@ protected:
     {
         UnitReset();
         AnalysisTest::TearDown();
+    }
+    /// Makes the map a plane one (after the files are open: opening sets the map's system).
+    void PlaneMap()
+    {
+        CoordSysDef plane;
+        ASSERT_EQ(CrdParseName("PLANE", plane), 0) << "a plane system";
+        ASSERT_EQ(CrdSetupProjection(plane, MapProjection()), 0);
+        miles_ = 1.0 / MapProjection().def.param[kParamUnitFactor]; // map units per mile
     }
     double miles_ = 1;
 };
@@ -263,12 +263,13 @@ TEST_F(BufferTest, AMileIsOnePointSixKilometres)
 }
 
 // The buffers come out about 96 times too wide on the plane map: the unit path is not yet right.
-TEST_F(BufferTest, DISABLED_BuffersOfAPointARiverAndAStateMatchGeos)
+TEST_F(BufferTest, BuffersOfAPointARiverAndAStateMatchGeos)
 {
-    ASSERT_EQ(MapProjection().kind, ProjectionKind::Units);
     const LayerId states = OpenLinked("us_states");
     const LayerId rivers = OpenLinked("us_rivers");
     const LayerId cities = OpenLinked("us_cities");
+    PlaneMap();
+    ASSERT_EQ(MapProjection().kind, ProjectionKind::Units);
     const LayerId target = NewRegionLayer(states, "buffers");
     GeosJudge geos;
     struct Case
