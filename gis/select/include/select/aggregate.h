@@ -30,7 +30,8 @@ struct AggByLocationJob
 {
     LayerId source;
     LayerId target;
-    double distance = 0;          // miles, for points against target lines and points
+    double displayDistance = 0;   // as typed, in the user's distance unit
+    double distance = 0;          // miles (from displayDistance when checked), for points near targets
     std::int16_t byArea = 0;      // share by area (both layers regions)
     std::int16_t nearestOnly = 0; // each source to its nearest matching target only
     std::int16_t sourceSelectedOnly = 0;
