@@ -11,6 +11,8 @@
 #include "select/analysis.h"
 #include "shell/dlgrunner.h"
 
+#include <array>
+
 namespace {
 
 inline constexpr std::uint16_t kAggDialog = 1415;
@@ -27,6 +29,7 @@ enum AggItem : std::uint16_t
     kItemSource = 114,
     kItemTarget = 115,
     kItemCountColumn = 118,
+    kItemUnit = 119,
 };
 constexpr std::uint16_t kEventOk = ana::kEventFirst;
 constexpr std::uint16_t kEventLayers = ana::kEventThird;
@@ -46,9 +49,14 @@ void AttachCountColumns(MapDatabase& db, Dialog& dialog, LayerId target)
     DlgListSetCell(list, DlgListAppendRow(list), 0, MsgText(kMsgAggNoCountColumn), kNoColumnTag);
     if (target.Valid()) {
         const DlgListHandle fields = DbFieldListCreate(db, target, FieldId{}, kNumericColumns, 0);
-        for (int row = 0; fields && row < DlgListCounts(fields).value_or(DlgListSize{}).rows; ++row)
-            DlgListSetCell(list, DlgListAppendRow(list), 0, DlgListGetText(fields, row, 0).value_or(""),
-                           static_cast<std::uint32_t>(DbFieldListTag(fields, row).value));
+        for (int row = 0; fields && row < DlgListCounts(fields).value_or(DlgListSize{}).rows; ++row) {
+            const FieldId field = DbFieldListTag(fields, row);
+            std::array<std::uint8_t, 1> readOnly{1};
+            DbGetFieldProp(db, target, field, static_cast<int>(ColumnProperty::ReadOnly), readOnly);
+            if (readOnly[0] == 0)
+                DlgListSetCell(list, DlgListAppendRow(list), 0, DlgListGetText(fields, row, 0).value_or(""),
+                               static_cast<std::uint32_t>(field.value));
+        }
         if (fields)
             DlgListFree(fields);
     }
@@ -115,6 +123,7 @@ void AggRegisterDialogs()
         {kItemPointsInRegions, "PointsInRegions", DlgControlType::Label, {}, notSaved, 0, 0},
         {kItemPointsNear, "PointsNear", DlgControlType::Label, {}, notSaved, 0, 0},
         {kItemDistance, "Distance", DlgControlType::Spin, DlgBind(&J::displayDistance), {}, 0, 0},
+        {kItemUnit, "DistanceUnit", DlgControlType::Label, DlgBind(&J::unitName), notSaved, 0, 0},
         {kItemByArea, "ByArea", DlgControlType::Check, DlgBind(&J::byArea), {}, 0, 0},
         {kItemNearestOnly, "NearestOnly", DlgControlType::Check, DlgBind(&J::nearestOnly), {}, 0, 0},
         {kItemSourceSelected,
@@ -152,6 +161,9 @@ int AggRunByLocationDialog(MapDatabase& db)
             map.reset();
             job->source = ana::FittingLayer(db, job->source, kSourceLayers);
             job->target = ana::FittingLayer(db, job->target, ana::kShownFeatureLayers);
+            if (job->countColumn.value == 0 || DbGetFieldType(db, job->target, job->countColumn) < 0)
+                job->countColumn = FieldId{};
+            ana::SetUnitName(job->unitName);
             return 0;
         case DlgHookPhase::AfterOk:
             if (script && result == 0)

@@ -10,8 +10,12 @@
 #include "platform/window.h"
 #include "qel/message.h"
 #include "sys/ids.h"
+#include "sys/units.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 namespace ana {
 
@@ -67,6 +71,15 @@ inline void AttachLayers(MapDatabase& db, Dialog& dialog, std::uint16_t item, st
         return;
     DlgAttachList(dialog, item, list);
     DlgListFree(list);
+}
+
+/// The name of the user's distance unit, into a dialog's text member.
+template <std::size_t N> void SetUnitName(char (&into)[N])
+{
+    const std::string name = UnitName(UnitForMode(kUnitDistance));
+    const std::size_t n = std::min(N - 1, name.size());
+    std::memcpy(into, name.data(), n);
+    into[n] = '\0';
 }
 
 /// A refusal of OK: the message in a box of the frame with the caption; the dialog stays.

@@ -21,6 +21,7 @@ enum BufferItem : std::uint16_t
     kItemDistance = 112,
     kItemSelectedOnly = 118,
     kItemOutward = 124,
+    kItemUnit = 125,
 };
 constexpr std::uint16_t kEventSource = ana::kEventFirst;
 constexpr std::uint16_t kEventOk = ana::kEventFourth;
@@ -68,6 +69,7 @@ void BufferRegisterDialogs()
         {kItemSource, "Source", DlgControlType::Layer, ana::LayerField(&J::source), {}, kEventSource, 0},
         {kItemTarget, "Target", DlgControlType::Layer, ana::LayerField(&J::target), {}, 0, 0},
         {kItemDistance, "Distance", DlgControlType::Edit, DlgBind(&J::distance), {}, 0, 0},
+        {kItemUnit, "DistanceUnit", DlgControlType::Label, DlgBind(&J::unitName), notSaved, 0, 0},
         {kItemSelectedOnly, "SelectedOnly", DlgControlType::Check, DlgBind(&J::selectedOnly), {}, 0, 0},
         {kItemOutward, "Outward", DlgControlType::Check, DlgBind(&J::outward), {}, 0, 0},
         {kItemArcRegions, "ArcRegions", DlgControlType::Spin, DlgBind(&J::arcRegions), {}, 0, 0},
@@ -96,6 +98,7 @@ int GeopRunBufferDialog(MapDatabase& db)
             BufferClampArcs(*job);
             job->source = ana::FittingLayer(db, job->source, ana::kShownFeatureLayers);
             job->target = ana::FittingLayer(db, job->target, ana::kWritableRegionLayers);
+            ana::SetUnitName(job->unitName);
             return 0;
         case DlgHookPhase::AfterOk:
             if (script && result == 0)

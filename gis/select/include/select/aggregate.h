@@ -38,6 +38,7 @@ struct AggByLocationJob
     std::int16_t targetSelectedOnly = 0;
     FieldId countColumn;       // receives the number of sources; none: invalid
     std::int16_t relation = 0; // AggRelation
+    char unitName[16] = {};    // the distance unit's name, shown beside the distance
 };
 
 AggRelation AggRelationOf(int sourceType, int targetType);

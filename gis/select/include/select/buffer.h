@@ -31,6 +31,7 @@ struct BufferJob
     std::int16_t arcRegions = 8;
     char distance[kAnaExpressionSize] = {};
     std::int16_t arcInUse = 0; // the count that fits the source's type, set by BufferValidate
+    char unitName[16] = {};    // the distance unit's name, shown beside the distance
 };
 
 /// Miles of a distance typed in the user's distance unit.
