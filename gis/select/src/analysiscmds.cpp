@@ -4,6 +4,7 @@
 #include "select/aggregate.h"
 #include "select/analysis.h"
 #include "select/buffer.h"
+#include "select/calccol.h"
 #include "select/combine.h"
 #include "shell/commands.h"
 #include "shell/menustate.h"
@@ -31,6 +32,7 @@ void AnaRegisterDialogs()
     AggRegisterDialogs();
     CombineRegisterDialogs();
     BufferRegisterDialogs();
+    CalcRegisterDialogs();
 }
 
 void SelRegisterAnalysisCommands(CommandTable& table)
@@ -42,4 +44,5 @@ void SelRegisterAnalysisCommands(CommandTable& table)
     CmdRegisterPlain(table, Id(CommandId::LayersCombineSelection), CmdUpdateLayers,
                      OnDatabase(GeopCombineSelectionDialog));
     CmdRegisterPlain(table, Id(CommandId::LayersBuffer), CmdUpdateLayers, OnDatabase(GeopRunBufferDialog));
+    CmdRegisterPlain(table, Id(CommandId::TableCalculateColumn), CmdUpdateTables, OnDatabase(CalcColDialog));
 }

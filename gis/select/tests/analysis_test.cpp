@@ -12,6 +12,7 @@
 #include "messages/select.h"
 #include "select/aggregate.h"
 #include "select/buffer.h"
+#include "select/calccol.h"
 #include "select/combine.h"
 #include "selfixture.h"
 #include "setup/newlayer.h"
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -359,6 +361,79 @@ TEST_F(BufferTest, ArcCountsAreClampedForScriptsToo)
     EXPECT_EQ(job.arcInUse, kBufArcPointsMax);
     std::strcpy(job.distance, "NAME");
     EXPECT_EQ(BufferValidate(*db_, job), kMsgBufNotNumber.value);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AnalysisTest, ACalculatedColumnTakesTheExpressionOnEveryRecord)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    AddNumericColumns(cities, {"THOUSANDS"});
+    CalcColJob job;
+    job.target = cities;
+    job.column = DbFindField(*db_, cities, "THOUSANDS");
+    std::strcpy(job.expression, "POP / 1000");
+    ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
+    const FieldId pop = DbFindField(*db_, cities, "POP");
+    for (FeatureHandle h : Records(cities))
+        ASSERT_NEAR(Number(h, job.column), std::round(Number(h, pop) / 1000), 0.5) << Text(h, FieldId{2});
+    EXPECT_NE(std::find(Codes().begin(), Codes().end(), Code(AppEvent::ColumnCalculated)), Codes().end());
+}
+
+TEST_F(AnalysisTest, DistancesToTheSelectedCityAreZeroAtItAndGrowAway)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    AddNumericColumns(cities, {"MILES"});
+    const FeatureHandle denver = ByName(cities, "Denver");
+    FlgChangeRecord(*db_, denver, 0, SelectionFlag);
+    CalcColJob job;
+    job.target = cities;
+    job.reference = cities;
+    job.column = DbFindField(*db_, cities, "MILES");
+    job.source = static_cast<std::int16_t>(CalcSource::Distance);
+    UnitSetUnit(kUnitDistance, kMetresPerMile, "mi", "%.3f");
+    ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
+    UnitReset();
+    EXPECT_EQ(Number(denver, job.column), 0);
+    // Denver to Salt Lake City is about 371 miles along the great circle.
+    EXPECT_NEAR(Number(ByName(cities, "Salt Lake City"), job.column), 371, 6);
+}
+
+TEST_F(AnalysisTest, AConstantKeyBecomesUniqueButALinkedKeyIsRefused)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    CalcColJob job;
+    job.target = LyrTablePart(*db_, cities);
+    job.column = DbFindField(*db_, job.target, "ID");
+    std::strcpy(job.expression, "\"X\"");
+    EXPECT_EQ(CalcColValidate(*db_, job, {}), kMsgCalcLinkedKey.value); // the links use the key
+    // A table of its own.
+    CopySample("us_states", {".dbf", ".ndx", ".NDB"}, "plain", ".dbf");
+    const FileHandle file = DbOpenFile(*db_, Path("plain.dbf"), 1);
+    ASSERT_TRUE(file.Valid()) << PendingText();
+    const LayerId plain = LyrFileLayer(*db_, file.value);
+    job.target = plain;
+    job.column = DbFindField(*db_, plain, "FIPS");
+    ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
+    // The first record keeps the key; the others get free ones, made to fit the two characters.
+    std::set<std::string> keys;
+    for (FeatureHandle h : Records(plain))
+        keys.insert(Text(h, job.column));
+    EXPECT_EQ(keys.size(), Records(plain).size());
+    EXPECT_EQ(keys.count("X"), 1u);
+}
+
+TEST_F(AnalysisTest, SelectedOnlyWithNoSelectionIsRefused)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    CalcColJob job;
+    job.target = cities;
+    job.column = DbFindField(*db_, cities, "POP");
+    std::strcpy(job.expression, "1");
+    job.selectedOnly = 1;
+    EXPECT_EQ(CalcColValidate(*db_, job, {}), kMsgAnaNoTargetSelection.value);
 }
 
 } // namespace

@@ -9,6 +9,7 @@ void AnaRegisterDialogs();
 void AggRegisterDialogs();
 void CombineRegisterDialogs();
 void BufferRegisterDialogs();
+void CalcRegisterDialogs();
 
 /// Registers the analysis menu commands in the command table.
 void SelRegisterAnalysisCommands(CommandTable& table);
