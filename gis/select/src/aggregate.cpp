@@ -5,6 +5,7 @@
 // but each target is met by many sources.
 #include "select/aggregate.h"
 
+#include "anaint.h"
 #include "db/walk.h"
 #include "display/layers.h"
 #include "geometry/mapgeom.h"
@@ -15,6 +16,7 @@
 #include "messages/select.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "rectgrid.h"
 #include "select/buffer.h"
 #include "select/location.h"
 #include "selint.h"
@@ -23,6 +25,8 @@
 #include "sys/undo.h"
 
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -46,6 +50,7 @@ struct Target
     MapRect rect;
     MapPoint label;
     bool ok = false;
+    std::shared_ptr<const CrdPreparedShape> prepared; // a region met by many sources
 };
 
 /// What one run reads and keeps.
@@ -78,6 +83,44 @@ struct Run
             return false;
         return !job.targetSelectedOnly || FlgTestRecord(db, h, SelectionFlag, SelectionFlag) == 1;
     }
+
+    /// Reads every accepted target into the grid: 0, or the walk's failure.
+    int IndexTargets()
+    {
+        const sel::ListGuard list(LyrListCreate(db, job.target, 0));
+        if (!list.get())
+            return -1;
+        std::vector<FeatureHandle> found;
+        const bool regions = IsRegion(targetType);
+        const int walked = sel::WalkWithBits(db, list.get(), 0, job.targetSelectedOnly ? SelectionFlag : 0,
+                                             [&](MapDatabase&, FeatureHandle h) {
+                                                 const Target& t = TargetOf(h);
+                                                 if (t.ok)
+                                                     found.push_back(h);
+                                                 if (t.ok && regions)
+                                                     targets[h.value].prepared =
+                                                         std::make_shared<const CrdPreparedShape>(t.shape);
+                                                 return ProgCancelled() ? kRunCancelled.value : 0;
+                                             });
+        if (walked != 0)
+            return walked;
+        grid.emplace();
+        grid->Build(found, [&](FeatureHandle h) { return targets[h.value].rect; });
+        return 0;
+    }
+
+    /// Visits the targets whose rectangle meets the search rectangle: from the grid when there is
+    /// one, else through the target layer's spatial index.
+    int ForEachTarget(const MapRect& search, const std::function<int(FeatureHandle)>& visit)
+    {
+        if (grid)
+            return grid->Query(search, [&](FeatureHandle h) { return visit(h); });
+        return MapWalkLayerArea(db, job.target, search, [&](FeatureHandle h, const MapRect&) {
+            return TargetAccepted(h) ? visit(h) : 0;
+        });
+    }
+
+    std::optional<ana::RectGrid> grid;
 };
 
 /// The point a source feature is matched by: a region's label point, else its centroid.
@@ -110,7 +153,9 @@ double MatchDistance(Run& run, MapPoint p, const MapRect& search, const Target& 
     if (!t.ok)
         return -1;
     if (IsRegion(run.targetType)) {
-        if (!CrdPointInRect(p, t.rect) || CrdPointInShape(p, t.shape) == 0)
+        if (!CrdPointInRect(p, t.rect))
+            return -1;
+        if ((t.prepared ? t.prepared->Test(p) : CrdPointInShape(p, t.shape)) == 0)
             return -1;
         return run.job.nearestOnly ? CrdDistance(p, t.label) : 0.0;
     }
@@ -128,6 +173,10 @@ double MatchDistance(Run& run, MapPoint p, const MapRect& search, const Target& 
 int CollectPairs(Run& run, AggPairList& pairs, std::int32_t total)
 {
     ProgSetText(MsgText(kMsgAggMatching), total);
+    // Many sources against the targets: the targets are read once into an index in memory.
+    if (total >= ana::CountFeatures(run.db, run.job.target, run.job.targetSelectedOnly != 0))
+        if (const int r = run.IndexTargets(); r != 0)
+            return r;
     const sel::ListGuard list(LyrListCreate(run.db, run.job.source, 0));
     if (!list.get())
         return -1;
@@ -145,21 +194,18 @@ int CollectPairs(Run& run, AggPairList& pairs, std::int32_t total)
                                  const MapRect search = SearchRect(run, p);
                                  FeatureHandle best;
                                  double bestDistance = kNoNearest;
-                                 const int walked = MapWalkLayerArea(
-                                     db, run.job.target, search, [&](FeatureHandle h, const MapRect&) {
-                                         if (!run.TargetAccepted(h))
-                                             return 0;
-                                         const double d = MatchDistance(run, p, search, run.TargetOf(h));
-                                         if (d < 0)
-                                             return 0;
-                                         if (!run.job.nearestOnly)
-                                             pairs.push_back({source, h});
-                                         else if (d < bestDistance) {
-                                             bestDistance = d;
-                                             best = h;
-                                         }
+                                 const int walked = run.ForEachTarget(search, [&](FeatureHandle h) {
+                                     const double d = MatchDistance(run, p, search, run.TargetOf(h));
+                                     if (d < 0)
                                          return 0;
-                                     });
+                                     if (!run.job.nearestOnly)
+                                         pairs.push_back({source, h});
+                                     else if (d < bestDistance) {
+                                         bestDistance = d;
+                                         best = h;
+                                     }
+                                     return 0;
+                                 });
                                  if (walked != 0)
                                      return walked;
                                  if (run.job.nearestOnly && best.Valid())
@@ -242,16 +288,6 @@ int ByArea(Run& run, std::int32_t& matched)
         });
 }
 
-std::int32_t CountFeatures(MapDatabase& db, LayerId layer, bool selectedOnly)
-{
-    if (selectedOnly)
-        return FlgCountLayer(db, layer, SelectionFlag, SelectionFlag);
-    std::int32_t total = 0, deleted = 0;
-    if (LyrCountRecords(db, layer, total, &deleted) < 0)
-        return 0;
-    return total - deleted;
-}
-
 } // namespace
 
 AggRelation AggRelationOf(int sourceType, int targetType)
@@ -290,7 +326,7 @@ int AggValidate(MapDatabase& db, AggByLocationJob& job, std::unique_ptr<AggColum
 
 int AggRunJob(MapDatabase& db, const AggByLocationJob& job, AggColumnMap& map)
 {
-    Run run{db, job, map, -1, -1, {}};
+    Run run{db, job, map, -1, -1, {}, {}};
     run.sourceType = LyrGetType(db, job.source);
     run.targetType = LyrGetType(db, job.target);
     // An undo entry made before the run would write back values the run replaces.
@@ -298,7 +334,7 @@ int AggRunJob(MapDatabase& db, const AggByLocationJob& job, AggColumnMap& map)
     std::int32_t matched = 0;
     int result = 0;
     if (!IsRegion(run.sourceType) || !IsRegion(run.targetType) || !job.byArea)
-        result = ByPosition(run, CountFeatures(db, job.source, job.sourceSelectedOnly), matched);
+        result = ByPosition(run, ana::CountFeatures(db, job.source, job.sourceSelectedOnly != 0), matched);
     else
         result = ByArea(run, matched);
     if (matched != 0)

@@ -4,7 +4,10 @@
 #include "geometry/edgestore.h"
 #include "geometry/pip.h"
 #include "geometry/sweep.h"
+#include "geometry_messages.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -36,15 +39,96 @@ struct StorePair
     }
 };
 
-int UnitePair(StorePair& stores, const ShapeList& a, const ShapeList& b, ShapeList& out)
+/// The edges of one region, or of a union built so far: input 0, its edges meeting only at ends.
+using EdgeList = std::vector<EdgeRecord>;
+
+/// The region's edges; false (error 4197) when they do not fit a store.
+bool EdgesOf(const ShapeList& shape, EdgeList& out)
 {
-    if (stores.Split(a, b) < 0)
+    EdgeStore store;
+    store.capacity = kEdgeStoreCapacity;
+    if (SwpAddFeature(store, shape, false, 0) < 0)
+        return false;
+    out = std::move(store.edges);
+    return true;
+}
+
+/// Unites two edge lists: both into one store as inputs 0 and 1, split, and the union's edges
+/// copied out as input 0. -1 when the two do not fit one store (error 4197) or the sweep fails.
+int UniteEdges(StorePair& stores, const EdgeList& a, const EdgeList& b, EdgeList& out)
+{
+    SwpEdgeStoreClear(stores.input);
+    SwpEdgeStoreClear(stores.split);
+    if (a.size() + b.size() > stores.input.capacity) {
+        ErrSet(kErrGeometry, MsgText(kMsgEdgeStoreFull), ErrArgKind::Text);
         return -1;
-    ShapeList united;
-    if (SwpBuildResultParts(stores.split, SweepMode::Union, united) < 0)
+    }
+    stores.input.lineFlag = {0, 0};
+    for (const EdgeList* list : {&a, &b})
+        for (EdgeRecord e : *list) {
+            e.input = list == &a ? 0 : 1;
+            e.flags = static_cast<std::uint8_t>(e.flags & (kEdgeReversed | kEdgeVertical));
+            stores.input.edges.push_back(e);
+        }
+    SwpSortEdges(stores.input);
+    if (SwpSplitEdges(stores.input, stores.split) < 0)
         return -1;
-    out = std::move(united);
+    EdgeStore united;
+    united.capacity = kEdgeStoreCapacity;
+    if (SwpCopyResultEdges(stores.split, united, SweepMode::Union, 0) < 0)
+        return -1;
+    out = std::move(united.edges);
     return 0;
+}
+
+/// Spreads the low 16 bits of v to the even bits of the result.
+std::uint32_t Spread(std::uint32_t v)
+{
+    v &= 0xFFFF;
+    v = (v | (v << 8)) & 0x00FF00FF;
+    v = (v | (v << 4)) & 0x0F0F0F0F;
+    v = (v | (v << 2)) & 0x33333333;
+    v = (v | (v << 1)) & 0x55555555;
+    return v;
+}
+
+MapRect ShapeRect(const ShapeList& shape)
+{
+    MapRect r = kEmptyRect;
+    for (const ShapePart& part : ShapeParts(shape))
+        for (MapPoint p : part.points) {
+            r.xmin = std::min(r.xmin, p.x);
+            r.ymin = std::min(r.ymin, p.y);
+            r.xmax = std::max(r.xmax, p.x);
+            r.ymax = std::max(r.ymax, p.y);
+        }
+    return r;
+}
+
+/// The inputs in Z order of their rectangles' centres, so that the pairs united are neighbours.
+std::vector<std::size_t> SpatialOrder(std::span<const ShapeList> inputs)
+{
+    std::vector<std::array<double, 2>> centres(inputs.size());
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const MapRect r = ShapeRect(inputs[i]);
+        centres[i] = {(static_cast<double>(r.xmin) + r.xmax) / 2, (static_cast<double>(r.ymin) + r.ymax) / 2};
+        x0 = i == 0 ? centres[i][0] : std::min(x0, centres[i][0]);
+        y0 = i == 0 ? centres[i][1] : std::min(y0, centres[i][1]);
+        x1 = i == 0 ? centres[i][0] : std::max(x1, centres[i][0]);
+        y1 = i == 0 ? centres[i][1] : std::max(y1, centres[i][1]);
+    }
+    const double w = std::max(1.0, x1 - x0), h = std::max(1.0, y1 - y0);
+    std::vector<std::uint32_t> keys(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        keys[i] = Spread(static_cast<std::uint32_t>((centres[i][0] - x0) / w * 65535)) |
+                  Spread(static_cast<std::uint32_t>((centres[i][1] - y0) / h * 65535)) << 1;
+    std::vector<std::size_t> order(inputs.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    return order;
 }
 
 } // namespace
@@ -62,15 +146,19 @@ int CrdUnionRegions(std::span<const ShapeList> inputs, ShapeList& out, const Ove
     StorePair stores;
     if (stores.created < 0)
         return -1;
-    std::vector<ShapeList> level(inputs.begin(), inputs.end());
+    std::vector<EdgeList> level(inputs.size());
+    const std::vector<std::size_t> order = SpatialOrder(inputs);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (!EdgesOf(inputs[order[i]], level[i]))
+            return -1;
     while (level.size() > 1) {
-        std::vector<ShapeList> next;
+        std::vector<EdgeList> next;
         next.reserve((level.size() + 1) / 2);
         for (std::size_t i = 0; i + 1 < level.size(); i += 2) {
             if (cancelled && cancelled())
                 return kOverlayCancelled;
-            ShapeList united;
-            if (UnitePair(stores, level[i], level[i + 1], united) < 0)
+            EdgeList united;
+            if (UniteEdges(stores, level[i], level[i + 1], united) < 0)
                 return -1;
             next.push_back(std::move(united));
         }
@@ -78,7 +166,15 @@ int CrdUnionRegions(std::span<const ShapeList> inputs, ShapeList& out, const Ove
             next.push_back(std::move(level.back()));
         level = std::move(next);
     }
-    out = std::move(level.front());
+    // The union's edges become rings.
+    SwpEdgeStoreClear(stores.input);
+    stores.input.edges = std::move(level.front());
+    stores.input.lineFlag = {0, 0};
+    SwpSortEdges(stores.input);
+    ShapeList rings;
+    if (SwpBuildResultParts(stores.input, SweepMode::Input0, rings) < 0)
+        return -1;
+    out = std::move(rings);
     return 0;
 }
 
