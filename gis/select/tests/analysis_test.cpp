@@ -10,18 +10,22 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
 #include "messages/select.h"
+#include "project/blocktable.h"
 #include "select/aggregate.h"
+#include "select/analysis.h"
 #include "select/buffer.h"
 #include "select/calccol.h"
 #include "select/combine.h"
 #include "selfixture.h"
 #include "setup/newlayer.h"
+#include "shell/dlgrunner.h"
 #include "sys/progress.h"
 #include "sys/units.h"
 #include "testsupport/geos.h"
 #include "testsupport/ui.h"
 #include "windows/defcols.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
 #include <cmath>
@@ -434,6 +438,104 @@ TEST_F(AnalysisTest, SelectedOnlyWithNoSelectionIsRefused)
     std::strcpy(job.expression, "1");
     job.selectedOnly = 1;
     EXPECT_EQ(CalcColValidate(*db_, job, {}), kMsgAnaNoTargetSelection.value);
+}
+
+} // namespace
+
+namespace {
+
+/// Runs of the menu commands through their real dialogs and remembered settings.
+class AnalysisDialogTest : public AnalysisTest
+{
+protected:
+    void SetUp() override
+    {
+        AnalysisTest::SetUp();
+        WksFreeBlockTables();
+        ASSERT_TRUE(WksBuildBlockTables({}));
+        DlgSetSettingsTable(WksMapBlockTable());
+        AnaRegisterDialogs();
+    }
+    void TearDown() override
+    {
+        DlgSetSettingsTable(nullptr);
+        WksFreeBlockTables();
+        AnalysisTest::TearDown();
+    }
+
+    static void Choose(QWidget& window, const char* combo, const QString& text)
+    {
+        auto* box = TestFindChild<QComboBox>(window, QString::fromLatin1(combo));
+        ASSERT_NE(box, nullptr) << combo;
+        const int row = box->findText(text, Qt::MatchContains);
+        ASSERT_GE(row, 0) << combo << " has no " << text.toStdString();
+        TestChoose(*box, row);
+    }
+};
+
+TEST_F(AnalysisDialogTest, TheDialogSumsTheCitiesIntoTheStatesAndRemembersItsSettings)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    const LayerId states = OpenLinked("us_states");
+    AddNumericColumns(states, {"POP", "CITIES"});
+    TestWhenShown shown(QStringLiteral("AggregateByLocation"), [](QWidget& window) {
+        Choose(window, "Source", QStringLiteral("us_cities"));
+        Choose(window, "Target", QStringLiteral("us_states"));
+        Choose(window, "CountColumn", QStringLiteral("CITIES"));
+        TestClick(*TestFindChild<QPushButton>(window, QStringLiteral("OK")));
+    });
+    EXPECT_EQ(AggRunByLocationDialog(*db_), 0) << PendingText();
+    EXPECT_TRUE(shown.Fired());
+    const FeatureHandle colorado = ByName(states, "Colorado");
+    EXPECT_EQ(Number(colorado, DbFindField(*db_, states, "CITIES")), 15);
+    EXPECT_EQ(Number(colorado, DbFindField(*db_, states, "POP")), 4180189);
+    const DlgSettingsLock remembered(1415);
+    ASSERT_TRUE(remembered);
+    const auto* job = static_cast<const AggByLocationJob*>(remembered.Data());
+    EXPECT_EQ(job->source, cities);
+    EXPECT_EQ(job->target, states);
+}
+
+TEST_F(AnalysisDialogTest, AScriptRunsTheBufferOnTheRememberedSettingsWithoutTheDialog)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    const LayerId states = OpenLinked("us_states");
+    const LayerId target = NewRegionLayer(states, "buffers");
+    {
+        const DlgSettingsLock settings(1265);
+        ASSERT_TRUE(settings);
+        auto* job = static_cast<BufferJob*>(settings.Data());
+        *job = BufferJob{};
+        job->source = cities;
+        job->target = target;
+        job->arcPoints = 1000; // clamped for the script as OK would
+        std::strcpy(job->distance, "10");
+    }
+    DlgSetScriptDialogTest([] { return true; });
+    EXPECT_EQ(GeopRunBufferDialog(*db_), 0) << PendingText();
+    DlgSetScriptDialogTest({});
+    EXPECT_EQ(Records(target).size(), Records(cities).size());
+    const ShapeList circle = Shape(Records(target).front());
+    EXPECT_EQ(ShapeParts(circle).front().points.size(), static_cast<std::size_t>(kBufArcPointsMax) + 1);
+}
+
+TEST_F(AnalysisTest, ATooComplexCombinationSaysSoAndLeavesTheSources)
+{
+    const LayerId counties = OpenLinked("us_counties");
+    for (FeatureHandle h : Records(counties))
+        FlgChangeRecord(*db_, h, 0, SelectionFlag);
+    const std::size_t before = Records(counties).size();
+    CombineSelectionJob job; // the whole country's outline holds far more points than a feature
+    job.source = counties;
+    job.target = counties;
+    ErrReset();
+    EXPECT_EQ(CombineSelectionRun(*db_, job), -1);
+    EXPECT_NE(PendingText().find("too large"), std::string::npos) << PendingText();
+    std::size_t live = 0;
+    for (FeatureHandle h : Records(counties))
+        live += DbIsRecordDeleted(*db_, h) == 0 ? 1 : 0;
+    EXPECT_EQ(live, before);                      // the new feature is deleted again
+    EXPECT_EQ(Selected(counties).size(), before); // and the selection stays
 }
 
 } // namespace
