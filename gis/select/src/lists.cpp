@@ -10,6 +10,7 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "messages/db.h"
 #include "messages/select.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -121,14 +122,19 @@ DlgListHandle FieldListWithIndexes(MapDatabase& db, LayerId layer, int indexRequ
     if (!AppendIndexOrders(db, list.get(), layer, indexRequest & kIndexRequestOrders))
         return {};
     const int rows = DlgListCounts(list.get())->rows;
-    for (int row = fields; row < rows; ++row)
+    for (int row = fields; row < rows; ++row) {
         SLISTPUTTAG(list.get(), row, 1, kOrderRowFlag);
-    // The first order of a file is its record order, which is no key to search by.
-    if (rows > fields)
-        Disable(list.get(), fields);
+        // A record order (of the file or of its linked file) is no key to search by.
+        if ((DlgListGetTag(list.get(), row, 0).value_or(0) & 0xFF) == kIdxSlotOrder)
+            Disable(list.get(), row);
+    }
     DlgListSort(list.get(), 0, static_cast<std::uint32_t>(DlgSortKey::Text), false);
 
     const std::string mark = MsgText(kMsgSelIndexMark);
+    const std::string unknown = MsgText(kMsgIndexUnknownName);
+    for (int row = 0; row < rows; ++row)
+        if (DlgListGetText(list.get(), row, 0).value_or("") == unknown)
+            Disable(list.get(), row); // an order the database cannot describe is none to search
     for (int row = rows - 1; row >= 1; --row) {
         const std::string upper = DlgListGetText(list.get(), row, 0).value_or("");
         const std::string lower = DlgListGetText(list.get(), row - 1, 0).value_or("");

@@ -7,8 +7,11 @@
 #include "qel/message.h"
 #include "select/analysis.h"
 #include "select/dialogs.h"
+#include "select/find.h"
+#include "select/locdialogs.h"
 #include "select/query.h"
 #include "select/sortorders.h"
+#include "select/zipmatch.h"
 
 namespace {
 
@@ -26,6 +29,9 @@ void SelRegisterDialogs()
 {
     SortRegisterDialogs();
     QryRegisterDialogs();
+    LocRegisterDialogs();
+    ZipRegisterDialogs();
+    FindRegisterDialogs();
     AnaRegisterDialogs();
     DlgSchema schema{kSelPickDialog, "selpick.ui", sizeof(SelPickState), {}};
     const auto notSaved = DlgControlFlags::NotSaved;

@@ -7,6 +7,8 @@
 #include "db/recordset.h"
 #include "db/values.h"
 #include "db/walk.h"
+#include "graf/connect.h"
+#include "graf/transform.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
@@ -16,9 +18,11 @@
 #include "platform/window.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "select/highlight.h"
 #include "select/lists.h"
 #include "select/undo.h"
 #include "selint.h"
+#include "shell/pagewindow.h"
 #include "sys/events.h"
 #include "sys/progress.h"
 
@@ -203,6 +207,18 @@ int BuildFieldValue(MapDatabase& db, SelValueState& s, LayerId layer, BuiltQuery
 
 } // namespace
 
+void SelShowChangedSelection(MapDatabase& db)
+{
+    const WindowHandle page = AppPageWindow();
+    const std::uint16_t connected = !SGrafHasDC() && page ? SGrafBegin(page, DcHandle{}) : 0;
+    const bool pushed = SGrafPushElement(kElemMap);
+    SelSyncHighlight(db);
+    if (pushed)
+        SGrafPopElement(false);
+    if (connected != 0)
+        SGrafEnd(connected);
+}
+
 std::string QryTextLiteral(std::string_view text)
 {
     if (text.find('"') == std::string_view::npos)
@@ -344,9 +360,11 @@ int SelByValueApply(MapDatabase& db, const SelValueState& s, const BuiltQuery& q
         if (bit.get() != 0)
             FlgChangeAll(db, bit.get(), 0);
     }
-    if (SelEndUndo(db, status, std::move(undo)) == 1 && status == 0)
+    if (SelEndUndo(db, status, std::move(undo)) == 1 && status == 0) {
+        SelShowChangedSelection(db);
         SelNotifyChange(db, WindowHandle{}, s.layers, LayerId{}, AppEvent::SelectionOfListChanged, -1, -1,
                         kListSelectedOnly);
+    }
     return status;
 }
 
@@ -372,6 +390,7 @@ int SelByLayerRun(MapDatabase& db, const SelLayerState& s)
         break;
     }
     const bool kept = SelEndUndo(db, status, std::move(undo)) == 1;
+    SelShowChangedSelection(db);
     if (kept && status == 0 && action != SelLayerAction::Invert)
         SelNotifyChange(db, WindowHandle{}, s.layers, LayerId{}, AppEvent::SelectionOfLayerChanged,
                         action == SelLayerAction::SelectAll ? 1 : 0, 0, kListSelectedOnly);

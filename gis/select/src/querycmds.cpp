@@ -3,7 +3,10 @@
 
 #include "db/database.h"
 #include "resources/commands.h"
+#include "select/find.h"
+#include "select/locdialogs.h"
 #include "select/query.h"
+#include "select/zipmatch.h"
 #include "shell/commands.h"
 #include "shell/menustate.h"
 
@@ -27,6 +30,18 @@ template <typename Run> CmdPlainHandler OnDatabase(Run run)
 
 void SelRegisterQueryCommands(CommandTable& table)
 {
+    CmdRegisterPlain(table, Id(CommandId::SelectFind), CmdUpdateSelection, OnDatabase(FindDialog));
     CmdRegisterPlain(table, Id(CommandId::SelectByLayer), CmdUpdateSelection, OnDatabase(SelByLayerCommand));
     CmdRegisterPlain(table, Id(CommandId::SelectByValue), CmdUpdateSelection, OnDatabase(SelByValueCommand));
+    const auto dialog = [&](CommandId command, CmdUpdateFn update, std::int32_t (*run)(MapDatabase&)) {
+        CmdRegisterPlain(table, Id(command), update, OnDatabase([run](MapDatabase& db) {
+                             run(db);
+                             return 1;
+                         }));
+    };
+    dialog(CommandId::SelectByLocationInside, CmdUpdateSelection, SelRunLocIDialog);
+    dialog(CommandId::SelectByLocationOverlap, CmdUpdateSelection, SelRunLocODialog);
+    dialog(CommandId::SelectByLocationNear, CmdUpdateSelection, SelRunLocNDialog);
+    dialog(CommandId::SelectByLocationTouch, CmdUpdateSelection, SelRunLocTDialog);
+    dialog(CommandId::TableMatchZip, CmdUpdateTables, ZipMatchDialog);
 }

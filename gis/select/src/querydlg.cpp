@@ -142,10 +142,10 @@ void ChoiceChanged(MapDatabase& db, Dialog* dialog, SelValueState& s)
 }
 
 /// Enables the controls of the chosen kind of query.
-void ShowQueryType(Dialog& dialog, const SelValueState& s)
+void ShowQueryType(MapDatabase& db, Dialog& dialog, const SelValueState& s)
 {
     const auto type = static_cast<QueryType>(s.query);
-    const bool layer = LyrListNextItem(*DbCurrentDatabase(), s.layers, -1, kListSelectedOnly) >= 0;
+    const bool layer = LyrListNextItem(db, s.layers, -1, kListSelectedOnly) >= 0;
     DlgEnableItem(dialog, kSelValueItemField, layer && type == QueryType::FieldValue);
     DlgEnableItem(dialog, kSelValueItemValue, layer && type == QueryType::FieldValue);
     DlgEnableItem(dialog, kSelValueItemRangeField, layer && type == QueryType::Range);
@@ -193,12 +193,12 @@ std::intptr_t SelValueFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& ev
     const std::uint16_t code = event.code.value;
     if (event.Is(FrameworkEvent::DialogInit)) {
         InitValue(db, &dialog, *s);
-        ShowQueryType(dialog, *s);
+        ShowQueryType(db, dialog, *s);
     } else if (code == kEventChoice) {
         ChoiceChanged(db, &dialog, *s);
-        ShowQueryType(dialog, *s);
+        ShowQueryType(db, dialog, *s);
     } else if (code == kEventQueryType) {
-        ShowQueryType(dialog, *s);
+        ShowQueryType(db, dialog, *s);
     } else if (code == kEventRun) {
         if (RunValue(db, &dialog, *s) == 0)
             DlgEnd(dialog, kDlgOk);

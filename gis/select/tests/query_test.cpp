@@ -203,7 +203,11 @@ TEST_F(QueryTest, FieldListMarksAnIndexedColumnOnce)
     for (int row = 0; row < DlgListCounts(list)->rows; ++row) {
         ListRowValue v;
         ASSERT_EQ(ListRowRead(list, row, v), 0);
-        if (v.name == "FIPS" && DlgListRowState(list, row, DlgRowOp::IsEnabled) == 1) {
+        const bool offered = DlgListRowState(list, row, DlgRowOp::IsEnabled) == 1;
+        if (offered && v.value != 0) {
+            EXPECT_NE(v.tag & 0xFF, 0u) << v.text << ": a record order is no key to search";
+        }
+        if (v.name == "FIPS" && offered) {
             ++fips;
             EXPECT_EQ(v.text, "FIPS" + mark); // the key column is also the key order
         }

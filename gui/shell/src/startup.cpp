@@ -794,6 +794,7 @@ void ConnectArrange()
         state.movingPoint = {dx, dy};
         ToolMoveObjects(state, kToolMoveDuplicate);
     };
+    arrange.lastHitBox = [](MapRect& box) { return ToolLastHitBox(box); };
     DobjSetArrangeHost(std::move(arrange));
 }
 
@@ -825,6 +826,11 @@ void ConnectTools()
             // The theme legends' and the frames' style dialogs come with the style dialogs.
             return -1;
         }
+    };
+    // The Window menu shows and hides the toolbar of the moment.
+    host.toolbarRecreated = [](WindowHandle toolbar) {
+        if (CommandTable* commands = CmdProgramTable())
+            CmdSetToggleWindows(*commands, CmdInfoWindow(), toolbar);
     };
     ToolSetHost(std::move(host));
     ConnectArrange();

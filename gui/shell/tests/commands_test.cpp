@@ -78,7 +78,12 @@ protected:
 
 TEST_F(CommandsTest, RegisteringEnablesTheItemAndRegisteringAgainReplacesTheEntry)
 {
-    const std::uint16_t find = Id(CommandId::SelectFind);
+    // A menu item whose command no module registers yet.
+    std::uint16_t find = 0;
+    for (std::uint16_t id = kCommandFirst; id <= kCommandLast && find == 0; ++id)
+        if (table->Find(id) == nullptr && MenuFindCommand(bar, id).menu)
+            find = id;
+    ASSERT_NE(find, 0);
     EXPECT_FALSE(MenuIsItemEnabled(bar, find));
     const std::size_t count = table->Count();
     int first = 0, second = 0;

@@ -2,6 +2,7 @@
 #include "tools/state.h"
 
 #include "tools/framework.h"
+#include "tools/texttool.h"
 
 #include <resources/pictures.h>
 
@@ -29,7 +30,7 @@ const std::array<ToolTableEntry, kToolKindCount> kToolTable{{
     {kPicToolPan, kPicCursorPan, ToolSetupPointer, ToolKind::Pan, 3008},
     {kPicToolNoAction, {}, nullptr, ToolKind::NoAction, 0},
     {kPicToolDistance, {}, ToolSetupDistance, ToolKind::Distance, 3009},
-    {kPicToolText, {}, nullptr, ToolKind::Text, 3010},
+    {kPicToolText, {}, ToolSetupText, ToolKind::Text, 3010},
     {kPicToolSymbol, {}, ToolSetupOnePoint, ToolKind::Symbol, 3020},
     {kPicToolLine, {}, ToolSetupTwoPoint, ToolKind::Line, 3011},
     {kPicToolPolyline, {}, ToolSetupManyPoint, ToolKind::Polyline, 3011},

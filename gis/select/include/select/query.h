@@ -124,6 +124,9 @@ int QryBuildExpression(MapDatabase& db, SelValueState& state, BuiltQuery& out);
 /// matched).
 int SelByValueApply(MapDatabase& db, const SelValueState& state, const BuiltQuery& query);
 
+/// Brings the page window's highlight in line with the selection after a change.
+void SelShowChangedSelection(MapDatabase& db);
+
 /// Changes the selection of the marked layers by the action as one undoable change and announces
 /// it. 0 or a failure status.
 int SelByLayerRun(MapDatabase& db, const SelLayerState& state);
