@@ -2,11 +2,14 @@
 // filedialog.h.
 #include "platform/filedialog.h"
 
+#include "platform/dialog.h"
+#include "platform/help.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "registry.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -71,6 +74,7 @@ public:
 
 private:
     void BuildPanel(const std::vector<FilePanelItem>& panel);
+    void AttachHelp();
     QWidget* MakeItem(const FilePanelItem& item, QFormLayout& form);
     void Changed(std::uint16_t item)
     {
@@ -79,6 +83,7 @@ private:
     }
 
     FileDlgHook hook_;
+    std::string helpTopic_;
 };
 
 namespace {
@@ -98,7 +103,8 @@ private:
 
 } // namespace
 
-FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent) : hook_(request.hook)
+FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent)
+    : hook_(request.hook), helpTopic_(request.helpTopic)
 {
     auto* dialog = new HookedFileDialog(parent, *this);
     widget = dialog;
@@ -196,10 +202,27 @@ QWidget* FileDialog::MakeItem(const FilePanelItem& item, QFormLayout& form)
     return control;
 }
 
+/// F1 and a Help button in the dialog's button box show the request's topic.
+void FileDialog::AttachHelp()
+{
+    if (helpTopic_.empty())
+        return;
+    HelpSetWindowTopic(handle, helpTopic_);
+    auto* buttons = widget->findChild<QDialogButtonBox*>();
+    if (buttons == nullptr)
+        return;
+    QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
+    help->setObjectName(QString::fromLatin1(kDlgHelpButtonName));
+    help->setText(QStringLiteral("&Help"));
+    help->setAutoDefault(false);
+    QObject::connect(help, &QPushButton::clicked, help, [topic = helpTopic_] { HelpShowTopic(topic); });
+}
+
 int FileDialog::Run()
 {
     handle = RegistryAddDialog(RegistryFindWidget(widget->parentWidget()), widget,
                                [](EventRecord&) { return FilterResult::Continue; });
+    AttachHelp();
     Deliver({FileDlgEventKind::Init, 0, {}});
     if (Responder())
         QTimer::singleShot(0, widget, [this] { Responder()(*this); });

@@ -7,6 +7,7 @@
 #include "drawing/arrange.h"
 #include "drawing/styledlg.h"
 #include "platform/editfocus.h"
+#include "platform/help.h"
 #include "platform/window.h"
 #include "print/pagesetup.h"
 #include "print/printersetup.h"
@@ -146,6 +147,21 @@ int CmdArrangeWindows(std::uint16_t command)
     return 1;
 }
 
+int CmdHelpContents()
+{
+    return HelpOpen(HelpPage::Contents) ? 1 : 0;
+}
+
+int CmdHelpSearch()
+{
+    return HelpOpen(HelpPage::Search) ? 1 : 0;
+}
+
+int CmdHelpIndex()
+{
+    return HelpOpen(HelpPage::Index) ? 1 : 0;
+}
+
 void CmdRegisterShellCommands(CommandTable& table)
 {
     // File
@@ -166,6 +182,9 @@ void CmdRegisterShellCommands(CommandTable& table)
     CmdRegisterPlain(table, Id(CommandId::FileExit), CmdUpdateFile, CmdExit);
     CmdRegisterPlain(table, Id(CommandId::FilePreferences), CmdUpdateFile, IniPrefsDialog);
     CmdRegisterPlain(table, Id(CommandId::HelpAbout), nullptr, AppRunAbout);
+    CmdRegisterPlain(table, Id(CommandId::HelpContents), nullptr, CmdHelpContents);
+    CmdRegisterPlain(table, Id(CommandId::HelpSearch), nullptr, CmdHelpSearch);
+    CmdRegisterPlain(table, Id(CommandId::HelpIndex), nullptr, CmdHelpIndex);
     CmdRegisterEvent(table, Id(CommandId::FilePrint), CmdUpdateFile,
                      [](EventRecord&) { return PrtCmdPrint(); });
     CmdRegisterEvent(table, Id(CommandId::FilePageSetup), CmdUpdateFile,

@@ -12,6 +12,7 @@
 #include "project/project.h"
 #include "project/windowblocks.h"
 #include "qel/error.h"
+#include "sys/helptopics.h"
 #include "sys/path.h"
 #include "windows/import.h"
 #include "windows/opentable.h"
@@ -208,6 +209,7 @@ int FdlgCmdOpen()
     request.panel = {{kOpenItemReadOnly, FilePanelKind::Check, MsgText(kMsgOpenReadOnly)},
                      {kOpenItemName, FilePanelKind::Value, MsgText(kMsgOpenFileName)},
                      {kOpenItemSize, FilePanelKind::Value, MsgText(kMsgOpenFileSize)}};
+    request.helpTopic = HelpTopicOfContext(HelpContext::FileOpenDialog);
     request.hook = FILEDLGFILTER;
     return FileDlgRun(request);
 }
