@@ -23,6 +23,7 @@
 #include "shell/prefs.h"
 #include "shell/statusbar.h"
 #include "sys/undo.h"
+#include "sys/units.h"
 #include "tools/completions.h"
 #include "tools/distwnd.h"
 #include "tools/framework.h"
@@ -813,6 +814,12 @@ TEST_F(ToolsTest, TheDistanceToolEndsWhenAnotherWindowIsActivatedOrItsWindowIsCl
         ASSERT_EQ(ToolCurrentState().vertexCount, 2);
     };
     measure();
+    // The total is the ground distance in the display unit (its factor counts metres).
+    const std::vector<MapPoint>& path = ToolCurrentState().vertices;
+    EXPECT_NEAR(MapDistanceTotalValue(),
+                CrdDistance(path[0], path[1]) * kMetresPerMile / UnitFactor(UnitForMode(kUnitDistance)),
+                1e-6 * MapDistanceTotalValue());
+    EXPECT_GT(MapDistanceTotalValue(), 100.0); // a tenth of the states is hundreds of kilometres
     // Activating the distance window's own page keeps the measurement; another window ends it.
     EventSend(page_, FrameworkEvent::Activate, 1);
     EXPECT_EQ(ToolCurrentState().vertexCount, 2);
