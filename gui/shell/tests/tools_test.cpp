@@ -1146,3 +1146,30 @@ TEST_F(ToolsTest, AMapTextGrowsWithTheZoom)
     EXPECT_NEAR(DobjRead(text).textHeight, 2 * shown, shown * 0.02);
     EXPECT_FLOAT_EQ(DobjStoredTextHeight(text), stored);
 }
+
+TEST_F(ToolsTest, TheEntryWindowStandsOnTheClickByTheTextAlignment)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    QWidget* canvas = TestWindowWidget(page_);
+    ASSERT_NE(canvas, nullptr);
+    const EventPoint at = DeviceOf(kElemVirtualPage, {5000, 4000});
+    const QPoint click = TestWidgetPoint(*canvas, at.x, at.y);
+    // Left: the window starts at the click; centred: its middle is there; right: it ends there.
+    for (const std::uint8_t align : {0, 1, 2}) {
+        DobjDefaultAttr().text.horizontal = align;
+        Pick(ToolKind::Text);
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, click);
+        Settle();
+        QTextEdit* entry = TextEntry();
+        ASSERT_NE(entry, nullptr);
+        QTest::keyClicks(entry, QStringLiteral("Aligned"));
+        const QRect r = entry->geometry();
+        const int x = align == 0 ? r.left() : align == 1 ? r.left() + r.width() / 2 : r.left() + r.width();
+        EXPECT_NEAR(x, click.x(), 2) << int(align);
+        EXPECT_LT(r.top(), click.y()); // the first line stands on the click
+        EXPECT_GT(r.bottom(), click.y());
+        QTest::keyClick(entry, Qt::Key_Escape);
+        Settle();
+    }
+    DobjDefaultAttr().text.horizontal = 0;
+}
