@@ -6,7 +6,11 @@
 #include "platform/window.h"
 #include "qel/message.h"
 #include "select/dialogs.h"
+#include "select/find.h"
+#include "select/locdialogs.h"
+#include "select/query.h"
 #include "select/sortorders.h"
+#include "select/zipmatch.h"
 
 namespace {
 
@@ -23,6 +27,10 @@ std::intptr_t SSELMFEATDLGFILTER(Dialog& dialog, const DlgEvent& event)
 void SelRegisterDialogs()
 {
     SortRegisterDialogs();
+    QryRegisterDialogs();
+    LocRegisterDialogs();
+    ZipRegisterDialogs();
+    FindRegisterDialogs();
     DlgSchema schema{kSelPickDialog, "selpick.ui", sizeof(SelPickState), {}};
     const auto notSaved = DlgControlFlags::NotSaved;
     schema.controls = {
