@@ -1,7 +1,9 @@
 // The map tools driven through the page window's mouse and key events on the running program:
 // zooming by click and by box, panning, going back, and measuring on the page.
 #include "db/database.h"
+#include "db/recordset.h"
 #include "db/selextent.h"
+#include "db/walk.h"
 #include "display/image.h"
 #include "display/page.h"
 #include "display/views.h"
@@ -11,6 +13,7 @@
 #include "drawing/store.h"
 #include "geometry/measures.h"
 #include "graf/transform.h"
+#include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
@@ -22,6 +25,7 @@
 #include "shell/pagewindow.h"
 #include "shell/prefs.h"
 #include "shell/statusbar.h"
+#include "sys/events.h"
 #include "sys/undo.h"
 #include "sys/units.h"
 #include "tools/completions.h"
@@ -1172,4 +1176,46 @@ TEST_F(ToolsTest, TheEntryWindowStandsOnTheClickByTheTextAlignment)
         Settle();
     }
     DobjDefaultAttr().text.horizontal = 0;
+}
+
+TEST_F(ToolsTest, ClearOnTheFeaturesDeletesTheEditableLayersSelectionAndNamesTheOneDeleted)
+{
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);
+    MapDatabase* db = DbCurrentDatabase();
+    ASSERT_NE(db, nullptr);
+    const LayerId layer = LpickChoice().first;
+    ASSERT_GE(ToolEditableLayerType(), 0);
+    std::int32_t total = 0, before = 0;
+    ASSERT_EQ(LyrCountRecords(*db, layer, total, &before), 0);
+    // One state selected by a click: Clear deletes it and announces that very record.
+    const MapPoint mid = Centre(SGrafGetWorldWindow(kElemMap));
+    Click(DeviceOf(kElemMap, mid));
+    Settle();
+    ASSERT_EQ(SelectedFeatures(), 1);
+    FeatureHandle selected;
+    const RecordSetHandle set = DbRecordSetCreate(*db);
+    DbRecordSetFlagTest(*db, set, SelectionFlag, SelectionFlag, kFlagTestEqual);
+    const DlgListHandle list = LyrListCreate(*db, layer, 0);
+    DbForEachRecord(*db, WalkKey{}, IndexId{0}, 0, list, set, [&](MapDatabase&, FeatureHandle h) {
+        selected = h;
+        return 1;
+    });
+    DlgListFree(list);
+    DbRecordSetFree(*db, set);
+    ASSERT_TRUE(selected.Valid());
+    std::vector<std::intptr_t> announced;
+    const FilterHandle filter = EventInstallFilter(page_, [&](EventRecord& event) {
+        if (event.phase == EventPhase::Before && event.Is(EvtCode(AppEvent::RecordDeleted)))
+            announced.push_back(event.p1);
+        return FilterResult::Continue;
+    });
+    EventSend(WindowFrame(), FrameworkEvent::MenuCommand, static_cast<std::intptr_t>(CommandId::EditClear));
+    Settle();
+    EventRemoveFilter(filter);
+    std::int32_t after = 0;
+    ASSERT_EQ(LyrCountRecords(*db, layer, total, &after), 0);
+    EXPECT_EQ(after, before + 1); // one more deleted record
+    EXPECT_EQ(announced, std::vector<std::intptr_t>{selected.value});
+    // Undo brings it back.
+    EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::FeatureDelete);
 }
