@@ -17,6 +17,7 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "select/pick.h"
 #include "select/sortorders.h"
 #include "shell/buttonbar.h"
 #include "shell/frame.h"
@@ -1218,4 +1219,42 @@ TEST_F(ToolsTest, ClearOnTheFeaturesDeletesTheEditableLayersSelectionAndNamesThe
     EXPECT_EQ(announced, std::vector<std::intptr_t>{selected.value});
     // Undo brings it back.
     EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::FeatureDelete);
+}
+
+TEST_F(ToolsTest, EditFeaturesShowsTheSelectionsHandlesAndLetsThePointerHitThem)
+{
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);
+    MapDatabase* db = DbCurrentDatabase();
+    ASSERT_NE(db, nullptr);
+    Click(DeviceOf(kElemMap, Centre(SGrafGetWorldWindow(kElemMap))));
+    Settle();
+    ASSERT_EQ(SelectedFeatures(), 1);
+    WindowUpdateNow(page_);
+    const std::vector<std::uint32_t> plain = WindowImagePixels(page_);
+    const auto command = [] {
+        EventSend(WindowFrame(), FrameworkEvent::MenuCommand,
+                  static_cast<std::intptr_t>(CommandId::EditFeatures));
+        Settle();
+    };
+    command();
+    EXPECT_TRUE(SelFeatureEditing());
+    EXPECT_NE(CmdItemState(static_cast<std::uint16_t>(CommandId::EditFeatures), true) & kItemChecked, 0);
+    EXPECT_NE(WindowImagePixels(page_), plain); // the handles show
+    // A press on a corner of the selection's frame is a press on a handle.
+    MapRect frame{};
+    ASSERT_EQ(DbSelectionExtent(*db, frame), 1);
+    ToolState& s = ToolCurrentState();
+    {
+        ToolDrawScope scope(s);
+        ToolSelectElement(s);
+        s.currentPoint = {frame.xmax, frame.ymax};
+        s.hitHandle = 0;
+        EXPECT_TRUE(ToolHitTest(s));
+        EXPECT_EQ(s.hitHandle, 5);
+    }
+    s.state = kToolIdle;
+    command();
+    EXPECT_FALSE(SelFeatureEditing());
+    EXPECT_EQ(CmdItemState(static_cast<std::uint16_t>(CommandId::EditFeatures), true) & kItemChecked, 0);
+    EXPECT_EQ(WindowImagePixels(page_), plain); // drawn again, the handles are gone
 }

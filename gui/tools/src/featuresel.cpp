@@ -3,6 +3,7 @@
 
 #include "db/recordset.h"
 #include "db/walk.h"
+#include "graf/connect.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
@@ -120,4 +121,18 @@ std::int32_t ToolCmdDeleteFeatures()
         EvtSend({}, AppEvent::RecordsDeleted, static_cast<std::intptr_t>(list.value), deleted);
     DlgListFree(list);
     return deleted;
+}
+
+int ToolCmdFeatureEdit()
+{
+    const ToolHost& host = ToolGetHost();
+    MapDatabase* db = host.database ? host.database() : nullptr;
+    const std::uint16_t began = SGrafBegin(WindowHandle{}, DcHandle{});
+    if (db != nullptr && SelFeatureEditing())
+        SelDrawHandles(*db);
+    SelSetFeatureEditing(!SelFeatureEditing());
+    if (db != nullptr && SelFeatureEditing())
+        SelDrawHandles(*db);
+    SGrafEnd(began);
+    return 1;
 }

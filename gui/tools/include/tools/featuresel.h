@@ -19,3 +19,8 @@ int ToolFinishAreaSelect(const EventRecord& event, ToolState& state);
 /// their number. The number deleted; 0 when there is no editable layer or nothing of it is
 /// selected, negative when the deletion failed (nothing is announced then).
 std::int32_t ToolCmdDeleteFeatures();
+
+/// Switches feature editing on or off: while it is on, the selected features show the handles of
+/// their frame and the pointer's presses hit them. The handles are removed before and drawn
+/// after, in exclusive-or. 1.
+int ToolCmdFeatureEdit();
