@@ -1258,3 +1258,43 @@ TEST_F(ToolsTest, EditFeaturesShowsTheSelectionsHandlesAndLetsThePointerHitThem)
     EXPECT_EQ(CmdItemState(static_cast<std::uint16_t>(CommandId::EditFeatures), true) & kItemChecked, 0);
     EXPECT_EQ(WindowImagePixels(page_), plain); // drawn again, the handles are gone
 }
+
+TEST_F(ToolsTest, AMapTextTypedOnTheMapIsDrawnWhereItStands)
+{
+    TbarItemClicked(kTbarMapDrawingItem, false);
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Map);
+    WindowUpdateNow(page_);
+    QWidget* canvas = TestWindowWidget(page_);
+    ASSERT_NE(canvas, nullptr);
+    canvas->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(canvas->window()));
+    const MapPoint mid = Centre(SGrafGetWorldWindow(kElemMap));
+    const EventPoint at = DeviceOf(kElemMap, mid);
+    const std::vector<std::uint32_t> before = WindowImagePixels(page_);
+    Pick(ToolKind::Text);
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, TestWidgetPoint(*canvas, at.x, at.y));
+    Settle();
+    QTextEdit* entry = TextEntry();
+    ASSERT_NE(entry, nullptr);
+    QTest::keyClicks(entry, QStringLiteral("Heartland"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    Settle();
+    WindowUpdateNow(page_);
+    ASSERT_EQ(DobjChildren(kDobjMapRoot).size(), 1U);
+    const DobjId text = DobjChildren(kDobjMapRoot).front();
+    MapRect box{};
+    ASSERT_TRUE(DobjGetBox(text, box, true));
+    EXPECT_LE(box.xmin, mid.x + 1);
+    EXPECT_GE(box.xmax, mid.x);
+    // The text shows after the entry's end, as a full redraw shows it.
+    const std::vector<std::uint32_t> shown = WindowImagePixels(page_);
+    EXPECT_NE(shown, before);
+    MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
+    WindowUpdateNow(page_);
+    std::size_t differ = 0;
+    const std::vector<std::uint32_t> full = WindowImagePixels(page_);
+    for (std::size_t i = 0; i < full.size() && i < shown.size(); ++i)
+        differ += full[i] != shown[i] ? 1 : 0;
+    EXPECT_EQ(differ, 0U) << box.xmin << "," << box.ymin << " " << box.xmax << "," << box.ymax << " at "
+                          << mid.x << "," << mid.y;
+}
