@@ -1298,3 +1298,21 @@ TEST_F(ToolsTest, AMapTextTypedOnTheMapIsDrawnWhereItStands)
     EXPECT_EQ(differ, 0U) << box.xmin << "," << box.ymin << " " << box.xmax << "," << box.ymax << " at "
                           << mid.x << "," << mid.y;
 }
+
+TEST_F(ToolsTest, AMapSymbolsBoxLiesAboutItsPoint)
+{
+    TbarItemClicked(kTbarMapDrawingItem, false);
+    WindowUpdateNow(page_);
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    const MapPoint mid = Centre(view);
+    const DobjId symbol = MakeSelected(DobjKind::Symbol, {mid});
+    ASSERT_TRUE(symbol);
+    DobjUpdateBounds(symbol);
+    MapRect box{};
+    ASSERT_TRUE(DobjGetBox(symbol, box, false));
+    EXPECT_LT(box.xmin, mid.x);
+    EXPECT_GT(box.xmax, mid.x);
+    EXPECT_LT(box.ymin, mid.y);
+    EXPECT_GT(box.ymax, mid.y);
+    EXPECT_LT(box.xmax - box.xmin, (view.xmax - view.xmin) / 10); // a symbol's size, not the map's
+}
