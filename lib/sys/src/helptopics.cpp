@@ -59,13 +59,22 @@ constexpr std::array kDialogTopics{
     HelpDialogTopic{"symbolstyle.ui", "edit-symbol-style"},
     HelpDialogTopic{"textstyle.ui", "edit-text-style"},
     HelpDialogTopic{"username.ui", "your-name"},
+    HelpDialogTopic{"find.ui", "select-find"},
+    HelpDialogTopic{"findmatches.ui", "choosing-a-match"},
+    HelpDialogTopic{"sellayer.ui", "select-by-layer"},
+    HelpDialogTopic{"selvalue.ui", "select-by-value"},
+    HelpDialogTopic{"selloci.ui", "select-inside-outside-near-and-touching"},
+    HelpDialogTopic{"selloco.ui", "select-inside-outside-near-and-touching"},
+    HelpDialogTopic{"sellocn.ui", "select-inside-outside-near-and-touching"},
+    HelpDialogTopic{"selloct.ui", "select-inside-outside-near-and-touching"},
+    HelpDialogTopic{"matchzip.ui", "table-match-zip-codes"},
 };
 
-constexpr std::array<const char*, 18> kWithoutTopic{
+constexpr std::array<const char*, 19> kWithoutTopic{
     "columnsettings.ui",  "fileattr.ui",      "layersettings.ui", "pageframes.ui",   "progress.ui",
     "progressplain.ui",   "themebody.ui",     "themeheader.ui",   "themerange.ui",   "olddots.ui",
     "olderlegend.ui",     "olderscalebar.ui", "oldertitle.ui",    "olderwindows.ui", "oldlegends.ui",
-    "oldproportional.ui", "oldrangeset.ui",   "oldthemevars.ui",
+    "oldproportional.ui", "oldrangeset.ui",   "oldthemevars.ui",  "locsettings.ui",
 };
 
 } // namespace
