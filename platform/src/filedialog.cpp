@@ -125,6 +125,8 @@ FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent)
     if (!request.fileName.empty())
         dialog->selectFile(QString::fromStdString(request.fileName));
     BuildPanel(request.panel);
+    if (!request.acceptLabel.empty())
+        dialog->setLabelText(QFileDialog::Accept, ToQt(request.acceptLabel));
     // Room for the file list's columns and the panel beneath it.
     const int unit = dialog->fontMetrics().averageCharWidth();
     dialog->resize(std::max(dialog->sizeHint().width(), unit * 110),
@@ -177,13 +179,21 @@ QWidget* FileDialog::MakeItem(const FilePanelItem& item, QFormLayout& form)
         control = list;
         break;
     }
+    case FilePanelKind::Button: {
+        auto* button = new QPushButton(ToQt(item.label));
+        button->setAutoDefault(false);
+        QObject::connect(button, &QPushButton::clicked, button, [this, n = item.item] { Changed(n); });
+        form.addRow(button);
+        control = button;
+        break;
+    }
     case FilePanelKind::Value:
         control = new QLabel;
         control->setMinimumWidth(control->fontMetrics().averageCharWidth() * 30);
         break;
     }
     control->setObjectName(name);
-    if (item.kind != FilePanelKind::Check) {
+    if (item.kind != FilePanelKind::Check && item.kind != FilePanelKind::Button) {
         auto* label = new QLabel(ToQt(item.label));
         label->setBuddy(control);
         labels[item.item] = label;
@@ -405,6 +415,20 @@ void FileDlgPressOk(FileDialog& dialog)
 void FileDlgCancel(FileDialog& dialog)
 {
     dialog.widget->reject();
+}
+
+bool FileDlgPressButton(FileDialog& dialog, std::uint16_t item)
+{
+    auto* button = ItemOf<QPushButton>(dialog, item);
+    if (button == nullptr || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
+
+void FileDlgFinish(FileDialog& dialog)
+{
+    static_cast<HookedFileDialog*>(dialog.widget)->Finish();
 }
 
 WindowHandle FileDlgWindow(FileDialog& dialog)

@@ -25,8 +25,11 @@
 #include "tools/radiusdlg.h"
 #include "tools/state.h"
 #include "windows/closefiles.h"
+#include "windows/compress.h"
 #include "windows/defcols.h"
+#include "windows/import.h"
 #include "windows/layerpick.h"
+#include "windows/merge.h"
 #include "windows/opentable.h"
 #include "workspace/records.h"
 
@@ -56,6 +59,9 @@ void RegisterAll()
     LpickRegisterDialogs();
     DcolRegisterDialogs();
     OtabRegisterDialogs();
+    ImpRegisterDialogs();
+    CompressRegisterDialogs();
+    MergeRegisterDialogs();
     SelRegisterDialogs();
     DobjRegisterStyleDialogs();
     PrtRegisterPrintDialog();

@@ -23,8 +23,10 @@
 #include "sys/events.h"
 #include "sys/undo.h"
 #include "windows/closefiles.h"
+#include "windows/compress.h"
 #include "windows/defcols.h"
 #include "windows/fileopen.h"
+#include "windows/merge.h"
 #include "windows/saveas.h"
 #include "windows/statwin.h"
 #include "windows/tablewin.h"
@@ -167,6 +169,10 @@ void CmdRegisterShellCommands(CommandTable& table)
                      [](EventRecord&) { return FdlgCmdOpen(); });
     CmdRegisterEvent(table, Id(CommandId::FileClose), CmdUpdateFile,
                      [](EventRecord&) { return FdlgCmdClose(); });
+    CmdRegisterEvent(table, Id(CommandId::FileMerge), CmdUpdateFile,
+                     [](EventRecord&) { return FdlgCmdMerge(); });
+    CmdRegisterEvent(table, Id(CommandId::FileCompress), CmdUpdateFile,
+                     [](EventRecord&) { return FdlgCmdCompress(); });
     CmdRegisterEvent(table, Id(CommandId::FileSave), CmdUpdateFile,
                      [](EventRecord&) { return FdlgCmdSave(); });
     CmdRegisterEvent(table, Id(CommandId::FileSaveAs), CmdUpdateFile,

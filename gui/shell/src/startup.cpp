@@ -3,6 +3,8 @@
 // that the shutdown undoes the start-up newest first however far it got.
 #include "shell/startup.h"
 
+#include "cmd/eventwin.h"
+#include "cmd/session.h"
 #include "db/database.h"
 #include "display/elementblocks.h"
 #include "display/image.h"
@@ -734,7 +736,7 @@ bool AppStartMain(int argc, char** argv)
     return MakeDatabase();
 }
 
-bool AppStartWindows(std::uint16_t)
+bool AppStartWindows(std::uint16_t frameMode)
 {
     WaitCursorSection wait;
     ResourceLog* log = AppResourceLog();
@@ -744,6 +746,12 @@ bool AppStartWindows(std::uint16_t)
     const WindowHandle info = IwOpenInfoWindow();
     if (!AppCreatePageWindow())
         return false;
+    // A script host's frame gets the event window through which its callbacks hear of events.
+    if ((frameMode & kFrameModeWhere) == kFrameModeInHost && !ScmdCreateScriptWindow())
+        return false;
+    // Commands and dialogs that a script runs ask the script session how to behave.
+    CmdSetScriptMenuTest([] { return ScmdTestState(ScriptState::kMenuCommand) != 0; });
+    DlgSetScriptDialogTest([] { return ScmdTestState(ScriptState::kDialogCommand) != 0; });
     RlogPushCall(log, LblFreeCache);
     AppTrace("default.lay");
     const std::optional<std::string> layers =
