@@ -179,7 +179,7 @@ TEST_F(ZipMatchDialogTest, TheDialogPlacesTheRecordsOfTheChosenTable)
     });
     EXPECT_EQ(ZipMatchDialog(*db_), 0);
     ASSERT_TRUE(dialog.Fired());
-    EXPECT_EQ(column, "ID"); // the first text column is offered first
+    EXPECT_EQ(column, "ZIP"); // a column named for ZIP codes is offered first
     EXPECT_NE(std::find(boxes.begin(), boxes.end(), MsgText(kMsgSelNoSelection)), boxes.end());
     EXPECT_NEAR(PointOf(manhattan).x / 1e6, -73.997, 0.001);
 }
