@@ -5,6 +5,7 @@
 #include "platform/dlgschema.h"
 #include "platform/window.h"
 #include "qel/message.h"
+#include "select/analysis.h"
 #include "select/dialogs.h"
 #include "select/find.h"
 #include "select/locdialogs.h"
@@ -31,6 +32,7 @@ void SelRegisterDialogs()
     LocRegisterDialogs();
     ZipRegisterDialogs();
     FindRegisterDialogs();
+    AnaRegisterDialogs();
     DlgSchema schema{kSelPickDialog, "selpick.ui", sizeof(SelPickState), {}};
     const auto notSaved = DlgControlFlags::NotSaved;
     schema.controls = {

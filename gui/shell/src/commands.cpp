@@ -5,6 +5,7 @@
 #include "platform/msgbox.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "select/analysis.h"
 #include "select/querycmds.h"
 #include "setup/start.h"
 #include "shell/frame.h"
@@ -196,6 +197,7 @@ CommandTable* CmdCreateTable()
     CmdRegisterShellCommands(table);
     SetupRegisterCommands(table);
     SelRegisterQueryCommands(table);
+    SelRegisterAnalysisCommands(table);
     return &table;
 }
 
