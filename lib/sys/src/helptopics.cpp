@@ -33,12 +33,15 @@ constexpr std::array kDialogTopics{
     HelpDialogTopic{"colourpicker.ui", "colours"},
     HelpDialogTopic{"defcols.ui", "table-define-columns"},
     HelpDialogTopic{"descstyle.ui", "description-style"},
+    HelpDialogTopic{"find.ui", "select-find"},
+    HelpDialogTopic{"findmatches.ui", "choosing-a-match"},
     HelpDialogTopic{"frames.ui", "layers-frames"},
     HelpDialogTopic{"framestyle.ui", "frame-style"},
     HelpDialogTopic{"labelstyle.ui", "label-style"},
     HelpDialogTopic{"layers.ui", "layers-layers"},
     HelpDialogTopic{"maplegend.ui", "map-legend"},
     HelpDialogTopic{"mapscale.ui", "view-map-scale"},
+    HelpDialogTopic{"matchzip.ui", "table-match-zip-codes"},
     HelpDialogTopic{"mtitle.ui", "map-title"},
     HelpDialogTopic{"newlayer.ui", "new-layer"},
     HelpDialogTopic{"newtable.ui", "file-new-table"},
@@ -54,18 +57,24 @@ constexpr std::array kDialogTopics{
     HelpDialogTopic{"ranges.ui", "ranged-themes"},
     HelpDialogTopic{"scalebar.ui", "scale-bar"},
     HelpDialogTopic{"selectlayer.ui", "choosing-a-layer"},
+    HelpDialogTopic{"sellayer.ui", "select-by-layer"},
+    HelpDialogTopic{"selloci.ui", "select-inside"},
+    HelpDialogTopic{"sellocn.ui", "select-near"},
+    HelpDialogTopic{"selloco.ui", "select-outside"},
+    HelpDialogTopic{"selloct.ui", "select-touching"},
     HelpDialogTopic{"selpick.ui", "choosing-among-features"},
+    HelpDialogTopic{"selvalue.ui", "select-by-value"},
     HelpDialogTopic{"sortorders.ui", "table-sort-orders"},
     HelpDialogTopic{"symbolstyle.ui", "edit-symbol-style"},
     HelpDialogTopic{"textstyle.ui", "edit-text-style"},
     HelpDialogTopic{"username.ui", "your-name"},
 };
 
-constexpr std::array<const char*, 18> kWithoutTopic{
+constexpr std::array<const char*, 19> kWithoutTopic{
     "columnsettings.ui",  "fileattr.ui",      "layersettings.ui", "pageframes.ui",   "progress.ui",
     "progressplain.ui",   "themebody.ui",     "themeheader.ui",   "themerange.ui",   "olddots.ui",
     "olderlegend.ui",     "olderscalebar.ui", "oldertitle.ui",    "olderwindows.ui", "oldlegends.ui",
-    "oldproportional.ui", "oldrangeset.ui",   "oldthemevars.ui",
+    "oldproportional.ui", "oldrangeset.ui",   "oldthemevars.ui",  "locsettings.ui",
 };
 
 } // namespace
