@@ -27,21 +27,31 @@ constexpr std::array kContextTopics{
 constexpr std::array kDialogTopics{
     HelpDialogTopic{"about.ui", "help-about-tavor-gis"},
     HelpDialogTopic{"activelayer.ui", "active-layers"},
+    HelpDialogTopic{"aggbyloc.ui", "table-aggregate-by-location"},
+    HelpDialogTopic{"buffer.ui", "layers-buffer"},
+    HelpDialogTopic{"calccol.ui", "table-calculate-column"},
     HelpDialogTopic{"chgproj.ui", "layers-projection"},
     HelpDialogTopic{"circleradius.ui", "circle-radius"},
     HelpDialogTopic{"closefiles.ui", "file-close"},
     HelpDialogTopic{"colourpicker.ui", "colours"},
+    HelpDialogTopic{"combinesel.ui", "layers-combine-selection"},
+    HelpDialogTopic{"combinevalue.ui", "layers-combine-by-value"},
+    HelpDialogTopic{"compress.ui", "file-compress"},
     HelpDialogTopic{"defcols.ui", "table-define-columns"},
     HelpDialogTopic{"descstyle.ui", "description-style"},
     HelpDialogTopic{"find.ui", "select-find"},
-    HelpDialogTopic{"findmatches.ui", "choosing-a-match"},
+    HelpDialogTopic{"findmatches.ui", "select-find"},
     HelpDialogTopic{"frames.ui", "layers-frames"},
     HelpDialogTopic{"framestyle.ui", "frame-style"},
+    HelpDialogTopic{"importrange.ui", "file-open"},
+    HelpDialogTopic{"importtable.ui", "file-open"},
     HelpDialogTopic{"labelstyle.ui", "label-style"},
     HelpDialogTopic{"layers.ui", "layers-layers"},
     HelpDialogTopic{"maplegend.ui", "map-legend"},
     HelpDialogTopic{"mapscale.ui", "view-map-scale"},
     HelpDialogTopic{"matchzip.ui", "table-match-zip-codes"},
+    HelpDialogTopic{"mergegeo.ui", "file-merge"},
+    HelpDialogTopic{"mergetable.ui", "file-merge"},
     HelpDialogTopic{"mtitle.ui", "map-title"},
     HelpDialogTopic{"newlayer.ui", "new-layer"},
     HelpDialogTopic{"newtable.ui", "file-new-table"},
@@ -71,10 +81,10 @@ constexpr std::array kDialogTopics{
 };
 
 constexpr std::array<const char*, 19> kWithoutTopic{
-    "columnsettings.ui",  "fileattr.ui",      "layersettings.ui", "pageframes.ui",   "progress.ui",
-    "progressplain.ui",   "themebody.ui",     "themeheader.ui",   "themerange.ui",   "olddots.ui",
-    "olderlegend.ui",     "olderscalebar.ui", "oldertitle.ui",    "olderwindows.ui", "oldlegends.ui",
-    "oldproportional.ui", "oldrangeset.ui",   "oldthemevars.ui",  "locsettings.ui",
+    "locsettings.ui", "columnsettings.ui",  "fileattr.ui",      "layersettings.ui", "pageframes.ui",
+    "progress.ui",    "progressplain.ui",   "themebody.ui",     "themeheader.ui",   "themerange.ui",
+    "olddots.ui",     "olderlegend.ui",     "olderscalebar.ui", "oldertitle.ui",    "olderwindows.ui",
+    "oldlegends.ui",  "oldproportional.ui", "oldrangeset.ui",   "oldthemevars.ui",
 };
 
 } // namespace
