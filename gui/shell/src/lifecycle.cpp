@@ -6,6 +6,7 @@
 #include "graf/pagevars.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
+#include "print/session.h"
 #include "qel/error.h"
 #include "qel/fpcheck.h"
 #include "qel/message.h"
@@ -285,6 +286,9 @@ TAVOR_EXPORT void* SDLLINIT(std::uint32_t hostValue, std::uint32_t reserved, std
         SDLLTERM();
         return nullptr;
     }
+    // A script prints with the stored settings, without the print dialogs.
+    if (script)
+        PrtSetNoDialogs(true);
     return &state.context;
 }
 
@@ -297,6 +301,7 @@ TAVOR_EXPORT std::int32_t SDLLTERM()
     if (script) {
         state.abnormalEnd = false;
         ScmdSessionDestroy(ScmdSession());
+        PrtSetNoDialogs(false);
     }
     state.client = ClientState::NotStarted;
     AppShutdown(script);

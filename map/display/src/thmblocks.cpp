@@ -3,6 +3,7 @@
 #include "display/thmblocks.h"
 
 #include "db/database.h"
+#include "display/oldthemes.h"
 #include "display/page.h"
 #include "display/themes.h"
 #include "display/thmstats.h"
@@ -682,6 +683,7 @@ void ThmRegisterDialogs()
     DlgRegister(HeaderSchema());
     DlgRegister(RangeSchema());
     DlgRegister(BodySchema());
+    ThmRegisterOldDialogs();
 }
 
 TokResult STOKWRITETHEMESETTINGS(TokStream& out, void*, TokParam, TokParam, int, void*)

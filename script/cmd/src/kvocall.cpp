@@ -16,6 +16,7 @@
 #include "qel/message.h"
 
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <messages/cmd.h>
 
@@ -229,14 +230,23 @@ std::int32_t KvoCall(const KvoCallDef& call, const KvoHostCall& host, double* re
         return call.result == KvoResultKind::Long ? 0 : kKvoFailed;
     KvoArgs args;
     std::vector<TavorText*> outTexts;
-    bool ok = Convert(call, host, args, outTexts);
-    if (ok) {
-        ErrSetSilent(ErrSilence::Silent);
-        KeySetMode(true);
-        ScmdFpEnter();
-        const std::int32_t result = call.implementation(args);
+    bool ok = false;
+    // No exception leaves an export: running out of memory fails the call like any failure.
+    try {
+        ok = Convert(call, host, args, outTexts);
+        if (ok) {
+            ErrSetSilent(ErrSilence::Silent);
+            KeySetMode(true);
+            ScmdFpEnter();
+            const std::int32_t result = call.implementation(args);
+            ScmdFpLeave();
+            ok = result != kKvoFailed && CopyOut(call, host, args, outTexts);
+        }
+    } catch (const std::exception&) {
         ScmdFpLeave();
-        ok = result != kKvoFailed && CopyOut(call, host, args, outTexts);
+        ErrSet(ErrorCode{0});
+        ErrSet(KvoError::kNoMemory);
+        ok = false;
     }
     scope.Leave();
     if (!ok)

@@ -145,6 +145,18 @@ typedef int32_t (*TavorBoxHook)(const char* text, const char* caption, int32_t s
 TAVOR_API void TavorSetBoxHook(TavorBoxHook hook, void* context);
 
 /* ---------------------------------------------------------------------------------------------
+ * File prompts
+ */
+
+/** Answers a file prompt (printing into a PDF file, a file to open or save) in place of a person:
+ *  the folder and the file name that the prompt suggests (UTF-8). Writes the path to take into
+ *  `path` and returns 1, or returns 0 to cancel the prompt. */
+typedef int32_t (*TavorFileHook)(const char* folder, const char* suggested, TavorText* path, void* context);
+
+/** Installs the file hook (null restores real prompts). May be called before SDLLINIT. */
+TAVOR_API void TavorSetFileHook(TavorFileHook hook, void* context);
+
+/* ---------------------------------------------------------------------------------------------
  * Life cycle
  */
 
