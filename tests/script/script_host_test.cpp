@@ -477,6 +477,8 @@ TEST(ScriptHost, AScriptSetsDialogSettingsByNameAndRunsBufferAndAggregation)
         CHILD_CHECK(CALL(lib, KVOSEXECDLG)("AggByLoc") == -1);
         CHILD_CHECK(LastErrorText(lib).find("count column") != std::string::npos);
         CHILD_CHECK(CALL(lib, KVOSPUTDLGSTRING)(&noLayer, "AggByLoc.CountColumn", "UNEMP") == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "AggByLoc.SourceSelected", &no) == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "AggByLoc.TargetSelected", &no) == 0);
         CHILD_CHECK(CALL(lib, KVOSPUTDLGSTRING)(&noLayer, "AggByLoc.CountColumn", "NOPE") == -1);
         CHILD_CHECK(CALL(lib, KVOSEXECDLG)("AggByLoc") == 0);
         if (CALL(lib, TavorLastError)() != 0)
