@@ -13,6 +13,7 @@
 #include "registry.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QComboBox>
@@ -213,6 +214,8 @@ public:
             auto* box = new QComboBox(parent);
             box->setObjectName(QStringLiteral("gridChoice"));
             box->addItems(items);
+            // The list shows whole entries even where the cell is narrower.
+            box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 24);
             // Every choice is written at once; the editor closes as any other (Return, leaving it).
             QObject::connect(box, &QComboBox::currentIndexChanged, box,
                              [this, box](int) { emit const_cast<GridDelegate*>(this)->commitData(box); });

@@ -80,14 +80,14 @@ struct DcolColumn
 };
 constexpr std::array<DcolColumn, 10> kColumns{{
     {TbsCode::Name, CellForm::Text, kMsgDcolHeadName, 12},
-    {TbsCode::ValueType, CellForm::Type, kMsgDcolHeadType, 10},
+    {TbsCode::ValueType, CellForm::Type, kMsgDcolHeadType, 12},
     {TbsCode::Width, CellForm::Number, kMsgDcolHeadWidth, 5},
     {TbsCode::Decimals, CellForm::Number, kMsgDcolHeadDecimals, 6},
     {TbsCode::FirstText, CellForm::Text, kMsgDcolHeadDescription, 17},
     {TbsCode::Flag12, CellForm::Check, kMsgDcolHeadShown, 6},
     {TbsCode::Flag11, CellForm::Check, kMsgDcolHeadFixed, 6},
     {TbsCode::SmallNumber, CellForm::Number, kMsgDcolHeadDisplayWidth, 7},
-    {TbsCode::Nibble15, CellForm::Method, kMsgDcolHeadMethod, 12},
+    {TbsCode::Nibble15, CellForm::Method, kMsgDcolHeadMethod, 16},
     {TbsCode::RelatedName, CellForm::Text, kMsgDcolHeadRelated, 12},
 }};
 
@@ -525,7 +525,11 @@ std::string DcolCellText(TbsHandle s, TbsFieldId f, int column)
         return {};
     }
     case CellForm::Method: {
-        const std::int32_t code = Number(s, f, TbsCode::Nibble15);
+        std::int32_t code = Number(s, f, TbsCode::Nibble15);
+        // Text, dates and logicals are never summed: an aggregation takes average as none and
+        // any other method as the common value, and the cell says so.
+        if (!IsNumberType(Number(s, f, TbsCode::ValueType)) && code != kMethodNone)
+            code = code == 1 ? kMethodNone : kMethodCommon;
         return code >= 0 && static_cast<std::size_t>(code) < kMethods.size()
                    ? kMethods[static_cast<std::size_t>(code)]
                    : kMethods[0];
