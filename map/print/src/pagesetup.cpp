@@ -122,9 +122,10 @@ DlgSchema PageSetupSchema()
     c.push_back(DlgMakeControl(kItemPrintedHeight, "PrintedHeight", T::Label, DlgBind(&R::printedHeight)));
     c.push_back(DlgMakeControl(kDlgItemOk, "OK", T::Button, {}));
     c.push_back(DlgMakeControl(kDlgItemCancel, "Cancel", T::Button, {}));
+    // The paper and orientation are saved as the dialog shows them; PrtTakeSavedChoices gives the
+    // record's own fields their values again.
     for (DlgControl& control : c)
-        if (control.type == T::Button || control.type == T::Label || control.type == T::Area ||
-            control.item == kItemPaper || control.item == kItemOrientation)
+        if (control.type == T::Button || control.type == T::Label || control.type == T::Area)
             control.flags = DlgControlFlags::NotSaved;
     return schema;
 }
@@ -347,9 +348,16 @@ void PrtRegisterPageSetupDialog()
     DlgRegister(PageSetupSchema());
 }
 
+void PrtTakeSavedChoices(PageSetupRecord& record)
+{
+    record.paperSize = static_cast<std::int16_t>(std::clamp<int>(record.paperChoice + 1, 1, kPaperCustom));
+    record.orientation = record.orientationChoice == 0 ? 1 : 2;
+}
+
 int PrtCmdPageSetup()
 {
     PageSetupRecord& record = PrtPageSetup();
+    PrtTakeSavedChoices(record); // a block read fills the choices
     // What the page is now, to tell whether the setup changes it. A script sets the size and
     // margins itself; the dialog starts from the page.
     PageSetupRecord before = record;
