@@ -227,7 +227,7 @@ TEST_F(Printing, ATabloidPageTilesOntoTwoLetterSheetsOrFitsOnOne)
 
 TEST_F(Printing, TilesWeighTheRecordsOfTheMapTheyShow)
 {
-    // The page's two halves, and a strip of the title above the map page.
+    // The two halves of the frame, and a strip of the title above the map frame.
     const MapRect page = SGrafGetWorldWindow(kElemFrame);
     const MapRect mapFrame = SGrafGetViewport(kElemMap);
     const std::int32_t middle = (page.xmin + page.xmax) / 2;
