@@ -165,6 +165,10 @@ TEST_F(TableRows, APointTablesRecordPropertiesComeFromItsPoint)
     ASSERT_TRUE(empty.Valid());
     EXPECT_EQ(Get(empty, kCentroid, at, kPoint), -2);
     EXPECT_TRUE(Found(f, MapPoint{0, 0}).empty());
+
+    // The origin is a blank point: writing it succeeds and it reads back blank.
+    EXPECT_EQ(Put(h, kCentroid, MapPoint{0, 0}, kPoint), 0) << ErrCodeFull().value;
+    EXPECT_EQ(Get(h, kCentroid, at, kPoint), -2);
 }
 
 TEST_F(TableRows, MovingAPointKeepsTheSpatialIndexInStep)
@@ -350,6 +354,26 @@ TEST_F(TableRows, AFileWrittenWithoutALayerLeavesNoneBehind)
     const FileHandle again = DbOpenFile(*db_, path, 1);
     ASSERT_TRUE(again.Valid()) << ErrCodeFull().value;
     EXPECT_TRUE(LyrFindByFullName(*db_, "COPY:Towns").Valid());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TableRows, AFeatureAddedToALaterLayerBelongsToItAtOnce)
+{
+    const std::string ll = "LL";
+    const FileHandle f = DbCreateFile(*db_, Path("two.zgx"), nullptr, &ll, TbsHandle{});
+    ASSERT_TRUE(f.Valid()) << ErrCodeFull().value;
+    const LayerId first = LyrAddSubLayer(*db_, f.value, "Roads", std::nullopt, LayerType::Line);
+    const LayerId second = LyrAddSubLayer(*db_, f.value, "Parks", std::nullopt, LayerType::Region);
+    ASSERT_TRUE(first.Valid() && second.Valid());
+    const FeatureHandle park = DbAddRecord(*db_, second, "P1", kPartGeo);
+    ASSERT_TRUE(park.Valid());
+    EXPECT_EQ(DbRecordExists(*db_, park), 1);
+    const FeatureHandle road = DbAddRecord(*db_, first, "R1", kPartGeo);
+    EXPECT_EQ(DbRecordExists(*db_, road), 1);
+    EXPECT_EQ(DbRecordExists(*db_, park), 1);
 }
 
 } // namespace
