@@ -217,8 +217,10 @@ public:
             // The list shows whole entries even where the cell is narrower.
             box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 24);
             // Every choice is written at once; the editor closes as any other (Return, leaving it).
-            QObject::connect(box, &QComboBox::currentIndexChanged, box,
-                             [this, box](int) { emit const_cast<GridDelegate*>(this)->commitData(box); });
+            QObject::connect(box, &QComboBox::currentIndexChanged, box, [this, box](int) {
+                if (editor_ == box) // not while it is made or closed
+                    emit const_cast<GridDelegate*>(this)->commitData(box);
+            });
             editor = box;
         } else {
             editor = QStyledItemDelegate::createEditor(parent, option, index);
