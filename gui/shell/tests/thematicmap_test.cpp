@@ -1,0 +1,301 @@
+// A thematic map made from the dialogs alone on the running program: the counties opened with
+// their table, the Layers dialog's themes page setting a ranged fill of UNEMP, the Ranges dialog
+// making five equal-count ranges with a colour ramp, and the theme's legend. What is checked is
+// the page as drawn: the legend's swatches in the range colours, and counties in their colours.
+#include "db/access.h"
+#include "db/database.h"
+#include "db/fields.h"
+#include "db/fileslot.h" // before Qt, whose keywords it uses as names
+#include "db/walk.h"
+#include "display/ranges.h"
+#include "display/themelegend.h"
+#include "display/themes.h"
+#include "graf/transform.h"
+#include "lyrnew/layer.h"
+#include "platform/colour.h"
+#include "qel/error.h"
+#include "setup/layersdlg.h"
+#include "shell/frame.h"
+#include "shell/lifecycle.h"
+#include "shell/pagewindow.h"
+#include "testsupport/tempdir.h"
+#include "testsupport/ui.h"
+#include "windows/fileopen.h"
+#include "workspace/modified.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+constexpr int kRanges = 5;
+/// A legend swatch is at least this many pixels wide and high.
+constexpr int kSwatchRun = 8;
+constexpr int kSamplesPerRange = 4;
+
+QColor ToQColor(ColourValue c)
+{
+    const Rgb rgb = ClrToRgb(c);
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+bool Near(const QColor& a, const QColor& b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+/// The swatch colours of a legend in the image rectangle, top to bottom: blocks of kSwatchRun or
+/// more rows that hold a run of kSwatchRun pixels of one colour that is not a grey (text strokes
+/// and outlines are thinner or grey).
+std::vector<QColor> FindSwatches(const QImage& image, const QRect& area)
+{
+    const auto plain = [](const QColor& c) {
+        return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) < 12;
+    };
+    std::vector<QColor> swatches;
+    int blockStart = -1;
+    QColor blockColour;
+    for (int y = area.top(); y <= area.bottom() + 1; ++y) {
+        QColor found;
+        bool has = false;
+        for (int x = area.left(), run = 0; y <= area.bottom() && x <= area.right() && !has; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            run = x > area.left() && c == image.pixelColor(x - 1, y) ? run + 1 : 1;
+            if (run >= kSwatchRun && !plain(c)) {
+                found = c;
+                has = true;
+            }
+        }
+        if (has && blockStart >= 0 && found == blockColour)
+            continue;
+        if (blockStart >= 0 && y - blockStart >= kSwatchRun)
+            swatches.push_back(blockColour);
+        blockStart = has ? y : -1;
+        blockColour = found;
+    }
+    return swatches;
+}
+
+class ThematicMap : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppLifeCycleReset();
+        start_ = std::filesystem::current_path();
+        setenv("MEROSYS", TAVOR_SYSTEM_DIR, 1);
+        setenv("XDG_DATA_HOME", home_.File("data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home_.File("config").c_str(), 1);
+        previous_ = MsgBoxSetResponder([](const MsgBoxRequest&) { return MsgBoxAnswer::Ok; });
+        char word[] = "tavor";
+        char* argv[] = {word, nullptr};
+        ASSERT_NE(SDLLINIT(0, 0, 0, 0, 0, 1, argv), nullptr);
+        page_ = AppPageWindow();
+    }
+    void TearDown() override
+    {
+        SDLLTERM();
+        if (WindowFrame())
+            WindowDestroy(WindowFrame());
+        Settle();
+        MsgBoxSetResponder(previous_);
+        std::filesystem::current_path(start_);
+        TestRestoreHomes();
+        AppLifeCycleReset();
+        ErrReset();
+    }
+
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    /// Opens a copy of a sample's files as the user opens them: the map file, then its table.
+    void OpenSample(const std::string& sample)
+    {
+        const std::filesystem::path maps = home_.File("maps");
+        std::filesystem::create_directories(maps);
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(TAVOR_SYSTEM_DIR) + "/samples"))
+            if (entry.path().stem() == sample)
+                std::filesystem::copy_file(entry.path(), maps / entry.path().filename());
+        for (const char* extension : {".zgx", ".dbf"}) {
+            FdlgOpenRequest request;
+            request.path = (maps / (sample + extension)).string();
+            // A table asks how it is to be opened: as it stands, linked by its settings.
+            TestWhenShown asked(QStringLiteral("OpenTable"), [](QWidget& w) { Click(w, "OK"); });
+            ASSERT_TRUE(FdlgOpenByKind(request)) << request.path;
+        }
+        Settle();
+    }
+
+    /// Runs `open`, and `drive` on the window of that name once it shows.
+    template <typename Open>
+    static void Drive(const char* window, Open open, std::function<void(QWidget&)> drive)
+    {
+        TestWhenShown when(QString::fromLatin1(window), [&](QWidget& w) { drive(w); });
+        open();
+        EXPECT_TRUE(when.Fired()) << window;
+    }
+
+    static void Click(QWidget& w, const char* name)
+    {
+        auto* button = TestFindChild<QAbstractButton>(w, QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        TestClick(*button);
+    }
+
+    /// The widget pixel of a map point.
+    QPoint PixelOf(MapPoint world) const
+    {
+        std::array<std::int32_t, 2> cells{world.x, world.y};
+        SGrafCvtPoints(cells, kElemMap, kCvtWorldToDevice);
+        return TestWidgetPoint(*TestWindowWidget(page_), cells[0], cells[1]);
+    }
+
+    /// The widget pixels of a page element.
+    QRect ElementPixels(PageElementId element) const
+    {
+        SmallRect vdc{};
+        EXPECT_TRUE(SGrafElementVdcRect(element, vdc));
+        std::array<std::int32_t, 4> cells{vdc.xmin, vdc.ymin, vdc.xmax, vdc.ymax};
+        SGrafCvtPoints(cells, element, kCvtVdcToDevice);
+        const QWidget& client = *TestWindowWidget(page_);
+        return QRect(TestWidgetPoint(client, cells[0], cells[3]),
+                     TestWidgetPoint(client, cells[2], cells[1]));
+    }
+
+    TestTempDir home_;
+    std::filesystem::path start_;
+    MsgBoxResponder previous_;
+    WindowHandle page_;
+};
+
+} // namespace
+
+TEST_F(ThematicMap, FiveEqualCountRangesMadeInTheDialogsShadeTheCountiesAndFillTheLegend)
+{
+    OpenSample("us_counties");
+    MapDatabase& db = *AppDatabase();
+    const LayerId counties = LyrFileLayer(db, DbNextFileByMask(db, FileHandle{-1}, kMaskGeoFiles).value);
+    ASSERT_TRUE(counties.Valid());
+    WksClearModified();
+
+    // The Layers dialog: the themes page of the counties, a ranged fill of UNEMP, its settings
+    // (five equal-count ranges, a ramp between the first colour and the last) and its legend.
+    Drive(
+        "Layers", [] { ThmShowLayersDialog(); },
+        [&](QWidget& layers) {
+            Click(layers, "PageThemes");
+            auto* field = TestFindChild<QLineEdit>(layers, "ThemeField1");
+            ASSERT_NE(field, nullptr);
+            TestType(*field, "UNEMP");
+            auto* kind = TestFindChild<QComboBox>(layers, "ThemeKind1");
+            ASSERT_NE(kind, nullptr);
+            TestChoose(*kind, 0); // the first kind a region layer offers: ranged fill
+            auto* on = TestFindChild<QAbstractButton>(layers, "Theme1On");
+            ASSERT_NE(on, nullptr);
+            if (!on->isChecked())
+                TestClick(*on);
+            Drive(
+                "Ranges", [&] { Click(layers, "Theme1Settings"); },
+                [&](QWidget& ranges) {
+                    TestChoose(*TestFindChild<QComboBox>(ranges, "Method"), kMethodEqualCounts);
+                    TestTypeNumber(*TestFindChild<QSpinBox>(ranges, "Count"), kRanges);
+                    Click(ranges, "Recompute");
+                    Click(ranges, "ColourRamp");
+                    Click(ranges, "OK");
+                });
+            Drive(
+                "RangedLegend", [&] { Click(layers, "Theme1Legend"); },
+                [&](QWidget& legend) { Click(legend, "OK"); });
+            Click(layers, "Close");
+        });
+    Settle();
+    EXPECT_FALSE(WksIsUnmodified());
+
+    ThemeHeader header;
+    ASSERT_EQ(ThmGetHeader(counties, header), 0);
+    EXPECT_EQ(header.field[0], "UNEMP");
+    EXPECT_EQ(header.kind[0], ThemeKind::RangedFill);
+    RangeSettings settings;
+    ThmGetRangeSettings(counties, 0, false, settings);
+    ASSERT_EQ(settings.count, kRanges);
+    EXPECT_EQ(settings.method, kMethodEqualCounts);
+    std::vector<RangeRecord> ranges(kRanges);
+    for (int i = 0; i < kRanges; ++i)
+        ThmGetRange(counties, 0, i, ranges[static_cast<std::size_t>(i)]);
+    const int frame = ThmGetLegendFrame(counties, 0);
+    ASSERT_GE(frame, 7);
+
+    WindowUpdateNow(page_);
+    Settle();
+    const QImage screen = TestGrab(*TestWindowWidget(page_));
+    ASSERT_FALSE(screen.isNull());
+
+    // The legend: a swatch a range, top to bottom, each in its range's colour, all different.
+    const std::vector<QColor> swatches =
+        FindSwatches(screen, ElementPixels(PageElementId{static_cast<std::uint8_t>(frame)}));
+    ASSERT_GE(swatches.size(), static_cast<std::size_t>(kRanges));
+    std::set<QRgb> colours;
+    for (int i = 0; i < kRanges; ++i) {
+        EXPECT_TRUE(Near(swatches[static_cast<std::size_t>(i)],
+                         ToQColor(ranges[static_cast<std::size_t>(i)].style.fill.foreground), 2))
+            << "row " << i;
+        colours.insert(swatches[static_cast<std::size_t>(i)].rgb());
+    }
+    EXPECT_EQ(colours.size(), static_cast<std::size_t>(kRanges));
+
+    // Counties of every range, at their label points and away from outlines, in its colour.
+    const FieldId rate = DbFindField(db, counties, "UNEMP");
+    const FieldId label = DbFindField(db, counties, "_LABELPOS");
+    ASSERT_TRUE(rate.Valid() && label.Valid());
+    std::vector<int> sampled(kRanges, 0);
+    RecordIterator it;
+    const LayerId layers[] = {counties};
+    for (FeatureHandle h = DbWalkByIndex(db, IndexId{0}, layers, kNoRecordSet, it); h.Valid();
+         h = DbNextRecord(db, it)) {
+        std::array<std::uint8_t, 16> bytes{};
+        if (DbGetValue(db, h, rate, bytes, static_cast<std::int32_t>(ValueType::Double)) != 0)
+            continue;
+        double value = 0;
+        std::memcpy(&value, bytes.data(), sizeof value);
+        int range = -1;
+        for (int i = 0; i < kRanges && range < 0; ++i)
+            if (ranges[static_cast<std::size_t>(i)].minimum <= value &&
+                value <= ranges[static_cast<std::size_t>(i)].maximum)
+                range = i;
+        if (range < 0 || sampled[static_cast<std::size_t>(range)] >= kSamplesPerRange)
+            continue;
+        ASSERT_EQ(DbGetValue(db, h, label, bytes, 0), 0);
+        MapPoint at;
+        std::memcpy(&at.x, bytes.data(), sizeof at.x);
+        std::memcpy(&at.y, bytes.data() + sizeof at.x, sizeof at.y);
+        const QPoint p = PixelOf(at);
+        bool interior =
+            screen.rect().contains(p.x() - 2, p.y() - 2) && screen.rect().contains(p.x() + 2, p.y() + 2);
+        for (int dy = -2; dy <= 2 && interior; ++dy)
+            for (int dx = -2; dx <= 2 && interior; ++dx)
+                interior = screen.pixelColor(p.x() + dx, p.y() + dy) == screen.pixelColor(p);
+        if (!interior)
+            continue;
+        ++sampled[static_cast<std::size_t>(range)];
+        EXPECT_EQ(screen.pixelColor(p), swatches[static_cast<std::size_t>(range)])
+            << "rate " << value << " at " << p.x() << "," << p.y();
+    }
+    for (int i = 0; i < kRanges; ++i)
+        EXPECT_EQ(sampled[static_cast<std::size_t>(i)], kSamplesPerRange) << "range " << i;
+}
