@@ -238,6 +238,11 @@ TEST_F(ThematicMap, FiveEqualCountRangesMadeInTheDialogsShadeTheCountiesAndFillT
     std::vector<RangeRecord> ranges(kRanges);
     for (int i = 0; i < kRanges; ++i)
         ThmGetRange(counties, 0, i, ranges[static_cast<std::size_t>(i)]);
+    // Equal counts: the ranges follow one another upward.
+    for (int i = 1; i < kRanges; ++i)
+        EXPECT_GE(ranges[static_cast<std::size_t>(i)].minimum,
+                  ranges[static_cast<std::size_t>(i - 1)].maximum)
+            << "range " << i;
     const int frame = ThmGetLegendFrame(counties, 0);
     ASSERT_GE(frame, 7);
 
