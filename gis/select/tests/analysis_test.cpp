@@ -345,6 +345,7 @@ TEST_F(BufferTest, ACancelledBufferRecordsItsErrorAndLeavesTheSource)
     const RunResult r =
         ProgRun(ProgFlags::Bar | ProgFlags::Cancellable, [&] { return RunResult{GeopBuffer(*db_, job)}; });
     EXPECT_EQ(r, kRunCancelled);
+    EXPECT_NE(PendingText().find("cancelled"), std::string::npos) << PendingText();
     EXPECT_EQ(Records(states).size(), sources);
     EXPECT_LT(Records(target).size(), sources);
 }
