@@ -518,9 +518,7 @@ TEST_F(AnalysisDialogTest, AScriptRunsTheBufferOnTheRememberedSettingsWithoutThe
     DlgSetScriptDialogTest({});
     EXPECT_EQ(Records(target).size(), Records(cities).size());
     const ShapeList circle = Shape(Records(target).front());
-    ShapeList expected;
-    ASSERT_EQ(CrdCirclePolygon({0, 0}, 10, kBufArcPointsMax, expected), 0);
-    EXPECT_EQ(ShapeParts(circle).front().points.size(), ShapeParts(expected).front().points.size());
+    EXPECT_EQ(ShapeParts(circle).front().points.size(), static_cast<std::size_t>(kBufArcPointsMax));
 }
 
 TEST_F(AnalysisTest, ATooComplexCombinationSaysSoAndLeavesTheSources)

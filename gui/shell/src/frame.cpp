@@ -62,7 +62,10 @@ void SetStateBit(WindowHandle window, std::uint32_t bit, bool on)
 
 WindowHandle AppCreateFrame(std::uint16_t frameMode, std::uint32_t)
 {
-    if ((frameMode & kFrameModeWhere) != kFrameModeTopLevel)
+    // A frame inside the host's window is a top-level frame here: a script host on this system has
+    // no window of its own to hold it.
+    const std::uint16_t where = frameMode & kFrameModeWhere;
+    if (where != kFrameModeTopLevel && where != kFrameModeInHost)
         return {};
     WindowClass frameClass;
     // The title comes from the system text file, which opens later; the frame is hidden till then.

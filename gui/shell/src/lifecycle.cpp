@@ -1,10 +1,12 @@
 // The life-cycle exports, the stage record, the top-level start-up and the shutdown.
 #include "shell/lifecycle.h"
 
+#include "cmd/session.h"
 #include "db/database.h"
 #include "graf/pagevars.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
+#include "print/session.h"
 #include "qel/error.h"
 #include "qel/fpcheck.h"
 #include "qel/message.h"
@@ -273,9 +275,20 @@ TAVOR_EXPORT void* SDLLINIT(std::uint32_t hostValue, std::uint32_t reserved, std
     const std::int16_t next = kClientStateTable[clientKind][static_cast<std::size_t>(state.client)];
     if (next == kRefuse || state.client != ClientState::NotStarted)
         return nullptr;
+    const bool script = clientKind != static_cast<std::uint32_t>(ClientKind::Application);
+    // A script host may load the library without starting the framework: it is started here.
+    if (script && !FrameworkStartForScript())
+        return nullptr;
     if (!AppStartup(kFrameModes[clientKind], creationArgument, argc, argv))
         return nullptr;
     state.client = static_cast<ClientState>(next);
+    if (script && ScmdSessionCreate(*state.db, state.context) == nullptr) {
+        SDLLTERM();
+        return nullptr;
+    }
+    // A script prints with the stored settings, without the print dialogs.
+    if (script)
+        PrtSetNoDialogs(true);
     return &state.context;
 }
 
@@ -285,10 +298,15 @@ TAVOR_EXPORT std::int32_t SDLLTERM()
     if (state.client == ClientState::NotStarted)
         return 0;
     const bool script = state.client != ClientState::Application;
-    if (script)
+    if (script) {
         state.abnormalEnd = false;
+        ScmdSessionDestroy(ScmdSession());
+        PrtSetNoDialogs(false);
+    }
     state.client = ClientState::NotStarted;
     AppShutdown(script);
+    if (script)
+        FrameworkEndForScript();
     return 0;
 }
 

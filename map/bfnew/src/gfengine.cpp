@@ -788,7 +788,10 @@ LayerId BfRecordLayer(GeoFileEngine& engine, GeoFileHandle file, std::int32_t re
     if (cursor == nullptr || gfe::MakeCurrent(engine, *cursor->set, *cursor, record) < 0 ||
         !gfe::ReadFixed(*cursor->set, *cursor))
         return LayerId{-1};
-    return cursor->set->layers[cursor->stored.SubLayer()];
+    // A record being written (a feature just appended and given its layer) is read as it will be
+    // written back, not as it stood before.
+    const bool held = (cursor->kept & gfr::kHoldsFeature) != 0;
+    return cursor->set->layers[(held ? cursor->working : cursor->stored).SubLayer()];
 }
 
 int BfReadUserBlock(GeoFileEngine& engine, GeoFileHandle file, int slot, std::vector<std::uint8_t>* out)

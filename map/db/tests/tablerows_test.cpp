@@ -357,3 +357,23 @@ TEST_F(TableRows, AFileWrittenWithoutALayerLeavesNoneBehind)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TableRows, AFeatureAddedToALaterLayerBelongsToItAtOnce)
+{
+    const std::string ll = "LL";
+    const FileHandle f = DbCreateFile(*db_, Path("two.zgx"), nullptr, &ll, TbsHandle{});
+    ASSERT_TRUE(f.Valid()) << ErrCodeFull().value;
+    const LayerId first = LyrAddSubLayer(*db_, f.value, "Roads", std::nullopt, LayerType::Line);
+    const LayerId second = LyrAddSubLayer(*db_, f.value, "Parks", std::nullopt, LayerType::Region);
+    ASSERT_TRUE(first.Valid() && second.Valid());
+    const FeatureHandle park = DbAddRecord(*db_, second, "P1", kPartGeo);
+    ASSERT_TRUE(park.Valid());
+    EXPECT_EQ(DbRecordExists(*db_, park), 1);
+    const FeatureHandle road = DbAddRecord(*db_, first, "R1", kPartGeo);
+    EXPECT_EQ(DbRecordExists(*db_, road), 1);
+    EXPECT_EQ(DbRecordExists(*db_, park), 1);
+}
+
+} // namespace

@@ -79,6 +79,13 @@ struct WindowPlacement
 /// True when the host has started the framework, so that windows can be made.
 bool FrameworkStarted();
 
+/// Starts the framework for a script host that did not: an application object owned by the
+/// library, on Qt's off-screen platform when there is no display and none is named. True when the
+/// framework runs afterwards (also when the host had started it). FrameworkEndForScript ends what
+/// this started, and nothing else.
+bool FrameworkStartForScript();
+void FrameworkEndForScript();
+
 /// Makes a window: the frame when `parent` is none, else a child of `parent`. The Create event
 /// reaches the class filter before this returns. Returns none when the parent does not exist, when
 /// the frame exists already and `parent` is none, or when the class names a menu that cannot be

@@ -1,0 +1,54 @@
+// The framework of a script host: a program that loads the library without starting Qt itself.
+#include "platform/window.h"
+
+#include <QApplication>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+struct ScriptApp
+{
+    int argc = 1;
+    char name[8] = "tavor";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+};
+
+ScriptApp& Script()
+{
+    static ScriptApp state;
+    return state;
+}
+
+bool HasDisplay()
+{
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(variable); value != nullptr && *value != '\0')
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool FrameworkStartForScript()
+{
+    if (FrameworkStarted())
+        return true;
+    if (QCoreApplication::instance() != nullptr)
+        return false; // the host runs a Qt application without widgets: no windows can be made
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if ((platform == nullptr || *platform == '\0') && !HasDisplay())
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ScriptApp& script = Script();
+    script.app = std::make_unique<QApplication>(script.argc, script.argv);
+    QApplication::setApplicationName("tavor");
+    QApplication::setApplicationDisplayName("Tavor GIS");
+    QApplication::setQuitOnLastWindowClosed(false);
+    return FrameworkStarted();
+}
+
+void FrameworkEndForScript()
+{
+    Script().app.reset();
+}

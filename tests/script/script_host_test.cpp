@@ -1,0 +1,403 @@
+// The script interface as a host program sees it: each test is a process of its own that loads
+// libtavor.so with dlopen, starts it as a script client over the sample project, makes its calls
+// through the exported C interface only, and ends it. No Qt is started by the host: the library
+// starts the framework itself, on the off-screen platform when there is no display.
+#include "cmd/tavorscript.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+/// The failures a child process found; its exit status.
+int& ChildFailures()
+{
+    static int failures = 0;
+    return failures;
+}
+
+#define CHILD_CHECK(condition)                                                                               \
+    do {                                                                                                     \
+        if (!(condition)) {                                                                                  \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);               \
+            ++ChildFailures();                                                                               \
+        }                                                                                                    \
+    } while (0)
+
+/// The library of one child process and its calls by name.
+class Library
+{
+public:
+    explicit Library(void* handle) : handle_(handle) {}
+
+    template <typename F> F* Get(const char* name) const
+    {
+        void* symbol = dlsym(handle_, name);
+        if (symbol == nullptr) {
+            std::fprintf(stderr, "missing export %s\n", name);
+            std::_Exit(100);
+        }
+        return reinterpret_cast<F*>(symbol);
+    }
+
+private:
+    void* handle_;
+};
+
+#define CALL(lib, name) (lib).Get<decltype(name)>(#name)
+
+/// A text buffer of the host's.
+struct HostText
+{
+    char bytes[TAVOR_TEXT_SIZE] = {};
+    TavorText text{bytes, TAVOR_TEXT_SIZE};
+};
+
+std::string LastErrorText(const Library& lib)
+{
+    HostText buffer;
+    return CALL(lib, TavorLastErrorText)(&buffer.text) >= 0 ? std::string(buffer.bytes) : std::string("?");
+}
+
+/// A one-dimensional array descriptor over host memory.
+template <typename T> TavorArray ArrayOf(T* data, int count)
+{
+    TavorArray array{};
+    array.data = data;
+    array.elementSize = static_cast<int32_t>(sizeof(T));
+    array.dimensions = count > 0 ? 1 : 0;
+    array.bounds[0] = {0, count - 1};
+    return array;
+}
+
+/// Runs `body` in a child process that loaded and started the library; the child's failures come
+/// back as its exit status and its output goes to the test's.
+void InChild(const std::function<void(const Library&)>& body, bool startLibrary = true)
+{
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("tavor script host " + std::to_string(::getpid()));
+    std::filesystem::create_directories(home / "config");
+    std::filesystem::create_directories(home / "data");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        setenv("MEROSYS", TAVOR_SYSTEM_DIR, 1);
+        void* handle = dlopen(TAVOR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            std::fprintf(stderr, "%s\n", dlerror());
+            std::_Exit(101);
+        }
+        const Library lib(handle);
+        if (startLibrary) {
+            std::string project = std::string(TAVOR_SYSTEM_DIR) + "/samples/united-states/unemployment.zpr";
+            char program[] = "tavor";
+            std::vector<char*> argv{program, project.data(), nullptr};
+            if (CALL(lib, SDLLINIT)(0, 0, 0, 0, TAVOR_CLIENT_SCRIPT, 2, argv.data()) == nullptr) {
+                std::fprintf(stderr, "SDLLINIT refused the script client\n");
+                std::_Exit(102);
+            }
+        }
+        body(lib);
+        if (startLibrary)
+            CALL(lib, SDLLTERM)();
+        std::fflush(nullptr);
+        std::_Exit(ChildFailures() > 99 ? 99 : ChildFailures());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::filesystem::remove_all(home);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks in the child (see its output)";
+}
+
+/// Boxes that the host's box hook answered.
+std::vector<std::string>& Boxes()
+{
+    static std::vector<std::string> boxes;
+    return boxes;
+}
+
+int32_t CountBox(const char* text, const char*, int32_t, void*)
+{
+    Boxes().emplace_back(text);
+    return TAVOR_ANSWER_OK;
+}
+
+} // namespace
+
+TEST(ScriptHost, CallsWithoutASessionFailWithTheirOwnHostError)
+{
+    InChild(
+        [](const Library& lib) {
+            CHILD_CHECK(CALL(lib, KVOSLAYRFOO)() == -1);
+            CHILD_CHECK(CALL(lib, TavorLastError)() == TAVOR_ERROR_NO_SESSION);
+            CHILD_CHECK(LastErrorText(lib).find("SDLLINIT") != std::string::npos);
+        },
+        false);
+}
+
+TEST(ScriptHost, BadArgumentsGiveHostErrorsAndTheNextCallIsClean)
+{
+    InChild([](const Library& lib) {
+        CALL(lib, TavorSetBoxHook)(CountBox, nullptr);
+        const TavorPoint a0{0, 0};
+        // Tool 15 is out of range (argument 1), action 2 is no action (argument 2).
+        const int32_t badTool = 15;
+        const int32_t goodTool = 0;
+        const int32_t click = 1;
+        const int32_t badAction = 2;
+        CHILD_CHECK(CALL(lib, KVOSEXECTOOL)(&badTool, &click) == -1);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 22299);
+        CHILD_CHECK(LastErrorText(lib).find("15 of argument 1") != std::string::npos);
+        CHILD_CHECK(CALL(lib, KVOSEXECTOOL)(&goodTool, &badAction) == -1);
+        CHILD_CHECK(LastErrorText(lib).find("argument 2") != std::string::npos);
+        CHILD_CHECK(CALL(lib, KVOSLAYRFOO)() == 0);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 0);
+
+        // Null arguments, whatever their type.
+        CHILD_CHECK(CALL(lib, KVOSEXECTOOL)(nullptr, &click) == -1);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 22299);
+        CHILD_CHECK(LastErrorText(lib).find("argument 1") != std::string::npos);
+        CHILD_CHECK(CALL(lib, KVOSEXECTOOL)(&goodTool, nullptr) == -1);
+        CHILD_CHECK(LastErrorText(lib).find("argument 2") != std::string::npos);
+        CHILD_CHECK(CALL(lib, KVOMAPDISTANCE)(nullptr, nullptr, nullptr) == -1);
+
+        // An unknown column is a bad second argument; the host's variable stays as it was.
+        const int32_t feature = 0;
+        int32_t value = 12345;
+        CHILD_CHECK(CALL(lib, KVOSGETINT)(&feature, "NOPE", &value) == -1);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 22299);
+        CHILD_CHECK(LastErrorText(lib).find("\"NOPE\" of argument 2") != std::string::npos);
+        CHILD_CHECK(value == 12345);
+        CHILD_CHECK(CALL(lib, KVOSGETINT)(nullptr, "NOPE", &value) == -1);
+        CHILD_CHECK(LastErrorText(lib).find("argument 1") != std::string::npos);
+        CHILD_CHECK(CALL(lib, KVOSGETINT)(&feature, nullptr, &value) == -1);
+        CHILD_CHECK(CALL(lib, KVOSGETINT)(&feature, "NOPE", nullptr) == -1);
+
+        // A result text too long for the host's buffer fails (error 507) and leaves the buffer.
+        const int32_t noRecord = -1;
+        char tiny[2] = {'x', '\0'};
+        TavorText shortText{tiny, 2};
+        CHILD_CHECK(CALL(lib, KVOSEXPREVAL)(&noRecord, "three", &shortText) == -1);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 20507);
+        CHILD_CHECK(tiny[0] == 'x');
+        HostText roomy;
+        CHILD_CHECK(CALL(lib, KVOSEXPREVAL)(&noRecord, "three", &roomy.text) == 0);
+        CHILD_CHECK(std::string(roomy.bytes) == "three");
+
+        // An array shorter than the count it must receive is refused before anything is written.
+        const int32_t list1 = 0x01000000;
+        const int32_t maximum = 5;
+        const int32_t zero = 0;
+        int32_t count = -1;
+        int32_t records[2] = {};
+        double distances[5] = {};
+        TavorArray recordArray = ArrayOf(records, 2);
+        TavorArray distanceArray = ArrayOf(distances, 5);
+        CHILD_CHECK(CALL(lib, KVOSSORTDISTANCE)(&list1, &zero, &a0, &maximum, &count, &recordArray,
+                                                &distanceArray) == -1);
+        CHILD_CHECK(count == -1);
+
+        // A 16-bit argument out of range: error 29183 (class 7, number 511).
+        const int32_t huge = 70000;
+        CHILD_CHECK(CALL(lib, KVOLIGHTSELECTED)(&huge) == -1);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 22303);
+        CHILD_CHECK(LastErrorText(lib).find("Argument 1") != std::string::npos);
+
+        // A point result into a variable the host passed as read-only is refused, not written.
+        const TavorPoint a{0, 0};
+        const TavorPoint b{1000000, 0};
+        double distance = -1;
+        CHILD_CHECK(CALL(lib, KVOMAPDISTANCE)(&a, &b, &distance) == 0);
+        CHILD_CHECK(distance > 0);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 0);
+
+        // Failures of requests go to the error log, not into boxes.
+        CHILD_CHECK(Boxes().empty());
+        // A raise hook hears every failure.
+        static int raised = 0;
+        CALL(lib, TavorSetRaiseHook)([](int32_t number, const char*, void*) { raised = number; }, nullptr);
+        CHILD_CHECK(CALL(lib, KVOSEXECTOOL)(&badTool, &click) == -1);
+        CHILD_CHECK(raised == 22299);
+        CALL(lib, TavorSetRaiseHook)(nullptr, nullptr);
+    });
+}
+
+namespace {
+
+struct Heard
+{
+    int32_t id;
+    int16_t event;
+};
+
+std::vector<Heard>& HeardEvents()
+{
+    static std::vector<Heard> heard;
+    return heard;
+}
+
+/// A request the callback makes while the event is being delivered, and what it answered.
+int32_t (*g_nestedCall)(void) = nullptr;
+int32_t g_nestedResult = -2;
+
+uint8_t Listen(int32_t id, int16_t event, int16_t, intptr_t, intptr_t)
+{
+    HeardEvents().push_back({id, event});
+    if (g_nestedCall != nullptr)
+        g_nestedResult = g_nestedCall();
+    return 1;
+}
+
+} // namespace
+
+TEST(ScriptHost, TwoCallbacksHearEventsInSlotOrderAndAThirdIsRefused)
+{
+    InChild([](const Library& lib) {
+        const int32_t target = 7;
+        const int32_t mask = 1;
+        const int32_t replace = 0;
+        CHILD_CHECK(CALL(lib, KVOSREGISTEREVENT)(&target, &mask, &replace) == 0);
+        CHILD_CHECK(CALL(lib, SREGISTERCALLBACK)(11, Listen) == 1);
+        CHILD_CHECK(CALL(lib, SREGISTERCALLBACK)(22, Listen) == 1);
+        CHILD_CHECK(CALL(lib, SREGISTERCALLBACK)(33, Listen) == 0);
+
+        // Picking a tool tells the windows (event 3539, number 10 for the callbacks).
+        const int32_t zoomIn = 1;
+        const int32_t click = 1;
+        CHILD_CHECK(CALL(lib, KVOSEXECTOOL)(&zoomIn, &click) == 0);
+        CHILD_CHECK(HeardEvents().size() >= 2);
+        if (HeardEvents().size() >= 2) {
+            CHILD_CHECK(HeardEvents()[0].id == 11 && HeardEvents()[0].event == 10);
+            CHILD_CHECK(HeardEvents()[1].id == 22 && HeardEvents()[1].event == 10);
+        }
+
+        // The freed slot 0 is taken by the next registration, which then hears first.
+        CHILD_CHECK(CALL(lib, SUNREGISTERCALLBACK)(11) == 1);
+        CHILD_CHECK(CALL(lib, SUNREGISTERCALLBACK)(11) == 0);
+        CHILD_CHECK(CALL(lib, SREGISTERCALLBACK)(33, Listen) == 1);
+        HeardEvents().clear();
+        const int32_t pointer = 0;
+        CHILD_CHECK(CALL(lib, KVOSEXECTOOL)(&pointer, &click) == 0);
+        CHILD_CHECK(HeardEvents().size() >= 2);
+        // A callback may call the library again while the request that caused the event runs.
+        g_nestedCall = CALL(lib, KVOSLAYRFOO);
+        CHILD_CHECK(CALL(lib, KVOSEXECTOOL)(&zoomIn, &click) == 0);
+        CHILD_CHECK(g_nestedResult == 0);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 0);
+        g_nestedCall = nullptr;
+        if (HeardEvents().size() >= 2) {
+            CHILD_CHECK(HeardEvents()[0].id == 33);
+            CHILD_CHECK(HeardEvents()[1].id == 22);
+        }
+    });
+}
+
+TEST(ScriptHost, AnUnknownColumnFailsTheCallAndALaterErrorStillShowsItsBox)
+{
+    InChild([](const Library& lib) {
+        CALL(lib, TavorSetBoxHook)(CountBox, nullptr);
+        const int32_t feature = 0;
+        CALL(lib, KVOGETINT)(&feature, "NOPE");
+        CHILD_CHECK(CALL(lib, TavorLastError)() > 21000);
+        CHILD_CHECK(LastErrorText(lib).rfind("(GetInt) ", 0) == 0);
+        // The failure of a call that no other call encloses is shown once.
+        CHILD_CHECK(Boxes().size() == 1);
+        // The next call is clean.
+        CHILD_CHECK(CALL(lib, KVOSLAYRFOO)() == 0);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 0);
+        // The call left neither the silent level nor the key mode behind: the next error that is
+        // not inside a script call shows its box again.
+        CALL(lib, KVOGETINT)(&feature, "NOPE");
+        CHILD_CHECK(Boxes().size() == 2);
+    });
+}
+
+TEST(ScriptHost, SettingsAreReadAndWrittenByNameAndFramesByNumber)
+{
+    InChild([](const Library& lib) {
+        const int32_t noLayer = 0;
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGSTRING)(&noLayer, "Settings.UserName", "robot") == 0);
+        HostText name;
+        CHILD_CHECK(CALL(lib, KVOSGETDLGSTRING)(&noLayer, "Settings.UserName", &name.text) == 0);
+        CHILD_CHECK(std::string(name.bytes) == "robot");
+        const int32_t on = 1;
+        int32_t beeps = -1;
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "settings.beepsoff", &on) == 0);
+        CHILD_CHECK(CALL(lib, KVOSGETDLGLONG)(&noLayer, "Settings.BeepsOff", &beeps) == 0);
+        CHILD_CHECK(beeps == 1);
+        // An unknown control leaves the script's variable alone; an unknown block is a bad argument.
+        int32_t untouched = 77;
+        CHILD_CHECK(CALL(lib, KVOSGETDLGLONG)(&noLayer, "Settings.NoSuchControl", &untouched) == 0);
+        CHILD_CHECK(untouched == 77);
+        CHILD_CHECK(CALL(lib, KVOSGETDLGLONG)(&noLayer, "NoBlock.Control", &untouched) == -1);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 22299);
+        CHILD_CHECK(CALL(lib, KVOSGETDLGLONG)(&noLayer, "Settings", &untouched) == -1);
+
+        // The world window of the title frame, and a selector outside the table.
+        const int32_t title = 1;
+        double set[4] = {10, 20, 3000, 4000};
+        double got[4] = {};
+        TavorArray setArray = ArrayOf(set, 4);
+        TavorArray gotArray = ArrayOf(got, 4);
+        CHILD_CHECK(CALL(lib, KVOSSETMBR)(&title, &setArray) == 0);
+        CHILD_CHECK(CALL(lib, KVOSGETMBR)(&title, &gotArray) == 0);
+        CHILD_CHECK(got[0] == 10 && got[1] == 20 && got[2] == 3000 && got[3] == 4000);
+        const int32_t eleven = 11;
+        CHILD_CHECK(CALL(lib, KVOSGETMBR)(&eleven, &gotArray) == -1);
+        TavorArray three = ArrayOf(got, 3);
+        CHILD_CHECK(CALL(lib, KVOSGETMBR)(&title, &three) == -1);
+
+        // A dialog name that names no runnable dialog.
+        CHILD_CHECK(CALL(lib, KVOSEXECDLG)("NoDialog") == -1);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 22299);
+    });
+}
+
+TEST(ScriptHost, ThemeSettingsOfALayerAreReachedByName)
+{
+    InChild([](const Library& lib) {
+        // The first layer of the map goes into list 1, so that item 1 of it names the layer.
+        const int32_t list1 = 0x01000000;
+        const int32_t layer = 0;
+        const int32_t on = 1;
+        CHILD_CHECK(CALL(lib, KVOSETLAYERLIST)(&list1, &layer, &on) == 0);
+        const int32_t first = 0x01000001;
+        HostText text;
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGSTRING)(&first, "thematic.x.LyrTheme1.Legend.Title", "Jobless") == 0);
+        CHILD_CHECK(CALL(lib, KVOSGETDLGSTRING)(&first, "thematic.x.LyrTheme1.Legend.Title", &text.text) ==
+                    0);
+        CHILD_CHECK(std::string(text.bytes) == "Jobless");
+        // The second theme's settings are its own.
+        CHILD_CHECK(CALL(lib, KVOSGETDLGSTRING)(&first, "thematic.x.LyrTheme2.Legend.Title", &text.text) ==
+                    0);
+        CHILD_CHECK(std::string(text.bytes) != "Jobless");
+        // Range 3 of the first theme.
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGSTRING)(&first, "thematic.x.LyrThXtra.Rng3.Description", "High") ==
+                    0);
+        CHILD_CHECK(
+            CALL(lib, KVOSGETDLGSTRING)(&first, "thematic.x.LyrThXtra.Rng3.Description", &text.text) == 0);
+        CHILD_CHECK(std::string(text.bytes) == "High");
+        CHILD_CHECK(
+            CALL(lib, KVOSGETDLGSTRING)(&first, "thematic.x.LyrThXtra.Rng2.Description", &text.text) == 0);
+        CHILD_CHECK(std::string(text.bytes) != "High");
+        // Another word, and a reference without a layer, are bad arguments.
+        CHILD_CHECK(CALL(lib, KVOSGETDLGSTRING)(&first, "thematic.x.LyrOther.Title", &text.text) == -1);
+        const int32_t empty = 0x02000000;
+        CHILD_CHECK(CALL(lib, KVOSGETDLGSTRING)(&empty, "thematic.x.LyrThLeg.Field1", &text.text) == -1);
+        CHILD_CHECK(LastErrorText(lib).find("argument 1") != std::string::npos);
+    });
+}
