@@ -211,16 +211,23 @@ int CollectPairs(Run& run, AggPairList& pairs, std::int32_t total)
     if (ana::IsPoint(run.sourceType) && LyrGetExtent(run.db, run.job.source, extent) == 0 &&
         !CrdRectIsReset(extent)) {
         const bool table = run.sourceType == static_cast<int>(LayerType::Dpoint);
-        return MapWalkLayerArea(run.db, run.job.source, extent, [&](FeatureHandle h, const MapRect& r) {
-            if (run.job.sourceSelectedOnly && FlgTestRecord(run.db, h, SelectionFlag, SelectionFlag) != 1)
-                return 0;
-            if (!table && DbIsRecordDeleted(run.db, h) == 1)
-                return 0;
-            MapPoint p{r.xmin, r.ymin};
-            if ((r.xmin != r.xmax || r.ymin != r.ymax) && !SourcePoint(run.db, h, false, p))
-                return 0;
-            return match(h, p);
-        });
+        const std::size_t before = pairs.size();
+        const int walked =
+            MapWalkLayerArea(run.db, run.job.source, extent, [&](FeatureHandle h, const MapRect& r) {
+                if (run.job.sourceSelectedOnly && FlgTestRecord(run.db, h, SelectionFlag, SelectionFlag) != 1)
+                    return 0;
+                if (!table && DbIsRecordDeleted(run.db, h) == 1)
+                    return 0;
+                MapPoint p{r.xmin, r.ymin};
+                if ((r.xmin != r.xmax || r.ymin != r.ymax) && !SourcePoint(run.db, h, false, p))
+                    return 0;
+                return match(h, p);
+            });
+        if (walked != -1)
+            return walked;
+        // An index that cannot be searched to its end leaves the walk of the records to do it.
+        pairs.resize(before);
+        done = 0;
     }
     const sel::ListGuard list(LyrListCreate(run.db, run.job.source, 0));
     if (!list.get())
