@@ -7,9 +7,12 @@ set -euo pipefail
 build=(cmake ninja-build g++ pkg-config ccache mold
        qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools libqt6opengl6-dev
        libproj-dev proj-data libpcre2-dev libfmt-dev
-       libgtest-dev libbenchmark-dev clang-format libshp-dev)
-run=(libqt6svg6 libqt6uitools6 libqt6printsupport6 fonts-liberation2 fonts-dejavu-core)
-test=(xvfb xauth openbox xdotool x11-utils imagemagick proj-bin locales libgeos-dev gdal-bin libdbd-xbase-perl poppler-utils)
+       libgtest-dev libbenchmark-dev clang-format libshp-dev
+       libfreexl-dev libzip-dev libwps-dev librevenge-dev)
+run=(libqt6svg6 libqt6uitools6 libqt6printsupport6 fonts-liberation2 fonts-dejavu-core
+     libfreexl1 libzip4 libwps-0.4-4 librevenge-0.0-0)
+test=(xvfb xauth openbox xdotool x11-utils imagemagick proj-bin locales libgeos-dev gdal-bin libdbd-xbase-perl poppler-utils
+      python3-openpyxl python3-xlwt)
 bench=(libgeos-dev libsqlite3-dev)
 
 groups=("$@")

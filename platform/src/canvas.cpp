@@ -23,7 +23,9 @@ SizeKind KindOf(const QWidget* widget)
     return SizeKind::Restored;
 }
 
-std::intptr_t ModifierBits(Qt::KeyboardModifiers modifiers)
+} // namespace
+
+std::intptr_t KeyModifierBits(Qt::KeyboardModifiers modifiers)
 {
     std::intptr_t bits = 0;
     if ((modifiers & Qt::ShiftModifier) != 0)
@@ -33,9 +35,7 @@ std::intptr_t ModifierBits(Qt::KeyboardModifiers modifiers)
     return bits;
 }
 
-/// The framework's key code of a Qt key: named keys, the character of printable ones, and the
-/// others with kEvtKeySpecial above their Qt code.
-std::intptr_t KeyCodeOf(const QKeyEvent* event)
+std::intptr_t KeyEventCode(const QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Backspace:
@@ -55,8 +55,6 @@ std::intptr_t KeyCodeOf(const QKeyEvent* event)
         return text.at(0).unicode();
     return kEvtKeySpecial | (event->key() & 0xFFFF);
 }
-
-} // namespace
 
 int Surface::Width() const
 {
@@ -117,6 +115,8 @@ bool SurfaceResize(Surface& surface, QSize logical, double ratio)
 
 Canvas::Canvas(WindowHandle window, Rgb background, QWidget* parent) : QWidget(parent), window_(window)
 {
+    // Named by the handle, so that tests can drive a window through its real widget.
+    setObjectName(QStringLiteral("window%1").arg(window.value));
     surface_.background = background;
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -161,7 +161,7 @@ void Canvas::SendMouse(FrameworkEvent code, const QMouseEvent* event, Qt::MouseB
         flags |= kMouseLeft;
     if ((buttons & Qt::RightButton) != 0)
         flags |= kMouseRight;
-    flags |= ModifierBits(event->modifiers());
+    flags |= KeyModifierBits(event->modifiers());
     EventSend(window_, code, EventPointParam(point), flags);
 }
 
@@ -188,7 +188,7 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent* event)
 
 void Canvas::keyPressEvent(QKeyEvent* event)
 {
-    EventSend(window_, FrameworkEvent::Key, KeyCodeOf(event), ModifierBits(event->modifiers()));
+    EventSend(window_, FrameworkEvent::Key, KeyEventCode(event), KeyModifierBits(event->modifiers()));
 }
 
 void Canvas::mouseReleaseEvent(QMouseEvent* event)

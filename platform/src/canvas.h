@@ -11,6 +11,8 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
+class QKeyEvent;
+
 class Canvas : public QWidget
 {
 public:
@@ -67,6 +69,16 @@ protected:
 private:
     WindowHandle window_;
 };
+
+/// The modifier bits of the framework's mouse and key events (kEvtKeyShift, kEvtKeyControl).
+std::intptr_t KeyModifierBits(Qt::KeyboardModifiers modifiers);
+/// The framework's key code of a Qt key: named keys, the character of printable ones, and the
+/// others with kEvtKeySpecial above their Qt code.
+std::intptr_t KeyEventCode(const QKeyEvent* event);
+
+/// The edit's own handling of the key event that is being delivered to an edit window (the
+/// framework's handling of its Key events); nothing for other widgets.
+void EditWindowDefaultKey(QWidget* widget);
 
 /// Makes the client of a child window of the frame: its canvas (set as the entry's) with the
 /// scroll bars beside it.

@@ -8,8 +8,11 @@
 #include "registry.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -31,6 +34,12 @@ QComboBox* Find(ChoiceHandle choice)
         return nullptr;
     }
     return it->second;
+}
+
+std::map<std::uint32_t, QPointer<QLabel>>& Labels()
+{
+    static std::map<std::uint32_t, QPointer<QLabel>> labels;
+    return labels;
 }
 
 } // namespace
@@ -104,4 +113,40 @@ std::int32_t ChoiceCount(ChoiceHandle choice)
 {
     QComboBox* box = Find(choice);
     return box != nullptr ? box->count() : 0;
+}
+
+ChoiceLabelHandle ChoiceCreateLabel(WindowHandle parent, ChoiceHandle choice, std::int32_t left,
+                                    std::int32_t top, std::int32_t width, const std::string& text)
+{
+    QWidget* host = CanvasOf(parent);
+    if (host == nullptr)
+        return {};
+    static std::uint32_t next = 0;
+    const std::uint32_t id = ++next;
+    auto* label = new QLabel(QString::fromStdString(TextToUtf8(text)), host);
+    label->setObjectName(QStringLiteral("choiceLabel"));
+    const QSize hint = label->sizeHint();
+    QComboBox* box = Find(choice);
+    if (width > 0 || box == nullptr) {
+        label->setGeometry(left, top, width > 0 ? width : hint.width(), hint.height());
+    } else {
+        const int height = std::max(hint.height(), box->height());
+        label->setGeometry(left, top + (height - hint.height()) / 2, hint.width(), hint.height());
+        box->move(left + hint.width() + 6, top + (height - box->height()) / 2);
+    }
+    if (box != nullptr)
+        label->setBuddy(box);
+    label->show();
+    Labels()[id] = label;
+    return ChoiceLabelHandle{id};
+}
+
+std::string ChoiceLabelText(ChoiceLabelHandle handle)
+{
+    const auto it = Labels().find(handle.value);
+    if (it == Labels().end() || !it->second)
+        return {};
+    QString text = it->second->text();
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return TextFromUtf8(text.toStdString());
 }

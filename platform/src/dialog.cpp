@@ -7,12 +7,14 @@
 #include "platform/dialog.h"
 
 #include "dialogwidgets.h"
+#include "platform/help.h"
 #include "platform/sysdir.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "registry.h"
 
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -435,6 +437,75 @@ void Connect(Dialog& dialog, int index, QWidget* widget)
     widget->installEventFilter(dialog.watcher.get());
 }
 
+DlgHelpTopicSource& HelpTopicSource()
+{
+    static DlgHelpTopicSource source = nullptr;
+    return source;
+}
+
+/// The box layout under `layout` that holds `widget` directly, and the widget's place in it.
+QBoxLayout* BoxHolding(QLayout* layout, const QWidget* widget, int& place)
+{
+    if (layout == nullptr)
+        return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget) {
+            place = i;
+            return qobject_cast<QBoxLayout*>(layout);
+        }
+        if (QBoxLayout* inner = BoxHolding(item->layout(), widget, place); inner != nullptr)
+            return inner;
+    }
+    return nullptr;
+}
+
+/// True when a button or label of the window already uses Alt+H.
+bool UsesHelpMnemonic(const QWidget& window)
+{
+    const auto uses = [](const QString& text) {
+        return text.contains(QLatin1String("&H")) || text.contains(QLatin1String("&h"));
+    };
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        if (uses(button->text()))
+            return true;
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (uses(label->text()))
+            return true;
+    return false;
+}
+
+/// Gives the dialog its help topic: F1 on its window and a Help button after Cancel (else OK),
+/// both showing this dialog's own topic.
+void AttachHelp(Dialog& dialog)
+{
+    const DlgHelpTopicSource source = HelpTopicSource();
+    if (source == nullptr)
+        return;
+    const std::string topic = source(dialog.schema->templateId, dialog.schema->file);
+    if (topic.empty())
+        return;
+    HelpSetWindowTopic(dialog.handle, topic);
+    QWidget* anchor = nullptr;
+    for (const std::uint16_t item : {kDlgItemCancel, kDlgItemOk}) {
+        const int index = dialog.schema->IndexOfItem(item);
+        if (index >= 0 && anchor == nullptr)
+            anchor = dialog.widgets[static_cast<std::size_t>(index)];
+    }
+    int place = 0;
+    QBoxLayout* box = anchor == nullptr ? nullptr : BoxHolding(dialog.window->layout(), anchor, place);
+    if (box == nullptr)
+        return;
+    auto* help =
+        new QPushButton(UsesHelpMnemonic(*dialog.window) ? QStringLiteral("Help") : QStringLiteral("&Help"));
+    help->setObjectName(QString::fromLatin1(kDlgHelpButtonName));
+    help->setAutoDefault(false);
+    help->setToolTip(QStringLiteral("Help on this dialog (F1)"));
+    box->insertWidget(place + 1, help);
+    QWidget::setTabOrder(anchor, help);
+    QObject::connect(help, &QPushButton::clicked, help, [topic] { HelpShowTopic(topic); });
+}
+
 std::string ResolveFile(const DlgSchema& schema)
 {
     if (!schema.file.empty() && schema.file.front() == '/')
@@ -580,6 +651,7 @@ Dialog* Make(WindowHandle owner, std::uint16_t templateId, void* state, std::siz
     for (std::size_t i = 0; i < schema->controls.size(); ++i)
         Connect(*dialog, static_cast<int>(i), dialog->widgets[i]);
     Register(*dialog, owner);
+    AttachHelp(*dialog);
     DlgRefill(*dialog, 0);
     if (dialog->filter)
         dialog->filter(*dialog, DlgEvent{FrameworkEvent::DialogInit, 0, 0, 0});
@@ -668,6 +740,11 @@ void DlgClose(Dialog* dialog)
     if (dialog->caller != nullptr && !dialog->work.empty())
         std::memcpy(dialog->caller, dialog->work.data(), dialog->work.size());
     Destroy(dialog);
+}
+
+void DlgSetHelpTopicSource(DlgHelpTopicSource source)
+{
+    HelpTopicSource() = source;
 }
 
 std::string DlgLastError()

@@ -48,10 +48,16 @@ bool IsNumeric(DlgStorage storage)
     case DlgStorage::I32:
     case DlgStorage::U32:
     case DlgStorage::F64:
+    case DlgStorage::F32:
         return true;
     default:
         return false;
     }
+}
+
+bool IsReal(DlgStorage storage)
+{
+    return storage == DlgStorage::F64 || storage == DlgStorage::F32;
 }
 
 template <typename T> T Load(const std::byte* at)
@@ -81,7 +87,9 @@ double SnapTruncate(double value)
 std::string FormatNumber(double value, DlgStorage storage)
 {
     char buffer[40];
-    const auto result = storage == DlgStorage::F64
+    const auto result = storage == DlgStorage::F32
+                            ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value))
+                        : storage == DlgStorage::F64
                             ? std::to_chars(buffer, buffer + sizeof buffer, value)
                             : std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
     return std::string(buffer, result.ptr);
@@ -96,7 +104,7 @@ std::optional<double> ParseNumber(std::string_view text, DlgStorage storage)
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     const char* end = text.data() + text.size();
-    if (storage == DlgStorage::F64) {
+    if (IsReal(storage)) {
         double value = 0;
         const auto result = std::from_chars(text.data(), end, value);
         if (result.ec != std::errc() || result.ptr != end)
@@ -149,6 +157,7 @@ DlgValueKind DlgControl::ValueKind() const
     case DlgStorage::U32:
         return DlgValueKind::Long;
     case DlgStorage::F64:
+    case DlgStorage::F32:
         return DlgValueKind::Double;
     case DlgStorage::Text:
         return DlgValueKind::Text;
@@ -223,6 +232,8 @@ std::optional<double> DlgFieldGetNumber(const std::byte* record, const DlgField&
         return Load<std::uint32_t>(at);
     case DlgStorage::F64:
         return Load<double>(at);
+    case DlgStorage::F32:
+        return Load<float>(at);
     default:
         return std::nullopt;
     }
@@ -233,6 +244,13 @@ bool DlgFieldSetNumber(std::byte* record, const DlgField& field, double value)
     std::byte* at = record + field.offset;
     if (field.storage == DlgStorage::F64) {
         std::memcpy(at, &value, sizeof value);
+        return true;
+    }
+    if (field.storage == DlgStorage::F32) {
+        if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max())))
+            return false;
+        const auto real = static_cast<float>(value);
+        std::memcpy(at, &real, sizeof real);
         return true;
     }
     value = SnapTruncate(value);

@@ -2,11 +2,14 @@
 // filedialog.h.
 #include "platform/filedialog.h"
 
+#include "platform/dialog.h"
+#include "platform/help.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "registry.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <map>
@@ -70,6 +74,7 @@ public:
 
 private:
     void BuildPanel(const std::vector<FilePanelItem>& panel);
+    void AttachHelp();
     QWidget* MakeItem(const FilePanelItem& item, QFormLayout& form);
     void Changed(std::uint16_t item)
     {
@@ -78,6 +83,7 @@ private:
     }
 
     FileDlgHook hook_;
+    std::string helpTopic_;
 };
 
 namespace {
@@ -97,7 +103,8 @@ private:
 
 } // namespace
 
-FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent) : hook_(request.hook)
+FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent)
+    : hook_(request.hook), helpTopic_(request.helpTopic)
 {
     auto* dialog = new HookedFileDialog(parent, *this);
     widget = dialog;
@@ -118,6 +125,8 @@ FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent) : hook_(r
     if (!request.fileName.empty())
         dialog->selectFile(QString::fromStdString(request.fileName));
     BuildPanel(request.panel);
+    if (!request.acceptLabel.empty())
+        dialog->setLabelText(QFileDialog::Accept, ToQt(request.acceptLabel));
     // Room for the file list's columns and the panel beneath it.
     const int unit = dialog->fontMetrics().averageCharWidth();
     dialog->resize(std::max(dialog->sizeHint().width(), unit * 110),
@@ -170,13 +179,21 @@ QWidget* FileDialog::MakeItem(const FilePanelItem& item, QFormLayout& form)
         control = list;
         break;
     }
+    case FilePanelKind::Button: {
+        auto* button = new QPushButton(ToQt(item.label));
+        button->setAutoDefault(false);
+        QObject::connect(button, &QPushButton::clicked, button, [this, n = item.item] { Changed(n); });
+        form.addRow(button);
+        control = button;
+        break;
+    }
     case FilePanelKind::Value:
         control = new QLabel;
         control->setMinimumWidth(control->fontMetrics().averageCharWidth() * 30);
         break;
     }
     control->setObjectName(name);
-    if (item.kind != FilePanelKind::Check) {
+    if (item.kind != FilePanelKind::Check && item.kind != FilePanelKind::Button) {
         auto* label = new QLabel(ToQt(item.label));
         label->setBuddy(control);
         labels[item.item] = label;
@@ -185,10 +202,27 @@ QWidget* FileDialog::MakeItem(const FilePanelItem& item, QFormLayout& form)
     return control;
 }
 
+/// F1 and a Help button in the dialog's button box show the request's topic.
+void FileDialog::AttachHelp()
+{
+    if (helpTopic_.empty())
+        return;
+    HelpSetWindowTopic(handle, helpTopic_);
+    auto* buttons = widget->findChild<QDialogButtonBox*>();
+    if (buttons == nullptr)
+        return;
+    QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
+    help->setObjectName(QString::fromLatin1(kDlgHelpButtonName));
+    help->setText(QStringLiteral("&Help"));
+    help->setAutoDefault(false);
+    QObject::connect(help, &QPushButton::clicked, help, [topic = helpTopic_] { HelpShowTopic(topic); });
+}
+
 int FileDialog::Run()
 {
     handle = RegistryAddDialog(RegistryFindWidget(widget->parentWidget()), widget,
                                [](EventRecord&) { return FilterResult::Continue; });
+    AttachHelp();
     Deliver({FileDlgEventKind::Init, 0, {}});
     if (Responder())
         QTimer::singleShot(0, widget, [this] { Responder()(*this); });
@@ -381,6 +415,20 @@ void FileDlgPressOk(FileDialog& dialog)
 void FileDlgCancel(FileDialog& dialog)
 {
     dialog.widget->reject();
+}
+
+bool FileDlgPressButton(FileDialog& dialog, std::uint16_t item)
+{
+    auto* button = ItemOf<QPushButton>(dialog, item);
+    if (button == nullptr || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
+
+void FileDlgFinish(FileDialog& dialog)
+{
+    static_cast<HookedFileDialog*>(dialog.widget)->Finish();
 }
 
 WindowHandle FileDlgWindow(FileDialog& dialog)

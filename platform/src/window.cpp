@@ -13,6 +13,7 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
@@ -59,10 +60,43 @@ QColor BgrToQColor(std::uint32_t bgr)
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
+/// The child window of the document area that was active last, and whether the program is
+/// activating one through an Activate event (which its filters see already).
+struct MdiActivation
+{
+    QPointer<QMdiSubWindow> last;
+    WindowHandle byEvent;
+};
+
+MdiActivation& Mdi()
+{
+    static MdiActivation activation;
+    return activation;
+}
+
+/// Tells the child windows of the document area when the active one changes: the one left gets
+/// Activate 0 with the one that takes over (none when the frame itself lost the activation), the
+/// new one Activate 1 with the one left.
+void SubWindowActivated(QMdiSubWindow* sub)
+{
+    MdiActivation& a = Mdi();
+    if (sub == a.last.data())
+        return;
+    const WindowHandle old = a.last ? RegistryFindWidget(a.last.data()) : WindowHandle{};
+    const WindowHandle fresh = sub != nullptr ? RegistryFindWidget(sub) : WindowHandle{};
+    a.last = sub;
+    if (old)
+        if (const WindowEntry* entry = RegistryFind(old); entry != nullptr && !entry->destroying)
+            EventSend(old, FrameworkEvent::Activate, 0, static_cast<std::intptr_t>(fresh.value));
+    if (fresh && fresh != a.byEvent)
+        EventSend(fresh, FrameworkEvent::Activate, 1, static_cast<std::intptr_t>(old.value));
+}
+
 bool MakeFrame(WindowEntry& entry, const WindowPlacement& placement)
 {
     auto* frame = new FrameWidget(entry.handle);
     auto* area = new QMdiArea(frame);
+    QObject::connect(area, &QMdiArea::subWindowActivated, area, SubWindowActivated);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     frame->setCentralWidget(area);
@@ -754,15 +788,21 @@ void DefaultHandling(WindowEntry& entry, EventRecord& event)
         if (const auto* text = EventPointer<std::string>(event.p2))
             widget->setWindowTitle(QString::fromStdString(TextToUtf8(*text)));
         break;
+    case FrameworkEvent::Key:
+        EditWindowDefaultKey(widget);
+        break;
     case FrameworkEvent::ArrangeChildren:
         if (entry.kind == WindowKind::Frame)
             Arrange(entry, event.p1);
         break;
     case FrameworkEvent::Activate:
         if (auto* sub = qobject_cast<QMdiSubWindow*>(widget);
-            sub != nullptr && event.p1 != 0 && sub->mdiArea())
+            sub != nullptr && event.p1 != 0 && sub->mdiArea()) {
+            const WindowHandle before = Mdi().byEvent;
+            Mdi().byEvent = entry.handle;
             sub->mdiArea()->setActiveSubWindow(sub);
-        else if (event.p1 != 0)
+            Mdi().byEvent = before;
+        } else if (event.p1 != 0)
             widget->activateWindow();
         break;
     default:

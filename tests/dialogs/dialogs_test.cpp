@@ -1,11 +1,13 @@
 // Every dialog of the program against its schema: one test over all Designer files at once.
 // A module that adds dialogs adds its registration call to RegisterAll.
+#include "db/fileslot.h" // before Qt, whose keywords it uses as names
 #include "display/elementblocks.h"
 #include "display/scale.h"
 #include "display/thmblocks.h"
 #include "drawing/styledlg.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
+#include "platform/help.h"
 #include "platform/sysdir.h"
 #include "print/pagesetup.h"
 #include "print/printersetup.h"
@@ -14,16 +16,26 @@
 #include "setup/start.h"
 #include "shell/about.h"
 #include "shell/prefs.h"
+#include "sys/helptopics.h"
 #include "sys/progress.h"
+#include "testsupport/tempdir.h"
+#include "testsupport/ui.h"
 #include "themes/themedialogs.h"
 #include "tools/layerpick.h"
 #include "tools/radiusdlg.h"
+#include "tools/state.h"
 #include "windows/closefiles.h"
+#include "windows/compress.h"
 #include "windows/defcols.h"
+#include "windows/import.h"
 #include "windows/layerpick.h"
+#include "windows/merge.h"
 #include "windows/opentable.h"
 #include "workspace/records.h"
 
+#include <QApplication>
+#include <QPushButton>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -47,6 +59,9 @@ void RegisterAll()
     LpickRegisterDialogs();
     DcolRegisterDialogs();
     OtabRegisterDialogs();
+    ImpRegisterDialogs();
+    CompressRegisterDialogs();
+    MergeRegisterDialogs();
     SelRegisterDialogs();
     DobjRegisterStyleDialogs();
     PrtRegisterPrintDialog();
@@ -124,4 +139,97 @@ TEST(Dialogs, TheTemplatesAreReadFromTheSystemDirectoryWhereverItIs)
     EXPECT_NE(problems.find("cannot open " + (moved / "dialogs" / "progress.ui").string()), std::string::npos)
         << problems;
     fs::remove_all(moved.parent_path().parent_path());
+}
+
+TEST(Dialogs, EveryHelpTopicThatTheProgramNamesIsInTheGuide)
+{
+    RegisterAll();
+    ASSERT_FALSE(HelpTopics().empty()) << "no guide in " << HelpGuideDirectory();
+    std::string missing;
+    const auto need = [&](const std::string& topic, const std::string& who) {
+        if (!HelpHasTopic(topic))
+            missing += who + ": " + (topic.empty() ? "no topic" : topic) + "\n";
+    };
+    need(kHelpContentsTopic, "the guide's start");
+    for (const HelpDialogTopic& row : HelpDialogTopics())
+        need(row.topic, row.file);
+    for (const HelpContextTopic& row : HelpContextTopics())
+        need(row.topic, "help context " + std::to_string(static_cast<int>(row.context)));
+    for (int kind = 0; kind < kToolKindCount; ++kind) {
+        const ToolTableEntry& row = ToolTableRow(static_cast<ToolKind>(kind));
+        if (row.helpContext != 0)
+            need(HelpTopicOfContext(static_cast<HelpContext>(row.helpContext)),
+                 "tool " + std::to_string(kind));
+    }
+    // Every dialog of the program has a topic, but for those that only store settings.
+    const std::span<const char* const> without = HelpDialogsWithoutTopic();
+    for (const DlgSchema* schema : DlgAllSchemas()) {
+        const bool exempt = std::find(without.begin(), without.end(), schema->file) != without.end();
+        if (!exempt)
+            need(HelpTopicOfDialog(schema->templateId, schema->file), schema->file);
+    }
+    EXPECT_EQ(missing, "");
+    for (const HelpTopic& hidden : HelpHiddenHeadings())
+        ADD_FAILURE() << hidden.file << ": the heading \"" << hidden.title
+                      << "\" has the name of an earlier one";
+}
+
+TEST(Dialogs, EveryLinkAndPictureOfTheGuideLeadsSomewhere)
+{
+    namespace fs = std::filesystem;
+    const fs::path guide = HelpGuideDirectory();
+    std::string broken;
+    for (const fs::directory_entry& entry : fs::directory_iterator(guide)) {
+        if (entry.path().extension() != ".md")
+            continue;
+        const std::string text = TestReadFile(entry.path().string());
+        for (std::size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
+            const std::string target = text.substr(at + 2, text.find(')', at) - at - 2);
+            if (target.starts_with("http"))
+                continue;
+            const std::size_t hash = target.find('#');
+            const std::string file = target.substr(0, hash);
+            if (!file.empty() && !fs::exists(guide / file))
+                broken += entry.path().filename().string() + ": " + target + "\n";
+            if (hash != std::string::npos && !HelpHasTopic(target.substr(hash + 1)))
+                broken += entry.path().filename().string() + ": " + target + "\n";
+        }
+    }
+    EXPECT_EQ(broken, "");
+}
+
+TEST(Dialogs, EveryDialogWithATopicHasAHelpButtonThatShowsIt)
+{
+    RegisterAll();
+    DlgSetHelpTopicSource(HelpTopicOfDialog);
+    std::string problems;
+    for (const DlgSchema* schema : DlgAllSchemas()) {
+        const std::string topic = HelpTopicOfDialog(schema->templateId, schema->file);
+        if (topic.empty())
+            continue;
+        std::vector<std::byte> record(schema->stateSize);
+        Dialog* dialog = DlgCreate({}, schema->templateId, record.data(), record.size());
+        if (dialog == nullptr) {
+            problems += DlgLastError() + "\n";
+            continue;
+        }
+        if (HelpWindowTopic(DlgWindow(*dialog)) != topic)
+            problems += schema->file + ": F1 does not show " + topic + "\n";
+        DlgShow(*dialog);
+        QPushButton* help = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->inherits("QDialog") && help == nullptr)
+                help = window->findChild<QPushButton*>(QString::fromLatin1(kDlgHelpButtonName));
+        if (help == nullptr) {
+            problems += schema->file + ": no Help button\n";
+        } else {
+            TestClick(*help);
+            if (HelpShownTopic() != topic)
+                problems += schema->file + ": its Help button shows " + HelpShownTopic() + "\n";
+        }
+        DlgClose(dialog);
+    }
+    HelpClose();
+    DlgSetHelpTopicSource(nullptr);
+    EXPECT_EQ(problems, "");
 }

@@ -14,6 +14,9 @@
 #include "tools/layerpick.h"
 #include "tools/radiusdlg.h"
 #include "windows/closefiles.h"
+#include "windows/compress.h"
+#include "windows/import.h"
+#include "windows/merge.h"
 #include "workspace/records.h"
 
 #include <QApplication>
@@ -37,6 +40,9 @@ int main(int argc, char** argv)
     ThmRegisterThemeDialogs();
     PageRegisterElementDialogs();
     FdlgRegisterDialogs();
+    ImpRegisterDialogs();
+    CompressRegisterDialogs();
+    MergeRegisterDialogs();
     SelRegisterDialogs();
     DobjRegisterStyleDialogs();
     SetupRegisterDialogs();

@@ -366,3 +366,38 @@ TEST(ScriptHost, SettingsAreReadAndWrittenByNameAndFramesByNumber)
         CHILD_CHECK(CALL(lib, TavorLastError)() == 22299);
     });
 }
+
+TEST(ScriptHost, ThemeSettingsOfALayerAreReachedByName)
+{
+    InChild([](const Library& lib) {
+        // The first layer of the map goes into list 1, so that item 1 of it names the layer.
+        const int32_t list1 = 0x01000000;
+        const int32_t layer = 0;
+        const int32_t on = 1;
+        CHILD_CHECK(CALL(lib, KVOSETLAYERLIST)(&list1, &layer, &on) == 0);
+        const int32_t first = 0x01000001;
+        HostText text;
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGSTRING)(&first, "thematic.x.LyrTheme1.Legend.Title", "Jobless") == 0);
+        CHILD_CHECK(CALL(lib, KVOSGETDLGSTRING)(&first, "thematic.x.LyrTheme1.Legend.Title", &text.text) ==
+                    0);
+        CHILD_CHECK(std::string(text.bytes) == "Jobless");
+        // The second theme's settings are its own.
+        CHILD_CHECK(CALL(lib, KVOSGETDLGSTRING)(&first, "thematic.x.LyrTheme2.Legend.Title", &text.text) ==
+                    0);
+        CHILD_CHECK(std::string(text.bytes) != "Jobless");
+        // Range 3 of the first theme.
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGSTRING)(&first, "thematic.x.LyrThXtra.Rng3.Description", "High") ==
+                    0);
+        CHILD_CHECK(
+            CALL(lib, KVOSGETDLGSTRING)(&first, "thematic.x.LyrThXtra.Rng3.Description", &text.text) == 0);
+        CHILD_CHECK(std::string(text.bytes) == "High");
+        CHILD_CHECK(
+            CALL(lib, KVOSGETDLGSTRING)(&first, "thematic.x.LyrThXtra.Rng2.Description", &text.text) == 0);
+        CHILD_CHECK(std::string(text.bytes) != "High");
+        // Another word, and a reference without a layer, are bad arguments.
+        CHILD_CHECK(CALL(lib, KVOSGETDLGSTRING)(&first, "thematic.x.LyrOther.Title", &text.text) == -1);
+        const int32_t empty = 0x02000000;
+        CHILD_CHECK(CALL(lib, KVOSGETDLGSTRING)(&empty, "thematic.x.LyrThLeg.Field1", &text.text) == -1);
+        CHILD_CHECK(LastErrorText(lib).find("argument 1") != std::string::npos);
+    });
+}

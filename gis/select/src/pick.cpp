@@ -256,6 +256,11 @@ void SelSetFeatureEditing(bool on)
     featureEditing = on;
 }
 
+bool SelFeatureEditing()
+{
+    return featureEditing;
+}
+
 int SelHitCandidates(MapDatabase& db, MapPoint point, DlgListHandle layers, int kinds,
                      std::vector<SelCandidate>& out, int capacity)
 {

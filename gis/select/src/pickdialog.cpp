@@ -5,8 +5,13 @@
 #include "platform/dlgschema.h"
 #include "platform/window.h"
 #include "qel/message.h"
+#include "select/analysis.h"
 #include "select/dialogs.h"
+#include "select/find.h"
+#include "select/locdialogs.h"
+#include "select/query.h"
 #include "select/sortorders.h"
+#include "select/zipmatch.h"
 
 namespace {
 
@@ -23,6 +28,11 @@ std::intptr_t SSELMFEATDLGFILTER(Dialog& dialog, const DlgEvent& event)
 void SelRegisterDialogs()
 {
     SortRegisterDialogs();
+    QryRegisterDialogs();
+    LocRegisterDialogs();
+    ZipRegisterDialogs();
+    FindRegisterDialogs();
+    AnaRegisterDialogs();
     DlgSchema schema{kSelPickDialog, "selpick.ui", sizeof(SelPickState), {}};
     const auto notSaved = DlgControlFlags::NotSaved;
     schema.controls = {

@@ -5,6 +5,8 @@
 #include "platform/msgbox.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "select/analysis.h"
+#include "select/querycmds.h"
 #include "setup/start.h"
 #include "shell/frame.h"
 #include "shell/menustate.h"
@@ -194,6 +196,8 @@ CommandTable* CmdCreateTable()
     CmdMruLoad();
     CmdRegisterShellCommands(table);
     SetupRegisterCommands(table);
+    SelRegisterQueryCommands(table);
+    SelRegisterAnalysisCommands(table);
     return &table;
 }
 

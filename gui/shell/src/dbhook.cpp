@@ -27,6 +27,7 @@ struct BatchState
     DlgListHandle columns;
     std::intptr_t columnsValue = 0;
     DlgListHandle added;
+    bool replayingAdded = false; // the batch's added layers are being announced
 };
 
 BatchState& State()
@@ -130,8 +131,12 @@ void Replay(MapDatabase& db, BatchState& state, std::intptr_t p3)
     }
     SSDBNOTIFYCALLBACK(db, NotifyKind::LinksChanged, 0, 0, p3);
     if (state.deferred & kDeferAdded) {
+        // The layers a batch added are announced after it as part of it: whoever keeps its own
+        // choice of layers (the active layers) made it at the layer-set change above.
+        state.replayingAdded = true;
         SSDBNOTIFYCALLBACK(db, NotifyKind::LayerCreated, static_cast<std::intptr_t>(state.added.value), 0,
                            p3);
+        state.replayingAdded = false;
         FreeList(state.added);
     }
     state.deferred = 0;
@@ -228,5 +233,5 @@ int AppRemoveDbHook(MapDatabase&)
 
 bool AppIsNotifyBatchOpen()
 {
-    return State().nesting > 0;
+    return State().nesting > 0 || State().replayingAdded;
 }

@@ -61,6 +61,11 @@ void DlgSetScriptDialogTest(std::function<bool()> test)
     State().scriptDialogs = std::move(test);
 }
 
+bool DlgScriptSkipsDialogs()
+{
+    return Skipped();
+}
+
 std::uint16_t DlgSettingsBlockId(std::uint16_t dialogId)
 {
     for (const std::uint16_t id : kLocationDialogs)

@@ -7,6 +7,7 @@
 #include "drawing/arrange.h"
 #include "drawing/styledlg.h"
 #include "platform/editfocus.h"
+#include "platform/help.h"
 #include "platform/window.h"
 #include "print/pagesetup.h"
 #include "print/printersetup.h"
@@ -22,8 +23,10 @@
 #include "sys/events.h"
 #include "sys/undo.h"
 #include "windows/closefiles.h"
+#include "windows/compress.h"
 #include "windows/defcols.h"
 #include "windows/fileopen.h"
+#include "windows/merge.h"
 #include "windows/saveas.h"
 #include "windows/statwin.h"
 #include "windows/tablewin.h"
@@ -144,6 +147,21 @@ int CmdArrangeWindows(std::uint16_t command)
     return 1;
 }
 
+int CmdHelpContents()
+{
+    return HelpOpen(HelpPage::Contents) ? 1 : 0;
+}
+
+int CmdHelpSearch()
+{
+    return HelpOpen(HelpPage::Search) ? 1 : 0;
+}
+
+int CmdHelpIndex()
+{
+    return HelpOpen(HelpPage::Index) ? 1 : 0;
+}
+
 void CmdRegisterShellCommands(CommandTable& table)
 {
     // File
@@ -151,6 +169,10 @@ void CmdRegisterShellCommands(CommandTable& table)
                      [](EventRecord&) { return FdlgCmdOpen(); });
     CmdRegisterEvent(table, Id(CommandId::FileClose), CmdUpdateFile,
                      [](EventRecord&) { return FdlgCmdClose(); });
+    CmdRegisterEvent(table, Id(CommandId::FileMerge), CmdUpdateFile,
+                     [](EventRecord&) { return FdlgCmdMerge(); });
+    CmdRegisterEvent(table, Id(CommandId::FileCompress), CmdUpdateFile,
+                     [](EventRecord&) { return FdlgCmdCompress(); });
     CmdRegisterEvent(table, Id(CommandId::FileSave), CmdUpdateFile,
                      [](EventRecord&) { return FdlgCmdSave(); });
     CmdRegisterEvent(table, Id(CommandId::FileSaveAs), CmdUpdateFile,
@@ -160,6 +182,9 @@ void CmdRegisterShellCommands(CommandTable& table)
     CmdRegisterPlain(table, Id(CommandId::FileExit), CmdUpdateFile, CmdExit);
     CmdRegisterPlain(table, Id(CommandId::FilePreferences), CmdUpdateFile, IniPrefsDialog);
     CmdRegisterPlain(table, Id(CommandId::HelpAbout), nullptr, AppRunAbout);
+    CmdRegisterPlain(table, Id(CommandId::HelpContents), nullptr, CmdHelpContents);
+    CmdRegisterPlain(table, Id(CommandId::HelpSearch), nullptr, CmdHelpSearch);
+    CmdRegisterPlain(table, Id(CommandId::HelpIndex), nullptr, CmdHelpIndex);
     CmdRegisterEvent(table, Id(CommandId::FilePrint), CmdUpdateFile,
                      [](EventRecord&) { return PrtCmdPrint(); });
     CmdRegisterEvent(table, Id(CommandId::FilePageSetup), CmdUpdateFile,

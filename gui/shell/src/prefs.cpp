@@ -13,6 +13,8 @@
 #include "prefs_internal.h"
 #include "qel/key.h"
 #include "qel/message.h"
+#include "select/highlight.h"
+#include "select/pick.h"
 #include "shell/buttonbar.h"
 #include "shell/frame.h"
 #include "sys/events.h"
@@ -118,6 +120,8 @@ void ApplyDisplay(const PrefsRecord& record)
     display.panKeepsImage = static_cast<std::uint16_t>(record.panKeepsImage != 0);
     display.wholeSheet = static_cast<std::uint16_t>(record.wholeSheet != 0);
     display.noThemeStats = static_cast<std::uint16_t>(record.noThemeStats != 0);
+    SelSetPartialSelection(record.partialSelection != 0);
+    SelSetLineHighlightFlag(static_cast<std::uint16_t>(record.lineHighlight));
 }
 
 void ApplySeparators(const PrefsRecord& record)
@@ -172,6 +176,7 @@ void IniDefaultSettings(PrefsRecord& record)
     record.zoomFactor = kShippedZoomFactor;
     record.pageFit = 1;
     record.buttonBar = 1;
+    record.partialSelection = 1;
     record.buttonSet = kButtonSetSmall;
 }
 

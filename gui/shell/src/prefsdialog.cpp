@@ -30,6 +30,8 @@ enum PrefsItem : std::uint16_t
     kItemButtonBar = 136,
     kItemButtonSet = 137,
     kItemBeepsOff = 138,
+    kItemPartialSelection = 139,
+    kItemLineHighlight = 145,
     kItemLabelMinSize = 140,
     kItemLabelMaxSize = 141,
     kItemZoomFactor = 142,
@@ -77,6 +79,10 @@ DlgSchema PrefsSchema()
     c.push_back(DlgMakeControl(kItemButtonBar, "ButtonBar", T::Check, DlgBind(&PrefsRecord::buttonBar)));
     c.push_back(DlgMakeControl(kItemButtonSet, "ButtonSet", T::Combo, DlgBind(&PrefsRecord::buttonSet)));
     c.push_back(DlgMakeControl(kItemBeepsOff, "BeepsOff", T::Check, DlgBind(&PrefsRecord::beepsOff)));
+    c.push_back(DlgMakeControl(kItemPartialSelection, "PartialSelection", T::Check,
+                               DlgBind(&PrefsRecord::partialSelection)));
+    c.push_back(
+        DlgMakeControl(kItemLineHighlight, "LineHighlight", T::Check, DlgBind(&PrefsRecord::lineHighlight)));
     c.push_back(
         DlgMakeControl(kItemLabelMinSize, "LabelMinSize", T::Spin, DlgBind(&PrefsRecord::labelMinSize)));
     c.push_back(

@@ -10,6 +10,7 @@
 #include "display/image.h"
 #include "display/labels.h"
 #include "display/layers.h"
+#include "display/oldthemes.h"
 #include "display/page.h"
 #include "display/redraw.h"
 #include "display/scale.h"
@@ -36,6 +37,7 @@
 #include "lyrnew/settings.h"
 #include "platform/colour.h"
 #include "platform/cursor.h"
+#include "platform/dialog.h"
 #include "platform/dlgdirs.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
@@ -45,6 +47,8 @@
 #include "print/printersetup.h"
 #include "print/session.h"
 #include "project/blocktable.h"
+#include "project/olderfiles.h"
+#include "project/otherblocks.h"
 #include "project/project.h"
 #include "project/windowblocks.h"
 #include "qel/error.h"
@@ -69,6 +73,7 @@
 #include "shell/prefs.h"
 #include "shell/statusbar.h"
 #include "shell/stylesamples.h"
+#include "sys/helptopics.h"
 #include "sys/progress.h"
 #include "sys/rlog.h"
 #include "sys/support.h"
@@ -280,6 +285,23 @@ bool ReadConfiguration(ResourceLog* log)
         return false;
     }
     return true;
+}
+
+/// The arrangement that older map files get: the page window over the left 80 percent of the
+/// frame's document area, shown, and the toolbar shown.
+void ArrangeDefaultWindows()
+{
+    constexpr std::int32_t kPageShare = 80;
+    const DeviceRect area = WindowClientRect(AppFrame());
+    const WindowHandle page = AppPageWindow();
+    if (page && !area.IsEmpty()) {
+        WindowSetScreenRect(page, ScreenRect{0, 0, area.Width() * kPageShare / 100, area.Height()});
+        EventSend(page, FrameworkEvent::Show, 1);
+    }
+    if (const WindowHandle toolbar = CmdToolbarWindow(); toolbar) {
+        EventSend(toolbar, FrameworkEvent::Show, 1);
+        EventSend(toolbar, FrameworkEvent::Activate, 1);
+    }
 }
 
 /// The block tables of project, map and configuration files, with the standard handlers of the
@@ -632,6 +654,9 @@ bool AppStartFrameworkModules(std::uint16_t frameMode, std::uint32_t creationArg
     PrtRegisterPrinterSetupDialog();
     SetupRegisterDialogs();
     LpickRegisterActiveLayerDialog();
+    // Every dialog with a topic in the guide shows it on F1 and its Help button.
+    AppInstallCaptionHelp();
+    RlogPushCall(AppResourceLog(), AppRemoveCaptionHelp);
     RlogPushCall(AppResourceLog(), SetupStop);
     SelStart();
     RlogPushCall(AppResourceLog(), SelStop);
@@ -740,6 +765,15 @@ bool AppStartWindows(std::uint16_t frameMode)
     ThmInitStore();
     RlogPushCall(log, ThmStopStore);
     ThmLegendStart();
+    // Older map files: their range rows go to the theme store, their window block to the default
+    // arrangement.
+    ThmInitLegendDefaults();
+    WksSetOlderRangeStore({ThmStoreOldRow, ThmLoadOldRow});
+    WksSetDefaultArrangement(ArrangeDefaultWindows);
+    RlogPushCall(log, [] {
+        WksSetOlderRangeStore({});
+        WksSetDefaultArrangement(nullptr);
+    });
     ConnectProject(log);
     AppTrace("init key mac");
     KeyMacroLoad();
@@ -802,6 +836,7 @@ void ConnectArrange()
         state.movingPoint = {dx, dy};
         ToolMoveObjects(state, kToolMoveDuplicate);
     };
+    arrange.lastHitBox = [](MapRect& box) { return ToolLastHitBox(box); };
     DobjSetArrangeHost(std::move(arrange));
 }
 
@@ -833,6 +868,11 @@ void ConnectTools()
             // The theme legends' and the frames' style dialogs come with the style dialogs.
             return -1;
         }
+    };
+    // The Window menu shows and hides the toolbar of the moment.
+    host.toolbarRecreated = [](WindowHandle toolbar) {
+        if (CommandTable* commands = CmdProgramTable())
+            CmdSetToggleWindows(*commands, CmdInfoWindow(), toolbar);
     };
     ToolSetHost(std::move(host));
     ConnectArrange();

@@ -78,7 +78,12 @@ protected:
 
 TEST_F(CommandsTest, RegisteringEnablesTheItemAndRegisteringAgainReplacesTheEntry)
 {
-    const std::uint16_t find = Id(CommandId::SelectFind);
+    // A menu item whose command no module registers yet.
+    std::uint16_t find = 0;
+    for (std::uint16_t id = kCommandFirst; id <= kCommandLast && find == 0; ++id)
+        if (table->Find(id) == nullptr && MenuFindCommand(bar, id).menu)
+            find = id;
+    ASSERT_NE(find, 0);
     EXPECT_FALSE(MenuIsItemEnabled(bar, find));
     const std::size_t count = table->Count();
     int first = 0, second = 0;
@@ -152,6 +157,7 @@ TEST_F(CommandsTest, OpeningAMenuRunsEachGroupsUpdateOncePerOpening)
     // Two runs of Select items share one update function, with a foreign one between them.
     CmdRegisterPlain(*table, 1146, CountingUpdate, [] { return 0; });
     CmdRegisterPlain(*table, 1147, CountingUpdate, [] { return 0; });
+    CmdRegisterPlain(*table, 1148, nullptr, [] { return 0; }); // no update of its own
     CmdRegisterPlain(*table, 1207, CountingUpdate, [] { return 0; });
     updates = 0;
     Open(1146);

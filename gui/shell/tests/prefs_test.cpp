@@ -3,9 +3,13 @@
 #include "display/prefs.h"
 #include "platform/dlgdirs.h"
 #include "platform/profile.h"
+#include "select/pick.h"
 #include "shell_fixture.h"
 #include "sys/swapdir.h"
+#include "testsupport/ui.h"
 
+#include <QCheckBox>
+#include <QPushButton>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -75,6 +79,41 @@ TEST_F(PrefsTest, TheSettingsFileKeepsEveryPreferenceThroughTheDialogsControlNam
     EXPECT_EQ(read.labelMaxSize, 36);
     EXPECT_EQ(read.buttonSet, kButtonSetLarge);
     EXPECT_EQ(read.beepsOff, 1);
+}
+
+TEST_F(PrefsTest, TheDialogsSelectionSwitchesReachTheSelectionAndTheSettingsFile)
+{
+    PrefsRecord start{};
+    IniDefaultSettings(start);
+    EXPECT_EQ(start.partialSelection, 1);
+    EXPECT_EQ(start.lineHighlight, 0);
+    IniApplySettings(start);
+    ASSERT_TRUE(SelPartialSelection());
+
+    TestWhenShown prefs(QStringLiteral("Preferences"), [](QWidget& dialog) {
+        auto* partial = TestFindChild<QCheckBox>(dialog, "PartialSelection");
+        auto* arrow = TestFindChild<QCheckBox>(dialog, "LineHighlight");
+        ASSERT_TRUE(partial != nullptr && arrow != nullptr);
+        EXPECT_TRUE(partial->isChecked());
+        EXPECT_FALSE(arrow->isChecked());
+        TestClick(*partial);
+        TestClick(*arrow);
+        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+    });
+    EXPECT_EQ(IniPrefsDialog(), 1);
+    ASSERT_TRUE(prefs.Fired());
+    EXPECT_FALSE(SelPartialSelection()); // areas now take only features wholly inside
+    EXPECT_EQ(IniCurrent().lineHighlight, 1);
+
+    const std::string text = Slurp(UserFile("SETTINGS.INI"));
+    EXPECT_NE(text.find("PartialSelection  { 0 }"), std::string::npos) << text;
+    EXPECT_NE(text.find("LineHighlight  { 1 }"), std::string::npos) << text;
+    PrefsRecord read{};
+    ASSERT_TRUE(IniReadSettings(read));
+    EXPECT_EQ(read.partialSelection, 0);
+    EXPECT_EQ(read.lineHighlight, 1);
+    IniApplySettings(start);
+    EXPECT_TRUE(SelPartialSelection());
 }
 
 TEST_F(PrefsTest, AMissingOrGarbledSettingsFileGivesTheDefaults)

@@ -1,6 +1,7 @@
 // The map tools driven through the page window's mouse and key events on the running program:
 // zooming by click and by box, panning, going back, and measuring on the page.
 #include "db/database.h"
+#include "db/selextent.h"
 #include "display/image.h"
 #include "display/page.h"
 #include "display/views.h"
@@ -8,7 +9,11 @@
 #include "drawing/draw.h"
 #include "drawing/find.h"
 #include "drawing/store.h"
+#include "geometry/measures.h"
 #include "graf/transform.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
+#include "lyrnew/props.h"
 #include "select/sortorders.h"
 #include "shell/buttonbar.h"
 #include "shell/frame.h"
@@ -17,12 +22,17 @@
 #include "shell/pagewindow.h"
 #include "shell/prefs.h"
 #include "shell/statusbar.h"
+#include "sys/undo.h"
+#include "tools/completions.h"
 #include "tools/distwnd.h"
 #include "tools/framework.h"
+#include "tools/layerpick.h"
 #include "tools/pageelems.h"
 #include "tools/toolbar.h"
 #include "tools/transforms.h"
 #include "windows/fileopen.h"
+#include "windows/tablewin.h"
+#include "workspace/modified.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -33,10 +43,13 @@
 
 // Qt names a macro "slots", which the engine headers above use as a member name.
 #include "fixture.h"
+#include "project/project.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
 
 #include <QLineEdit>
+#include <QTest>
+#include <QTextEdit>
 
 namespace {
 
@@ -329,6 +342,14 @@ TEST_F(ToolsTest, ARecreatedToolbarPressesTheArmedToolAndTheDrawingTarget)
     EXPECT_FALSE(TbarItemPressed(kTbarLayerItem));
     EXPECT_EQ(ToolPage().activeTool, ToolKind::ZoomOut);
     EXPECT_EQ(ToolPage().drawTarget, DrawTarget::Page);
+    // The Window menu shows and hides the new toolbar.
+    EXPECT_EQ(CmdToolbarWindow(), TbarWindow());
+    EventSend(WindowFrame(), FrameworkEvent::MenuCommand,
+              static_cast<std::intptr_t>(CommandId::WindowToolbar));
+    EXPECT_FALSE(WindowIsVisible(TbarWindow()));
+    EventSend(WindowFrame(), FrameworkEvent::MenuCommand,
+              static_cast<std::intptr_t>(CommandId::WindowToolbar));
+    EXPECT_TRUE(WindowIsVisible(TbarWindow()));
     // The tool still works after the re-creation, and stays.
     const MapRect before = SGrafGetWorldWindow(kElemPageView);
     Click(DeviceOf(kElemVirtualPage, Centre(before)));
@@ -570,4 +591,551 @@ TEST_F(ToolsTest, ACircleClickedWithoutADragAsksForItsRadius)
     Pick(ToolKind::Circle);
     ClickWithRadius(DeviceOf(kElemVirtualPage, {6000, 3000}), "PageRadius", "MapRadius", QString());
     EXPECT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+}
+
+namespace {
+
+/// The entry window of the text tool while it is open.
+QTextEdit* TextEntry()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == QLatin1String("EditWindow") && widget->isVisible())
+            return qobject_cast<QTextEdit*>(widget);
+    return nullptr;
+}
+
+/// The text objects of the page drawing with their texts, in drawing order.
+std::vector<std::pair<DobjId, std::string>> PageTexts()
+{
+    std::vector<std::pair<DobjId, std::string>> texts;
+    for (const DobjId id : DobjChildren(kDobjPageRoot))
+        if (DobjRead(id).kind == DobjKind::Text)
+            texts.emplace_back(id, DobjGetPoints(id).text);
+    return texts;
+}
+
+} // namespace
+
+TEST_F(ToolsTest, ATwoLineTextWithQuotesTypedOnThePageSurvivesASaveAndIsEditedInPlace)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    ASSERT_TRUE(TbarItemEnabled(ToolItemOf(ToolKind::Text)));
+    QWidget* canvas = TestWindowWidget(page_);
+    ASSERT_NE(canvas, nullptr);
+    // The keyboard focus moves only within the active window.
+    canvas->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(canvas->window()));
+    const EventPoint at = DeviceOf(kElemVirtualPage, {3000, 5000});
+    Pick(ToolKind::Text);
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, TestWidgetPoint(*canvas, at.x, at.y));
+    Settle();
+    QTextEdit* entry = TextEntry();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->hasFocus());
+    const int oneLine = entry->height();
+    QTest::keyClicks(entry, QStringLiteral("Say \"hi\""));
+    QTest::keyClick(entry, Qt::Key_Return, Qt::ShiftModifier); // a new line, not the end
+    ASSERT_EQ(TextEntry(), entry);
+    QTest::keyClicks(entry, QStringLiteral("and 'bye'"));
+    EXPECT_GT(entry->height(), oneLine); // the window grew by the line
+    QTest::keyClick(entry, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(TextEntry(), nullptr);
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+    const std::string typed = "Say \"hi\"\nand 'bye'";
+    auto texts = PageTexts();
+    ASSERT_EQ(texts.size(), 1U);
+    EXPECT_EQ(texts[0].second, typed);
+    const MapPoint anchor = DobjGetPoints(texts[0].first).points.at(0);
+    EXPECT_NEAR(anchor.x, 3000, 15);
+    EXPECT_NEAR(anchor.y, 5000, 15);
+    EXPECT_TRUE(DobjIsSelected(texts[0].first));
+
+    // Saved and reopened, the text is the same.
+    const std::string project = home_.File("maps/texts.zpr");
+    WksSetProjectName(project);
+    ASSERT_TRUE(WksSaveProject());
+    ASSERT_TRUE(WksNewCommand());
+    Settle();
+    EXPECT_TRUE(PageTexts().empty());
+    std::string path = project;
+    ASSERT_TRUE(WksOpenProjectPrompted(path));
+    Settle();
+    texts = PageTexts();
+    ASSERT_EQ(texts.size(), 1U);
+    EXPECT_EQ(texts[0].second, typed);
+
+    // Picked with the text selected, the tool edits it: the entry shows its two lines, and the
+    // change stays in the same object.
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    canvas = TestWindowWidget(page_);
+    ASSERT_NE(canvas, nullptr);
+    canvas->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(canvas->window()));
+    const DobjId text = texts[0].first;
+    DobjSetSelected(text, DobjMode::Set);
+    Pick(ToolKind::Text);
+    Settle();
+    entry = TextEntry();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->hasFocus());
+    EXPECT_EQ(entry->toPlainText(), QString::fromStdString(typed));
+    QTest::keyClick(entry, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(entry, QStringLiteral("!"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    Settle();
+    texts = PageTexts();
+    ASSERT_EQ(texts.size(), 1U);
+    EXPECT_EQ(texts[0].first, text);
+    EXPECT_EQ(texts[0].second, typed + "!");
+    EXPECT_EQ(DobjGetPoints(text).points.at(0), anchor);
+
+    // Escape leaves the text as it was, and clicking elsewhere ends the entry as Enter does.
+    Pick(ToolKind::Text);
+    Settle();
+    ASSERT_NE(entry = TextEntry(), nullptr);
+    QTest::keyClicks(entry, QStringLiteral("lost"));
+    QTest::keyClick(entry, Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(DobjGetPoints(text).text, typed + "!");
+    Pick(ToolKind::Text);
+    Settle();
+    ASSERT_NE(entry = TextEntry(), nullptr);
+    QTest::keyClick(entry, Qt::Key_Backspace);
+    canvas = TestWindowWidget(page_);
+    ASSERT_NE(canvas, nullptr);
+    const EventPoint elsewhere = DeviceOf(kElemVirtualPage, {8000, 1000});
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier,
+                      TestWidgetPoint(*canvas, elsewhere.x, elsewhere.y));
+    Settle();
+    EXPECT_EQ(TextEntry(), nullptr);
+    EXPECT_EQ(DobjGetPoints(text).text, typed);
+}
+
+TEST_F(ToolsTest, EditingALongTextKeepsAllOfItAndNeedsNoNewObject)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    // A text longer than a typed one may be, as a drawing file can hold it.
+    const std::string longText(400, 'x');
+    DobjPointList list;
+    list.points = {{2000, 2000}};
+    list.text = longText;
+    const DobjId text = DobjMakeObject(DobjKind::Text, DobjDefaultAttr(), list);
+    ASSERT_TRUE(text);
+    DobjSetShown(text, DobjMode::Set);
+    DobjSetSelected(text, DobjMode::Set);
+    // No id is free: an edit that made its result anew would lose the text.
+    std::vector<DobjId> filler;
+    while (DobjCanAllocate() != 0)
+        filler.push_back(DobjNewId());
+    Pick(ToolKind::Text);
+    Settle();
+    QTextEdit* entry = TextEntry();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->toPlainText().size(), 400);
+    QTest::keyClick(entry, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(entry, QStringLiteral("yz"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    Settle();
+    for (const DobjId id : filler)
+        DobjFreeId(id);
+    ASSERT_EQ(PageTexts().size(), 1U);
+    EXPECT_EQ(PageTexts()[0].first, text);
+    EXPECT_EQ(DobjGetPoints(text).text, longText + "yz");
+}
+
+TEST_F(ToolsTest, TheSampleProjectOpensWithOneActiveLayer)
+{
+    // A project stores no choice of active layers: after the load the first layer is the one.
+    std::string project = std::string(TAVOR_SYSTEM_DIR) + "/samples/united-states/unemployment.zpr";
+    WksClearModified(); // no question whether to save the file opened before
+    ASSERT_TRUE(WksOpenProjectPrompted(project));
+    Settle();
+    ASSERT_GT(LpickChoice().layers.size(), 1U);
+    EXPECT_EQ(LpickChoice().choice, kLpickOne);
+    EXPECT_EQ(std::count(LpickChoice().marked.begin(), LpickChoice().marked.end(), true), 1);
+}
+
+TEST_F(ToolsTest, ACircleSelectionOnTheProjectedCountyMapTakesTheCountiesInTheCircle)
+{
+    std::string project = std::string(TAVOR_SYSTEM_DIR) + "/samples/united-states/unemployment.zpr";
+    WksClearModified();
+    ASSERT_TRUE(WksOpenProjectPrompted(project));
+    Settle();
+    WindowUpdateNow(page_);
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);
+    // The counties are the one active layer, so that the states around them are not taken too.
+    MapDatabase* db = DbCurrentDatabase();
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(LpickChoice().choice, kLpickOne);
+    EXPECT_NE(LyrNameCopy(*db, LpickChoice().first).value_or("").find("COUNTIES"), std::string::npos);
+    const MapPoint mid = Centre(SGrafGetWorldWindow(kElemMap));
+    // The counties that a circle touches reach at most a county's size beyond it, and they are
+    // about as wide as tall: one circle asked for (150 miles), one dragged out to the east.
+    const auto expectAbout = [&](double radiusMiles) {
+        MapRect extent{};
+        ASSERT_EQ(DbSelectionExtent(*db, extent), 1);
+        const UnitFactors f = CrdDistanceToUnits(radiusMiles, mid);
+        const double width = extent.xmax - extent.xmin, height = extent.ymax - extent.ymin;
+        EXPECT_LT(width, 2 * f.fx * 1.6) << width << " x " << height;
+        EXPECT_LT(height, 2 * f.fy * 1.6) << width << " x " << height;
+        EXPECT_GT(width, 2 * f.fx * 0.9) << width << " x " << height;
+        EXPECT_GT(height, 2 * f.fy * 0.9) << width << " x " << height;
+        EXPECT_NEAR(width / height, 1.0, 0.25);
+    };
+    Pick(ToolKind::CircleSelect);
+    ClickWithRadius(DeviceOf(kElemMap, mid), "MapRadius", "PageRadius", QStringLiteral("150"));
+    ASSERT_GT(SelectedFeatures(), 10);
+    expectAbout(150.0);
+    const EventPoint from = DeviceOf(kElemMap, mid);
+    Pick(ToolKind::CircleSelect);
+    Drag(from, {from.x + 60, from.y});
+    Settle();
+    ASSERT_GT(ToolCurrentState().radius, 0.0);
+    expectAbout(ToolCurrentState().radius);
+}
+
+TEST_F(ToolsTest, TheDistanceToolEndsWhenAnotherWindowIsActivatedOrItsWindowIsClosed)
+{
+    // On the map the window's heading names the map.
+    Pick(ToolKind::Distance);
+    ASSERT_TRUE(MapDistanceWindow());
+    EXPECT_EQ(WindowGetText(MapDistanceWindow()), "Map distance");
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    const MapPoint mid = Centre(view);
+    const auto measure = [&] {
+        EventSend(page_, FrameworkEvent::Activate, 1);
+        for (const MapPoint p : {mid, MapPoint{mid.x + (view.xmax - view.xmin) / 10, mid.y}}) {
+            const EventPoint at = DeviceOf(kElemMap, p);
+            EventSend(page_, FrameworkEvent::PointerMove, EventPointParam(at), 0);
+            Click(at);
+        }
+        ASSERT_EQ(ToolCurrentState().vertexCount, 2);
+    };
+    measure();
+    // Activating the distance window's own page keeps the measurement; another window ends it.
+    EventSend(page_, FrameworkEvent::Activate, 1);
+    EXPECT_EQ(ToolCurrentState().vertexCount, 2);
+    MapDatabase* db = DbCurrentDatabase();
+    ASSERT_NE(db, nullptr);
+    const LayerId layer = LyrNextByMask(*db, LayerMask::kAll, LayerId{});
+    ASSERT_TRUE(TwOpenTableWindow(layer, true));
+    Settle();
+    EXPECT_EQ(ToolCurrentState().vertexCount, 0);
+    EXPECT_FALSE(MapDistanceWindow());
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+
+    // Closed by the user, the window ends the measurement too.
+    Pick(ToolKind::Distance);
+    measure();
+    ASSERT_TRUE(MapDistanceWindow());
+    EventSend(MapDistanceWindow(), FrameworkEvent::CloseRequest, 0);
+    EXPECT_EQ(ToolCurrentState().vertexCount, 0);
+    EXPECT_FALSE(MapDistanceWindow());
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+}
+
+namespace {
+
+/// A drawable object of the current drawing, shown and selected.
+DobjId MakeSelected(DobjKind kind, std::vector<MapPoint> points, std::string text = {})
+{
+    DobjPointList list;
+    list.points = std::move(points);
+    list.text = std::move(text);
+    const DobjId id = DobjMakeObject(kind, DobjDefaultAttr(), list);
+    DobjSetShown(id, DobjMode::Set);
+    DobjSetSelected(id, DobjMode::Set);
+    return id;
+}
+
+/// A rectangle's four corners in the drawing's order.
+std::vector<MapPoint> Corners(MapRect r)
+{
+    return {{r.xmin, r.ymin}, {r.xmin, r.ymax}, {r.xmax, r.ymax}, {r.xmax, r.ymin}};
+}
+
+} // namespace
+
+TEST_F(ToolsTest, APressHitsTheHandlesOfWhatItHitsAndASingleTextTurnsAboutItsAnchor)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    WindowUpdateNow(page_);
+    const MapPoint anchor{3000, 3000};
+    const DobjId text = MakeSelected(DobjKind::Text, {anchor}, "Turn me");
+    ASSERT_TRUE(text);
+    DobjUpdateBounds(text);
+    ToolState& s = ToolCurrentState();
+    MapRect box{};
+    ASSERT_TRUE(DobjGetBox(text, box, false));
+    struct Row
+    {
+        MapPoint at;
+        std::int16_t state; // 4 a handle, 2 the body, 3 nothing
+        std::int16_t handle;
+    };
+    const MapPoint inside{(box.xmin + box.xmax) / 2, (box.ymin + box.ymax) / 2};
+    const Row rows[] = {{anchor, 4, 9},                       // a text turns about its anchor only
+                        {{box.xmax, box.ymax}, 2, 0},         // its corners are no handles
+                        {inside, 2, 0},                       // the body
+                        {{box.xmax + 3000, box.ymax}, 3, 0}}; // outside the selection's frame
+    for (const Row& r : rows) {
+        ToolDrawScope scope(s);
+        s.drawTarget = DrawTarget::Page;
+        ToolSetSpace(s);
+        ToolSelectElement(s);
+        s.currentPoint = r.at;
+        s.hitHandle = 0;
+        ToolHitTest(s);
+        EXPECT_EQ(s.state, r.state) << r.at.x << "," << r.at.y;
+        EXPECT_EQ(s.hitHandle, r.handle) << r.at.x << "," << r.at.y;
+    }
+    s.state = kToolIdle;
+
+    // Dragged from its anchor straight up, the text turns a quarter about the anchor.
+    const EventPoint from = DeviceOf(kElemVirtualPage, anchor);
+    Drag(from, {from.x, from.y + 120});
+    EXPECT_EQ(DobjGetPoints(text).points.at(0), anchor);
+    EXPECT_NEAR(DobjRead(text).attr.text.rotation / 65536.0, 90.0, 1.0);
+
+    // A selected symbol has no handles: a press on its box's corner is a press on its body.
+    DobjSetSelected(text, DobjMode::Clear);
+    const DobjId symbol = MakeSelected(DobjKind::Symbol, {{6000, 3000}});
+    DobjUpdateBounds(symbol);
+    ASSERT_TRUE(DobjGetBox(symbol, box, false));
+    {
+        ToolDrawScope scope(s);
+        ToolSelectElement(s);
+        s.currentPoint = {box.xmin, box.ymin};
+        s.hitHandle = 0;
+        ToolHitTest(s);
+        EXPECT_NE(s.state, 4);
+        EXPECT_EQ(s.hitHandle, 0);
+    }
+    s.state = kToolIdle;
+}
+
+TEST_F(ToolsTest, TheDuplicateGoesUpByTheHeightOfWhatThePointerHitLast)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    const DobjId tall = MakeSelected(DobjKind::Rectangle, Corners({1000, 1000, 2000, 5000}));
+    const DobjId low = MakeSelected(DobjKind::Rectangle, Corners({4000, 1000, 5000, 2000}));
+    DobjUpdateBounds(tall);
+    DobjUpdateBounds(low);
+    // A press on the low one, its body: it is what the pointer hit.
+    MapRect lowBox{};
+    ASSERT_TRUE(DobjGetBox(low, lowBox, true));
+    ToolState& s = ToolCurrentState();
+    {
+        ToolDrawScope scope(s);
+        ToolSelectElement(s);
+        s.currentPoint = {4500, 1500};
+        ASSERT_TRUE(ToolHitTest(s));
+    }
+    s.state = kToolIdle;
+    MapRect tallBefore{};
+    ASSERT_TRUE(DobjGetBox(tall, tallBefore, true));
+    ASSERT_EQ(ToolCmdDuplicate(), 1);
+    const std::vector<DobjId> objects = DobjChildren(kDobjPageRoot);
+    ASSERT_EQ(objects.size(), 4U);
+    MapRect copy{};
+    ASSERT_TRUE(DobjGetBox(objects[2], copy, true));
+    EXPECT_EQ(copy.xmin - tallBefore.xmin, 275);
+    EXPECT_EQ(copy.ymin - tallBefore.ymin, (lowBox.ymax - lowBox.ymin) - 275);
+}
+
+TEST_F(ToolsTest, AMapCircleAcrossLongitude180IsOnePolygonAPartGroupedAndDiscardsTheUndoSlot)
+{
+    TbarItemClicked(kTbarMapDrawingItem, false);
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Map);
+    UndoPush({UndoOp::Undo, {}, UndoKind::SelectionChange, 0, [](UndoEntry&) -> std::int16_t { return 0; }});
+    ASSERT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::SelectionChange);
+    ToolState s = ToolCurrentState();
+    s.drawTarget = DrawTarget::Map;
+    s.element = kElemMap;
+    s.anchorPoint = {179900000, 0};
+    s.radius = 50.0;
+    EventRecord event;
+    ASSERT_EQ(ToolFinishCircle(event, s), 1);
+    const std::vector<DobjId> top = DobjChildren(kDobjMapRoot);
+    ASSERT_EQ(top.size(), 1U);
+    ASSERT_TRUE(DobjIsGroup(top[0]));
+    EXPECT_TRUE(DobjIsSelected(top[0]));
+    const std::vector<DobjId> parts = DobjChildren(top[0]);
+    ASSERT_EQ(parts.size(), 2U);
+    for (const DobjId part : parts) {
+        EXPECT_EQ(DobjRead(part).kind, DobjKind::Polygon);
+        const auto points = DobjGetPoints(part).points;
+        ASSERT_FALSE(points.empty());
+        EXPECT_NE(points.front(), points.back());
+    }
+    EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
+    // A rectangle along a line makes nothing and ends the edit all the same.
+    UndoPush({UndoOp::Undo, {}, UndoKind::SelectionChange, 0, [](UndoEntry&) -> std::int16_t { return 0; }});
+    s.anchorPoint = {0, 0};
+    s.movingPoint = {1000, 0};
+    EXPECT_EQ(ToolFinishRectangle(event, s), 1);
+    EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
+}
+
+TEST_F(ToolsTest, TwoNewFeaturesKeepBothHighlightsAsAFullRedrawShowsThem)
+{
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);
+    ASSERT_TRUE(TbarItemEnabled(ToolItemOf(ToolKind::Rectangle)));
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    const MapPoint mid = Centre(view);
+    const std::int32_t w = view.xmax - view.xmin, h = view.ymax - view.ymin;
+    // Two regions drawn with the rectangle tool, each selected as it is made.
+    for (const std::int32_t dx : {-w / 4, w / 8}) {
+        Pick(ToolKind::Rectangle);
+        Drag(DeviceOf(kElemMap, {mid.x + dx, mid.y}),
+             DeviceOf(kElemMap, {mid.x + dx + w / 10, mid.y + h / 10}));
+        Settle();
+        WindowUpdateNow(page_);
+        Settle();
+    }
+    EXPECT_EQ(SelectedFeatures(), 2);
+    const std::vector<std::uint32_t> partial = WindowImagePixels(page_);
+    MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
+    WindowUpdateNow(page_);
+    Settle();
+    const std::vector<std::uint32_t> full = WindowImagePixels(page_);
+    ASSERT_EQ(partial.size(), full.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < full.size(); ++i)
+        differ += partial[i] != full[i] ? 1 : 0;
+    EXPECT_EQ(differ, 0U);
+}
+
+TEST_F(ToolsTest, TheTextEntryEndsByInsertOrByPickingAnotherToolAndGrowsOnCtrlEnter)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    QWidget* canvas = TestWindowWidget(page_);
+    ASSERT_NE(canvas, nullptr);
+    canvas->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(canvas->window()));
+    const auto type = [&](MapPoint at, const QString& text) {
+        DobjSelectAll(kDobjPageRoot, DobjMode::Clear); // a selected text would be edited instead
+        Pick(ToolKind::Text);
+        const EventPoint p = DeviceOf(kElemVirtualPage, at);
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, TestWidgetPoint(*canvas, p.x, p.y));
+        Settle();
+        QTextEdit* entry = TextEntry();
+        if (entry != nullptr)
+            QTest::keyClicks(entry, text);
+        return entry;
+    };
+    QTextEdit* entry = type({2000, 2000}, QStringLiteral("one"));
+    ASSERT_NE(entry, nullptr);
+    QTest::keyClick(entry, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(entry, QStringLiteral("two"));
+    QTest::keyClick(entry, Qt::Key_Insert);
+    Settle();
+    ASSERT_EQ(PageTexts().size(), 1U);
+    EXPECT_EQ(PageTexts()[0].second, "one\ntwo");
+
+    // Another tool picked while the entry is open: the text is made, the new tool is armed.
+    ASSERT_NE(type({5000, 2000}, QStringLiteral("three")), nullptr);
+    Pick(ToolKind::Rectangle);
+    Settle();
+    EXPECT_EQ(TextEntry(), nullptr);
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Rectangle);
+    ASSERT_EQ(PageTexts().size(), 2U);
+    EXPECT_EQ(PageTexts()[1].second, "three");
+    // A new text that is left empty, or dropped by Escape, makes nothing.
+    Pick(ToolKind::Pointer);
+    ASSERT_NE(entry = type({8000, 2000}, QStringLiteral("gone")), nullptr);
+    QTest::keyClick(entry, Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(PageTexts().size(), 2U);
+}
+
+TEST_F(ToolsTest, ARectangleAndATwoLineTextGroupedTurnedSavedAndReopenedAreTheSameObjects)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    WindowUpdateNow(page_);
+    QWidget* canvas = TestWindowWidget(page_);
+    ASSERT_NE(canvas, nullptr);
+    canvas->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(canvas->window()));
+    Pick(ToolKind::Rectangle);
+    Drag(DeviceOf(kElemVirtualPage, {2000, 2000}), DeviceOf(kElemVirtualPage, {4000, 3000}));
+    DobjSelectAll(kDobjPageRoot, DobjMode::Clear);
+    Pick(ToolKind::Text);
+    const EventPoint at = DeviceOf(kElemVirtualPage, {2500, 4000});
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, TestWidgetPoint(*canvas, at.x, at.y));
+    Settle();
+    QTextEdit* entry = TextEntry();
+    ASSERT_NE(entry, nullptr);
+    QTest::keyClicks(entry, QStringLiteral("\"North\""));
+    QTest::keyClick(entry, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(entry, QStringLiteral("it's here"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 2U);
+    // Both selected, grouped, and turned by the group's middle handle.
+    DobjSelectAll(kDobjPageRoot, DobjMode::Set);
+    EXPECT_EQ(DobjGroupCmd('g'), kDobjCommandDone);
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+    const DobjId group = DobjChildren(kDobjPageRoot).front();
+    ASSERT_TRUE(DobjIsGroup(group));
+    WindowUpdateNow(page_);
+    MapRect box{};
+    ASSERT_TRUE(DobjGetBox(group, box, false));
+    const EventPoint centre =
+        DeviceOf(kElemVirtualPage, {(box.xmin + box.xmax) / 2, (box.ymin + box.ymax) / 2});
+    Press(centre);
+    for (int i = 1; i <= 6; ++i)
+        DragTo({centre.x + 20 * i, centre.y + 12 * i});
+    Release({centre.x + 120, centre.y + 72});
+    Settle();
+    const auto describe = [] {
+        std::vector<std::string> lines;
+        for (const DobjId top : DobjChildren(kDobjPageRoot))
+            for (const DobjId id : DobjIsGroup(top) ? DobjChildren(top) : std::vector<DobjId>{top}) {
+                const DrawObject o = DobjRead(id);
+                std::string line = std::to_string(static_cast<int>(o.kind)) + " " +
+                                   std::to_string(o.attr.text.rotation) + " " + DobjGetPoints(id).text;
+                for (const MapPoint p : DobjGetPoints(id).points)
+                    line += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+                lines.push_back(line);
+            }
+        return lines;
+    };
+    const std::vector<std::string> before = describe();
+    ASSERT_EQ(before.size(), 2U);
+    // The rectangle turned: its corners no longer share their x values pairwise.
+    const std::vector<MapPoint> corners = DobjGetPoints(DobjChildren(group).front()).points;
+    ASSERT_EQ(corners.size(), 4U);
+    EXPECT_NE(corners[0].x, corners[1].x);
+    EXPECT_NE(DobjRead(DobjChildren(group).back()).attr.text.rotation, 0);
+
+    const std::string project = home_.File("maps/grouped.zpr");
+    WksSetProjectName(project);
+    ASSERT_TRUE(WksSaveProject());
+    ASSERT_TRUE(WksNewCommand());
+    Settle();
+    std::string path = project;
+    ASSERT_TRUE(WksOpenProjectPrompted(path));
+    Settle();
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+    EXPECT_TRUE(DobjIsGroup(DobjChildren(kDobjPageRoot).front()));
+    EXPECT_EQ(describe(), before);
+}
+
+TEST_F(ToolsTest, AMapTextGrowsWithTheZoom)
+{
+    TbarItemClicked(kTbarMapDrawingItem, false);
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Map);
+    const MapPoint mid = Centre(SGrafGetWorldWindow(kElemMap));
+    DobjPointList list;
+    list.points = {mid};
+    list.text = "Here";
+    const DobjId text = DobjMakeObject(DobjKind::Text, DobjDefaultAttr(), list);
+    ASSERT_TRUE(text);
+    const float shown = DobjRead(text).textHeight;
+    const float stored = DobjStoredTextHeight(text);
+    MapZoomByFactor(mid, 2.0, kViewMap, true);
+    EXPECT_NEAR(DobjRead(text).textHeight, 2 * shown, shown * 0.02);
+    EXPECT_FLOAT_EQ(DobjStoredTextHeight(text), stored);
 }

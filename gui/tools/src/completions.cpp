@@ -2,9 +2,11 @@
 #include "tools/completions.h"
 
 #include "display/image.h"
+#include "drawing/arrange.h"
 #include "drawing/draw.h"
 #include "geometry/measures.h"
 #include "qel/error.h"
+#include "sys/undo.h"
 #include "tools/framework.h"
 #include "tools/newfeature.h"
 #include "workspace/modified.h"
@@ -35,10 +37,15 @@ bool CanMake(const ToolState& s)
     return true;
 }
 
+/// The end of a finish that made an object (or failed to): a made result discards the undo slot,
+/// as every edit that has no undo of its own does.
 int Made(ToolState& s, DobjId id)
 {
     s.newObject = static_cast<std::uint32_t>(static_cast<std::uint16_t>(id.value));
-    return id ? 1 : kToolFinishFailed;
+    if (!id)
+        return kToolFinishFailed;
+    UndoDiscard();
+    return 1;
 }
 
 bool OnFeatures(const ToolState& s)
@@ -50,7 +57,10 @@ bool OnFeatures(const ToolState& s)
 int FeatureMade(ToolState& s, int status)
 {
     s.newObject = 0;
-    return status == 0 ? 1 : kToolFinishFailed;
+    if (status != 0)
+        return kToolFinishFailed;
+    UndoDiscard();
+    return 1;
 }
 
 std::int32_t Trunc(double v)
@@ -77,10 +87,11 @@ void ToolResetDefaults()
     DobjDefaultNorth() = 0;
 }
 
-DobjId ToolCreateObject(DobjKind kind, const std::vector<MapPoint>& points)
+DobjId ToolCreateObject(DobjKind kind, const std::vector<MapPoint>& points, const std::string& text)
 {
     DobjPointList list;
     list.points = points;
+    list.text = text;
     const DobjId id = DobjMakeObject(kind, DobjDefaultAttr(), list);
     if (!id) {
         ErrSet(ErrorCode{kToolNoObjectError});
@@ -137,8 +148,10 @@ int ToolFinishRectangle(const EventRecord& /*event*/, ToolState& s)
     if (!OnFeatures(s) && !CanMake(s))
         return kToolFinishFailed;
     const MapPoint a = s.anchorPoint, m = s.movingPoint;
-    if (a.x == m.x || a.y == m.y)
+    if (a.x == m.x || a.y == m.y) {
+        UndoDiscard(); // a rectangle along a line makes nothing, but ends the edit all the same
         return 1;
+    }
     const std::int32_t x0 = std::min(a.x, m.x), x1 = std::max(a.x, m.x);
     const std::int32_t y0 = std::min(a.y, m.y), y1 = std::max(a.y, m.y);
     const std::vector<MapPoint> corners{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
@@ -159,21 +172,30 @@ int ToolFinishCircle(const EventRecord& /*event*/, ToolState& s)
         return Made(s, ToolCreateObject(DobjKind::Polygon,
                                         ToolCirclePolygon(s.anchorPoint, s.radius, kCirclePoints)));
     // On the map the radius is a ground distance; a circle split at longitude 180 gives one
-    // polygon a part, so that no ring runs across the map.
+    // polygon a part, grouped, so that no ring runs across the map and the circle stays one thing.
     ShapeList circle;
     CrdCirclePolygon(s.anchorPoint, s.radius, kCirclePoints, circle);
-    int result = kToolFinishFailed;
-    for (const ShapePart& part : ShapeParts(circle))
-        if (!part.points.empty())
-            result = Made(s, ToolCreateObject(DobjKind::Polygon, {part.points.begin(), part.points.end()}));
-    return result;
+    std::vector<DobjId> parts;
+    for (const ShapePart& part : ShapeParts(circle)) {
+        if (part.points.empty())
+            continue;
+        const DobjId id = ToolCreateObject(DobjKind::Polygon, {part.points.begin(), part.points.end()});
+        if (!id)
+            break;
+        parts.push_back(id);
+    }
+    if (parts.empty())
+        return Made(s, kDobjNone);
+    if (parts.size() == 1)
+        return Made(s, parts.front());
+    const DobjId group = DobjGroupObjects(DobjRootOf(DobjCurrentDrawing()), parts);
+    return Made(s, group ? group : parts.back());
 }
 
 int ToolFinishPolygon(const EventRecord& /*event*/, ToolState& s)
 {
     if (s.vertexCount < 3)
         return 0;
-    // A polygon is stored as collected: no closing vertex.
     if (OnFeatures(s))
         return FeatureMade(s, ToolNewFeature(ToolFeatureShape(s.vertices)));
     if (!CanMake(s))

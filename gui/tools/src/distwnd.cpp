@@ -87,6 +87,15 @@ FilterResult DistanceWindowFilter(EventRecord& event)
         d.segment = d.total = 0.0;
     } else if (event.Is(FrameworkEvent::Paint)) {
         Paint(event.window);
+    } else if (event.Is(FrameworkEvent::CloseRequest)) {
+        // The tool's own close names itself (p1 1); one by the user ends the measurement.
+        const WindowHandle page = WindowParent(event.window);
+        if (d.window == event.window)
+            d.window = {};
+        WindowDestroy(event.window);
+        if (event.p1 == 0)
+            EventSend(page, EventCode(kEvtDistanceWindowClosed));
+        return FilterResult::Consume;
     } else if (event.Is(FrameworkEvent::Destroy)) {
         if (d.window == event.window)
             d.window = {};
@@ -130,11 +139,8 @@ WindowHandle MapOpenDistanceWindow(WindowHandle parent, bool onMap)
 bool MapCloseDistanceWindow(bool reArm)
 {
     DistState& d = D();
-    if (WindowExists(d.window)) {
-        const WindowHandle window = d.window;
-        d.window = {};
-        WindowDestroy(window);
-    }
+    if (WindowExists(d.window))
+        EventSend(d.window, FrameworkEvent::CloseRequest, 1);
     if (reArm)
         TbarEndTool(true);
     return true;

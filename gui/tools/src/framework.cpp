@@ -15,6 +15,7 @@
 #include "tools/layerpick.h"
 #include "tools/pageelems.h"
 #include "tools/procs.h"
+#include "tools/texttool.h"
 #include "tools/toolbar.h"
 
 #include <algorithm>
@@ -97,14 +98,7 @@ WindowHandle ToolPageWindow()
 
 bool ToolKindBuilt(ToolKind kind)
 {
-    switch (kind) {
-    case ToolKind::Text:
-    case ToolKind::NoAction:
-        // The text tool's entry window is not built yet.
-        return false;
-    default:
-        return true;
-    }
+    return kind != ToolKind::NoAction;
 }
 
 bool ToolKindCompletes(ToolKind kind)
@@ -147,6 +141,11 @@ void ToolSetCompletion(ToolState& state, ToolKind kind)
     case ToolKind::Distance:
         state.onFinish = FinishDistance;
         state.onReport = ReportEmpty;
+        state.onInvalidate = InvalidateResult;
+        break;
+    case ToolKind::Text:
+        state.onFinish = ToolFinishText;
+        state.onReport = ToolReportNewObject;
         state.onInvalidate = InvalidateResult;
         break;
     case ToolKind::Symbol:

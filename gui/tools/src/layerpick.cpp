@@ -99,6 +99,10 @@ int LpickRefresh()
 
 void LpickAddLayers(const std::vector<LayerId>& added)
 {
+    // Layers that a batch (a project load) opened were chosen from at its layer-set change.
+    const ToolHost& host = ToolGetHost();
+    if (host.batchOpen && host.batchOpen())
+        return;
     MapDatabase* db = Db();
     ActiveLayerChoice& c = C();
     for (const LayerId layer : added) {

@@ -101,10 +101,21 @@ void EndMeasurement(ToolState& s)
         while (s.vertexCount > 0)
             ToolRemoveVertex(s);
     }
-    if (s.state == kCollecting) {
+    // Taking the last vertex back ended the use; a measurement without vertices ends it here.
+    if (ToolPage().activeTool == ToolKind::Distance) {
         s.state = kToolIdle;
         TbarEndTool(true);
     }
+}
+
+/// True when the page window lost the activation to a window that ends a measurement: any other
+/// than the distance window and the page window itself (none is the frame losing it).
+bool LostToAnotherWindow(const EventRecord& event)
+{
+    if (event.p1 != 0)
+        return false;
+    const WindowHandle taker{static_cast<std::uint32_t>(event.p2)};
+    return taker && taker != MapDistanceWindow() && taker != ToolPageWindow();
 }
 
 } // namespace
@@ -208,6 +219,18 @@ FilterResult ToolDistanceFilter(EventRecord& event)
     }
     if (event.Is(FrameworkEvent::DoubleClick) && Primary(event) && s.state == kCollecting) {
         EndMeasurement(s);
+        return FilterResult::Continue;
+    }
+    // Closing the distance window or activating another window ends the measurement.
+    if (event.Is(EventCode(kEvtDistanceWindowClosed))) {
+        EndMeasurement(s);
+        return FilterResult::Continue;
+    }
+    if (event.Is(FrameworkEvent::Activate)) {
+        if (LostToAnotherWindow(event)) {
+            s.inputGuard = kGuardAfterCompletion;
+            EndMeasurement(s);
+        }
         return FilterResult::Continue;
     }
     return ToolManyPointFilter(event);

@@ -1,6 +1,8 @@
 // The pointer filter: selecting, moving and resizing on the page, and the zoom, pan and inert
 // kinds that share its press, drag and release logic.
+#include "db/selextent.h"
 #include "display/image.h"
+#include "display/layers.h"
 #include "display/page.h"
 #include "display/pan.h"
 #include "display/prefs.h"
@@ -10,6 +12,7 @@
 #include "drawing/store.h"
 #include "graf/connect.h"
 #include "graf/metrics.h"
+#include "select/pick.h"
 #include "tools/completions.h"
 #include "tools/featuresel.h"
 #include "tools/framework.h"
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -80,71 +84,189 @@ bool NearInDevice(const ToolState& s, MapPoint a, MapPoint b)
            std::abs(cells[1] - cells[3]) <= kToolHandleMargin;
 }
 
-/// The handle (1 to 8 the frame, 9 the centre) of a selected object under the point; 0 when none.
-int HitObjectHandle(ToolState& s, DobjId& hit)
+/// What the pointer hit last: the duplicate offsets its copies by that box.
+struct LastHit
 {
-    for (DobjId id = DobjFindFirst(CurrentRoot(), kEmptyRect, kDobjAllKinds, kDobjStateSet, kDobjStateClear);
-         id; id = DobjFindNext()) {
-        MapRect b{};
-        if (!DobjGetBox(id, b, false))
-            continue;
-        const std::int32_t cx = static_cast<std::int32_t>((std::int64_t{b.xmin} + b.xmax) / 2);
-        const std::int32_t cy = static_cast<std::int32_t>((std::int64_t{b.ymin} + b.ymax) / 2);
-        const std::array<MapPoint, 9> points{
-            MapPoint{b.xmin, b.ymin}, MapPoint{b.xmin, b.ymax}, MapPoint{b.xmax, b.ymax},
-            MapPoint{b.xmax, b.ymin}, MapPoint{b.xmin, cy},     MapPoint{cx, b.ymin},
-            MapPoint{cx, b.ymax},     MapPoint{b.xmax, cy},     MapPoint{cx, cy}};
-        for (std::size_t i = 0; i < points.size(); ++i)
-            if (NearInDevice(s, points[i], s.currentPoint)) {
-                hit = id;
-                return ToolHitNumberOfHandle(static_cast<int>(i) + 1);
-            }
-    }
-    return 0;
+    std::int16_t object = 0;
+    bool element = false;
+    DobjDrawing drawing = DobjDrawing::None;
+};
+
+LastHit& Last()
+{
+    static LastHit last;
+    return last;
 }
 
-/// Where the press lies: on a handle or the body of the selection, or on empty ground.
-void HitTest(ToolState& s)
+/// A rectangle of the tool's world in device units, ordered and grown by the handle margin.
+std::array<std::int32_t, 4> GrownInDevice(const ToolState& s, const MapRect& r)
+{
+    std::array<std::int32_t, 4> cells{r.xmin, r.ymin, r.xmax, r.ymax};
+    SGrafCvtRects(cells, s.element, kCvtWorldToDevice);
+    return {
+        std::min(cells[0], cells[2]) - kToolHandleMargin, std::min(cells[1], cells[3]) - kToolHandleMargin,
+        std::max(cells[0], cells[2]) + kToolHandleMargin, std::max(cells[1], cells[3]) + kToolHandleMargin};
+}
+
+bool HoldsPoint(const ToolState& s, const std::array<std::int32_t, 4>& box)
+{
+    std::array<std::int32_t, 2> p{s.currentPoint.x, s.currentPoint.y};
+    SGrafCvtPoints(p, s.element, kCvtWorldToDevice);
+    return p[0] >= box[0] && p[0] <= box[2] && p[1] >= box[1] && p[1] <= box[3];
+}
+
+/// The handle under the point on a box: corners 1, 3, 5, 7, then the middles of the sides 2, 8,
+/// 4, 6, then the centre 9 (not for a page element); a later match wins. 0 when none.
+int HandleOnBox(const ToolState& s, const MapRect& b, bool centre)
+{
+    const std::int32_t cx = static_cast<std::int32_t>((std::int64_t{b.xmin} + b.xmax) / 2);
+    const std::int32_t cy = static_cast<std::int32_t>((std::int64_t{b.ymin} + b.ymax) / 2);
+    const std::array<std::pair<int, MapPoint>, 9> handles{{{1, {b.xmin, b.ymin}},
+                                                           {3, {b.xmin, b.ymax}},
+                                                           {5, {b.xmax, b.ymax}},
+                                                           {7, {b.xmax, b.ymin}},
+                                                           {2, {b.xmin, cy}},
+                                                           {8, {cx, b.ymin}},
+                                                           {4, {cx, b.ymax}},
+                                                           {6, {b.xmax, cy}},
+                                                           {9, {cx, cy}}}};
+    int hit = 0;
+    for (const auto& [number, point] : handles)
+        if ((number != 9 || centre) && NearInDevice(s, point, s.currentPoint))
+            hit = number;
+    return hit;
+}
+
+/// The handle of a hit object: a text turns about its anchor only, a symbol has none.
+int HandleOfObject(const ToolState& s, DobjId id)
+{
+    const DrawObject object = DobjRead(id);
+    if (object.kind == DobjKind::Symbol)
+        return 0;
+    if (object.kind == DobjKind::Text) {
+        const DobjPointList list = DobjGetPoints(id);
+        return !list.points.empty() && NearInDevice(s, list.points.front(), s.currentPoint) ? 9 : 0;
+    }
+    MapRect box{};
+    DobjGetBox(id, box, false);
+    return HandleOnBox(s, box, true);
+}
+
+MapDatabase* Database()
+{
+    const ToolHost& host = ToolGetHost();
+    return host.database ? host.database() : nullptr;
+}
+
+/// The frame of the feature selection in map units, in feature editing only; false otherwise
+/// and when nothing is selected.
+bool FeatureSelectionFrame(MapRect& frame)
+{
+    MapDatabase* db = Database();
+    return db != nullptr && SelFeatureEditing() && DbSelectionExtent(*db, frame) == 1;
+}
+
+constexpr int kPickLeave = 3;        // take any object and leave its selection alone
+constexpr int kPickOnlySelected = 4; // the nearest object only when it is selected (else -2)
+
+} // namespace
+
+bool ToolHitTest(ToolState& s)
 {
     s.state = kPressedOnGround;
-    if (!OnDrawing(s))
-        return;
+    const bool features = s.drawTarget == DrawTarget::Features;
+    // What is selected, and the selection's frame.
+    MapRect frame = kEmptyRect;
+    bool any = false;
+    if (features) {
+        any = FeatureSelectionFrame(frame);
+    } else {
+        any = DobjCountKind(kDobjAllKinds) > 0;
+        DobjSelectionExtent(frame, false);
+        if (s.drawTarget == DrawTarget::Page) {
+            any = any || PageCountSelected() > 0;
+            bool elements = DobjCountKind(kDobjAllKinds) > 0;
+            PageSelectedExtent(frame, false, elements);
+        }
+    }
+    if (!any || !HoldsPoint(s, GrownInDevice(s, frame)))
+        return false;
+    // What is hit: an object whose box holds the point, else a selected page element; on the
+    // features the selection as a whole.
     DobjId object;
-    if (const int handle = HitObjectHandle(s, object); handle != 0) {
+    int element = 0;
+    MapRect box = frame;
+    if (!features) {
+        MapRect pick{};
+        MapPickRect(s.currentPoint, pick);
+        for (DobjId id = DobjFindFirst(CurrentRoot(), pick, kDobjAllKinds, kDobjStateSet, kDobjStateClear);
+             id; id = DobjFindNext()) {
+            MapRect b{};
+            if (DobjGetBox(id, b, false) && HoldsPoint(s, GrownInDevice(s, b))) {
+                object = id;
+                box = b;
+                break;
+            }
+        }
+        if (!object && s.drawTarget == DrawTarget::Page)
+            element = PageHitSelected(s);
+        if (!object && element == 0)
+            return false;
+        if (element != 0)
+            box = PageElementRect(element, false);
+    }
+    const int handle = object ? HandleOfObject(s, object) : HandleOnBox(s, box, element == 0);
+    s.hitIsElement = element != 0;
+    if (handle != 0) {
         s.state = kPressedOnHandle;
         s.hitHandle = static_cast<std::int16_t>(handle);
-        s.hitObject = object.value;
-        return;
-    }
-    int index = 0;
-    if (s.drawTarget == DrawTarget::Page) {
-        if (const int handle = PageHitHandle(s, index); handle != 0) {
-            s.state = kPressedOnHandle;
-            s.hitHandle = static_cast<std::int16_t>(handle);
-            s.hitObject = static_cast<std::int16_t>(index);
-            s.hitIsElement = true;
-            return;
+        s.hitObject = element != 0 ? static_cast<std::int16_t>(element) : object.value;
+    } else if (features || element != 0) {
+        s.state = kPressedOnBody;
+        s.hitObject = static_cast<std::int16_t>(element);
+    } else {
+        // The body: the object under the point, else the nearest one (-2: an unselected one near
+        // the selection, which moves the selection all the same).
+        DobjId body = PickContaining(kDobjAllKinds, kPickLeave, 0, s.currentPoint);
+        if (!body)
+            body = PickNearestObject(kDobjAllKinds, kDobjStateEither, kPickOnlySelected, s.currentPoint);
+        if (!body) {
+            s.state = kPressedOnGround;
+            return false;
         }
+        s.state = kPressedOnBody;
+        s.hitObject = body.value;
     }
-    for (DobjId id = DobjFindFirst(CurrentRoot(), kEmptyRect, kDobjAllKinds, kDobjStateSet, kDobjStateClear);
-         id; id = DobjFindNext())
-        if (PickObjectContains(id, s.currentPoint)) {
-            s.state = kPressedOnBody;
-            s.hitObject = id.value;
-            return;
-        }
-    if (s.drawTarget == DrawTarget::Page) {
-        if (const int hit = PageHitSelected(s); hit != 0) {
-            s.state = kPressedOnBody;
-            s.hitObject = static_cast<std::int16_t>(hit);
-            s.hitIsElement = true;
-        }
-    }
+    if (s.hitObject > 0)
+        Last() = {s.hitObject, s.hitIsElement, DobjCurrentDrawing()};
+    return true;
 }
+
+bool ToolLastHitBox(MapRect& box)
+{
+    const LastHit& last = Last();
+    if (last.object <= 0 || last.drawing != DobjCurrentDrawing())
+        return false;
+    if (last.element) {
+        if (!PageIsElementSelected(last.object))
+            return false;
+        box = PageElementRect(last.object, true);
+        return true;
+    }
+    const DobjId id{last.object};
+    return DobjIsSelected(id) && DobjGetBox(id, box, true);
+}
+
+namespace {
 
 /// The frame of what the press hit, in the tool's world.
 MapRect HitFrame(const ToolState& s)
 {
+    if (s.drawTarget == DrawTarget::Features) {
+        MapRect frame{};
+        FeatureSelectionFrame(frame);
+        return frame;
+    }
     if (s.hitIsElement)
         return PageElementRect(s.hitObject, false);
     MapRect b{};
@@ -270,7 +392,7 @@ void Press(const EventRecord& event, ToolState& s)
         return;
     switch (s.procKind) {
     case ToolKind::Pointer:
-        HitTest(s);
+        ToolHitTest(s);
         SetPressCursor(s);
         break;
     case ToolKind::ZoomIn:
@@ -311,7 +433,7 @@ void SetUpMoveFrames(ToolState& s)
         return;
     }
     s.dragFrame = ToPage(s, SelectionFrame(s));
-    s.dragFrame2 = s.hitObject != 0 ? ToPage(s, HitFrame(s)) : s.dragFrame;
+    s.dragFrame2 = s.hitObject > 0 ? ToPage(s, HitFrame(s)) : s.dragFrame;
     s.figureFlags = SelectedCount(s) >= 2 ? kFigureSeveral : 0;
     const MapPoint p =
         s.drawTarget == DrawTarget::Page ? s.currentPoint : SGrafWindowToViewport(s.currentPoint);
@@ -345,6 +467,54 @@ void StartMoveTrack(ToolState& s)
     }
 }
 
+/// The first selected text of the current drawing when it is the one selected object.
+DobjId SingleSelectedText()
+{
+    if (DobjCountKind(kDobjAllKinds) != 1 || DobjCountKind(DobjMaskOf(DobjKind::Text)) != 1)
+        return kDobjNone;
+    return DobjFindFirst(CurrentRoot(), kEmptyRect, DobjMaskOf(DobjKind::Text), kDobjStateSet,
+                         kDobjStateClear);
+}
+
+/// The frames of a turn, in page units: a single text's own box, upright, about its anchor with
+/// its angle; else the selection's drawn frame and the hit object's box about the frame's middle.
+void BeginTurn(ToolState& s)
+{
+    MapRect extent = kEmptyRect;
+    DobjSelectionExtent(extent, true);
+    s.dragFrame = ToPage(s, extent);
+    std::array<MapPoint, 4> corners{};
+    const DobjId text = SingleSelectedText();
+    const DobjPointList list = text ? DobjGetPoints(text) : DobjPointList{};
+    if (text && !list.points.empty() && DobjTextCorners(text, corners)) {
+        const bool page = s.drawTarget == DrawTarget::Page;
+        const MapPoint anchor = page ? list.points.front() : SGrafWindowToViewport(list.points.front());
+        s.anchorPoint = s.centre = anchor;
+        const double degrees = DobjRead(text).attr.text.rotation / 65536.0;
+        s.textAngle = degrees * std::numbers::pi / 180.0;
+        const ToolMatrix upright = ToolRotationMatrix(anchor, -s.textAngle);
+        for (MapPoint& c : corners) {
+            if (!page)
+                c = SGrafWindowToViewport(c);
+            if (degrees != 0.0)
+                ToolTransformPoint(c, upright);
+        }
+        s.dragFrame2 = {std::min(corners[0].x, corners[2].x), std::min(corners[1].y, corners[3].y),
+                        std::max(corners[0].x, corners[2].x), std::max(corners[1].y, corners[3].y)};
+        s.dragFrame = s.dragFrame2;
+        s.singleText = true;
+        return;
+    }
+    MapRect hit{};
+    if (s.hitObject > 0)
+        DobjGetBox(DobjId{s.hitObject}, hit, true);
+    s.dragFrame2 = s.hitObject > 0 ? ToPage(s, hit) : s.dragFrame;
+    s.singleText = false;
+    s.textAngle = 0.0;
+    s.anchorPoint = {static_cast<std::int32_t>((std::int64_t{s.dragFrame.xmin} + s.dragFrame.xmax + 1) / 2),
+                     static_cast<std::int32_t>((std::int64_t{s.dragFrame.ymin} + s.dragFrame.ymax + 1) / 2)};
+}
+
 /// The corners of a resize by the dragged handle: which corner moves, which stays, which axis.
 void SetUpResize(ToolState& s)
 {
@@ -371,15 +541,12 @@ void SetUpResize(ToolState& s)
     s.resultRect = {std::min(s.anchorPoint.x, s.currentPoint.x), std::min(s.anchorPoint.y, s.currentPoint.y),
                     std::max(s.anchorPoint.x, s.currentPoint.x), std::max(s.anchorPoint.y, s.currentPoint.y)};
     if (s.hitHandle == 9) {
-        // The centre handle turns the selection about the middle of its frame.
+        // The centre handle turns the selection: a single text about its anchor, anything else
+        // about the middle of its frame.
         s.figureFlags = kFigureRotate;
-        s.dragFrame = ToPage(s, SelectionFrame(s));
-        s.dragFrame2 = ToPage(s, f);
-        s.anchorPoint = {
-            static_cast<std::int32_t>((std::int64_t{s.dragFrame.xmin} + s.dragFrame.xmax + 1) / 2),
-            static_cast<std::int32_t>((std::int64_t{s.dragFrame.ymin} + s.dragFrame.ymax + 1) / 2)};
+        BeginTurn(s);
         s.currentPoint = s.movingPoint = s.currentPoint;
-        if (SelectedCount(s) >= 2)
+        if (!s.singleText && SelectedCount(s) >= 2)
             s.figureFlags |= kFigureSeveral;
     } else if (SelectedCount(s) >= 2) {
         s.figureFlags |= kFigureSeveral;
@@ -498,8 +665,11 @@ void FinishResize(const EventRecord& event, ToolState& s)
     if (SGrafTracking())
         SGrafTrackEnd(s.currentPoint, s.movingPoint, true);
     s.resultRect = old;
-    if (s.procKind == ToolKind::Pointer && s.drawTarget == DrawTarget::Page &&
-        (s.figureFlags & kFigureRotate) == 0)
+    if (s.procKind != ToolKind::Pointer || !OnDrawing(s))
+        return;
+    if ((s.figureFlags & kFigureRotate) != 0)
+        ToolRotateObjects(s);
+    else
         ToolResizeObjects(s);
 }
 

@@ -3,6 +3,7 @@
 
 #include "display/prefs.h"
 #include "geometry/measures.h"
+#include "geometry/numeric.h"
 #include "graf/connect.h"
 #include "graf/metrics.h"
 #include "graf/primitives.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <messages/tools.h>
 #include <numbers>
 
@@ -42,7 +44,10 @@ Shared& K()
 
 std::int32_t Trunc(double v)
 {
-    return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+    if (std::isnan(v))
+        return 0;
+    return DblToInt32Clamped(v, std::numeric_limits<std::int32_t>::min(),
+                             std::numeric_limits<std::int32_t>::max());
 }
 
 MapRect Normalised(MapPoint a, MapPoint b)

@@ -1,7 +1,9 @@
 // The tool table and the one tool state of the run.
 #include "tools/state.h"
 
+#include "sys/helptopics.h"
 #include "tools/framework.h"
+#include "tools/texttool.h"
 
 #include <resources/pictures.h>
 
@@ -19,23 +21,32 @@ ToolsModule& Module()
     return module;
 }
 
+constexpr std::uint16_t Ctx(HelpContext context)
+{
+    return static_cast<std::uint16_t>(context);
+}
+
 // Kind 6 has a row and a button, but no set-up: the toolbar arms nothing for it.
 const std::array<ToolTableEntry, kToolKindCount> kToolTable{{
     {kPicToolPointer, {}, ToolSetupPointer, ToolKind::Pointer, 0},
-    {kPicToolCircleSelect, {}, ToolSetupTwoPoint, ToolKind::CircleSelect, 3004},
-    {kPicToolPolygonSelect, {}, ToolSetupManyPoint, ToolKind::PolygonSelect, 3005},
-    {kPicToolZoomIn, kPicCursorZoomIn, ToolSetupPointer, ToolKind::ZoomIn, 3006},
-    {kPicToolZoomOut, kPicCursorZoomOut, ToolSetupPointer, ToolKind::ZoomOut, 3007},
-    {kPicToolPan, kPicCursorPan, ToolSetupPointer, ToolKind::Pan, 3008},
+    {kPicToolCircleSelect, {}, ToolSetupTwoPoint, ToolKind::CircleSelect, Ctx(HelpContext::CircleSelectTool)},
+    {kPicToolPolygonSelect,
+     {},
+     ToolSetupManyPoint,
+     ToolKind::PolygonSelect,
+     Ctx(HelpContext::PolygonSelectTool)},
+    {kPicToolZoomIn, kPicCursorZoomIn, ToolSetupPointer, ToolKind::ZoomIn, Ctx(HelpContext::ZoomInTool)},
+    {kPicToolZoomOut, kPicCursorZoomOut, ToolSetupPointer, ToolKind::ZoomOut, Ctx(HelpContext::ZoomOutTool)},
+    {kPicToolPan, kPicCursorPan, ToolSetupPointer, ToolKind::Pan, Ctx(HelpContext::PanTool)},
     {kPicToolNoAction, {}, nullptr, ToolKind::NoAction, 0},
-    {kPicToolDistance, {}, ToolSetupDistance, ToolKind::Distance, 3009},
-    {kPicToolText, {}, nullptr, ToolKind::Text, 3010},
-    {kPicToolSymbol, {}, ToolSetupOnePoint, ToolKind::Symbol, 3020},
-    {kPicToolLine, {}, ToolSetupTwoPoint, ToolKind::Line, 3011},
-    {kPicToolPolyline, {}, ToolSetupManyPoint, ToolKind::Polyline, 3011},
-    {kPicToolRectangle, {}, ToolSetupTwoPoint, ToolKind::Rectangle, 3011},
-    {kPicToolCircle, {}, ToolSetupTwoPoint, ToolKind::Circle, 3011},
-    {kPicToolPolygon, {}, ToolSetupManyPoint, ToolKind::Polygon, 3011},
+    {kPicToolDistance, {}, ToolSetupDistance, ToolKind::Distance, Ctx(HelpContext::DistanceTool)},
+    {kPicToolText, {}, ToolSetupText, ToolKind::Text, Ctx(HelpContext::TextTool)},
+    {kPicToolSymbol, {}, ToolSetupOnePoint, ToolKind::Symbol, Ctx(HelpContext::SymbolTool)},
+    {kPicToolLine, {}, ToolSetupTwoPoint, ToolKind::Line, Ctx(HelpContext::DrawingTools)},
+    {kPicToolPolyline, {}, ToolSetupManyPoint, ToolKind::Polyline, Ctx(HelpContext::DrawingTools)},
+    {kPicToolRectangle, {}, ToolSetupTwoPoint, ToolKind::Rectangle, Ctx(HelpContext::DrawingTools)},
+    {kPicToolCircle, {}, ToolSetupTwoPoint, ToolKind::Circle, Ctx(HelpContext::DrawingTools)},
+    {kPicToolPolygon, {}, ToolSetupManyPoint, ToolKind::Polygon, Ctx(HelpContext::DrawingTools)},
 }};
 
 } // namespace

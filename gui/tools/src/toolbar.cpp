@@ -344,6 +344,8 @@ void TbarRecreate(int style)
     ToolEnableButtonsFor(target);
     PressCurrent();
     ToolUpdateButtons(target, TbarMapHasExtent());
+    if (ToolGetHost().toolbarRecreated)
+        ToolGetHost().toolbarRecreated(TbarWindow());
 }
 
 int TbarStyle()

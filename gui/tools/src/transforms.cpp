@@ -156,8 +156,15 @@ int ToolRotateObjects(ToolState& state)
     SelectionArea(state, before);
     MapRect objects = kEmptyRect;
     DobjSelectionExtent(objects, true);
-    const MapPoint centre{static_cast<std::int32_t>((std::int64_t{objects.xmin} + objects.xmax) / 2),
-                          static_cast<std::int32_t>((std::int64_t{objects.ymin} + objects.ymax) / 2)};
+    MapPoint centre{static_cast<std::int32_t>((std::int64_t{objects.xmin} + objects.xmax) / 2),
+                    static_cast<std::int32_t>((std::int64_t{objects.ymin} + objects.ymax) / 2)};
+    // A single text turns about its anchor.
+    if (DobjCountKind(kDobjAllKinds) == 1 && DobjCountKind(DobjMaskOf(DobjKind::Text)) == 1) {
+        const DobjId text = DobjFindFirst(DobjRootOf(DobjCurrentDrawing()), kEmptyRect,
+                                          DobjMaskOf(DobjKind::Text), kDobjStateSet, kDobjStateClear);
+        if (const DobjPointList list = DobjGetPoints(text); text && !list.points.empty())
+            centre = list.points.front();
+    }
     const ToolMatrix m = ToolRotationMatrix(centre, alpha);
     DobjTransform t;
     t.a = m[0];

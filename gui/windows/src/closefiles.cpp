@@ -45,21 +45,6 @@ Choice ChoiceOf(MapDatabase& db, DlgListHandle list)
     return choice;
 }
 
-/// The open files with their descriptions, tagged with their handles.
-DlgListHandle FileList(MapDatabase& db)
-{
-    const DlgListHandle list = DbFileListCreate(db, kMaskAllFiles);
-    for (int row = 0; row < DbFileListCount(list); ++row) {
-        FileProp description;
-        if (DbGetFileProp(db, DbFileListTag(list, row), FileAttribute::Description, description, 256) == 0 &&
-            !description.text.empty())
-            DlgListSetCell(list, row, 0,
-                           DlgListGetText(list, row, 0).value_or("") + " \xE2\x80\x94 " + description.text,
-                           static_cast<std::uint32_t>(DbFileListTag(list, row).value));
-    }
-    return list;
-}
-
 bool CloseChosenFiles(MapDatabase& db, DlgListHandle list, const Choice& choice)
 {
     const CursorGuard wait(CursorId::Wait);
@@ -81,6 +66,20 @@ void Refuse(MessageNumber text, MsgBoxStyle icon)
 }
 
 } // namespace
+
+DlgListHandle FdlgDescribedFileList(MapDatabase& db, FileMask mask)
+{
+    const DlgListHandle list = DbFileListCreate(db, mask);
+    for (int row = 0; row < DbFileListCount(list); ++row) {
+        FileProp description;
+        if (DbGetFileProp(db, DbFileListTag(list, row), FileAttribute::Description, description, 256) == 0 &&
+            !description.text.empty())
+            DlgListSetCell(list, row, 0,
+                           DlgListGetText(list, row, 0).value_or("") + " \xE2\x80\x94 " + description.text,
+                           static_cast<std::uint32_t>(DbFileListTag(list, row).value));
+    }
+    return list;
+}
 
 void FdlgRegisterDialogs()
 {
@@ -136,7 +135,7 @@ int FdlgCmdClose()
         return 1;
     if (DlgFindSchema(kCloseDialog) == nullptr)
         FdlgRegisterDialogs();
-    CloseState state{FileList(*db).value};
+    CloseState state{FdlgDescribedFileList(*db, kMaskAllFiles).value};
     DlgModal(WindowFrame(), kCloseDialog, state, FILECLOSEFILTER);
     DlgListFree(DlgListHandle{state.files});
     return 1;

@@ -12,7 +12,9 @@
 #include "project/project.h"
 #include "project/windowblocks.h"
 #include "qel/error.h"
+#include "sys/helptopics.h"
 #include "sys/path.h"
+#include "windows/import.h"
 #include "windows/opentable.h"
 #include "workspace/modified.h"
 
@@ -40,6 +42,12 @@ OpenState& State()
 bool TypeAllowsReadOnly(int type)
 {
     return type == 0 || type == 1;
+}
+
+bool IsForeignKind(FdlgKind kind)
+{
+    return kind == FdlgKind::Spreadsheet || kind == FdlgKind::SpreadsheetOther ||
+           kind == FdlgKind::DelimitedText || kind == FdlgKind::CommaText;
 }
 
 bool KindAllowsReadOnly(FdlgKind kind)
@@ -76,29 +84,40 @@ bool FdlgOpenByKind(FdlgOpenRequest& request)
 {
     MapDatabase* db = DbCurrentDatabase();
     request.kind = FdlgFileKind(request.path);
-    if (!FdlgIsDatabaseKind(request.kind) || db == nullptr) {
+    const bool foreign = IsForeignKind(request.kind);
+    if ((!FdlgIsDatabaseKind(request.kind) && !foreign) || db == nullptr) {
         MsgBox(WindowFrame(), MsgText(kMsgUnknownKind), MsgText(kMsgUnknownKindCaption),
                MsgBoxStyle::IconStop);
         return false;
     }
     DlgSetDefaultDir({}, PathSplit(request.path).dir);
-    // The first geographic file of the map shows whole: the map and its insets zoom to it.
-    const bool firstGeo = request.kind == FdlgKind::Geographic && !DbAnyGeoFileOpen(*db);
+    // The first geographic file or point table of the map shows whole: the map and its insets zoom
+    // to it.
+    const bool geoBefore = DbAnyGeoFileOpen(*db);
     bool opened = false;
-    {
+    if (foreign) {
+        // A spreadsheet or text file becomes a new table, which then opens as a table does.
+        request.file = FdlgImportFile(*db, request.kind, request.path);
+        opened = request.file.Valid();
+        if (opened)
+            WksSetModified();
+    } else {
         NotifyBatch batch(*db, reinterpret_cast<std::intptr_t>(db));
         opened = request.kind == FdlgKind::Project ? OpenProject(request) : OpenDataFile(*db, request);
     }
+    const bool table = request.kind == FdlgKind::Table || foreign;
     // A table is shown as the Open Table dialog decides; a cancelled dialog closes it again.
-    if (opened && request.kind == FdlgKind::Table && !OtabRunDialog(*db, request.file)) {
+    if (opened && table && !OtabRunDialog(*db, request.file)) {
         DbCloseFile(*db, request.file);
         request.file = FileHandle{};
         opened = false;
     }
     if (opened) {
-        if (firstGeo)
+        const bool points =
+            table && DbGetFileKind(*db, request.file, kKindPointApart) == FileKind::PointTable;
+        if (!geoBefore && (request.kind == FdlgKind::Geographic || points))
             MapZoomAllViews();
-        if (request.kind != FdlgKind::Table)
+        if (!table || points)
             MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
         WksInvalidatePageWindow();
     }
@@ -190,6 +209,7 @@ int FdlgCmdOpen()
     request.panel = {{kOpenItemReadOnly, FilePanelKind::Check, MsgText(kMsgOpenReadOnly)},
                      {kOpenItemName, FilePanelKind::Value, MsgText(kMsgOpenFileName)},
                      {kOpenItemSize, FilePanelKind::Value, MsgText(kMsgOpenFileSize)}};
+    request.helpTopic = HelpTopicOfContext(HelpContext::FileOpenDialog);
     request.hook = FILEDLGFILTER;
     return FileDlgRun(request);
 }

@@ -140,9 +140,12 @@ bool Blank(const char* text)
 
 DlgListHandle TextList(const std::vector<std::string>& texts)
 {
+    // A choice over a list stores its row's tag, so each row is tagged with its own index.
     const DlgListHandle list = DlgListCreate(0, 1, 0);
-    for (const std::string& text : texts)
-        DlgListSetCell(list, DlgListAppendRow(list), 0, text, 0);
+    for (const std::string& text : texts) {
+        const int row = DlgListAppendRow(list);
+        DlgListSetCell(list, row, 0, text, static_cast<std::uint32_t>(row));
+    }
     return list;
 }
 

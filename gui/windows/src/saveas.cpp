@@ -14,6 +14,7 @@
 #include "project/project.h"
 #include "qel/error.h"
 #include "sys/events.h"
+#include "sys/helptopics.h"
 #include "sys/path.h"
 #include "sys/progress.h"
 #include "windows/fileopen.h"
@@ -348,6 +349,7 @@ bool FdlgRunSaveAs(bool projectOnly)
                      {kSaveItemDescription, FilePanelKind::Edit, MsgText(kMsgSaveAsDescription)},
                      {kSaveItemSelectedOnly, FilePanelKind::Check, MsgText(kMsgSaveAsSelectedOnly)},
                      {kSaveItemContinue, FilePanelKind::Check, MsgText(kMsgSaveAsContinue)}};
+    request.helpTopic = HelpTopicOfContext(HelpContext::SaveAsDialog);
     request.hook = SAVEASDLGFILTER;
     SaveAsState* outer = std::exchange(Globals().state, &state);
     const int result = FileDlgRun(request);

@@ -3,11 +3,17 @@
 
 #include "project/project.h"
 #include "windows/closefiles.h"
+#include "windows/compress.h"
+#include "windows/import.h"
+#include "windows/merge.h"
 #include "windows/saveas.h"
 
 void FdlgStart()
 {
     FdlgRegisterDialogs();
+    ImpRegisterDialogs();
+    CompressRegisterDialogs();
+    MergeRegisterDialogs();
     WksSetFilePrompts({[] { return FdlgRunSaveAs(true); }, FdlgConfirmOverwrite});
 }
 

@@ -486,7 +486,9 @@ WindowHandle SwOpenStatWindow(LayerId layer, bool show)
                                EventSend(self->window, EvtCode(AppEvent::TableShowLayer),
                                          self->listed[static_cast<std::size_t>(row)].value);
                        }).value;
-    if (state->layerList == 0) {
+    state->label =
+        ChoiceCreateLabel(window, ChoiceHandle{state->layerList}, 4, 4, 0, MsgText(kMsgStatLayerLabel));
+    if (state->layerList == 0 || !state->label) {
         WindowDestroy(window);
         return {};
     }

@@ -15,6 +15,9 @@
 #include "windows/statwin.h"
 #include "windows/tablewin.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <cstring>
 
 namespace {
@@ -73,6 +76,24 @@ protected:
     LayerId layer_;
     StatWindowState* state_ = nullptr;
 };
+
+TEST_F(StatWindowTest, ALabelNamesTheLayerListBesideIt)
+{
+    EXPECT_EQ(ChoiceLabelText(state_->label), "Layer:");
+    QLabel* label = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* l = qobject_cast<QLabel*>(widget); l != nullptr && l->objectName() == "choiceLabel")
+            label = l;
+    ASSERT_NE(label, nullptr);
+    auto* list = qobject_cast<QComboBox*>(label->buddy());
+    ASSERT_NE(list, nullptr); // the mnemonic moves the focus to the layer list
+    EXPECT_EQ(list->parentWidget(), label->parentWidget());
+    EXPECT_GE(label->width(), label->sizeHint().width()); // not clipped
+    EXPECT_LT(label->geometry().right(), list->geometry().left());
+    EXPECT_LT(std::abs(label->geometry().center().y() - list->geometry().center().y()), 2);
+    // Both stand above the grid.
+    EXPECT_LE(std::max(label->geometry().bottom(), list->geometry().bottom()), 32);
+}
 
 TEST_F(StatWindowTest, NothingSelectedShowsZeros)
 {

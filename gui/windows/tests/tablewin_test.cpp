@@ -2,9 +2,11 @@
 // paste whose undo must reach the same records after the rows were ordered differently.
 #include "db/access.h"
 #include "db/files.h"
+#include "db/indexes.h"
 #include "db/values.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
+#include "lyrnew/props.h"
 #include "platform/clipboard.h"
 #include "platform/grid.h"
 #include "platform/msgbox.h"
@@ -15,6 +17,7 @@
 #include "testsupport/mapdb.h"
 #include "windows/tablewin.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -172,6 +175,66 @@ TEST_F(TableWindowTest, PasteUndoReachesTheSameRecordsAfterTheRowsChanged)
     EXPECT_EQ(Number(third, "UNEMP"), c);
     EXPECT_EQ(UndoRun(UndoOp::Redo), -1); // a paste has no redo
     ASSERT_EQ(boxes_.size(), 1u);
+}
+
+TEST_F(TableWindowTest, PasteIntoTheSortColumnReSortsAndItsUndoFindsTheSameRecords)
+{
+    // Order the window by UNEMP, as the sort orders dialog does.
+    const IndexId byUnemp = DbAddIndex(*db_, file_, "UNEMP");
+    ASSERT_GE(byUnemp.value, 0);
+    ASSERT_GE(LyrSetIndex(*db_, layer_, static_cast<std::uint16_t>(byUnemp.value)), 0);
+    EventSend(window_, EvtCode(AppEvent::TableIndexChanged), layer_.value, byUnemp.value);
+    const std::int32_t last = TwRecordCount(window_) - 1;
+    ASSERT_EQ(last, 3106);
+    // A blank reads as the missing-value mark and sorts first.
+    const auto key = [&](std::int32_t row) {
+        const double value = Number(TwRecordAt(window_, row), "UNEMP");
+        return value >= 5e35 ? -1.0 : value;
+    };
+    const auto sortedAscending = [&] {
+        for (std::int32_t row : {0, 1, 2, last - 2, last - 1})
+            if (key(row) > key(row + 1))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(sortedAscending());
+
+    const FeatureHandle lowest = TwRecordAt(window_, 0); // the one blank
+    ASSERT_EQ(key(0), -1.0);
+    const FeatureHandle next = TwRecordAt(window_, 1);
+    const FeatureHandle third = TwRecordAt(window_, 2);
+    const double a = Number(lowest, "UNEMP"), b = Number(next, "UNEMP");
+    const std::string nameOfLowest = Text(Column("NAME"), 0);
+    GridSetCurrentCell(grid_, {Column("UNEMP"), 0});
+    ClipboardSetText("500\n50\n");
+    EXPECT_EQ(TwPaste(window_), 1);
+    EXPECT_TRUE(boxes_.empty());
+
+    // The two rows' records took the values, though the first write moved its record to the end.
+    EXPECT_DOUBLE_EQ(Number(lowest, "UNEMP"), 500);
+    EXPECT_DOUBLE_EQ(Number(next, "UNEMP"), 50);
+    // The window shows the new order: both records at the end, the rows naming them.
+    EXPECT_EQ(TwRecordAt(window_, last), lowest);
+    EXPECT_EQ(TwRecordAt(window_, last - 1), next);
+    EXPECT_EQ(TwRecordAt(window_, 0), third);
+    EXPECT_EQ(Text(Column("NAME"), last), nameOfLowest);
+    EXPECT_EQ(Text(Column("UNEMP"), last), "500");
+    EXPECT_TRUE(sortedAscending());
+
+    // Undo after the re-sort writes the exact old values back into the same two records: the blank
+    // is blank again and sorts first again.
+    ASSERT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::TablePaste);
+    EXPECT_EQ(UndoRun(UndoOp::Undo), 0);
+    EventDeliverQueued();
+    EXPECT_EQ(Number(lowest, "UNEMP"), a);
+    EXPECT_EQ(Number(next, "UNEMP"), b);
+    EXPECT_TRUE(sortedAscending());
+    const std::vector<FeatureHandle> front{TwRecordAt(window_, 0), TwRecordAt(window_, 1),
+                                           TwRecordAt(window_, 2)};
+    EXPECT_EQ(front[0], lowest);
+    EXPECT_EQ(Text(Column("UNEMP"), 0), "");
+    EXPECT_NE(std::find(front.begin(), front.end(), next), front.end());
+    EXPECT_NE(TwRecordAt(window_, last), lowest);
 }
 
 TEST_F(TableWindowTest, PasteRefusesTheSelectionColumnAndCutsExtraColumns)

@@ -151,5 +151,7 @@ int UnitConvState()
 
 double UnitPageToDisplay(double x)
 {
-    return x / UnitFactor(kUnitPage) * 1000.0;
+    // Page lengths are kept in metres: inches go to metres first, then into the display unit.
+    const double factor = UnitFactor(kUnitPage);
+    return x * kMetresPerInch / (factor != 0.0 ? factor : 1.0);
 }

@@ -92,7 +92,13 @@ TEST_F(Units, PicturesWithHashesGoToThePictureFormatter)
 
 TEST_F(Units, PageLengthsAndInitialFactors)
 {
-    EXPECT_EQ(UnitPageToDisplay(2.0), 2000000.0);
+    // Two inches in the initial page unit, the millimetre, and in inches and points.
+    EXPECT_DOUBLE_EQ(UnitPageToDisplay(2.0), 50.8);
+    UnitSetUnit(kUnitPage, 0.0254, "in", "%.2f");
+    EXPECT_DOUBLE_EQ(UnitPageToDisplay(2.0), 2.0);
+    UnitSetUnit(kUnitPage, 0.0254 / 72, "pt", "%.1f");
+    EXPECT_NEAR(UnitPageToDisplay(2.0), 144.0, 1e-9);
+    UnitReset();
     EXPECT_EQ(UnitFactor(kUnitCoordinate), 63360.0);
     UnitSetUnit(kUnitNeutral, 5.0, "x", "");
     EXPECT_EQ(UnitFactor(kUnitNeutral), 1.0) << "the neutral code keeps factor 1";

@@ -479,6 +479,19 @@ std::int32_t CdxSkip(IndexStores& db, CdxTag* tag, std::int32_t count, int from)
     return static_cast<std::int32_t>(engine.CurrentRecord(tag));
 }
 
+bool CdxForEachKey(IndexStores& db, CdxTag* tag,
+                   const std::function<void(std::string_view, std::int32_t)>& visit)
+{
+    Bracket bracket(db);
+    CdxEngine& engine = db.cdx->engine;
+    OpLock lock(db, engine.IndexOf(tag));
+    if (!lock.Ok())
+        return false;
+    for (bool more = engine.Top(tag) && engine.AtKey(tag); more; more = engine.Skip(tag, 1) == 1)
+        visit(engine.CurrentKey(tag), static_cast<std::int32_t>(engine.CurrentRecord(tag)));
+    return engine.Error() == CdxErr::None;
+}
+
 std::int32_t CdxCurrentKey(IndexStores& db, CdxTag* tag, std::string* keyOut)
 {
     Bracket bracket(db);

@@ -226,6 +226,18 @@ std::int32_t BfFindFirstLiteral(GeoFileEngine& engine, GeoFileHandle file, std::
     return FindFirst(engine, file, nullptr, key, keyType, layer, makeCurrent, false, search);
 }
 
+bool BfReadIdKeys(GeoFileEngine& engine, GeoFileHandle file, LayerId layer, NdbIdKeyTable& table)
+{
+    FeatureCursor* c = gfe::SetCursor(engine, file, GeoOpenMode::ReadOnly);
+    if (c == nullptr || gfe::WriteBack(engine, *c->set, *c) < 0)
+        return false;
+    GeoFileSet& set = *c->set;
+    const int subLayer = gfe::SubLayerOf(set, layer);
+    if (subLayer < 0 || set.names == nullptr)
+        return false;
+    return table.Build(*engine.stores, set.names, static_cast<std::int16_t>(subLayer));
+}
+
 std::int32_t BfFindNext(GeoFileEngine& engine, FeatureSearch& search)
 {
     FeatureCursor* c = gfe::SetCursor(engine, search.file, GeoOpenMode::ReadOnly);

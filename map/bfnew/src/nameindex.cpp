@@ -558,3 +558,89 @@ std::int32_t NdbSearchNext(IndexStores& db, NameSearch& search)
     Bracket bracket(db);
     return SearchStep(db, search, false);
 }
+
+namespace {
+
+/// A key as the index compares it: trailing blanks do not count.
+std::string_view WithoutTrailingBlanks(std::string_view key)
+{
+    const auto end = key.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view{} : key.substr(0, end + 1);
+}
+
+} // namespace
+
+bool NdbIdKeyTable::Build(IndexStores& db, NdbFile* file, std::int16_t layer)
+{
+    slots_.clear();
+    keys_.clear();
+    count_ = 0;
+    if (file == nullptr)
+        return false;
+    Bracket bracket(db);
+    NdbLayerEntry* entry = FindLayer(*file, layer);
+    CdxTag* tag = entry != nullptr ? TagOfBit(*entry, kNdbId) : nullptr;
+    if (tag == nullptr)
+        return false;
+    // The tag is read in its order, so the first entry of a key is the one a search finds.
+    const bool read = CdxForEachKey(db, tag, [this](std::string_view key, std::int32_t record) {
+        Add(WithoutTrailingBlanks(key), record);
+    });
+    if (!read) {
+        slots_.clear();
+        keys_.clear();
+        count_ = 0;
+    }
+    return read;
+}
+
+void NdbIdKeyTable::Grow()
+{
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old)
+        if (slot.record >= 0) {
+            std::size_t i = slot.hash & mask;
+            while (slots_[i].record >= 0)
+                i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+}
+
+void NdbIdKeyTable::Add(std::string_view key, std::int32_t record)
+{
+    if (record < 0)
+        return;
+    if ((count_ + 1) * 2 > slots_.size())
+        Grow();
+    const std::uint64_t hash = std::hash<std::string_view>{}(key);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    for (; slots_[i].record >= 0; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.hash == hash && std::string_view(keys_).substr(slot.offset, slot.length) == key)
+            return; // a later entry of a key is never found first
+    }
+    slots_[i] =
+        Slot{hash, static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()), record};
+    keys_.append(key);
+    ++count_;
+}
+
+std::int32_t NdbIdKeyTable::Find(std::string_view query) const
+{
+    if (slots_.empty())
+        return -1;
+    // The cuts of a literal ID search: the kept query, the ID key's length, the find text.
+    query =
+        WithoutTrailingBlanks(query.substr(0, kNdbQueryMax).substr(0, kIdKeyLength).substr(0, kCdxFindText));
+    const std::uint64_t hash = std::hash<std::string_view>{}(query);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask; slots_[i].record >= 0; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.hash == hash && std::string_view(keys_).substr(slot.offset, slot.length) == query)
+            return slot.record;
+    }
+    return -1;
+}

@@ -64,6 +64,10 @@ bool StartStores(MapDatabase& db)
         return false;
     // Selections of a linked pair follow the twin found by key.
     FlgSetTwinResolver(db, [](MapDatabase& d, FeatureHandle h) { return DbLinkedRecord(d, h); });
+    FlgSetTwinBatchResolver(
+        db, [](MapDatabase& d, std::span<const FeatureHandle> records, std::vector<FeatureHandle>& twins) {
+            return DbLinkedRecords(d, records, twins);
+        });
     Mark(db, DbStore::FlagStore);
     db.spatial = GixStartup(kDbSpatialSlots, kDbSpatialStackDepth);
     if (!db.spatial)

@@ -19,6 +19,8 @@ namespace {
 constexpr int kGeoKeyColumn = 0;
 constexpr std::int32_t kNotFound = -1;
 constexpr std::int32_t kSearchFailed = -2;
+/// A batch of twins reads the whole layer's keys: it pays from one row in this many features on.
+constexpr std::int64_t kBatchShare = 8;
 
 bool IsGeoPart(const LayerRecord& part)
 {
@@ -203,4 +205,47 @@ FeatureHandle DbLinkedRecord(MapDatabase& db, FeatureHandle record)
     if (RecGotoHandle(db, record) != 0)
         return kNoTwin;
     return RecSyncParts(db);
+}
+
+bool DbLinkedRecords(MapDatabase& db, std::span<const FeatureHandle> records,
+                     std::vector<FeatureHandle>& twins)
+{
+    twins.clear();
+    if (records.empty())
+        return false;
+    const LayerId layer = LyrHandleLayer(db, records.front());
+    if (!layer.Valid() || LyrSetCurrent(db, layer) < 0)
+        return false;
+    LayerRecord* current = LyrCurrentRecord(db);
+    LayerRecord* geo = LyrCurrentGeo(db);
+    LayerRecord* table = LyrCurrentTable(db);
+    if (!current || !geo || !table || geo == table || current != table || !IsGeoPart(*geo) ||
+        !IsTablePart(*table))
+        return false;
+    // One pass reads every key of the layer: worth it when the rows are a good share of them.
+    const GeoFileHandle file{geo->file->engine};
+    std::int32_t total = 0, deleted = 0;
+    if (BfRecordCounts(*db.geo, file, geo->settings.ownId, total, deleted) != 0 ||
+        static_cast<std::int64_t>(records.size()) * kBatchShare < total)
+        return false;
+    for (const FeatureHandle record : records)
+        if (LyrHandleLayer(db, record) != layer)
+            return false;
+    NdbIdKeyTable keys;
+    if (!BfReadIdKeys(*db.geo, file, geo->settings.ownId, keys))
+        return false;
+    twins.reserve(records.size());
+    std::string key;
+    for (const FeatureHandle record : records) {
+        const RecordNumber row = LyrHandleRecord(db, record);
+        std::int32_t found = -1;
+        if (row.Valid() && RecGotoTableRow(db, *table, row.value) == 0 && RecReadPartKey(db, *table, key) &&
+            !key.empty())
+            found = keys.Find(key);
+        twins.push_back(found >= 0 ? LyrPackHandle(db, geo->settings.ownId, RecordNumber{found}) : kNoTwin);
+    }
+    // The geographic part was not moved: neither part is in step with the other now.
+    table->recordLoaded = 0;
+    geo->recordLoaded = 0;
+    return true;
 }

@@ -87,7 +87,9 @@ bool RecWriteTablePoint(const FileSlot& slot, MapPoint point, double scale)
     // A value too wide for its column is stored as asterisks or loses digits: what reads back must
     // be the point, within what the columns' decimals can hold.
     const TablePoint back = written ? RecReadTablePoint(slot, scale) : TablePoint{};
-    const bool kept = back.result == 1 && Near(back.point.x, point.x, Resolution(slot.xColumn, scale)) &&
+    // A blank point (such as the origin) reads back as blank, which is what was written.
+    const bool readBack = back.result == 1 || (back.result == 0 && RecIsBlankPoint(point));
+    const bool kept = readBack && Near(back.point.x, point.x, Resolution(slot.xColumn, scale)) &&
                       Near(back.point.y, point.y, Resolution(slot.yColumn, scale));
     if (!written || DbfTakeOverflowCount() != 0 || !kept) {
         ErrSet(kErrPointNotStored, slot.path, ErrArgKind::FileName);

@@ -165,6 +165,10 @@ TEST_F(TableRows, APointTablesRecordPropertiesComeFromItsPoint)
     ASSERT_TRUE(empty.Valid());
     EXPECT_EQ(Get(empty, kCentroid, at, kPoint), -2);
     EXPECT_TRUE(Found(f, MapPoint{0, 0}).empty());
+
+    // The origin is a blank point: writing it succeeds and it reads back blank.
+    EXPECT_EQ(Put(h, kCentroid, MapPoint{0, 0}, kPoint), 0) << ErrCodeFull().value;
+    EXPECT_EQ(Get(h, kCentroid, at, kPoint), -2);
 }
 
 TEST_F(TableRows, MovingAPointKeepsTheSpatialIndexInStep)

@@ -482,6 +482,53 @@ TEST_F(Linking, TwinsShareTheirKeyFieldsAndSelectionAndTheTableReadsInGdal)
 
 namespace {
 
+TEST_F(Linking, TwinsOfManyRowsInOnePassAreTheTwinsFoundOneByOne)
+{
+    const auto features = Features(600);
+    ASSERT_EQ(features.size(), 600u);
+    const FileHandle file = LinkedTable(geoName_);
+    ASSERT_TRUE(file.Valid());
+    // Rows in another order than the features, with a key no feature has, a blank key, a key held
+    // by two rows, and a prefix of real keys.
+    for (std::size_t i = features.size(); i-- > 0;) {
+        std::string key = Key(features[i]);
+        if (i == 10)
+            key = "XXXXX";
+        if (i == 20)
+            key = "";
+        if (i == 30)
+            key = Key(features[31]);
+        if (i == 40)
+            key = key.substr(0, 2);
+        AddRow(file, {key.c_str(), "1.00"});
+    }
+    const LayerId table = LyrFileLayer(*db_, file.value);
+    const std::vector<FeatureHandle> rows = Rows(*db_, table);
+    ASSERT_EQ(rows.size(), features.size());
+
+    std::vector<FeatureHandle> batch;
+    ASSERT_TRUE(DbLinkedRecords(*db_, rows, batch));
+    ASSERT_EQ(batch.size(), rows.size());
+    int missing = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(batch[i], DbLinkedRecord(*db_, rows[i])) << "row " << i;
+        missing += batch[i] == kNoTwin ? 1 : 0;
+    }
+    EXPECT_EQ(missing, 3); // XXXXX, the blank and the prefix
+    EXPECT_EQ(batch[rows.size() - 1 - 30], batch[rows.size() - 1 - 31]);
+
+    // Too few rows for a pass, or rows of the geographic side: the single lookups answer.
+    EXPECT_FALSE(DbLinkedRecords(*db_, std::span(rows).first(10), batch));
+    EXPECT_FALSE(DbLinkedRecords(*db_, features, batch));
+
+    // Selecting every row at once selects exactly the features that have rows.
+    ASSERT_EQ(FlgChangeRecords(*db_, rows, 0, SelectionFlag), 0);
+    EXPECT_EQ(FlgCountLayer(*db_, table, SelectionFlag, SelectionFlag), 600);
+    EXPECT_EQ(FlgCountLayer(*db_, geo_, SelectionFlag, SelectionFlag), 600 - 3 - 1); // 30's twin is 31's
+    EXPECT_EQ(FlgTestRecord(*db_, features[10], SelectionFlag, SelectionFlag), 0);
+    EXPECT_EQ(FlgTestRecord(*db_, features[31], SelectionFlag, SelectionFlag), 1);
+}
+
 TEST_F(Linking, FlagWalksOverListsCombinesCountsAndTheLinkSyncsTheTable)
 {
     const auto features = Features(3);

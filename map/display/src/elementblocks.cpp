@@ -3,6 +3,7 @@
 #include "display/elementblocks.h"
 
 #include "display/maplegend.h"
+#include "display/olderpage.h"
 #include "display/page.h"
 #include "display/scalebar.h"
 #include "platform/dialog.h"
@@ -360,6 +361,7 @@ void PageRegisterElementDialogs()
     DlgRegister(ScaleBarSchema());
     DlgRegister(MapLegendSchema());
     DlgRegister(PageFramesSchema());
+    PageRegisterOlderDialogs();
 }
 
 int PageEditElementRecord(std::uint16_t dialog, const std::function<int(void* state, std::size_t size)>& edit)
@@ -386,6 +388,7 @@ TokResult STOKREADPAGEBLOCK(TokStream& in, void*, TokParam, TokParam b, int, voi
     case kMapLegendDialog:
         return ReadThrough<MapLegendState>(in, dialog, MapLegendFromPage, MapLegendToPage);
     case kPageFramesDialog:
+    case kOlderPageFramesDialog:
         return ReadThrough<PageFramesState>(in, dialog, FramesFromPage, FramesToPage);
     default:
         return TokResult::Failed;

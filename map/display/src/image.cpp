@@ -284,7 +284,14 @@ void MapImageCopy()
     DcGuard dc(SGrafDefaultWindow());
     if (!dc)
         return;
-    DcSetClip(dc.Get(), AsDevice(s.imageRect));
+    // Only the part being painted again: outside it the window keeps what was drawn over the map
+    // (the selection's exclusive-or highlight), which the paint does not draw again there.
+    MapRect area = s.imageRect;
+    if (SmallRect clip; SGrafGetClipWindow(clip))
+        MapRectClip(area, MapRect{clip.xmin, clip.ymin, clip.xmax + 1, clip.ymax + 1});
+    if (Empty(area))
+        return;
+    DcSetClip(dc.Get(), AsDevice(area));
     const TextExtent size = BitmapSize(s.bitmap);
     BitmapCopyToDc(dc.Get(), s.bitmap, {0, 0, size.width, size.height});
 }

@@ -3,6 +3,7 @@
 #include "display/thmblocks.h"
 
 #include "db/database.h"
+#include "display/oldthemes.h"
 #include "display/page.h"
 #include "display/themes.h"
 #include "display/thmstats.h"
@@ -682,6 +683,7 @@ void ThmRegisterDialogs()
     DlgRegister(HeaderSchema());
     DlgRegister(RangeSchema());
     DlgRegister(BodySchema());
+    ThmRegisterOldDialogs();
 }
 
 TokResult STOKWRITETHEMESETTINGS(TokStream& out, void*, TokParam, TokParam, int, void*)
@@ -716,4 +718,80 @@ TokResult STOKREADTHEMESETTINGS(TokStream& in, void*, TokParam, TokParam, int, v
             return TokResult::Failed;
     }
     return TokResult::Ok;
+}
+
+std::optional<ThmSettingsBlock> ThmReadSettingsBlock(LayerId layer, ThmSettingsPart part, int slot, int range)
+{
+    if (slot < 0 || slot >= kThmSlots ||
+        (part == ThmSettingsPart::Range && (range < 0 || range >= kThmRangeLimit)))
+        return std::nullopt;
+    ThemeRecord* record = ThmGetRecord(layer, 0, ThemeFilter::Any, true);
+    if (record == nullptr)
+        return std::nullopt;
+    ThmSettingsBlock block;
+    auto take = [&block](std::uint16_t templateId, const auto& state) {
+        block.templateId = templateId;
+        block.state.resize(sizeof state);
+        std::memcpy(block.state.data(), &state, sizeof state);
+    };
+    const ThemeBody& body = record->body[static_cast<std::size_t>(slot)];
+    switch (part) {
+    case ThmSettingsPart::Header: {
+        ThemeHeader header;
+        ThmGetHeader(layer, header);
+        take(kThmHeaderTemplate, ToState(header));
+        break;
+    }
+    case ThmSettingsPart::Body:
+        take(kThmBodyTemplate, ToState(body));
+        break;
+    case ThmSettingsPart::Range:
+        take(kThmRangeTemplate, ToState(body.range[static_cast<std::size_t>(range)]));
+        break;
+    }
+    return block;
+}
+
+bool ThmWriteSettingsBlock(LayerId layer, ThmSettingsPart part, int slot, int range,
+                           const ThmSettingsBlock& block)
+{
+    if (slot < 0 || slot >= kThmSlots ||
+        (part == ThmSettingsPart::Range && (range < 0 || range >= kThmRangeLimit)))
+        return false;
+    ThemeRecord* record = ThmGetRecord(layer, 0, ThemeFilter::Any, true);
+    if (record == nullptr)
+        return false;
+    auto give = [&block](auto& state) {
+        if (block.state.size() != sizeof state)
+            return false;
+        std::memcpy(&state, block.state.data(), sizeof state);
+        return true;
+    };
+    ThemeBody& body = record->body[static_cast<std::size_t>(slot)];
+    switch (part) {
+    case ThmSettingsPart::Header: {
+        HeaderState state{};
+        if (!give(state))
+            return false;
+        ThmSetHeader(layer, FromState(state));
+        return true;
+    }
+    case ThmSettingsPart::Body: {
+        BodyState state{};
+        if (!give(state))
+            return false;
+        FromState(state, body);
+        ThmInvalidateStats(layer, slot);
+        return true;
+    }
+    case ThmSettingsPart::Range: {
+        RangeState state{};
+        if (!give(state))
+            return false;
+        body.range[static_cast<std::size_t>(range)] = FromState(state);
+        ThmInvalidateStats(layer, slot);
+        return true;
+    }
+    }
+    return false;
 }

@@ -175,27 +175,38 @@ int DobjAlign(char letter)
     return kDobjCommandDone;
 }
 
-int DobjGroupSelected(DobjId root)
+DobjId DobjGroupObjects(DobjId root, const std::vector<DobjId>& members)
 {
     const DobjId group = NewGroup();
     if (!group)
-        return 0;
+        return kDobjNone;
     DobjRecord(group).drawing = root == kDobjMapRoot ? DobjDrawing::Map : DobjDrawing::Page;
-    for (const DobjId child : DobjChildren(root)) {
-        if (!DobjIsSelected(child))
+    for (const DobjId child : members) {
+        if (DobjUnlink(root, child) == 0)
             continue;
-        DobjUnlink(root, child);
         DobjAppendChild(group, child);
         DobjSetSelected(child, DobjMode::Clear);
     }
     if (DobjChildren(group).empty()) {
         DobjFreeId(group);
-        return 1;
+        return kDobjNone;
     }
     DobjAppendChild(root, group);
     DobjGroupBounds(group);
     DobjSetSelected(group, DobjMode::Set);
     DobjSetShown(group, DobjMode::Set);
+    return group;
+}
+
+int DobjGroupSelected(DobjId root)
+{
+    if (DobjCanAllocate() == 0)
+        return 0;
+    std::vector<DobjId> selected;
+    for (const DobjId child : DobjChildren(root))
+        if (DobjIsSelected(child))
+            selected.push_back(child);
+    DobjGroupObjects(root, selected);
     return 1;
 }
 
@@ -359,6 +370,9 @@ int ToolCmdDuplicate()
         Grow(box, element.second);
     if (box == kDobjEmptyBox)
         return 0;
+    // The copies go up by the height of what the pointer hit last.
+    if (MapRect hit; Host().lastHitBox && Host().lastHitBox(hit))
+        box = hit;
     CommandScope scope;
     const auto height = static_cast<std::int32_t>(static_cast<std::int64_t>(box.ymax) - box.ymin);
     if (Host().duplicateSelected) {

@@ -6,10 +6,12 @@
 #include "drawing/find.h"
 #include "geometry/coordsys.h"
 #include "geometry/mapgeom.h"
+#include "geometry/numeric.h"
 #include "graf/transform.h"
 #include "storestate.h"
 
 #include <cmath>
+#include <limits>
 
 struct DobjProjection
 {
@@ -25,15 +27,14 @@ namespace {
 
 constexpr double kFixedOne = 65536.0; // rotations: degrees with 16 fraction bits
 
+/// Through the one checked conversion: a point turned about itself stays where it is, though
+/// cos 90 degrees is not quite 0.
 std::int32_t Truncated(double v)
 {
-    if (!(v == v))
+    if (std::isnan(v))
         return 0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<std::int32_t>(v);
+    return DblToInt32Clamped(v, std::numeric_limits<std::int32_t>::min(),
+                             std::numeric_limits<std::int32_t>::max());
 }
 
 MapPoint Apply(const DobjTransform& t, MapPoint p)

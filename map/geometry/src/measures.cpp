@@ -60,7 +60,7 @@ ShapeList PlaneCircle(MapPoint centre, double r, int n)
     for (int k = 0; k < n; ++k, u -= kTwoPi / n)
         ring.push_back({Coord(centre.x + std::trunc(f.fx * std::cos(u))),
                         Coord(centre.y + std::trunc(f.fy * std::sin(u)))});
-    ring.push_back(ring.front());
+    // Polygons store no closing vertex.
     const std::vector<MapPoint> parts[] = {ring};
     return ShapeFromParts(parts);
 }
@@ -97,7 +97,14 @@ ShapeList SphereCircle(MapPoint centre, double r, int n)
         parts.back().push_back(MapPointOf(p));
         previous = p;
     }
-    parts.back().push_back(parts.front().front());
+    // The walk ends where it began: a circle split at longitude 180 ends on the side it started
+    // on, so its last piece and its first are one ring. Polygons store no closing vertex.
+    if (parts.size() > 1) {
+        std::vector<MapPoint>& last = parts.back();
+        last.insert(last.end(), parts.front().begin(), parts.front().end());
+        parts.front() = std::move(last);
+        parts.pop_back();
+    }
     return ShapeFromParts(parts);
 }
 

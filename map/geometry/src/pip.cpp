@@ -276,3 +276,55 @@ double CrdDistanceToShape(MapPoint p, const ShapeList& shape, const MapRect& sea
             best = std::min(best, CrdDistance(p, v));
     return best;
 }
+
+CrdPreparedShape::CrdPreparedShape(const ShapeList& shape)
+{
+    rect_ = kEmptyRect;
+    for (const ShapePart& part : ShapeParts(shape)) {
+        const auto pts = part.points;
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            edges_.push_back({pts[i == 0 ? pts.size() - 1 : i - 1], pts[i]});
+            rect_.xmin = std::min(rect_.xmin, pts[i].x);
+            rect_.ymin = std::min(rect_.ymin, pts[i].y);
+            rect_.xmax = std::max(rect_.xmax, pts[i].x);
+            rect_.ymax = std::max(rect_.ymax, pts[i].y);
+        }
+    }
+    if (edges_.empty())
+        return;
+    strips_.assign(std::clamp<std::size_t>(edges_.size() / 4, 1, 4096), {});
+    width_ = std::max(1.0, (static_cast<double>(rect_.xmax) - rect_.xmin + 1) /
+                               static_cast<double>(strips_.size()));
+    for (std::uint32_t i = 0; i < edges_.size(); ++i) {
+        const auto [a, b] = edges_[i];
+        for (std::size_t s = Strip(std::min(a.x, b.x)); s <= Strip(std::max(a.x, b.x)); ++s)
+            strips_[s].push_back(i);
+    }
+}
+
+std::size_t CrdPreparedShape::Strip(std::int32_t x) const
+{
+    const double s = (static_cast<double>(x) - rect_.xmin) / width_;
+    return std::min(strips_.size() - 1, static_cast<std::size_t>(std::max(0.0, s)));
+}
+
+int CrdPreparedShape::Test(MapPoint p) const
+{
+    if (strips_.empty() || !CrdPointInRect(p, rect_))
+        return kRingOutside;
+    bool inside = false;
+    for (std::uint32_t i : strips_[Strip(p.x)]) {
+        const auto [a, b] = edges_[i];
+        if (a == p || b == p)
+            return kRingOnVertex;
+        if (OnSegment(a, b, p))
+            return kRingInside; // on an edge
+        if ((a.x <= p.x) == (b.x <= p.x))
+            continue;
+        const MapPoint l = a.x < b.x ? a : b;
+        const MapPoint r = a.x < b.x ? b : a;
+        if (Orient(l, r, p) < 0)
+            inside = !inside;
+    }
+    return inside ? kRingInside : kRingOutside;
+}

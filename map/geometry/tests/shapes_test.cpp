@@ -143,14 +143,21 @@ TEST_F(Shapes, SphereDistancesCirclesAndAreas)
     EXPECT_NEAR(CrdDistance({-90000000, 45000000}, {90000000, 45000000}), 3956.665 * M_PI / 2, 1e-6);
     ShapeList circle;
     ASSERT_EQ(CrdCirclePolygon({179500000, 0}, 100, 36, circle), 0);
+    // Split at longitude 180: one ring each side, neither closed by a repeated vertex.
     const auto parts = ShapeParts(circle);
-    ASSERT_EQ(parts.size(), 3u);
+    ASSERT_EQ(parts.size(), 2u);
     for (const MapPoint& q : parts[0].points)
         EXPECT_LE(q.x, 0);
     for (const MapPoint& q : parts[1].points)
         EXPECT_GE(q.x, 0);
-    for (const MapPoint& q : parts[2].points)
-        EXPECT_LE(q.x, 0);
+    EXPECT_EQ(parts[0].points.size() + parts[1].points.size(), 36u + 4u); // two crossings, two points each
+    for (const auto& part : parts)
+        EXPECT_NE(part.points.front(), part.points.back());
+    ShapeList whole;
+    ASSERT_EQ(CrdCirclePolygon({0, 0}, 100, 36, whole), 0);
+    ASSERT_EQ(ShapePartCount(whole), 1);
+    EXPECT_EQ(ShapeParts(whole)[0].points.size(), 36u);
+    EXPECT_NE(ShapeParts(whole)[0].points.front(), ShapeParts(whole)[0].points.back());
     const std::vector<MapPoint> square{{0, 0}, {0, 1000000}, {1000000, 1000000}, {1000000, 0}};
     std::vector<MapPoint> reversed(square.rbegin(), square.rend());
     double perimeter = 0;

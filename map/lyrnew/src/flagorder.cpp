@@ -132,15 +132,25 @@ int FlgChangeInOrder(MapDatabase& db, std::uint32_t layerAndOrder, std::uint16_t
 {
     const LayerId layer{static_cast<std::int16_t>(layerAndOrder & 0xFFFF)};
     const IndexId index{static_cast<std::int32_t>(layerAndOrder >> 16)};
-    const auto change = [clear, set](MapDatabase& d, FeatureHandle h) {
-        FlgChangeRecord(d, h, clear, set);
+    // The records of one walk are of one layer and their twins of another, so no change reaches a
+    // record still to come: the walk collects them and the change goes to all of them at once.
+    std::vector<FeatureHandle> records;
+    const auto collect = [&records](MapDatabase&, FeatureHandle h) {
+        records.push_back(h);
         return 0;
+    };
+    const auto change = [&](std::uint16_t mask, std::uint16_t value) {
+        records.clear();
+        const std::int32_t r = FlgWalkInOrder(db, layer, index, mask, value, kFlagTestDiffers, collect);
+        if (r == 0)
+            FlgChangeRecords(db, records, clear, set);
+        return r;
     };
     const std::uint16_t cleared = clear & static_cast<std::uint16_t>(~set);
     std::int32_t result = 0;
     if (cleared != 0)
-        result = FlgWalkInOrder(db, layer, index, cleared, 0, kFlagTestDiffers, change);
+        result = change(cleared, 0);
     if (result == 0 && set != 0)
-        result = FlgWalkInOrder(db, layer, index, set, set, kFlagTestDiffers, change);
+        result = change(set, set);
     return result;
 }

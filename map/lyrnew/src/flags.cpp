@@ -177,6 +177,12 @@ void FlgSetTwinResolver(MapDatabase& db, FlagTwinResolver resolver)
         store->twin = std::move(resolver);
 }
 
+void FlgSetTwinBatchResolver(MapDatabase& db, FlagTwinBatchResolver resolver)
+{
+    if (FlagStore* store = Store(db))
+        store->twins = std::move(resolver);
+}
+
 int FlgSetRecordCount(MapDatabase& db, int array, std::int32_t records)
 {
     FlagArray* a = FlgArrayOf(db, array);
@@ -291,6 +297,28 @@ int FlgChangeRecord(MapDatabase& db, FeatureHandle record, std::uint16_t clear, 
     const FeatureHandle twin = store->twin(db, record);
     if (twin.Valid() && twin != record)
         FlgWriteCell(db, twin, clear & sync, set & sync);
+    return kDbOk;
+}
+
+int FlgChangeRecords(MapDatabase& db, std::span<const FeatureHandle> records, std::uint16_t clear,
+                     std::uint16_t set)
+{
+    FlagStore* store = Store(db);
+    if (!store)
+        return kDbFailed;
+    const std::uint16_t sync = store->syncMask;
+    std::vector<FeatureHandle> twins;
+    if (((clear | set) & sync) == 0 || !store->twins || !store->twins(db, records, twins) ||
+        twins.size() != records.size()) {
+        for (const FeatureHandle record : records)
+            FlgChangeRecord(db, record, clear, set);
+        return kDbOk;
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        FlgWriteCell(db, records[i], clear, set);
+        if (twins[i].Valid() && twins[i] != records[i])
+            FlgWriteCell(db, twins[i], clear & sync, set & sync);
+    }
     return kDbOk;
 }
 

@@ -1,6 +1,7 @@
 // Layer properties: getters lock for reading, setters for writing, which marks the layer and its
 // file dirty. A layer that cannot be locked is reported as an internal warning of this module.
 #include "bfnew/gfengine.h"
+#include "bfnew/gixtree.h"
 #include "db/fileattr.h"
 #include "db/files.h"
 #include "db/indexes.h"
@@ -455,6 +456,11 @@ int LyrGetExtent(MapDatabase& db, LayerId id, MapRect& out)
         const LayerId one[] = {id};
         MapRect rect = kEmptyRect;
         if (BfSubLayerExtent(*db.geo, GeoHandle(slot), one, rect) >= 0)
+            CrdRectUnion(out, rect);
+    } else if (slot.IsPointTable() && slot.pointIndex >= 0 && db.spatial) {
+        // A point table's points are the entries of its spatial index.
+        MapRect rect = kEmptyRect;
+        if (GixLayerExtent(*db.spatial, slot.pointIndex, 0, rect) == 3)
             CrdRectUnion(out, rect);
     }
     return kDbOk;

@@ -309,6 +309,12 @@ TokBlockSpec SpecOf(const Row& row, const WksForeignHandlers& foreign)
             spec.writer = foreign.writePageBlock;
             spec.data = nullptr;
         }
+        // The older page frames read into the page's frames as the current ones do.
+        if (row.handlers == Handlers::DialogReadOnly && row.data == Data::PageFrames &&
+            foreign.readPageBlock) {
+            spec.reader = foreign.readPageBlock;
+            spec.data = nullptr;
+        }
         if (row.handlers == Handlers::DialogReadOnly)
             spec.flags |= TokBlockFlag::kNoDefaultWriter;
         if (DlgFindSchema(static_cast<std::uint16_t>(row.b)) == nullptr)

@@ -9,6 +9,7 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "project/blocktable.h"
+#include "project/olderfiles.h"
 #include "project/samples.h"
 #include "project/windowblocks.h"
 #include "qel/error.h"
@@ -274,6 +275,7 @@ bool WksReadMapFile(const std::string& path, std::uint32_t mask)
         ShowError(kMsgMapReadFailed, path);
         return false;
     }
+    WksApplyMapBlocks();
     MapZoomPageFull(); // the page, so that the map's saved view stays
     if (mask == MapBlock::kAll)
         WksClearModified();

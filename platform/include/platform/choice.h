@@ -13,6 +13,7 @@
 #include <vector>
 
 using ChoiceHandle = Handle32<struct ChoiceTag>;
+using ChoiceLabelHandle = Handle32<struct ChoiceLabelTag>;
 
 /// Makes a drop-down at (left, top) of the window's client area, `width` logical pixels wide; none
 /// when the window has no client area.
@@ -27,3 +28,12 @@ std::int32_t ChoiceCurrent(ChoiceHandle choice);
 /// The text of a row; empty for none.
 std::string ChoiceText(ChoiceHandle choice, std::int32_t row);
 std::int32_t ChoiceCount(ChoiceHandle choice);
+
+/// Makes a one-line label at (left, top) of the window's client area that names a choice: its
+/// mnemonic ('&' before a letter) gives the choice the focus. A width of 0 takes the text's own
+/// width and moves the choice beside the label, centred on it; another width leaves the choice
+/// where it is. None when the window has no client area. The label goes with its window.
+ChoiceLabelHandle ChoiceCreateLabel(WindowHandle parent, ChoiceHandle choice, std::int32_t left,
+                                    std::int32_t top, std::int32_t width, const std::string& text);
+/// The shown text of a label made by ChoiceCreateLabel (mnemonic marks removed); empty for none.
+std::string ChoiceLabelText(ChoiceLabelHandle label);

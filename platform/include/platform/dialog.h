@@ -68,6 +68,17 @@ inline constexpr int kDlgFailed = -1; // the dialog could not be made (DlgLastEr
 inline constexpr std::uint16_t kDlgItemOk = 1;
 inline constexpr std::uint16_t kDlgItemCancel = 2;
 
+/// Gives each dialog its help topic (platform/help.h), asked when a dialog is made with its
+/// template number and Designer file; an empty answer leaves the dialog without help. A dialog
+/// with a topic shows it on F1 and on a Help button, which the runtime puts after its Cancel (or
+/// OK) button. The caption may carry no help button (the window manager decides), so these two
+/// are the ways to it.
+using DlgHelpTopicSource = std::string (*)(std::uint16_t templateId, std::string_view file);
+void DlgSetHelpTopicSource(DlgHelpTopicSource source);
+
+/// The object name of the Help button that the runtime adds.
+inline constexpr const char* kDlgHelpButtonName = "Help";
+
 /// Runs a modal dialog over a state record of `size` bytes and returns the result with which it
 /// ended. `owner` is the window that owns it (none: no owner). kDlgFailed, with the reason in
 /// DlgLastError, for an unknown template, a file that does not load, a size that is not the schema's

@@ -76,6 +76,7 @@ enum class DlgStorage : std::uint8_t
     I32,
     U32,
     F64,
+    F32,   // a 32-bit real, as older records keep sizes
     Text,  // a NUL-terminated char array
     Bytes, // a nested record or a graphic attribute, copied whole
 };
@@ -123,6 +124,8 @@ template <typename M> constexpr DlgStorage StorageOf()
         return DlgStorage::U32;
     else if constexpr (std::is_same_v<M, double>)
         return DlgStorage::F64;
+    else if constexpr (std::is_same_v<M, float>)
+        return DlgStorage::F32;
     else if constexpr (requires(M m) { m.value; } && sizeof(M) == 4)
         return DlgStorage::U32; // 32-bit value wrappers: colours, list handles
     else

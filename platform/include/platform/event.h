@@ -21,7 +21,8 @@
 /// the same records with codes of their own.
 enum class FrameworkEvent : std::uint16_t
 {
-    Activate = 1224,         // a window or popup menu becomes active (p1 1) or inactive (p1 0)
+    Activate = 1224,         // a window or popup menu becomes active (p1 1) or inactive (p1 0); for
+                             // child windows of the frame p2 the other window of the change (or none)
     Move = 1228,             // move a window: p1 points to a ScreenRect
     Layout = 1229,           // size changed or requested: p1 width | height << 16, p2 a SizeKind
     Show = 1230,             // p1 1 shows the window, 0 hides it
@@ -41,6 +42,7 @@ enum class FrameworkEvent : std::uint16_t
     Notification = 1248,     // p1 a NotificationKind
     EndSession = 1249,       // p1 low word the phase, high word option bits
     ButtonStateQuery = 1257, // p2 points to the query record of a tool button
+    TextChanged = 1263,      // the text of an edit window changed
     HorizontalScroll = 1268, // a scroll bar moved: p1 a scroll action, p2 the new position
     VerticalScroll = 1269,   // the same for the vertical bar (positions from the top)
     MenuItemCount = 1320,    // answer: the number of items of a menu

@@ -39,10 +39,11 @@ struct FileDlgType
 /// An item of the extra panel. Labels carry their mnemonic ("&Description:").
 enum class FilePanelKind : std::uint8_t
 {
-    Value, // a read-only text beside its label
-    Edit,  // a one-line text field beside its label
-    Check, // a check box
-    List,  // a list of rows, one of which is chosen, beneath its label
+    Value,  // a read-only text beside its label
+    Edit,   // a one-line text field beside its label
+    Check,  // a check box
+    List,   // a list of rows, one of which is chosen, beneath its label
+    Button, // a push button; a press raises ItemChanged
 };
 
 struct FilePanelItem
@@ -82,6 +83,8 @@ struct FileDlgRequest
     std::string fileName;  // the name field's first text
     std::vector<FilePanelItem> panel;
     FileDlgHook hook;
+    std::string acceptLabel; // the OK button's text ("&Add"); empty: the framework's own
+    std::string helpTopic; // shown by F1 and a Help button; empty: neither
 };
 
 /// Runs the dialog modally and returns 1 when a file was taken, 0 when it was cancelled.
@@ -115,6 +118,10 @@ void FileDlgSetDirectory(FileDialog& dialog, std::string_view directory);
 /// to the hook; a folder is opened instead.
 void FileDlgPressOk(FileDialog& dialog);
 void FileDlgCancel(FileDialog& dialog);
+/// Presses a panel button as the user would; false when it is not an enabled button.
+bool FileDlgPressButton(FileDialog& dialog, std::uint16_t item);
+/// Ends the dialog with result 1, as a taken file does.
+void FileDlgFinish(FileDialog& dialog);
 
 /// The window that owns message boxes asked from the hook.
 WindowHandle FileDlgWindow(FileDialog& dialog);

@@ -4,9 +4,13 @@
 // page elements; and dialog commands run with their remembered settings.
 //
 // A reference is "Block.Control" or "Block.Path.Control": the path's parts name controls that
-// hold nested records, each opening the nested record's own schema.
+// hold nested records, each opening the nested record's own schema. Theme settings of the layer
+// in cell 0 are "thematic.x.LyrThLeg.Control" (the header), "thematic.x.LyrThemeN.Block.Control"
+// (a theme's settings: LyrTheme1 the first theme, another number the second) and
+// "thematic.x.LyrThXtra.RngN.Control" (range N of the first theme).
 #include "cmd/requests.h"
 #include "cmd/session.h"
+#include "display/thmblocks.h"
 #include "display/views.h"
 #include "graf/transform.h"
 #include "lyrnew/lookup.h"
@@ -97,15 +101,18 @@ public:
         std::vector<std::string> parts = SplitReference(text);
         if (parts.size() < 2 || parts.front().empty() || parts.front().size() > kBlockNameMax)
             return ScmdBadArg(1);
-        // Theme settings have no schema a script can reach here yet.
-        if (parts.front() == kThemeWord)
+        std::size_t first = 1;
+        if (SameAscii(parts.front(), kThemeWord)) {
+            const int opened = OpenTheme(parts, first);
+            if (opened != 0)
+                return opened;
+        } else if (!OpenBlock(parts.front())) {
             return ScmdBadArg(1);
-        if (!OpenBlock(parts.front()))
-            return ScmdBadArg(1);
+        }
         record_ = std::make_unique<DlgAttrRecord>(templateId_, data_);
-        if (!*record_)
+        if (!*record_ || first >= parts.size())
             return ScmdBadArg(1);
-        for (std::size_t i = 1; i + 1 < parts.size(); ++i) {
+        for (std::size_t i = first; i + 1 < parts.size(); ++i) {
             const int index = record_->Find(parts[i]);
             if (index < 0 || record_->Control(index).extra == 0 || record_->Data(index).empty())
                 return ScmdBadArg(1);
@@ -127,6 +134,8 @@ public:
             IniSaveSettings();
             EvtPost({}, AppEvent::SettingsApplied);
         }
+        if (theme_)
+            ThmWriteSettingsBlock(themeLayer_, themePart_, themeSlot_, themeRange_, *theme_);
         // A map-file block was changed in place; its lock ends with this object.
     }
 
@@ -134,6 +143,49 @@ public:
     int Control() const { return control_; }
 
 private:
+    /// "thematic.x.LyrThLeg...", "thematic.x.LyrThemeN.Block..." or "thematic.x.LyrThXtra.RngN...":
+    /// the header, the body of the first (LyrTheme1) or second theme, or a range of the first. The
+    /// layer is cell 0's reference of one layer. `first` becomes the index of the first path part.
+    int OpenTheme(const std::vector<std::string>& parts, std::size_t& first)
+    {
+        ScriptLayerList layer;
+        if (ScmdArgLayerRef(0, LayerRefCheck::kExactlyOne, nullptr, &layer) != 0)
+            return -1;
+        if (parts.size() < 4)
+            return ScmdBadArg(1);
+        const std::string& word = parts[2];
+        themeLayer_ = layer.Item(1);
+        themeSlot_ = 0;
+        themeRange_ = 0;
+        if (SameAscii(word, "LyrThLeg")) {
+            themePart_ = ThmSettingsPart::Header;
+            first = 3;
+        } else if (word.size() >= 8 && SameAscii(word.substr(0, 8), "LyrTheme")) {
+            themePart_ = ThmSettingsPart::Body;
+            themeSlot_ = SameAscii(word, "LyrTheme1") ? 0 : 1;
+            first = 4; // behind the block name, which names a part of the body
+        } else if (SameAscii(word, "LyrThXtra")) {
+            std::string digits;
+            for (const char c : parts[3])
+                if (std::string_view("RNGrng").find(c) == std::string_view::npos)
+                    digits += c;
+            if (digits.empty() || digits.size() > 2 ||
+                digits.find_first_not_of("0123456789") != std::string::npos)
+                return ScmdBadArg(1);
+            themePart_ = ThmSettingsPart::Range;
+            themeRange_ = std::stoi(digits);
+            first = 4;
+        } else {
+            return ScmdBadArg(1);
+        }
+        theme_ = ThmReadSettingsBlock(themeLayer_, themePart_, themeSlot_, themeRange_);
+        if (!theme_)
+            return ScmdBadArg(1);
+        data_ = theme_->state.data();
+        templateId_ = theme_->templateId;
+        return 0;
+    }
+
     bool OpenBlock(const std::string& name)
     {
         if (SameAscii(name, kPrefsBlock)) {
@@ -164,6 +216,11 @@ private:
     }
 
     std::unique_ptr<PrefsRecord> prefs_;
+    std::optional<ThmSettingsBlock> theme_;
+    LayerId themeLayer_;
+    ThmSettingsPart themePart_ = ThmSettingsPart::Header;
+    int themeSlot_ = 0;
+    int themeRange_ = 0;
     TokBlkTable* table_ = nullptr;
     int blockIndex_ = -1;
     void* data_ = nullptr;

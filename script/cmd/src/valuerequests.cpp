@@ -10,20 +10,24 @@
 #include "db/values.h"
 #include "db/walk.h"
 #include "geometry/measures.h"
+#include "geometry/numeric.h"
 #include "graf/pagevars.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/handle.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/events.h"
+#include "sys/undo.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
 
+inline constexpr ErrorCode kErrOutOfRange{511};
 inline constexpr std::size_t kExpressionMax = 256;
 inline constexpr std::size_t kColumnNameSize = 11;
 inline constexpr int kColumnNameProperty = 2;
@@ -81,27 +85,48 @@ int RecordColumn(FeatureHandle& record, LayerId& layer, FieldId& field)
     return 0;
 }
 
+/// A number column's own double form (an 'N' or 'F' column), which numbers are read and written
+/// in; none for other columns.
+std::optional<ValueType> DoubleForm(FeatureHandle record, FieldId field)
+{
+    const std::int32_t own = DbFieldOwnType(Db(), record, field);
+    if (own == static_cast<std::int32_t>(ValueType::Double) ||
+        own == static_cast<std::int32_t>(ValueType::NumericDouble))
+        return static_cast<ValueType>(own);
+    return std::nullopt;
+}
+
 int GetValue(FeatureHandle record, FieldId field, ValueType type)
 {
     std::array<std::uint8_t, 256> buffer{};
-    const std::size_t size = type == ValueType::Text10  ? buffer.size()
-                             : type == ValueType::Int32 ? sizeof(std::int32_t)
-                                                        : sizeof(double);
-    const int read =
-        DbGetValue(Db(), record, field, std::span(buffer.data(), size), static_cast<std::int32_t>(type));
-    if (read == -1)
-        return -1;
-    if (type == ValueType::Text10) {
+    if (type == ValueType::Text) {
+        if (DbGetValue(Db(), record, field, buffer, static_cast<std::int32_t>(type)) == -1)
+            return -1;
         const auto* text = reinterpret_cast<const char*>(buffer.data());
         return ScmdPutText(2, std::string_view(text, ::strnlen(text, buffer.size())));
     }
-    if (type == ValueType::Int32) {
-        std::int32_t value = 0;
-        std::memcpy(&value, buffer.data(), sizeof value);
-        return ScmdPutLong(2, value);
-    }
+    const std::optional<ValueType> form = DoubleForm(record, field);
+    const ValueType read = form.value_or(type);
+    const std::size_t size = read == ValueType::Int32 ? sizeof(std::int32_t) : sizeof(double);
+    if (DbGetValue(Db(), record, field, std::span(buffer.data(), size), static_cast<std::int32_t>(read)) ==
+        -1)
+        return -1;
     double value = 0;
-    std::memcpy(&value, buffer.data(), sizeof value);
+    if (read == ValueType::Int32) {
+        std::int32_t n = 0;
+        std::memcpy(&n, buffer.data(), sizeof n);
+        value = n;
+    } else {
+        std::memcpy(&value, buffer.data(), sizeof value);
+    }
+    if (type == ValueType::Int32) {
+        const std::optional<std::int32_t> n = DblToInt32(value);
+        if (!n) {
+            ErrSet(kErrOutOfRange);
+            return -1;
+        }
+        return ScmdPutLong(2, *n);
+    }
     return ScmdPutReal(2, value);
 }
 
@@ -112,25 +137,33 @@ int PutValue(FeatureHandle record, LayerId layer, FieldId field, ValueType type)
         readOnly != 0)
         return ScmdBadArg(1);
     std::vector<std::uint8_t> bytes;
-    if (type == ValueType::Text10) {
+    if (type == ValueType::Text) {
         std::string text;
         if (ScmdArgTextRef(2, text) != 0)
             return -1;
         bytes.assign(text.begin(), text.end());
         bytes.push_back(0);
-    } else if (type == ValueType::Int32) {
-        std::int32_t value = 0;
-        if (ScmdArgLong(2, value) != 0)
-            return -1;
-        bytes.resize(sizeof value);
-        std::memcpy(bytes.data(), &value, sizeof value);
     } else {
         double value = 0;
-        if (ScmdArgReal(2, value) != 0)
+        std::int32_t whole = 0;
+        if (type == ValueType::Int32 ? ScmdArgLong(2, whole) != 0 : ScmdArgReal(2, value) != 0)
             return -1;
-        bytes.resize(sizeof value);
-        std::memcpy(bytes.data(), &value, sizeof value);
+        // A number column takes its own double form; other columns the script's form.
+        if (const std::optional<ValueType> form = DoubleForm(record, field)) {
+            if (type == ValueType::Int32)
+                value = whole;
+            type = *form;
+        }
+        if (type == ValueType::Int32) {
+            bytes.resize(sizeof whole);
+            std::memcpy(bytes.data(), &whole, sizeof whole);
+        } else {
+            bytes.resize(sizeof value);
+            std::memcpy(bytes.data(), &value, sizeof value);
+        }
     }
+    // An undo entry made before this write could no longer restore what it remembers.
+    UndoDiscard();
     const int result = DbPutValue(Db(), record, field, bytes, static_cast<std::int32_t>(type));
     EvtSend({}, AppEvent::RecordWritten, record.value);
     return result;
@@ -169,7 +202,7 @@ int ScmdExprEval(int)
 
 int ScmdValueRequest(int sub)
 {
-    static constexpr std::array<ValueType, 3> kTypes{ValueType::Text10, ValueType::Int32, ValueType::Double};
+    static constexpr std::array<ValueType, 3> kTypes{ValueType::Text, ValueType::Int32, ValueType::Double};
     if (sub < 1 || sub > 6)
         return -1;
     FeatureHandle record;

@@ -74,6 +74,20 @@ bool TestWhenShown::Fired() const
     return watcher_->fired;
 }
 
+QWidget* TestWindowWidget(WindowHandle window)
+{
+    const QString name = QStringLiteral("window%1").arg(window.value);
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == name)
+            return widget;
+    return nullptr;
+}
+
+QPoint TestWidgetPoint(const QWidget& client, std::int32_t x, std::int32_t y)
+{
+    return QPoint(x, client.height() - 1 - y);
+}
+
 void TestClick(QWidget& widget)
 {
     // A check box or radio button takes clicks on its indicator and text only, which a layout

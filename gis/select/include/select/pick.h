@@ -119,6 +119,7 @@ bool SelPartialSelection();
 
 /// Whether feature editing is on (the handles are drawn then); map display sets it.
 void SelSetFeatureEditing(bool on);
+bool SelFeatureEditing();
 /// In feature editing, draws the handles of the selection's bounding rectangle in exclusive-or
 /// mode inside the current drawing connection. 1.
 int SelDrawHandles(MapDatabase& db);

@@ -26,5 +26,5 @@ int AppInstallDbHook(MapDatabase& db);
 /// Called before the database is destroyed: frees what a batch still holds. 0.
 int AppRemoveDbHook(MapDatabase& db);
 
-/// True while a batch is open.
+/// True while a batch is open, and while the layers it added are announced after its end.
 bool AppIsNotifyBatchOpen();

@@ -38,6 +38,9 @@ void DlgSetSettingsTable(TokBlkTable* table);
 /// the test. Off by default.
 void DlgSetScriptDialogTest(std::function<bool()> test);
 
+/// Whether a script runs dialog commands now, so that dialogs are skipped.
+bool DlgScriptSkipsDialogs();
+
 /// The id of the block that keeps a dialog's settings: kLocationSettingsId for the four
 /// select-by-location dialogs (1303, 1305, 1307, 1309), else the dialog's own id.
 std::uint16_t DlgSettingsBlockId(std::uint16_t dialogId);

@@ -23,6 +23,12 @@ int CmdEditTargetToggle();
 /// Shows a hidden or hides a shown info window (WindowInfo) or toolbar (WindowToolbar).
 int CmdToggleWindow(std::uint16_t command);
 
+/// The Help menu: the user guide on its contents, its search or its index. 0, showing nothing,
+/// when the guide is not installed.
+int CmdHelpContents();
+int CmdHelpSearch();
+int CmdHelpIndex();
+
 /// Tiles (WindowTile), cascades (WindowCascade) or arranges the icons of (WindowArrangeIcons) the
 /// frame's windows.
 int CmdArrangeWindows(std::uint16_t command);

@@ -69,6 +69,9 @@ struct PrefsRecord
     std::int16_t pageFit;   // 1: the page's map frame follows the page window's size
     std::int16_t buttonBar; // 1: the button bar is shown
     std::int16_t buttonSet; // the button bar's picture set, kButtonSetSmall to kButtonSetLarge
+    // What the selection reads.
+    std::int16_t partialSelection; // 1: an area selects features partly inside it; 0: wholly inside only
+    std::int16_t lineHighlight;    // the line flags of a selected line's highlight (1: an arrowhead)
 };
 
 /// The record in effect (read only; IniApplySettings changes it).
@@ -76,7 +79,8 @@ const PrefsRecord& IniCurrent();
 
 /// Fills a record with the defaults: the live working directory, swap list, user name and default
 /// map, the units in effect, the system's separators, and usable display settings (labels from 4
-/// to 72 points, zoom factor 2, the page fitted to the window, the button bar on).
+/// to 72 points, zoom factor 2, the page fitted to the window, the button bar on, areas selecting
+/// features partly inside).
 void IniDefaultSettings(PrefsRecord& record);
 
 /// Sets the record's separators from the system's settings and makes them current; broadcasts

@@ -6,6 +6,7 @@
 #include "drawing/store.h"
 #include "tools/state.h"
 
+#include <string>
 #include <vector>
 
 /// Error 41382: no object id or point block could be had.
@@ -23,8 +24,8 @@ int ToolFinishPolygon(const EventRecord& event, ToolState& state);
 
 /// Makes an object of the kind from the points in the current drawing, with the current style,
 /// shown and selected; the project is marked modified. 0 (error 41382 recorded) when no id or
-/// point block can be had.
-DobjId ToolCreateObject(DobjKind kind, const std::vector<MapPoint>& points);
+/// point block can be had. A text object takes the text at its one point.
+DobjId ToolCreateObject(DobjKind kind, const std::vector<MapPoint>& points, const std::string& text = {});
 /// The current drawing style of a new run: filled and outlined in black on white, a thin solid
 /// line, a shadow down and to the right, slightly rounded corners, symbol 37 and 18-point Arial.
 void ToolResetDefaults();

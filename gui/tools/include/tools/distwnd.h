@@ -13,9 +13,14 @@ inline constexpr int kDistShow = 0;
 inline constexpr int kDistAdd = 1;
 inline constexpr int kDistSubtract = -1;
 
+/// The event that the page window gets when the user closed the distance window (the tool then
+/// ends its measurement).
+inline constexpr std::uint16_t kEvtDistanceWindowClosed = 1482;
+
 /// Makes the window (or returns the one there is).
 WindowHandle MapOpenDistanceWindow(WindowHandle parent, bool onMap);
-/// Closes the window when there is one; with reArm the tool's use ends. True.
+/// Closes the window when there is one (a close request that names the tool as its sender); with
+/// reArm the tool's use ends. True.
 bool MapCloseDistanceWindow(bool reArm);
 /// Updates the values from the segment p-q and repaints the window.
 void MapDistanceSegment(MapPoint p, MapPoint q, bool onMap, int op);

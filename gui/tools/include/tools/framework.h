@@ -29,6 +29,8 @@ struct ToolHost
     /// Runs the settings dialog of a page element (index 1 to 13); -1 when it has none, else what
     /// the dialog returned (0 when it was not confirmed).
     std::function<int(int index)> elementDialog;
+    /// The toolbar was made anew (its window changed): whoever shows and hides it learns the new one.
+    std::function<void(WindowHandle toolbar)> toolbarRecreated;
 };
 void ToolSetHost(ToolHost host);
 const ToolHost& ToolGetHost();
@@ -116,6 +118,15 @@ void ToolDisarm();
 /// virtual page has none. Afterwards the element is drawn again unless its dialog was not
 /// confirmed. Returns 1.
 int ToolOpenElementDialog(const EventRecord& event, ToolState& state);
+
+/// Where a pointer press at CurrentPoint lies: on a handle of what it hit (State 4, HitHandle),
+/// on the body of the selection (State 2) or on empty ground (State 3, the result false). Only a
+/// press within the selection's frame can hit; on the features only in feature editing, where the
+/// selection is hit as a whole.
+bool ToolHitTest(ToolState& state);
+/// The drawn box of the object or page element that the pointer hit last, while it is still
+/// selected in the current drawing; false otherwise.
+bool ToolLastHitBox(MapRect& box);
 
 /// The filters of the families.
 FilterResult ToolPointerFilter(EventRecord& event);

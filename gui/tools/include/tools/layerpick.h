@@ -44,7 +44,8 @@ std::vector<LayerId> LpickDrawableLayers();
 /// Builds the list of the map's drawable layers again, carrying the marks over. 0 while a batch
 /// is open (nothing changes), else 1.
 int LpickRefresh();
-/// Marks the added layers (never a plain table) and recomputes the choice.
+/// Marks the added layers (never a plain table) and recomputes the choice; nothing while a
+/// map-database batch is open or announces what it added.
 void LpickAddLayers(const std::vector<LayerId>& added);
 /// Drops the removed layers' rows; the choice is recomputed by the next refresh.
 void LpickRemoveLayers(const std::vector<LayerId>& removed);

@@ -16,5 +16,6 @@ int ToolMoveObjects(ToolState& state, int mode);
 /// AnchorPoint and CurrentPoint. An axis whose starting frame has no size keeps scale 1. Returns 1.
 int ToolResizeObjects(ToolState& state);
 /// Turns the selected objects by CurrentAngle - StartAngle about the centre of their drawn
-/// extent. 13 when nothing is selected (nothing changes), else 1. Page elements are not turned.
+/// extent (a single selected text about its anchor). 13 when nothing is selected (nothing
+/// changes), else 1. Page elements are not turned.
 int ToolRotateObjects(ToolState& state);

@@ -5,6 +5,9 @@
 
 #include "db/fileslot.h"
 #include "platform/dialog.h"
+#include "platform/dlglist.h"
+
+struct MapDatabase;
 
 #include <cstdint>
 
@@ -17,6 +20,9 @@ struct CloseState
 {
     std::uint32_t files = 0;
 };
+
+/// The open files that meet the mask, each row its name and description, tagged with its handle.
+DlgListHandle FdlgDescribedFileList(MapDatabase& db, FileMask mask);
 
 /// Registers the Close dialog's schema.
 void FdlgRegisterDialogs();

@@ -7,6 +7,7 @@
 // record or a removal of one not counted changes nothing, whatever order the notifications come in.
 #pragma once
 
+#include "platform/choice.h"
 #include "platform/handles.h"
 #include "sys/ids.h"
 
@@ -33,6 +34,7 @@ struct StatWindowState
 {
     WindowHandle window;
     std::uint32_t layerList = 0;
+    ChoiceLabelHandle label; // names the layer list
     std::uint32_t grid = 0;
     bool closing = false;
     bool rebuildPending = false;

@@ -80,7 +80,9 @@ void UnitConvEnable(int state);
 /// The current state of the conversion switch: 1, 0 or -1.
 int UnitConvState();
 
-/// A page length in the display unit of page lengths, times 1000.
+/// A page length in inches in the display unit of page lengths (whose factor is metres per unit;
+/// a factor of 0 counts as 1).
+inline constexpr double kMetresPerInch = 0.0254;
 double UnitPageToDisplay(double x);
 
 /// Switches unit conversion on for its lifetime (unless it is off for good) and back off after.

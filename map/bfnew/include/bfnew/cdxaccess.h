@@ -13,6 +13,7 @@
 #include "platform/cdx.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -143,6 +144,10 @@ std::int32_t CdxSkip(IndexStores& db, CdxTag* tag, std::int32_t count, int from)
 /// The current key (when keyOut is given) and record number; -1 past the end or when the tag
 /// cannot be locked, -2 when the tag has no position.
 std::int32_t CdxCurrentKey(IndexStores& db, CdxTag* tag, std::string* keyOut);
+/// Visits every entry of a tag in its order (key, record) under one lock; the tag is left past its
+/// end. False when the tag cannot be locked or read.
+bool CdxForEachKey(IndexStores& db, CdxTag* tag,
+                   const std::function<void(std::string_view, std::int32_t)>& visit);
 /// Puts the entry's tag on the exact entry (key and record); -1 (engine error -300) when missing.
 int CdxSeekEntry(IndexStores& db, const CdxFindState& entry);
 

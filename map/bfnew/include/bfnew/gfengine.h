@@ -306,6 +306,9 @@ std::int32_t BfFindFirst(GeoFileEngine& engine, GeoFileHandle file, std::string_
 std::int32_t BfFindFirstLiteral(GeoFileEngine& engine, GeoFileHandle file, std::string_view key, int keyType,
                                 LayerId layer, bool makeCurrent, FeatureSearch& search);
 std::int32_t BfFindNext(GeoFileEngine& engine, FeatureSearch& search);
+/// Reads the ID keys of a layer into a table that answers as BfFindFirstLiteral with key type 1
+/// would; false when the layer has no readable name index.
+bool BfReadIdKeys(GeoFileEngine& engine, GeoFileHandle file, LayerId layer, NdbIdKeyTable& table);
 std::int32_t BfCopyFeatureAppend(GeoFileEngine& engine, GeoFileHandle source, GeoFileHandle target,
                                  std::int32_t record, const std::string* id, LayerId targetLayer,
                                  ShapeList* shape);

@@ -118,3 +118,32 @@ int NdbRefillWorker(IndexStores& db, NdbFile* file, const CdxFeedProc& feed, voi
 std::int32_t NdbSearchFirst(IndexStores& db, NdbFile* file, std::int16_t keyType, std::string_view query,
                             std::int16_t layer, bool pattern, NameSearch& search);
 std::int32_t NdbSearchNext(IndexStores& db, NameSearch& search);
+
+/// The ID keys of one layer in memory, read in one pass over its tag: Find answers what a literal
+/// ID search (NdbSearchFirst, key type 1) finds first, without a seek per key.
+class NdbIdKeyTable
+{
+public:
+    /// Reads every ID key of the layer; false (the table empty) when the tag cannot be read.
+    bool Build(IndexStores& db, NdbFile* file, std::int16_t layer);
+    /// The record of the first key equal to the query as a literal ID search compares it, or -1.
+    std::int32_t Find(std::string_view query) const;
+    std::size_t Size() const { return count_; }
+
+private:
+    // An open-addressed table over one text of all keys (without trailing blanks): a lookup is a
+    // probe or two and a compare, with no allocation per key.
+    struct Slot
+    {
+        std::uint64_t hash = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+        std::int32_t record = -1; // -1: empty
+    };
+    void Add(std::string_view key, std::int32_t record);
+    void Grow();
+
+    std::vector<Slot> slots_;
+    std::string keys_;
+    std::size_t count_ = 0;
+};

@@ -11,7 +11,9 @@
 
 #include "sys/ids.h"
 
+#include <span>
 #include <string>
+#include <vector>
 
 struct MapDatabase;
 struct LayerRecord;
@@ -40,6 +42,13 @@ FeatureHandle RecSyncParts(MapDatabase& db);
 
 /// RecGotoHandle, then RecSyncParts: the attribute row of a feature or the feature of a row.
 FeatureHandle DbLinkedRecord(MapDatabase& db, FeatureHandle record);
+
+/// The twins of many rows of one linked table at once, as DbLinkedRecord gives them one by one:
+/// the geographic part's keys are read in one pass over its name index instead of a search per
+/// row. False (nothing answered) for records of another kind of layer, of several layers, or too
+/// few of them for the pass to pay; the parts' current records are left unloaded.
+bool DbLinkedRecords(MapDatabase& db, std::span<const FeatureHandle> records,
+                     std::vector<FeatureHandle>& twins);
 
 /// The key of the current record of a part: column 0 of a geographic file or the table's key
 /// column, without trailing blanks. false when it cannot be read.

@@ -20,10 +20,14 @@
 // outside their tables are skipped or clamped, never used as indexes.
 #pragma once
 
+#include "sys/ids.h"
 #include "tok/handler.h"
 #include "tok/stream.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 /// The dialog templates through which the header, a body and a range are stored.
 inline constexpr std::uint16_t kThmHeaderTemplate = 1242;
@@ -48,3 +52,26 @@ TokResult STOKREADTHEMESETTINGS(TokStream& in, void* data, TokParam a, TokParam 
 
 /// Registers the schemas of the three templates.
 void ThmRegisterDialogs();
+
+/// Which theme settings a script names: the header, the body of a slot, or one range of a slot.
+enum class ThmSettingsPart
+{
+    Header,
+    Body,
+    Range,
+};
+
+/// Theme settings as the dialog state record of their template, which the files save.
+struct ThmSettingsBlock
+{
+    std::uint16_t templateId = 0;
+    std::vector<std::byte> state;
+};
+
+/// The settings of a layer's theme (the layer's record is made when it has none); none for a slot
+/// or range outside the tables, or when no record can be made.
+std::optional<ThmSettingsBlock> ThmReadSettingsBlock(LayerId layer, ThmSettingsPart part, int slot,
+                                                     int range);
+/// Stores settings read by ThmReadSettingsBlock and changed; false when they do not fit the part.
+bool ThmWriteSettingsBlock(LayerId layer, ThmSettingsPart part, int slot, int range,
+                           const ThmSettingsBlock& block);

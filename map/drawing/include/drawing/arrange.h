@@ -25,6 +25,9 @@ struct DobjArrangeHost
     /// Moves copies of the selected objects (and, on the page, the selected elements) by
     /// (dx, dy), the copies selected in place of their sources.
     std::function<void(std::int32_t dx, std::int32_t dy)> duplicateSelected;
+    /// The drawn box of the object or page element that the pointer hit last, while it is still
+    /// selected; false when there is none.
+    std::function<bool(MapRect& box)> lastHitBox;
 };
 void DobjSetArrangeHost(DobjArrangeHost host);
 
@@ -46,6 +49,10 @@ int DobjGroupCmd(char letter);
 /// Makes one group of the root's selected children, last under the root, selected. 1, or 0 when no
 /// id was free.
 int DobjGroupSelected(DobjId root);
+/// Makes one group of the given children of the root (in their list order), last under the root,
+/// selected and marked shown, the members deselected. 0 when no id was free (the members stay as
+/// they are) or none of them was under the root.
+DobjId DobjGroupObjects(DobjId root, const std::vector<DobjId>& members);
 /// Dissolves the selected groups among the root's children in place; with reselect their members
 /// are selected. 0.
 int DobjUngroupSelected(DobjId root, bool reselect);
@@ -72,8 +79,10 @@ int ToolCmdAlign(std::uint16_t command);
 /// the root and selected in place of its source. The number copied; it stops at the first object
 /// that cannot be copied.
 int DobjDuplicateSelected(std::int32_t dx, std::int32_t dy);
-/// Duplicates the selection 275 page units to the right and its height less 275 up, as the page
-/// window's duplicate does (through the host's duplicate when installed). Sets the modified flag.
+/// Duplicates the selection 275 page units to the right and, up, the height less 275 of what the
+/// pointer hit last (of the selection's drawn frame when it hit nothing that is still selected), as
+/// the page window's duplicate does (through the host's duplicate when installed). Sets the
+/// modified flag.
 int ToolCmdDuplicate();
 /// Deletes the selected top-level objects of the current drawing and redraws their area. The
 /// number deleted.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 enum RingTest : int
@@ -37,6 +38,23 @@ int CrdPointInParts(MapPoint p, const ShapeList& shape);
 
 /// 0 outside, 1 inside or on an edge, 2 on a vertex.
 int CrdPointInShape(MapPoint p, const ShapeList& shape);
+
+/// A shape prepared for many point tests: its edges sorted into vertical strips, so that a test
+/// reads only the edges that reach the point's column. Test answers as CrdPointInShape.
+class CrdPreparedShape
+{
+public:
+    explicit CrdPreparedShape(const ShapeList& shape);
+    int Test(MapPoint p) const;
+
+private:
+    std::size_t Strip(std::int32_t x) const;
+
+    std::vector<std::pair<MapPoint, MapPoint>> edges_;
+    std::vector<std::vector<std::uint32_t>> strips_;
+    MapRect rect_{};
+    double width_ = 1;
+};
 
 /// 1 when every point of the part not on the shape's boundary lies inside the shape (and the part's
 /// rectangle inside the shape's), else 0.

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 struct MapDatabase;
@@ -51,6 +52,11 @@ struct FlagArray
 /// Answers the twin of a record in a linked layer: the record's handle, or an invalid handle (or
 /// the record itself) when it has none. The record access of the map database installs it.
 using FlagTwinResolver = std::function<FeatureHandle(MapDatabase&, FeatureHandle)>;
+/// Answers the twins of many records of one layer at once, in their order, as the single resolver
+/// would one by one; false when it does not (a layer it cannot resolve in one pass, or too few
+/// records for a pass to pay), and the single resolver is asked instead.
+using FlagTwinBatchResolver =
+    std::function<bool(MapDatabase&, std::span<const FeatureHandle>, std::vector<FeatureHandle>&)>;
 
 struct FlagStore
 {
@@ -58,6 +64,7 @@ struct FlagStore
     std::uint16_t syncMask = kSyncMask;
     std::array<FlagArray, kFlagArrays> arrays;
     FlagTwinResolver twin;
+    FlagTwinBatchResolver twins;
 };
 
 /// Makes the store (after the layer store; error 32887 without one) with the ten fixed bits
@@ -67,6 +74,7 @@ int FlgCreateStore(MapDatabase& db);
 void FlgDestroyStore(MapDatabase& db);
 /// Installs the twin resolver.
 void FlgSetTwinResolver(MapDatabase& db, FlagTwinResolver resolver);
+void FlgSetTwinBatchResolver(MapDatabase& db, FlagTwinBatchResolver resolver);
 
 /// Sets the array's record count to the file's own (plus one with addOne, room for a record about
 /// to be appended). Cells from the old count on are cleared; a count of 0 clears the counters.
@@ -93,6 +101,10 @@ int FlgTestCell(MapDatabase& db, FeatureHandle record, std::uint16_t mask, std::
 int FlgWriteCell(MapDatabase& db, FeatureHandle record, std::uint16_t clear, std::uint16_t set);
 /// FlgWriteCell, then the synchronised bits of the change on the twin. 0.
 int FlgChangeRecord(MapDatabase& db, FeatureHandle record, std::uint16_t clear, std::uint16_t set);
+/// FlgChangeRecord for records of one layer: the same cells end the same, but the twins are
+/// resolved in one pass when the batch resolver takes them. 0 or -1.
+int FlgChangeRecords(MapDatabase& db, std::span<const FeatureHandle> records, std::uint16_t clear,
+                     std::uint16_t set);
 /// Modes of FlgSetByMode.
 inline constexpr int kFlagClear = 0;
 inline constexpr int kFlagSet = 1;

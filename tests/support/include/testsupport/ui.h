@@ -47,6 +47,13 @@ private:
     std::unique_ptr<Watcher> watcher_;
 };
 
+/// The client widget of a framework window (the widget its mouse and key events come from); null
+/// when the window has none.
+QWidget* TestWindowWidget(WindowHandle window);
+
+/// The widget point of a device point of a window's client area (device y grows upward).
+QPoint TestWidgetPoint(const QWidget& client, std::int32_t x, std::int32_t y);
+
 /// A left click in the middle of a widget, through real mouse events.
 void TestClick(QWidget& widget);
 

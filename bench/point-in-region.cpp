@@ -1,0 +1,173 @@
+// point-in-region: every ZIP-code centroid of the sample list, loaded as a point table through the
+// map database, aggregated into the sample counties (the number of centroids of each county
+// written into its table), against GEOS counting the same points with an STRtree of prepared
+// county polygons. Both sides' matches are compared.
+#include "analysisbench.h"
+#include "db/recedit.h"
+#include "dbf/tbsdatabase.h"
+#include "select/aggregate.h"
+#include "sys/progress.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct Zip
+{
+    std::string code;
+    double lat = 0, lon = 0;
+};
+
+std::vector<Zip> ReadZips(AnalysisBench& bench)
+{
+    std::ifstream in(std::string(TAVOR_SYSTEM_DIR) + "/samples/zip_centroids.csv");
+    if (!in)
+        bench.Die("no ZIP centroids");
+    std::vector<Zip> out;
+    std::string line;
+    std::getline(in, line); // ZIP,LAT,LON
+    while (std::getline(in, line)) {
+        std::istringstream row(line);
+        Zip z;
+        std::string lat, lon;
+        if (std::getline(row, z.code, ',') && std::getline(row, lat, ',') && std::getline(row, lon)) {
+            z.lat = std::stod(lat);
+            z.lon = std::stod(lon);
+            out.push_back(z);
+        }
+    }
+    return out;
+}
+
+/// The point table ZIP (8), LON, LAT in latitude / longitude with its spatial index.
+LayerId MakePointTable(AnalysisBench& bench, const std::vector<Zip>& zips)
+{
+    MapDatabase& db = bench.Db();
+    TbsHandle s = TbsCreate();
+    const struct
+    {
+        const char* name;
+        int type, width, decimals;
+    } fields[] = {{"ZIP", 9, 8, 0}, {"LON", 5, 14, 6}, {"LAT", 5, 14, 6}};
+    for (const auto& f : fields) {
+        const TbsFieldId id = TbsAppendField(s);
+        TbsSetProperty(s, id, TbsCode::Name, TbsValue::Text(f.name));
+        TbsSetProperty(s, id, TbsCode::ValueType, TbsValue::Number(f.type));
+        TbsSetProperty(s, id, TbsCode::Width, TbsValue::Number(f.width));
+        TbsSetProperty(s, id, TbsCode::Decimals, TbsValue::Number(f.decimals));
+    }
+    TbsSetProperty(s, {}, TbsCode::KeyColumn, TbsValue::Text("ZIP"));
+    TbsSetProperty(s, {}, TbsCode::LinkKind, TbsValue::Number(3));
+    TbsSetProperty(s, {}, TbsCode::XColumn, TbsValue::Text("LON"));
+    TbsSetProperty(s, {}, TbsCode::YColumn, TbsValue::Text("LAT"));
+    const std::string ll = "LL";
+    const FileHandle file = DbCreateFile(db, (bench.Dir() / "zips.dbf").string(), nullptr, &ll, s);
+    TbsDestroy(s);
+    if (!file.Valid())
+        bench.Die("cannot create the point table");
+    const LayerId layer = LyrFileLayer(db, file.value);
+    const FieldId lon = DbFindField(db, layer, "LON"), lat = DbFindField(db, layer, "LAT");
+    auto put = [&](FeatureHandle h, FieldId f, double v) {
+        std::array<std::uint8_t, 8> bytes{};
+        std::memcpy(bytes.data(), &v, sizeof v);
+        return DbPutValue(db, h, f, bytes, static_cast<int>(ValueType::Double));
+    };
+    for (const Zip& z : zips) {
+        const FeatureHandle h = DbAddRecord(db, layer, z.code, kPartOwn);
+        if (!h.Valid() || put(h, lon, z.lon) != 0 || put(h, lat, z.lat) != 0)
+            bench.Die("cannot write a centroid");
+    }
+    if (DbFailed(DbCommitFile(db, file)))
+        bench.Die("cannot commit the point table");
+    return layer;
+}
+
+} // namespace
+
+int main()
+{
+    AnalysisBench bench("point-in-region");
+    const LayerId counties = bench.OpenSample("us_counties");
+    const std::vector<Zip> zips = ReadZips(bench);
+    const LayerId points = MakePointTable(bench, zips);
+
+    AggByLocationJob job;
+    job.source = points;
+    job.target = counties;
+    job.countColumn = DbFindField(bench.Db(), counties, "UNEMP");
+    std::unique_ptr<AggColumnMap> map;
+    if (AggValidate(bench.Db(), job, map) != 0)
+        bench.Die("the aggregation was refused");
+    if (std::getenv("TAVOR_BENCH_PROFILE") != nullptr) // many runs of ours alone, for a profiler
+        for (int i = 0; i < 100; ++i)
+            AggRunJob(bench.Db(), job, *map);
+    const double ours = BenchMedianSeconds([&] {
+        if (AggRunJob(bench.Db(), job, *map) != 0)
+            bench.Die("the aggregation failed");
+    });
+    double oursMatched = 0;
+    for (FeatureHandle h : bench.Records(counties)) {
+        std::array<std::uint8_t, 8> bytes{};
+        double v = 0;
+        if (DbGetValueStatus(bench.Db(), h, job.countColumn, bytes, static_cast<int>(ValueType::Double)) ==
+            0) {
+            std::memcpy(&v, bytes.data(), sizeof v);
+            oursMatched += v;
+        }
+    }
+
+    initGEOS(nullptr, nullptr);
+    std::vector<GEOSGeometry*> regions;
+    std::vector<const GEOSPreparedGeometry*> prepared;
+    GEOSSTRtree* tree = GEOSSTRtree_create(10);
+    for (FeatureHandle h : bench.Records(counties)) {
+        std::vector<GEOSGeometry*> polygons;
+        BenchAddPolygons(bench.Shape(h), polygons);
+        GEOSGeometry* g = GEOSGeom_createCollection(GEOS_MULTIPOLYGON, polygons.data(),
+                                                    static_cast<unsigned>(polygons.size()));
+        regions.push_back(g);
+        prepared.push_back(GEOSPrepare(g));
+        GEOSSTRtree_insert(tree, g, reinterpret_cast<void*>(prepared.size() - 1));
+    }
+    std::vector<GEOSGeometry*> probes;
+    for (const Zip& z : zips)
+        probes.push_back(GEOSGeom_createPointFromXY(std::trunc(z.lon * 1e6), std::trunc(z.lat * 1e6)));
+    struct Query
+    {
+        const std::vector<const GEOSPreparedGeometry*>* prepared;
+        const GEOSGeometry* point;
+        std::vector<int>* counts;
+    };
+    std::vector<int> counts(regions.size());
+    const double peer = BenchMedianSeconds([&] {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (GEOSGeometry* p : probes) {
+            Query q{&prepared, p, &counts};
+            GEOSSTRtree_query(
+                tree, p,
+                [](void* item, void* data) {
+                    auto* query = static_cast<Query*>(data);
+                    const auto i = reinterpret_cast<std::size_t>(item);
+                    if (GEOSPreparedCovers((*query->prepared)[i], query->point) == 1)
+                        ++(*query->counts)[i];
+                },
+                &q);
+        }
+    });
+    double peerMatched = 0;
+    for (int c : counts)
+        peerMatched += c;
+    for (GEOSGeometry* p : probes)
+        GEOSGeom_destroy(p);
+    GEOSSTRtree_destroy(tree);
+    for (const GEOSPreparedGeometry* p : prepared)
+        GEOSPreparedGeom_destroy(p);
+    for (GEOSGeometry* g : regions)
+        GEOSGeom_destroy(g);
+    finishGEOS();
+    if (oursMatched != peerMatched)
+        std::fprintf(stderr, "point-in-region: %.0f matches against %.0f\n", oursMatched, peerMatched);
+    BenchReport("point-in-region", ours, peer);
+    return ours <= 1.5 * peer ? 0 : 1;
+}

@@ -1,0 +1,356 @@
+// Aggregation by location: matching by position (pairs, then the accumulator) and sharing by area
+// (one target at a time).
+//
+// Target features are read once per run and kept by handle: a source point meets few targets,
+// but each target is met by many sources.
+#include "select/aggregate.h"
+
+#include "anaint.h"
+#include "db/walk.h"
+#include "display/layers.h"
+#include "geometry/mapgeom.h"
+#include "geometry/measures.h"
+#include "geometry/pip.h"
+#include "lyrnew/flags.h"
+#include "lyrnew/props.h"
+#include "messages/select.h"
+#include "qel/error.h"
+#include "qel/message.h"
+#include "rectgrid.h"
+#include "select/buffer.h"
+#include "select/location.h"
+#include "selint.h"
+#include "sys/events.h"
+#include "sys/progress.h"
+#include "sys/undo.h"
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+namespace {
+
+constexpr double kNoNearest = 1.0e15;
+
+bool IsRegion(int type)
+{
+    return type == static_cast<int>(LayerType::Region);
+}
+
+/// The type with datapoints counted as points.
+int Kind(int type)
+{
+    return type == static_cast<int>(LayerType::Dpoint) ? static_cast<int>(LayerType::Point) : type;
+}
+
+struct Target
+{
+    ShapeList shape;
+    MapRect rect;
+    MapPoint label;
+    bool ok = false;
+    std::shared_ptr<const CrdPreparedShape> prepared; // a region met by many sources
+};
+
+/// What one run reads and keeps.
+struct Run
+{
+    MapDatabase& db;
+    const AggByLocationJob& job;
+    AggColumnMap& map;
+    int sourceType = -1;
+    int targetType = -1;
+    std::unordered_map<std::int32_t, Target> targets;
+
+    const Target& TargetOf(FeatureHandle h)
+    {
+        auto [it, made] = targets.try_emplace(h.value);
+        if (made) {
+            Target& t = it->second;
+            t.ok = MapFeatureLocation(db, h, t.shape, t.rect) == 0;
+            MapPoint anchor;
+            std::int16_t angle = 0;
+            if (MapFeatureAnchor(db, h, anchor, t.label, angle) < 0)
+                t.label = {t.rect.xmin, t.rect.ymin};
+        }
+        return it->second;
+    }
+
+    bool TargetAccepted(FeatureHandle h)
+    {
+        if (DbIsRecordDeleted(db, h) == 1)
+            return false;
+        return !job.targetSelectedOnly || FlgTestRecord(db, h, SelectionFlag, SelectionFlag) == 1;
+    }
+
+    /// Reads every accepted target into the grid: 0, or the walk's failure.
+    int IndexTargets()
+    {
+        const sel::ListGuard list(LyrListCreate(db, job.target, 0));
+        if (!list.get())
+            return -1;
+        std::vector<FeatureHandle> found;
+        const bool regions = IsRegion(targetType);
+        const int walked = sel::WalkWithBits(db, list.get(), 0, job.targetSelectedOnly ? SelectionFlag : 0,
+                                             [&](MapDatabase&, FeatureHandle h) {
+                                                 const Target& t = TargetOf(h);
+                                                 if (t.ok)
+                                                     found.push_back(h);
+                                                 if (t.ok && regions)
+                                                     targets[h.value].prepared =
+                                                         std::make_shared<const CrdPreparedShape>(t.shape);
+                                                 return ProgCancelled() ? kRunCancelled.value : 0;
+                                             });
+        if (walked != 0)
+            return walked;
+        grid.emplace();
+        grid->Build(found, [&](FeatureHandle h) { return targets[h.value].rect; });
+        return 0;
+    }
+
+    /// Visits the targets whose rectangle meets the search rectangle: from the grid when there is
+    /// one, else through the target layer's spatial index.
+    int ForEachTarget(const MapRect& search, const std::function<int(FeatureHandle)>& visit)
+    {
+        if (grid)
+            return grid->Query(search, [&](FeatureHandle h) { return visit(h); });
+        return MapWalkLayerArea(db, job.target, search, [&](FeatureHandle h, const MapRect&) {
+            return TargetAccepted(h) ? visit(h) : 0;
+        });
+    }
+
+    std::optional<ana::RectGrid> grid;
+};
+
+/// The point a source feature is matched by: a region's label point, else its centroid.
+bool SourcePoint(MapDatabase& db, FeatureHandle h, bool region, MapPoint& out)
+{
+    MapPoint anchor, label;
+    std::int16_t angle = 0;
+    if (MapFeatureAnchor(db, h, anchor, label, angle) < 0)
+        return false;
+    out = region ? label : anchor;
+    return true;
+}
+
+MapRect SearchRect(const Run& run, MapPoint p)
+{
+    if (IsRegion(run.targetType))
+        return {p.x, p.y, p.x, p.y};
+    const UnitFactors f = CrdDistanceToUnits(run.job.distance, p);
+    const auto dx = static_cast<std::int64_t>(std::min(std::trunc(f.fx), 1.0e9));
+    const auto dy = static_cast<std::int64_t>(std::min(std::trunc(f.fy), 1.0e9));
+    auto at = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, kCoordMin, kCoordMax));
+    };
+    return {at(p.x - dx), at(p.y - dy), at(p.x + dx), at(p.y + dy)};
+}
+
+/// The distance of a match of p with a target, or a negative value when it does not match.
+double MatchDistance(Run& run, MapPoint p, const MapRect& search, const Target& t)
+{
+    if (!t.ok)
+        return -1;
+    if (IsRegion(run.targetType)) {
+        if (!CrdPointInRect(p, t.rect))
+            return -1;
+        if ((t.prepared ? t.prepared->Test(p) : CrdPointInShape(p, t.shape)) == 0)
+            return -1;
+        return run.job.nearestOnly ? CrdDistance(p, t.label) : 0.0;
+    }
+    double d = -1;
+    if (run.targetType == static_cast<int>(LayerType::Line)) {
+        d = CrdDistanceToShape(p, t.shape, search, true);
+    } else {
+        const auto parts = ShapeParts(t.shape);
+        if (!parts.empty() && !parts[0].points.empty())
+            d = CrdDistance(p, parts[0].points[0]);
+    }
+    return d >= 0 && d <= run.job.distance ? d : -1;
+}
+
+int CollectPairs(Run& run, AggPairList& pairs, std::int32_t total)
+{
+    ProgSetText(MsgText(kMsgAggMatching), total);
+    // Many sources against the targets: the targets are read once into an index in memory.
+    if (total >= ana::CountFeatures(run.db, run.job.target, run.job.targetSelectedOnly != 0))
+        if (const int r = run.IndexTargets(); r != 0)
+            return r;
+    const sel::ListGuard list(LyrListCreate(run.db, run.job.source, 0));
+    if (!list.get())
+        return -1;
+    std::int32_t done = 0;
+    const bool region = IsRegion(run.sourceType);
+    return sel::WalkWithBits(run.db, list.get(), 0, run.job.sourceSelectedOnly ? SelectionFlag : 0,
+                             [&](MapDatabase& db, FeatureHandle source) -> std::int32_t {
+                                 if (ProgCancelled())
+                                     return kRunCancelled.value;
+                                 if (++done % 4 == 0)
+                                     ProgUpdate(done);
+                                 MapPoint p;
+                                 if (!SourcePoint(db, source, region, p))
+                                     return 0;
+                                 const MapRect search = SearchRect(run, p);
+                                 FeatureHandle best;
+                                 double bestDistance = kNoNearest;
+                                 const int walked = run.ForEachTarget(search, [&](FeatureHandle h) {
+                                     const double d = MatchDistance(run, p, search, run.TargetOf(h));
+                                     if (d < 0)
+                                         return 0;
+                                     if (!run.job.nearestOnly)
+                                         pairs.push_back({source, h});
+                                     else if (d < bestDistance) {
+                                         bestDistance = d;
+                                         best = h;
+                                     }
+                                     return 0;
+                                 });
+                                 if (walked != 0)
+                                     return walked;
+                                 if (run.job.nearestOnly && best.Valid())
+                                     pairs.push_back({source, best});
+                                 return 0;
+                             });
+}
+
+int ByPosition(Run& run, std::int32_t sources, std::int32_t& matched)
+{
+    AggPairList pairs;
+    pairs.reserve(static_cast<std::size_t>(std::max(sources, 0)));
+    if (const int r = CollectPairs(run, pairs, sources); r != 0)
+        return r;
+    matched = static_cast<std::int32_t>(pairs.size());
+    if (pairs.empty()) {
+        ErrShowText(MsgText(kMsgAggNothingMatched));
+        return 0;
+    }
+    return AggAccumulate(run.db, run.map, pairs, run.job.countColumn);
+}
+
+int ByArea(Run& run, std::int32_t& matched)
+{
+    const sel::ListGuard list(LyrListCreate(run.db, run.job.target, 0));
+    if (!list.get())
+        return -1;
+    std::int32_t targets = 0;
+    if (run.job.targetSelectedOnly)
+        targets = FlgCountLayer(run.db, run.job.target, SelectionFlag, SelectionFlag);
+    else
+        LyrCountRecords(run.db, run.job.target, targets, nullptr);
+    std::int32_t k = 0;
+    return sel::WalkWithBits(
+        run.db, list.get(), 0, run.job.targetSelectedOnly ? SelectionFlag : 0,
+        [&](MapDatabase& db, FeatureHandle target) -> std::int32_t {
+            ProgSetText(MsgFormat(kMsgAggByArea, static_cast<long>(++k), static_cast<long>(targets)), 0);
+            AggResetAccumulators(run.map);
+            ShapeList shape;
+            MapRect rect;
+            if (MapFeatureLocation(db, target, shape, rect) < 0)
+                return -1;
+            std::vector<FeatureHandle> sources;
+            std::int32_t done = 0;
+            const int walked =
+                MapWalkLayerArea(db, run.job.source, rect, [&](FeatureHandle h, const MapRect&) {
+                    if (ProgCancelled())
+                        return kRunCancelled.value;
+                    if (DbIsRecordDeleted(db, h) == 1 ||
+                        (run.job.sourceSelectedOnly &&
+                         FlgTestRecord(db, h, SelectionFlag, SelectionFlag) != 1))
+                        return 0;
+                    ShapeList source;
+                    MapRect sourceRect;
+                    if (MapFeatureLocation(db, h, source, sourceRect) < 0)
+                        return -1;
+                    if (CrdRectRelation(rect, sourceRect) == RectRelation::Apart)
+                        return 0;
+                    const double share = LocOverlapShare(source, static_cast<int>(LayerType::Region), shape);
+                    if (share < 0)
+                        return -1;
+                    if (share > 0) {
+                        sources.push_back(h);
+                        for (std::size_t i = 0; i < run.map.pairs.size(); ++i) {
+                            double value = 0;
+                            if (run.map.pairs[i].method != AggMethod::CommonValue &&
+                                AggReadNumber(db, h, run.map.pairs[i].source, value))
+                                AggAddValue(db, run.map, i, share * value, h);
+                        }
+                    }
+                    ProgUpdate(++done);
+                    return 0;
+                });
+            if (walked != 0)
+                return walked;
+            matched += static_cast<std::int32_t>(sources.size());
+            if (!sources.empty())
+                return AggWriteTarget(db, target, run.map, run.job.countColumn, sources);
+            return 0;
+        });
+}
+
+} // namespace
+
+AggRelation AggRelationOf(int sourceType, int targetType)
+{
+    const int s = Kind(sourceType), t = Kind(targetType);
+    const int region = static_cast<int>(LayerType::Region), point = static_cast<int>(LayerType::Point);
+    if (s == region && t == region)
+        return AggRelation::RegionsInRegions;
+    if (s == point && t == region)
+        return AggRelation::PointsInRegions;
+    if (s == point && (t == point || t == static_cast<int>(LayerType::Line)))
+        return AggRelation::PointsNear;
+    return AggRelation::None;
+}
+
+int AggValidate(MapDatabase& db, AggByLocationJob& job, std::unique_ptr<AggColumnMap>& map)
+{
+    job.distance = AnaMilesOf(job.displayDistance);
+    job.relation =
+        static_cast<std::int16_t>(AggRelationOf(LyrGetType(db, job.source), LyrGetType(db, job.target)));
+    if (job.relation == 0)
+        return kMsgAggNoRelation.value;
+    if (job.sourceSelectedOnly && FlgCountLayer(db, job.source, SelectionFlag, SelectionFlag) <= 0)
+        return kMsgAnaNoSourceSelection.value;
+    if (job.targetSelectedOnly && FlgCountLayer(db, job.target, SelectionFlag, SelectionFlag) <= 0)
+        return kMsgAnaNoTargetSelection.value;
+    if (job.countColumn.value == 0)
+        job.countColumn = FieldId{};
+    map = AggMatchColumns(db, job.source, job.target, job.countColumn, true, true);
+    if (!map)
+        return kMsgAggNoMemory.value;
+    if (map->pairs.empty() && !job.countColumn.Valid())
+        return kMsgAggNoColumns.value;
+    return 0;
+}
+
+int AggRunJob(MapDatabase& db, const AggByLocationJob& job, AggColumnMap& map)
+{
+    Run run{db, job, map, -1, -1, {}, {}};
+    run.sourceType = LyrGetType(db, job.source);
+    run.targetType = LyrGetType(db, job.target);
+    // An undo entry made before the run would write back values the run replaces.
+    UndoDiscard();
+    std::int32_t matched = 0;
+    int result = 0;
+    if (!IsRegion(run.sourceType) || !IsRegion(run.targetType) || !job.byArea)
+        result = ByPosition(run, ana::CountFeatures(db, job.source, job.sourceSelectedOnly != 0), matched);
+    else
+        result = ByArea(run, matched);
+    if (matched != 0)
+        EvtPost({}, AppEvent::LayerAggregated, job.target.value);
+    return result;
+}
+
+int AggRunByLocation(MapDatabase& db, AggByLocationJob& job)
+{
+    std::unique_ptr<AggColumnMap> map;
+    if (const int refused = AggValidate(db, job, map); refused != 0) {
+        ErrShowText(MsgLookup(static_cast<std::uint32_t>(refused)));
+        return -1;
+    }
+    const RunResult r =
+        ProgRun(ProgFlags::Bar | ProgFlags::Cancellable, [&] { return RunResult{AggRunJob(db, job, *map)}; });
+    AggReportFailedColumns(db, *map);
+    return r.value;
+}

@@ -1,0 +1,309 @@
+// Calculated columns: the checks of OK, the fill by expression or by distance, and the keys made
+// unique afterwards.
+//
+// Invariants: the database options changed for a run are restored on every path; a record that
+// cannot be filled does not stop the walk, it only makes the run's result a failure.
+#include "select/calccol.h"
+
+#include "anaint.h"
+#include "db/expr.h"
+#include "db/fields.h"
+#include "db/notify.h"
+#include "db/walk.h"
+#include "geometry/mapgeom.h"
+#include "geometry/measures.h"
+#include "geometry/pip.h"
+#include "lyrnew/current.h"
+#include "messages/select.h"
+#include "messages/windows.h"
+#include "qel/error.h"
+#include "qel/message.h"
+#include "selint.h"
+#include "sys/progress.h"
+#include "sys/undo.h"
+#include "sys/units.h"
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+constexpr ErrorCode kErrCalcFailed{45768};
+constexpr int kExprCheckFlags = 0x104;
+
+/// Sets the run's database options and restores them at the end of the scope.
+class OptionsGuard
+{
+public:
+    OptionsGuard(MapDatabase& db, bool strict) : db_(db)
+    {
+        DbGetOption(db, static_cast<int>(DbOption::CreateRowOnWrite), &createRow_, sizeof createRow_);
+        DbGetOption(db, static_cast<int>(DbOption::CheckKeys), &checkKeys_, sizeof checkKeys_);
+        DbSetOption(db, static_cast<int>(DbOption::CreateRowOnWrite), strict ? 1 : 0);
+        DbSetOption(db, static_cast<int>(DbOption::CheckKeys), 0);
+    }
+    ~OptionsGuard()
+    {
+        DbSetOption(db_, static_cast<int>(DbOption::CheckKeys), checkKeys_);
+        DbSetOption(db_, static_cast<int>(DbOption::CreateRowOnWrite), createRow_);
+    }
+    OptionsGuard(const OptionsGuard&) = delete;
+    OptionsGuard& operator=(const OptionsGuard&) = delete;
+
+private:
+    MapDatabase& db_;
+    std::int16_t createRow_ = 1, checkKeys_ = 1;
+};
+
+bool IsKeyColumn(MapDatabase& db, LayerId layer, FieldId column)
+{
+    std::array<std::uint8_t, 4> role{};
+    if (DbGetFieldProp(db, layer, column, static_cast<int>(ColumnProperty::RecordProperty), role) != 4)
+        return false;
+    std::int32_t r = -1;
+    std::memcpy(&r, role.data(), sizeof r);
+    return r == 0;
+}
+
+bool Numeric(std::int32_t type)
+{
+    return DbTypeIsNumeric(type) || type == static_cast<int>(ValueType::LayerNumber) ||
+           type == static_cast<int>(ValueType::Coord);
+}
+
+/// Whether the expression's type may go into the column without asking.
+bool TypesAgree(ExprType t, std::int32_t column)
+{
+    if (Numeric(column))
+        return t != ExprType::Date && t != ExprType::Logical && t != ExprType::Character;
+    if (column == static_cast<int>(ValueType::Date))
+        return t != ExprType::Number && t != ExprType::Logical && t != ExprType::Memo;
+    return true;
+}
+
+/// Writes a number in the column's own form, or as its text for other columns.
+int WriteNumber(MapDatabase& db, FeatureHandle record, FieldId field, double value)
+{
+    const std::int32_t own = DbFieldOwnType(db, record, field);
+    std::array<std::uint8_t, 8> bytes{};
+    auto put = [&](auto v) {
+        std::memcpy(bytes.data(), &v, sizeof v);
+        return DbPutValue(db, record, field, std::span<const std::uint8_t>(bytes.data(), sizeof v), own);
+    };
+    switch (static_cast<ValueType>(own)) {
+    case ValueType::Int16:
+        return std::fabs(value) > 32767 ? -1 : put(static_cast<std::int16_t>(std::lround(value)));
+    case ValueType::Int32:
+        return std::fabs(value) > 2147483647.0 ? -1 : put(static_cast<std::int32_t>(std::llround(value)));
+    case ValueType::Float:
+        return put(static_cast<float>(value));
+    case ValueType::Double:
+    case ValueType::NumericDouble:
+        return put(value);
+    default:
+        return ana::WriteText(db, record, field, DbNumberText(value, 0, false, kValueBufferSize));
+    }
+}
+
+/// Writes an evaluated value into the column: numbers in the column's form, the rest as text or
+/// in their own form.
+int WriteValue(MapDatabase& db, FeatureHandle record, FieldId field, ExprType type, const std::string& value)
+{
+    if (type == ExprType::Number) {
+        double d = 0;
+        std::memcpy(&d, value.data(), std::min(value.size(), sizeof d));
+        return WriteNumber(db, record, field, d);
+    }
+    if (type == ExprType::Character)
+        return ana::WriteText(db, record, field, value.substr(0, value.find('\0')));
+    const std::int32_t as = DbEvalTypeToValueType(type);
+    return DbPutValue(
+        db, record, field,
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(value.data()), value.size()), as);
+}
+
+/// Whether the column now reads blank (wholly or in part).
+bool ReadsBlank(MapDatabase& db, FeatureHandle record, FieldId field)
+{
+    std::array<std::uint8_t, kValueBufferSize> bytes{};
+    const int r = DbGetValueStatus(db, record, field, bytes, static_cast<int>(ValueType::Own));
+    return r == -2 || r == -3;
+}
+
+/// The reference point of a distance run: the first selected feature of the reference layer.
+bool ReferencePoint(MapDatabase& db, LayerId layer, MapPoint& point, FeatureHandle& feature)
+{
+    const sel::ListGuard list(LyrListCreate(db, layer, 0));
+    if (!list.get())
+        return false;
+    const bool region = ana::IsRegion(LyrGetType(db, layer));
+    sel::WalkWithBits(db, list.get(), 0, SelectionFlag, [&](MapDatabase& d, FeatureHandle h) -> std::int32_t {
+        MapPoint anchor, label;
+        std::int16_t angle = 0;
+        if (MapFeatureAnchor(d, h, anchor, label, angle) < 0)
+            return 0;
+        point = region ? label : anchor;
+        feature = h;
+        return 1;
+    });
+    return feature.Valid();
+}
+
+/// The distance in miles from the reference point to a feature; negative when it cannot be had.
+double DistanceTo(MapDatabase& db, int type, FeatureHandle h, MapPoint reference,
+                  FeatureHandle referenceFeature)
+{
+    MapPoint anchor, label;
+    std::int16_t angle = 0;
+    if (ana::IsRegion(type) || ana::IsPoint(type)) {
+        if (MapFeatureAnchor(db, h, anchor, label, angle) < 0)
+            return -1;
+        const MapPoint p = ana::IsRegion(type) ? label : anchor;
+        return p == reference ? 0.0 : CrdDistance(p, reference);
+    }
+    if (type != static_cast<int>(LayerType::Line))
+        return -1;
+    if (h == referenceFeature)
+        return 0.0;
+    ShapeList shape;
+    MapRect rect;
+    if (MapFeatureLocation(db, h, shape, rect) < 0)
+        return -1;
+    const MapPoint ref[] = {reference};
+    CrdRectAddPoints(rect, ref);
+    return CrdDistanceToShape(reference, shape, rect, true);
+}
+
+/// Gives every record whose key another record met earlier holds a new unique key.
+int MakeKeysUnique(MapDatabase& db, const CalcColJob& job, DlgListHandle list, std::int32_t total)
+{
+    ProgSetText(MsgText(kMsgCalcKeysUnique), total);
+    std::set<std::string> seen;
+    std::int32_t done = 0;
+    return sel::WalkWithBits(db, list, 0, job.selectedOnly ? SelectionFlag : 0,
+                             [&](MapDatabase& d, FeatureHandle h) -> std::int32_t {
+                                 std::string key = ana::ReadText(d, h, job.column);
+                                 if (!seen.insert(key).second) {
+                                     if (DbMakeUniqueKey(d, job.target, key, kValueBufferSize) < 0)
+                                         return -1;
+                                     if (ana::WriteText(d, h, job.column, key) != 0)
+                                         return -1;
+                                     seen.insert(key);
+                                 }
+                                 ProgUpdate(++done);
+                                 return 0;
+                             });
+}
+
+} // namespace
+
+int CalcColValidate(MapDatabase& db, CalcColJob& job, const CalcQuestion& ask)
+{
+    if (!job.target.Valid() || LyrIsValid(db, job.target) != 1)
+        return kMsgCalcNoTarget.value;
+    if (!job.column.Valid() || DbGetFieldType(db, job.target, job.column) < 0)
+        return kMsgCalcNoColumn.value;
+    std::array<std::uint8_t, 1> readOnly{1};
+    DbGetFieldProp(db, job.target, job.column, static_cast<int>(ColumnProperty::ReadOnly), readOnly);
+    if (readOnly[0] != 0)
+        return kMsgCalcReadOnly.value;
+    const bool key = IsKeyColumn(db, job.target, job.column);
+    if (key && LyrGetLinked(db, job.target).Valid())
+        return kMsgCalcLinkedKey.value;
+    if (job.selectedOnly && FlgCountLayer(db, job.target, SelectionFlag, SelectionFlag) <= 0)
+        return kMsgAnaNoTargetSelection.value;
+    if (job.source == static_cast<int>(CalcSource::Distance)) {
+        MapPoint p;
+        FeatureHandle f;
+        if (!job.reference.Valid() || !ReferencePoint(db, job.reference, p, f))
+            return kMsgCalcNoReference.value;
+    } else {
+        const std::string expression(job.expression);
+        if (expression.find_first_not_of(' ') == std::string::npos) {
+            if (ask && !ask(kMsgCalcEmptyAsk.value, kMsgTableNoteCaption.value))
+                return -1;
+        } else {
+            const ExprType t = DbEvalLayerType(db, job.target, expression, kExprCheckFlags);
+            if (t == ExprType::Error || t == ExprType::None)
+                return kMsgCalcBadExpression.value;
+            if (!TypesAgree(t, DbGetFieldType(db, job.target, job.column)) && ask &&
+                !ask(kMsgCalcTypeAsk.value, kMsgCalcTypeCaption.value))
+                return -1;
+        }
+    }
+    if (key && ask && !ask(kMsgCalcKeyAsk.value, kMsgTableNoteCaption.value))
+        return -1;
+    return 0;
+}
+
+int CalcColRun(MapDatabase& db, const CalcColJob& job)
+{
+    if (ProgCancelled())
+        return kRunCancelled.value;
+    const std::int32_t total = ana::CountFeatures(db, job.target, job.selectedOnly != 0);
+    if (total <= 0) {
+        ErrShowText(MsgText(kMsgCalcNoRecords));
+        return -1;
+    }
+    const sel::ListGuard list(LyrListCreate(db, job.target, 0));
+    if (!list.get())
+        return -1;
+    // An undo entry made before the run would write back values the run replaces.
+    UndoDiscard();
+    const int type = LyrGetType(db, job.target);
+    const bool key = IsKeyColumn(db, job.target, job.column);
+    MapPoint reference;
+    FeatureHandle referenceFeature;
+    const bool distance = job.source == static_cast<int>(CalcSource::Distance);
+    if (distance && !ReferencePoint(db, job.reference, reference, referenceFeature)) {
+        ErrShowText(MsgText(kMsgCalcNoReference));
+        return -1;
+    }
+    ProgSetText(MsgFormat(kMsgCalcFilling, static_cast<long>(total)), total);
+    bool failed = false;
+    std::int32_t done = 0;
+    int result = 0;
+    {
+        const OptionsGuard options(db, job.strict != 0);
+        const double unit = UnitFactor(UnitForMode(kUnitDistance));
+        result = sel::WalkWithBits(
+            db, list.get(), 0, job.selectedOnly ? SelectionFlag : 0,
+            [&](MapDatabase& d, FeatureHandle h) -> std::int32_t {
+                int written = -1;
+                if (distance) {
+                    const double miles = DistanceTo(d, type, h, reference, referenceFeature);
+                    if (miles >= 0)
+                        written =
+                            WriteNumber(d, h, job.column, miles * kMetresPerMile / (unit > 0 ? unit : 1.0));
+                } else {
+                    std::string value;
+                    const ExprType t = DbEvalRecord(d, h, job.expression, 0, value, kExprValueMax);
+                    if (t != ExprType::Error && t != ExprType::None)
+                        written = WriteValue(d, h, job.column, t, value);
+                }
+                if (written != 0 && (job.strict || !ReadsBlank(d, h, job.column)))
+                    failed = true;
+                ProgUpdate(++done);
+                return ProgCancelled() ? kRunCancelled.value : 0;
+            });
+    }
+    if (result == 0 && key)
+        result = MakeKeysUnique(db, job, list.get(), total);
+    EvtPost({}, AppEvent::ColumnCalculated, job.target.value, job.column.value);
+    if (result == 0 && failed)
+        result = -1;
+    if (result == -1)
+        ErrSet(kErrCalcFailed);
+    return result;
+}
+
+int CalcColRunJob(MapDatabase& db, CalcColJob& job)
+{
+    if (const int refused = CalcColValidate(db, job, {}); refused != 0) {
+        if (refused > 0)
+            ErrShowText(MsgLookup(static_cast<std::uint32_t>(refused)));
+        return -1;
+    }
+    return ProgRun(ProgFlags::Bar | ProgFlags::Cancellable, [&] { return RunResult{CalcColRun(db, job)}; })
+        .value;
+}

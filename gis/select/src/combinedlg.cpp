@@ -1,0 +1,153 @@
+// The combine-by-value and combine-selection dialogs and their commands: OK checks the settings,
+// the settings exchange builds the column map (asking whether to go on when no column matches)
+// and the run's last phase reports the columns that refused a write.
+#include "anadlg.h"
+#include "db/database.h"
+#include "messages/select.h"
+#include "qel/error.h"
+#include "select/analysis.h"
+#include "select/combine.h"
+#include "shell/dlgrunner.h"
+#include "sys/undo.h"
+
+namespace {
+
+inline constexpr std::uint16_t kComValDialog = 1263;
+inline constexpr std::uint16_t kComSelDialog = 1269;
+enum ComValItem : std::uint16_t
+{
+    kValSource = 101,
+    kValExpression = 102,
+    kValSelectedOnly = 103,
+    kValMergeAll = 104,
+    kValTarget = 105,
+};
+enum ComSelItem : std::uint16_t
+{
+    kSelTarget = 101,
+    kSelSource = 105,
+};
+constexpr std::uint16_t kEventOk = ana::kEventThird;
+
+/// Layers whose features can be combined: shown regions, points and datapoints.
+constexpr std::uint16_t kCombineLayers = ana::kShownFeatureLayers & ~LayerMask::kLine;
+constexpr std::uint16_t kCombineTargets = kCombineLayers & ~LayerMask::kReadOnly;
+
+template <typename Job>
+std::intptr_t CombineFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& event, std::uint16_t sourceItem,
+                            std::uint16_t targetItem, int (*validate)(MapDatabase&, Job&, const AnaQuestion&))
+{
+    const DlgStateLock lock(dialog);
+    auto* job = lock.As<Job>();
+    if (job == nullptr)
+        return 1;
+    if (event.Is(FrameworkEvent::DialogInit)) {
+        ana::AttachLayers(db, dialog, sourceItem, kCombineLayers);
+        ana::AttachLayers(db, dialog, targetItem, kCombineTargets);
+    } else if (event.code.value == kEventOk) {
+        const int refused = validate(db, *job, ana::Ask);
+        if (refused > 0)
+            ana::Refuse(static_cast<std::uint16_t>(refused), 0);
+        if (refused == 0) {
+            UndoDiscard();
+            DlgEnd(dialog, kDlgOk);
+        }
+    }
+    return 1;
+}
+
+/// Runs a combine dialog through the remembered settings with its exchange and worker.
+template <typename Job, typename Validate, typename Worker>
+int RunCombineDialog(MapDatabase& db, std::uint16_t dialogId, std::uint16_t sourceItem,
+                     std::uint16_t targetItem, std::uint16_t noColumnsMessage, std::uint16_t caption,
+                     Validate validate, Worker worker)
+{
+    std::unique_ptr<AggColumnMap> map;
+    const auto hook = [&](void* settings, bool script, std::int16_t result,
+                          DlgHookPhase phase) -> std::int16_t {
+        auto* job = static_cast<Job*>(settings);
+        switch (phase) {
+        case DlgHookPhase::Before:
+            map.reset();
+            job->source = ana::FittingLayer(db, job->source, kCombineLayers);
+            job->target = ana::FittingLayer(db, job->target, kCombineTargets);
+            return 0;
+        case DlgHookPhase::AfterOk:
+            if (result != 0)
+                return 0;
+            if (script) {
+                if (const int refused = validate(db, *job, {}); refused != 0) {
+                    if (refused > 0)
+                        ErrShowText(MsgLookup(static_cast<std::uint32_t>(refused)));
+                    return -1;
+                }
+            }
+            if (!job->aggregate)
+                return 0;
+            map = AggMatchColumns(db, job->source, job->target, FieldId{}, false, true);
+            if (script || !map || !map->pairs.empty())
+                return 0;
+            job->aggregate = 0;
+            return ana::Ask(noColumnsMessage, caption) ? 0 : -1;
+        case DlgHookPhase::End:
+            if (map)
+                AggReportFailedColumns(db, *map);
+            map.reset();
+            return result;
+        }
+        return -1;
+    };
+    return DlgRunWithSettings(
+        WindowFrame(), dialogId, sizeof(Job),
+        [&db, sourceItem, targetItem, validate](Dialog& dialog, const DlgEvent& event) {
+            return CombineFilter<Job>(db, dialog, event, sourceItem, targetItem, validate);
+        },
+        DlgFlags::None, hook,
+        [&](void* settings) { return RunResult{worker(db, *static_cast<Job*>(settings), map.get())}; });
+}
+
+} // namespace
+
+void CombineRegisterDialogs()
+{
+    const auto notSaved = DlgControlFlags::NotSaved;
+    using V = CombineByValueJob;
+    DlgSchema byValue{kComValDialog, "combinevalue.ui", sizeof(V), {}};
+    byValue.controls = {
+        {kValSource, "Source", DlgControlType::Layer, ana::LayerField(&V::source), {}, 0, 0},
+        {kValTarget, "Target", DlgControlType::Layer, ana::LayerField(&V::target), {}, 0, 0},
+        {kValExpression, "Expression", DlgControlType::Edit, DlgBind(&V::expression), {}, 0, 0},
+        {kValSelectedOnly, "SelectedOnly", DlgControlType::Check, DlgBind(&V::selectedOnly), {}, 0, 0},
+        {kValMergeAll, "MergeAll", DlgControlType::Check, DlgBind(&V::mergeAll), {}, 0, 0},
+        {kDlgItemOk, "OK", DlgControlType::Button, {}, notSaved, kEventOk, 0},
+        {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, notSaved, 0, 0},
+    };
+    DlgRegister(std::move(byValue));
+    using S = CombineSelectionJob;
+    DlgSchema selection{kComSelDialog, "combinesel.ui", sizeof(S), {}};
+    selection.controls = {
+        {kSelSource, "Source", DlgControlType::Layer, ana::LayerField(&S::source), {}, 0, 0},
+        {kSelTarget, "Target", DlgControlType::Layer, ana::LayerField(&S::target), {}, 0, 0},
+        {kDlgItemOk, "OK", DlgControlType::Button, {}, notSaved, kEventOk, 0},
+        {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, notSaved, 0, 0},
+    };
+    DlgRegister(std::move(selection));
+}
+
+int GeopCombineByValueDialog(MapDatabase& db)
+{
+    if (DlgFindSchema(kComValDialog) == nullptr)
+        CombineRegisterDialogs();
+    return RunCombineDialog<CombineByValueJob>(db, kComValDialog, kValSource, kValTarget,
+                                               kMsgComValNoColumns.value, kMsgComValCaption.value,
+                                               CombineByValueValidate, GeopCombineByValue);
+}
+
+int GeopCombineSelectionDialog(MapDatabase& db)
+{
+    if (DlgFindSchema(kComSelDialog) == nullptr)
+        CombineRegisterDialogs();
+    return RunCombineDialog<CombineSelectionJob>(db, kComSelDialog, kSelSource, kSelTarget,
+                                                 kMsgComSelNoColumns.value, kMsgComSelCaption.value,
+                                                 CombineSelectionValidate, GeopCombineSelection);
+}

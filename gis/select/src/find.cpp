@@ -1,0 +1,464 @@
+// Find and the find marker (see find.h).
+#include "select/find.h"
+
+#include "db/access.h"
+#include "db/walk.h"
+#include "display/image.h"
+#include "display/redraw.h"
+#include "display/views.h"
+#include "geometry/coordsys.h"
+#include "geometry/mapgeom.h"
+#include "graf/attr.h"
+#include "graf/shapes.h"
+#include "graf/text.h"
+#include "graf/transform.h"
+#include "lyrnew/flags.h"
+#include "lyrnew/handle.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
+#include "lyrnew/props.h"
+#include "messages/select.h"
+#include "platform/cursor.h"
+#include "platform/dialog.h"
+#include "platform/event.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "qel/error.h"
+#include "qel/message.h"
+#include "select/lists.h"
+#include "select/query.h"
+#include "select/undo.h"
+#include "select/zipcent.h"
+#include "select/zipmatch.h"
+#include "selint.h"
+#include "shell/dlgrunner.h"
+#include "sys/events.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+/// The record properties a find compares and shows.
+inline constexpr FieldId kPropKey{0};
+inline constexpr FieldId kPropName{2};
+inline constexpr FieldId kPropSecondName{6};
+inline constexpr FieldId kPropCentroid{19};
+/// The index slots searched: the key, the name and the second name.
+inline constexpr IndexId kKeyIndex{1};
+inline constexpr IndexId kNameIndex{2};
+inline constexpr IndexId kSecondNameIndex{3};
+inline constexpr std::int32_t kTypeText = 9;
+inline constexpr std::int32_t kTypePoint = 13;
+inline constexpr std::uint16_t kEventFind = 2716;
+inline constexpr std::uint16_t kEventChosen = 2717;
+inline constexpr std::uint16_t kAnyVisibleLayer = 1023;
+inline constexpr int kMatchColumns = 5;
+/// The marker: half the square's side and the label's distance, in page units.
+inline constexpr std::int32_t kMarkerHalf = 100;
+inline constexpr std::int32_t kLabelOffset = 200;
+inline constexpr std::uint16_t kMarkerPointSize = 2400;
+
+FindChooser chooser = nullptr;
+
+struct Marker
+{
+    MapPoint point;
+    std::string label;
+    bool shown = false;
+    FilterHandle filter;
+};
+
+Marker& TheMarker()
+{
+    static Marker marker;
+    return marker;
+}
+
+template <std::size_t N> void SetText(char (&into)[N], std::string_view text)
+{
+    const std::size_t n = std::min(N - 1, text.size());
+    std::memcpy(into, text.data(), n);
+    into[n] = '\0';
+}
+
+std::string_view Trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string PropertyText(MapDatabase& db, FeatureHandle h, FieldId property)
+{
+    std::array<std::uint8_t, 256> buffer{};
+    if (DbGetValue(db, h, property, buffer, kTypeText) == -1)
+        return {};
+    return reinterpret_cast<const char*>(buffer.data());
+}
+
+/// Adds a matching record to the list: 0 to go on, -1 when a row cannot be written.
+std::int32_t AddMatch(MapDatabase& db, DlgListHandle matches, FeatureHandle h, FieldId compared)
+{
+    const auto counts = DlgListCounts(matches);
+    if (!counts || counts->rows >= kFindMaxMatches)
+        return 0; // the walk goes on; further matches are dropped
+    const std::string text = PropertyText(db, h, compared);
+    if (text.empty())
+        return 0;
+    const LayerId layer = LyrHandleLayer(db, h);
+    const bool datapoint = LyrGetType(db, layer) == static_cast<int>(LayerType::Dpoint);
+    const std::string cells[kMatchColumns] = {
+        text,
+        LyrNameCopy(db, layer).value_or(""),
+        PropertyText(db, h, kPropKey),
+        datapoint ? std::string() : PropertyText(db, h, kPropName),
+        datapoint ? std::string() : PropertyText(db, h, kPropSecondName),
+    };
+    const int row = DlgListAppendRow(matches);
+    if (row < 0)
+        return -1;
+    for (int c = 0; c < kMatchColumns; ++c)
+        if (!DlgListSetCell(matches, row, c, cells[c], static_cast<std::uint32_t>(h.value)))
+            return -1;
+    return 0;
+}
+
+/// Walks one index of the marked layers for the key; false when the walk failed with an error.
+bool SearchIndex(MapDatabase& db, DlgListHandle layers, IndexId index, const std::string& key, bool pattern,
+                 FieldId compared, DlgListHandle matches)
+{
+    const WalkKey walkKey(&key);
+    const int flags = kListSelectedOnly | (pattern ? kWalkPattern : 0);
+    const std::int32_t r =
+        DbForEachRecord(db, walkKey, index, flags, layers, kNoRecordSet,
+                        [&](MapDatabase& d, FeatureHandle h) { return AddMatch(d, matches, h, compared); });
+    return !(r == -1 && ErrCode() != 0) && r != -1;
+}
+
+void FillPopup(Dialog& dialog, FindPopupState& s)
+{
+    const int row = DlgListFind(s.matches, DlgFind::SelectedAlso, {});
+    const auto cell = [&](int column) {
+        return row < 0 ? std::string() : DlgListGetText(s.matches, row, column).value_or("");
+    };
+    SetText(s.layer, cell(1));
+    SetText(s.key, cell(2));
+    SetText(s.name, cell(3));
+    SetText(s.second, cell(4));
+    for (const std::uint16_t item :
+         {kFindPopupItemLayer, kFindPopupItemKey, kFindPopupItemName, kFindPopupItemSecond})
+        DlgRefill(dialog, item);
+}
+
+int RunPopup(DlgListHandle matches)
+{
+    if (chooser != nullptr)
+        return chooser(matches);
+    FindPopupState state;
+    state.matches = matches;
+    const int r = DlgModal(WindowFrame(), kFindPopup, state, [](Dialog& dialog, const DlgEvent& event) {
+        const DlgStateLock lock(dialog);
+        if (auto* s = lock.As<FindPopupState>();
+            s != nullptr && (event.Is(FrameworkEvent::DialogInit) || event.code.value == kEventChosen))
+            FillPopup(dialog, *s);
+        return std::intptr_t{1};
+    });
+    return r == kDlgOk ? std::max(0, DlgListFind(matches, DlgFind::SelectedAlso, {})) : -1;
+}
+
+// ---- the marker
+
+DrawResult DrawMarker()
+{
+    const Marker& m = TheMarker();
+    if (!m.shown)
+        return 0;
+    const bool pushed = SGrafPushElement(kElemMap);
+    std::array<std::int32_t, 2> page{m.point.x, m.point.y};
+    SGrafCvtPoints(page, kElemMap, kCvtWorldToPage);
+    const auto world = [](std::int32_t x, std::int32_t y) {
+        std::array<std::int32_t, 2> cells{x, y};
+        SGrafCvtPoints(cells, kElemMap, kCvtPageToWorld);
+        return MapPoint{cells[0], cells[1]};
+    };
+    GraphicAttr square;
+    square.drawFlags = kDrawFill | kDrawOutline;
+    square.line = {ColourValue{0x01FFFFFF}, 1, 1, 0};
+    square.fill = {ColourValue{0x01000000}, ColourValue{0x01000000}, 1, -1};
+    SGrafSetAttr(square, kPartLine | kPartFill);
+    SGrafDrawRect({world(page[0] - kMarkerHalf, page[1] - kMarkerHalf),
+                   world(page[0] + kMarkerHalf, page[1] - kMarkerHalf),
+                   world(page[0] + kMarkerHalf, page[1] + kMarkerHalf),
+                   world(page[0] - kMarkerHalf, page[1] + kMarkerHalf)});
+    GraphicAttr label;
+    label.drawFlags = kDrawTextBox | kDrawFill | kDrawOutline;
+    label.line = {ColourValue{0x01000000}, 1, 1, 0};
+    label.fill = {ColourValue{0x01FFFFFF}, ColourValue{0x01FFFFFF}, 1, -1};
+    label.text.face = "Arial";
+    label.text.colour = 0x01000000;
+    label.text.size = kMarkerPointSize;
+    label.text.vertical = 1; // after the anchor, centred on it
+    SGrafSetAttr(label, kPartLine | kPartFill | kPartText);
+    SGrafDrawText(m.label, world(page[0] + kLabelOffset, page[1]));
+    if (pushed)
+        SGrafPopElement(false);
+    return 0;
+}
+
+void InvalidateMarker()
+{
+    MapInvalidate(kElemMap, std::nullopt, 0);
+}
+
+void RemoveMarker()
+{
+    Marker& m = TheMarker();
+    if (!m.shown)
+        return;
+    m.shown = false;
+    MapRemoveDrawHook(DrawMarker);
+    InvalidateMarker();
+}
+
+// ---- the dialog
+
+std::intptr_t FindFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& event, DlgListHandle& fresh)
+{
+    const DlgStateLock lock(dialog);
+    FindState* s = lock.As<FindState>();
+    if (s == nullptr)
+        return 1;
+    ErrFlush();
+    if (event.Is(FrameworkEvent::DialogInit)) {
+        fresh = LyrListCreate(db, LayerId{}, kAnyVisibleLayer);
+        SelListRestore(db, fresh, s->layers, kRestoreSelectedOnly);
+        s->layers = fresh;
+        DlgRefill(dialog, kFindItemLayers);
+    } else if (event.code.value == kEventFind) {
+        if (FindRun(db, *s) == 0)
+            DlgEnd(dialog, kDlgOk);
+        else
+            DlgRefill(dialog, kFindItemText);
+    }
+    ErrFlush();
+    return 1;
+}
+
+} // namespace
+
+FindChooser FindSetChooser(FindChooser c)
+{
+    const FindChooser previous = chooser;
+    chooser = c;
+    return previous;
+}
+
+int FindByName(MapDatabase& db, FindState& s, FindResult& out)
+{
+    const CursorGuard wait(CursorId::Wait);
+    const std::string_view typed = Trim(s.text);
+    if (typed.empty())
+        return -1;
+    std::string key(typed);
+    if (key.size() >= 2 && key.front() == '"' && key.back() == '"')
+        key = key.substr(1, key.size() - 2);
+    const bool pattern = typed.find_first_of("*?") != std::string_view::npos;
+    const sel::ListGuard matches(DlgListCreate(0, kMatchColumns, 0));
+    if (!matches.get())
+        return -1;
+    if (!SearchIndex(db, s.layers, kKeyIndex, key, pattern, kPropKey, matches.get()))
+        return -1;
+    // Names and second names: not on point tables, which have none.
+    const sel::ListGuard named(LyrListCopy(db, s.layers, kListSelectedOnly));
+    for (int row = 0; named.get() && row < DlgListCounts(named.get())->rows; ++row)
+        if (LyrGetType(db, LyrListItemLayer(db, named.get(), row)) == static_cast<int>(LayerType::Dpoint))
+            DlgListRowState(named.get(), row, DlgRowOp::Deselect);
+    if (named.get() && LyrListNextItem(db, named.get(), -1, kListSelectedOnly) >= 0 &&
+        (!SearchIndex(db, named.get(), kNameIndex, key, pattern, kPropName, matches.get()) ||
+         !SearchIndex(db, named.get(), kSecondNameIndex, key, pattern, kPropSecondName, matches.get())))
+        return -1;
+    const int count = DlgListCounts(matches.get())->rows;
+    if (count == 0)
+        return -1;
+    int chosen = 0;
+    if (count > 1) {
+        DlgListSort(matches.get(), 0, static_cast<std::uint32_t>(DlgSortKey::Text), false);
+        DlgListRowState(matches.get(), 0, DlgRowOp::Mark);
+        chosen = RunPopup(matches.get());
+        if (chosen < 0)
+            return -2;
+    }
+    std::string text = DlgListGetText(matches.get(), chosen, 0).value_or("");
+    if (const auto tab = text.find('\t'); tab != std::string::npos)
+        text = text.substr(tab + 1);
+    out.feature =
+        FeatureHandle{static_cast<std::int32_t>(DlgListGetTag(matches.get(), chosen, 0).value_or(0))};
+    out.label = text;
+    SetText(s.text, text);
+    std::array<std::uint8_t, 8> point{};
+    if (DbGetValue(db, out.feature, kPropCentroid, point, kTypePoint) != 0)
+        return -1;
+    std::memcpy(&out.place.x, point.data(), 4);
+    std::memcpy(&out.place.y, point.data() + 4, 4);
+    return 0;
+}
+
+int FindByZip(MapDatabase&, const FindState& s, FindResult& out)
+{
+    const CursorGuard wait(CursorId::Wait);
+    const auto code = ZipCodeOf(s.zip);
+    ZipCentCache file;
+    if (!code || file.Open() != ZipOpenResult::Opened)
+        return -1;
+    std::int32_t lon = 0;
+    std::int32_t lat = 0;
+    if (file.Lookup(*code, lon, lat) != 1 || CrdGeoToMap(MapProjection(), MapPoint{lon, lat}, out.place) != 1)
+        return -1;
+    out.feature = kNoFeature;
+    out.label = Trim(s.zip);
+    return 0;
+}
+
+int FindRun(MapDatabase& db, FindState& s)
+{
+    FindResult found;
+    const std::string caption = MsgText(kMsgFindCaption);
+    if (static_cast<FindKind>(s.kind) == FindKind::Zip) {
+        if (FindByZip(db, s, found) != 0) {
+            ErrSet(ErrorCode{0});
+            MsgBox(WindowFrame(), MsgText(kMsgFindZipNotFound), caption, MsgBoxStyle::IconExclamation);
+            return -1;
+        }
+    } else {
+        const int r = FindByName(db, s, found);
+        if (r == -1) {
+            ErrFlush();
+            MsgBox(WindowFrame(), MsgText(kMsgFindNotFound), caption, MsgBoxStyle::IconExclamation);
+        }
+        if (r != 0)
+            return -1;
+    }
+    if (s.zoom != 0) {
+        MapRect extent;
+        if (!(s.width > 0.0) || MapCirclePolygon(s.width / 2, found.place, extent) < 0) {
+            MsgBox(WindowFrame(), MsgText(kMsgFindBadWidth), caption, MsgBoxStyle::IconExclamation);
+            return -1;
+        }
+        // The width decides the zoom.
+        extent.ymin = extent.ymax =
+            static_cast<std::int32_t>((static_cast<std::int64_t>(extent.ymin) + extent.ymax) / 2);
+        MapZoomTo(extent, kViewMap);
+        MapInvalidateView();
+    } else {
+        MapRect visible;
+        if (SGrafElementWorldRect(kElemMap, visible) && !CrdPointInRect(found.place, visible) &&
+            MsgBox(WindowFrame(), MsgText(kMsgFindOutside), caption,
+                   MsgBoxStyle::OkCancel | MsgBoxStyle::IconQuestion) == MsgBoxAnswer::Cancel)
+            return -1;
+    }
+    if (s.select != 0 && found.feature.Valid()) {
+        const sel::ListGuard one(LyrListCreate(db, LyrHandleLayer(db, found.feature), 0));
+        SelUndoHandle undo;
+        if (one.get() && SelBeginUndo(db, one.get(), 0, undo) == 1) {
+            const int status = FlgChangeRecord(db, found.feature, 0, SelectionFlag) == 0 ? 0 : -1;
+            if (SelEndUndo(db, status, std::move(undo)) == 1 && status == 0) {
+                SelShowChangedSelection(db);
+                // Zoomed or not, the windows that show the selection follow it.
+                EvtSend(WindowHandle{}, AppEvent::FeatureSelected, found.feature.value, 1);
+            }
+        }
+    }
+    ErrFlush();
+    FindPlaceMarker(found.place, found.label);
+    return 0;
+}
+
+void FindPlaceMarker(MapPoint point, const std::string& label)
+{
+    Marker& m = TheMarker();
+    if (!m.filter && WindowFrame()) {
+        m.filter = EventInstallFilter(WindowFrame(), [](EventRecord& e) {
+            if (e.phase == EventPhase::Before && e.code == EventCode(FrameworkEvent::MenuCommand))
+                RemoveMarker();
+            return FilterResult::Continue;
+        });
+    }
+    if (!m.shown)
+        MapAddDrawHook(DrawMarker, kDrawPhaseOverlay);
+    m.shown = true;
+    m.point = point;
+    m.label = label;
+    InvalidateMarker();
+}
+
+bool FindMarkerShown()
+{
+    return TheMarker().shown;
+}
+
+MapPoint FindMarkerPoint()
+{
+    return TheMarker().point;
+}
+
+void FindRegisterDialogs()
+{
+    const auto notSaved = DlgControlFlags::NotSaved;
+    using T = DlgControlType;
+    DlgSchema find{kFindDialog, "find.ui", sizeof(FindState), {}};
+    find.controls = {
+        {kFindItemKind, "Kind", T::Radio, DlgBind(&FindState::kind), {}, 0, 0},
+        {kFindItemText, "Text", T::Edit, DlgBind(&FindState::text), {}, 0, 0},
+        {kFindItemLayers, "Layers", T::LayerList, DlgBind(&FindState::layers), {}, 0, 0},
+        {kFindItemZip, "Zip", T::Edit, DlgBind(&FindState::zip), {}, 0, 0},
+        {kFindItemZoom, "Zoom", T::Check, DlgBind(&FindState::zoom), {}, 0, 0},
+        {kFindItemWidth, "Width", T::Spin, DlgBind(&FindState::width), {}, 0, 0},
+        {kFindItemSelect, "Select", T::Check, DlgBind(&FindState::select), {}, 0, 0},
+        {kDlgItemOk, "Find", T::Button, {}, notSaved, kEventFind, 0},
+        {kDlgItemCancel, "Cancel", T::Button, {}, notSaved, 0, 0},
+    };
+    DlgRegister(std::move(find));
+    DlgSchema popup{kFindPopup, "findmatches.ui", sizeof(FindPopupState), {}};
+    popup.controls = {
+        {kFindPopupItemMatches, "Matches", T::List, DlgBind(&FindPopupState::matches), notSaved, kEventChosen,
+         0},
+        {kFindPopupItemLayer, "Layer", T::Label, DlgBind(&FindPopupState::layer), notSaved, 0, 0},
+        {kFindPopupItemKey, "Key", T::Label, DlgBind(&FindPopupState::key), notSaved, 0, 0},
+        {kFindPopupItemName, "Name", T::Label, DlgBind(&FindPopupState::name), notSaved, 0, 0},
+        {kFindPopupItemSecond, "SecondName", T::Label, DlgBind(&FindPopupState::second), notSaved, 0, 0},
+        {kDlgItemOk, "OK", T::Button, {}, notSaved, 0, 0},
+        {kDlgItemCancel, "Cancel", T::Button, {}, notSaved, 0, 0},
+    };
+    DlgRegister(std::move(popup));
+}
+
+int FindDialog(MapDatabase& db)
+{
+    const DlgSettingsLock settings(kFindDialog);
+    if (!settings)
+        return -1;
+    auto* s = static_cast<FindState*>(settings.Data());
+    const DlgListHandle remembered = s->layers;
+    DlgListHandle fresh;
+    if (DlgScriptSkipsDialogs()) {
+        fresh = LyrListCreate(db, LayerId{}, kAnyVisibleLayer);
+        SelListRestore(db, fresh, s->layers, kRestoreSelectedOnly);
+        s->layers = fresh;
+        FindRun(db, *s);
+    } else {
+        DlgModal(WindowFrame(), kFindDialog, s, sizeof(FindState),
+                 [&db, &fresh](Dialog& dialog, const DlgEvent& event) {
+                     return FindFilter(db, dialog, event, fresh);
+                 });
+    }
+    // The list made at the opening replaces the remembered one when the find was kept.
+    if (s->layers == fresh) {
+        if (remembered != fresh && remembered)
+            DlgListFree(remembered);
+    } else if (fresh)
+        DlgListFree(fresh);
+    return 0;
+}

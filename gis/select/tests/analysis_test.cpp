@@ -1,0 +1,541 @@
+// Aggregation by location, combine by value, combine selection and buffer on the sample layers,
+// with the areas and buffers judged by GEOS.
+#include "db/access.h"
+#include "db/fields.h"
+#include "dbf/tbsdatabase.h"
+#include "display/layers.h"
+#include "geometry/coordsys_def.h"
+#include "geometry/overlay.h"
+#include "lyrnew/current.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/props.h"
+#include "messages/select.h"
+#include "project/blocktable.h"
+#include "select/aggregate.h"
+#include "select/analysis.h"
+#include "select/buffer.h"
+#include "select/calccol.h"
+#include "select/combine.h"
+#include "selfixture.h"
+#include "setup/newlayer.h"
+#include "shell/dlgrunner.h"
+#include "sys/progress.h"
+#include "sys/units.h"
+#include "testsupport/geos.h"
+#include "testsupport/ui.h"
+#include "windows/defcols.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace {
+
+class AnalysisTest : public SelTest
+{
+protected:
+    /// Adds numeric columns to the layer's table.
+    void AddNumericColumns(LayerId layer, std::initializer_list<const char*> names)
+    {
+        const TbsHandle s = DcolLoadLayer(*db_, layer);
+        ASSERT_TRUE(s);
+        for (const char* name : names) {
+            const TbsFieldId f = TbsAppendField(s);
+            ASSERT_TRUE(DcolSetCell(s, f, 0, name));
+            ASSERT_TRUE(DcolSetCell(s, f, 1, "Numeric"));
+        }
+        ASSERT_TRUE(DcolApplyToLayer(*db_, layer, s)) << PendingText();
+        TbsDestroy(s);
+    }
+
+    double Number(FeatureHandle h, FieldId field)
+    {
+        double v = 0;
+        std::array<std::uint8_t, 8> bytes{};
+        EXPECT_EQ(DbGetValue(*db_, h, field, bytes, static_cast<int>(ValueType::Double)), 0);
+        std::memcpy(&v, bytes.data(), sizeof v);
+        return v;
+    }
+
+    std::string Text(FeatureHandle h, FieldId field)
+    {
+        std::array<std::uint8_t, 256> bytes{};
+        DbGetValue(*db_, h, field, bytes, static_cast<int>(ValueType::Text));
+        return std::string(reinterpret_cast<const char*>(bytes.data()));
+    }
+
+    FeatureHandle ByName(LayerId layer, const std::string& name)
+    {
+        for (FeatureHandle h : Records(layer))
+            if (Text(h, FieldId{2}) == name)
+                return h;
+        return {};
+    }
+
+    ShapeList Shape(FeatureHandle h)
+    {
+        ShapeList shape;
+        MapRect rect;
+        EXPECT_EQ(MapFeatureLocation(*db_, h, shape, rect), 0);
+        return shape;
+    }
+
+    /// A new empty region layer in the file of `beside`.
+    LayerId NewRegionLayer(LayerId beside, const char* name)
+    {
+        const LayerId layer =
+            LyrAddSubLayer(*db_, LyrGetFileNo(*db_, beside), name, std::nullopt, LayerType::Region);
+        EXPECT_TRUE(layer.Valid()) << PendingText();
+        return layer;
+    }
+};
+
+TEST_F(AnalysisTest, CitiesSummedIntoTheStatesThatHoldThem)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    const LayerId states = OpenLinked("us_states");
+    AddNumericColumns(states, {"POP", "CITIES"});
+    AggByLocationJob job;
+    job.source = cities;
+    job.target = states;
+    job.countColumn = DbFindField(*db_, states, "CITIES");
+    ErrReset();
+    ASSERT_EQ(AggRunByLocation(*db_, job), 0) << PendingText();
+    EXPECT_EQ(job.relation, static_cast<int>(AggRelation::PointsInRegions));
+    const FieldId pop = DbFindField(*db_, states, "POP");
+    struct Expect
+    {
+        const char* state;
+        double cities, pop;
+    };
+    for (const Expect& e : {Expect{"Colorado", 15, 4180189}, Expect{"Ohio", 14, 7669443}}) {
+        SCOPED_TRACE(e.state);
+        const FeatureHandle state = ByName(states, e.state);
+        ASSERT_TRUE(state.Valid());
+        EXPECT_EQ(Number(state, job.countColumn), e.cities);
+        EXPECT_EQ(Number(state, pop), e.pop);
+    }
+    EXPECT_NE(std::find(Codes().begin(), Codes().end(), Code(AppEvent::LayerAggregated)), Codes().end());
+}
+
+TEST_F(AnalysisTest, TheColumnMapPairsByNameAndTypeAndSkipsTheKey)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    const LayerId states = OpenLinked("us_states");
+    AddNumericColumns(states, {"POP"});
+    const auto numeric = AggMatchColumns(*db_, cities, states, FieldId{}, true, true);
+    ASSERT_TRUE(numeric);
+    ASSERT_EQ(numeric->pairs.size(), 1u); // POP; ID is the key, NAME and STATE are texts
+    EXPECT_EQ(numeric->pairs[0].target, DbFindField(*db_, states, "POP"));
+    EXPECT_EQ(numeric->pairs[0].method, AggMethod::Sum);
+    // With every value class the name text is carried as a common value.
+    const auto all = AggMatchColumns(*db_, cities, states, FieldId{}, false, true);
+    ASSERT_TRUE(all);
+    bool name = false;
+    for (const AggColumnPair& p : all->pairs)
+        name = name || (p.target == DbFindField(*db_, states, "NAME") && p.method == AggMethod::CommonValue);
+    EXPECT_TRUE(name);
+}
+
+TEST_F(AnalysisTest, NoMatchWritesNothingAndSaysSo)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    const LayerId states = OpenLinked("us_states");
+    AddNumericColumns(states, {"POP"});
+    const FeatureHandle texas = ByName(states, "Texas");
+    FlgChangeRecord(*db_, texas, 0, SelectionFlag);
+    for (FeatureHandle h : Records(cities))
+        if (Text(h, FieldId{2}) == "Denver")
+            FlgChangeRecord(*db_, h, 0, SelectionFlag);
+    AggByLocationJob job;
+    job.source = cities;
+    job.target = states;
+    job.sourceSelectedOnly = 1;
+    job.targetSelectedOnly = 1;
+    ErrReset();
+    ASSERT_EQ(AggRunByLocation(*db_, job), 0);
+    EXPECT_NE(PendingText().find("There were no matching features to aggregate from."), std::string::npos);
+    std::array<std::uint8_t, 8> bytes{};
+    EXPECT_EQ(DbGetValueStatus(*db_, texas, DbFindField(*db_, states, "POP"), bytes, 5), -2); // still blank
+}
+
+TEST_F(AnalysisTest, CountiesCombinedByStateMatchGeosUnions)
+{
+    const LayerId counties = OpenLinked("us_counties");
+    const LayerId regions = NewRegionLayer(counties, "regions");
+    const FieldId state = DbFindField(*db_, counties, "STATE");
+    CombineByValueJob job;
+    job.source = counties;
+    job.target = regions;
+    std::strcpy(job.expression, "STATE");
+    job.mergeAll = 1;
+    ASSERT_EQ(CombineByValueRun(*db_, job), 0) << PendingText();
+    const std::vector<FeatureHandle> made = Records(regions);
+    EXPECT_EQ(made.size(), 49u);
+    // GEOS's union of each state's counties.
+    std::map<std::string, std::vector<ShapeList>> byState;
+    for (FeatureHandle h : Records(counties)) {
+        std::string name = Text(h, state);
+        name.erase(name.find_last_not_of(' ') + 1);
+        byState[name].push_back(Shape(h));
+    }
+    GeosJudge geos;
+    for (FeatureHandle h : made) {
+        std::string name = Text(h, FieldId{2});
+        name.erase(name.find_last_not_of(' ') + 1);
+        SCOPED_TRACE(name);
+        ASSERT_EQ(byState.count(name), 1u) << "[" << name << "] " << byState.begin()->first << "]";
+        const GEOSGeometry* all = geos.Region(ShapeFromParts({}));
+        for (const ShapeList& s : byState[name])
+            all = geos.Union(all, geos.Region(s));
+        const double expected = geos.Area(all);
+        EXPECT_NEAR(geos.Area(geos.Region(Shape(h))), expected, expected * 1e-6);
+    }
+}
+
+TEST_F(AnalysisTest, ApartRegionsOfOneValueStayApartUnlessAllAreMerged)
+{
+    GeosJudge geos;
+    const ShapeList a{{{1, 4}, {0, 0}, {0, 10}, {10, 10}, {10, 0}}};
+    const ShapeList b{{{1, 4}, {20, 0}, {20, 10}, {30, 10}, {30, 0}}};
+    const ShapeList c{{{1, 4}, {10, 0}, {10, 10}, {20, 10}, {20, 0}}}; // touches both
+    EXPECT_EQ(CrdRegionsMeet(a, b), 0);
+    EXPECT_EQ(CrdRegionsMeet(a, c), 1);
+    ShapeList ab, abc;
+    const ShapeList two[] = {a, b}, three[] = {a, b, c};
+    ASSERT_EQ(CrdUnionRegions(two, ab), 0);
+    EXPECT_EQ(ShapePartCount(ab), 2);
+    ASSERT_EQ(CrdUnionRegions(three, abc), 0);
+    EXPECT_EQ(ShapePartCount(abc), 1);
+    EXPECT_DOUBLE_EQ(geos.Area(geos.Region(abc)), 300.0);
+}
+
+TEST_F(AnalysisTest, CombineSelectionMakesOneSelectedFeatureAndClearsTheSources)
+{
+    const LayerId states = OpenLinked("us_states");
+    for (const char* name : {"Colorado", "Utah", "Florida"})
+        FlgChangeRecord(*db_, ByName(states, name), 0, SelectionFlag);
+    GeosJudge geos;
+    const GEOSGeometry* expected = geos.Region(ShapeFromParts({}));
+    for (FeatureHandle h : Selected(states))
+        expected = geos.Union(expected, geos.Region(Shape(h)));
+    const std::size_t before = Records(states).size();
+    CombineSelectionJob job;
+    job.source = states;
+    job.target = states; // the same layer: the new feature must stay selected
+    ASSERT_EQ(CombineSelectionRun(*db_, job), 0) << PendingText();
+    const std::vector<FeatureHandle> selected = Selected(states);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(Records(states).size(), before + 1);
+    const ShapeList united = Shape(selected[0]);
+    // Colorado and Utah touch and make one ring; Florida lies apart with its islands.
+    EXPECT_EQ(ShapePartCount(united), 1 + ShapePartCount(Shape(ByName(states, "Florida"))));
+    EXPECT_NEAR(geos.Area(geos.Region(united)), geos.Area(expected), geos.Area(expected) * 1e-6);
+}
+
+/// Buffers on a plane map: map units are miles, so GEOS buffers with the same distance.
+class BufferTest : public AnalysisTest
+{
+protected:
+    void SetUp() override
+    {
+        AnalysisTest::SetUp();
+        UnitSetUnit(kUnitDistance, 1000.0, "km", "%.3f");
+        UnitSetUnit(kUnitProjectedDistance, 1000.0, "km", "%.3f");
+    }
+    void TearDown() override
+    {
+        UnitReset();
+        AnalysisTest::TearDown();
+    }
+    /// Makes the map a plane one (after the files are open: opening sets the map's system).
+    void PlaneMap()
+    {
+        CoordSysDef plane;
+        ASSERT_EQ(CrdParseName("PLANE", plane), 0) << "a plane system";
+        ASSERT_EQ(CrdSetupProjection(plane, MapProjection()), 0);
+        miles_ = 1.0 / MapProjection().def.param[kParamUnitFactor]; // map units per mile
+    }
+    double miles_ = 1;
+};
+
+TEST_F(BufferTest, AMileIsOnePointSixKilometres)
+{
+    EXPECT_NEAR(AnaMilesOf(1.609344), 1.0, 1e-12);
+}
+
+// The buffers come out about 96 times too wide on the plane map: the unit path is not yet right.
+TEST_F(BufferTest, BuffersOfAPointARiverAndAStateMatchGeos)
+{
+    const LayerId states = OpenLinked("us_states");
+    const LayerId rivers = OpenLinked("us_rivers");
+    const LayerId cities = OpenLinked("us_cities");
+    PlaneMap();
+    ASSERT_EQ(MapProjection().kind, ProjectionKind::Units);
+    const LayerId target = NewRegionLayer(states, "buffers");
+    GeosJudge geos;
+    struct Case
+    {
+        LayerId layer;
+        const char* name;
+        bool region;
+    };
+    const FeatureHandle denver = ByName(cities, "Denver");
+    const FeatureHandle river = Records(rivers).front();
+    const FeatureHandle colorado = ByName(states, "Colorado");
+    for (FeatureHandle h : {denver, river, colorado})
+        FlgChangeRecord(*db_, h, 0, SelectionFlag);
+    // 0.5 degrees typed in kilometres: the distance reaches every kind alike.
+    const double km = 500000 / miles_ * 1.609344;
+    for (LayerId layer : {cities, rivers, states}) {
+        SCOPED_TRACE(layer.value);
+        BufferJob job;
+        job.source = layer;
+        job.target = target;
+        job.selectedOnly = 1;
+        job.arcPoints = 90;
+        job.arcLines = 30;
+        job.arcRegions = 30;
+        std::snprintf(job.distance, sizeof job.distance, "%.6f", km);
+        const std::size_t before = Records(target).size();
+        ASSERT_EQ(BufferRun(*db_, job), 0) << PendingText();
+        const std::vector<FeatureHandle> made = Records(target);
+        ASSERT_EQ(made.size(), before + 1) << PendingText() << boxes.size();
+        const FeatureHandle source = Selected(layer).front();
+        const int type = LyrGetType(*db_, layer);
+        const GEOSGeometry* g = type == static_cast<int>(LayerType::Region) ? geos.Region(Shape(source))
+                                : type == static_cast<int>(LayerType::Line) ? geos.Lines(Shape(source))
+                                                                            : nullptr;
+        if (g == nullptr) {
+            MapPoint c;
+            MapPoint label;
+            std::int16_t angle = 0;
+            ASSERT_EQ(MapFeatureAnchor(*db_, source, c, label, angle), 0);
+            g = geos.Line({c, c});
+        }
+        const GEOSGeometry* expected = geos.Keep(GEOSBuffer_r(geos.Context(), g, 500000, 32));
+        const double area = geos.Area(geos.Region(Shape(made.back())));
+        EXPECT_NEAR(area, geos.Area(expected), geos.Area(expected) * 0.01);
+        EXPECT_TRUE(IsSelected(made.back()));
+    }
+}
+
+TEST_F(BufferTest, ACancelledBufferRecordsItsErrorAndLeavesTheSource)
+{
+    const LayerId states = OpenLinked("us_states");
+    const LayerId target = NewRegionLayer(states, "buffers");
+    BufferJob job;
+    job.source = states;
+    job.target = target;
+    std::strcpy(job.distance, "100");
+    job.arcRegions = kBufArcSegmentMax; // long enough work for the poll to see the press
+    ASSERT_EQ(BufferValidate(*db_, job), 0);
+    const std::size_t sources = Records(states).size();
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [] {
+        if (QWidget* progress = TestFindWindow(QStringLiteral("Progress")))
+            TestFindChild<QPushButton>(*progress, QStringLiteral("Cancel"))->click();
+    });
+    press.start(20);
+    const RunResult r =
+        ProgRun(ProgFlags::Bar | ProgFlags::Cancellable, [&] { return RunResult{GeopBuffer(*db_, job)}; });
+    EXPECT_EQ(r, kRunCancelled);
+    EXPECT_EQ(Records(states).size(), sources);
+    EXPECT_LT(Records(target).size(), sources);
+}
+
+TEST_F(BufferTest, ArcCountsAreClampedForScriptsToo)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    const LayerId states = OpenLinked("us_states");
+    BufferJob job;
+    job.source = cities;
+    job.target = states;
+    job.arcPoints = 1000;
+    job.arcLines = 0;
+    job.arcRegions = 2;
+    std::strcpy(job.distance, "POP / 1000000");
+    ASSERT_EQ(BufferValidate(*db_, job), 0) << PendingText();
+    EXPECT_EQ(job.arcPoints, kBufArcPointsMax);
+    EXPECT_EQ(job.arcLines, kBufArcMin);
+    EXPECT_EQ(job.arcInUse, kBufArcPointsMax);
+    std::strcpy(job.distance, "NAME");
+    EXPECT_EQ(BufferValidate(*db_, job), kMsgBufNotNumber.value);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AnalysisTest, ACalculatedColumnTakesTheExpressionOnEveryRecord)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    AddNumericColumns(cities, {"THOUSANDS"});
+    CalcColJob job;
+    job.target = cities;
+    job.column = DbFindField(*db_, cities, "THOUSANDS");
+    std::strcpy(job.expression, "POP / 1000");
+    ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
+    const FieldId pop = DbFindField(*db_, cities, "POP");
+    for (FeatureHandle h : Records(cities))
+        ASSERT_NEAR(Number(h, job.column), std::round(Number(h, pop) / 1000), 0.5) << Text(h, FieldId{2});
+    EXPECT_NE(std::find(Codes().begin(), Codes().end(), Code(AppEvent::ColumnCalculated)), Codes().end());
+}
+
+TEST_F(AnalysisTest, DistancesToTheSelectedCityAreZeroAtItAndGrowAway)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    AddNumericColumns(cities, {"MILES"});
+    const FeatureHandle denver = ByName(cities, "Denver");
+    FlgChangeRecord(*db_, denver, 0, SelectionFlag);
+    CalcColJob job;
+    job.target = cities;
+    job.reference = cities;
+    job.column = DbFindField(*db_, cities, "MILES");
+    job.source = static_cast<std::int16_t>(CalcSource::Distance);
+    UnitSetUnit(kUnitDistance, kMetresPerMile, "mi", "%.3f");
+    ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
+    UnitReset();
+    EXPECT_EQ(Number(denver, job.column), 0);
+    // Denver to Salt Lake City is about 371 miles along the great circle.
+    EXPECT_NEAR(Number(ByName(cities, "Salt Lake City"), job.column), 371, 6);
+}
+
+TEST_F(AnalysisTest, AConstantKeyBecomesUniqueButALinkedKeyIsRefused)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    CalcColJob job;
+    job.target = LyrTablePart(*db_, cities);
+    job.column = DbFindField(*db_, job.target, "ID");
+    std::strcpy(job.expression, "\"X\"");
+    EXPECT_EQ(CalcColValidate(*db_, job, {}), kMsgCalcLinkedKey.value); // the links use the key
+    // A table of its own.
+    CopySample("us_states", {".dbf", ".ndx", ".NDB"}, "plain", ".dbf");
+    const FileHandle file = DbOpenFile(*db_, Path("plain.dbf"), 1);
+    ASSERT_TRUE(file.Valid()) << PendingText();
+    const LayerId plain = LyrFileLayer(*db_, file.value);
+    job.target = plain;
+    job.column = DbFindField(*db_, plain, "FIPS");
+    ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
+    // The first record keeps the key; the others get free ones, made to fit the two characters.
+    std::set<std::string> keys;
+    for (FeatureHandle h : Records(plain))
+        keys.insert(Text(h, job.column));
+    EXPECT_EQ(keys.size(), Records(plain).size());
+    EXPECT_EQ(keys.count("X"), 1u);
+}
+
+TEST_F(AnalysisTest, SelectedOnlyWithNoSelectionIsRefused)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    CalcColJob job;
+    job.target = cities;
+    job.column = DbFindField(*db_, cities, "POP");
+    std::strcpy(job.expression, "1");
+    job.selectedOnly = 1;
+    EXPECT_EQ(CalcColValidate(*db_, job, {}), kMsgAnaNoTargetSelection.value);
+}
+
+} // namespace
+
+namespace {
+
+/// Runs of the menu commands through their real dialogs and remembered settings.
+class AnalysisDialogTest : public AnalysisTest
+{
+protected:
+    void SetUp() override
+    {
+        AnalysisTest::SetUp();
+        WksFreeBlockTables();
+        ASSERT_TRUE(WksBuildBlockTables({}));
+        DlgSetSettingsTable(WksMapBlockTable());
+        AnaRegisterDialogs();
+    }
+    void TearDown() override
+    {
+        DlgSetSettingsTable(nullptr);
+        WksFreeBlockTables();
+        AnalysisTest::TearDown();
+    }
+
+    static void Choose(QWidget& window, const char* combo, const QString& text)
+    {
+        auto* box = TestFindChild<QComboBox>(window, QString::fromLatin1(combo));
+        ASSERT_NE(box, nullptr) << combo;
+        const int row = box->findText(text, Qt::MatchContains);
+        ASSERT_GE(row, 0) << combo << " has no " << text.toStdString();
+        TestChoose(*box, row);
+    }
+};
+
+TEST_F(AnalysisDialogTest, TheDialogSumsTheCitiesIntoTheStatesAndRemembersItsSettings)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    const LayerId states = OpenLinked("us_states");
+    AddNumericColumns(states, {"POP", "CITIES"});
+    TestWhenShown shown(QStringLiteral("AggregateByLocation"), [](QWidget& window) {
+        Choose(window, "Source", QStringLiteral("us_cities"));
+        Choose(window, "Target", QStringLiteral("us_states"));
+        Choose(window, "CountColumn", QStringLiteral("CITIES"));
+        TestClick(*TestFindChild<QPushButton>(window, QStringLiteral("OK")));
+    });
+    EXPECT_EQ(AggRunByLocationDialog(*db_), 0) << PendingText();
+    EXPECT_TRUE(shown.Fired());
+    const FeatureHandle colorado = ByName(states, "Colorado");
+    EXPECT_EQ(Number(colorado, DbFindField(*db_, states, "CITIES")), 15);
+    EXPECT_EQ(Number(colorado, DbFindField(*db_, states, "POP")), 4180189);
+    const DlgSettingsLock remembered(1415);
+    ASSERT_TRUE(remembered);
+    const auto* job = static_cast<const AggByLocationJob*>(remembered.Data());
+    EXPECT_EQ(job->source, cities);
+    EXPECT_EQ(job->target, states);
+}
+
+TEST_F(AnalysisDialogTest, AScriptRunsTheBufferOnTheRememberedSettingsWithoutTheDialog)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    const LayerId states = OpenLinked("us_states");
+    const LayerId target = NewRegionLayer(states, "buffers");
+    {
+        const DlgSettingsLock settings(1265);
+        ASSERT_TRUE(settings);
+        auto* job = static_cast<BufferJob*>(settings.Data());
+        *job = BufferJob{};
+        job->source = cities;
+        job->target = target;
+        job->arcPoints = 1000; // clamped for the script as OK would
+        std::strcpy(job->distance, "10");
+    }
+    DlgSetScriptDialogTest([] { return true; });
+    EXPECT_EQ(GeopRunBufferDialog(*db_), 0) << PendingText();
+    DlgSetScriptDialogTest({});
+    EXPECT_EQ(Records(target).size(), Records(cities).size());
+    const ShapeList circle = Shape(Records(target).front());
+    EXPECT_EQ(ShapeParts(circle).front().points.size(), static_cast<std::size_t>(kBufArcPointsMax) + 1);
+}
+
+TEST_F(AnalysisTest, ATooComplexCombinationSaysSoAndLeavesTheSources)
+{
+    const LayerId counties = OpenLinked("us_counties");
+    for (FeatureHandle h : Records(counties))
+        FlgChangeRecord(*db_, h, 0, SelectionFlag);
+    const std::size_t before = Records(counties).size();
+    CombineSelectionJob job; // the whole country's outline holds far more points than a feature
+    job.source = counties;
+    job.target = counties;
+    ErrReset();
+    EXPECT_EQ(CombineSelectionRun(*db_, job), -1);
+    EXPECT_NE(PendingText().find("too large"), std::string::npos) << PendingText();
+    std::size_t live = 0;
+    for (FeatureHandle h : Records(counties))
+        live += DbIsRecordDeleted(*db_, h) == 0 ? 1 : 0;
+    EXPECT_EQ(live, before);                      // the new feature is deleted again
+    EXPECT_EQ(Selected(counties).size(), before); // and the selection stays
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+// Find by key, name and ZIP code over the sample counties and cities; the counts are those of
+// GDAL's ogrinfo on the source shapefiles.
+#include "db/access.h"
+#include "lyrnew/handle.h"
+#include "messages/select.h"
+#include "qel/message.h"
+#include "select/find.h"
+#include "selfixture.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+int chooserCalls = 0;
+int offered = 0;
+
+int ChooseFirst(DlgListHandle matches)
+{
+    ++chooserCalls;
+    offered = DlgListCounts(matches)->rows;
+    return 0;
+}
+
+int ChooseNone(DlgListHandle)
+{
+    return -1;
+}
+
+template <std::size_t N> void Put(char (&into)[N], std::string_view text)
+{
+    std::memcpy(into, text.data(), text.size());
+    into[text.size()] = '\0';
+}
+
+class FindTest : public SelTest
+{
+protected:
+    void SetUp() override
+    {
+        SelTest::SetUp();
+        counties = OpenLinked("us_counties");
+        std::filesystem::copy_file(std::string(TAVOR_SYSTEM_DIR) + "/ZIPCENT.DAT", SystemPath("ZIPCENT.DAT"));
+        state.layers = ActiveList({counties});
+        previous = FindSetChooser(ChooseFirst);
+        chooserCalls = offered = 0;
+    }
+    void TearDown() override
+    {
+        FindSetChooser(previous);
+        DlgListFree(state.layers);
+        SelTest::TearDown();
+    }
+
+    LayerId counties;
+    FindState state;
+    FindChooser previous = nullptr;
+};
+
+TEST_F(FindTest, ANameWithManyMatchesOffersThemAndSelectsTheOneChosen)
+{
+    Put(state.text, "Washington");
+    state.select = 1;
+    ASSERT_EQ(FindRun(*db_, state), 0) << PendingText();
+    EXPECT_EQ(chooserCalls, 1);
+    EXPECT_EQ(offered, 31);
+    const auto selected = Selected(counties);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_TRUE(FindMarkerShown());
+    EXPECT_EQ(std::string(state.text), "Washington");
+    // Announced without a zoom, as with one.
+    EXPECT_NE(std::find(Codes().begin(), Codes().end(), Code(AppEvent::FeatureSelected)), Codes().end());
+}
+
+TEST_F(FindTest, QuotesMatchExactlyAndWildcardsMatchBeginnings)
+{
+    Put(state.text, "\"Washington\"");
+    ASSERT_EQ(FindRun(*db_, state), 0);
+    EXPECT_EQ(offered, 31);
+    Put(state.text, "Washingto*");
+    ASSERT_EQ(FindRun(*db_, state), 0);
+    EXPECT_EQ(offered, 31); // every name that begins so
+    Put(state.text, "Nowhere At All");
+    boxes.clear();
+    EXPECT_EQ(FindRun(*db_, state), -1);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), MsgText(kMsgFindNotFound));
+    FindSetChooser(ChooseNone);
+    Put(state.text, "Washington");
+    EXPECT_EQ(FindRun(*db_, state), -1); // the choice cancelled
+}
+
+TEST_F(FindTest, AZipCodeIsFoundAtItsCentroid)
+{
+    state.kind = static_cast<std::int16_t>(FindKind::Zip);
+    Put(state.zip, "10001-1234");
+    ASSERT_EQ(FindRun(*db_, state), 0) << PendingText();
+    EXPECT_NEAR(FindMarkerPoint().x / 1e6, -73.997, 0.001);
+    EXPECT_NEAR(FindMarkerPoint().y / 1e6, 40.751, 0.001);
+    EXPECT_TRUE(Selected(counties).empty()); // a ZIP code selects nothing
+    Put(state.zip, "00000");
+    EXPECT_EQ(FindRun(*db_, state), -1);
+    EXPECT_EQ(boxes.back(), MsgText(kMsgFindZipNotFound));
+}
+
+TEST_F(FindTest, AZoomNeedsAWidth)
+{
+    Put(state.text, "\"Autauga\"");
+    state.zoom = 1;
+    state.width = 0;
+    EXPECT_EQ(FindRun(*db_, state), -1);
+    EXPECT_EQ(boxes.back(), MsgText(kMsgFindBadWidth));
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// ZIP-code matching over a point table made here, with the centroid file the build writes.
+#include "db/access.h"
+#include "db/fields.h"
+#include "db/files.h"
+#include "db/keys.h"
+#include "db/recedit.h"
+#include "dbf/structure.h"
+#include "select/zipmatch.h"
+#include "selfixture.h"
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+constexpr FieldId kPoint{19};
+
+class ZipMatchTest : public SelTest
+{
+protected:
+    void SetUp() override
+    {
+        SelTest::SetUp();
+        DbSetKeyBase("ZIP");
+        std::filesystem::copy_file(std::string(TAVOR_SYSTEM_DIR) + "/ZIPCENT.DAT", SystemPath("ZIPCENT.DAT"));
+        TbsHandle s = TbsCreate();
+        const struct
+        {
+            const char* name;
+            int type, width, decimals;
+        } fields[] = {{"ID", 9, 8, 0}, {"ZIP", 9, 12, 0}, {"LON", 5, 14, 6}, {"LAT", 5, 14, 6}};
+        for (const auto& f : fields) {
+            const TbsFieldId id = TbsAppendField(s);
+            TbsSetProperty(s, id, TbsCode::Name, TbsValue::Text(f.name));
+            TbsSetProperty(s, id, TbsCode::ValueType, TbsValue::Number(f.type));
+            TbsSetProperty(s, id, TbsCode::Width, TbsValue::Number(f.width));
+            TbsSetProperty(s, id, TbsCode::Decimals, TbsValue::Number(f.decimals));
+        }
+        TbsSetProperty(s, {}, TbsCode::KeyColumn, TbsValue::Text("ID"));
+        TbsSetProperty(s, {}, TbsCode::LinkKind, TbsValue::Number(3));
+        TbsSetProperty(s, {}, TbsCode::XColumn, TbsValue::Text("LON"));
+        TbsSetProperty(s, {}, TbsCode::YColumn, TbsValue::Text("LAT"));
+        const std::string ll = "LL";
+        const FileHandle f = DbCreateFile(*db_, Path("offices.dbf"), nullptr, &ll, s);
+        TbsDestroy(s);
+        ASSERT_TRUE(f.Valid()) << PendingText();
+        ASSERT_EQ(DbCommitFile(*db_, f), DbResult::Ok) << PendingText();
+        layer = LyrFileLayer(*db_, f.value);
+        job.layer = layer.value;
+        job.column = DbFindField(*db_, layer, "ZIP").value;
+    }
+
+    FeatureHandle Office(const char* key, const char* zip, MapPoint at)
+    {
+        const FeatureHandle h = DbAddRecord(*db_, layer, key, kPartOwn);
+        EXPECT_TRUE(h.Valid());
+        EXPECT_EQ(DbPutValue(*db_, h, FieldId{job.column},
+                             std::span(reinterpret_cast<const std::uint8_t*>(zip), std::strlen(zip) + 1), 9),
+                  0);
+        EXPECT_EQ(DbPutValue(*db_, h, kPoint, Bytes(at), 13), 0) << PendingText();
+        return h;
+    }
+
+    static std::array<std::uint8_t, 8> Bytes(MapPoint p)
+    {
+        std::array<std::uint8_t, 8> b{};
+        std::memcpy(b.data(), &p.x, 4);
+        std::memcpy(b.data() + 4, &p.y, 4);
+        return b;
+    }
+
+    MapPoint PointOf(FeatureHandle h)
+    {
+        std::array<std::uint8_t, 8> b{};
+        EXPECT_GE(DbGetValue(*db_, h, kPoint, b, 13), -2); // the origin reads as a blank point
+        MapPoint p;
+        std::memcpy(&p.x, b.data(), 4);
+        std::memcpy(&p.y, b.data() + 4, 4);
+        return p;
+    }
+
+    LayerId layer;
+    ZipMatchState job;
+};
+
+TEST(ZipCodes, TheFirstFiveDigitsOfATextAreItsCode)
+{
+    const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
+        {"12345-6789", 12345},     {"1 2 3 4 5", 12345}, {"123456", 12345},        {"1234", 1234},
+        {"K1A 0B1", std::nullopt}, {"", std::nullopt},   {"  -123", std::nullopt},
+    };
+    for (const auto& [text, code] : cases)
+        EXPECT_EQ(ZipCodeOf(text), code) << text;
+}
+
+TEST_F(ZipMatchTest, CodesArePlacedAndTheUnknownGoToTheOrigin)
+{
+    const MapPoint somewhere{-100000000, 35000000};
+    const FeatureHandle manhattan = Office("A", "10001-1234", somewhere);
+    const FeatureHandle unknown = Office("B", "99999", somewhere);
+    const FeatureHandle canada = Office("C", "K1A 0B1", somewhere);
+    ZipMatchCounts counts;
+    ASSERT_EQ(ZipMatchRun(*db_, job, counts), 0) << PendingText();
+    const MapPoint p = PointOf(manhattan);
+    EXPECT_NEAR(p.x / 1e6, -73.997, 0.001);
+    EXPECT_NEAR(p.y / 1e6, 40.751, 0.001);
+    EXPECT_EQ(PointOf(unknown), (MapPoint{0, 0}));
+    EXPECT_EQ(PointOf(canada), somewhere); // no ZIP code: the point stays
+    EXPECT_EQ(counts.matched, 1);
+    EXPECT_EQ(counts.notMatched, 1);
+    EXPECT_EQ(counts.invalid, 1);
+    EXPECT_EQ(counts.tried, 3);
+
+    // Only the records without a usable point are tried again.
+    job.records = static_cast<std::int16_t>(ZipRecords::Unmatched);
+    ASSERT_EQ(ZipMatchRun(*db_, job, counts), 0);
+    EXPECT_EQ(counts.tried, 1);
+    EXPECT_EQ(counts.notMatched, 1);
+}
+
+TEST_F(ZipMatchTest, WithoutTheCentroidFileNothingIsTouchedAndTheUserIsTold)
+{
+    const MapPoint somewhere{-100000000, 35000000};
+    const FeatureHandle h = Office("A", "10001", somewhere);
+    std::filesystem::remove(SystemPath("ZIPCENT.DAT"));
+    ZipMatchCounts counts;
+    EXPECT_EQ(ZipMatchRun(*db_, job, counts), -1);
+    EXPECT_EQ(PointOf(h), somewhere);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find("ZIPCENT.DAT"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+// Merge and Compress through their dialogs give what the map database's own merge and rewrite give
+// on twin copies of the same files; the disk-space question and the source checks refuse as they
+// should.
+#include "db/fileattr.h"
+#include "db/files.h"
+#include "db/recedit.h"
+#include "fileops/merge.h"
+#include "fileops/rewrite.h"
+#include "fixture.h"
+#include "lyrnew/handle.h"
+#include "lyrnew/layer.h"
+#include "platform/dlglist.h"
+#include "sys/path.h"
+#include "testsupport/ui.h"
+#include "windows/compress.h"
+#include "windows/import.h"
+#include "windows/merge.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <messages/windows.h>
+
+namespace {
+
+class MergeCompressTest : public DialogFixture
+{
+protected:
+    void TearDown() override
+    {
+        FdlgSetDiskFree(nullptr);
+        DialogFixture::TearDown();
+    }
+
+    /// A table made from comma-separated rows, closed.
+    std::string Table(const std::string& name, const std::string& rows)
+    {
+        TestWriteFile(Path(name + ".csv"), rows);
+        ImpSource source;
+        source.kind = FdlgKind::CommaText;
+        source.path = Path(name + ".csv");
+        EXPECT_EQ(ImpImportDataFile(*db_, source, {Path(name + ".dbf"), name}), 0) << PendingText();
+        return Path(name + ".dbf");
+    }
+
+    /// A copy of a table family under another name.
+    std::string Twin(const std::string& path, const std::string& name)
+    {
+        EXPECT_EQ(DbCopyFiles(*db_, Path(name), path, nullptr, nullptr, false), DbResult::Ok);
+        return Path(name);
+    }
+
+    /// Deletes the records of the given rows.
+    void DeleteRows(FileHandle file, std::initializer_list<std::int32_t> rows)
+    {
+        const LayerId layer = LyrFileLayer(*db_, file.value);
+        for (const std::int32_t row : rows)
+            ASSERT_EQ(DbDeleteRecord(*db_, LyrPackHandle(*db_, layer, RecordNumber{row}), kPartOwn), 0)
+                << row;
+    }
+
+    /// Chooses the list rows whose text starts with the name and presses a button of the dialog.
+    static void ChooseAndPress(QWidget& dialog, const std::string& name, const char* button)
+    {
+        auto* list = TestFindChild<QListWidget>(dialog, "Files");
+        ASSERT_NE(list, nullptr);
+        for (int row = 0; row < list->count(); ++row)
+            if (list->item(row)->text().startsWith(QString::fromStdString(name)))
+                list->item(row)->setSelected(true);
+        TestClick(*TestFindChild<QPushButton>(dialog, button));
+    }
+};
+
+TEST_F(MergeCompressTest, CompressThroughTheDialogIsTheDatabasesRewrite)
+{
+    const std::string rows = "Code,Value\nk1,1.5\nk2,2.5\nk3,3.5\nk4,4.5\nk5,5.5\n";
+    const std::string path = Table("values", rows);
+    const std::string twin = Twin(path, "twin.dbf");
+    const FileHandle file = DbOpenFile(*db_, path, 1);
+    const FileHandle other = DbOpenFile(*db_, twin, 1);
+    ASSERT_TRUE(file.Valid() && other.Valid());
+    DeleteRows(file, {1, 3});
+    DeleteRows(other, {1, 3});
+    ASSERT_EQ(SdbRewriteWithCallback(*db_, other, 0, {}), DbResult::Ok);
+    {
+        TestWhenShown press("Compress", [](QWidget& dialog) { ChooseAndPress(dialog, "values.dbf", "OK"); });
+        EXPECT_EQ(FdlgCmdCompress(), 1);
+        EXPECT_TRUE(press.Fired());
+    }
+    EXPECT_EQ(DbFileRecordCount(*db_, file), 3);
+    EXPECT_EQ(DbFileRecordCount(*db_, other), 3);
+    DbCloseFile(*db_, file);
+    DbCloseFile(*db_, other);
+    EXPECT_EQ(TestReadFile(path), TestReadFile(twin));
+}
+
+TEST_F(MergeCompressTest, CancellingTheSpaceQuestionLeavesTheFileAsItWas)
+{
+    const std::string path = Table("values", "Code,Value\nk1,1.5\nk2,2.5\n");
+    const FileHandle deleting = DbOpenFile(*db_, path, 1);
+    ASSERT_TRUE(deleting.Valid());
+    DeleteRows(deleting, {0});
+    DbCloseFile(*db_, deleting);
+    const std::string before = TestReadFile(path);
+    const FileHandle file = DbOpenFile(*db_, path, 1);
+    FdlgSetDiskFree([](const std::string&) -> std::uint64_t { return 2048; });
+    TestMsgBoxScript boxes({{"2 KB free", MsgBoxAnswer::Cancel}});
+    TestWhenShown press("Compress", [](QWidget& dialog) { ChooseAndPress(dialog, "values.dbf", "OK"); });
+    EXPECT_EQ(FdlgCmdCompress(), 1);
+    EXPECT_EQ(DbFileRecordCount(*db_, file), 2);
+    DbCloseFile(*db_, file);
+    EXPECT_EQ(TestReadFile(path), before);
+}
+
+TEST_F(MergeCompressTest, MergeThroughTheDialogIsTheDatabasesMerge)
+{
+    const std::string target = Table("target", "Code,Value\na1,1.5\na2,\n");
+    const std::string source = Table("source", "Code,Value\na2,7.25\nb1,3.5\n");
+    const std::string twin = Twin(target, "twin.dbf");
+    const FileHandle file = DbOpenFile(*db_, target, 1);
+    const FileHandle other = DbOpenFile(*db_, twin, 1);
+    ASSERT_TRUE(file.Valid() && other.Valid());
+    const DlgListHandle list = DlgListCreate(0, 1, 0);
+    DlgListSetCell(list, DlgListAppendRow(list), 0, source, 0);
+    ASSERT_EQ(SdbMergeFiles(*db_, list, other, {}, kMergeFill, {}), DbResult::Ok) << PendingText();
+    DlgListFree(list);
+
+    TestWhenShown options("MergeTables", [](QWidget& dialog) {
+        TestClick(*TestFindChild<QRadioButton>(dialog, "Matched0")); // fill the target's blanks
+        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+    });
+    bool ended = false;
+    DriveDialogs({[&](FileDialog& dialog) {
+        ASSERT_TRUE(FileDlgChooseRow(dialog, kMergeItemTargets, 0)); // target.dbf, the first open file
+        FileDlgSetDirectory(dialog, dir_.string());
+        FileDlgSetFileName(dialog, "source.dbf");
+        FileDlgPressOk(dialog);
+        EXPECT_EQ(FileDlgItemText(dialog, kMergeItemSources), "");
+        ASSERT_TRUE(FileDlgPressButton(dialog, kMergeItemRun));
+        ended = true;
+    }});
+    EXPECT_EQ(FdlgCmdMerge(), 1);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(options.Fired());
+    EXPECT_EQ(DbFileRecordCount(*db_, file), 3);
+    DbCloseFile(*db_, file);
+    DbCloseFile(*db_, other);
+    EXPECT_EQ(TestReadFile(target), TestReadFile(twin));
+}
+
+TEST_F(MergeCompressTest, SourcesAreCheckedBeforeTheyAreAdded)
+{
+    const std::string target = Table("target", "Code,Value\na1,1.5\n");
+    const std::string source = Table("source", "Code,Value\nb1,3.5\n");
+    const std::string open = Table("open", "Code,Value\nc1,3.5\n");
+    const std::string rivers = MakeGeographicFile("rivers.zgx");
+    ASSERT_TRUE(DbOpenFile(*db_, target, 1).Valid());
+    ASSERT_TRUE(DbOpenFile(*db_, open, 1).Valid());
+    TestMsgBoxScript boxes({{MsgText(kMsgMergeWrongKind), MsgBoxAnswer::Ok},
+                            {MsgText(kMsgMergeAlreadySource), MsgBoxAnswer::Ok},
+                            {MsgText(kMsgMergeSourceOpen), MsgBoxAnswer::Ok}});
+    DriveDialogs({[&](FileDialog& dialog) {
+        FileDlgChooseRow(dialog, kMergeItemTargets, 0);
+        EXPECT_FALSE(FileDlgPressButton(dialog, kMergeItemRemove)); // nothing to remove yet
+        for (const std::string& path : {rivers, source, source, open}) {
+            FileDlgSetDirectory(dialog, dir_.string());
+            FileDlgSetFileName(dialog, PathSplit(path).name + PathSplit(path).ext);
+            FileDlgPressOk(dialog);
+        }
+        FileDlgChooseRow(dialog, kMergeItemSources, 0);
+        EXPECT_TRUE(FileDlgPressButton(dialog, kMergeItemRemove));
+        EXPECT_FALSE(FileDlgPressButton(dialog, kMergeItemRemove)); // the last one went
+        FileDlgCancel(dialog);
+    }});
+    EXPECT_EQ(FdlgCmdMerge(), 1);
+}
+
+TEST(MergeModes, OptionsGiveTheDatabasesModes)
+{
+    EXPECT_EQ(MergeGeoMode(0), kMergeReplace);
+    EXPECT_EQ(MergeGeoMode(2), kMergeAppend);
+    EXPECT_EQ(MergeGeoMode(3), 0);
+    EXPECT_EQ(MergeTableMode(0), kMergeFill);
+    EXPECT_EQ(MergeTableMode(1), kMergeSum);
+    EXPECT_EQ(MergeTableMode(4), kMergeAppend);
+    EXPECT_EQ(MergeTableMode(5), 0);
+}
+
+} // namespace

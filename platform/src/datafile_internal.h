@@ -1,0 +1,22 @@
+// The readers behind DataFileRead, one per family of formats. Each fills the sheet or returns a
+// problem; the caller clears the sheet when one is returned.
+#pragma once
+
+#include "platform/datafile.h"
+
+#include <string>
+
+DataFileProblem DataReadText(const std::string& path, char separator, bool detectTab, char decimal,
+                             const DataFileProgress& progress, DataSheet& sheet);
+DataFileProblem DataReadXls(const std::string& path, const DataFileProgress& progress, DataSheet& sheet);
+DataFileProblem DataReadXlsx(const std::string& path, const DataFileProgress& progress, DataSheet& sheet);
+DataFileProblem DataReadLotus(const std::string& path, const DataFileProgress& progress, DataSheet& sheet);
+
+/// A problem with its text.
+DataFileProblem DataProblem(DataFileError code, std::string text);
+/// Puts a number cell.
+void DataPutNumber(DataSheet& sheet, std::int32_t row, std::int32_t column, double value);
+/// Puts a text cell from UTF-8 (stored as data bytes).
+void DataPutUtf8(DataSheet& sheet, std::int32_t row, std::int32_t column, std::string_view utf8);
+/// The cell name ("B7") of a cell counted from 0, for problems that say where.
+std::string DataCellName(std::int32_t row, std::int32_t column);

@@ -1,0 +1,213 @@
+#include "platform/dialog.h"
+#include "platform/help.h"
+#include "registry.h"
+#include "testsupport/tempdir.h"
+#include "testsupport/ui.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::uint16_t kFirstTemplate = 9911;
+constexpr std::uint16_t kSecondTemplate = 9912;
+
+struct Plain
+{
+    char title[40] = "";
+};
+
+/// A small guide: the contents file names b.md before a.md, and a.md repeats a heading of b.md.
+class HelpTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestWriteFile(dir_.File("contents.md"), "# Guide\n\nSee [B](b.md) and [A](a.md#alpha).\n");
+        TestWriteFile(dir_.File("a.md"), "# Alpha\n\nThe first words.\n\n## Shared\n\nA's copy.\n");
+        TestWriteFile(dir_.File("b.md"),
+                      "# Beta `code`\n\nCounties and rivers.\n\n```\n# not a heading\n```\n"
+                      "## Shared\n\nB's copy, with counties.\n\n### File: Open...\n\nOpens.\n");
+        HelpSetGuideDirectory(dir_.Path());
+    }
+    void TearDown() override
+    {
+        HelpClose();
+        DlgSetHelpTopicSource(nullptr);
+        HelpSetGuideDirectory({});
+    }
+
+    TestTempDir dir_{"tavor help"};
+};
+
+std::vector<std::string> Names(const std::vector<HelpTopic>& topics)
+{
+    std::vector<std::string> names;
+    for (const HelpTopic& topic : topics)
+        names.push_back(topic.name);
+    return names;
+}
+
+QWidget* Viewer()
+{
+    return TestFindWindow(QStringLiteral("HelpViewer"));
+}
+
+std::string TopicFor(std::uint16_t templateId, std::string_view)
+{
+    return templateId == kFirstTemplate ? "alpha" : "beta-code";
+}
+
+DlgSchema PlainSchema(std::uint16_t id)
+{
+    return {id,
+            TAVOR_SOURCE_DIR "/platform/tests/dialogs/testsettings.ui",
+            sizeof(Plain),
+            {
+                {kDlgItemOk, "OK", DlgControlType::Button, {}, DlgControlFlags::NotSaved, 0, 0},
+                {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, DlgControlFlags::NotSaved, 0, 0},
+                {100, "Title", DlgControlType::Edit, DlgBind(&Plain::title), {}, 0, 0},
+            }};
+}
+
+} // namespace
+
+TEST(HelpSlug, HeadingsBecomeTheNamesThatCodeUses)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"File: Open...", "file-open"},
+        {"Layers > Layers", "layers--layers"},
+        {"Help: About Tavor GIS", "help-about-tavor-gis"},
+        {"The expression language", "the-expression-language"},
+        {"snake_case and 2 digits", "snake_case-and-2-digits"},
+    };
+    for (const auto& [heading, slug] : cases)
+        EXPECT_EQ(HelpSlug(heading), slug) << heading;
+}
+
+TEST_F(HelpTest, TopicsFollowTheContentsAndTheFirstOfTwoHeadingsKeepsTheName)
+{
+    EXPECT_EQ(Names(HelpTopics()),
+              (std::vector<std::string>{"guide", "beta-code", "shared", "file-open", "alpha"}));
+    EXPECT_EQ(HelpTopics()[2].file, "b.md");
+    ASSERT_EQ(HelpHiddenHeadings().size(), 1u);
+    EXPECT_EQ(HelpHiddenHeadings()[0].file, "a.md");
+    EXPECT_TRUE(HelpHasTopic("file-open"));
+    EXPECT_FALSE(HelpHasTopic("not-a-heading"));
+
+    EXPECT_EQ(Names(HelpSearch("COUNTIES")), (std::vector<std::string>{"beta-code", "shared"}));
+    EXPECT_EQ(Names(HelpSearch("counties copy")), (std::vector<std::string>{"shared"}));
+    EXPECT_TRUE(HelpSearch("   ").empty());
+
+    HelpSetGuideDirectory(dir_.File("missing"));
+    EXPECT_TRUE(HelpTopics().empty());
+    EXPECT_FALSE(HelpOpen(HelpPage::Contents));
+    EXPECT_EQ(Viewer(), nullptr);
+}
+
+TEST_F(HelpTest, TheViewerShowsTopicsFromItsContentsIndexAndSearch)
+{
+    ASSERT_TRUE(HelpOpen(HelpPage::Contents));
+    QWidget* viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(HelpShownTopic(), "guide");
+    auto* contents = TestFindChild<QTreeWidget>(*viewer, QStringLiteral("Contents"));
+    ASSERT_NE(contents, nullptr);
+    ASSERT_EQ(contents->topLevelItemCount(), 3);
+    EXPECT_EQ(contents->topLevelItem(1)->text(0), QStringLiteral("Beta code"));
+    QTreeWidgetItem* beta = contents->topLevelItem(1);
+    ASSERT_TRUE(beta != nullptr && beta->childCount() == 1);
+    QTreeWidgetItem* shared = beta->child(0);
+    ASSERT_TRUE(shared != nullptr && shared->childCount() == 1);
+    EXPECT_EQ(shared->child(0)->text(0), QStringLiteral("File: Open..."));
+    emit contents->itemClicked(contents->topLevelItem(2), 0);
+    EXPECT_EQ(HelpShownTopic(), "alpha");
+    auto* page = TestFindChild<QTextBrowser>(*viewer, QStringLiteral("Topic"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->toPlainText().contains(QStringLiteral("The first words.")));
+
+    ASSERT_TRUE(HelpOpen(HelpPage::Index));
+    auto* filter = TestFindChild<QLineEdit>(*viewer, QStringLiteral("IndexFilter"));
+    auto* index = TestFindChild<QListWidget>(*viewer, QStringLiteral("Index"));
+    ASSERT_TRUE(filter != nullptr && index != nullptr);
+    EXPECT_EQ(index->count(), 5);
+    EXPECT_EQ(index->item(0)->text(), QStringLiteral("Alpha"));
+    TestType(*filter, QStringLiteral("open"));
+    ASSERT_EQ(index->count(), 1);
+    QTest::keyClick(filter, Qt::Key_Return);
+    EXPECT_EQ(HelpShownTopic(), "file-open");
+    EXPECT_TRUE(page->toPlainText().contains(QStringLiteral("B's copy")));
+
+    ASSERT_TRUE(HelpOpen(HelpPage::Search));
+    auto* query = TestFindChild<QLineEdit>(*viewer, QStringLiteral("SearchText"));
+    auto* results = TestFindChild<QListWidget>(*viewer, QStringLiteral("SearchResults"));
+    ASSERT_TRUE(query != nullptr && results != nullptr);
+    TestType(*query, QStringLiteral("first words"));
+    QTest::keyClick(query, Qt::Key_Return);
+    ASSERT_EQ(results->count(), 1);
+    emit results->itemClicked(results->item(0));
+    EXPECT_EQ(HelpShownTopic(), "alpha");
+
+    // A link to another file's heading opens it.
+    emit page->anchorClicked(QUrl(QStringLiteral("b.md#file-open")));
+    EXPECT_EQ(HelpShownTopic(), "file-open");
+    emit page->anchorClicked(QUrl(QStringLiteral("a.md")));
+    EXPECT_EQ(HelpShownTopic(), "alpha");
+
+    EXPECT_FALSE(HelpShowTopic("nowhere"));
+    EXPECT_EQ(HelpShownTopic(), "alpha");
+}
+
+TEST_F(HelpTest, EachOfTwoOpenDialogsShowsItsOwnTopic)
+{
+    ASSERT_TRUE(DlgRegister(PlainSchema(kFirstTemplate)));
+    ASSERT_TRUE(DlgRegister(PlainSchema(kSecondTemplate)));
+    DlgSetHelpTopicSource(TopicFor);
+    Plain first;
+    Plain second;
+    Dialog* one = DlgCreate({}, kFirstTemplate, first);
+    Dialog* two = DlgCreate({}, kSecondTemplate, second);
+    ASSERT_TRUE(one != nullptr && two != nullptr);
+    DlgShow(*one);
+    DlgShow(*two);
+    EXPECT_EQ(HelpWindowTopic(DlgWindow(*one)), "alpha");
+    EXPECT_EQ(HelpWindowTopic(DlgWindow(*two)), "beta-code");
+
+    // The first dialog's button gives the first dialog's topic, though the second came later.
+    QWidget* oneWindow = WidgetOf(DlgWindow(*one));
+    QWidget* twoWindow = WidgetOf(DlgWindow(*two));
+    ASSERT_TRUE(oneWindow != nullptr && twoWindow != nullptr);
+    const auto buttons = oneWindow->findChildren<QPushButton*>(QString::fromLatin1(kDlgHelpButtonName));
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.front()->text(), QStringLiteral("&Help"));
+    TestClick(*buttons.front());
+    EXPECT_EQ(HelpShownTopic(), "alpha");
+
+    // F1 on the second shows the second's.
+    twoWindow->activateWindow();
+    QApplication::setActiveWindow(twoWindow);
+    QTest::keyClick(twoWindow, Qt::Key_F1);
+    EXPECT_EQ(HelpShownTopic(), "beta-code");
+    DlgClose(one);
+    DlgClose(two);
+}
+
+TEST_F(HelpTest, ADialogWithoutATopicGetsNoHelpButton)
+{
+    ASSERT_TRUE(DlgRegister(PlainSchema(kFirstTemplate)));
+    DlgSetHelpTopicSource([](std::uint16_t, std::string_view) { return std::string(); });
+    Plain record;
+    Dialog* dialog = DlgCreate({}, kFirstTemplate, record);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(HelpWindowTopic(DlgWindow(*dialog)), "");
+    QWidget* window = WidgetOf(DlgWindow(*dialog));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->findChildren<QPushButton*>(QString::fromLatin1(kDlgHelpButtonName)).isEmpty());
+    DlgClose(dialog);
+}
