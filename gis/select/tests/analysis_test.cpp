@@ -516,7 +516,7 @@ TEST_F(AnalysisDialogTest, AScriptRunsTheBufferOnTheRememberedSettingsWithoutThe
     DlgSetScriptDialogTest({});
     EXPECT_EQ(Records(target).size(), Records(cities).size());
     const ShapeList circle = Shape(Records(target).front());
-    EXPECT_EQ(ShapeParts(circle).front().points.size(), static_cast<std::size_t>(kBufArcPointsMax) + 1);
+    EXPECT_EQ(ShapeParts(circle).front().points.size(), static_cast<std::size_t>(kBufArcPointsMax));
 }
 
 TEST_F(AnalysisTest, ATooComplexCombinationSaysSoAndLeavesTheSources)

@@ -84,7 +84,7 @@ struct FileDlgRequest
     std::vector<FilePanelItem> panel;
     FileDlgHook hook;
     std::string acceptLabel; // the OK button's text ("&Add"); empty: the framework's own
-    std::string helpTopic; // shown by F1 and a Help button; empty: neither
+    std::string helpTopic;   // shown by F1 and a Help button; empty: neither
 };
 
 /// Runs the dialog modally and returns 1 when a file was taken, 0 when it was cancelled.
