@@ -67,6 +67,7 @@ struct Marker
     MapPoint point;
     std::string label;
     bool shown = false;
+    WindowHandle filteredFrame;
     FilterHandle filter;
 };
 
@@ -379,8 +380,10 @@ int FindRun(MapDatabase& db, FindState& s)
 void FindPlaceMarker(MapPoint point, const std::string& label)
 {
     Marker& m = TheMarker();
-    if (!m.filter && WindowFrame()) {
-        m.filter = EventInstallFilter(WindowFrame(), [](EventRecord& e) {
+    // Once per frame: the first menu command takes the marker away.
+    if (WindowFrame() && m.filteredFrame != WindowFrame()) {
+        m.filteredFrame = WindowFrame();
+        m.filter = EventInstallFilter(m.filteredFrame, [](EventRecord& e) {
             if (e.phase == EventPhase::Before && e.code == EventCode(FrameworkEvent::MenuCommand))
                 RemoveMarker();
             return FilterResult::Continue;

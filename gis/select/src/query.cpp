@@ -4,11 +4,14 @@
 #include "bfnew/gfformat.h"
 #include "db/expr.h"
 #include "db/fields.h"
+#include "db/fileslot.h"
+#include "db/partner.h"
 #include "db/recordset.h"
 #include "db/values.h"
 #include "db/walk.h"
 #include "graf/connect.h"
 #include "graf/transform.h"
+#include "lyrnew/current.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
@@ -189,6 +192,7 @@ int BuildFieldValue(MapDatabase& db, SelValueState& s, LayerId layer, BuiltQuery
                 out.key += c;
         out.indexed = true;
         out.index = slot;
+        out.order = static_cast<std::uint16_t>(chosen.tag);
         return 0;
     }
     const FieldId field = DbFindField(db, layer, chosen.name);
@@ -203,6 +207,41 @@ int BuildFieldValue(MapDatabase& db, SelValueState& s, LayerId layer, BuiltQuery
         return Refuse(kMsgQryNotOfKind);
     out.expression = "( " + name + " = " + *literal + " )";
     return 0;
+}
+
+/// The layers and the index a key search walks.
+struct OrderWalk
+{
+    DlgListHandle layers;
+    IndexId index;
+    DlgListHandle
+        twin; // the linked table's one-layer list (the caller's to free), when the order is the table's
+};
+
+int FileNumberOf(MapDatabase& db, LayerId layer)
+{
+    const LayerRecord* r = layer.Valid() ? LyrPeek(db, layer) : nullptr;
+    return r != nullptr && r->file != nullptr ? r->file->number : -1;
+}
+
+/// A search through an order of the one marked layer's linked table walks that table; any other
+/// order is searched on each marked layer's own file by its slot.
+OrderWalk WalkForOrder(MapDatabase& db, DlgListHandle layers, const BuiltQuery& query)
+{
+    OrderWalk walk{layers, IndexId{static_cast<std::int16_t>(query.index)}, {}};
+    const int file = (query.order >> 8) & 0xFF;
+    const int first = LyrListNextItem(db, layers, -1, kListSelectedOnly);
+    if (file == 0 || first < 0 || LyrListNextItem(db, layers, first, kListSelectedOnly) >= 0)
+        return walk;
+    const LayerId layer = LyrListItemLayer(db, layers, first);
+    const LayerId linked = LyrGetLinked(db, layer);
+    if (FileNumberOf(db, layer) == file || !linked.Valid() || FileNumberOf(db, linked) != file)
+        return walk;
+    const DlgListHandle table = LyrListCreate(db, linked, 0);
+    if (!table)
+        return walk;
+    DlgListRowState(table, 0, DlgRowOp::Select);
+    return {table, IndexId{static_cast<std::int16_t>(query.order)}, table};
 }
 
 } // namespace
@@ -332,13 +371,21 @@ int SelByValueApply(MapDatabase& db, const SelValueState& s, const BuiltQuery& q
             const WalkKey key = query.indexed ? WalkKey(&query.key) : WalkKey{};
             const bool pattern = query.key.find_first_of("*?") != std::string::npos;
             const int flags = kWalkMarked | (query.indexed && pattern ? kWalkPattern : 0);
+            OrderWalk walk{s.layers, IndexId{static_cast<std::int16_t>(query.indexed ? query.index : 0)}, {}};
+            if (query.indexed)
+                walk = WalkForOrder(db, s.layers, query);
+            const sel::ListGuard twin(walk.twin);
             const std::int32_t walked = DbForEachRecord(
-                db, key, IndexId{static_cast<std::int16_t>(query.indexed ? query.index : 0)}, flags, s.layers,
-                set.get(), [&](MapDatabase& d, FeatureHandle h) {
+                db, key, walk.index, flags, walk.layers, set.get(), [&](MapDatabase& d, FeatureHandle h) {
                     ProgUpdate(++count);
                     if (ProgCancelled())
                         return static_cast<std::int32_t>(kSelStatusCancelled);
-                    return static_cast<std::int32_t>(FlgSetByMode(d, h, queryBit, kFlagSet) < 0 ? -1 : 0);
+                    // An order of the linked table finds rows: their features are the ones meant.
+                    const FeatureHandle target = walk.twin ? DbLinkedRecord(d, h) : h;
+                    if (!target.Valid())
+                        return std::int32_t{0};
+                    return static_cast<std::int32_t>(FlgSetByMode(d, target, queryBit, kFlagSet) < 0 ? -1
+                                                                                                     : 0);
                 });
             if (walked == -1 && ErrCode() != 0)
                 status = kSelStatusReported;

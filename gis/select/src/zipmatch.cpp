@@ -26,7 +26,9 @@
 #include "sys/undo.h"
 
 #include <array>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -115,8 +117,20 @@ void ShowColumns(ZipDialog& d, Dialog& dialog, ZipMatchState& s)
     if (d.columns)
         DlgListFree(d.columns);
     d.columns = DbFieldListCreate(d.db, LayerId{s.layer}, FieldId{}, kFieldMaskText, 0);
-    if (d.columns && DlgListFind(d.columns, DlgFind::ByTag, {static_cast<std::uint32_t>(s.column), {}}) < 0)
-        s.column = static_cast<std::int32_t>(DlgListGetTag(d.columns, 0, 0).value_or(0xFFFFFFFF));
+    if (d.columns && DlgListFind(d.columns, DlgFind::ByTag, {static_cast<std::uint32_t>(s.column), {}}) < 0) {
+        // A column named for ZIP codes first, else the first text column.
+        int row = 0;
+        for (int r = 0; r < DlgListCounts(d.columns)->rows; ++r) {
+            std::string name = DlgListGetText(d.columns, r, 0).value_or("");
+            for (char& c : name)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (name.find("ZIP") != std::string::npos) {
+                row = r;
+                break;
+            }
+        }
+        s.column = static_cast<std::int32_t>(DlgListGetTag(d.columns, row, 0).value_or(0xFFFFFFFF));
+    }
     DlgAttachList(dialog, kZipItemColumn, d.columns);
     DlgRefill(dialog, kZipItemColumn);
 }

@@ -113,3 +113,18 @@ TEST_F(FindTest, AZoomNeedsAWidth)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FindTest, TheNextMenuCommandTakesTheMarkerAway)
+{
+    ASSERT_TRUE(WindowFrame());
+    FindPlaceMarker(MapPoint{-80000000, 40000000}, "here");
+    ASSERT_TRUE(FindMarkerShown());
+    EventSend(WindowFrame(), FrameworkEvent::MenuCommand, 1144); // View > Redraw
+    EXPECT_FALSE(FindMarkerShown());
+    FindPlaceMarker(MapPoint{-81000000, 41000000}, "there"); // a second find moves it
+    EXPECT_EQ(FindMarkerPoint(), (MapPoint{-81000000, 41000000}));
+}
+
+} // namespace

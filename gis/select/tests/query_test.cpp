@@ -2,6 +2,10 @@
 // ogrinfo gives on the source shapefile.
 #include "db/access.h"
 #include "db/fields.h"
+#include "db/fileslot.h"
+#include "db/indexes.h"
+#include "lyrnew/current.h"
+#include "lyrnew/layer.h"
 #include "messages/select.h"
 #include "qel/message.h"
 #include "select/lists.h"
@@ -214,6 +218,28 @@ TEST_F(QueryTest, FieldListMarksAnIndexedColumnOnce)
     }
     EXPECT_EQ(fips, 1);
     DlgListFree(list);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QueryTest, AnOrderOfTheLinkedTableFindsItsFeatures)
+{
+    const LayerId table = LyrGetLinked(*db_, counties);
+    const LayerRecord* t = LyrPeek(*db_, table);
+    ASSERT_NE(t, nullptr);
+    ASSERT_GE(DbAddIndex(*db_, t->file->Handle(), "STATE").value, 0) << PendingText();
+    Prepare();
+    const std::string text = "STATE" + MsgText(kMsgSelIndexMark); // the column is an order now
+    const int row = DlgListFind(state.fields, DlgFind::ByText, {0, text});
+    ASSERT_GE(row, 0);
+    ListRowValue chosen;
+    ASSERT_EQ(ListRowRead(state.fields, row, chosen), 0);
+    Put(state.field, chosen.text);
+    Put(state.value, "Colorado");
+    ASSERT_EQ(Run(), 0) << PendingText();
+    EXPECT_EQ(SelectedCount(), 64);
 }
 
 } // namespace

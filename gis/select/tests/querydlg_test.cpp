@@ -1,18 +1,24 @@
 // The select-by-value and select-by-layer dialogs driven as the user drives them, on the sample
 // counties; the counts are GDAL's (ogrinfo on the source shapefile).
+#include "db/access.h"
+#include "db/fields.h"
 #include "project/blocktable.h"
 #include "select/dialogs.h"
+#include "select/locdialogs.h"
 #include "select/query.h"
 #include "selfixture.h"
 #include "shell/dlgrunner.h"
 #include "testsupport/ui.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <array>
+#include <cstring>
 
 namespace {
 
@@ -82,6 +88,57 @@ TEST_F(QueryDialogs, TheLayerDialogClearsTheMarkedLayers)
     EXPECT_EQ(SelByLayerCommand(*db_), 1);
     ASSERT_TRUE(dialog.Fired());
     EXPECT_TRUE(Selected(counties).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QueryDialogs, AScriptRunsTheRememberedQueryWithoutTheDialog)
+{
+    {
+        const DlgSettingsLock settings(kSelValueDialog);
+        ASSERT_TRUE(settings);
+        auto* s = static_cast<SelValueState*>(settings.Data());
+        s->query = static_cast<std::int16_t>(QueryType::Expression);
+        std::strcpy(s->expression, "UNEMP > 10");
+    }
+    DlgSetScriptDialogTest([] { return true; });
+    EXPECT_EQ(SelByValueCommand(*db_), 0);
+    DlgSetScriptDialogTest({});
+    EXPECT_EQ(Selected(counties).size(), 981u);
+}
+
+TEST_F(QueryDialogs, TheInsideDialogSelectsTheCitiesOfTheSelectedState)
+{
+    const LayerId states = OpenLinked("us_states");
+    const LayerId cities = OpenLinked("us_cities");
+    const FieldId name = DbFindField(*db_, states, "NAME");
+    for (FeatureHandle h : Records(states)) {
+        std::array<std::uint8_t, 64> text{};
+        if (DbGetValue(*db_, h, name, text, 9) == 0 &&
+            std::string(reinterpret_cast<char*>(text.data())) == "Ohio")
+            FlgChangeRecord(*db_, h, 0, SelectionFlag);
+    }
+    TestWhenShown dialog("SelectInside", [&](QWidget& window) {
+        auto* tested = TestFindChild<QListWidget>(window, "Tested");
+        tested->clearSelection();
+        const auto found = tested->findItems("US_CITIES:us_cities", Qt::MatchExactly);
+        if (found.size() != 1) {
+            ADD_FAILURE() << "no row of the cities";
+            TestClick(*TestFindChild<QPushButton>(window, "Cancel"));
+            return;
+        }
+        found.front()->setSelected(true);
+        auto* reference = TestFindChild<QComboBox>(window, "Reference");
+        TestChoose(*reference, reference->findText("US_STATES:us_states"));
+        TestClick(*TestFindChild<QCheckBox>(window, "ReferenceSelected"));
+        TestClick(*TestFindChild<QCheckBox>(window, "Overlap")); // the point test
+        TestClick(*TestFindChild<QPushButton>(window, "OK"));
+    });
+    SelRunLocIDialog(*db_);
+    ASSERT_TRUE(dialog.Fired());
+    EXPECT_EQ(Selected(cities).size(), 14u);
 }
 
 } // namespace

@@ -5,9 +5,19 @@
 #include "db/keys.h"
 #include "db/recedit.h"
 #include "dbf/structure.h"
+#include "messages/select.h"
+#include "project/blocktable.h"
+#include "qel/message.h"
+#include "select/dialogs.h"
 #include "select/zipmatch.h"
 #include "selfixture.h"
+#include "shell/dlgrunner.h"
+#include "testsupport/ui.h"
 
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -129,6 +139,49 @@ TEST_F(ZipMatchTest, WithoutTheCentroidFileNothingIsTouchedAndTheUserIsTold)
     EXPECT_EQ(PointOf(h), somewhere);
     ASSERT_FALSE(boxes.empty());
     EXPECT_NE(boxes.back().find("ZIPCENT.DAT"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+class ZipMatchDialogTest : public ZipMatchTest
+{
+protected:
+    void SetUp() override
+    {
+        ZipMatchTest::SetUp();
+        SelRegisterDialogs();
+        WksFreeBlockTables();
+        ASSERT_TRUE(WksBuildBlockTables({}));
+        DlgSetSettingsTable(WksMapBlockTable());
+    }
+    void TearDown() override
+    {
+        DlgSetSettingsTable(nullptr);
+        WksFreeBlockTables();
+        ZipMatchTest::TearDown();
+    }
+};
+
+TEST_F(ZipMatchDialogTest, TheDialogPlacesTheRecordsOfTheChosenTable)
+{
+    const FeatureHandle manhattan = Office("A", "10001-1234", MapPoint{-100000000, 35000000});
+    QString column;
+    TestWhenShown dialog("MatchZip", [&](QWidget& window) {
+        auto* columns = TestFindChild<QComboBox>(window, "Column");
+        column = columns->currentText();
+        TestChoose(*columns, columns->findText("ZIP"));
+        TestClick(*TestFindChild<QRadioButton>(window, "RecordsSelected"));
+        TestClick(*TestFindChild<QPushButton>(window, "OK")); // nothing selected: refused, it stays
+        TestClick(*TestFindChild<QRadioButton>(window, "RecordsAll"));
+        TestClick(*TestFindChild<QPushButton>(window, "OK"));
+    });
+    EXPECT_EQ(ZipMatchDialog(*db_), 0);
+    ASSERT_TRUE(dialog.Fired());
+    EXPECT_EQ(column, "ZIP"); // a column named for ZIP codes is offered first
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), MsgText(kMsgSelNoSelection)), boxes.end());
+    EXPECT_NEAR(PointOf(manhattan).x / 1e6, -73.997, 0.001);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "platform/window.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "sys/helptopics.h"
 #include "sys/path.h"
 #include "sys/undo.h"
 #include "windows/closefiles.h"
@@ -355,6 +356,7 @@ int FdlgCmdMerge()
                      {kMergeItemSources, FilePanelKind::List, MsgText(kMsgMergeSources)},
                      {kMergeItemRemove, FilePanelKind::Button, MsgText(kMsgMergeRemove)},
                      {kMergeItemRun, FilePanelKind::Button, MsgText(kMsgMergeRun)}};
+    request.helpTopic = HelpTopicOfContext(HelpContext::MergeDialog);
     request.hook = [&state](FileDialog& dialog, const FileDlgEvent& event) {
         return MERGEDLGFILTER(dialog, event, state);
     };

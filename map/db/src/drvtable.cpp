@@ -429,6 +429,7 @@ int DrvTableCheckCoordSys(MapDatabase& db, FileSlot& slot)
 
 int DrvTableOpen(MapDatabase& db, FileSlot& slot, int openFlags)
 {
+    slot.Set(kSlotNoDeletedRows, false);
     std::uint16_t columns = 0;
     const TableHandle table =
         DbfOpenTable(static_cast<std::uint8_t>(slot.number), slot.path, slot.access == 1, columns);
@@ -496,6 +497,7 @@ int DrvTableCreate(MapDatabase& db, FileSlot& slot, const std::string* coordSys,
     if (!table)
         return -1;
     slot.engine = table.value;
+    slot.Set(kSlotNoDeletedRows, true);
     DrvTableResetDescriptor(slot.desc);
     slot.desc.subkind = subkind == FileSubkind::LinkedTable || subkind == FileSubkind::PointTable
                             ? subkind

@@ -97,6 +97,7 @@ struct BuiltQuery
     bool indexed = false;
     std::string key;         // the order search's key
     std::uint16_t index = 0; // the order's slot
+    std::uint16_t order = 0; // the order's full id: its file and slot
 };
 
 /// Registers the schemas of the two dialogs.
