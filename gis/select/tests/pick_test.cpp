@@ -2,6 +2,7 @@
 // linked row, the keys add, toggle and remove, and every gesture is one undoable change.
 #include "db/access.h"
 #include "db/fields.h"
+#include "db/selextent.h"
 #include "display/prefs.h"
 #include "geometry/mapgeom.h"
 #include "select/highlight.h"
@@ -203,6 +204,35 @@ TEST_F(Pick, CirclesAreThirtyGonsWiderThanTallInLatitudeLongitude)
     const auto names = SelectedNames();
     EXPECT_NE(std::find(names.begin(), names.end(), "Denver"), names.end());
     EXPECT_EQ(std::find(names.begin(), names.end(), "Colorado Springs"), names.end());
+}
+
+// Counting the selection between a circle selection and the selection extent must leave nothing
+// behind that the extent's own walk sees: the extent is the one of the selected cities.
+TEST_F(Pick, CountingTheSelectionLeavesTheExtentWhole)
+{
+    SelToolState state;
+    state.layers = active;
+    state.point = {-104985962, 39741134};
+    state.radius = 30;
+    ASSERT_EQ(SelFinishSelectTool(*db_, state, SelGesture::Circle), 1);
+    const std::int32_t selected = static_cast<std::int32_t>(Selected(cities).size());
+    ASSERT_GE(selected, 2);
+    MapRect before;
+    ASSERT_EQ(DbSelectionExtent(*db_, before), 1) << PendingText();
+
+    const LayerId table = LyrGetLinked(*db_, cities);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(FlgCountLayer(*db_, cities, SelectionFlag, SelectionFlag), selected);
+        EXPECT_EQ(FlgCountLayer(*db_, table, SelectionFlag, SelectionFlag), selected);
+        EXPECT_EQ(FlgCountRecords(*db_, active, SelectionFlag, SelectionFlag, kCountStopFirst), 1);
+        EXPECT_EQ(FlgCountRecords(*db_, active, SelectionFlag, SelectionFlag, 0), selected);
+        // No edit layer, or one that has gone: the count fails, and only the count.
+        EXPECT_LT(FlgCountLayer(*db_, kNoLayer, SelectionFlag, SelectionFlag), 1);
+        EXPECT_LT(FlgCountLayer(*db_, LayerId{99}, SelectionFlag, SelectionFlag), 1);
+        MapRect after;
+        EXPECT_EQ(DbSelectionExtent(*db_, after), 1) << PendingText();
+        EXPECT_EQ(after, before);
+    }
 }
 
 } // namespace

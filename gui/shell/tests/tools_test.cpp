@@ -11,12 +11,14 @@
 #include "drawing/draw.h"
 #include "drawing/find.h"
 #include "drawing/store.h"
+#include "forms/config.h"
 #include "geometry/measures.h"
 #include "graf/transform.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "qel/message.h"
 #include "select/pick.h"
 #include "select/sortorders.h"
 #include "shell/buttonbar.h"
@@ -43,6 +45,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <resources/commands.h>
@@ -97,6 +100,25 @@ protected:
         TestRestoreHomes();
         AppLifeCycleReset();
         ErrReset();
+    }
+
+    /// Makes the first page unit of the catalogue that `wanted` accepts the preferences' page unit,
+    /// every other measure keeping its unit; that unit, or an empty entry when there is none.
+    template <class Wanted> static UnitCatalogueEntry ChoosePageUnit(Wanted wanted)
+    {
+        std::array<int, kUnitKindCount - 1> choices{};
+        for (std::uint16_t code = 1; code < kUnitKindCount; ++code) {
+            const auto units = UnitCatalogueKind(UnitCatalogueKindOf(code));
+            for (std::size_t i = 0; i < units.size(); ++i)
+                if (units[i].factor == UnitFactor(code) && units[i].name == UnitName(code))
+                    choices[code - 1u] = static_cast<int>(i);
+        }
+        const auto pageUnits = UnitCatalogueKind(kUnitPageKind);
+        const auto chosen = std::find_if(pageUnits.begin(), pageUnits.end(), wanted);
+        if (chosen == pageUnits.end())
+            return {};
+        choices[kUnitPage - 1u] = static_cast<int>(chosen - pageUnits.begin());
+        return UnitCatalogueApply(choices) ? *chosen : UnitCatalogueEntry{};
     }
 
     /// The device point of a point of an element's world.
@@ -249,6 +271,8 @@ TEST_F(ToolsTest, ZoomingByClickAndBoxPanningAndGoingBackRetraceTheViews)
 
 TEST_F(ToolsTest, MeasuringOnThePageAddsTheSegmentsAndEscapeRestoresEveryPixel)
 {
+    ASSERT_EQ(ChoosePageUnit([](const UnitCatalogueEntry& u) { return u.factor == kMetresPerInch; }).name,
+              "in");
     TbarItemClicked(kTbarPageDrawingItem, false);
     ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Page);
     EXPECT_TRUE(TbarItemPressed(kTbarPageDrawingItem));
@@ -266,6 +290,7 @@ TEST_F(ToolsTest, MeasuringOnThePageAddsTheSegmentsAndEscapeRestoresEveryPixel)
     }
     EXPECT_NEAR(MapDistanceTotalValue(), 6.0, 0.02);
     EXPECT_EQ(MapDistanceRowText(2).substr(0, 10), "    6.0000");
+    EXPECT_EQ(MapDistanceRowLabel(2), "Total (in):");
     EXPECT_NE(WindowImagePixels(page_), clean); // the path is drawn
     EventSend(page_, FrameworkEvent::Key, kEvtKeyEscape, 0);
     const std::vector<std::uint32_t> after = WindowImagePixels(page_);
@@ -277,6 +302,34 @@ TEST_F(ToolsTest, MeasuringOnThePageAddsTheSegmentsAndEscapeRestoresEveryPixel)
     EXPECT_EQ(differ, 0U) << "first at " << firstDiffer;
     EXPECT_FALSE(MapDistanceWindow());
     EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+}
+
+TEST_F(ToolsTest, MeasuringOnThePageShowsThePreferencesPageUnit)
+{
+    // The preferences choose another page unit.
+    const UnitCatalogueEntry other = ChoosePageUnit(
+        [](const UnitCatalogueEntry& u) { return u.factor != kMetresPerInch && !u.name.empty(); });
+    ASSERT_FALSE(other.name.empty());
+
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    Pick(ToolKind::Distance);
+    ASSERT_TRUE(MapDistanceWindow());
+    for (const MapPoint p : {MapPoint{1000, 1000}, MapPoint{4000, 5000}, MapPoint{4000, 6000}}) {
+        const EventPoint at = DeviceOf(kElemVirtualPage, p);
+        EventSend(page_, FrameworkEvent::PointerMove, EventPointParam(at), 0);
+        Click(at);
+    }
+    // Six inches measured, shown in the chosen unit under its name.
+    EXPECT_NEAR(MapDistanceTotalValue(), 6.0, 0.02);
+    EXPECT_EQ(MapDistanceRowText(2),
+              MsgFormat("%10.4f", MapDistanceTotalValue() * kMetresPerInch / other.factor));
+    EXPECT_EQ(MapDistanceRowText(1), "    0.0000");
+    std::string name = other.name;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(MapDistanceRowLabel(1), "Segment (" + name + "):");
+    EXPECT_EQ(MapDistanceRowLabel(2), "Total (" + name + "):");
+    EventSend(page_, FrameworkEvent::Key, kEvtKeyEscape, 0);
+    EXPECT_FALSE(MapDistanceWindow());
 }
 
 TEST_F(ToolsTest, TheWindowMenuAndTheInfoButtonShowAndHideTheInfoWindowAndTheToolbar)

@@ -2,6 +2,7 @@
 #include "tools/distwnd.h"
 
 #include "geometry/measures.h"
+#include "graf/pagevars.h"
 #include "platform/dc.h"
 #include "platform/font.h"
 #include "platform/window.h"
@@ -20,6 +21,7 @@ constexpr std::uint16_t kDistanceUnit = 1;
 /// The page's own unit: thousandths of an inch.
 constexpr double kPageUnitsPerInch = 1000.0;
 constexpr int kMargin = 5;
+constexpr std::size_t kUnitNameMax = 30;
 constexpr Rgb kFace{236, 236, 236};
 
 struct DistState
@@ -40,14 +42,21 @@ DistState& D()
     return state;
 }
 
+/// The unit name in the row labels: on the page the page display unit's name from its page
+/// variable (the preferences' unit), else that unit's own name.
 std::string UnitNameOf(bool onMap)
 {
-    if (!onMap)
-        return MsgText(kMsgDistPageUnit);
-    std::string name = UnitName(UnitForMode(kDistanceUnit));
-    if (name.empty())
-        name = MsgText(kMsgDistMapUnit);
-    return name.substr(0, 30);
+    std::string name;
+    if (!onMap) {
+        name = PvExpandString(MsgText(kMsgDistPageUnit));
+        if (name.empty())
+            name = UnitName(kUnitPage);
+    } else {
+        name = UnitName(UnitForMode(kDistanceUnit));
+        if (name.empty())
+            name = MsgText(kMsgDistMapUnit);
+    }
+    return name.substr(0, kUnitNameMax);
 }
 
 void Paint(WindowHandle window)
@@ -190,5 +199,11 @@ double MapDistanceTotalValue()
 
 std::string MapDistanceRowText(int row)
 {
-    return MsgFormat("%10.4f", row == 1 ? MapDistanceSegmentValue() : MapDistanceTotalValue());
+    const double inOwnUnit = row == 1 ? MapDistanceSegmentValue() : MapDistanceTotalValue();
+    return MsgFormat("%10.4f", D().onMap ? inOwnUnit : UnitPageToDisplay(inOwnUnit));
+}
+
+std::string MapDistanceRowLabel(int row)
+{
+    return row == 1 ? D().row1 : D().row2;
 }

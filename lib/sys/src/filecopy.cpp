@@ -18,7 +18,7 @@ constexpr mode_t kCreatedMode = 0666;
 std::int64_t CopyCreate(int source, const std::string& sourcePath, const std::string& target,
                         const CopyBuffer& buffer)
 {
-    FileHandle file(open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kCreatedMode));
+    OwnedFd file(open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kCreatedMode));
     if (!file || !LockFile(file.Get(), true)) {
         ErrSetErrno(target, ErrArgKind::FileName);
         if (file) {
@@ -43,7 +43,7 @@ std::int64_t CopyStaged(int source, const std::string& sourcePath, const std::st
                         const CopyBuffer& buffer, bool keepTail)
 {
     bool failed = false;
-    FileHandle old = LockExistingTarget(target, failed);
+    OwnedFd old = LockExistingTarget(target, failed);
     if (failed)
         return -1;
     StagedFile staged;
@@ -68,9 +68,9 @@ std::int64_t CopyAppend(int source, const std::string& sourcePath, const std::st
 {
     const int flags = O_WRONLY | O_APPEND | O_CLOEXEC;
     bool created = false;
-    FileHandle file(open(target.c_str(), flags));
+    OwnedFd file(open(target.c_str(), flags));
     if (!file && errno == ENOENT && create) {
-        file = FileHandle(open(target.c_str(), flags | O_CREAT | O_EXCL, kCreatedMode));
+        file = OwnedFd(open(target.c_str(), flags | O_CREAT | O_EXCL, kCreatedMode));
         created = static_cast<bool>(file);
     }
     if (!file || !LockFile(file.Get(), true)) {
@@ -108,7 +108,7 @@ std::int64_t FileCopy(const std::string& source, const std::string& target, File
         ErrSet(kErrOutOfMemory, std::int32_t{0}, ErrArgKind::ShortWithMinusOne);
         return -1;
     }
-    FileHandle in = OpenSourceLocked(source);
+    OwnedFd in = OpenSourceLocked(source);
     if (!in)
         return -1;
     if (mode != FileCopyMode::Create && SameFile(source, target)) {

@@ -47,13 +47,13 @@ bool SameSet(const std::string& source, const std::string& target, std::span<Fil
 
 /// Writes one member into a staged file beside its target; false with the error pending.
 bool StageMember(const std::string& from, const std::string& to, const CopyBuffer& buffer, StagedFile& staged,
-                 std::vector<FileHandle>& locks)
+                 std::vector<OwnedFd>& locks)
 {
-    FileHandle in = OpenSourceLocked(from);
+    OwnedFd in = OpenSourceLocked(from);
     if (!in)
         return false;
     bool failed = false;
-    FileHandle old = LockExistingTarget(to, failed);
+    OwnedFd old = LockExistingTarget(to, failed);
     if (failed)
         return false;
     if (old)
@@ -77,13 +77,13 @@ bool RenameNoReplace(const std::string& from, const std::string& to)
 }
 
 /// Refuses a delete before anything is removed when a member cannot be written or removed.
-bool MembersWritable(const std::string& base, std::span<FileSetEntry> list, std::vector<FileHandle>& locks)
+bool MembersWritable(const std::string& base, std::span<FileSetEntry> list, std::vector<OwnedFd>& locks)
 {
     for (const FileSetEntry& entry : list) {
         const std::string path = FileSetMember(base, entry);
         if (!Exists(path))
             continue;
-        FileHandle file(open(path.c_str(), O_RDWR | O_CLOEXEC));
+        OwnedFd file(open(path.c_str(), O_RDWR | O_CLOEXEC));
         const bool writable =
             file && LockFile(file.Get(), true) && access(DirectoryOf(path).c_str(), W_OK) == 0;
         if (!writable) {
@@ -139,7 +139,7 @@ bool FileSetCopy(const std::string& source, const std::string& target, std::int6
         return false;
     }
     std::vector<StagedFile> staged(list.size());
-    std::vector<FileHandle> locks;
+    std::vector<OwnedFd> locks;
     for (std::size_t k = 0; k < list.size(); ++k) {
         if (!list[k].present)
             continue; // a missing optional member: its target member goes at the commit
@@ -165,7 +165,7 @@ bool FileSetCopy(const std::string& source, const std::string& target, std::int6
 
 bool FileSetDelete(const std::string& base, std::span<FileSetEntry> list)
 {
-    std::vector<FileHandle> locks;
+    std::vector<OwnedFd> locks;
     if (!MembersWritable(base, list, locks))
         return false;
     for (FileSetEntry& entry : list) {

@@ -79,9 +79,9 @@ std::int64_t CopyStream(int source, const std::string& sourcePath, int target, c
     }
 }
 
-FileHandle OpenSourceLocked(const std::string& source)
+OwnedFd OpenSourceLocked(const std::string& source)
 {
-    FileHandle file(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    OwnedFd file(open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file || !LockFile(file.Get(), false)) {
         ErrSetErrno(source, ErrArgKind::FileName);
         return {};
@@ -89,10 +89,10 @@ FileHandle OpenSourceLocked(const std::string& source)
     return file;
 }
 
-FileHandle LockExistingTarget(const std::string& target, bool& failed)
+OwnedFd LockExistingTarget(const std::string& target, bool& failed)
 {
     failed = false;
-    FileHandle file(open(target.c_str(), O_RDWR | O_CLOEXEC));
+    OwnedFd file(open(target.c_str(), O_RDWR | O_CLOEXEC));
     if (!file) {
         if (errno == ENOENT)
             return {};
@@ -140,7 +140,7 @@ bool StagedFile::Create(const std::string& target)
         ErrSetErrno(target, ErrArgKind::FileName);
         return false;
     }
-    file_ = FileHandle(created.handle);
+    file_ = OwnedFd(created.handle);
     path_ = created.path;
     struct stat existing
     {

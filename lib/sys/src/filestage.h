@@ -26,11 +26,11 @@ std::int64_t CopyStream(int source, const std::string& sourcePath, int target, c
 
 /// Opens a source for reading under a shared lock; an invalid handle with the run-time error and
 /// the path pending on failure.
-FileHandle OpenSourceLocked(const std::string& source);
+OwnedFd OpenSourceLocked(const std::string& source);
 
 /// Opens an existing target and locks it exclusively. No handle and failed clear when it does not
 /// exist; no handle and failed set, with the error pending, when it cannot be opened or locked.
-FileHandle LockExistingTarget(const std::string& target, bool& failed);
+OwnedFd LockExistingTarget(const std::string& target, bool& failed);
 
 /// True when both paths exist and name the same file.
 bool SameFile(const std::string& a, const std::string& b);
@@ -61,7 +61,7 @@ public:
 private:
     void Discard();
 
-    FileHandle file_;
+    OwnedFd file_;
     std::string path_;
     std::string target_;
     bool finished_ = false;

@@ -67,7 +67,7 @@ bool LockFile(int handle, bool exclusive)
     return result == 0;
 }
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
+OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept
 {
     if (this != &other) {
         Close();
@@ -76,19 +76,19 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
     return *this;
 }
 
-FileHandle::~FileHandle()
+OwnedFd::~OwnedFd()
 {
     Close();
 }
 
-int FileHandle::Release()
+int OwnedFd::Release()
 {
     const int handle = handle_;
     handle_ = -1;
     return handle;
 }
 
-bool FileHandle::Close()
+bool OwnedFd::Close()
 {
     if (handle_ < 0)
         return true;

@@ -37,17 +37,19 @@ CreatedFile CreateUniqueFile(const std::string& directory, std::string_view stem
 /// prevents it.
 bool LockFile(int handle, bool exclusive);
 
-/// Closes a handle on scope exit.
-class FileHandle
+/// Closes a handle on scope exit. Named apart from the map database's FileHandle: two classes of
+/// one name break the program's one-definition rule, and a vector of either then runs the other's
+/// destructor.
+class OwnedFd
 {
 public:
-    FileHandle() = default;
-    explicit FileHandle(int handle) : handle_(handle) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    FileHandle(FileHandle&& other) noexcept : handle_(other.Release()) {}
-    FileHandle& operator=(FileHandle&& other) noexcept;
-    ~FileHandle();
+    OwnedFd() = default;
+    explicit OwnedFd(int handle) : handle_(handle) {}
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    OwnedFd(OwnedFd&& other) noexcept : handle_(other.Release()) {}
+    OwnedFd& operator=(OwnedFd&& other) noexcept;
+    ~OwnedFd();
 
     int Get() const { return handle_; }
     explicit operator bool() const { return handle_ >= 0; }

@@ -241,7 +241,7 @@ VmAddress vmmapfile(const std::string& path, std::uint32_t offset, bool readOnly
     VmState* vm = Vm();
     if (vm == nullptr || vm->swapInUse >= static_cast<std::size_t>(kVmMaxSwapFiles))
         return 0;
-    FileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    OwnedFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file || !LockFile(file.Get(), false))
         return 0;
     struct stat info

@@ -204,14 +204,17 @@ bool PassesOtherTests(MapDatabase& db, RecordSetHandle set, FeatureHandle h)
     return accepted;
 }
 
-/// The next record of a flag scan that the set's other tests accept.
-FeatureHandle NextOfScan(MapDatabase& db, RecordIterator& it, FeatureHandle h)
+/// The next record of a flag scan that the set's other tests accept. The scan has failed only when
+/// it recorded an error itself: an error left pending by earlier work (a failed count, a layer
+/// that was not found) belongs to that work, and taking it for this step's would end every later
+/// walk as a failure until the error is shown.
+FeatureHandle NextOfScan(MapDatabase& db, RecordIterator& it, FeatureHandle h, bool errorBefore)
 {
     while (h.Valid() && !PassesOtherTests(db, it.set, h))
         h = FlgFindNext(db, it.flags);
     if (h.Valid())
         return h;
-    return ErrCodeFull().IsError() ? kNoFeature : FeatureHandle{kWalkEnd};
+    return !errorBefore && ErrCodeFull().IsError() ? kNoFeature : FeatureHandle{kWalkEnd};
 }
 
 /// Starts or continues the walk of the current layer; kWalkEnd when the layer is done.
@@ -220,16 +223,18 @@ FeatureHandle StepLayer(MapDatabase& db, RecordIterator& it)
     SetTests tests;
     if (!ReadTests(db, it.set, tests))
         return kNoFeature;
+    const bool errorBefore = ErrCodeFull().IsError();
     if (!it.current.Valid()) {
         it.flagScan = (tests.active & kSetFlags) != 0;
         if (it.flagScan)
             return NextOfScan(
                 db, it,
-                FlgFindFirst(db, it.layer, tests.mask, tests.value, FlagTestChar(tests.mode), it.flags));
+                FlgFindFirst(db, it.layer, tests.mask, tests.value, FlagTestChar(tests.mode), it.flags),
+                errorBefore);
         return DbSeekRecord(db, it.layer, kNoFeature, 0, 0, it.index, it.set);
     }
     if (it.flagScan)
-        return NextOfScan(db, it, FlgFindNext(db, it.flags));
+        return NextOfScan(db, it, FlgFindNext(db, it.flags), errorBefore);
     return DbSeekRecord(db, it.layer, Pack(db, it.layer, it.current.value), 1, 1, it.index, it.set);
 }
 

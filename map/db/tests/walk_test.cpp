@@ -4,6 +4,7 @@
 #include "db/database.h"
 #include "db/fileattr.h"
 #include "db/files.h"
+#include "db/selextent.h"
 #include "db/walk.h"
 #include "geometry/coordsys.h"
 #include "lyrnew/flags.h"
@@ -191,6 +192,31 @@ TEST_F(Walks, AnEngineFailureMidWalkIsAFailureNotTheEnd)
                               [](MapDatabase&, FeatureHandle) { return 0; }),
               -1);
     DlgListFree(list);
+    ErrReset();
+}
+
+// A flag-scan walk answers for its own steps only: an error that earlier work left pending (a
+// count over a layer that is gone) fails neither a later count nor the selection extent.
+TEST_F(Walks, AFlagScanFailsOnlyOnItsOwnErrors)
+{
+    const auto all = Walk(kNoRecordSet);
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(kCounties));
+    for (std::size_t i : {5u, 6u, 100u, 3000u})
+        ASSERT_GE(FlgChangeRecord(*db_, all[i], 0, SelectionFlag), 0);
+    ASSERT_EQ(DbRecordSetFlagTest(*db_, set_, SelectionFlag, SelectionFlag, kFlagTestEqual), 0);
+    ASSERT_EQ(DbRecordSetDeleted(*db_, set_, 0), 0);
+    MapRect before;
+    ASSERT_EQ(DbSelectionExtent(*db_, before), 1);
+
+    EXPECT_LT(FlgCountLayer(*db_, LayerId{99}, SelectionFlag, SelectionFlag), 1);
+    ASSERT_TRUE(ErrCodeFull().IsError());
+    EXPECT_EQ(FlgCountLayer(*db_, layer_, SelectionFlag, SelectionFlag), 4);
+    MapRect after;
+    EXPECT_EQ(DbSelectionExtent(*db_, after), 1);
+    EXPECT_EQ(after, before);
+    FeatureHandle last;
+    EXPECT_EQ(Walk(set_, &last).size(), 4u);
+    EXPECT_EQ(last.value, kWalkEnd);
     ErrReset();
 }
 

@@ -40,6 +40,9 @@ constexpr std::int32_t kMergeExtendStructure = 1;
 constexpr std::uint16_t kLinkableLayers = LayerMask::kRegion | LayerMask::kLine | LayerMask::kPoint;
 constexpr std::uint16_t kPlainTableLayers = LayerMask::kNotype | LayerMask::kNotLinked;
 
+/// What unlinking a layer that is not linked answers.
+constexpr int kNotLinked = -3;
+
 /// The system of a new geographic file on a map without one.
 constexpr const char* kDefaultCoordSys = "LL";
 
@@ -288,8 +291,13 @@ std::int32_t KvoUnlinkTable(std::int32_t layer)
     const LayerId id{static_cast<std::int16_t>(layer)};
     if (layer < 0 || layer > kLastLayerId || LyrIsValid(*db, id) != 1)
         return KvoFail(KvoError::kLayerUnusable, layer, ErrArgKind::Long);
-    if (LyrUnlinkTable(*db, id) == 0)
-        EvtSend({}, AppEvent::LayerSetChanged);
+    // A layer that is not linked cannot be unlinked: that fails as any failed unlink does.
+    const int unlinked = LyrUnlinkTable(*db, id);
+    if (unlinked == kNotLinked)
+        return KvoFail(KvoError::kLayerUnusable, layer, ErrArgKind::Long);
+    if (unlinked != 0)
+        return KvoFailQuiet();
+    EvtSend({}, AppEvent::LayerSetChanged);
     return kKvoOk;
 }
 

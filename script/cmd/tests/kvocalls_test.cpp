@@ -358,4 +358,7 @@ TEST_F(ScriptCallsTest, PointTablesAndLinks)
     const int32_t geo = NewLayer("linked.zgx", 0);
     EXPECT_EQ(KVOLINKTABLE(&geo, &layer), -1);
     EXPECT_EQ(HostLastError(), 21524);
+    // Nothing is linked, so nothing can be unlinked: the call fails instead of answering success.
+    EXPECT_EQ(KVOUNLINKTABLE(&geo), -1);
+    EXPECT_EQ(HostLastError(), 21524);
 }

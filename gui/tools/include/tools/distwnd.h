@@ -1,6 +1,7 @@
 // The distance window: while the distance tool is armed, a small window in the page window's lower
 // left corner shows the length of the segment being measured and the running total. On the map
-// the lengths are ground distances in the distance unit; on the page, page lengths in inches.
+// the lengths are ground distances in the distance unit; on the page, page lengths kept in inches
+// and shown in the page display unit.
 #pragma once
 
 #include "geometry/types.h"
@@ -25,8 +26,10 @@ bool MapCloseDistanceWindow(bool reArm);
 /// Updates the values from the segment p-q and repaints the window.
 void MapDistanceSegment(MapPoint p, MapPoint q, bool onMap, int op);
 WindowHandle MapDistanceWindow();
-/// The values shown: the segment and the total including the segment.
+/// The values measured: the segment and the total including the segment (on the page in inches).
 double MapDistanceSegmentValue();
 double MapDistanceTotalValue();
-/// The text of the two value rows as painted ("%10.4f").
+/// The text of the two value rows as painted ("%10.4f"), on the page in the page display unit.
 std::string MapDistanceRowText(int row);
+/// The label of a value row: its word and the unit's name ("Total (in):").
+std::string MapDistanceRowLabel(int row);
