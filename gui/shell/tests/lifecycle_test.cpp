@@ -1,5 +1,6 @@
 #include "db/database.h"
 #include "display/layers.h"
+#include "display/page.h"
 #include "geometry/coordsys.h"
 #include "lyrnew/lookup.h"
 #include "platform/menu.h"
@@ -19,6 +20,7 @@
 #include "windows/tablewin.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <resources/commands.h>
@@ -297,5 +299,36 @@ TEST_F(LifeCycleTest, TableAndStatisticsWindowsComeBackWithTheProject)
     Settle();
     // The windows open before the reading are replaced, not added to.
     EXPECT_EQ(windows(), before);
+    EXPECT_TRUE(boxes_.empty()) << Boxes();
+}
+
+TEST_F(LifeCycleTest, ANewProjectsTitleHasTheDefaultTextStylesAndKeepsThemInTheProject)
+{
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    ASSERT_TRUE(WksNewCommand());
+    Settle();
+    const std::array<std::uint16_t, kTitleLineCount> sizes{2000, 1200, 900};
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const TextAttr& attr = PageTitle().lines[i].attr;
+        EXPECT_EQ(attr.size, sizes[i]) << "line " << i;
+        EXPECT_FALSE(attr.face.empty()) << "line " << i;
+        EXPECT_EQ(attr.horizontal, 1) << "line " << i;
+    }
+    EXPECT_NE(PageTitle().lines[0].attr.style1 & kTextStyle1Bold, 0);
+    // A title typed into the new project is saved with those styles and comes back with them.
+    PageTitle().lines[0].text = "Cities";
+    const TitleRecord typed = PageTitle();
+    const std::string maps = home_.File("maps");
+    std::filesystem::create_directories(maps);
+    std::string project = maps + "/titled.zpr";
+    WksSetProjectName(project);
+    ASSERT_TRUE(WksSaveProject()) << Boxes();
+    PageTitle() = TitleRecord{};
+    ASSERT_TRUE(WksOpenProjectPrompted(project)) << Boxes();
+    EXPECT_EQ(PageTitle(), typed);
+    // The next new project starts from the defaults again, not from the title before it.
+    ASSERT_TRUE(WksNewCommand());
+    EXPECT_EQ(PageTitle().lines[0].text, "");
+    EXPECT_EQ(PageTitle().lines[0].attr.size, sizes[0]);
     EXPECT_TRUE(boxes_.empty()) << Boxes();
 }
