@@ -13,7 +13,7 @@ run=(libqt6svg6 libqt6uitools6 libqt6printsupport6 fonts-liberation2 fonts-dejav
      libfreexl1 libzip4 libwps-0.4-4 librevenge-0.0-0)
 test=(xvfb xauth openbox xdotool x11-utils imagemagick proj-bin locales libgeos-dev gdal-bin libdbd-xbase-perl poppler-utils
       python3-openpyxl python3-xlwt)
-bench=(libgeos-dev libsqlite3-dev)
+bench=(libgeos-dev libsqlite3-dev gdal-bin)
 
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(build run test)

@@ -13,15 +13,19 @@
 #include "registry.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -149,6 +153,26 @@ public:
     const std::vector<GridColumn>& Columns() const { return columns_; }
     void Forget() { data_ = {}; }
 
+    /// The list of a choice cell, asked item by item; empty for another column.
+    QStringList ChoiceItems(const QModelIndex& index) const
+    {
+        QStringList items;
+        if (!index.isValid() || !data_)
+            return items;
+        const GridColumn& column = columns_[static_cast<std::size_t>(index.column())];
+        if (column.type != GridColumnType::Choice)
+            return items;
+        for (std::int32_t n = 0; n < kGridChoiceItemsMax; ++n) {
+            GridCell cell;
+            cell.kind = CellKind::Int32;
+            std::memcpy(cell.value.data(), &n, sizeof n);
+            if (!data_(column, index.row(), cell, GridOp::ListItem) || cell.kind != CellKind::Text)
+                break;
+            items.push_back(FromBytes(cell.Text()));
+        }
+        return items;
+    }
+
     GridDataProc& Proc() { return data_; }
 
 private:
@@ -182,7 +206,25 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override
     {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget* editor = nullptr;
+        const auto* model = dynamic_cast<const GridModel*>(index.model());
+        if (const QStringList items = model != nullptr ? model->ChoiceItems(index) : QStringList();
+            !items.isEmpty()) {
+            // A choice cell edits through its list; the chosen text is written as typed text.
+            auto* box = new QComboBox(parent);
+            box->setObjectName(QStringLiteral("gridChoice"));
+            box->addItems(items);
+            // The list shows whole entries even where the cell is narrower.
+            box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 24);
+            // Every choice is written at once; the editor closes as any other (Return, leaving it).
+            QObject::connect(box, &QComboBox::currentIndexChanged, box, [this, box](int) {
+                if (editor_ == box) // not while it is made or closed
+                    emit const_cast<GridDelegate*>(this)->commitData(box);
+            });
+            editor = box;
+        } else {
+            editor = QStyledItemDelegate::createEditor(parent, option, index);
+        }
         if (auto* line = qobject_cast<QLineEdit*>(editor))
             line->setMaxLength(static_cast<int>(kCellValueSize) - 1);
         editor_ = editor;
@@ -195,6 +237,26 @@ public:
         QStyledItemDelegate::destroyEditor(editor, index);
     }
     QWidget* Editor() const { return editor_; }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor);
+            box != nullptr && box->objectName() == "gridChoice") {
+            const int at = box->findText(index.data(Qt::EditRole).toString());
+            box->setCurrentIndex(std::max(at, 0));
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor);
+            box != nullptr && box->objectName() == "gridChoice") {
+            model->setData(index, box->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
 
 private:
     mutable QPointer<QWidget> editor_;

@@ -1,4 +1,6 @@
 // The framework of a script host: a program that loads the library without starting Qt itself.
+#include "platform/scriptapp.h"
+
 #include "platform/window.h"
 
 #include <QApplication>
@@ -51,4 +53,9 @@ bool FrameworkStartForScript()
 void FrameworkEndForScript()
 {
     Script().app.reset();
+}
+
+bool FrameworkOwnedByScript()
+{
+    return Script().app != nullptr;
 }

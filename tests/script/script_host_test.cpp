@@ -401,3 +401,87 @@ TEST(ScriptHost, ThemeSettingsOfALayerAreReachedByName)
         CHILD_CHECK(LastErrorText(lib).find("argument 1") != std::string::npos);
     });
 }
+
+namespace {
+
+/// The layer whose full name contains `part`; -1 when none.
+int32_t LayerNamed(const Library& lib, const char* part)
+{
+    const int32_t fullName = 5;
+    for (int32_t layer = 0; layer < 16; ++layer) {
+        HostText name;
+        if (CALL(lib, KVOQUERYLAYERSTRING)(&layer, &fullName, &name.text) == 0 &&
+            std::strstr(name.bytes, part) != nullptr)
+            return layer;
+    }
+    return -1;
+}
+
+int32_t CountRecords(const Library& lib, int32_t layer)
+{
+    int32_t layers[1] = {layer};
+    TavorArray array = ArrayOf(layers, 1);
+    const int32_t all = -8;
+    const int32_t everyRecord = 0;
+    const int32_t options = 0;
+    return CALL(lib, KVOCOUNTQUERY)(&all, &array, &everyRecord, &options);
+}
+
+} // namespace
+
+TEST(ScriptHost, AScriptSetsDialogSettingsByNameAndRunsBufferAndAggregation)
+{
+    InChild([](const Library& lib) {
+        const int32_t noLayer = 0;
+        const int32_t cities = LayerNamed(lib, "us_cities");
+        const int32_t counties = LayerNamed(lib, "us_counties");
+        CHILD_CHECK(cities >= 0 && counties >= 0);
+
+        // Buffers of 20 miles around every city, into a new region layer.
+        const std::string home = std::getenv("HOME");
+        const std::string path = home + "/rings.zgx";
+        int32_t file = CALL(lib, KVONEWGEOFILE)(path.c_str(), "Rings", "");
+        const int32_t region = 0;
+        const int32_t rings = CALL(lib, KVONEWGEOLAYER)(&file, &region, "Rings", "City rings");
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 0);
+        const int32_t no = 0;
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "CrBuffer.Source", &cities) == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "CrBuffer.Target", &rings) == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGSTRING)(&noLayer, "CrBuffer.Distance", "20") == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "CrBuffer.SelectedOnly", &no) == 0);
+        // The arc counts too: a block whose counts are all 0 counts as never used and starts over.
+        const int32_t arcs = 12;
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "CrBuffer.ArcPoints", &arcs) == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "CrBuffer.ArcLines", &arcs) == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "CrBuffer.ArcRegions", &arcs) == 0);
+        int32_t source = -1;
+        CHILD_CHECK(CALL(lib, KVOSGETDLGLONG)(&noLayer, "CrBuffer.Source", &source) == 0);
+        CHILD_CHECK(source == cities);
+        CHILD_CHECK(CountRecords(lib, rings) == 0);
+        CHILD_CHECK(CALL(lib, KVOSEXECDLG)("CrBuffer") == 0);
+        if (CALL(lib, TavorLastError)() != 0)
+            std::fprintf(stderr, "buffer: %s\n", LastErrorText(lib).c_str());
+        const int32_t made = CountRecords(lib, rings);
+        CHILD_CHECK(made > 0);
+        CHILD_CHECK(made <= CountRecords(lib, cities));
+
+        // Aggregation by location: the number of cities in each county, into its UNEMP column (a
+        // column control takes a column name of one of its dialog's layers).
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "AggByLoc.Source", &cities) == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "AggByLoc.Target", &counties) == 0);
+        int32_t target = -1;
+        CHILD_CHECK(CALL(lib, KVOSGETDLGLONG)(&noLayer, "AggByLoc.Target", &target) == 0);
+        CHILD_CHECK(target == counties);
+        // Without a count column or matching columns the command refuses, in its own words: the
+        // run took the script's settings.
+        CHILD_CHECK(CALL(lib, KVOSEXECDLG)("AggByLoc") == -1);
+        CHILD_CHECK(LastErrorText(lib).find("count column") != std::string::npos);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGSTRING)(&noLayer, "AggByLoc.CountColumn", "UNEMP") == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "AggByLoc.SourceSelected", &no) == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "AggByLoc.TargetSelected", &no) == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGSTRING)(&noLayer, "AggByLoc.CountColumn", "NOPE") == -1);
+        CHILD_CHECK(CALL(lib, KVOSEXECDLG)("AggByLoc") == 0);
+        if (CALL(lib, TavorLastError)() != 0)
+            std::fprintf(stderr, "aggregation: %s\n", LastErrorText(lib).c_str());
+    });
+}

@@ -177,40 +177,68 @@ int CollectPairs(Run& run, AggPairList& pairs, std::int32_t total)
     if (total >= ana::CountFeatures(run.db, run.job.target, run.job.targetSelectedOnly != 0))
         if (const int r = run.IndexTargets(); r != 0)
             return r;
+    std::int32_t done = 0;
+    // Matches one source point with the targets.
+    auto match = [&](FeatureHandle source, MapPoint p) -> std::int32_t {
+        if (ProgCancelled())
+            return kRunCancelled.value;
+        if (++done % 4 == 0)
+            ProgUpdate(done);
+        const MapRect search = SearchRect(run, p);
+        FeatureHandle best;
+        double bestDistance = kNoNearest;
+        const int walked = run.ForEachTarget(search, [&](FeatureHandle h) {
+            const double d = MatchDistance(run, p, search, run.TargetOf(h));
+            if (d < 0)
+                return 0;
+            if (!run.job.nearestOnly)
+                pairs.push_back({source, h});
+            else if (d < bestDistance) {
+                bestDistance = d;
+                best = h;
+            }
+            return 0;
+        });
+        if (walked != 0)
+            return walked;
+        if (run.job.nearestOnly && best.Valid())
+            pairs.push_back({source, best});
+        return 0;
+    };
+    // Points are found with their positions through the source's spatial index, which holds no
+    // deleted point-table row.
+    MapRect extent;
+    if (ana::IsPoint(run.sourceType) && LyrGetExtent(run.db, run.job.source, extent) == 0 &&
+        !CrdRectIsReset(extent)) {
+        const bool table = run.sourceType == static_cast<int>(LayerType::Dpoint);
+        const std::size_t before = pairs.size();
+        const int walked =
+            MapWalkLayerArea(run.db, run.job.source, extent, [&](FeatureHandle h, const MapRect& r) {
+                if (run.job.sourceSelectedOnly && FlgTestRecord(run.db, h, SelectionFlag, SelectionFlag) != 1)
+                    return 0;
+                if (!table && DbIsRecordDeleted(run.db, h) == 1)
+                    return 0;
+                MapPoint p{r.xmin, r.ymin};
+                if ((r.xmin != r.xmax || r.ymin != r.ymax) && !SourcePoint(run.db, h, false, p))
+                    return 0;
+                return match(h, p);
+            });
+        if (walked != -1)
+            return walked;
+        // An index that cannot be searched to its end leaves the walk of the records to do it.
+        pairs.resize(before);
+        done = 0;
+    }
     const sel::ListGuard list(LyrListCreate(run.db, run.job.source, 0));
     if (!list.get())
         return -1;
-    std::int32_t done = 0;
     const bool region = IsRegion(run.sourceType);
     return sel::WalkWithBits(run.db, list.get(), 0, run.job.sourceSelectedOnly ? SelectionFlag : 0,
                              [&](MapDatabase& db, FeatureHandle source) -> std::int32_t {
-                                 if (ProgCancelled())
-                                     return kRunCancelled.value;
-                                 if (++done % 4 == 0)
-                                     ProgUpdate(done);
                                  MapPoint p;
                                  if (!SourcePoint(db, source, region, p))
                                      return 0;
-                                 const MapRect search = SearchRect(run, p);
-                                 FeatureHandle best;
-                                 double bestDistance = kNoNearest;
-                                 const int walked = run.ForEachTarget(search, [&](FeatureHandle h) {
-                                     const double d = MatchDistance(run, p, search, run.TargetOf(h));
-                                     if (d < 0)
-                                         return 0;
-                                     if (!run.job.nearestOnly)
-                                         pairs.push_back({source, h});
-                                     else if (d < bestDistance) {
-                                         bestDistance = d;
-                                         best = h;
-                                     }
-                                     return 0;
-                                 });
-                                 if (walked != 0)
-                                     return walked;
-                                 if (run.job.nearestOnly && best.Valid())
-                                     pairs.push_back({source, best});
-                                 return 0;
+                                 return match(source, p);
                              });
 }
 

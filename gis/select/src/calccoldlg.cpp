@@ -41,19 +41,25 @@ DlgListHandle Candidates(MapDatabase& db)
     return list;
 }
 
-/// The writable columns of the target.
-void AttachColumns(MapDatabase& db, Dialog& dialog, LayerId target)
+/// The writable columns of the target; the column becomes the first when it is not one of them.
+void AttachColumns(MapDatabase& db, Dialog& dialog, CalcColJob& job)
 {
-    const DlgListHandle list = DbFieldListCreate(db, target, FieldId{}, kFieldMaskAll, 0);
+    const DlgListHandle list = DbFieldListCreate(db, job.target, FieldId{}, kFieldMaskAll, 0);
     if (!list)
         return;
     for (int row = DlgListCounts(list).value_or(DlgListSize{}).rows - 1; row >= 0; --row) {
         std::array<std::uint8_t, 1> readOnly{1};
-        DbGetFieldProp(db, target, DbFieldListTag(list, row), static_cast<int>(ColumnProperty::ReadOnly),
+        DbGetFieldProp(db, job.target, DbFieldListTag(list, row), static_cast<int>(ColumnProperty::ReadOnly),
                        readOnly);
         if (readOnly[0] != 0)
             DlgListDeleteRow(list, row);
     }
+    const int rows = DlgListCounts(list).value_or(DlgListSize{}).rows;
+    bool found = false;
+    for (int row = 0; row < rows && !found; ++row)
+        found = DbFieldListTag(list, row) == job.column;
+    if (!found)
+        job.column = rows > 0 ? DbFieldListTag(list, 0) : FieldId{};
     DlgAttachList(dialog, kItemColumn, list);
     DlgListFree(list);
 }
@@ -89,7 +95,7 @@ std::intptr_t SCALCCOLFILTER(Context& c, Dialog& dialog, const DlgEvent& event)
         }
         if (!c.candidates)
             job->source = static_cast<std::int16_t>(CalcSource::Expression);
-        AttachColumns(c.db, dialog, job->target);
+        AttachColumns(c.db, dialog, *job);
         DlgSetItemValue(dialog, kItemSource, job->source);
         EnableSource(dialog, *job, c.candidates);
         c.previousTarget = job->target;
@@ -100,7 +106,7 @@ std::intptr_t SCALCCOLFILTER(Context& c, Dialog& dialog, const DlgEvent& event)
             DbGetFieldProp(c.db, c.previousTarget, job->column, static_cast<int>(ColumnProperty::Name),
                            name) > 0)
             job->column = DbFindField(c.db, job->target, reinterpret_cast<const char*>(name.data()));
-        AttachColumns(c.db, dialog, job->target);
+        AttachColumns(c.db, dialog, *job);
         c.previousTarget = job->target;
     } else if (event.code.value == kEventSource) {
         EnableSource(dialog, *job, c.candidates);

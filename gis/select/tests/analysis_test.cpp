@@ -5,6 +5,7 @@
 #include "dbf/tbsdatabase.h"
 #include "display/layers.h"
 #include "geometry/coordsys_def.h"
+#include "geometry/measures.h"
 #include "geometry/overlay.h"
 #include "lyrnew/current.h"
 #include "lyrnew/layer.h"
@@ -344,6 +345,7 @@ TEST_F(BufferTest, ACancelledBufferRecordsItsErrorAndLeavesTheSource)
     const RunResult r =
         ProgRun(ProgFlags::Bar | ProgFlags::Cancellable, [&] { return RunResult{GeopBuffer(*db_, job)}; });
     EXPECT_EQ(r, kRunCancelled);
+    EXPECT_NE(PendingText().find("cancelled"), std::string::npos) << PendingText();
     EXPECT_EQ(Records(states).size(), sources);
     EXPECT_LT(Records(target).size(), sources);
 }
@@ -536,6 +538,36 @@ TEST_F(AnalysisTest, ATooComplexCombinationSaysSoAndLeavesTheSources)
         live += DbIsRecordDeleted(*db_, h) == 0 ? 1 : 0;
     EXPECT_EQ(live, before);                      // the new feature is deleted again
     EXPECT_EQ(Selected(counties).size(), before); // and the selection stays
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AnalysisTest, ABlankSourceIsNotSummedButAnAverageCountsIt)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    const LayerId states = OpenLinked("us_states");
+    AddNumericColumns(states, {"POP"});
+    const FieldId pop = DbFindField(*db_, cities, "POP");
+    const FeatureHandle denver = ByName(cities, "Denver");
+    const double denverPop = Number(denver, pop);
+    std::array<std::uint8_t, 8> blank{};
+    ASSERT_EQ(DbBlankValueOfType(DbFieldOwnType(*db_, denver, pop), blank), 8);
+    ASSERT_EQ(DbPutValue(*db_, denver, pop, blank, DbFieldOwnType(*db_, denver, pop)), 0);
+    AggByLocationJob job;
+    job.source = cities;
+    job.target = states;
+    ASSERT_EQ(AggRunByLocation(*db_, job), 0) << PendingText();
+    const FeatureHandle colorado = ByName(states, "Colorado");
+    const FieldId total = DbFindField(*db_, states, "POP");
+    EXPECT_EQ(Number(colorado, total), 4180189 - denverPop);
+    // The same with the average: the blank source still counts among the 15.
+    const std::array<std::uint8_t, 2> average{static_cast<std::uint8_t>(AggMethod::Average), 0};
+    ASSERT_EQ(DbSetFieldProp(*db_, cities, pop, static_cast<int>(ColumnProperty::Property17), average), 0)
+        << PendingText();
+    ASSERT_EQ(AggRunByLocation(*db_, job), 0) << PendingText();
+    EXPECT_NEAR(Number(colorado, total), (4180189 - denverPop) / 15, 0.5); // a column of whole numbers
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "shell/prefs.h"
 #include "sys/events.h"
 #include "sys/undo.h"
+#include "tools/featuresel.h"
 #include "windows/closefiles.h"
 #include "windows/compress.h"
 #include "windows/defcols.h"
@@ -196,6 +197,7 @@ void CmdRegisterShellCommands(CommandTable& table)
     CmdRegisterEvent(table, Id(CommandId::EditCopy), CmdUpdateEdit, [](EventRecord&) { return CmdCopy(); });
     CmdRegisterEvent(table, Id(CommandId::EditPaste), CmdUpdateEdit, [](EventRecord&) { return CmdPaste(); });
     CmdRegisterEvent(table, Id(CommandId::EditClear), CmdUpdateEdit, [](EventRecord&) { return CmdClear(); });
+    CmdRegisterPlain(table, Id(CommandId::EditFeatures), CmdUpdateEdit, ToolCmdFeatureEdit);
     // Drawing styles and arrange (drawing objects)
     CmdRegisterPlain(table, Id(CommandId::DrawLineStyle), nullptr, DobjObjectStyleDialog);
     CmdRegisterPlain(table, Id(CommandId::DrawFillStyle), nullptr, DobjSymbolStyleDialog);

@@ -10,6 +10,7 @@
 #include "platform/menu.h"
 #include "platform/window.h"
 #include "qel/message.h"
+#include "select/pick.h"
 #include "shell/menucmds.h"
 #include "shell/menutrack.h"
 #include "shell/mru.h"
@@ -70,7 +71,8 @@ enum StateSource : std::uint8_t
     kStateSelection = 25,
     kStateLinkedOrDpoint = 26,
     kStateRegionLayer = 27,
-    kStateSourceCount = 28,
+    kStateFeatureEditing = 28,
+    kStateSourceCount = 29,
 };
 
 enum TextSource : std::uint8_t
@@ -107,6 +109,7 @@ const DescriptorRow kDescriptorRows[] = {
     {{1115}, kStateCopy, kTextCopy},
     {{1116}, kStatePaste, kTextPaste},
     {{1118}, kStateClear, kTextClear},
+    {{1122}, kStateFeatureEditing, kTextNone},
     {{1124, 1126}, kStateArrangeOrder, kTextNone},
     {{1127}, kStateArrangeGroup, kTextNone},
     {{1128}, kStateArrangeUngroup, kTextNone},
@@ -256,6 +259,8 @@ std::uint16_t ComputeState(std::uint8_t source, std::uint16_t command)
 {
     MapDatabase* db = Db();
     switch (source) {
+    case kStateFeatureEditing:
+        return static_cast<std::uint16_t>(kItemEnabled | (SelFeatureEditing() ? kItemChecked : 0));
     case kStateFilesOpen:
         return Enabled(AnyFile(kMaskOpenFiles));
     case kStateAnyLayer:
@@ -482,7 +487,7 @@ void CmdUpdateFile(CommandTable& table, std::uint16_t)
 
 void CmdUpdateEdit(CommandTable& table, std::uint16_t)
 {
-    UpdateGroup(table, {1113, 1114, 1115, 1116, 1118});
+    UpdateGroup(table, {1113, 1114, 1115, 1116, 1118, 1122});
 }
 
 void CmdUpdateDrawTools(CommandTable& table, std::uint16_t)

@@ -17,6 +17,7 @@
 #include "graf/shapes.h"
 #include "graf/transform.h"
 #include "lyrnew/current.h"
+#include "lyrnew/flags.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
@@ -33,6 +34,7 @@
 #include "shell/startup.h"
 #include "shell/statusbar.h"
 #include "sys/events.h"
+#include "tools/featuresel.h"
 #include "tools/framework.h"
 #include "tools/layerpick.h"
 #include "tools/toolbar.h"
@@ -269,12 +271,18 @@ bool HandleDataEvent(const EventRecord& event)
     return true;
 }
 
-/// The page can always be copied; the selected drawing objects can be cleared.
+/// The page can always be copied; the selected drawing objects, or on the features the selected
+/// features of the editable layer, can be cleared.
 void AnswerEditMenu(EditMenuState& state)
 {
     state.flags |= EditMenuState::kCopy;
-    if (DobjCountersOf(DobjCurrentDrawing()).selected > 0)
+    MapDatabase* db = AppDatabase();
+    if (ToolPage().drawTarget == DrawTarget::Features) {
+        if (db != nullptr && FlgCountRecords(*db, {}, SelectionFlag, SelectionFlag, kCountStopFirst) > 0)
+            state.flags |= EditMenuState::kClear;
+    } else if (DobjCountersOf(DobjCurrentDrawing()).selected > 0) {
         state.flags |= EditMenuState::kClear;
+    }
 }
 
 /// Copy: the selected drawing objects of the drawing the tools work on, else the visible page.
@@ -305,9 +313,13 @@ void HandleBefore(EventRecord& event)
         AnswerEditMenu(*state);
     else if (IsEvent(event, AppEvent::EditCopy))
         CopyPicture();
-    else if (IsEvent(event, AppEvent::EditClear))
-        ToolCmdDeleteObjects();
-    else if (IsEvent(event, AppEvent::BatchBegins) || IsEvent(event, AppEvent::BatchEnds))
+    else if (IsEvent(event, AppEvent::EditClear)) {
+        // On the features Clear deletes the selected features of the editable layer.
+        if (ToolPage().drawTarget == DrawTarget::Features)
+            ToolCmdDeleteFeatures();
+        else
+            ToolCmdDeleteObjects();
+    } else if (IsEvent(event, AppEvent::BatchBegins) || IsEvent(event, AppEvent::BatchEnds))
         AppSetUpdatesHeld(page, IsEvent(event, AppEvent::BatchBegins));
     else if (IsEvent(event, AppEvent::Refresh))
         RefreshWhenPending(page);

@@ -1,7 +1,9 @@
 // The map tools driven through the page window's mouse and key events on the running program:
 // zooming by click and by box, panning, going back, and measuring on the page.
 #include "db/database.h"
+#include "db/recordset.h"
 #include "db/selextent.h"
+#include "db/walk.h"
 #include "display/image.h"
 #include "display/page.h"
 #include "display/views.h"
@@ -11,9 +13,11 @@
 #include "drawing/store.h"
 #include "geometry/measures.h"
 #include "graf/transform.h"
+#include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "select/pick.h"
 #include "select/sortorders.h"
 #include "shell/buttonbar.h"
 #include "shell/frame.h"
@@ -22,7 +26,9 @@
 #include "shell/pagewindow.h"
 #include "shell/prefs.h"
 #include "shell/statusbar.h"
+#include "sys/events.h"
 #include "sys/undo.h"
+#include "sys/units.h"
 #include "tools/completions.h"
 #include "tools/distwnd.h"
 #include "tools/framework.h"
@@ -813,6 +819,12 @@ TEST_F(ToolsTest, TheDistanceToolEndsWhenAnotherWindowIsActivatedOrItsWindowIsCl
         ASSERT_EQ(ToolCurrentState().vertexCount, 2);
     };
     measure();
+    // The total is the ground distance in the display unit (its factor counts metres).
+    const std::vector<MapPoint>& path = ToolCurrentState().vertices;
+    EXPECT_NEAR(MapDistanceTotalValue(),
+                CrdDistance(path[0], path[1]) * kMetresPerMile / UnitFactor(UnitForMode(kUnitDistance)),
+                1e-6 * MapDistanceTotalValue());
+    EXPECT_GT(MapDistanceTotalValue(), 100.0); // a tenth of the states is hundreds of kilometres
     // Activating the distance window's own page keeps the measurement; another window ends it.
     EventSend(page_, FrameworkEvent::Activate, 1);
     EXPECT_EQ(ToolCurrentState().vertexCount, 2);
@@ -1138,4 +1150,169 @@ TEST_F(ToolsTest, AMapTextGrowsWithTheZoom)
     MapZoomByFactor(mid, 2.0, kViewMap, true);
     EXPECT_NEAR(DobjRead(text).textHeight, 2 * shown, shown * 0.02);
     EXPECT_FLOAT_EQ(DobjStoredTextHeight(text), stored);
+}
+
+TEST_F(ToolsTest, TheEntryWindowStandsOnTheClickByTheTextAlignment)
+{
+    TbarItemClicked(kTbarPageDrawingItem, false);
+    QWidget* canvas = TestWindowWidget(page_);
+    ASSERT_NE(canvas, nullptr);
+    const EventPoint at = DeviceOf(kElemVirtualPage, {5000, 4000});
+    const QPoint click = TestWidgetPoint(*canvas, at.x, at.y);
+    // Left: the window starts at the click; centred: its middle is there; right: it ends there.
+    for (const std::uint8_t align : {0, 1, 2}) {
+        DobjDefaultAttr().text.horizontal = align;
+        Pick(ToolKind::Text);
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, click);
+        Settle();
+        QTextEdit* entry = TextEntry();
+        ASSERT_NE(entry, nullptr);
+        QTest::keyClicks(entry, QStringLiteral("Aligned"));
+        const QRect r = entry->geometry();
+        const int x = align == 0 ? r.left() : align == 1 ? r.left() + r.width() / 2 : r.left() + r.width();
+        EXPECT_NEAR(x, click.x(), 2) << int(align);
+        EXPECT_LT(r.top(), click.y()); // the first line stands on the click
+        EXPECT_GT(r.bottom(), click.y());
+        QTest::keyClick(entry, Qt::Key_Escape);
+        Settle();
+    }
+    DobjDefaultAttr().text.horizontal = 0;
+}
+
+TEST_F(ToolsTest, ClearOnTheFeaturesDeletesTheEditableLayersSelectionAndNamesTheOneDeleted)
+{
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);
+    MapDatabase* db = DbCurrentDatabase();
+    ASSERT_NE(db, nullptr);
+    const LayerId layer = LpickChoice().first;
+    ASSERT_GE(ToolEditableLayerType(), 0);
+    std::int32_t total = 0, before = 0;
+    ASSERT_EQ(LyrCountRecords(*db, layer, total, &before), 0);
+    // One state selected by a click: Clear deletes it and announces that very record.
+    const MapPoint mid = Centre(SGrafGetWorldWindow(kElemMap));
+    Click(DeviceOf(kElemMap, mid));
+    Settle();
+    ASSERT_EQ(SelectedFeatures(), 1);
+    FeatureHandle selected;
+    const RecordSetHandle set = DbRecordSetCreate(*db);
+    DbRecordSetFlagTest(*db, set, SelectionFlag, SelectionFlag, kFlagTestEqual);
+    const DlgListHandle list = LyrListCreate(*db, layer, 0);
+    DbForEachRecord(*db, WalkKey{}, IndexId{0}, 0, list, set, [&](MapDatabase&, FeatureHandle h) {
+        selected = h;
+        return 1;
+    });
+    DlgListFree(list);
+    DbRecordSetFree(*db, set);
+    ASSERT_TRUE(selected.Valid());
+    std::vector<std::intptr_t> announced;
+    const FilterHandle filter = EventInstallFilter(page_, [&](EventRecord& event) {
+        if (event.phase == EventPhase::Before && event.Is(EvtCode(AppEvent::RecordDeleted)))
+            announced.push_back(event.p1);
+        return FilterResult::Continue;
+    });
+    EventSend(WindowFrame(), FrameworkEvent::MenuCommand, static_cast<std::intptr_t>(CommandId::EditClear));
+    Settle();
+    EventRemoveFilter(filter);
+    std::int32_t after = 0;
+    ASSERT_EQ(LyrCountRecords(*db, layer, total, &after), 0);
+    EXPECT_EQ(after, before + 1); // one more deleted record
+    EXPECT_EQ(announced, std::vector<std::intptr_t>{selected.value});
+    // Undo brings it back.
+    EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::FeatureDelete);
+}
+
+TEST_F(ToolsTest, EditFeaturesShowsTheSelectionsHandlesAndLetsThePointerHitThem)
+{
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);
+    MapDatabase* db = DbCurrentDatabase();
+    ASSERT_NE(db, nullptr);
+    Click(DeviceOf(kElemMap, Centre(SGrafGetWorldWindow(kElemMap))));
+    Settle();
+    ASSERT_EQ(SelectedFeatures(), 1);
+    WindowUpdateNow(page_);
+    const std::vector<std::uint32_t> plain = WindowImagePixels(page_);
+    const auto command = [] {
+        EventSend(WindowFrame(), FrameworkEvent::MenuCommand,
+                  static_cast<std::intptr_t>(CommandId::EditFeatures));
+        Settle();
+    };
+    command();
+    EXPECT_TRUE(SelFeatureEditing());
+    EXPECT_NE(CmdItemState(static_cast<std::uint16_t>(CommandId::EditFeatures), true) & kItemChecked, 0);
+    EXPECT_NE(WindowImagePixels(page_), plain); // the handles show
+    // A press on a corner of the selection's frame is a press on a handle.
+    MapRect frame{};
+    ASSERT_EQ(DbSelectionExtent(*db, frame), 1);
+    ToolState& s = ToolCurrentState();
+    {
+        ToolDrawScope scope(s);
+        ToolSelectElement(s);
+        s.currentPoint = {frame.xmax, frame.ymax};
+        s.hitHandle = 0;
+        EXPECT_TRUE(ToolHitTest(s));
+        EXPECT_EQ(s.hitHandle, 5);
+    }
+    s.state = kToolIdle;
+    command();
+    EXPECT_FALSE(SelFeatureEditing());
+    EXPECT_EQ(CmdItemState(static_cast<std::uint16_t>(CommandId::EditFeatures), true) & kItemChecked, 0);
+    EXPECT_EQ(WindowImagePixels(page_), plain); // drawn again, the handles are gone
+}
+
+TEST_F(ToolsTest, AMapTextTypedOnTheMapIsDrawnWhereItStands)
+{
+    TbarItemClicked(kTbarMapDrawingItem, false);
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Map);
+    WindowUpdateNow(page_);
+    QWidget* canvas = TestWindowWidget(page_);
+    ASSERT_NE(canvas, nullptr);
+    canvas->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(canvas->window()));
+    const MapPoint mid = Centre(SGrafGetWorldWindow(kElemMap));
+    const EventPoint at = DeviceOf(kElemMap, mid);
+    const std::vector<std::uint32_t> before = WindowImagePixels(page_);
+    Pick(ToolKind::Text);
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, TestWidgetPoint(*canvas, at.x, at.y));
+    Settle();
+    QTextEdit* entry = TextEntry();
+    ASSERT_NE(entry, nullptr);
+    QTest::keyClicks(entry, QStringLiteral("Heartland"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    Settle();
+    WindowUpdateNow(page_);
+    ASSERT_EQ(DobjChildren(kDobjMapRoot).size(), 1U);
+    const DobjId text = DobjChildren(kDobjMapRoot).front();
+    MapRect box{};
+    ASSERT_TRUE(DobjGetBox(text, box, true));
+    EXPECT_LE(box.xmin, mid.x + 1);
+    EXPECT_GE(box.xmax, mid.x);
+    // The text shows after the entry's end, as a full redraw shows it.
+    const std::vector<std::uint32_t> shown = WindowImagePixels(page_);
+    EXPECT_NE(shown, before);
+    MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
+    WindowUpdateNow(page_);
+    std::size_t differ = 0;
+    const std::vector<std::uint32_t> full = WindowImagePixels(page_);
+    for (std::size_t i = 0; i < full.size() && i < shown.size(); ++i)
+        differ += full[i] != shown[i] ? 1 : 0;
+    EXPECT_EQ(differ, 0U) << box.xmin << "," << box.ymin << " " << box.xmax << "," << box.ymax << " at "
+                          << mid.x << "," << mid.y;
+}
+
+TEST_F(ToolsTest, AMapSymbolsBoxLiesAboutItsPoint)
+{
+    TbarItemClicked(kTbarMapDrawingItem, false);
+    WindowUpdateNow(page_);
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    const MapPoint mid = Centre(view);
+    const DobjId symbol = MakeSelected(DobjKind::Symbol, {mid});
+    ASSERT_TRUE(symbol);
+    DobjUpdateBounds(symbol);
+    MapRect box{};
+    ASSERT_TRUE(DobjGetBox(symbol, box, false));
+    EXPECT_LT(box.xmin, mid.x);
+    EXPECT_GT(box.xmax, mid.x);
+    EXPECT_LT(box.ymin, mid.y);
+    EXPECT_GT(box.ymax, mid.y);
+    EXPECT_LT(box.xmax - box.xmin, (view.xmax - view.xmin) / 10); // a symbol's size, not the map's
 }

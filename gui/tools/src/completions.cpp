@@ -5,6 +5,7 @@
 #include "drawing/arrange.h"
 #include "drawing/draw.h"
 #include "geometry/measures.h"
+#include "geometry/numeric.h"
 #include "qel/error.h"
 #include "sys/undo.h"
 #include "tools/framework.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -65,7 +67,10 @@ int FeatureMade(ToolState& s, int status)
 
 std::int32_t Trunc(double v)
 {
-    return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+    if (std::isnan(v))
+        return 0;
+    return DblToInt32Clamped(v, std::numeric_limits<std::int32_t>::min(),
+                             std::numeric_limits<std::int32_t>::max());
 }
 
 } // namespace

@@ -156,7 +156,8 @@ void MapDistanceSegment(MapPoint p, MapPoint q, bool onMap, int op)
         double factor = UnitFactor(UnitForMode(kDistanceUnit));
         if (factor == 0.0)
             factor = 1.0;
-        seg = CrdDistance(p, q) / factor;
+        // Ground distances come in miles; the distance units count metres.
+        seg = CrdDistance(p, q) * kMetresPerMile / factor;
     } else {
         const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
         seg = std::sqrt(dx * dx + dy * dy) / kPageUnitsPerInch;

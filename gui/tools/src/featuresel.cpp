@@ -1,9 +1,15 @@
 // The tools' selections of features through the selection's finishing calls.
 #include "tools/featuresel.h"
 
+#include "db/recordset.h"
+#include "db/walk.h"
+#include "graf/connect.h"
+#include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "platform/dlglist.h"
+#include "select/delete.h"
+#include "sys/events.h"
 #include "tools/framework.h"
 #include "tools/layerpick.h"
 
@@ -78,5 +84,55 @@ int ToolFinishAreaSelect(const EventRecord& event, ToolState& s)
         }
         SelFinishAreaTool(db, state, SelGesture::Nothing);
     });
+    return 1;
+}
+
+std::int32_t ToolCmdDeleteFeatures()
+{
+    const ToolHost& host = ToolGetHost();
+    MapDatabase* db = host.database ? host.database() : nullptr;
+    if (db == nullptr || ToolEditableLayerType() < 0)
+        return 0;
+    const LayerId layer = LpickChoice().first;
+    const DlgListHandle list = LyrListCreate(*db, layer, 0);
+    if (list.value == 0)
+        return -1;
+    // The layer's selected records, counted up to two: with only one, it is the record that the
+    // deletion names (a selection counted over every layer could name a record of another).
+    FeatureHandle only;
+    int selected = 0;
+    const RecordSetHandle set = DbRecordSetCreate(*db);
+    DbRecordSetFlagTest(*db, set, SelectionFlag, SelectionFlag, kFlagTestEqual);
+    DbForEachRecord(*db, WalkKey{}, IndexId{0}, 0, list, set, [&](MapDatabase&, FeatureHandle record) {
+        only = record;
+        return ++selected > 1 ? 1 : 0;
+    });
+    DbRecordSetFree(*db, set);
+    if (selected == 0) {
+        DlgListFree(list);
+        return 0;
+    }
+    if (selected > 1)
+        only = {};
+    const std::int32_t deleted = SelDeleteSelected(*db, list, kNoIndexOrder);
+    if (deleted == 1 && only.Valid())
+        EvtSend({}, AppEvent::RecordDeleted, only.value, 0);
+    else if (deleted > 0)
+        EvtSend({}, AppEvent::RecordsDeleted, static_cast<std::intptr_t>(list.value), deleted);
+    DlgListFree(list);
+    return deleted;
+}
+
+int ToolCmdFeatureEdit()
+{
+    const ToolHost& host = ToolGetHost();
+    MapDatabase* db = host.database ? host.database() : nullptr;
+    const std::uint16_t began = SGrafBegin(WindowHandle{}, DcHandle{});
+    if (db != nullptr && SelFeatureEditing())
+        SelDrawHandles(*db);
+    SelSetFeatureEditing(!SelFeatureEditing());
+    if (db != nullptr && SelFeatureEditing())
+        SelDrawHandles(*db);
+    SGrafEnd(began);
     return 1;
 }

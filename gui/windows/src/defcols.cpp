@@ -40,13 +40,26 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
 constexpr std::uint16_t kItemColumns = 106, kItemInsert = 120, kItemDelete = 121;
+constexpr std::uint16_t kItemKind = 101, kItemLayerName = 102, kItemDescriptionText = 103,
+                        kItemCoordSys = 104, kItemLinkLayer = 110, kItemKeyColumn = 115, kItemXColumn = 118,
+                        kItemYColumn = 119;
+constexpr std::uint16_t kKindEvent = 2725;
+/// Text widths of the table-level settings, with the terminating NUL.
+constexpr std::size_t kDcolNameMax = 33, kDcolFieldNameMax = 11, kDcolLayerNameMax = 17,
+                      kDcolDescriptionMax = 66, kDcolCoordSysMax = 11;
+/// The items that belong to one table kind only.
+constexpr std::uint16_t kLinkedItems[] = {kItemLinkLayer};
+constexpr std::uint16_t kPointItems[] = {kItemXColumn, kItemYColumn, kItemCoordSys};
 constexpr std::uint16_t kInsertEvent = 2716, kDeleteEvent = 2717, kAcceptEvent = 2721;
 constexpr std::uint16_t kNewTableDialog = 6067;
-constexpr std::uint16_t kItemFileName = 101, kItemDirectory = 102, kItemDescription = 103;
+constexpr std::uint16_t kItemFileName = 101, kItemDirectory = 102, kItemDescription = 103, kItemCopy = 104,
+                        kItemSource = 105, kItemCopyLink = 107;
+constexpr std::uint16_t kCopyEvent = 2727;
 constexpr const char* kTableExtension = ".dbf";
 
 /// The grid's columns: the property each edits and how.
@@ -67,14 +80,14 @@ struct DcolColumn
 };
 constexpr std::array<DcolColumn, 10> kColumns{{
     {TbsCode::Name, CellForm::Text, kMsgDcolHeadName, 12},
-    {TbsCode::ValueType, CellForm::Type, kMsgDcolHeadType, 10},
+    {TbsCode::ValueType, CellForm::Type, kMsgDcolHeadType, 12},
     {TbsCode::Width, CellForm::Number, kMsgDcolHeadWidth, 5},
     {TbsCode::Decimals, CellForm::Number, kMsgDcolHeadDecimals, 6},
     {TbsCode::FirstText, CellForm::Text, kMsgDcolHeadDescription, 17},
     {TbsCode::Flag12, CellForm::Check, kMsgDcolHeadShown, 6},
     {TbsCode::Flag11, CellForm::Check, kMsgDcolHeadFixed, 6},
     {TbsCode::SmallNumber, CellForm::Number, kMsgDcolHeadDisplayWidth, 7},
-    {TbsCode::Nibble15, CellForm::Method, kMsgDcolHeadMethod, 12},
+    {TbsCode::Nibble15, CellForm::Method, kMsgDcolHeadMethod, 16},
     {TbsCode::RelatedName, CellForm::Text, kMsgDcolHeadRelated, 12},
 }};
 
@@ -97,7 +110,7 @@ constexpr const char* kMemoName = "Memo";
 /// Aggregation methods by code.
 constexpr std::array<const char*, 8> kMethods{"Sum",   "Average", "Weighted average", "Minimum", "Maximum",
                                               "Count", "None",    "Common value"};
-constexpr std::int32_t kMethodWeighted = 2;
+constexpr std::int32_t kMethodWeighted = 2, kMethodNone = 6, kMethodCommon = 7;
 
 constexpr std::int32_t kMaxTextWidth = 255, kMaxNumberWidth = 20, kMaxDecimals = 20, kMaxDisplayWidth = 255;
 constexpr std::size_t kMaxDescription = 64;
@@ -184,16 +197,25 @@ bool SetType(TbsHandle s, TbsFieldId f, const std::string& text)
     return false;
 }
 
+/// The methods a column of a type may take: every one for numbers, else only none and the common
+/// value (an aggregation turns any other into those).
+std::vector<std::int32_t> MethodsOf(std::int32_t type)
+{
+    if (IsNumberType(type))
+        return {0, 1, 2, 3, 4, 5, 6, 7};
+    return {kMethodNone, kMethodCommon};
+}
+
 bool SetMethod(TbsHandle s, TbsFieldId f, const std::string& text)
 {
     std::string upper = Trimmed(text);
     CaseUpperStr(upper);
-    for (std::size_t code = 0; code < kMethods.size(); ++code) {
-        std::string name = kMethods[code];
+    for (const std::int32_t code : MethodsOf(Number(s, f, TbsCode::ValueType))) {
+        std::string name = kMethods[static_cast<std::size_t>(code)];
         if (upper.empty() || CaseUpperStr(name).rfind(upper, 0) != 0)
             continue;
-        SetNumber(s, f, TbsCode::Nibble15, static_cast<std::int32_t>(code));
-        if (static_cast<std::int32_t>(code) != kMethodWeighted)
+        SetNumber(s, f, TbsCode::Nibble15, code);
+        if (code != kMethodWeighted)
             TbsSetProperty(s, f, TbsCode::RelatedName, TbsValue::Text(""));
         return true;
     }
@@ -206,6 +228,7 @@ struct DcolRun
     TbsHandle structure;
     int mode = kDcolNewTable;
     GridHandle grid;
+    std::function<void()> namesChanged; // the field-name choices follow the names
 };
 
 bool DcolDataProc(DcolRun& run, const GridColumn& column, std::int32_t row, GridCell& cell, GridOp op)
@@ -234,12 +257,22 @@ bool DcolDataProc(DcolRun& run, const GridColumn& column, std::int32_t row, Grid
         if (cell.kind != CellKind::Text ||
             !DcolSetCell(run.structure, field, static_cast<int>(column.data), cell.Text()))
             return false;
+        if (spec.code == TbsCode::Name && run.namesChanged)
+            run.namesChanged();
         // A name typed in the last row adds the next empty row.
         if (spec.code == TbsCode::Name && row + 1 == TbsFieldCount(run.structure) &&
             TbsFieldCount(run.structure) < kTbsMaxFields && TbsAppendField(run.structure))
             GridSetRowCount(run.grid, TbsFieldCount(run.structure));
         GridRepaintRows(run.grid, row, row);
         return true;
+    }
+    case GridOp::ListItem: {
+        std::int32_t n = 0;
+        std::memcpy(&n, cell.value.data(), sizeof n);
+        const std::vector<std::string> items =
+            DcolChoices(run.structure, field, static_cast<int>(column.data));
+        return n >= 0 && static_cast<std::size_t>(n) < items.size() &&
+               cell.SetText(items[static_cast<std::size_t>(n)]);
     }
     case GridOp::Unavailable:
         if (memo)
@@ -265,7 +298,9 @@ std::vector<GridColumn> GridColumns()
     for (std::size_t i = 0; i < kColumns.size(); ++i) {
         GridColumn c;
         const bool check = kColumns[i].form == CellForm::Check;
-        c.type = check ? GridColumnType::Check : GridColumnType::Text;
+        const bool choice = kColumns[i].form == CellForm::Type || kColumns[i].form == CellForm::Method ||
+                            kColumns[i].code == TbsCode::RelatedName;
+        c.type = check ? GridColumnType::Check : choice ? GridColumnType::Choice : GridColumnType::Text;
         c.kind = check ? CellKind::Logical : CellKind::Text;
         c.width = kColumns[i].width;
         c.flags = kGridColumnEditable;
@@ -277,21 +312,138 @@ std::vector<GridColumn> GridColumns()
     return columns;
 }
 
-/// The state record of the Define Columns dialog: its controls hold no values.
+/// The state record of the Define Columns dialog: the table-level settings of the structure (the
+/// columns themselves are edited in the grid, straight into the structure).
 struct DcolState
 {
-    std::uint32_t unused = 0;
+    std::int16_t kind = 0; // 0 plain table, 1 linked to a layer, 2 point table
+    char linkLayer[kDcolNameMax] = {};
+    char keyColumn[kDcolFieldNameMax] = {};
+    char xColumn[kDcolFieldNameMax] = {};
+    char yColumn[kDcolFieldNameMax] = {};
+    char layerName[kDcolLayerNameMax] = {};
+    char description[kDcolDescriptionMax] = {};
+    char coordSys[kDcolCoordSysMax] = {};
 };
 
 struct NtabState
 {
+    std::int16_t copy = 0;             // 1: copy the columns of an open table; 0: define new columns
+    std::int16_t source = -1;          // the open table whose columns are copied, in the list's order
+    char linkLayer[kDcolNameMax] = {}; // the map layer a copy is linked to; empty for none
     char fileName[80] = {};
     char directory[256] = {};
     char description[80] = {};
 };
 
+void CopyText(char* out, std::size_t size, const std::string& text)
+{
+    std::memset(out, 0, size);
+    std::memcpy(out, text.data(), std::min(text.size(), size - 1));
+}
+
+std::string TableText(TbsHandle s, TbsCode code)
+{
+    TbsValue value;
+    TbsGetProperty(s, {}, code, value);
+    return Trimmed(value.text);
+}
+
+/// The geographic layers a table may be linked to, by full name.
+std::vector<std::string> LinkLayerNames(MapDatabase& db)
+{
+    std::vector<std::string> names;
+    const std::uint16_t mask = LayerMask::kAll & ~LayerMask::kNotype;
+    for (LayerId layer = LyrNextByMask(db, mask, LayerId{}); layer.Valid();
+         layer = LyrNextByMask(db, mask, layer))
+        if (const LayerRecord* r = LyrPeek(db, layer);
+            r != nullptr && r->file && r->file->kind == FileKind::Geographic)
+            names.push_back(LyrGetNameText(db, layer, 3, kNameWithFile).value_or(""));
+    return names;
+}
+
+/// The table-level settings of a structure in the dialog's record.
+DcolState ReadTableLevel(TbsHandle s)
+{
+    DcolState state;
+    TbsValue kind;
+    TbsGetProperty(s, {}, TbsCode::LinkKind, kind);
+    state.kind = static_cast<std::int16_t>(std::clamp(kind.number - 1, 0, 2));
+    CopyText(state.linkLayer, sizeof state.linkLayer, TableText(s, TbsCode::LinkLayer));
+    CopyText(state.keyColumn, sizeof state.keyColumn, TableText(s, TbsCode::KeyColumn));
+    CopyText(state.xColumn, sizeof state.xColumn, TableText(s, TbsCode::XColumn));
+    CopyText(state.yColumn, sizeof state.yColumn, TableText(s, TbsCode::YColumn));
+    CopyText(state.layerName, sizeof state.layerName, TableText(s, TbsCode::LayerName));
+    CopyText(state.description, sizeof state.description, TableText(s, TbsCode::FurtherText));
+    CopyText(state.coordSys, sizeof state.coordSys, TableText(s, TbsCode::CoordSys));
+    return state;
+}
+
+/// Writes the record's table-level settings into the structure; a linked table without a layer
+/// name takes the default one.
+void WriteTableLevel(TbsHandle s, DcolState state)
+{
+    if (state.kind == 1 && Trimmed(state.layerName).empty())
+        CopyText(state.layerName, sizeof state.layerName, MsgText(kMsgDcolLinkedLayerName));
+    TbsSetProperty(s, {}, TbsCode::LinkKind, TbsValue::Number(state.kind + 1));
+    TbsSetProperty(s, {}, TbsCode::LayerName, TbsValue::Text(Trimmed(state.layerName)));
+    TbsSetProperty(s, {}, TbsCode::FurtherText, TbsValue::Text(Trimmed(state.description)));
+    TbsSetProperty(s, {}, TbsCode::KeyColumn, TbsValue::Text(Trimmed(state.keyColumn)));
+    TbsSetProperty(s, {}, TbsCode::XColumn, TbsValue::Text(Trimmed(state.xColumn)));
+    TbsSetProperty(s, {}, TbsCode::YColumn, TbsValue::Text(Trimmed(state.yColumn)));
+    TbsSetProperty(s, {}, TbsCode::CoordSys, TbsValue::Text(Trimmed(state.coordSys)));
+    if (state.kind == 1)
+        TbsSetProperty(s, {}, TbsCode::LinkLayer, TbsValue::Text(Trimmed(state.linkLayer)));
+}
+
+DlgListHandle TextList(const std::vector<std::string>& texts)
+{
+    const DlgListHandle list = DlgListCreate(0, 1, 0);
+    for (const std::string& text : texts)
+        DlgListSetCell(list, DlgListAppendRow(list), 0, text, 0);
+    return list;
+}
+
+/// Gives the field-name choices the structure's current names (and an empty entry for none).
+void ResetFieldLists(Dialog& dialog, TbsHandle s)
+{
+    std::vector<std::string> names = DcolFieldNames(s);
+    names.emplace_back();
+    const DlgListHandle list = TextList(names);
+    for (const std::uint16_t item : {kItemKeyColumn, kItemXColumn, kItemYColumn}) {
+        DlgAttachList(dialog, item, list);
+        DlgRefill(dialog, item);
+    }
+    DlgListFree(list);
+}
+
+/// Enables the items of the chosen table kind; a structure that may not change keeps them all off.
+void EnableTableItems(Dialog& dialog, TbsHandle s, bool anyGeoLayer)
+{
+    TbsValue readOnly;
+    TbsGetProperty(s, {}, TbsCode::TableReadOnly, readOnly);
+    const bool fixed = readOnly.number != 0;
+    std::int16_t kind = 0;
+    {
+        const DlgStateLock lock(dialog);
+        if (const auto* work = lock.As<DcolState>())
+            kind = work->kind;
+    }
+    for (const std::uint16_t item : {kItemKind, kItemKeyColumn, kItemLayerName, kItemDescriptionText})
+        DlgEnableItem(dialog, item, !fixed);
+    for (const std::uint16_t item : kLinkedItems)
+        DlgEnableItem(dialog, item, !fixed && kind == 1 && anyGeoLayer);
+    for (const std::uint16_t item : kPointItems)
+        DlgEnableItem(dialog, item, !fixed && kind == 2);
+}
+
 bool Accept(DcolRun& run, TbsHandle original, Dialog& dialog)
 {
+    {
+        const DlgStateLock lock(dialog);
+        if (const auto* work = lock.As<DcolState>())
+            WriteTableLevel(run.structure, *work);
+    }
     DcolTrimBlankRows(run.structure);
     DbTbsAccess access(*DbCurrentDatabase());
     const int flags = run.mode == kDcolNewTable ? kTbsLayerMustBeNew : 0;
@@ -311,6 +463,40 @@ bool Accept(DcolRun& run, TbsHandle original, Dialog& dialog)
     }
     WksSetModified();
     return true;
+}
+
+/// The open tables (plain, linked and point tables), in file order.
+std::vector<FileHandle> OpenTables(MapDatabase& db)
+{
+    std::vector<FileHandle> files;
+    for (FileHandle file = DbNextFileByMask(db, FileHandle{}, kMaskAllTables); file.Valid();
+         file = DbNextFileByMask(db, file, kMaskAllTables))
+        files.push_back(file);
+    return files;
+}
+
+/// The structure of a new table that copies the columns of an open one: linked to the chosen map
+/// layer when one was chosen, a point table when the source is one, else a plain table. None when
+/// the columns cannot be read.
+TbsHandle CopiedStructure(MapDatabase& db, const std::vector<FileHandle>& sources, const NtabState& state)
+{
+    const FileHandle source = sources[static_cast<std::size_t>(state.source)];
+    const TbsHandle s = TbsCreate();
+    DbTbsAccess access(db);
+    if (TbsLoadFromLayer(access, s, source.value, kTbsLoadSkip) <= 0) {
+        TbsDestroy(s);
+        return {};
+    }
+    TbsLoadTableProps(access, LyrFileLayer(db, source.value).value, s);
+    TbsValue kind;
+    TbsGetProperty(s, {}, TbsCode::LinkKind, kind);
+    if (!Trimmed(state.linkLayer).empty()) {
+        TbsSetProperty(s, {}, TbsCode::LinkKind, TbsValue::Number(2));
+        TbsSetProperty(s, {}, TbsCode::LinkLayer, TbsValue::Text(Trimmed(state.linkLayer)));
+    } else if (kind.number != 3) {
+        TbsSetProperty(s, {}, TbsCode::LinkKind, TbsValue::Number(1));
+    }
+    return s;
 }
 
 } // namespace
@@ -339,13 +525,45 @@ std::string DcolCellText(TbsHandle s, TbsFieldId f, int column)
         return {};
     }
     case CellForm::Method: {
-        const std::int32_t code = Number(s, f, TbsCode::Nibble15);
+        std::int32_t code = Number(s, f, TbsCode::Nibble15);
+        // Text, dates and logicals are never summed: an aggregation takes average as none and
+        // any other method as the common value, and the cell says so.
+        if (!IsNumberType(Number(s, f, TbsCode::ValueType)) && code != kMethodNone)
+            code = code == 1 ? kMethodNone : kMethodCommon;
         return code >= 0 && static_cast<std::size_t>(code) < kMethods.size()
                    ? kMethods[static_cast<std::size_t>(code)]
                    : kMethods[0];
     }
     }
     return {};
+}
+
+std::vector<std::string> DcolFieldNames(TbsHandle s)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < TbsFieldCount(s); ++i)
+        if (std::string name = Trimmed(Text(s, TbsFieldAt(s, i), TbsCode::Name)); !name.empty())
+            names.push_back(std::move(name));
+    return names;
+}
+
+std::vector<std::string> DcolChoices(TbsHandle s, TbsFieldId f, int column)
+{
+    if (column < 0 || static_cast<std::size_t>(column) >= kColumns.size())
+        return {};
+    const DcolColumn& spec = kColumns[static_cast<std::size_t>(column)];
+    std::vector<std::string> items;
+    if (spec.form == CellForm::Type) {
+        for (const TypeChoice& choice : kTypes)
+            items.emplace_back(choice.name);
+    } else if (spec.form == CellForm::Method) {
+        for (const std::int32_t code : MethodsOf(Number(s, f, TbsCode::ValueType)))
+            items.emplace_back(kMethods[static_cast<std::size_t>(code)]);
+    } else if (spec.code == TbsCode::RelatedName) {
+        items = DcolFieldNames(s);
+        items.emplace_back(); // no weight column
+    }
+    return items;
 }
 
 bool DcolSetCell(TbsHandle s, TbsFieldId f, int column, const std::string& text)
@@ -403,6 +621,15 @@ void DcolRegisterDialogs()
     const auto notSaved = DlgControlFlags::NotSaved;
     DlgSchema schema{kDefineColumnsDialog, "defcols.ui", sizeof(DcolState), {}};
     schema.controls = {
+        {kItemKind, "TableKind", DlgControlType::Combo, DlgBind(&DcolState::kind), notSaved, kKindEvent, 0},
+        {kItemLinkLayer, "LinkLayer", DlgControlType::Combo, DlgBind(&DcolState::linkLayer), notSaved, 0, 0},
+        {kItemKeyColumn, "KeyColumn", DlgControlType::Combo, DlgBind(&DcolState::keyColumn), notSaved, 0, 0},
+        {kItemXColumn, "XColumn", DlgControlType::Combo, DlgBind(&DcolState::xColumn), notSaved, 0, 0},
+        {kItemYColumn, "YColumn", DlgControlType::Combo, DlgBind(&DcolState::yColumn), notSaved, 0, 0},
+        {kItemCoordSys, "CoordSys", DlgControlType::Edit, DlgBind(&DcolState::coordSys), notSaved, 0, 0},
+        {kItemLayerName, "LayerName", DlgControlType::Edit, DlgBind(&DcolState::layerName), notSaved, 0, 0},
+        {kItemDescriptionText, "TableDescription", DlgControlType::Edit, DlgBind(&DcolState::description),
+         notSaved, 0, 0},
         {kItemColumns, "Columns", DlgControlType::Area, {}, notSaved, 0, 0},
         {kItemInsert, "Insert", DlgControlType::Button, {}, notSaved, kInsertEvent, 0},
         {kItemDelete, "Delete", DlgControlType::Button, {}, notSaved, kDeleteEvent, 0},
@@ -412,6 +639,10 @@ void DcolRegisterDialogs()
     DlgRegister(std::move(schema));
     DlgSchema table{kNewTableDialog, "newtable.ui", sizeof(NtabState), {}};
     table.controls = {
+        {kItemCopy, "CopyColumns", DlgControlType::Check, DlgBind(&NtabState::copy), notSaved, kCopyEvent, 0},
+        {kItemSource, "SourceTable", DlgControlType::Combo, DlgBind(&NtabState::source), notSaved, 0, 0},
+        {kItemCopyLink, "CopyLinkLayer", DlgControlType::Combo, DlgBind(&NtabState::linkLayer), notSaved, 0,
+         0},
         {kItemFileName, "FileName", DlgControlType::Edit, DlgBind(&NtabState::fileName), notSaved, 0, 0},
         {kItemDirectory, "Directory", DlgControlType::Edit, DlgBind(&NtabState::directory), notSaved, 0, 0},
         {kItemDescription, "Description", DlgControlType::Edit, DlgBind(&NtabState::description), notSaved, 0,
@@ -429,17 +660,30 @@ bool DcolRunDialog(TbsHandle structure, int mode)
     const TbsHandle original = TbsClone(structure);
     if (TbsFieldCount(structure) < kTbsMaxFields)
         TbsAppendField(structure);
-    DcolRun run{structure, mode, {}};
-    DcolState state;
+    DcolRun run{structure, mode, {}, {}};
+    DcolState state = ReadTableLevel(structure);
+    MapDatabase* db = DbCurrentDatabase();
+    const std::vector<std::string> layerNames =
+        db != nullptr ? LinkLayerNames(*db) : std::vector<std::string>{};
+    const DlgListHandle layerList = TextList(layerNames);
     const int result =
         DlgModal(WindowFrame(), kDefineColumnsDialog, state, [&](Dialog& dialog, const DlgEvent& event) {
             if (event.Is(FrameworkEvent::DialogInit)) {
+                DlgAttachList(dialog, kItemLinkLayer, layerList);
+                DlgRefill(dialog, kItemLinkLayer);
+                ResetFieldLists(dialog, structure);
+                EnableTableItems(dialog, structure, !layerNames.empty());
+                run.namesChanged = [&dialog, structure] { ResetFieldLists(dialog, structure); };
                 run.grid = GridCreate(DlgItemWindow(dialog, kItemColumns), GridPlacement{0, 0, 0, 0},
                                       GridColumns(), TbsFieldCount(structure),
                                       [&run](const GridColumn& column, std::int32_t row, GridCell& cell,
                                              GridOp op) { return DcolDataProc(run, column, row, cell, op); },
                                       {});
                 GridSetCurrentCell(run.grid, {0, 0});
+                return std::intptr_t{1};
+            }
+            if (event.code == EventCode(kKindEvent)) {
+                EnableTableItems(dialog, structure, !layerNames.empty());
                 return std::intptr_t{1};
             }
             const auto current = GridCurrentCell(run.grid);
@@ -463,6 +707,7 @@ bool DcolRunDialog(TbsHandle structure, int mode)
                 TbsDeleteField(structure, at);
                 GridSetRowCount(run.grid, TbsFieldCount(structure));
                 GridRepaint(run.grid);
+                ResetFieldLists(dialog, structure);
             } else if (event.code == EventCode(kAcceptEvent)) {
                 GridEndEdit(run.grid);
                 if (Accept(run, original, dialog))
@@ -472,6 +717,7 @@ bool DcolRunDialog(TbsHandle structure, int mode)
         });
     if (run.grid)
         GridDestroy(run.grid);
+    DlgListFree(layerList);
     DcolTrimBlankRows(structure);
     TbsDestroy(original);
     return result == kDlgOk;
@@ -571,7 +817,38 @@ int NtabCmdNewTable()
         DlgDefaultDir().empty() ? std::filesystem::current_path().string() : DlgDefaultDir();
     std::strncpy(state.directory, dir.c_str(), sizeof state.directory - 1);
     LayerId created;
+    const std::vector<FileHandle> sources = OpenTables(*db);
+    std::vector<std::string> sourceNames;
+    for (const FileHandle file : sources)
+        sourceNames.push_back(TwLayerName(*db, LyrFileLayer(*db, file.value)));
+    std::vector<std::string> layerNames = LinkLayerNames(*db);
+    layerNames.insert(layerNames.begin(), std::string()); // not linked
+    const DlgListHandle sourceList = TextList(sourceNames);
+    const DlgListHandle layerList = TextList(layerNames);
+    const auto enableCopy = [&](Dialog& dialog) {
+        std::int16_t copy = 0;
+        {
+            const DlgStateLock lock(dialog);
+            if (const auto* work = lock.As<NtabState>())
+                copy = work->copy;
+        }
+        DlgEnableItem(dialog, kItemCopy, !sources.empty());
+        DlgEnableItem(dialog, kItemSource, copy != 0);
+        DlgEnableItem(dialog, kItemCopyLink, copy != 0 && layerNames.size() > 1);
+    };
     DlgModal(WindowFrame(), kNewTableDialog, state, [&](Dialog& dialog, const DlgEvent& event) {
+        if (event.Is(FrameworkEvent::DialogInit)) {
+            DlgAttachList(dialog, kItemSource, sourceList);
+            DlgRefill(dialog, kItemSource);
+            DlgAttachList(dialog, kItemCopyLink, layerList);
+            DlgRefill(dialog, kItemCopyLink);
+            enableCopy(dialog);
+            return std::intptr_t{1};
+        }
+        if (event.code == EventCode(kCopyEvent)) {
+            enableCopy(dialog);
+            return std::intptr_t{1};
+        }
         if (event.code != EventCode(kAcceptEvent))
             return std::intptr_t{1};
         NtabState now;
@@ -579,6 +856,10 @@ int NtabCmdNewTable()
             const DlgStateLock lock(dialog);
             if (const auto* work = lock.As<NtabState>())
                 now = *work;
+        }
+        if (now.copy != 0 && (now.source < 0 || static_cast<std::size_t>(now.source) >= sources.size())) {
+            MsgBox(DlgWindow(dialog), MsgText(kMsgNtabNoSource), MsgText(kMsgNtabCaption), MsgBoxStyle::Ok);
+            return std::intptr_t{1};
         }
         const std::string name = Trimmed(now.fileName);
         std::string path = PathMake(Trimmed(now.directory), name, {});
@@ -593,22 +874,35 @@ int NtabCmdNewTable()
         }
         if (std::filesystem::exists(path) && !FdlgConfirmOverwrite(path))
             return std::intptr_t{1};
-        const TbsHandle structure = DcolNewTableStructure();
+        TbsHandle structure;
+        bool defined = false;
+        if (now.copy != 0) {
+            structure = CopiedStructure(*db, sources, now);
+            defined = static_cast<bool>(structure);
+        } else {
+            structure = DcolNewTableStructure();
+        }
         // The new table's layer is named after its file.
         std::string layerName = std::filesystem::path(path).stem().string();
-        TbsSetProperty(structure, {}, TbsCode::LayerName, TbsValue::Text(CaseUpperStr(layerName)));
-        if (DcolRunDialog(structure, kDcolNewTable)) {
+        if (structure)
+            TbsSetProperty(structure, {}, TbsCode::LayerName, TbsValue::Text(CaseUpperStr(layerName)));
+        if (structure && !defined)
+            defined = DcolRunDialog(structure, kDcolNewTable);
+        if (defined) {
             created = NtabCreateTable(*db, path, Trimmed(now.description), structure);
             if (!created.Valid())
                 MsgBox(DlgWindow(dialog), MsgText(kMsgNtabFailed), MsgText(kMsgNtabCaption), MsgBoxStyle::Ok);
         }
-        TbsDestroy(structure);
+        if (structure)
+            TbsDestroy(structure);
         if (created.Valid()) {
             WksSetModified();
             DlgEnd(dialog, kDlgOk);
         }
         return std::intptr_t{1};
     });
+    DlgListFree(sourceList);
+    DlgListFree(layerList);
     ErrFlush();
     return created.Valid() ? 1 : 0;
 }

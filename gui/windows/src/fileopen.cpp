@@ -2,6 +2,7 @@
 #include "windows/fileopen.h"
 
 #include "db/database.h"
+#include "db/fileattr.h"
 #include "db/files.h"
 #include "db/notify.h"
 #include "display/image.h"
@@ -12,6 +13,7 @@
 #include "project/project.h"
 #include "project/windowblocks.h"
 #include "qel/error.h"
+#include "qel/message.h"
 #include "sys/helptopics.h"
 #include "sys/path.h"
 #include "windows/import.h"
@@ -69,6 +71,30 @@ bool OpenDataFile(MapDatabase& db, FdlgOpenRequest& request)
     return true;
 }
 
+/// What an opened file's state asks of the user: the box of the first condition that holds, in the
+/// order of the table; none passes.
+struct StateCheck
+{
+    bool (*holds)(std::uint16_t bits, std::int16_t finished, FdlgKind kind);
+    MessageNumber readOnly;   // the file is refused with this
+    MessageNumber forWriting; // the file stays open only on OK
+};
+constexpr StateCheck kStateChecks[] = {
+    {[](std::uint16_t bits, std::int16_t, FdlgKind) { return (bits & kStateWouldReproject) != 0; },
+     kMsgOpenReprojectReadOnly, kMsgOpenReproject},
+    {[](std::uint16_t bits, std::int16_t finished, FdlgKind) {
+         return finished == static_cast<std::int16_t>(FinishedState::Finished) &&
+                (bits & kStateIndexStale) != 0;
+     },
+     kMsgOpenIndexStaleReadOnly, kMsgOpenIndexStale},
+    // A table is "pending" only until it has a settings file, which the Open Table dialog gives it:
+    // only a geographic file has a finishing step that read-only access cannot run.
+    {[](std::uint16_t, std::int16_t finished, FdlgKind kind) {
+         return kind == FdlgKind::Geographic && finished == static_cast<std::int16_t>(FinishedState::Pending);
+     },
+     kMsgOpenUnfinishedReadOnly, kMsgOpenUnfinished},
+};
+
 bool OpenProject(FdlgOpenRequest& request)
 {
     std::string path = request.path;
@@ -79,6 +105,27 @@ bool OpenProject(FdlgOpenRequest& request)
 }
 
 } // namespace
+
+bool FdlgCheckOpenedFile(MapDatabase& db, const FdlgOpenRequest& request)
+{
+    FileProp bits, finished;
+    if (DbGetFileProp(db, request.file, FileAttribute::StateBits, bits, 2) < 0 ||
+        DbGetFileProp(db, request.file, FileAttribute::Finished, finished, 2) < 0)
+        return true;
+    for (const StateCheck& check : kStateChecks) {
+        if (!check.holds(static_cast<std::uint16_t>(bits.number), static_cast<std::int16_t>(finished.number),
+                         request.kind))
+            continue;
+        if (!request.writable) {
+            MsgBox(WindowFrame(), MsgFormat(check.readOnly, request.path), MsgText(kMsgOpenTitle),
+                   MsgBoxStyle::IconStop);
+            return false;
+        }
+        return MsgBox(WindowFrame(), MsgFormat(check.forWriting, request.path), MsgText(kMsgOpenTitle),
+                      MsgBoxStyle::OkCancel | MsgBoxStyle::IconQuestion) == MsgBoxAnswer::Ok;
+    }
+    return true;
+}
 
 bool FdlgOpenByKind(FdlgOpenRequest& request)
 {
@@ -108,6 +155,12 @@ bool FdlgOpenByKind(FdlgOpenRequest& request)
     const bool table = request.kind == FdlgKind::Table || foreign;
     // A table is shown as the Open Table dialog decides; a cancelled dialog closes it again.
     if (opened && table && !OtabRunDialog(*db, request.file)) {
+        DbCloseFile(*db, request.file);
+        request.file = FileHandle{};
+        opened = false;
+    }
+    // A file whose state needs work the user refuses (or that read-only access cannot do) closes.
+    if (opened && request.kind != FdlgKind::Project && !FdlgCheckOpenedFile(*db, request)) {
         DbCloseFile(*db, request.file);
         request.file = FileHandle{};
         opened = false;

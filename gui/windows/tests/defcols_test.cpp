@@ -6,9 +6,20 @@
 #include "dbf/structure.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
+#include "platform/dlgdirs.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
 #include "testsupport/mapdb.h"
+#include "testsupport/ui.h"
 #include "windows/defcols.h"
 
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -136,6 +147,154 @@ TEST_F(DefineColumnsTest, ACreatedTableWithRowsAndANewColumnIsReadByGdal)
     EXPECT_NE(info.find("VALUE (Real) = 12.50"), std::string::npos) << info;
     EXPECT_NE(info.find("NAME (String) = Denver"), std::string::npos) << info;
     EXPECT_NE(info.find("ID (String) = A2"), std::string::npos) << info;
+}
+
+/// The dialogs run over the frame, with every box kept.
+class DefineColumnsDialogTest : public DefineColumnsTest
+{
+protected:
+    void SetUp() override
+    {
+        DefineColumnsTest::SetUp();
+        if (!WindowFrame())
+            frame_ = WindowCreate({}, WindowClass{}, WindowPlacement{{0, 0, 900, 700}, false});
+        MsgBoxSetResponder([this](const MsgBoxRequest& box) {
+            boxes_.push_back(box.text);
+            return MsgBoxAnswer::Ok;
+        });
+    }
+    void TearDown() override
+    {
+        MsgBoxSetResponder({});
+        if (frame_)
+            WindowDestroy(frame_);
+        DefineColumnsTest::TearDown();
+    }
+
+    WindowHandle frame_;
+    std::vector<std::string> boxes_;
+};
+
+TEST_F(DefineColumnsDialogTest, TheTypeListAndTheTableItemsMakeAPointTable)
+{
+    const TbsHandle s = DcolNewTableStructure();
+    TbsSetProperty(s, {}, TbsCode::LayerName, TbsValue::Text("PLACES"));
+    bool checked = false;
+    TestWhenShown dialog(QStringLiteral("DefineColumns"), [&](QWidget& window) {
+        auto* kind = TestFindChild<QComboBox>(window, "TableKind");
+        auto* x = TestFindChild<QComboBox>(window, "XColumn");
+        auto* y = TestFindChild<QComboBox>(window, "YColumn");
+        auto* key = TestFindChild<QComboBox>(window, "KeyColumn");
+        auto* system = TestFindChild<QLineEdit>(window, "CoordSys");
+        auto* view = window.findChild<QTableView*>();
+        ASSERT_TRUE(kind && x && y && key && system && view);
+        EXPECT_EQ(kind->currentIndex(), 0);
+        EXPECT_FALSE(x->isEnabled()); // a plain table has no coordinate columns
+        EXPECT_EQ(key->currentText(), "ID");
+
+        // Two new columns, typed into the grid: their types come from the type list.
+        QAbstractItemModel* model = view->model();
+        ASSERT_EQ(model->rowCount(), 2); // ID and the empty row
+        for (const char* name : {"LON", "LAT"}) {
+            const int row = model->rowCount() - 1;
+            ASSERT_TRUE(model->setData(model->index(row, 0), QString(name), Qt::EditRole));
+            view->setCurrentIndex(model->index(row, 1));
+            view->edit(model->index(row, 1));
+            auto* types = view->findChild<QComboBox*>("gridChoice");
+            ASSERT_NE(types, nullptr);
+            EXPECT_EQ(types->count(), 5);
+            const int floating = types->findText("Floating");
+            ASSERT_GE(floating, 0);
+            TestChoose(*types, floating);
+            EXPECT_EQ(model->data(model->index(row, 1)).toString(), "Floating");
+            TestKey(*types, Qt::Key_Return); // closes the editor from the event loop
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(view->findChild<QComboBox*>("gridChoice"), nullptr); // the editor closed
+            // Coordinates need room for their decimals.
+            ASSERT_TRUE(model->setData(model->index(row, 2), QStringLiteral("12"), Qt::EditRole));
+            ASSERT_TRUE(model->setData(model->index(row, 3), QStringLiteral("6"), Qt::EditRole));
+        }
+        // A text column offers only the methods that apply to text.
+        view->edit(model->index(0, 8));
+        auto* methods = view->findChild<QComboBox*>("gridChoice");
+        ASSERT_NE(methods, nullptr);
+        EXPECT_EQ(methods->count(), 2);
+        TestKey(*methods, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+
+        TestChoose(*kind, 2);
+        EXPECT_TRUE(x->isEnabled());
+        EXPECT_GE(x->findText("LON"), 0); // the choices follow the typed names
+        TestChoose(*x, x->findText("LON"));
+        TestChoose(*y, y->findText("LAT"));
+        TestType(*system, QStringLiteral("LL"));
+        checked = true;
+        const std::size_t before = boxes_.size();
+        TestClick(*TestFindChild<QPushButton>(window, "OK"));
+        if (boxes_.size() > before) { // refused: say why and leave
+            ADD_FAILURE() << boxes_.back();
+            TestClick(*TestFindChild<QPushButton>(window, "Cancel"));
+        }
+    });
+    ASSERT_TRUE(DcolRunDialog(s, kDcolNewTable)) << (boxes_.empty() ? "" : boxes_.front());
+    ASSERT_TRUE(checked);
+    const auto text = [&](TbsCode code) {
+        TbsValue v;
+        TbsGetProperty(s, {}, code, v);
+        return v.text;
+    };
+    TbsValue kind;
+    TbsGetProperty(s, {}, TbsCode::LinkKind, kind);
+    EXPECT_EQ(kind.number, 3);
+    EXPECT_EQ(text(TbsCode::XColumn), "LON");
+    EXPECT_EQ(text(TbsCode::YColumn), "LAT");
+    EXPECT_EQ(text(TbsCode::CoordSys), "LL");
+    ASSERT_EQ(TbsFieldCount(s), 3); // the empty row is gone
+    EXPECT_EQ(DcolCellText(s, TbsFieldAt(s, 2), 1), "Floating");
+
+    const LayerId layer = NtabCreateTable(*db_, Path("places.dbf"), "", s);
+    TbsDestroy(s);
+    ASSERT_TRUE(layer.Valid()) << PendingText();
+    EXPECT_EQ(LyrGetType(*db_, layer), static_cast<int>(LayerType::Dpoint));
+}
+
+TEST_F(DefineColumnsDialogTest, ANewTableCopiesTheColumnsOfAnOpenTable)
+{
+    const FileHandle source = DbOpenFile(*db_, CopySample("us_counties", {".dbf"}, "counties", ".dbf"), 0);
+    ASSERT_TRUE(source.Valid());
+    bool asked = false;
+    TestWhenShown dialog(QStringLiteral("NewTable"), [&](QWidget& window) {
+        auto* copy = TestFindChild<QCheckBox>(window, "CopyColumns");
+        auto* table = TestFindChild<QComboBox>(window, "SourceTable");
+        ASSERT_TRUE(copy && table);
+        EXPECT_FALSE(table->isEnabled());
+        TestClick(*copy);
+        EXPECT_TRUE(table->isEnabled());
+        ASSERT_EQ(table->count(), 1);
+        TestChoose(*table, 0);
+        TestType(*TestFindChild<QLineEdit>(window, "Directory"), QString::fromStdString(dir_.string()));
+        TestType(*TestFindChild<QLineEdit>(window, "FileName"), QStringLiteral("copied"));
+        asked = true;
+        const std::size_t before = boxes_.size();
+        TestClick(*TestFindChild<QPushButton>(window, "OK"));
+        if (boxes_.size() > before) { // refused: say why and leave
+            ADD_FAILURE() << boxes_.back();
+            TestClick(*TestFindChild<QPushButton>(window, "Cancel"));
+        }
+    });
+    // No Define Columns dialog: the copy takes the columns as they are.
+    TestWhenShown noColumns(QStringLiteral("DefineColumns"), [](QWidget& window) {
+        ADD_FAILURE() << "Define Columns opened";
+        TestClick(*TestFindChild<QPushButton>(window, "Cancel"));
+    });
+    EXPECT_EQ(NtabCmdNewTable(), 1) << (boxes_.empty() ? "" : boxes_.front());
+    ASSERT_TRUE(asked);
+    DbCloseFiles(*db_);
+    const std::string info = OgrInfo(Path("copied.dbf"));
+    for (const char* column : {"FIPS: String", "NAME: String", "STATE: String", "UNEMP: Real"})
+        EXPECT_NE(info.find(column), std::string::npos) << column << "\n" << info;
+    EXPECT_NE(info.find("Feature Count: 0"), std::string::npos) << info;
 }
 
 } // namespace

@@ -112,6 +112,30 @@ TEST_F(MergeCompressTest, CancellingTheSpaceQuestionLeavesTheFileAsItWas)
     EXPECT_EQ(TestReadFile(path), before);
 }
 
+TEST_F(MergeCompressTest, TheSpaceQuestionNamesTheLargerOfTwoFilesThatDoNotFit)
+{
+    std::string rows = "Code,Value\n";
+    for (int i = 0; i < 200; ++i)
+        rows += "k" + std::to_string(i) + "," + std::to_string(i) + ".5\n";
+    const FileHandle large = DbOpenFile(*db_, Table("large", rows), 1);
+    const FileHandle small = DbOpenFile(*db_, Table("small", "Code,Value\nk1,1.5\n"), 1);
+    ASSERT_TRUE(large.Valid() && small.Valid());
+    std::int64_t size = 0;
+    ASSERT_EQ(DbFileSize(*db_, large, {}, size), DbResult::Ok);
+    FdlgSetDiskFree([](const std::string&) -> std::uint64_t { return 0; });
+    const auto needed =
+        static_cast<long>(static_cast<std::uint64_t>(kRewriteSpaceFactor * static_cast<double>(size)) / 1024);
+    TestMsgBoxScript boxes({{MsgFormat(kMsgSpaceShort, 0L, needed), MsgBoxAnswer::Cancel}});
+    TestWhenShown press("Compress", [](QWidget& dialog) {
+        auto* list = TestFindChild<QListWidget>(dialog, "Files");
+        for (int row = 0; row < list->count(); ++row)
+            list->item(row)->setSelected(true);
+        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+    });
+    EXPECT_EQ(FdlgCmdCompress(), 1);
+    EXPECT_TRUE(press.Fired());
+}
+
 TEST_F(MergeCompressTest, MergeThroughTheDialogIsTheDatabasesMerge)
 {
     const std::string target = Table("target", "Code,Value\na1,1.5\na2,\n");

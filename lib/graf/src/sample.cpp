@@ -8,7 +8,9 @@
 #include "graf/text.h"
 #include "graf/transform.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -150,8 +152,22 @@ int DrawShape(const DeviceRect& device, SampleShape shape, GraphicAttr style, st
         return SGrafDrawSymbol(at);
     }
     case SampleShape::Text: {
-        if (SGrafSetAttr(style, kPartLine | kPartFill | kPartShadow | kPartRect | kPartText) == 0)
+        constexpr std::uint16_t parts = kPartLine | kPartFill | kPartShadow | kPartRect | kPartText;
+        if (SGrafSetAttr(style, parts) == 0)
             return 0;
+        // A text larger than nine tenths of the rectangle either way is made smaller, so that the
+        // sample shows whole and centred.
+        std::int32_t w = 0, h = 0;
+        const std::int64_t roomX = std::int64_t{r.xmax - r.xmin} * 9 / 10,
+                           roomY = std::int64_t{r.ymax - r.ymin} * 9 / 10;
+        if (TextStrVDCSize(text, w, h) && w > 0 && h > 0 && (w > roomX || h > roomY) && roomX > 0 &&
+            roomY > 0) {
+            const double factor = std::min(static_cast<double>(roomX) / w, static_cast<double>(roomY) / h);
+            style.text.size =
+                static_cast<std::uint16_t>(std::clamp(std::floor(style.text.size * factor), 1.0, 65535.0));
+            if (SGrafSetAttr(style, parts) == 0)
+                return 0;
+        }
         SGrafSetDrawFlags(style.drawFlags);
         return SGrafDrawText(text, Centre(r));
     }

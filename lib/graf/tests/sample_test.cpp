@@ -74,6 +74,37 @@ TEST_F(StyleSample, EachShapeInksOnlyItsRectangle)
     EXPECT_EQ(SGrafGetViewport(kElemPageView), before);
 }
 
+TEST_F(StyleSample, ATextTooLargeForItsRectangleShrinksToShowWholeAndCentred)
+{
+    const DeviceRect inner{10, 5, 50, 25};
+    for (const std::uint16_t size : {std::uint16_t{1000}, std::uint16_t{7200}}) { // 10 and 72 points
+        SCOPED_TRACE(size);
+        GraphicAttr style = Red();
+        style.drawFlags = 0;
+        style.text.face = "DejaVu Sans";
+        style.text.size = size;
+        style.text.colour = ClrExplicit(255, 0, 0).value;
+        style.text.horizontal = 1; // centred on the rectangle's middle, as the dialogs' samples are
+        style.text.vertical = 1;
+        Sheet sheet;
+        SGrafDrawSample(sheet.dc, inner, SampleShape::Text, style);
+        sheet.Close();
+        const auto inked = [&](const DeviceRect& r) {
+            int n = 0;
+            for (int y = r.ymin; y < r.ymax; ++y)
+                for (int x = r.xmin; x < r.xmax; ++x)
+                    n += BitmapPixel(sheet.bitmap, x, y).value_or(kRgbWhite) != kRgbWhite;
+            return n;
+        };
+        const int ink = inked(inner);
+        EXPECT_GT(ink, 0);
+        EXPECT_EQ(inked({0, 0, 60, 30}), ink); // nothing outside the rectangle
+        // Centred: ink on both halves.
+        EXPECT_GT(inked({10, 5, 30, 25}), 0);
+        EXPECT_GT(inked({30, 5, 50, 25}), 0);
+    }
+}
+
 TEST_F(StyleSample, AShadowedBoxShadesItsRightAndLowerSides)
 {
     GraphicAttr style = Red();

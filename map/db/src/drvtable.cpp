@@ -44,6 +44,7 @@ constexpr ErrorCode kErrKeyNotColumn{29176};
 constexpr ErrorCode kErrBadPointCoordSys{28783};
 constexpr ErrorCode kErrNoLinkLayer{8921};
 constexpr ErrorCode kErrNoPointColumn{8297};
+constexpr ErrorCode kErrNoLinkKey{8298};
 
 /// The change bits that a table's role owns.
 constexpr std::uint16_t kChgRoleBits = 0x378;
@@ -300,6 +301,23 @@ bool TakePointColumn(FileSlot& slot, ColumnRole& role, FieldId& column, std::uin
     return true;
 }
 
+/// A linked table finds its features through its key column, so the key is looked up by its name
+/// in the table as it is now; a name that is no column keeps the table plain (message 8298).
+void CheckLinkKey(FileSlot& slot)
+{
+    const FieldId named = ColumnNamed(slot, slot.desc.key.name);
+    if (!named.Valid()) {
+        ErrSet(kErrNoLinkKey, slot.desc.key.name, ErrArgKind::Text);
+        ErrFlush();
+        slot.desc.subkind = FileSubkind::PlainTable;
+        return;
+    }
+    if (named != slot.desc.key.field) {
+        slot.desc.key.field = named;
+        slot.desc.changes |= kChgKey;
+    }
+}
+
 /// Links the table's layer to the geographic layer that its descriptor names.
 void CommitLink(MapDatabase& db, FileSlot& slot)
 {
@@ -429,6 +447,7 @@ int DrvTableCheckCoordSys(MapDatabase& db, FileSlot& slot)
 
 int DrvTableOpen(MapDatabase& db, FileSlot& slot, int openFlags)
 {
+    slot.Set(kSlotNoDeletedRows, false);
     std::uint16_t columns = 0;
     const TableHandle table =
         DbfOpenTable(static_cast<std::uint8_t>(slot.number), slot.path, slot.access == 1, columns);
@@ -496,6 +515,7 @@ int DrvTableCreate(MapDatabase& db, FileSlot& slot, const std::string* coordSys,
     if (!table)
         return -1;
     slot.engine = table.value;
+    slot.Set(kSlotNoDeletedRows, true);
     DrvTableResetDescriptor(slot.desc);
     slot.desc.subkind = subkind == FileSubkind::LinkedTable || subkind == FileSubkind::PointTable
                             ? subkind
@@ -595,6 +615,8 @@ int DrvTableCommit(MapDatabase& db, FileSlot& slot)
         slot.desc.subkind == FileSubkind::PointTable && slot.role != FileSubkind::PointTable;
     if (slot.desc.subkind != slot.role)
         DrvTableSetRole(db, slot);
+    if (slot.desc.subkind == FileSubkind::LinkedTable && (slot.desc.changes & (kChgKey | kChgLinkLayer)) != 0)
+        CheckLinkKey(slot);
     if ((slot.desc.changes & kChgKey) != 0 && slot.desc.key.field.Valid() &&
         IdxSetKeyColumn(db, slot, slot.desc.key.name) != 0)
         return -1;

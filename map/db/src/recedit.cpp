@@ -340,7 +340,10 @@ bool AddTableRow(MapDatabase& db, LayerRecord& table, const std::string& key)
 {
     FileSlot& slot = *table.file;
     const TableHandle t = TableOf(table);
-    const RowMatch match = key.empty() ? RowMatch{} : FindRowsWithKey(table, key, true);
+    // Only a table that may hold deleted rows is searched row by row for one with the key; a new
+    // table's rows are appended without that search, which would make filling it quadratic.
+    const RowMatch match =
+        key.empty() ? RowMatch{} : FindRowsWithKey(table, key, !slot.Has(kSlotNoDeletedRows));
     if (match.held != 0)
         return false;
     std::int32_t row = match.deleted;
@@ -395,6 +398,8 @@ int MarkTableRow(MapDatabase& db, LayerRecord& table, bool on)
         return -1;
     if (DbfSetDeleted(t, on) < 0)
         return -1;
+    if (on)
+        slot.Set(kSlotNoDeletedRows, false);
     if (!on && slot.IsPointTable()) {
         // A recalled row takes its place in the spatial index again.
         if (slot.Has(kSlotPointMoved) && slot.pointRow != row && RecSyncPointIndex(db, slot) != 0)

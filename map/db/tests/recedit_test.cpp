@@ -5,6 +5,7 @@
 #include "db/files.h"
 #include "db/recedit.h"
 #include "db/walk.h"
+#include "dbf/structure.h"
 #include "geometry/coordsys.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
@@ -128,6 +129,33 @@ TEST_F(RecEdit, DeletedMarksComeAndGo)
     ASSERT_EQ(DbDeleteRecord(*db_, second, kPartOwn), 0);
     EXPECT_TRUE(DbAddRecord(*db_, layer_, key, kPartOwn).Valid());
     DbRecordSetFree(*db_, live);
+}
+
+TEST_F(RecEdit, ANewTableRecallsADeletedRowOnceOneWasDeleted)
+{
+    const TbsHandle s = TbsCreate();
+    TbsSetProperty(s, {}, TbsCode::LinkKind, TbsValue::Number(1));
+    const TbsFieldId id = TbsAppendField(s);
+    TbsSetProperty(s, id, TbsCode::Name, TbsValue::Text("ID"));
+    TbsSetProperty(s, id, TbsCode::ValueType, TbsValue::Number(9));
+    TbsSetProperty(s, id, TbsCode::Width, TbsValue::Number(10));
+    TbsSetProperty(s, {}, TbsCode::KeyColumn, TbsValue::Text("ID"));
+    const std::string description = "Keys";
+    const FileHandle table = DbCreateFile(*db_, (dir_ / "keys.dbf").string(), &description, nullptr, s);
+    TbsDestroy(s);
+    ASSERT_TRUE(table.Valid()) << ErrCodeFull().value;
+    const LayerId layer = LyrFileLayer(*db_, table.value);
+    // A new table's rows are appended without a search for deleted rows.
+    const FeatureHandle a = DbAddRecord(*db_, layer, "A", kPartOwn);
+    ASSERT_TRUE(a.Valid());
+    ASSERT_TRUE(DbAddRecord(*db_, layer, "B", kPartOwn).Valid());
+    EXPECT_FALSE(DbAddRecord(*db_, layer, "B", kPartOwn).Valid()); // a live row holds it
+    EXPECT_EQ(DbFileRecordCount(*db_, table), 2);
+    // Once a row is deleted, adding its key recalls it rather than appending a row.
+    ASSERT_EQ(DbDeleteRecord(*db_, a, kPartOwn), 0);
+    EXPECT_TRUE(DbAddRecord(*db_, layer, "A", kPartOwn).Valid());
+    EXPECT_EQ(DbFileRecordCount(*db_, table), 2);
+    DbCloseFile(*db_, table, kCloseDelete);
 }
 
 } // namespace

@@ -329,6 +329,40 @@ TEST_F(Linking, ATableNamingAnUnknownLayerStaysPlain)
     EXPECT_TRUE(slot.desc.linkLayerName.empty());
 }
 
+TEST_F(Linking, ATableWhoseKeyIsNoColumnStaysPlainAndAKeyFoundByNameLinks)
+{
+    for (const char* key : {"NOPE", "RATE"}) {
+        SCOPED_TRACE(key);
+        const TbsHandle tbs = Structure({{"ID", 9, 5, 0}, {"RATE", 9, 8, 0}}, key);
+        TbsSetProperty(tbs, {}, TbsCode::LinkKind, TbsValue::Number(2));
+        TbsSetProperty(tbs, {}, TbsCode::LinkLayer, TbsValue::Text(geoName_));
+        const FileHandle file = DbCreateFile(*db_, Path(std::string(key) + ".dbf"), nullptr, nullptr, tbs);
+        TbsDestroy(tbs);
+        ASSERT_TRUE(file.Valid());
+        const LayerId table = LyrFileLayer(*db_, file.value);
+        const bool linked = std::string(key) == "RATE";
+        EXPECT_EQ(LyrIsLinked(*db_, table), linked ? 1 : 0);
+        EXPECT_EQ(db_->files.slots[file.value].role,
+                  linked ? FileSubkind::LinkedTable : FileSubkind::PlainTable);
+        EXPECT_EQ(db_->files.slots[file.value].desc.key.field.Valid(), linked);
+        ASSERT_EQ(DbCloseFile(*db_, file), DbResult::Ok);
+    }
+    // The same through the file's attributes, as the Open Table dialog sets them.
+    const TbsHandle tbs = Structure({{"ID", 9, 5, 0}, {"RATE", 9, 8, 0}}, "ID");
+    const FileHandle file = DbCreateFile(*db_, Path("plain.dbf"), nullptr, nullptr, tbs);
+    TbsDestroy(tbs);
+    ASSERT_TRUE(file.Valid());
+    for (const char* key : {"NOPE", "RATE"}) {
+        SCOPED_TRACE(key);
+        ASSERT_GE(DbSetFileProp(*db_, file, FileAttribute::KeyName, std::string_view(key)), 0);
+        ASSERT_GE(DbSetFileProp(*db_, file, FileAttribute::LinkLayerName, std::string_view(geoName_)), 0);
+        ASSERT_GE(DbSetFileProp(*db_, file, FileAttribute::Subkind, std::int32_t{2}), 0);
+        EXPECT_EQ(DbCommitFile(*db_, file), DbResult::Ok);
+        const bool linked = std::string(key) == "RATE";
+        EXPECT_EQ(LyrIsLinked(*db_, LyrFileLayer(*db_, file.value)), linked ? 1 : 0);
+    }
+}
+
 TEST_F(Linking, LinkedColumnsReadBlankWithoutARowAndWritingMakesTheRow)
 {
     const auto features = Features(3);

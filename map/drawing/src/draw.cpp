@@ -362,7 +362,8 @@ bool DobjTextCorners(DobjId id, std::array<MapPoint, 4>& corners)
     if (list.points.empty())
         return false;
     MeasureScope measure;
-    ElementScope element(ElementOf(object.drawing));
+    // The box is laid out in page units, a map text's about its anchor's place on the page.
+    ElementScope element(kElemVirtualPage);
     SGrafSetAttr(object.attr, DobjPartMask(DobjKind::Text));
     const MapPoint anchor = object.drawing == DobjDrawing::Map ? MapToPage(list.points[0]) : list.points[0];
     SGrafTextBoxCorners(list.text, anchor, corners);

@@ -20,6 +20,7 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "print/preview.h"
+#include "print/printersetup.h"
 #include "print/session.h"
 #include "qel/message.h"
 #include "sys/undo.h"
@@ -56,6 +57,7 @@ enum PageItem : std::uint16_t
     kItemMinBottom = 126,
     kItemMinTop = 127,
     kItemPrinter = 130,
+    kItemPrinterSetup = 131,
     kItemPrintedWidth = 306,
     kItemPrintedHeight = 307,
     kItemPreview = 401,
@@ -67,6 +69,7 @@ enum PageEvent : std::uint16_t
     kEventPaper = 2718,
     kEventPreviewMode = 2719,
     kEventTileMarks = 2722,
+    kEventPrinterSetup = 2724,
     kEventSize = 2725, // a size or a margin typed
 };
 
@@ -122,9 +125,11 @@ DlgSchema PageSetupSchema()
     c.push_back(DlgMakeControl(kItemPrintedHeight, "PrintedHeight", T::Label, DlgBind(&R::printedHeight)));
     c.push_back(DlgMakeControl(kDlgItemOk, "OK", T::Button, {}));
     c.push_back(DlgMakeControl(kDlgItemCancel, "Cancel", T::Button, {}));
+    c.push_back(DlgMakeControl(kItemPrinterSetup, "PrinterSetup", T::Button, {}, kEventPrinterSetup));
+    // The paper and orientation are saved as the dialog shows them; PrtTakeSavedChoices gives the
+    // record's own fields their values again.
     for (DlgControl& control : c)
-        if (control.type == T::Button || control.type == T::Label || control.type == T::Area ||
-            control.item == kItemPaper || control.item == kItemOrientation)
+        if (control.type == T::Button || control.type == T::Label || control.type == T::Area)
             control.flags = DlgControlFlags::NotSaved;
     return schema;
 }
@@ -161,7 +166,8 @@ void ApplyPaper(PageSetupRecord& r)
 }
 
 /// Checks the margins after an edit and brings the previews up to date; the changes of one event.
-void AfterEdit(PageSetupRecord& r, bool check, bool sizeChosen)
+/// Another printer rebuilds the previews even for an unchanged page.
+void AfterEdit(PageSetupRecord& r, bool check, bool sizeChosen, bool printerChanged = false)
 {
     DialogState& d = D();
     PrintSession& s = PrtSession();
@@ -183,7 +189,7 @@ void AfterEdit(PageSetupRecord& r, bool check, bool sizeChosen)
         if (!sizeChosen && (r.width != d.applied.width || r.height != d.applied.height) &&
             !PrtMarginsDiffer(r, d.applied))
             r.paperSize = kPaperCustom;
-        if (PrtPageSetupDiffers(r, d.applied)) {
+        if (printerChanged || PrtPageSetupDiffers(r, d.applied)) {
             PrtFreePreviews();
             PrtBuildLayouts(r);
             d.applied = r;
@@ -232,6 +238,17 @@ std::intptr_t PageSetupFilter(Dialog& dialog, const DlgEvent& event)
     const std::uint16_t code = event.code.value;
     if (code < kEventOrientation || code > kEventSize)
         return 0;
+    if (code == kEventPrinterSetup) {
+        if (!PrtChangePrinterFrom(dialog, false))
+            return 1;
+        {
+            DlgStateLock lock(dialog);
+            if (PageSetupRecord* r = lock.As<PageSetupRecord>())
+                AfterEdit(*r, true, false, true);
+        }
+        RefillAll(dialog);
+        return 1;
+    }
     {
         DlgStateLock lock(dialog);
         PageSetupRecord* record = lock.As<PageSetupRecord>();
@@ -347,9 +364,16 @@ void PrtRegisterPageSetupDialog()
     DlgRegister(PageSetupSchema());
 }
 
+void PrtTakeSavedChoices(PageSetupRecord& record)
+{
+    record.paperSize = static_cast<std::int16_t>(std::clamp<int>(record.paperChoice + 1, 1, kPaperCustom));
+    record.orientation = record.orientationChoice == 0 ? 1 : 2;
+}
+
 int PrtCmdPageSetup()
 {
     PageSetupRecord& record = PrtPageSetup();
+    PrtTakeSavedChoices(record); // a block read fills the choices
     // What the page is now, to tell whether the setup changes it. A script sets the size and
     // margins itself; the dialog starts from the page.
     PageSetupRecord before = record;

@@ -5,10 +5,14 @@
 // Invariants: whatever happens after the session opened, the command ends with the screen's
 // transforms as they were, the output target back at the window, the session closed and the
 // layout freed. A document is either ended (a file job's file in place) or aborted (no file).
+#include "db/database.h"
+#include "display/layers.h"
 #include "display/page.h"
 #include "display/redraw.h"
 #include "graf/connect.h"
 #include "graf/transform.h"
+#include "lyrnew/current.h"
+#include "lyrnew/lookup.h"
 #include "platform/cursor.h"
 #include "platform/dc.h"
 #include "platform/window.h"
@@ -18,12 +22,16 @@
 #include "sys/progress.h"
 
 #include <algorithm>
+#include <cmath>
 #include <messages/print.h>
+#include <optional>
 
 namespace {
 
-/// A tile's share of the progress: every tile weighs the same.
+/// A tile's share of the progress: the records in its map area plus this much for the rest.
 constexpr std::int32_t kTileWeight = 40;
+/// The layers whose records weigh: the visible ones that have features.
+constexpr std::uint16_t kWeighedLayers = LayerMask::kAll & ~LayerMask::kNotype & ~LayerMask::kHidden;
 /// Tile marks: a dash and its period along the line, thousandths of an inch.
 constexpr std::int32_t kMarkDash = 30;
 constexpr std::int32_t kMarkPeriod = 200;
@@ -97,16 +105,56 @@ void PrtDrawTileMarks(const PrintLayout& layout, const PrintTile& tile)
         DashedLine(dc, {px.xmin, tile.device.ymin}, false, px.xmax, layout.dpiX);
 }
 
+/// The part of the map that a tile's part of the page shows: the map frame's world window narrowed
+/// to the tile; none when the tile lies beside the map frame.
+std::optional<MapRect> TileMapArea(const PrintTile& tile)
+{
+    const MapRect frame = SGrafGetViewport(kElemMap);
+    const MapRect world = SGrafGetWorldWindow(kElemMap);
+    const MapRect cut{std::max(tile.page.xmin, frame.xmin), std::max(tile.page.ymin, frame.ymin),
+                      std::min(tile.page.xmax, frame.xmax), std::min(tile.page.ymax, frame.ymax)};
+    if (cut.xmin > cut.xmax || cut.ymin > cut.ymax || frame.xmax <= frame.xmin || frame.ymax <= frame.ymin)
+        return std::nullopt;
+    const auto along = [](std::int32_t v, std::int32_t f0, std::int32_t f1, std::int32_t w0,
+                          std::int32_t w1) {
+        const double t = static_cast<double>(v - f0) / (f1 - f0);
+        return static_cast<std::int32_t>(std::llround(w0 + t * (static_cast<double>(w1) - w0)));
+    };
+    return MapRect{along(cut.xmin, frame.xmin, frame.xmax, world.xmin, world.xmax),
+                   along(cut.ymin, frame.ymin, frame.ymax, world.ymin, world.ymax),
+                   along(cut.xmax, frame.xmin, frame.xmax, world.xmin, world.xmax),
+                   along(cut.ymax, frame.ymin, frame.ymax, world.ymin, world.ymax)};
+}
+
+/// The records of the weighed layers inside a map area.
+std::int32_t RecordsIn(MapDatabase& db, const MapRect& area)
+{
+    std::int32_t count = 0;
+    for (LayerId layer = LyrNextByMask(db, kWeighedLayers, LayerId{}); layer.Valid();
+         layer = LyrNextByMask(db, kWeighedLayers, layer))
+        MapWalkLayerArea(db, layer, area, [&count](FeatureHandle, const MapRect&) {
+            ++count;
+            return 0;
+        });
+    return count;
+}
+
+} // namespace
+
 void PrtCountTileRecords(PrintSession& s, int copies)
 {
     s.lastPercent = 0;
     s.perCopyWeight = 0;
+    MapDatabase* db = DbCurrentDatabase();
     for (PrintTile& tile : s.layout.tiles) {
-        tile.weight = kTileWeight;
+        const std::optional<MapRect> area = TileMapArea(tile);
+        tile.weight = kTileWeight + (db != nullptr && area ? RecordsIn(*db, *area) : 0);
         s.perCopyWeight += tile.weight;
     }
     s.totalWeight = s.perCopyWeight * std::max(copies, 1);
 }
+
+namespace {
 
 bool ReportProgress(std::int32_t drawn)
 {

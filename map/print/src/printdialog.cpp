@@ -3,6 +3,7 @@
 #include "platform/dialog.h"
 #include "platform/window.h"
 #include "print/preview.h"
+#include "print/printersetup.h"
 #include "print/session.h"
 
 #include <cstddef>
@@ -26,12 +27,14 @@ enum PrintItem : std::uint16_t
     kItemPreview = 302,
     kItemPrintedWidth = 306,
     kItemPrintedHeight = 307,
+    kItemPrinterSetup = 222,
 };
 
 enum PrintEvent : std::uint16_t
 {
     kEventMode = 2716,
     kEventTileMarks = 2719,
+    kEventPrinterSetup = 2721,
 };
 
 DlgSchema PrintSchema()
@@ -58,6 +61,7 @@ DlgSchema PrintSchema()
     c.push_back(DlgMakeControl(kItemPrintedHeight, "PrintedHeight", T::Label, DlgBind(&R::printedHeight)));
     c.push_back(DlgMakeControl(kDlgItemOk, "OK", T::Button, {}));
     c.push_back(DlgMakeControl(kDlgItemCancel, "Cancel", T::Button, {}));
+    c.push_back(DlgMakeControl(kItemPrinterSetup, "PrinterSetup", T::Button, {}, kEventPrinterSetup));
     for (DlgControl& control : c)
         if (control.type == T::Button || control.type == T::Label || control.type == T::Area)
             control.flags = DlgControlFlags::NotSaved;
@@ -102,6 +106,15 @@ std::intptr_t PrintFilter(Dialog& dialog, const DlgEvent& event)
                 DlgRefill(dialog, kItemPrintedHeight);
             }
         });
+        Refresh(dialog);
+        return 1;
+    }
+    if (event.Is(static_cast<EventCode>(kEventPrinterSetup))) {
+        // Another printer: other sheets, so the layouts of all three modes again.
+        if (!PrtChangePrinterFrom(dialog, false))
+            return 1;
+        PrtFreePreviews();
+        PrtBuildPreviews(PrtPageSetup());
         Refresh(dialog);
         return 1;
     }

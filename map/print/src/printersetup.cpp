@@ -167,3 +167,20 @@ int PrtCmdPrinterSetup()
     setup.nativeList = setup.descriptionList = {};
     return 0;
 }
+
+bool PrtChangePrinterFrom(Dialog& dialog, bool forPrinting)
+{
+    PrtCloseSession();
+    PrtCmdPrinterSetup();
+    PrintSetupRecord& setup = PrtSetup();
+    if (PrtOpenSession(std::nullopt, setup, forPrinting))
+        return true;
+    if (setup.specific == 0) {
+        setup.specific = 1;
+        if (PrtOpenSession(std::nullopt, setup, forPrinting))
+            return true;
+    }
+    MsgBox(DlgWindow(dialog), MsgText(kMsgCannotResume), MsgText(kMsgPrinterCaption), MsgBoxStyle::IconStop);
+    DlgEnd(dialog, kDlgCancel);
+    return false;
+}

@@ -7,12 +7,17 @@
 #include "platform/dialog.h"
 #include "print/pagesetup.h"
 #include "print/session.h"
+#include "tok/stream.h"
+#include "workspace/dlgstate.h"
 #include "workspace/modified.h"
 
 #include <QComboBox>
+#include <QRadioButton>
 #include <QSpinBox>
 
 namespace {
+
+constexpr std::uint16_t kPageSetupDialog = 7002;
 
 class PageSetup : public MapTest
 {
@@ -127,6 +132,51 @@ TEST_F(PageSetup, AScriptsSizeIsAppliedAndAnUnchangedSetupChangesNothing)
     EXPECT_EQ(SGrafGetWorldWindow(kElemVirtualPage), (MapRect{-500, -500, 16499, 10499}));
     EXPECT_EQ(PrtOptions().mode, static_cast<std::int16_t>(PrintMode::Tiled));
     EXPECT_FALSE(WksIsUnmodified());
+}
+
+TEST_F(PageSetup, AsymmetricMarginsLandOnTheSidesTheyAreNamedFor)
+{
+    // y grows upward: the bottom margin lies below y 0 of the frame, the top one above its height.
+    PrtRescalePage(10000, 7000, 300, 700, 900, 200);
+    EXPECT_EQ(SGrafGetWorldWindow(kElemFrame), (MapRect{0, 0, 9999, 6999}));
+    EXPECT_EQ(SGrafGetWorldWindow(kElemVirtualPage), (MapRect{-300, -200, 10699, 7899}));
+    EXPECT_EQ(SGrafGetViewport(kElemVirtualPage), SGrafGetWorldWindow(kElemVirtualPage));
+}
+
+TEST_F(PageSetup, PaperAndOrientationAreSavedInTheBlockAndShownAgain)
+{
+    // A4 upright, chosen in the dialog.
+    TestWhenShown choose(QStringLiteral("PageSetup"), [](QWidget& dialog) {
+        TestFindChild<QComboBox>(dialog, QStringLiteral("Paper"))->setCurrentIndex(9);
+        TestClick(*TestFindChild<QRadioButton>(dialog, QStringLiteral("Portrait")));
+        EXPECT_EQ(TestFindChild<QSpinBox>(dialog, QStringLiteral("PageWidth"))->value(), 8268);
+        TestClick(*TestFindChild<QWidget>(dialog, QStringLiteral("OK")));
+    });
+    EXPECT_EQ(PrtCmdPageSetup(), 0);
+    ASSERT_TRUE(choose.Fired());
+    std::string text;
+    {
+        TokStream out(&text);
+        ASSERT_TRUE(WksWriteDialogState(out, kPageSetupDialog, &PrtPageSetup()));
+    }
+    EXPECT_NE(text.find("Paper"), std::string::npos) << text;
+    EXPECT_NE(text.find("Orientation"), std::string::npos) << text;
+
+    // Another run starts from the defaults; reading the block gives back A4 upright.
+    PrtResetRecords();
+    {
+        TokStream in(text);
+        ASSERT_TRUE(WksReadDialogState(in, kPageSetupDialog, &PrtPageSetup()));
+    }
+    TestWhenShown look(QStringLiteral("PageSetup"), [](QWidget& dialog) {
+        EXPECT_EQ(TestFindChild<QComboBox>(dialog, QStringLiteral("Paper"))->currentIndex(), 9);
+        EXPECT_TRUE(TestFindChild<QRadioButton>(dialog, QStringLiteral("Portrait"))->isChecked());
+        TestClick(*TestFindChild<QWidget>(dialog, QStringLiteral("Cancel")));
+    });
+    EXPECT_EQ(PrtCmdPageSetup(), 0);
+    ASSERT_TRUE(look.Fired());
+    EXPECT_EQ(PrtPageSetup().paperSize, 10);
+    EXPECT_EQ(PrtPageSetup().orientation, 1);
 }
 
 TEST_F(PageSetup, MarginsThatLeaveNoFrameAreRejectedInTheDialog)

@@ -225,6 +225,27 @@ TEST_F(Printing, ATabloidPageTilesOntoTwoLetterSheetsOrFitsOnOne)
     EXPECT_EQ(PageCount(dir.File("fitted.pdf")), 1);
 }
 
+TEST_F(Printing, TilesWeighTheRecordsOfTheMapTheyShow)
+{
+    // The two halves of the frame, and a strip of the title above the map frame.
+    const MapRect page = SGrafGetWorldWindow(kElemFrame);
+    const MapRect mapFrame = SGrafGetViewport(kElemMap);
+    const std::int32_t middle = (page.xmin + page.xmax) / 2;
+    PrintSession s;
+    s.layout.tiles.resize(3);
+    s.layout.tiles[0].page = {page.xmin, page.ymin, middle, page.ymax};
+    s.layout.tiles[1].page = {middle + 1, page.ymin, page.xmax, page.ymax};
+    s.layout.tiles[2].page = {page.xmin, mapFrame.ymax + 1, page.xmax, page.ymax};
+    PrtCountTileRecords(s, 2);
+    const std::int32_t west = s.layout.tiles[0].weight - 40, east = s.layout.tiles[1].weight - 40;
+    EXPECT_GT(west, 0);
+    EXPECT_GT(east, west);                   // the eastern half holds more counties
+    EXPECT_GE(west + east, 3107);            // every county lies in one half or both
+    EXPECT_EQ(s.layout.tiles[2].weight, 40); // no map there
+    EXPECT_EQ(s.perCopyWeight, s.layout.tiles[0].weight + s.layout.tiles[1].weight + 40);
+    EXPECT_EQ(s.totalWeight, 2 * s.perCopyWeight);
+}
+
 TEST_F(Printing, RangesAndCopiesPrintInTheirOrder)
 {
     // 17 x 22 inches at actual size on letter: two columns and two rows, four sheets.

@@ -1,11 +1,13 @@
 // The printer choice: printer names, a stored printer that is gone, and the session it opens.
 #include "platform/dialog.h"
 #include "platform/print.h"
+#include "print/pagesetup.h"
 #include "print/printersetup.h"
 #include "print/session.h"
 #include "qel/error.h"
 #include "testsupport/ui.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -59,6 +61,44 @@ TEST_F(PrinterSetup, AStoredPrinterThatIsGoneFallsBackToTheDefault)
     EXPECT_EQ(setup.specific, 0);
     EXPECT_EQ(std::string(setup.nativeName), PrintDefaultPrinter());
     EXPECT_TRUE(PrtSession().job);
+}
+
+TEST_F(PrinterSetup, ThePrintAndPageSetupDialogsChangeThePrinterThroughTheirButton)
+{
+    PrtRegisterPrintDialog();
+    PrtRegisterPageSetupDialog();
+    struct Case
+    {
+        const char* dialog;
+        int (*command)();
+    };
+    for (const Case c : {Case{"Print", &PrtCmdPrint}, Case{"PageSetup", &PrtCmdPageSetup}}) {
+        SCOPED_TRACE(c.dialog);
+        PrtResetRecords();
+        ASSERT_EQ(PrtSetup().specific, 0);
+        std::string shown;
+        TestWhenShown outer(QString::fromUtf8(c.dialog), [&shown](QWidget& dialog) {
+            TestWhenShown pick(QStringLiteral("PrinterSetup"), [](QWidget& setup) {
+                auto* list = TestFindChild<QListWidget>(setup, QStringLiteral("Printers"));
+                ASSERT_NE(list, nullptr);
+                const auto rows = list->findItems(QStringLiteral("PDF on FILE:"), Qt::MatchExactly);
+                ASSERT_EQ(rows.size(), 1);
+                list->clearSelection();
+                list->setCurrentItem(rows.front());
+                TestClick(*TestFindChild<QWidget>(setup, QStringLiteral("OK")));
+            });
+            TestClick(*TestFindChild<QWidget>(dialog, QStringLiteral("PrinterSetup")));
+            EXPECT_TRUE(pick.Fired());
+            shown = TestFindChild<QLabel>(dialog, QStringLiteral("PrinterLine"))->text().toStdString();
+            TestClick(*TestFindChild<QWidget>(dialog, QStringLiteral("Cancel")));
+        });
+        EXPECT_EQ(c.command(), 0);
+        ASSERT_TRUE(outer.Fired());
+        EXPECT_EQ(PrtSetup().specific, 1);
+        EXPECT_STREQ(PrtSetup().nativeName, "PDF,pdf,FILE:");
+        EXPECT_NE(shown.find("PDF on FILE:"), std::string::npos) << shown; // the dialog shows it at once
+        EXPECT_FALSE(PrtSession().job); // the command closed the session it reopened
+    }
 }
 
 TEST_F(PrinterSetup, TheDialogListsThePdfPrinterAndStoresThePick)

@@ -128,7 +128,11 @@ enum class GridOp : std::uint8_t
     EditEnd = 6,     // take the edit text, convert and put
     DisplayText = 7, // the value as display text
     CellFlags = 8,   // unused by the grid; kept for the protocol
+    ListItem = 9,    // a choice cell's list: item n (an Int32 cell on entry) as a text; false past the end
 };
+
+/// The most items a choice cell's list shows.
+inline constexpr std::int32_t kGridChoiceItemsMax = 256;
 
 /// (column, row, cell, op) → done / true.
 using GridDataProc =

@@ -5,6 +5,8 @@
 #include "cmd/exports.h"
 #include "cmd/session.h"
 #include "platform/msgbox.h"
+#include "platform/scriptapp.h"
+#include "platform/window.h"
 #include "qel/error.h"
 #include "qel/key.h"
 
@@ -113,6 +115,10 @@ ScriptCallScope::~ScriptCallScope()
         return;
     KeySetMode((keyMode_ & kKeyModeScript) != 0);
     ErrSetSilent(static_cast<ErrSilence>(silence_));
+    // A host without an event loop of its own gets the screen updated and the posted events
+    // delivered once its call is over.
+    if (ScmdCallDepth() == 0 && FrameworkOwnedByScript())
+        WindowPumpEvents(PumpMode::All);
 }
 
 void ScriptCallScope::Leave()

@@ -10,6 +10,7 @@
 // "thematic.x.LyrThXtra.RngN.Control" (range N of the first theme).
 #include "cmd/requests.h"
 #include "cmd/session.h"
+#include "db/fields.h"
 #include "display/thmblocks.h"
 #include "display/views.h"
 #include "graf/transform.h"
@@ -263,6 +264,23 @@ std::optional<ScriptLayerList> LayersOf(const DlgAttrRecord& record, int index)
     return std::nullopt;
 }
 
+/// The column of a name in the layers of the record's layer controls, tried in template order: a
+/// column control names a column of one of the layers its dialog works on.
+FieldId ColumnOfRecord(const DlgAttrRecord& record, std::string_view name)
+{
+    for (int i = record.Next(-1); i >= 0; i = record.Next(i)) {
+        if (record.Control(i).type != DlgControlType::Layer)
+            continue;
+        const std::optional<std::int32_t> layer = record.GetValue(i);
+        if (!layer || *layer < 0)
+            continue;
+        if (const FieldId field = DbFindField(Db(), LayerId{static_cast<std::int16_t>(*layer)}, name);
+            field.Valid())
+            return field;
+    }
+    return {};
+}
+
 /// Puts the layers of a script list into a layer-list or layer control.
 bool PutLayers(DlgAttrRecord& record, int index, const ScriptLayerList& layers)
 {
@@ -391,8 +409,15 @@ int ScmdPutDialogValue(int sub)
         case kSubText: {
             std::string value;
             result = ScmdArgTextRef(2, value);
-            if (result == 0 && (!IsText(record.Control(index)) || !record.SetText(index, value)))
+            if (result != 0)
+                break;
+            if (record.Control(index).type == DlgControlType::Field) {
+                const FieldId field = ColumnOfRecord(record, value);
+                if (!field.Valid() || !record.SetValue(index, field.value))
+                    result = ScmdBadArg(2);
+            } else if (!IsText(record.Control(index)) || !record.SetText(index, value)) {
                 result = ScmdBadArg(2);
+            }
             break;
         }
         case kSubLong: {

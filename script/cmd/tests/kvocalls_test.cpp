@@ -173,7 +173,7 @@ TEST_F(ScriptCallsTest, LayerListMembership)
     EXPECT_EQ(HostLastError(), 21524);
 }
 
-TEST_F(ScriptCallsTest, RecordValuesAndReadOnlyColumns)
+TEST_F(ScriptCallsTest, RecordValuesReadOnly)
 {
     int32_t layer = NewTable();
     const int32_t both = 3;

@@ -13,3 +13,14 @@ void ToolSelectFeatures(const EventRecord& event, const ToolState& state, SelGes
 /// the circle of `radius` about `anchorPoint`, or in the collected polygon, are selected. 1 always
 /// (the selection reports its own failures).
 int ToolFinishAreaSelect(const EventRecord& event, ToolState& state);
+
+/// Deletes the selected features of the editable layer with undo and announces them: a record
+/// deleted when it was the layer's one selected record, else the layer's records deleted with
+/// their number. The number deleted; 0 when there is no editable layer or nothing of it is
+/// selected, negative when the deletion failed (nothing is announced then).
+std::int32_t ToolCmdDeleteFeatures();
+
+/// Switches feature editing on or off: while it is on, the selected features show the handles of
+/// their frame and the pointer's presses hit them. The handles are removed before and drawn
+/// after, in exclusive-or. 1.
+int ToolCmdFeatureEdit();

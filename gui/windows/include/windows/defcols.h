@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct MapDatabase;
 
@@ -26,6 +27,10 @@ bool DcolRunDialog(TbsHandle structure, int mode);
 /// outside the type's range, a type that is not one of the five) and answers false.
 std::string DcolCellText(TbsHandle structure, TbsFieldId field, int column);
 bool DcolSetCell(TbsHandle structure, TbsFieldId field, int column, const std::string& text);
+/// The entries of a choice cell's list (type, aggregation method or weight column) for a field.
+std::vector<std::string> DcolChoices(TbsHandle structure, TbsFieldId field, int column);
+/// The names of the structure's named fields, in field order.
+std::vector<std::string> DcolFieldNames(TbsHandle structure);
 /// Removes the fields with blank names at the end.
 void DcolTrimBlankRows(TbsHandle structure);
 

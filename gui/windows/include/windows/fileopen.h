@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+struct MapDatabase;
+
 /// The request to open one file.
 struct FdlgOpenRequest
 {
@@ -25,6 +27,11 @@ struct FdlgOpenRequest
 inline constexpr std::uint16_t kOpenItemReadOnly = 1040;
 inline constexpr std::uint16_t kOpenItemName = 114;
 inline constexpr std::uint16_t kOpenItemSize = 115;
+
+/// Asks about an opened file's state in this order: it would be converted into the map's system,
+/// its indexes are missing or stale, it is not finished. Opened for writing, the first that holds
+/// asks OK / Cancel; read-only, it refuses the file. True when the file may stay open.
+bool FdlgCheckOpenedFile(MapDatabase& db, const FdlgOpenRequest& request);
 
 /// The handler of File Open: runs the dialog; 1 when a file was opened.
 int FdlgCmdOpen();

@@ -165,6 +165,7 @@ enum SlotFlag : std::uint8_t
     kSlotNoLayer = 0x10,         // opened without a layer
     kSlotKept = 0x20,            // reserved for a reopen
     kSlotChanged = 0x40,         // changed since the last commit
+    kSlotNoDeletedRows = 0x80,   // a table created in this slot whose rows were never marked deleted
 };
 
 /// The engine-handle word of the two reserved slots.

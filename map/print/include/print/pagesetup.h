@@ -17,6 +17,10 @@ bool PrtPageSetupDiffers(const PageSetupRecord& a, const PageSetupRecord& b);
 void PrtRescalePage(std::int32_t w, std::int32_t h, std::int32_t left, std::int32_t right, std::int32_t top,
                     std::int32_t bottom);
 
+/// The paper row and orientation from the choices the dialog shows, which are what the "PageSetup"
+/// block stores: after a read the choices are the record's truth.
+void PrtTakeSavedChoices(PageSetupRecord& record);
+
 /// The Page Setup command: 0 when it ran (changed or not), -1 when no session could be opened.
 int PrtCmdPageSetup();
 void PrtRegisterPageSetupDialog();

@@ -4,6 +4,8 @@
 
 #include "print/records.h"
 
+class Dialog;
+
 #include <optional>
 #include <string>
 
@@ -14,3 +16,9 @@ int PrtCmdPrinterSetup();
 /// when a specific printer is chosen, none for the default printer.
 std::optional<std::string> PrtTakeListChoice(PrintSetupRecord& setup);
 void PrtRegisterPrinterSetupDialog();
+
+/// The printer setup button of the print and page setup dialogs: closes the session, runs the
+/// Printer Setup command and opens the session again on the printer now chosen. When that fails
+/// with a specific printer it says so and ends the dialog (false); with the default printer it
+/// tries once more as a specific one. True when the session is open again.
+bool PrtChangePrinterFrom(Dialog& dialog, bool forPrinting);

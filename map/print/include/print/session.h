@@ -79,6 +79,9 @@ void PrtFreePreviews();
 int PrtCmdPrint();
 
 /// Whether the commands run without their dialogs, with the stored settings (scripts).
+/// Weighs the layout's tiles for the progress: each the records of the visible layers in the map area
+/// it shows, plus 40; the per-copy weight is their sum and the total that times the copies.
+void PrtCountTileRecords(PrintSession& s, int copies);
 void PrtSetNoDialogs(bool on);
 bool PrtNoDialogs();
 
