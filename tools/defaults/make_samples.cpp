@@ -218,16 +218,9 @@ void LayOutPage(const Sample& sample)
 
 void SetTitle(const Sample& sample)
 {
-    constexpr std::array<float, kTitleLineCount> kSizes{20, 12, 9};
-    constexpr std::array<int, kTitleLineCount> kStyles{1, 0, 0};
-    for (int i = 0; i < kTitleLineCount; ++i) {
-        const auto n = static_cast<std::size_t>(i);
-        TitleLine& line = PageTitle().lines[n];
-        line.text = sample.title[n];
-        line.attr = TextAttrInit(kStyles[n], kSizes[n], kColourBlack.value, false, false);
-        line.attr.horizontal = 1;
-        line.attr.vertical = 1;
-    }
+    PageInitTitle();
+    for (std::size_t n = 0; n < PageTitle().lines.size(); ++n)
+        PageTitle().lines[n].text = sample.title[n];
 }
 
 /// Five classes of equal counts on the theme's column, a no-data style, and the legend in the

@@ -742,6 +742,7 @@ bool AppStartWindows(std::uint16_t frameMode)
     ResourceLog* log = AppResourceLog();
     CmdSetDispatch(true);
     PageInitElements();
+    PageInitTitle();
     // The info window is made hidden before the page window, so that the page is the front child.
     const WindowHandle info = IwOpenInfoWindow();
     if (!AppCreatePageWindow())

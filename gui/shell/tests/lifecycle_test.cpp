@@ -1,10 +1,15 @@
 #include "db/database.h"
+#include "db/files.h"
 #include "display/layers.h"
+#include "display/page.h"
 #include "geometry/coordsys.h"
+#include "lyrnew/current.h"
 #include "lyrnew/lookup.h"
+#include "lyrnew/props.h"
 #include "platform/menu.h"
 #include "project/project.h"
 #include "project/windowblocks.h"
+#include "setup/layersdlg.h"
 #include "shell/buttonbar.h"
 #include "shell/commands.h"
 #include "shell/frame.h"
@@ -19,6 +24,7 @@
 #include "windows/tablewin.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <resources/commands.h>
@@ -26,6 +32,12 @@
 // Qt names a macro "slots", which the engine headers above use as a member name.
 #include "fixture.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/ui.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -298,4 +310,87 @@ TEST_F(LifeCycleTest, TableAndStatisticsWindowsComeBackWithTheProject)
     // The windows open before the reading are replaced, not added to.
     EXPECT_EQ(windows(), before);
     EXPECT_TRUE(boxes_.empty()) << Boxes();
+}
+
+TEST_F(LifeCycleTest, ANewProjectsTitleHasTheDefaultTextStylesAndKeepsThemInTheProject)
+{
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    ASSERT_TRUE(WksNewCommand());
+    Settle();
+    const std::array<std::uint16_t, kTitleLineCount> sizes{2000, 1200, 900};
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const TextAttr& attr = PageTitle().lines[i].attr;
+        EXPECT_EQ(attr.size, sizes[i]) << "line " << i;
+        EXPECT_FALSE(attr.face.empty()) << "line " << i;
+        EXPECT_EQ(attr.horizontal, 1) << "line " << i;
+    }
+    EXPECT_NE(PageTitle().lines[0].attr.style1 & kTextStyle1Bold, 0);
+    // A title typed into the new project is saved with those styles and comes back with them.
+    PageTitle().lines[0].text = "Cities";
+    const TitleRecord typed = PageTitle();
+    const std::string maps = home_.File("maps");
+    std::filesystem::create_directories(maps);
+    std::string project = maps + "/titled.zpr";
+    WksSetProjectName(project);
+    ASSERT_TRUE(WksSaveProject()) << Boxes();
+    PageTitle() = TitleRecord{};
+    ASSERT_TRUE(WksOpenProjectPrompted(project)) << Boxes();
+    EXPECT_EQ(PageTitle(), typed);
+    // The next new project starts from the defaults again, not from the title before it.
+    ASSERT_TRUE(WksNewCommand());
+    EXPECT_EQ(PageTitle().lines[0].text, "");
+    EXPECT_EQ(PageTitle().lines[0].attr.size, sizes[0]);
+    EXPECT_TRUE(boxes_.empty()) << Boxes();
+}
+
+TEST_F(LifeCycleTest, ALabelExpressionTypedInTheLayersDialogIsStoredAndDraws)
+{
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    const std::string maps = CopySample("us_cities");
+    FdlgOpenRequest request;
+    request.path = maps + "/us_cities.zgx";
+    ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
+    MapDatabase* db = DbCurrentDatabase();
+    ASSERT_NE(db, nullptr);
+    const LayerId points = LyrNextByMask(*db, LayerMask::kAll, LayerId{});
+    const FileHandle table = DbOpenFile(*db, maps + "/us_cities.dbf", 1);
+    ASSERT_TRUE(table.Valid()) << Boxes();
+    const LayerId rows = LyrNextByMask(*db, LayerMask::kAll, points);
+    ASSERT_EQ(LyrLinkTable(*db, points, rows), 0); // linked by ID, as the Layers dialog links
+    Settle();
+    // The user types NAME as the first label expression, applies it and closes the dialog.
+    bool typed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&typed, &poll] {
+        QWidget* dialog = TestFindWindow("Layers");
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        if (auto* page = TestFindChild<QPushButton>(*dialog, "PageLabels"))
+            TestClick(*page);
+        auto* expression = TestFindChild<QLineEdit>(*dialog, "LabelExpr1");
+        auto* apply = TestFindChild<QPushButton>(*dialog, "Apply");
+        auto* close = TestFindChild<QPushButton>(*dialog, "Close");
+        if (expression && apply && expression->isVisible()) {
+            TestType(*expression, "NAME");
+            TestClick(*apply);
+            typed = true;
+        }
+        if (close)
+            TestClick(*close);
+        else
+            dialog->close();
+    });
+    poll.start(20);
+    ASSERT_EQ(ThmShowLayersDialog(), 1);
+    ASSERT_TRUE(typed);
+    LabelSettings labels;
+    ASSERT_EQ(LyrGetLabelAttr(*db, points, LabelMask::kExpression1, labels), 0);
+    EXPECT_EQ(labels.expression1, "NAME");
+    // With labels on, the page draws them without the complaint that switches them off.
+    ASSERT_EQ(LyrSetLabelsOn(*db, points, true), 0);
+    WindowUpdateNow(AppPageWindow());
+    Settle();
+    EXPECT_TRUE(boxes_.empty()) << Boxes();
+    EXPECT_NE(LyrGetState(*db, points, LayerState::kLabelsOn) & LayerState::kLabelsOn, 0);
 }

@@ -99,6 +99,19 @@ TitleRecord& PageTitle()
     return title;
 }
 
+void PageInitTitle()
+{
+    constexpr std::array<float, kTitleLineCount> kSizes{20, 12, 9};
+    constexpr std::array<int, kTitleLineCount> kStyles{1, 0, 0}; // style 1: the bold face
+    for (std::size_t i = 0; i < title.lines.size(); ++i) {
+        TitleLine& line = title.lines[i];
+        line.text.clear();
+        line.attr = TextAttrInit(kStyles[i], kSizes[i], kColourBlack.value, false, false);
+        line.attr.horizontal = 1;
+        line.attr.vertical = 1;
+    }
+}
+
 std::uint16_t MapSetDrawMode(std::uint16_t mode)
 {
     const std::uint16_t previous = drawMode;

@@ -4,7 +4,9 @@
 #include "db/database.h"
 #include "db/fileattr.h"
 #include "db/files.h"
+#include "display/maplegend.h"
 #include "display/page.h"
+#include "display/scalebar.h"
 #include "display/views.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -327,6 +329,11 @@ bool WksOpenDefaultMap()
 void WksNewProject()
 {
     WksResetProject();
+    // The default map holds no page layout, so the title, scale bar and legend texts of the
+    // project before would stay on the new page: they start from their defaults instead.
+    PageInitTitle();
+    SbarInitSettings();
+    LegInitSettings();
     WksOpenDefaultMap();
     UndoDiscard();
 }

@@ -84,6 +84,11 @@ struct TitleRecord
 };
 TitleRecord& PageTitle();
 
+/// Puts the title record at its defaults (at start-up, and for a new page): empty texts; line 1
+/// bold at 20 points, lines 2 and 3 plain at 12 and 9 points, all black and centred both ways.
+/// Needs the system text file, which names the faces of the numbered text styles.
+void PageInitTitle();
+
 /// What a redraw draws (only the low two bits count).
 inline constexpr std::uint16_t kDrawModeAll = 0;
 inline constexpr std::uint16_t kDrawModeSelectedFeatures = 1; // the page's map frame, selected features only

@@ -56,7 +56,8 @@ bool WksOpenMapUntitled(const std::string& path);
 /// Opens the default map of the user directory (copied there from the system directory when the
 /// user has none); message 544 with the path when there is none.
 bool WksOpenDefaultMap();
-/// Forgets the project, opens the default map and discards the undo entry.
+/// Forgets the project, puts the title, scale-bar and map-legend settings at their defaults,
+/// opens the default map and discards the undo entry.
 void WksNewProject();
 
 /// Opens a project file; a sample of the system directory is opened in the user's copy of its
