@@ -554,6 +554,26 @@ int MapZoomSelection()
     return kViewCmdDone;
 }
 
+int MapSelectionViewExtent(MapRect& out)
+{
+    MapRect r;
+    const std::int32_t n = SelectedExtent(r);
+    if (n <= 0)
+        return n < 0 ? -1 : 0;
+    if (SinglePoint(r)) {
+        if (MapCirclePolygon(PointRadius(), {r.xmin, r.ymin}, r) < 0)
+            return -1;
+        MapFitExtent(r, false);
+        if (MapCheckMinWidth(r) == 0)
+            return 0;
+    } else {
+        WidenByFortieth(r);
+        MapFitExtent(r, false);
+    }
+    out = r;
+    return 1;
+}
+
 int MapZoomCircle(double radius, MapPoint centre)
 {
     MapRect r;

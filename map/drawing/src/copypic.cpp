@@ -1,6 +1,7 @@
 // Copy as picture. See copypic.h.
 #include "drawing/copypic.h"
 
+#include "db/database.h"
 #include "display/image.h"
 #include "display/page.h"
 #include "display/redraw.h"
@@ -9,6 +10,7 @@
 #include "drawing/store.h"
 #include "graf/connect.h"
 #include "graf/transform.h"
+#include "lyrnew/flags.h"
 #include "platform/clipboard.h"
 #include "platform/dc.h"
 #include "qel/error.h"
@@ -159,6 +161,21 @@ BitmapHandle CopyPicPage(int type)
     return CopyPicRender(page, 0, type);
 }
 
+BitmapHandle CopyPicSelection(int type)
+{
+    MapRect extent;
+    if (MapSelectionViewExtent(extent) != 1)
+        return {};
+    // The map frame shows exactly the extent while the selected features alone are drawn.
+    const MapRect mapWindow = SGrafGetWorldWindow(kElemMap);
+    SGrafSetWorldWindow(kElemMap, extent);
+    std::array<std::int32_t, 4> cells{extent.xmin, extent.ymin, extent.xmax, extent.ymax};
+    SGrafCvtRects(cells, kElemMap, kCvtWorldToPage);
+    const BitmapHandle bitmap = CopyPicRender(Ordered({cells[0], cells[1], cells[2], cells[3]}), 1, type);
+    SGrafSetWorldWindow(kElemMap, mapWindow);
+    return bitmap;
+}
+
 BitmapHandle CopyPicObjects(int type, int target)
 {
     const DobjDrawing before = DobjCurrentDrawing();
@@ -190,6 +207,12 @@ int CopyPicToClipboard(BitmapHandle bitmap)
 
 int CopyPicKindFor(int target)
 {
+    if (target == 0) {
+        MapDatabase* db = DbCurrentDatabase();
+        return db != nullptr && FlgCountRecords(*db, {}, SelectionFlag, SelectionFlag, kCountStopFirst) > 0
+                   ? kCopyPicFeatures
+                   : kCopyPicPage;
+    }
     if (target == 1 || target == 2) {
         const DobjDrawing drawing = target == 2 ? DobjDrawing::Map : DobjDrawing::Page;
         if (DobjCountersOf(drawing).selected > 0)
@@ -209,7 +232,8 @@ int ToolCmdCopyPicture(int kind, int target)
         bitmap = CopyPicObjects(kCopyPicBitmap, target);
         failed = !bitmap;
     } else if (kind == kCopyPicFeatures) {
-        failed = true; // the selected features' extent is not available here yet
+        bitmap = CopyPicSelection(kCopyPicBitmap);
+        failed = !bitmap;
     }
     if (failed)
         ErrSet(kErrPictureFailed);

@@ -1,7 +1,10 @@
+#include "db/walk.h"
 #include "display/redraw.h"
 #include "drawfixture.h"
 #include "drawing/copypic.h"
 #include "drawing/find.h"
+#include "lyrnew/flags.h"
+#include "lyrnew/props.h"
 #include "platform/clipboard.h"
 
 namespace {
@@ -74,6 +77,47 @@ TEST_F(CopyPicture, CopyPutsAPictureOnTheClipboard)
     EXPECT_EQ(CopyPicKindFor(1), kCopyPicObjects);
     ClipboardSetText("nothing");
     EXPECT_EQ(ToolCmdCopyPicture(kCopyPicObjects, 1), 0);
+    EXPECT_TRUE(ClipboardHasPicture());
+}
+
+TEST_F(CopyPicture, OnTheFeaturesTheSelectedOnesArePicturedAlone)
+{
+    const LayerId states = OpenSamples({"us_states"}).front();
+    ASSERT_EQ(DbCurrentDatabase(), db_.get());
+    PageElementAt(kPageMapFrame).present = 1; // the page holds its map frame
+    const FillAttr fill{ClrExplicit(200, 0, 0), ClrExplicit(200, 0, 0), 1, kDensityFull};
+    ASSERT_GE(LyrSetFillAttr(*db_, states, kStyleAll, fill), 0);
+    EXPECT_EQ(CopyPicKindFor(0), kCopyPicPage); // nothing selected: the page
+    EXPECT_FALSE(CopyPicSelection(kCopyPicBitmap));
+    RecordIterator it;
+    const LayerId list[] = {states};
+    const FeatureHandle first = DbWalkByIndex(*db_, IndexId{0}, list, kNoRecordSet, it);
+    ASSERT_TRUE(first.Valid());
+    ASSERT_EQ(FlgChangeRecord(*db_, first, 0, SelectionFlag), 0);
+    EXPECT_EQ(CopyPicKindFor(0), kCopyPicFeatures);
+    EXPECT_EQ(CopyPicKindFor(1), kCopyPicPage); // a drawing without selected objects
+
+    const MapRect mapWindow = SGrafGetWorldWindow(kElemMap);
+    const BitmapHandle bitmap = CopyPicSelection(kCopyPicBitmap);
+    ASSERT_TRUE(bitmap);
+    const QImage image = TestBitmapImage(bitmap);
+    BitmapDelete(bitmap);
+    image.save(
+        QString::fromStdString(std::string(TAVOR_SYSTEM_DIR) + "/../../tests/drawing_copy_features.png"));
+    // The map frame's proportions, the feature drawn inside its margins, the map as it was.
+    const double frameRatio = static_cast<double>(kTestMapFrame.xmax - kTestMapFrame.xmin) /
+                              (kTestMapFrame.ymax - kTestMapFrame.ymin);
+    EXPECT_NEAR(static_cast<double>(image.width()) / image.height(), frameRatio, 0.05);
+    int red = 0; // the selected state fills much of the picture, and it alone
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            red += image.pixelColor(x, y) == QColor(200, 0, 0) ? 1 : 0;
+    EXPECT_GT(red, image.width() * image.height() / 10);
+    // East of the first state lies its neighbour, which is not selected and so not drawn.
+    EXPECT_EQ(image.pixelColor(image.width() - 20, image.height() / 3), QColor(Qt::white));
+    EXPECT_EQ(SGrafGetWorldWindow(kElemMap), mapWindow);
+    ClipboardSetText("nothing");
+    EXPECT_EQ(ToolCmdCopyPicture(kCopyPicFeatures, 0), 0);
     EXPECT_TRUE(ClipboardHasPicture());
 }
 

@@ -59,6 +59,11 @@ void MapFitAspect(double ratio, MapRect& rect);
 void MapFitExtent(MapRect& rect, bool fitHeight);
 void MapFitRect(MapRect& rect);
 int MapCheckMinWidth(const MapRect& rect);
+/// The extent that shows the selected features of the visible layers as Zoom to Selection frames
+/// them: a single point as the box of the point circle, anything else widened by a fortieth on each
+/// side, fitted to the window's aspect. 1 with the extent, 0 when nothing is selected or the box is
+/// narrower than the smallest view, -1 when a selected feature cannot be read.
+int MapSelectionViewExtent(MapRect& out);
 void MapFullExtent();
 void MapComputeFullExtent();
 

@@ -23,15 +23,18 @@ inline constexpr int kCopyPicMaxSide = 4096;
 /// Device coordinates are 16-bit: a rectangle is scaled down to fit this.
 inline constexpr std::int32_t kCopyPicFitLimit = 32000;
 
-/// Puts the picture of the kind on the clipboard; target is the drawing the tools work on (1 the
-/// page drawing, 2 the map drawing). 0, or -1 with error 723 recorded when no picture could be
+/// Puts the picture of the kind on the clipboard; target is what the tools work on (0 the features,
+/// 1 the page drawing, 2 the map drawing). 0, or -1 with error 723 recorded when no picture could be
 /// made or the clipboard refused it.
 int ToolCmdCopyPicture(int kind, int target);
-/// The kind the page window copies for the target: objects when that drawing has a selected
-/// object, else the page.
+/// The kind the page window copies for the target: on the features (0) the selected features when
+/// any is selected, on a drawing its objects when one is selected; else the page.
 int CopyPicKindFor(int target);
 
 BitmapHandle CopyPicPage(int type);
+/// The selected features of the visible layers, the map frame showing them alone
+/// (MapSelectionViewExtent); none when nothing is selected.
+BitmapHandle CopyPicSelection(int type);
 BitmapHandle CopyPicObjects(int type, int target);
 /// Draws the page rectangle (page units) with the draw mode into a new bitmap; none on failure.
 BitmapHandle CopyPicRender(const MapRect& page, std::uint16_t drawMode, int type);
