@@ -18,6 +18,7 @@
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
 #include "shell/pagewindow.h"
+#include "testsupport/pixels.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
 #include "windows/fileopen.h"
@@ -38,53 +39,7 @@
 namespace {
 
 constexpr int kRanges = 5;
-/// A legend swatch is at least this many pixels wide and high.
-constexpr int kSwatchRun = 8;
 constexpr int kSamplesPerRange = 4;
-
-QColor ToQColor(ColourValue c)
-{
-    const Rgb rgb = ClrToRgb(c);
-    return QColor(rgb.red, rgb.green, rgb.blue);
-}
-
-bool Near(const QColor& a, const QColor& b, int tolerance)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-/// The swatch colours of a legend in the image rectangle, top to bottom: blocks of kSwatchRun or
-/// more rows that hold a run of kSwatchRun pixels of one colour that is not a grey (text strokes
-/// and outlines are thinner or grey).
-std::vector<QColor> FindSwatches(const QImage& image, const QRect& area)
-{
-    const auto plain = [](const QColor& c) {
-        return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) < 12;
-    };
-    std::vector<QColor> swatches;
-    int blockStart = -1;
-    QColor blockColour;
-    for (int y = area.top(); y <= area.bottom() + 1; ++y) {
-        QColor found;
-        bool has = false;
-        for (int x = area.left(), run = 0; y <= area.bottom() && x <= area.right() && !has; ++x) {
-            const QColor c = image.pixelColor(x, y);
-            run = x > area.left() && c == image.pixelColor(x - 1, y) ? run + 1 : 1;
-            if (run >= kSwatchRun && !plain(c)) {
-                found = c;
-                has = true;
-            }
-        }
-        if (has && blockStart >= 0 && found == blockColour)
-            continue;
-        if (blockStart >= 0 && y - blockStart >= kSwatchRun)
-            swatches.push_back(blockColour);
-        blockStart = has ? y : -1;
-        blockColour = found;
-    }
-    return swatches;
-}
 
 class ThematicMap : public testing::Test
 {
@@ -253,12 +208,12 @@ TEST_F(ThematicMap, FiveEqualCountRangesMadeInTheDialogsShadeTheCountiesAndFillT
 
     // The legend: a swatch a range, top to bottom, each in its range's colour, all different.
     const std::vector<QColor> swatches =
-        FindSwatches(screen, ElementPixels(PageElementId{static_cast<std::uint8_t>(frame)}));
+        TestFindSwatches(screen, ElementPixels(PageElementId{static_cast<std::uint8_t>(frame)}));
     ASSERT_GE(swatches.size(), static_cast<std::size_t>(kRanges));
     std::set<QRgb> colours;
     for (int i = 0; i < kRanges; ++i) {
-        EXPECT_TRUE(Near(swatches[static_cast<std::size_t>(i)],
-                         ToQColor(ranges[static_cast<std::size_t>(i)].style.fill.foreground), 2))
+        EXPECT_TRUE(TestNear(swatches[static_cast<std::size_t>(i)],
+                             TestQColor(ranges[static_cast<std::size_t>(i)].style.fill.foreground), 2))
             << "row " << i;
         colours.insert(swatches[static_cast<std::size_t>(i)].rgb());
     }

@@ -13,6 +13,7 @@
 #include "display/themelegend.h"
 #include "mapfixture.h"
 #include "platform/colour.h"
+#include "testsupport/pixels.h"
 
 #include <cstring>
 #include <fstream>
@@ -24,52 +25,6 @@ namespace {
 constexpr int kLegendFrame = 7;
 constexpr int kCountyClasses = 5;
 constexpr int kSamplesPerClass = 6;
-/// Legend swatches are at least this many pixels wide and high.
-constexpr int kSwatchRun = 8;
-
-QColor ToQColor(ColourValue c)
-{
-    const Rgb rgb = ClrToRgb(c);
-    return QColor(rgb.red, rgb.green, rgb.blue);
-}
-
-bool Near(const QColor& a, const QColor& b, int tolerance)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-/// The colours of the swatches of a legend in the image rectangle, top to bottom: blocks of kSwatchRun or
-/// more rows that hold a run of kSwatchRun or more pixels of one colour that is neither the white ground nor
-/// a grey of outlines (text strokes are thinner).
-std::vector<QColor> FindSwatches(const QImage& image, const QRect& area)
-{
-    const auto plain = [](const QColor& c) {
-        return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) < 12;
-    };
-    std::vector<QColor> swatches;
-    int blockStart = -1;
-    QColor blockColour;
-    for (int y = area.top(); y <= area.bottom() + 1; ++y) {
-        QColor found;
-        bool has = false;
-        for (int x = area.left(), run = 0; y <= area.bottom() && x <= area.right() && !has; ++x) {
-            const QColor c = image.pixelColor(x, y);
-            run = x > area.left() && c == image.pixelColor(x - 1, y) ? run + 1 : 1;
-            if (run >= kSwatchRun && !plain(c)) {
-                found = c;
-                has = true;
-            }
-        }
-        if (has && blockStart >= 0 && found == blockColour)
-            continue;
-        if (blockStart >= 0 && y - blockStart >= kSwatchRun)
-            swatches.push_back(blockColour);
-        blockStart = has ? y : -1;
-        blockColour = found;
-    }
-    return swatches;
-}
 
 /// The window pixel of a map point (rows of the image from the top).
 QPoint PixelOf(MapPoint world)
@@ -105,7 +60,7 @@ int CountNear(const QImage& image, const QRect& area, const QColor& colour, int 
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            n += Near(image.pixelColor(x, y), colour, tolerance) ? 1 : 0;
+            n += TestNear(image.pixelColor(x, y), colour, tolerance) ? 1 : 0;
     return n;
 }
 
@@ -267,12 +222,12 @@ TEST_F(ThemeDraw, EachCountyShowsTheSwatchOfItsRangeAndTheCountyWithoutARateTheN
     // The legend: five ranges (ascending), others and no data, each in its own colour.
     const std::vector<RangeRecord> ranges = Ranges(counties);
     ASSERT_EQ(ranges.size(), static_cast<std::size_t>(kCountyClasses));
-    const std::vector<QColor> swatches = FindSwatches(screen, ElementPixels(PageElementId{kLegendFrame}));
+    const std::vector<QColor> swatches = TestFindSwatches(screen, ElementPixels(PageElementId{kLegendFrame}));
     ASSERT_GE(swatches.size(), static_cast<std::size_t>(kCountyClasses + 1));
     std::set<QRgb> colours;
     for (int i = 0; i < kCountyClasses; ++i) {
-        EXPECT_TRUE(Near(swatches[static_cast<std::size_t>(i)],
-                         ToQColor(ranges[static_cast<std::size_t>(i)].style.fill.foreground), 2))
+        EXPECT_TRUE(TestNear(swatches[static_cast<std::size_t>(i)],
+                             TestQColor(ranges[static_cast<std::size_t>(i)].style.fill.foreground), 2))
             << i;
         colours.insert(swatches[static_cast<std::size_t>(i)].rgb());
     }
@@ -340,7 +295,7 @@ TEST_F(ThemeDraw, RangedLineAndSymbolThemesShowEveryRangeOnTheMapAndInTheLegend)
             SCOPED_TRACE(r.minimum);
             EXPECT_GT(r.actualCount, 0);
             sum += r.actualCount;
-            const QColor colour = ToQColor(lines ? r.style.line.colour : r.style.symbol.colour);
+            const QColor colour = TestQColor(lines ? r.style.line.colour : r.style.symbol.colour);
             colours.insert(colour.rgb());
             EXPECT_GT(CountNear(screen, ElementPixels(kElemMap), colour, 40), 20);
             EXPECT_GT(CountNear(screen, ElementPixels(PageElementId{kLegendFrame}), colour, 40), 20);
