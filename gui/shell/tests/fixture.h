@@ -7,6 +7,8 @@
 #include "platform/window.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "shell/lifecycle.h"
+#include "shell/pagewindow.h"
 #include "testsupport/boxes.h"
 #include "testsupport/tempdir.h"
 
@@ -79,3 +81,40 @@ inline void Settle()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
+
+/// The whole program started as its host starts it, off-screen, with homes of the test's own and
+/// every message box answered with OK; it is ended and reset after the test.
+class RunningProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppLifeCycleReset();
+        start_ = std::filesystem::current_path();
+        setenv("MEROSYS", TAVOR_SYSTEM_DIR, 1);
+        setenv("XDG_DATA_HOME", home_.File("data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home_.File("config").c_str(), 1);
+        previous_ = MsgBoxSetResponder([](const MsgBoxRequest&) { return MsgBoxAnswer::Ok; });
+        char word[] = "tavor";
+        char* argv[] = {word, nullptr};
+        ASSERT_NE(SDLLINIT(0, 0, 0, 0, 0, 1, argv), nullptr);
+        page_ = AppPageWindow();
+    }
+    void TearDown() override
+    {
+        SDLLTERM();
+        if (WindowFrame())
+            WindowDestroy(WindowFrame());
+        Settle();
+        MsgBoxSetResponder(previous_);
+        std::filesystem::current_path(start_);
+        TestRestoreHomes();
+        AppLifeCycleReset();
+        ErrReset();
+    }
+
+    TempDir home_;
+    std::filesystem::path start_;
+    MsgBoxResponder previous_;
+    WindowHandle page_;
+};

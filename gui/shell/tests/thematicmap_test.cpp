@@ -10,6 +10,7 @@
 #include "display/ranges.h"
 #include "display/themelegend.h"
 #include "display/themes.h"
+#include "fixture.h"
 #include "graf/transform.h"
 #include "lyrnew/layer.h"
 #include "platform/colour.h"
@@ -41,43 +42,9 @@ namespace {
 constexpr int kRanges = 5;
 constexpr int kSamplesPerRange = 4;
 
-class ThematicMap : public testing::Test
+class ThematicMap : public RunningProgram
 {
 protected:
-    void SetUp() override
-    {
-        AppLifeCycleReset();
-        start_ = std::filesystem::current_path();
-        setenv("MEROSYS", TAVOR_SYSTEM_DIR, 1);
-        setenv("XDG_DATA_HOME", home_.File("data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", home_.File("config").c_str(), 1);
-        previous_ = MsgBoxSetResponder([](const MsgBoxRequest&) { return MsgBoxAnswer::Ok; });
-        char word[] = "tavor";
-        char* argv[] = {word, nullptr};
-        ASSERT_NE(SDLLINIT(0, 0, 0, 0, 0, 1, argv), nullptr);
-        page_ = AppPageWindow();
-    }
-    void TearDown() override
-    {
-        SDLLTERM();
-        if (WindowFrame())
-            WindowDestroy(WindowFrame());
-        Settle();
-        MsgBoxSetResponder(previous_);
-        std::filesystem::current_path(start_);
-        TestRestoreHomes();
-        AppLifeCycleReset();
-        ErrReset();
-    }
-
-    static void Settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-
     /// Opens a copy of a sample's files as the user opens them: the map file, then its table.
     void OpenSample(const std::string& sample)
     {
@@ -132,11 +99,6 @@ protected:
         return QRect(TestWidgetPoint(client, cells[0], cells[3]),
                      TestWidgetPoint(client, cells[2], cells[1]));
     }
-
-    TestTempDir home_;
-    std::filesystem::path start_;
-    MsgBoxResponder previous_;
-    WindowHandle page_;
 };
 
 } // namespace

@@ -62,20 +62,14 @@
 
 namespace {
 
-class ToolsTest : public testing::Test
+class ToolsTest : public RunningProgram
 {
 protected:
     void SetUp() override
     {
-        AppLifeCycleReset();
-        start_ = std::filesystem::current_path();
-        setenv("MEROSYS", TAVOR_SYSTEM_DIR, 1);
-        setenv("XDG_DATA_HOME", home_.File("data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", home_.File("config").c_str(), 1);
-        previous_ = MsgBoxSetResponder([](const MsgBoxRequest&) { return MsgBoxAnswer::Ok; });
-        char word[] = "tavor";
-        char* argv[] = {word, nullptr};
-        ASSERT_NE(SDLLINIT(0, 0, 0, 0, 0, 1, argv), nullptr);
+        RunningProgram::SetUp();
+        if (HasFatalFailure())
+            return;
         const std::filesystem::path maps = home_.File("maps");
         std::filesystem::create_directories(maps);
         for (const auto& entry :
@@ -89,19 +83,6 @@ protected:
         WindowUpdateNow(page_);
         Settle();
     }
-    void TearDown() override
-    {
-        SDLLTERM();
-        if (WindowFrame())
-            WindowDestroy(WindowFrame());
-        Settle();
-        MsgBoxSetResponder(previous_);
-        std::filesystem::current_path(start_);
-        TestRestoreHomes();
-        AppLifeCycleReset();
-        ErrReset();
-    }
-
     /// Makes the first page unit of the catalogue that `wanted` accepts the preferences' page unit,
     /// every other measure keeping its unit; that unit, or an empty entry when there is none.
     template <class Wanted> static UnitCatalogueEntry ChoosePageUnit(Wanted wanted)
@@ -188,11 +169,6 @@ protected:
         EXPECT_TRUE(dialog.Fired());
         EXPECT_TRUE(checked);
     }
-
-    TempDir home_;
-    std::filesystem::path start_;
-    MsgBoxResponder previous_;
-    WindowHandle page_;
 };
 
 } // namespace
