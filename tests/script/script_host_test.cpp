@@ -394,6 +394,24 @@ TEST(ScriptHost, ThemeSettingsOfALayerAreReachedByName)
         CHILD_CHECK(
             CALL(lib, KVOSGETDLGSTRING)(&first, "thematic.x.LyrThXtra.Rng2.Description", &text.text) == 0);
         CHILD_CHECK(std::string(text.bytes) != "High");
+        // A range's style and a legend's text style are records of their own, member by member.
+        const int32_t red = 0x01FF0000;
+        int32_t colour = 0;
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&first, "thematic.x.LyrThXtra.Rng3.Attrs.FillColour", &red) ==
+                    0);
+        CHILD_CHECK(
+            CALL(lib, KVOSGETDLGLONG)(&first, "thematic.x.LyrThXtra.Rng3.Attrs.FillColour", &colour) == 0);
+        CHILD_CHECK(colour == red);
+        const int32_t points = 14;
+        int32_t size = 0;
+        CHILD_CHECK(
+            CALL(lib, KVOSPUTDLGLONG)(&first, "thematic.x.LyrTheme1.Legend.TitleAttr.Size", &points) == 0);
+        CHILD_CHECK(CALL(lib, KVOSGETDLGLONG)(&first, "thematic.x.LyrTheme1.Legend.TitleAttr.Size", &size) ==
+                    0);
+        CHILD_CHECK(size == points);
+        // A control that holds a plain value opens no record.
+        CHILD_CHECK(CALL(lib, KVOSGETDLGLONG)(&first, "thematic.x.LyrThXtra.Rng3.Minimum.Size", &size) == -1);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 22299);
         // Another word, and a reference without a layer, are bad arguments.
         CHILD_CHECK(CALL(lib, KVOSGETDLGSTRING)(&first, "thematic.x.LyrOther.Title", &text.text) == -1);
         const int32_t empty = 0x02000000;
