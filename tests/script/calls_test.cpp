@@ -608,9 +608,16 @@ int32_t NewTable(const std::string& name, const std::vector<const char*>& number
     const std::string path = Path(name);
     EXPECT_EQ(CALL(KVOKVONEWTABLE, &structure, path.c_str()), 0) << LastErrorText();
     EXPECT_EQ(CALL(KVOKVOADDCOLUMN, &structure, "ID", "", &kFirst), 0) << LastErrorText();
+    // Wide enough for coordinates in degrees, with six decimals.
+    const int32_t widthProperty = 3;
+    const int32_t decimalsProperty = 4;
+    const int32_t width = 12;
+    const int32_t decimals = 6;
     for (const char* column : numbers) {
         EXPECT_EQ(CALL(KVOKVOADDCOLUMN, &structure, column, "", &kLast), 0) << LastErrorText();
         EXPECT_EQ(CALL(KVOKVOSETCOLUMNINT, &structure, column, &kTypeProperty, &kNumberType), 0);
+        EXPECT_EQ(CALL(KVOKVOSETCOLUMNINT, &structure, column, &widthProperty, &width), 0);
+        EXPECT_EQ(CALL(KVOKVOSETCOLUMNINT, &structure, column, &decimalsProperty, &decimals), 0);
     }
     EXPECT_EQ(CALL(KVOKVOSETCOLUMNSTRING, &structure, "ID", &kKeyProperty, "ID"), 0) << LastErrorText();
     int32_t created = -1;
@@ -854,10 +861,30 @@ TEST(ScriptCalls, TablesAreRestructuredMergedAndMadePointTables)
         << LastErrorText();
     EXPECT_EQ(CALL(KVOQUERYLAYERINT, &sites, &kRecordsProperty), 3);
 
-    // Only a plain table with both columns is made a table of points.
+    // X and Y make it a table of points; only a plain table with both columns is made one.
+    const std::vector<int32_t> rows = [&] {
+        std::vector<int32_t> found;
+        const int32_t sitesRef = OneLayer(4, sites);
+        for (int32_t row = -1, mode = 0, step = 0; found.size() < 3; mode = 1, step = 1) {
+            EXPECT_EQ(CALL(KVOSSEEKFILE, &sitesRef, &step, &mode, &row), 0) << LastErrorText();
+            found.push_back(row);
+        }
+        return found;
+    }();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double x = 10.25 + static_cast<double>(i);
+        const double y = 45.5;
+        EXPECT_EQ(CALL(KVOPUTREAL, &rows[i], "X", &x), 0) << LastErrorText();
+        EXPECT_EQ(CALL(KVOPUTREAL, &rows[i], "Y", &y), 0) << LastErrorText();
+    }
     EXPECT_EQ(CALL(KVOMAKEPOINTTABLE, &sites, "X", "NOSUCH", "LL"), -1);
     EXPECT_EQ(LastError(), 21105) << LastErrorText();
     EXPECT_NE(LastErrorText().find("NOSUCH"), std::string::npos) << LastErrorText();
+    EXPECT_EQ(CALL(KVOMAKEPOINTTABLE, &sites, "X", "Y", "LL"), 0) << LastErrorText();
+    std::vector<double> extent(4, 0.0);
+    TavorArray extentArray = ArrayOf(extent);
+    EXPECT_EQ(CALL(KVOGETEXTENT, &rows[2], &extentArray), 0) << LastErrorText();
+    EXPECT_EQ(extent, (std::vector<double>{12.25, 45.5, 12.25, 45.5}));
     int32_t geoFile = NewGeoFile("notatable.zgx");
     const int32_t geo = NewLayer(geoFile, kPoint, "Points");
     EXPECT_EQ(CALL(KVOMAKEPOINTTABLE, &geo, "X", "Y", "LL"), -1);
