@@ -5,10 +5,10 @@
 //
 // A reference is "Block.Control" or "Block.Path.Control": the path's parts name controls that
 // hold nested records, each opening the nested record's own schema; a whole style opens the
-// schema of a graphic attribute and a text part that of a text style ("Rng0.Attrs.FillColour"). Theme
-// settings of the layer in cell 0 are "thematic.x.LyrThLeg.Control" (the header),
-// "thematic.x.LyrThemeN.Block.Control" (a theme's settings: LyrTheme1 the first theme, another number the
-// second) and "thematic.x.LyrThXtra.RngN.Control" (range N of the first theme).
+// schema of a graphic attribute, a text part that of a text style ("Rng0.Attrs.FillColour").
+// Theme settings of the layer in cell 0 are "thematic.x.LyrThLeg.Control" (the header),
+// "thematic.x.LyrThemeN.Block.Control" (a theme's settings: LyrTheme1 the first theme, another
+// number the second) and "thematic.x.LyrThXtra.RngN.Control" (range N of the first theme).
 #include "cmd/requests.h"
 #include "cmd/session.h"
 #include "db/fields.h"
