@@ -476,6 +476,9 @@ TEST(ScriptHost, AScriptSetsDialogSettingsByNameAndRunsBufferAndAggregation)
         CHILD_CHECK(CALL(lib, KVOSGETDLGLONG)(&noLayer, "CrBuffer.Source", &source) == 0);
         CHILD_CHECK(source == cities);
         CHILD_CHECK(CountRecords(lib, rings) == 0);
+        // The cities are hidden: the run still buffers the layer the script named.
+        const int32_t visibleProperty = 7;
+        CHILD_CHECK(CALL(lib, KVOSETLAYERINT)(&cities, &visibleProperty, &no) == 0);
         CHILD_CHECK(CALL(lib, KVOSEXECDLG)("CrBuffer") == 0);
         if (CALL(lib, TavorLastError)() != 0)
             std::fprintf(stderr, "buffer: %s\n", LastErrorText(lib).c_str());

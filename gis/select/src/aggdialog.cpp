@@ -5,7 +5,6 @@
 #include "db/database.h"
 #include "db/fieldlists.h"
 #include "db/fields.h"
-#include "lyrnew/layer.h"
 #include "messages/select.h"
 #include "qel/error.h"
 #include "select/aggregate.h"
@@ -160,13 +159,8 @@ int AggRunByLocationDialog(MapDatabase& db)
         switch (phase) {
         case DlgHookPhase::Before:
             map.reset();
-            // The dialog offers the layers that fit; a script's layers stand as it named them
-            // (the checks after OK judge them), since another layer in a target's place would
-            // take the run's results.
-            if (!script || LyrIsValid(db, job->source) != 1)
-                job->source = ana::FittingLayer(db, job->source, kSourceLayers);
-            if (!script || LyrIsValid(db, job->target) != 1)
-                job->target = ana::FittingLayer(db, job->target, ana::kShownFeatureLayers);
+            job->source = ana::RunLayer(db, job->source, kSourceLayers, script);
+            job->target = ana::RunLayer(db, job->target, ana::kShownFeatureLayers, script);
             if (job->countColumn.value == 0 || DbGetFieldType(db, job->target, job->countColumn) < 0)
                 job->countColumn = FieldId{};
             ana::SetUnitName(job->unitName);

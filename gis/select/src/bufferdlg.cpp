@@ -96,8 +96,8 @@ int GeopRunBufferDialog(MapDatabase& db)
                 job->distance[0] = '1';
             }
             BufferClampArcs(*job);
-            job->source = ana::FittingLayer(db, job->source, ana::kShownFeatureLayers);
-            job->target = ana::FittingLayer(db, job->target, ana::kWritableRegionLayers);
+            job->source = ana::RunLayer(db, job->source, ana::kShownFeatureLayers, script);
+            job->target = ana::RunLayer(db, job->target, ana::kWritableRegionLayers, script);
             ana::SetUnitName(job->unitName);
             return 0;
         case DlgHookPhase::AfterOk:

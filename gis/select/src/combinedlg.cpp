@@ -69,8 +69,8 @@ int RunCombineDialog(MapDatabase& db, std::uint16_t dialogId, std::uint16_t sour
         switch (phase) {
         case DlgHookPhase::Before:
             map.reset();
-            job->source = ana::FittingLayer(db, job->source, kCombineLayers);
-            job->target = ana::FittingLayer(db, job->target, kCombineTargets);
+            job->source = ana::RunLayer(db, job->source, kCombineLayers, script);
+            job->target = ana::RunLayer(db, job->target, kCombineTargets, script);
             return 0;
         case DlgHookPhase::AfterOk:
             if (result != 0)
