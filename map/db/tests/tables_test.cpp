@@ -10,6 +10,7 @@
 #include "db/fields.h"
 #include "db/fileattr.h"
 #include "db/files.h"
+#include "db/indexes.h"
 #include "db/partner.h"
 #include "db/walk.h"
 #include "dbf/field.h"
@@ -25,6 +26,7 @@
 #include "lyrnew/store.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "testsupport/boxes.h"
 #include "testsupport/mapdb.h"
 
 #include <array>
@@ -175,6 +177,21 @@ TEST_F(Tables, ATableMadeFromAStructureHasItsKeyIndexAndReadsInGdal)
     for (const char* line : {"ID: String (10.0)", "NAME: String (20.0)", "POP: Integer", "ID (String) = A",
                              "NAME (String) = Beta", "POP (Integer64) = 1200"})
         EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
+}
+
+TEST_F(Tables, ATablesOrdersAreFoundByTheirKeysWithoutAnyBox)
+{
+    const TbsHandle tbs = Structure({{"ID", 9, 10, 0}, {"NAME", 9, 20, 0}}, "ID");
+    const FileHandle file = DbCreateFile(*db_, Path("towns.dbf"), nullptr, nullptr, tbs);
+    ASSERT_TRUE(file.Valid());
+    const IndexId upper = DbAddIndex(*db_, file, "UPPER(NAME)");
+    ASSERT_TRUE(upper.value >= 0) << PendingText();
+    TestBoxCatcher boxes;
+    EXPECT_EQ(DbFindIndexByName(*db_, file, " upper(name) "), upper);
+    EXPECT_EQ(DbFindIndexByName(*db_, file, "ID"), IndexId::Of(file, kIdxSlotKey));
+    EXPECT_EQ(DbFindIndexByName(*db_, file, "NAME").value, -1);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front();
+    EXPECT_FALSE(ErrCodeFull().IsError()) << PendingText();
 }
 
 TEST_F(Tables, SavingATableUnderAnotherNameKeepsItsLayer)
