@@ -20,6 +20,7 @@
 #include "lyrnew/current.h"
 #include "lyrnew/flagorder.h"
 #include "lyrnew/flags.h"
+#include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
@@ -34,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <messages/records.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -192,6 +194,27 @@ TEST_F(Tables, ATablesOrdersAreFoundByTheirKeysWithoutAnyBox)
     EXPECT_EQ(DbFindIndexByName(*db_, file, "NAME").value, -1);
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front();
     EXPECT_FALSE(ErrCodeFull().IsError()) << PendingText();
+}
+
+TEST_F(Tables, AKeyThatCannotBeCheckedIsNotWrittenAndSaysWhy)
+{
+    const TbsHandle tbs = Structure({{"ID", 9, 10, 0}, {"NAME", 9, 20, 0}}, "ID");
+    FileHandle file = DbCreateFile(*db_, Path("towns.dbf"), nullptr, nullptr, tbs);
+    ASSERT_TRUE(file.Valid());
+    AddRow(file, {"A", "Alpha"});
+    AddRow(file, {"B", "Beta"});
+    ASSERT_FALSE(DbFailed(DbCloseFile(*db_, file)));
+    ASSERT_TRUE(fs::remove(dir_ / "towns.ndx"));
+    file = DbOpenFile(*db_, Path("towns.dbf"), 1);
+    ASSERT_TRUE(file.Valid());
+    ErrReset();
+    ErrSetSilent(ErrSilence::Silent);
+    const FeatureHandle row = LyrPackHandle(*db_, LyrFileLayer(*db_, file.value), RecordNumber{0});
+    const std::string key = "C";
+    EXPECT_EQ(DbPutValue(*db_, row, FieldId::Of(file.value, 0),
+                         std::span(reinterpret_cast<const std::uint8_t*>(key.c_str()), key.size() + 1), 0),
+              -1);
+    EXPECT_EQ(ErrGetInfo().mainText, MsgText(kMsgKeyNotChecked));
 }
 
 TEST_F(Tables, SavingATableUnderAnotherNameKeepsItsLayer)
