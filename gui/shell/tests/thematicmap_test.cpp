@@ -47,25 +47,6 @@ constexpr int kSamplesPerRange = 4;
 class ThematicMap : public RunningProgram
 {
 protected:
-    /// Opens a copy of a sample's files as the user opens them: the map file, then its table.
-    void OpenSample(const std::string& sample)
-    {
-        const std::filesystem::path maps = home_.File("maps");
-        std::filesystem::create_directories(maps);
-        for (const auto& entry :
-             std::filesystem::directory_iterator(std::string(TAVOR_SYSTEM_DIR) + "/samples"))
-            if (entry.path().stem() == sample)
-                std::filesystem::copy_file(entry.path(), maps / entry.path().filename());
-        for (const char* extension : {".zgx", ".dbf"}) {
-            FdlgOpenRequest request;
-            request.path = (maps / (sample + extension)).string();
-            // A table asks how it is to be opened: as it stands, linked by its settings.
-            TestWhenShown asked(QStringLiteral("OpenTable"), [](QWidget& w) { Click(w, "OK"); });
-            ASSERT_TRUE(FdlgOpenByKind(request)) << request.path;
-        }
-        Settle();
-    }
-
     /// Runs `open`, and `drive` on the window of that name once it shows.
     template <typename Open>
     static void Drive(const char* window, Open open, std::function<void(QWidget&)> drive)

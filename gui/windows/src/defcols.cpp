@@ -842,11 +842,11 @@ std::string NewTableDirectory()
 
 } // namespace
 
-int NtabCmdNewTable()
+LayerId FdlgNewTable(WindowHandle owner)
 {
     MapDatabase* db = DbCurrentDatabase();
     if (db == nullptr)
-        return 0;
+        return {};
     if (DlgFindSchema(kNewTableDialog) == nullptr)
         DcolRegisterDialogs();
     NtabState state;
@@ -872,7 +872,7 @@ int NtabCmdNewTable()
         DlgEnableItem(dialog, kItemSource, copy != 0);
         DlgEnableItem(dialog, kItemCopyLink, copy != 0 && layerNames.size() > 1);
     };
-    DlgModal(WindowFrame(), kNewTableDialog, state, [&](Dialog& dialog, const DlgEvent& event) {
+    DlgModal(owner, kNewTableDialog, state, [&](Dialog& dialog, const DlgEvent& event) {
         if (event.Is(FrameworkEvent::DialogInit)) {
             DlgAttachList(dialog, kItemSource, sourceList);
             DlgRefill(dialog, kItemSource);
@@ -940,5 +940,10 @@ int NtabCmdNewTable()
     DlgListFree(sourceList);
     DlgListFree(layerList);
     ErrFlush();
-    return created.Valid() ? 1 : 0;
+    return created;
+}
+
+int NtabCmdNewTable()
+{
+    return FdlgNewTable(WindowFrame()).Valid() ? 1 : 0;
 }
