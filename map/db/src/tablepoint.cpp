@@ -14,8 +14,7 @@
 namespace {
 
 constexpr ErrorCode kErrPointNotStored{12513};
-/// The layer and feature kind of a point-table row in its spatial index.
-constexpr int kPointIndexLayer = 0;
+/// The feature kind of a point-table row in its spatial index.
 constexpr int kPointFeatureKind = 2;
 
 TableHandle Tbl(const FileSlot& slot)

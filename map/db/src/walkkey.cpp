@@ -24,9 +24,6 @@
 
 namespace {
 
-/// A point table's spatial index holds its rows in its one layer.
-constexpr int kPointIndexLayer = 0;
-
 /// How one file is searched through one index slot.
 enum class SearchKind
 {

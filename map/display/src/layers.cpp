@@ -121,6 +121,18 @@ int WalkPointRows(MapDatabase& db, LayerId layer, const FileSlot& slot, const Ma
     return 0;
 }
 
+/// A point table's rows in the area, from its spatial index.
+int SearchPointRows(MapDatabase& db, LayerId layer, const FileSlot& slot, const MapRect& area,
+                    const MapFeatureVisit& visit)
+{
+    GixSearch search;
+    std::int32_t row = GixSearchFirst(*db.spatial, slot.pointIndex, kPointIndexLayer, area, search);
+    for (; row >= 0; row = GixSearchNext(*db.spatial, search))
+        if (const int stop = visit(LyrPackHandle(db, layer, RecordNumber{row}), search.lastRect); stop != 0)
+            return stop;
+    return row == kGixSearchEnd ? 0 : -1;
+}
+
 /// A point-table feature's point: the index node the walk read last, else its columns.
 bool PointOfFeature(MapDatabase& db, const FileSlot& slot, FeatureHandle feature, MapPoint& out)
 {
@@ -343,10 +355,10 @@ bool SkipForRequest()
 
 int MapWalkLayerArea(MapDatabase& db, LayerId layer, const MapRect& area, const MapFeatureVisit& visit)
 {
-    const FileSlot* table = PointTableOf(db, layer);
-    if (table != nullptr && PointIndexUnsound(db, *table))
-        return WalkPointRows(db, layer, *table, area, visit);
-    if (table == nullptr && GeoFileOf(db, layer).value <= 0)
+    if (const FileSlot* table = PointTableOf(db, layer))
+        return PointIndexUnsound(db, *table) ? WalkPointRows(db, layer, *table, area, visit)
+                                             : SearchPointRows(db, layer, *table, area, visit);
+    if (GeoFileOf(db, layer).value <= 0)
         return 0;
     RecordIterator it;
     const LayerId layers[] = {layer};

@@ -17,6 +17,9 @@
 
 struct MapDatabase;
 
+/// The layer of a point table's spatial index that holds its rows.
+inline constexpr int kPointIndexLayer = 0;
+
 /// Reads the current row's point from the slot's X and Y columns (see RecTablePointFrom); a
 /// scale of 0 stands for the slot's own.
 TablePoint RecReadTablePoint(const FileSlot& slot, double scale = 0);
