@@ -107,10 +107,10 @@ int GixInsert(GixContext& gix, int slot, int layer, const MapRect& rect, std::in
         // pending node (the sibling waits below the other subtree). No search holds more nodes
         // than the tree has levels, and the new node lies one level below its parent.
         const bool second = (right ? node.leftChild : node.rightChild) != 0;
+        s->levels = std::max<std::int32_t>(
+            s->levels, static_cast<std::int32_t>(std::min<std::size_t>(depth + 1, 0x7FFFFFFF)));
         if (s->stackNeed >= 0)
-            s->stackNeed = static_cast<std::int32_t>(std::min<std::size_t>(
-                std::max<std::size_t>(static_cast<std::size_t>(s->stackNeed) + (second ? 1 : 0), 1),
-                depth + 1));
+            s->stackNeed = std::min(std::max(s->stackNeed + (second ? 1 : 0), 1), s->levels);
         GixNode fresh;
         fresh.key = (static_cast<std::uint32_t>(record) & kGixRecordMask) |
                     (static_cast<std::uint32_t>(kind & 7) << kGixKindShift) | (y ? 0 : kGixAxisBit);
@@ -225,36 +225,44 @@ bool GixSearchable(const GixContext& gix, int slot)
 std::int32_t GixMeasureStackNeed(GixContext& gix, int slot)
 {
     GixSlot* s = gix::OpenSlot(gix, slot);
-    return s == nullptr ? kGixFailed : gix::StackNeed(*s);
+    return s == nullptr ? kGixFailed : gix::MeasureTrees(*s).need;
 }
 
-std::int32_t gix::StackNeed(const GixSlot& s)
+gix::TreeReach gix::MeasureTrees(const GixSlot& s)
 {
     const std::size_t bound = NodeCapacity(s);
-    std::size_t most = 0;
+    TreeReach reach;
     std::size_t visited = 0;
-    std::vector<std::int32_t> pending;
+    std::vector<std::pair<std::int32_t, std::int32_t>> pending; // offset and level
     for (int layer = 0; layer < s.layers; ++layer) {
         const std::int32_t root = LeI32(s.bytes, RootOffset(layer));
         if (root == 0)
             continue;
-        pending.assign(1, root);
-        most = std::max<std::size_t>(most, 1);
+        pending.assign(1, {root, 1});
+        reach.need = std::max(reach.need, 1);
         while (!pending.empty()) {
-            const std::int32_t offset = pending.back();
+            const auto [offset, level] = pending.back();
             pending.pop_back();
             if (++visited > bound || !NodeOffsetValid(s, offset))
-                return kGixFailed;
+                return {kGixFailed, kGixFailed};
+            reach.levels = std::max(reach.levels, level);
             const GixNode node = GixDecodeNode(
                 std::span<const std::uint8_t, kGixNodeSize>(s.bytes.data() + offset, kGixNodeSize));
             // The order of a search: the right child below the left one.
             for (const std::int32_t child : {node.rightChild, node.leftChild})
                 if (child != 0)
-                    pending.push_back(child);
-            most = std::max(most, pending.size());
+                    pending.emplace_back(child, level + 1);
+            reach.need = std::max(reach.need, static_cast<std::int32_t>(pending.size()));
         }
     }
-    return static_cast<std::int32_t>(most);
+    return reach;
+}
+
+void gix::Measure(GixSlot& s)
+{
+    const TreeReach reach = MeasureTrees(s);
+    s.stackNeed = reach.need;
+    s.levels = reach.levels;
 }
 
 const MapRect* GixLastFoundRect(const GixContext& gix, int slot, std::int32_t record, int& kind)

@@ -48,6 +48,12 @@ TEST_F(GeoFile, AnIndexThatSaysItCanBeSearchedIsSearchedWholeAndABuildMakesItSo)
              return MapPoint{v, v};
          },
          false},
+        {"falling pairs, then a shallow branch far off",
+         [](std::int32_t i) {
+             const std::int32_t v = -(i / 2) * 2000 + (i % 2) * 1000;
+             return i < 300 ? MapPoint{v, v} : MapPoint{1'000'000 + i, 1'000'000 + i};
+         },
+         false},
         {"rising diagonal",
          [](std::int32_t i) {
              return MapPoint{i * 1000, i * 1000};

@@ -89,8 +89,10 @@ struct GixSlot
     std::vector<std::uint8_t> bytes;      // the whole file
     std::vector<std::uint8_t> dirtyPages; // one flag per page of bytes
     std::size_t fileLength = 0;           // bytes on disk
-    /// At least the greatest number of pending nodes a search of any layer holds.
+    /// At least the greatest number of pending nodes a search of any layer holds (negative for a
+    /// damaged tree), and the levels of the tallest tree; kept by opening, building and inserts.
     std::int32_t stackNeed = 0;
+    std::int32_t levels = 0;
 };
 
 /// The state of every open index file.
