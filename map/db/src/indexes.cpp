@@ -7,6 +7,7 @@
 #include "db/database.h"
 #include "db/drivers.h"
 #include "db/notify.h"
+#include "db/tablepoint.h"
 #include "dbf/open.h"
 #include "dbf/table.h"
 #include "messages/db.h"
@@ -404,6 +405,8 @@ bool DbIndexesStale(MapDatabase& db, FileHandle file)
     const bool spatialKind =
         slot->desc.subkind == FileSubkind::PointTable || slot->desc.subkind == FileSubkind::Geographic;
     if (spatialKind && !slot->indexes[kIdxSlotSpatial].Has(kIdxPresent))
+        return true;
+    if (slot->IsPointTable() && slot->pointIndex >= 0 && !RecPointIndexSearchable(db, *slot))
         return true;
     return std::any_of(slot->indexes.begin(), slot->indexes.end(),
                        [](const IndexSlot& ix) { return ix.Has(kIdxPresent) && ix.Has(kIdxMissing); });
