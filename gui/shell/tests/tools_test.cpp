@@ -121,19 +121,34 @@ protected:
                 static_cast<std::int32_t>((std::int64_t{r.ymin} + r.ymax) / 2)};
     }
 
-    void Press(EventPoint at)
+    // The page is driven as a user drives it: Qt's own mouse and key events on the page window's
+    // widget, and clicks on the toolbar's buttons.
+    QWidget& Canvas()
     {
-        EventSend(page_, FrameworkEvent::ButtonDown, EventPointParam(at), kMouseLeft);
+        QWidget* canvas = TestWindowWidget(page_);
+        EXPECT_NE(canvas, nullptr);
+        return *canvas;
     }
-    void DragTo(EventPoint at) { EventSend(page_, FrameworkEvent::Drag, EventPointParam(at), kMouseLeft); }
-    void Release(EventPoint at)
-    {
-        EventSend(page_, FrameworkEvent::ButtonUp, EventPointParam(at), kMouseLeft);
-    }
+    QPoint At(EventPoint p) { return TestWidgetPoint(Canvas(), p.x, p.y); }
+    void Press(EventPoint at) { QTest::mousePress(&Canvas(), Qt::LeftButton, Qt::NoModifier, At(at)); }
+    void DragTo(EventPoint at) { QTest::mouseMove(&Canvas(), At(at)); }
+    void MoveTo(EventPoint at) { QTest::mouseMove(&Canvas(), At(at)); }
+    void Release(EventPoint at) { QTest::mouseRelease(&Canvas(), Qt::LeftButton, Qt::NoModifier, At(at)); }
     void Click(EventPoint at)
     {
         Press(at);
         Release(at);
+    }
+    /// Press, release, then the double click and its release, as Qt gives a widget the second press.
+    void DoubleClick(EventPoint at)
+    {
+        Click(at);
+        QTest::mouseDClick(&Canvas(), Qt::LeftButton, Qt::NoModifier, At(at));
+        Release(at);
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(&Canvas(), key, modifiers);
     }
     void Drag(EventPoint from, EventPoint to)
     {
@@ -143,7 +158,17 @@ protected:
             DragTo({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
         Release(to);
     }
-    void Pick(ToolKind kind) { TbarItemClicked(ToolItemOf(kind), false); }
+    /// Clicks a toolbar button (twice quickly: a double click, which keeps a tool armed).
+    static void ClickItem(std::uint16_t item, bool twice = false)
+    {
+        QWidget* button = TestWindowWidget(TbarItemWindow(item));
+        ASSERT_NE(button, nullptr) << item;
+        if (twice)
+            QTest::mouseDClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        else
+            TestClick(*button);
+    }
+    static void Pick(ToolKind kind) { ClickItem(ToolItemOf(kind)); }
     static int SelectedFeatures()
     {
         StatRefreshPane(kPaneSelection);
@@ -237,11 +262,19 @@ TEST_F(ToolsTest, ZoomingByClickAndBoxPanningAndGoingBackRetraceTheViews)
         EXPECT_NEAR(got.ymax, want.ymax, 2);
     };
     EXPECT_NE(panned, boxed);
-    MapCmdZoomBack();
+    // Previous View, by its key (Ctrl+Backspace) on the frame.
+    QWidget* frame = Canvas().window();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const auto back = [frame] {
+        QTest::keyClick(frame, Qt::Key_Backspace, Qt::ControlModifier);
+        Settle();
+    };
+    back();
     expectView(boxed);
-    MapCmdZoomBack();
+    back();
     expectView(once);
-    MapCmdZoomBack();
+    back();
     expectView(start);
 }
 
@@ -249,7 +282,7 @@ TEST_F(ToolsTest, MeasuringOnThePageAddsTheSegmentsAndEscapeRestoresEveryPixel)
 {
     ASSERT_EQ(ChoosePageUnit([](const UnitCatalogueEntry& u) { return u.factor == kMetresPerInch; }).name,
               "in");
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Page);
     EXPECT_TRUE(TbarItemPressed(kTbarPageDrawingItem));
     EXPECT_FALSE(TbarItemPressed(kTbarLayerItem));
@@ -261,14 +294,14 @@ TEST_F(ToolsTest, MeasuringOnThePageAddsTheSegmentsAndEscapeRestoresEveryPixel)
     // The distance window lies over the page, not in its image.
     for (const MapPoint p : {MapPoint{1000, 1000}, MapPoint{4000, 5000}, MapPoint{4000, 6000}}) {
         const EventPoint at = DeviceOf(kElemVirtualPage, p);
-        EventSend(page_, FrameworkEvent::PointerMove, EventPointParam(at), 0);
+        MoveTo(at);
         Click(at);
     }
     EXPECT_NEAR(MapDistanceTotalValue(), 6.0, 0.02);
     EXPECT_EQ(MapDistanceRowText(2).substr(0, 10), "    6.0000");
     EXPECT_EQ(MapDistanceRowLabel(2), "Total (in):");
     EXPECT_NE(WindowImagePixels(page_), clean); // the path is drawn
-    EventSend(page_, FrameworkEvent::Key, kEvtKeyEscape, 0);
+    Key(Qt::Key_Escape);
     const std::vector<std::uint32_t> after = WindowImagePixels(page_);
     ASSERT_EQ(after.size(), clean.size());
     std::size_t differ = 0, firstDiffer = 0;
@@ -287,12 +320,12 @@ TEST_F(ToolsTest, MeasuringOnThePageShowsThePreferencesPageUnit)
         [](const UnitCatalogueEntry& u) { return u.factor != kMetresPerInch && !u.name.empty(); });
     ASSERT_FALSE(other.name.empty());
 
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     Pick(ToolKind::Distance);
     ASSERT_TRUE(MapDistanceWindow());
     for (const MapPoint p : {MapPoint{1000, 1000}, MapPoint{4000, 5000}, MapPoint{4000, 6000}}) {
         const EventPoint at = DeviceOf(kElemVirtualPage, p);
-        EventSend(page_, FrameworkEvent::PointerMove, EventPointParam(at), 0);
+        MoveTo(at);
         Click(at);
     }
     // Six inches measured, shown in the chosen unit under its name.
@@ -304,7 +337,7 @@ TEST_F(ToolsTest, MeasuringOnThePageShowsThePreferencesPageUnit)
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
     EXPECT_EQ(MapDistanceRowLabel(1), "Segment (" + name + "):");
     EXPECT_EQ(MapDistanceRowLabel(2), "Total (" + name + "):");
-    EventSend(page_, FrameworkEvent::Key, kEvtKeyEscape, 0);
+    Key(Qt::Key_Escape);
     EXPECT_FALSE(MapDistanceWindow());
 }
 
@@ -364,8 +397,8 @@ TEST_F(ToolsTest, SortOrdersAskForTheLayerThroughTheSelectLayerPrompt)
 
 TEST_F(ToolsTest, ARecreatedToolbarPressesTheArmedToolAndTheDrawingTarget)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
-    TbarItemClicked(ToolItemOf(ToolKind::ZoomOut), true); // picked to stay
+    ClickItem(kTbarPageDrawingItem);
+    ClickItem(ToolItemOf(ToolKind::ZoomOut), true); // picked to stay
     ASSERT_EQ(ToolPage().activeTool, ToolKind::ZoomOut);
     const WindowHandle old = TbarWindow();
     TbarRecreate(kTbarStyleOther);
@@ -396,7 +429,7 @@ TEST_F(ToolsTest, ARecreatedToolbarPressesTheArmedToolAndTheDrawingTarget)
 
 TEST_F(ToolsTest, ARectangleDrawnOnThePageIsSelectedAndMovesWithThePointer)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     ASSERT_TRUE(TbarItemEnabled(ToolItemOf(ToolKind::Rectangle)));
     const MapRect frameBefore = SGrafGetViewport(PageElementAt(kPageFrame).elementId);
     const MapRect frameVdcBefore = SGrafGetWorldWindow(kElemPageView);
@@ -450,7 +483,7 @@ TEST_F(ToolsTest, ARectangleDrawnOnThePageIsSelectedAndMovesWithThePointer)
 
 TEST_F(ToolsTest, TheTitleMovesAndResizesByItsFrameOnThePage)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     const PageElementId legend = PageElementAt(kPageTitle).elementId;
     ASSERT_NE(PageElementAt(kPageTitle).present, 0);
     const MapRect before = SGrafGetViewport(legend);
@@ -475,7 +508,7 @@ TEST_F(ToolsTest, TheTitleMovesAndResizesByItsFrameOnThePage)
 
 TEST_F(ToolsTest, ArrangeAlignsObjectsWithPageElementsAndDuplicatesAndDeletesThroughTheTools)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     ASSERT_NE(PageElementAt(kPageTitle).present, 0);
     const MapRect title = PageElementRect(kPageTitle, true);
     Pick(ToolKind::Rectangle);
@@ -590,11 +623,10 @@ TEST_F(ToolsTest, CircleAndPolygonSelectionsSelectTheFeaturesInsideThem)
         {mid.x, view.ymax - h / 10}, {view.xmax - w / 20, mid.y}, {mid.x, view.ymin + h / 10}};
     for (const MapPoint p : triangle) {
         const EventPoint at = DeviceOf(kElemMap, p);
-        EventSend(page_, FrameworkEvent::PointerMove, EventPointParam(at), 0);
+        MoveTo(at);
         Click(at);
     }
-    EventSend(page_, FrameworkEvent::DoubleClick, EventPointParam(DeviceOf(kElemMap, triangle.back())),
-              kMouseLeft);
+    DoubleClick(DeviceOf(kElemMap, triangle.back()));
     Settle();
     const int inTriangle = SelectedFeatures();
     EXPECT_GT(inTriangle, 5);
@@ -613,7 +645,7 @@ TEST_F(ToolsTest, ACircleClickedWithoutADragAsksForItsRadius)
     EXPECT_GT(SelectedFeatures(), 3);
 
     // On the page it is a whole number of page units, and the circle has exactly that radius.
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     Pick(ToolKind::Circle);
     ClickWithRadius(DeviceOf(kElemVirtualPage, {3000, 3000}), "PageRadius", "MapRadius",
                     QStringLiteral("500"));
@@ -653,7 +685,7 @@ std::vector<std::pair<DobjId, std::string>> PageTexts()
 
 TEST_F(ToolsTest, ATwoLineTextWithQuotesTypedOnThePageSurvivesASaveAndIsEditedInPlace)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     ASSERT_TRUE(TbarItemEnabled(ToolItemOf(ToolKind::Text)));
     QWidget* canvas = TestWindowWidget(page_);
     ASSERT_NE(canvas, nullptr);
@@ -702,7 +734,7 @@ TEST_F(ToolsTest, ATwoLineTextWithQuotesTypedOnThePageSurvivesASaveAndIsEditedIn
 
     // Picked with the text selected, the tool edits it: the entry shows its two lines, and the
     // change stays in the same object.
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     canvas = TestWindowWidget(page_);
     ASSERT_NE(canvas, nullptr);
     canvas->window()->activateWindow();
@@ -749,7 +781,7 @@ TEST_F(ToolsTest, ATwoLineTextWithQuotesTypedOnThePageSurvivesASaveAndIsEditedIn
 
 TEST_F(ToolsTest, EditingALongTextKeepsAllOfItAndNeedsNoNewObject)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     // A text longer than a typed one may be, as a drawing file can hold it.
     const std::string longText(400, 'x');
     DobjPointList list;
@@ -842,7 +874,7 @@ TEST_F(ToolsTest, TheDistanceToolEndsWhenAnotherWindowIsActivatedOrItsWindowIsCl
         EventSend(page_, FrameworkEvent::Activate, 1);
         for (const MapPoint p : {mid, MapPoint{mid.x + (view.xmax - view.xmin) / 10, mid.y}}) {
             const EventPoint at = DeviceOf(kElemMap, p);
-            EventSend(page_, FrameworkEvent::PointerMove, EventPointParam(at), 0);
+            MoveTo(at);
             Click(at);
         }
         ASSERT_EQ(ToolCurrentState().vertexCount, 2);
@@ -900,7 +932,7 @@ std::vector<MapPoint> Corners(MapRect r)
 
 TEST_F(ToolsTest, APressHitsTheHandlesOfWhatItHitsAndASingleTextTurnsAboutItsAnchor)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     WindowUpdateNow(page_);
     const MapPoint anchor{3000, 3000};
     const DobjId text = MakeSelected(DobjKind::Text, {anchor}, "Turn me");
@@ -958,7 +990,7 @@ TEST_F(ToolsTest, APressHitsTheHandlesOfWhatItHitsAndASingleTextTurnsAboutItsAnc
 
 TEST_F(ToolsTest, TheDuplicateGoesUpByTheHeightOfWhatThePointerHitLast)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     const DobjId tall = MakeSelected(DobjKind::Rectangle, Corners({1000, 1000, 2000, 5000}));
     const DobjId low = MakeSelected(DobjKind::Rectangle, Corners({4000, 1000, 5000, 2000}));
     DobjUpdateBounds(tall);
@@ -987,7 +1019,7 @@ TEST_F(ToolsTest, TheDuplicateGoesUpByTheHeightOfWhatThePointerHitLast)
 
 TEST_F(ToolsTest, AMapCircleAcrossLongitude180IsOnePolygonAPartGroupedAndDiscardsTheUndoSlot)
 {
-    TbarItemClicked(kTbarMapDrawingItem, false);
+    ClickItem(kTbarMapDrawingItem);
     ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Map);
     UndoPush({UndoOp::Undo, {}, UndoKind::SelectionChange, 0, [](UndoEntry&) -> std::int16_t { return 0; }});
     ASSERT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::SelectionChange);
@@ -1050,7 +1082,7 @@ TEST_F(ToolsTest, TwoNewFeaturesKeepBothHighlightsAsAFullRedrawShowsThem)
 
 TEST_F(ToolsTest, TheTextEntryEndsByInsertOrByPickingAnotherToolAndGrowsOnCtrlEnter)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     QWidget* canvas = TestWindowWidget(page_);
     ASSERT_NE(canvas, nullptr);
     canvas->window()->activateWindow();
@@ -1093,7 +1125,7 @@ TEST_F(ToolsTest, TheTextEntryEndsByInsertOrByPickingAnotherToolAndGrowsOnCtrlEn
 
 TEST_F(ToolsTest, ARectangleAndATwoLineTextGroupedTurnedSavedAndReopenedAreTheSameObjects)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     WindowUpdateNow(page_);
     QWidget* canvas = TestWindowWidget(page_);
     ASSERT_NE(canvas, nullptr);
@@ -1166,7 +1198,7 @@ TEST_F(ToolsTest, ARectangleAndATwoLineTextGroupedTurnedSavedAndReopenedAreTheSa
 
 TEST_F(ToolsTest, AMapTextGrowsWithTheZoom)
 {
-    TbarItemClicked(kTbarMapDrawingItem, false);
+    ClickItem(kTbarMapDrawingItem);
     ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Map);
     const MapPoint mid = Centre(SGrafGetWorldWindow(kElemMap));
     DobjPointList list;
@@ -1183,7 +1215,7 @@ TEST_F(ToolsTest, AMapTextGrowsWithTheZoom)
 
 TEST_F(ToolsTest, TheEntryWindowStandsOnTheClickByTheTextAlignment)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     QWidget* canvas = TestWindowWidget(page_);
     ASSERT_NE(canvas, nullptr);
     const EventPoint at = DeviceOf(kElemVirtualPage, {5000, 4000});
@@ -1290,7 +1322,7 @@ TEST_F(ToolsTest, EditFeaturesShowsTheSelectionsHandlesAndLetsThePointerHitThem)
 
 TEST_F(ToolsTest, AMapTextTypedOnTheMapIsDrawnWhereItStands)
 {
-    TbarItemClicked(kTbarMapDrawingItem, false);
+    ClickItem(kTbarMapDrawingItem);
     ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Map);
     WindowUpdateNow(page_);
     QWidget* canvas = TestWindowWidget(page_);
@@ -1330,7 +1362,7 @@ TEST_F(ToolsTest, AMapTextTypedOnTheMapIsDrawnWhereItStands)
 
 TEST_F(ToolsTest, AMapSymbolsBoxLiesAboutItsPoint)
 {
-    TbarItemClicked(kTbarMapDrawingItem, false);
+    ClickItem(kTbarMapDrawingItem);
     WindowUpdateNow(page_);
     const MapRect view = SGrafGetWorldWindow(kElemMap);
     const MapPoint mid = Centre(view);
