@@ -43,7 +43,10 @@
 #include "workspace/modified.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QCursor>
 #include <QDialog>
+#include <QPixmap>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -1376,4 +1379,87 @@ TEST_F(ToolsTest, AMapSymbolsBoxLiesAboutItsPoint)
     EXPECT_LT(box.ymin, mid.y);
     EXPECT_GT(box.ymax, mid.y);
     EXPECT_LT(box.xmax - box.xmin, (view.xmax - view.xmin) / 10); // a symbol's size, not the map's
+}
+
+TEST_F(ToolsTest, ADisabledToolButtonIsGreyedWhateverTheSlantOfItsPicture)
+{
+    // Each enabled tool of the page drawing is greyed in turn.
+    ClickItem(kTbarPageDrawingItem);
+    // The pixels of the picture, inside the button's edges: those far from the face colour.
+    const auto dark = [](WindowHandle button) {
+        WindowUpdateNow(button);
+        const DeviceRect r = WindowClientRect(button);
+        const int width = r.xmax - r.xmin, height = r.ymax - r.ymin;
+        const std::vector<std::uint32_t> pixels = WindowImagePixels(button);
+        const QColor face(pixels.at(static_cast<std::size_t>(2 * width + 2)));
+        std::size_t n = 0;
+        for (int y = 3; y < height - 3; ++y)
+            for (int x = 3; x < width - 3; ++x) {
+                const QColor c(pixels.at(static_cast<std::size_t>(y * width + x)));
+                n += std::max({std::abs(c.red() - face.red()), std::abs(c.green() - face.green()),
+                               std::abs(c.blue() - face.blue())}) > 64
+                         ? 1
+                         : 0;
+            }
+        return n;
+    };
+    for (int k = 0; k < kToolKindCount; ++k) {
+        const auto kind = static_cast<ToolKind>(k);
+        if (kind == ToolKind::NoAction)
+            continue;
+        const std::uint16_t item = ToolItemOf(kind);
+        if (!TbarItemEnabled(item))
+            continue; // the selection tools work on features only
+        const WindowHandle button = TbarItemWindow(item);
+        const std::size_t shown = dark(button);
+        ASSERT_GT(shown, 10U) << k;
+        TbarEnableItem(item, false);
+        // The veil takes about half of the picture's dark pixels, a diagonal line's too.
+        EXPECT_LT(dark(button), shown * 7 / 10) << "tool " << k;
+        TbarEnableItem(item, true);
+        EXPECT_EQ(dark(button), shown) << k;
+    }
+}
+
+TEST_F(ToolsTest, EachToolPickedOnItsButtonShowsItsCursorOnEveryDrawingTarget)
+{
+    struct Target
+    {
+        std::uint16_t button;
+        DrawTarget target;
+    };
+    const Target targets[] = {{kTbarLayerItem, DrawTarget::Features},
+                              {kTbarMapDrawingItem, DrawTarget::Map},
+                              {kTbarPageDrawingItem, DrawTarget::Page}};
+    for (const Target& t : targets) {
+        if (t.target != DrawTarget::Features)
+            ClickItem(t.button);
+        ASSERT_EQ(ToolPage().drawTarget, t.target);
+        for (int k = 0; k < kToolKindCount; ++k) {
+            const auto kind = static_cast<ToolKind>(k);
+            if (!TbarItemEnabled(ToolItemOf(kind)))
+                continue;
+            Pick(kind);
+            ASSERT_EQ(ToolPage().activeTool, kind) << k;
+            EXPECT_TRUE(TbarItemPressed(ToolItemOf(kind))) << k;
+            const QCursor cursor = Canvas().cursor();
+            SCOPED_TRACE(testing::Message() << "target " << static_cast<int>(t.target) << " tool " << k);
+            switch (kind) {
+            case ToolKind::Pointer:
+                EXPECT_EQ(cursor.shape(), Qt::ArrowCursor);
+                break;
+            case ToolKind::ZoomIn:
+            case ToolKind::ZoomOut:
+            case ToolKind::Pan: // pictures of their own
+                EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
+                EXPECT_FALSE(cursor.pixmap().isNull());
+                break;
+            default:
+                EXPECT_EQ(cursor.shape(), Qt::CrossCursor);
+                break;
+            }
+            Pick(ToolKind::Pointer);
+            EXPECT_EQ(Canvas().cursor().shape(), Qt::ArrowCursor);
+        }
+    }
 }
