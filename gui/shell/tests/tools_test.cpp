@@ -1421,7 +1421,7 @@ TEST_F(ToolsTest, ADisabledToolButtonIsGreyedWhateverTheSlantOfItsPicture)
     }
 }
 
-TEST_F(ToolsTest, EachToolPickedOnItsButtonShowsItsCursorOnEveryDrawingTarget)
+TEST_F(ToolsTest, EachToolPickedOnItsButtonHasItsTipAndShowsItsCursorOnEveryDrawingTarget)
 {
     struct Target
     {
@@ -1439,6 +1439,9 @@ TEST_F(ToolsTest, EachToolPickedOnItsButtonShowsItsCursorOnEveryDrawingTarget)
             const auto kind = static_cast<ToolKind>(k);
             if (!TbarItemEnabled(ToolItemOf(kind)))
                 continue;
+            QWidget* button = TestWindowWidget(TbarItemWindow(ToolItemOf(kind)));
+            ASSERT_NE(button, nullptr);
+            EXPECT_FALSE(button->toolTip().isEmpty()) << k;
             Pick(kind);
             ASSERT_EQ(ToolPage().activeTool, kind) << k;
             EXPECT_TRUE(TbarItemPressed(ToolItemOf(kind))) << k;
