@@ -43,9 +43,11 @@
 #include "workspace/modified.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QColor>
 #include <QCursor>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QTimer>
 #include <algorithm>
@@ -1465,4 +1467,42 @@ TEST_F(ToolsTest, EachToolPickedOnItsButtonHasItsTipAndShowsItsCursorOnEveryDraw
             EXPECT_EQ(Canvas().cursor().shape(), Qt::ArrowCursor);
         }
     }
+}
+
+TEST_F(ToolsTest, CtrlCCopiesThePageTheSelectedObjectsOrTheSelectedFeaturesAsAPicture)
+{
+    QWidget* frame = Canvas().window();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto copy = [&] {
+        clipboard->clear();
+        QTest::keyClick(frame, Qt::Key_C, Qt::ControlModifier);
+        Settle();
+        return clipboard->image();
+    };
+
+    // The features of the map: one state selected by a click, then copied alone.
+    Click(DeviceOf(kElemMap, Centre(SGrafGetWorldWindow(kElemMap))));
+    Settle();
+    ASSERT_EQ(SelectedFeatures(), 1);
+    const QImage feature = copy();
+    ASSERT_FALSE(feature.isNull());
+
+    // The page drawing with nothing selected: the page as the window shows it.
+    ClickItem(kTbarPageDrawingItem);
+    const QImage page = copy();
+    ASSERT_FALSE(page.isNull());
+    EXPECT_NE(page.size(), feature.size());
+
+    // A rectangle drawn with the tool, selected as it is made: the picture is about its size.
+    Pick(ToolKind::Rectangle);
+    const EventPoint a = DeviceOf(kElemVirtualPage, {2000, 2000});
+    const EventPoint b = DeviceOf(kElemVirtualPage, {4000, 3000});
+    Drag(a, b);
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+    const QImage object = copy();
+    ASSERT_FALSE(object.isNull());
+    EXPECT_LT(object.width(), page.width() / 2);
+    EXPECT_NEAR(double(object.width()) / object.height(), 2.0, 0.3);
 }
