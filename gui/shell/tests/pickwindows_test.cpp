@@ -1,15 +1,24 @@
 // Selecting on the running program with the mouse and the keyboard: a click on the map, with Shift
 // or Ctrl held, and Ctrl+Z for undo and redo, must keep the highlight on the page, the table
 // window's check column, the info window and the statistics window in step.
+#include "db/access.h"
 #include "db/database.h"
+#include "db/fields.h"
+#include "db/indexes.h"
+#include "db/seek.h"
+#include "db/values.h"
+#include "db/walk.h"
 #include "geometry/coordsys.h"
 #include "graf/transform.h"
 #include "lyrnew/current.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
+#include "lyrnew/props.h"
 #include "platform/grid.h"
 #include "shell/frame.h"
 #include "shell/menustate.h"
+#include "shell/menutrack.h"
+#include "sys/events.h"
 #include "sys/undo.h"
 #include "tools/layerpick.h"
 #include "windows/fileopen.h"
@@ -27,7 +36,12 @@
 #include "testsupport/boxes.h"
 #include "testsupport/ui.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 
@@ -82,9 +96,11 @@ protected:
         table.path = (maps / "us_cities.dbf").string();
         ASSERT_TRUE(FdlgOpenByKind(table));
         ASSERT_TRUE(answer.Fired());
+        file_ = table.file;
         const LayerId rows = LyrFileLayer(*db_, table.file.value);
         ASSERT_TRUE(rows.Valid());
         ASSERT_EQ(LyrGetLinked(*db_, rows), cities_);
+        rows_ = rows;
         table_ = TwOpenTableWindow(rows, true);
         ASSERT_TRUE(table_);
         stats_ = SwOpenStatWindow(rows, true);
@@ -205,7 +221,56 @@ protected:
         }
     }
 
+    /// The table window's view, its model, and the view column of a field.
+    QTableView* View() const
+    {
+        QWidget* window = TestWindowWidget(table_);
+        auto* view = window != nullptr ? window->findChild<QTableView*>() : nullptr;
+        EXPECT_NE(view, nullptr);
+        return view;
+    }
+    static int ColumnOf(const QTableView& view, const QString& name)
+    {
+        for (int c = 1; c < view.model()->columnCount(); ++c)
+            if (view.model()->headerData(c, Qt::Horizontal).toString() == name)
+                return c;
+        ADD_FAILURE() << name.toStdString();
+        return -1;
+    }
+    static int RowOf(const QTableView& view, const QString& name)
+    {
+        const int column = ColumnOf(view, "NAME");
+        for (int row = 0; row < view.model()->rowCount(); ++row)
+            if (view.model()->index(row, column).data().toString().trimmed() == name)
+                return row;
+        return -1;
+    }
+    static QString Shown(const QTableView& view, int row, const QString& column)
+    {
+        return view.model()->index(row, ColumnOf(view, column)).data().toString().trimmed();
+    }
+    /// Clicks a cell of the view, scrolled into sight.
+    static void ClickCell(QTableView& view, int row, int column)
+    {
+        const QModelIndex index = view.model()->index(row, column);
+        view.scrollTo(index);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.visualRect(index).center());
+        Settle();
+    }
+    /// The bytes of a text field of a record, blanks at the end cut.
+    std::string Stored(FeatureHandle record, const char* field) const
+    {
+        std::array<std::uint8_t, 256> text{};
+        if (DbGetValue(*db_, record, DbFindField(*db_, rows_, field), text,
+                       static_cast<std::int32_t>(ValueType::Text)) != 0)
+            return "?";
+        std::string s(reinterpret_cast<const char*>(text.data()));
+        return s.substr(0, s.find_last_not_of(' ') + 1);
+    }
+
     MapDatabase* db_ = nullptr;
+    FileHandle file_;
+    LayerId rows_;
     LayerId cities_;
     WindowHandle table_, stats_, info_;
     QWidget* canvas_ = nullptr;
@@ -240,4 +305,82 @@ TEST_F(PickWindows, AClickOnDenverAndTheSelectionKeysKeepTheFourWindowsInStep)
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_TRUE(CheckedRows().empty());
     EXPECT_EQ(Population().first, 0);
+}
+
+TEST_F(PickWindows, ACellTypedInTheTableAndAPasteIntoTheSortColumnAreUndoneByCtrlZ)
+{
+    QTableView* view = View();
+    ASSERT_NE(view, nullptr);
+    QWidget* frame = canvas_->window();
+
+    // "Doña Ana" typed over Denver's name is stored in the table's own code page and shown as typed.
+    const int denver = RowOf(*view, "Denver");
+    ASSERT_GE(denver, 0);
+    const FeatureHandle record = TwRecordAt(table_, denver);
+    ClickCell(*view, denver, ColumnOf(*view, "NAME"));
+    QTest::keyClick(view, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("Do"));
+    QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_Ntilde, QString::fromUtf8("ñ"), Qt::NoModifier);
+    QTest::keyClicks(editor, QStringLiteral("a Ana"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Stored(record, "NAME"), "Do\xF1"
+                                      "a Ana");
+    EXPECT_EQ(Shown(*view, denver, "NAME"), QString::fromUtf8("Doña Ana"));
+    QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(Stored(record, "NAME"), "Denver");
+    EXPECT_EQ(Shown(*view, denver, "NAME"), "Denver");
+
+    // An order on POP, made in the Sort Orders dialog of the Table menu, orders the linked table.
+    TestWhenShown sortOrders(QStringLiteral("SortOrders"), [](QWidget& dialog) {
+        auto* expression = TestFindChild<QLineEdit>(dialog, "Expression");
+        auto* add = TestFindChild<QWidget>(dialog, "Add");
+        auto* ok = TestFindChild<QWidget>(dialog, "OK");
+        ASSERT_TRUE(expression && add && ok);
+        TestType(*expression, QStringLiteral("POP"));
+        TestClick(*add);
+        TestClick(*ok);
+    });
+    EventSend(WindowFrame(), FrameworkEvent::MenuCommand,
+              static_cast<std::intptr_t>(CommandId::TableSortOrders));
+    Settle();
+    ASSERT_TRUE(sortOrders.Fired());
+    frame->activateWindow(); // as the window manager does once the dialog is gone
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const FeatureHandle first = TwRecordAt(table_, 0), second = TwRecordAt(table_, 1);
+    ASSERT_TRUE(first.Valid() && second.Valid());
+    const std::string firstName = Stored(first, "NAME"), secondName = Stored(second, "NAME");
+    const QString firstPop = Shown(*view, 0, "POP"), secondPop = Shown(*view, 1, "POP");
+    EXPECT_LE(firstPop.toDouble(), secondPop.toDouble());
+    EXPECT_LE(secondPop.toDouble(), Shown(*view, 2, "POP").toDouble());
+    ASSERT_GT(secondPop.toDouble(), 500); // both pasted values sort first
+
+    // The two smallest cities take 500 and 50 by Ctrl+V, which puts them in the other order;
+    // Ctrl+Z gives the same two records their values back.
+    ClickCell(*view, 0, ColumnOf(*view, "POP"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("500\n50\n"));
+    TestBoxCatcher pasteBoxes;
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    Settle();
+    EXPECT_TRUE(pasteBoxes.boxes.empty());
+    const int rows = view->model()->rowCount();
+    const int firstRow = RowOf(*view, QString::fromStdString(firstName));
+    const int secondRow = RowOf(*view, QString::fromStdString(secondName));
+    ASSERT_GE(firstRow, 0);
+    ASSERT_GE(secondRow, 0);
+    EXPECT_EQ(Shown(*view, firstRow, "POP"), "500");
+    EXPECT_EQ(Shown(*view, secondRow, "POP"), "50");
+    EXPECT_EQ(secondRow, 0); // 50 sorts first, then 500
+    EXPECT_EQ(firstRow, 1);
+    QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(TwRecordAt(table_, 0), first);
+    EXPECT_EQ(TwRecordAt(table_, 1), second);
+    EXPECT_EQ(Shown(*view, 0, "POP"), firstPop);
+    EXPECT_EQ(Shown(*view, 1, "POP"), secondPop);
+    EXPECT_EQ(view->model()->rowCount(), rows);
 }
