@@ -1283,8 +1283,16 @@ TEST_F(ToolsTest, ClearOnTheFeaturesDeletesTheEditableLayersSelectionAndNamesThe
     ASSERT_EQ(LyrCountRecords(*db, layer, total, &after), 0);
     EXPECT_EQ(after, before + 1); // one more deleted record
     EXPECT_EQ(announced, std::vector<std::intptr_t>{selected.value});
-    // Undo brings it back.
+    // Ctrl+Z brings it back, selected.
     EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::FeatureDelete);
+    QWidget* frame = Canvas().window();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    ASSERT_EQ(LyrCountRecords(*db, layer, total, &after), 0);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(SelectedFeatures(), 1);
 }
 
 TEST_F(ToolsTest, EditFeaturesShowsTheSelectionsHandlesAndLetsThePointerHitThem)
