@@ -1,8 +1,11 @@
 // The map tools driven through the page window's mouse and key events on the running program:
 // zooming by click and by box, panning, going back, and measuring on the page.
+#include "db/access.h"
 #include "db/database.h"
+#include "db/fields.h"
 #include "db/recordset.h"
 #include "db/selextent.h"
+#include "db/values.h"
 #include "db/walk.h"
 #include "display/image.h"
 #include "display/page.h"
@@ -51,7 +54,9 @@
 #include <QPixmap>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <resources/commands.h>
 
@@ -1513,4 +1518,67 @@ TEST_F(ToolsTest, CtrlCCopiesThePageTheSelectedObjectsOrTheSelectedFeaturesAsAPi
     ASSERT_FALSE(object.isNull());
     EXPECT_LT(object.width(), page.width() / 2);
     EXPECT_NEAR(double(object.width()) / object.height(), 2.0, 0.3);
+}
+
+TEST_F(ToolsTest, ARegionDigitisedWithThePolygonToolIsFoundByAClickAndMeasuredAfterReopening)
+{
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);
+    ASSERT_TRUE(TbarItemEnabled(ToolItemOf(ToolKind::Polygon)));
+    // A triangle on the open sea south-east of the states, where no other feature lies.
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    const std::int32_t w = view.xmax - view.xmin, h = view.ymax - view.ymin;
+    const std::vector<MapPoint> corners{{view.xmax - w / 6, view.ymin + h / 12},
+                                        {view.xmax - w / 24, view.ymin + h / 12},
+                                        {view.xmax - w / 24, view.ymin + h / 4}};
+    Pick(ToolKind::Polygon);
+    for (const MapPoint p : corners) {
+        MoveTo(DeviceOf(kElemMap, p));
+        Click(DeviceOf(kElemMap, p));
+    }
+    DoubleClick(DeviceOf(kElemMap, corners.back()));
+    Settle();
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+    ASSERT_EQ(SelectedFeatures(), 1); // the new region, selected as it is made
+    MapDatabase* db = DbCurrentDatabase();
+    ASSERT_NE(db, nullptr);
+    const auto selectedArea = [](MapDatabase& d) {
+        const LayerId layer = LpickChoice().first;
+        double area = -1;
+        const RecordSetHandle set = DbRecordSetCreate(d);
+        DbRecordSetFlagTest(d, set, SelectionFlag, SelectionFlag, kFlagTestEqual);
+        const DlgListHandle list = LyrListCreate(d, layer, 0);
+        DbForEachRecord(d, WalkKey{}, IndexId{0}, 0, list, set, [&](MapDatabase& m, FeatureHandle f) {
+            std::array<std::uint8_t, 8> bytes{};
+            float value = 0;
+            if (DbGetValue(m, f, DbFindField(m, layer, "_AREA"), bytes,
+                           static_cast<std::int32_t>(ValueType::Float)) == 0) {
+                std::memcpy(&value, bytes.data(), sizeof value);
+                area = value;
+            }
+            return 1;
+        });
+        DlgListFree(list);
+        DbRecordSetFree(d, set);
+        return area;
+    };
+    const double area = selectedArea(*db);
+    ASSERT_GT(area, 0.0);
+
+    // Closed and opened again, a click inside it finds it, with the same area.
+    WksClearModified(); // the map is no project: nothing to ask about
+    ASSERT_TRUE(WksNewCommand());
+    Settle();
+    FdlgOpenRequest request;
+    request.path = home_.File("maps/us_states.zgx");
+    ASSERT_TRUE(FdlgOpenByKind(request));
+    page_ = AppPageWindow();
+    WindowUpdateNow(page_);
+    Settle();
+    db = DbCurrentDatabase();
+    ASSERT_NE(db, nullptr);
+    const MapPoint inside{(corners[0].x + 2 * corners[1].x) / 3, (2 * corners[0].y + corners[2].y) / 3};
+    Click(DeviceOf(kElemMap, inside));
+    Settle();
+    ASSERT_EQ(SelectedFeatures(), 1);
+    EXPECT_DOUBLE_EQ(selectedArea(*db), area);
 }
