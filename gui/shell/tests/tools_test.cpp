@@ -1218,7 +1218,10 @@ TEST_F(ToolsTest, AMapTextGrowsWithTheZoom)
     ASSERT_TRUE(text);
     const float shown = DobjRead(text).textHeight;
     const float stored = DobjStoredTextHeight(text);
-    MapZoomByFactor(mid, 2.0, kViewMap, true);
+    // A click of the zoom tool (factor 2) doubles it.
+    Pick(ToolKind::ZoomIn);
+    Click(DeviceOf(kElemMap, mid));
+    Settle();
     EXPECT_NEAR(DobjRead(text).textHeight, 2 * shown, shown * 0.02);
     EXPECT_FLOAT_EQ(DobjStoredTextHeight(text), stored);
 }
