@@ -51,6 +51,8 @@
 #include <QCursor>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QTimer>
 #include <algorithm>
@@ -1156,9 +1158,26 @@ TEST_F(ToolsTest, ARectangleAndATwoLineTextGroupedTurnedSavedAndReopenedAreTheSa
     QTest::keyClick(entry, Qt::Key_Return);
     Settle();
     ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 2U);
-    // Both selected, grouped, and turned by the group's middle handle.
-    DobjSelectAll(kDobjPageRoot, DobjMode::Set);
-    EXPECT_EQ(DobjGroupCmd('g'), kDobjCommandDone);
+    // Both selected by a box dragged with the pointer around them, grouped through Edit, Arrange,
+    // Group picked by their mnemonics, and turned by the group's middle handle.
+    Drag(DeviceOf(kElemVirtualPage, {1500, 1500}), DeviceOf(kElemVirtualPage, {5000, 4800}));
+    ASSERT_TRUE(DobjIsSelected(DobjChildren(kDobjPageRoot).front()));
+    ASSERT_TRUE(DobjIsSelected(DobjChildren(kDobjPageRoot).back()));
+    QMenuBar* bar = Canvas().window()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* edit = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == "&Edit")
+            edit = a->menu();
+    ASSERT_NE(edit, nullptr);
+    edit->popup(bar->mapToGlobal(QPoint(0, bar->height())));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+    QTest::keyClick(edit, Qt::Key_A); // Arrange
+    QMenu* arrange = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(arrange, nullptr);
+    ASSERT_NE(arrange, edit);
+    QTest::keyClick(arrange, Qt::Key_G); // Group
+    Settle();
     ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
     const DobjId group = DobjChildren(kDobjPageRoot).front();
     ASSERT_TRUE(DobjIsGroup(group));
