@@ -6,11 +6,16 @@
 #include "resource_table.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -50,6 +55,57 @@ void ApplyShortcut(QAction* action)
 
 MenuHandle MakePopup(MenuHandle parent, const QString& title);
 
+/// Before Qt matches a key against the items' shortcuts, tells each popup that has an item with
+/// that shortcut, so that the program brings the item's enabled state up to date: a menu item's
+/// state is otherwise refreshed only as its menu opens, and a shortcut would act on a stale one.
+class ShortcutRefresher final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            // The override travels up from the focus widget: one refresh for each key press.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const auto stamp = std::make_pair(key->timestamp(), key->keyCombination().toCombined());
+            if (stamp != last_) {
+                last_ = stamp;
+                RefreshFor(QKeySequence(key->keyCombination()));
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::pair<quint64, int> last_{0, 0};
+
+    static void RefreshFor(const QKeySequence& key)
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* menu = qobject_cast<QMenu*>(widget);
+            if (menu == nullptr)
+                continue;
+            const auto actions = menu->actions();
+            if (std::none_of(actions.begin(), actions.end(),
+                             [&key](const QAction* action) { return action->shortcut() == key; }))
+                continue;
+            if (const WindowHandle popup = RegistryFindWidget(menu))
+                EventSend(popup, FrameworkEvent::Activate, kMenuActivateForShortcut);
+        }
+    }
+};
+
+void WatchShortcuts()
+{
+    static QPointer<ShortcutRefresher> refresher;
+    if (refresher == nullptr && qApp != nullptr) {
+        refresher = new ShortcutRefresher(qApp);
+        qApp->installEventFilter(refresher);
+    }
+}
+
 /// Makes the action of an item in `container`, before `before` (null: at the end).
 QAction* MakeItem(MenuHandle owner, QWidget* container, QAction* before, const MenuItemRecord& item)
 {
@@ -80,6 +136,7 @@ QAction* MakeItem(MenuHandle owner, QWidget* container, QAction* before, const M
 
 MenuHandle MakePopup(MenuHandle parent, const QString& title)
 {
+    WatchShortcuts();
     WindowEntry& entry = RegistryAdd(WindowKind::Popup, parent);
     auto* menu = new QMenu(title);
     entry.widget = menu;

@@ -312,7 +312,8 @@ TEST(ScriptCalls, NullShortAndOutOfRangeArgumentsGiveHostErrors)
          "(QueryLayerInt) "},
         {"a property without a writer", [&] { CALL(KVOSETLAYERINT, &layer, &property4, &value2); }, 21507,
          "(SetLayerInt) "},
-        {"a search never started", [&] { CALL(KVOFINDNEXT, &slot2); }, 21407, "(FindNext) "},
+        {"a search never started", [&] { CALL(KVOFINDNEXT, &slot2); }, 21407, "(FindNext) ",
+         "slot 2 holds no walk"},
         {"a search slot outside 0 to 2", [&] { CALL(KVOFINDNEXT, &slot7); }, 21407, "(FindNext) "},
         {"a query value of 2", [&] { CALL(KVOUPDATEQUERY, &feature, &class1, &value2); }, 21507,
          "(UpdateQuery) "},
@@ -481,4 +482,508 @@ TEST(ScriptCalls, MenuItemsAnswerTheirStateAndText)
     EXPECT_EQ(CALL(KVOMENUITEMTEXT, &outside, &position, &text), -1);
     EXPECT_EQ(LastError(), 21507);
     EXPECT_EQ(buffer[0], '\0');
+}
+
+namespace {
+
+/// The 87 calls of the two families (the 44 of the first, the 43 requests of the second), as the
+/// host declares them.
+constexpr std::array<const char*, 87> kAllCalls{
+    "KVOMENUITEMSTATUS",
+    "KVOMENUITEMTEXT",
+    "KVOGETINT",
+    "KVOGETREAL",
+    "KVOGETSTRING",
+    "KVOPUTINT",
+    "KVOPUTREAL",
+    "KVOPUTSTRING",
+    "KVOADDROW",
+    "KVODELETEROW",
+    "KVOUNDELETEROW",
+    "KVOGETCOORDS",
+    "KVOPUTCOORDS",
+    "KVOGETEXTENT",
+    "KVOQUERYLAYERINT",
+    "KVOQUERYLAYERSTRING",
+    "KVOSETLAYERINT",
+    "KVOSETLAYERSTRING",
+    "KVOQUERYLAYERLIST",
+    "KVOSETLAYERLIST",
+    "KVOSETCOLUMNINT",
+    "KVOSETCOLUMNSTRING",
+    "KVOGETQUERYEXTENT",
+    "KVOCOUNTQUERY",
+    "KVOINQUERY",
+    "KVOUPDATEQUERY",
+    "KVOCOMBINEQUERY",
+    "KVOFINDFIRST",
+    "KVOFINDNEXT",
+    "KVOQUERYBYLOCATION",
+    "KVOQUERYBYVALUE",
+    "KVOMERGEGEOFILE",
+    "KVOMERGETABLEFILE",
+    "KVOOPENFILE",
+    "KVOSAVEFILE",
+    "KVOSAVEMAPFILE",
+    "KVOLOADMAPFILE",
+    "KVONEWGEOFILE",
+    "KVOCLOSEFILE",
+    "KVONEWMAPFILE",
+    "KVOLINKTABLE",
+    "KVOUNLINKTABLE",
+    "KVOMAKEPOINTTABLE",
+    "KVONEWGEOLAYER",
+    "KVOSEXECMENUA",
+    "KVOSEXECMENUB",
+    "KVOSINVALIDATEFRAME",
+    "KVOSINVALIDATERECT",
+    "KVOSQUERYEVENT",
+    "KVOSREGISTEREVENT",
+    "KVOSEXECTOOL",
+    "KVOLIGHTFEATURE",
+    "KVOLIGHTSELECTED",
+    "KVOMAPDISTANCE",
+    "KVOPOINTRELATIVE",
+    "KVOSLAYRFOO",
+    "KVOSEXPREVAL",
+    "KVOSGETSTRING",
+    "KVOSPUTSTRING",
+    "KVOSGETINT",
+    "KVOSPUTINT",
+    "KVOSGETREAL",
+    "KVOSPUTREAL",
+    "KVOSSEEKFILE",
+    "KVOSSORTDISTANCE",
+    "KVOSENUMCOLUMNS",
+    "KVOSSETMBR",
+    "KVOSGETMBR",
+    "KVOSEXECDLG",
+    "KVOSPUTDLGLYRLIST",
+    "KVOSPUTDLGLONG",
+    "KVOSPUTDLGREAL",
+    "KVOSPUTDLGSTRING",
+    "KVOSGETDLGLYRLIST",
+    "KVOSGETDLGLONG",
+    "KVOSGETDLGREAL",
+    "KVOSGETDLGSTRING",
+    "KVOKVOADDCOLUMN",
+    "KVOKVOREMOVECOLUMN",
+    "KVOKVOOPENTABLESTRUCT",
+    "KVOKVOACCEPTTABLESTRUCT",
+    "KVOKVOENUMCOLUMNS",
+    "KVOKVONEWTABLE",
+    "KVOKVOCANCELTABLESTRUCT",
+    "KVOKVOCOPYTABLESTRUCT",
+    "KVOKVOSETCOLUMNSTRING",
+    "KVOKVOSETCOLUMNINT",
+};
+
+constexpr int32_t kNone = 0;
+constexpr int32_t kFirst = 0;
+constexpr int32_t kLast = 1;
+constexpr int32_t kTablePart = 2;
+constexpr int32_t kTypeProperty = 2;
+constexpr int32_t kKeyProperty = 26;
+constexpr int32_t kNumberType = 5;
+constexpr int32_t kRecordsProperty = 0;
+
+/// A reference of one layer: the layer becomes item 1 of the session list, which holds it alone.
+int32_t OneLayer(int32_t list, int32_t layer)
+{
+    const int32_t whole = list << 24;
+    const int32_t on = 1;
+    int32_t member = 0;
+    CALL(KVOQUERYLAYERLIST, &whole, &layer, &member);
+    if (member == 0)
+        CALL(KVOSETLAYERLIST, &whole, &layer, &on);
+    return whole | 1;
+}
+
+/// A table of the script's own: a key column ID and the named number columns, filled with one
+/// row a key; its layer (`file` receives its file).
+int32_t NewTable(const std::string& name, const std::vector<const char*>& numbers,
+                 const std::vector<std::string>& keys, int32_t& file)
+{
+    const int32_t structure = 0x01000000;
+    const std::string path = Path(name);
+    EXPECT_EQ(CALL(KVOKVONEWTABLE, &structure, path.c_str()), 0) << LastErrorText();
+    EXPECT_EQ(CALL(KVOKVOADDCOLUMN, &structure, "ID", "", &kFirst), 0) << LastErrorText();
+    // Wide enough for coordinates in degrees, with six decimals.
+    const int32_t widthProperty = 3;
+    const int32_t decimalsProperty = 4;
+    const int32_t width = 12;
+    const int32_t decimals = 6;
+    for (const char* column : numbers) {
+        EXPECT_EQ(CALL(KVOKVOADDCOLUMN, &structure, column, "", &kLast), 0) << LastErrorText();
+        EXPECT_EQ(CALL(KVOKVOSETCOLUMNINT, &structure, column, &kTypeProperty, &kNumberType), 0);
+        EXPECT_EQ(CALL(KVOKVOSETCOLUMNINT, &structure, column, &widthProperty, &width), 0);
+        EXPECT_EQ(CALL(KVOKVOSETCOLUMNINT, &structure, column, &decimalsProperty, &decimals), 0);
+    }
+    EXPECT_EQ(CALL(KVOKVOSETCOLUMNSTRING, &structure, "ID", &kKeyProperty, "ID"), 0) << LastErrorText();
+    int32_t created = -1;
+    EXPECT_EQ(CALL(KVOKVOACCEPTTABLESTRUCT, &structure, &created), 0) << LastErrorText();
+    EXPECT_EQ(CALL(KVOKVOCANCELTABLESTRUCT, &structure), 0);
+    EXPECT_EQ(CALL(KVOCLOSEFILE, &created, &kNone), 0);
+    std::vector<int32_t> layers(1, -1);
+    TavorArray array = ArrayOf(layers);
+    file = CALL(KVOOPENFILE, path.c_str(), &kNone, &array);
+    EXPECT_EQ(LastError(), 0) << LastErrorText();
+    for (const std::string& key : keys)
+        CALL(KVOADDROW, &layers[0], key.c_str(), &kTablePart);
+    EXPECT_EQ(LastError(), 0) << LastErrorText();
+    return layers[0];
+}
+
+std::string RequestText(const std::function<int32_t(TavorText*)>& call)
+{
+    std::array<char, TAVOR_TEXT_SIZE> buffer{};
+    TavorText text{buffer.data(), static_cast<int32_t>(buffer.size())};
+    EXPECT_EQ(call(&text), 0) << LastErrorText();
+    std::string value = buffer.data();
+    value.erase(value.find_last_not_of(' ') + 1);
+    return value;
+}
+
+} // namespace
+
+TEST(ScriptCalls, EveryCallIsExported)
+{
+    for (const char* name : kAllCalls)
+        EXPECT_NE(dlsym(Lib().handle, name), nullptr) << name;
+}
+
+TEST(ScriptCalls, RecordsAreDeletedRecalledSoughtAndWrittenByColumnName)
+{
+    int32_t file = NewGeoFile("spots.zgx");
+    const int32_t layer = NewLayer(file, kPoint, "Spots");
+    const std::vector<int32_t> spots{AddFeature(layer, "P1", {1, 1, 1, 1}, "alpha"),
+                                     AddFeature(layer, "P2", {1, 1, 2, 2}, "beta"),
+                                     AddFeature(layer, "P3", {1, 1, 3, 3}, "gamma")};
+    // A deleted record leaves the count at once; recalled, it is back.
+    EXPECT_EQ(CALL(KVODELETEROW, &spots[1], &kLinkGeo), 0) << LastErrorText();
+    EXPECT_EQ(CALL(KVOQUERYLAYERINT, &layer, &kRecordsProperty), 2);
+    EXPECT_EQ(CALL(KVOUNDELETEROW, &spots[1], &kLinkGeo), 0) << LastErrorText();
+    EXPECT_EQ(CALL(KVOQUERYLAYERINT, &layer, &kRecordsProperty), 3);
+
+    // Seeking: the first, one on from it, the last.
+    const int32_t spotsRef = OneLayer(2, layer);
+    const auto seek = [&](int32_t count, int32_t mode, int32_t from) {
+        int32_t feature = from;
+        EXPECT_EQ(CALL(KVOSSEEKFILE, &spotsRef, &count, &mode, &feature), 0) << LastErrorText();
+        return feature;
+    };
+    EXPECT_EQ(seek(0, 0, -1), spots[0]);
+    EXPECT_EQ(seek(1, 1, spots[0]), spots[1]);
+    EXPECT_EQ(seek(0, 2, -1), spots[2]);
+
+    // The columns of a table, in order, through the request that lists them.
+    int32_t tableFile = -1;
+    const int32_t table = NewTable("spotvalues.dbf", {"COUNT", "SHARE"}, {"P1", "P2"}, tableFile);
+    const int32_t tableRef = OneLayer(3, table);
+    const int32_t anyClass = 0xFFFF;
+    const int32_t anyType = 126;
+    std::vector<std::string> columns;
+    for (std::string previous;;) {
+        previous = RequestText([&](TavorText* name) {
+            return CALL(KVOSENUMCOLUMNS, &tableRef, previous.c_str(), &anyClass, &anyType, name);
+        });
+        if (previous.empty())
+            break;
+        columns.push_back(previous);
+        ASSERT_LT(columns.size(), 10u);
+    }
+    EXPECT_EQ(columns, (std::vector<std::string>{"ID", "COUNT", "SHARE"}));
+
+    // Columns by name through the requests, each read back as written. A table's rows are
+    // sought (the query walks take geographic layers only).
+    int32_t firstRow = -1;
+    const int32_t zero = 0;
+    const int32_t firstMode = 0;
+    const int32_t lastMode = 2;
+    EXPECT_EQ(CALL(KVOSSEEKFILE, &tableRef, &zero, &firstMode, &firstRow), 0) << LastErrorText();
+    int32_t lastRow = -1;
+    EXPECT_EQ(CALL(KVOSSEEKFILE, &tableRef, &zero, &lastMode, &lastRow), 0) << LastErrorText();
+    ASSERT_NE(firstRow, lastRow);
+    const std::vector<int32_t> rows{firstRow, lastRow};
+    const int32_t seven = 7;
+    const double half = 250;
+    EXPECT_EQ(CALL(KVOSPUTINT, &rows[0], "COUNT", &seven), 0) << LastErrorText();
+    EXPECT_EQ(CALL(KVOSPUTREAL, &rows[0], "SHARE", &half), 0) << LastErrorText();
+    EXPECT_EQ(CALL(KVOSPUTSTRING, &rows[1], "COUNT", "12"), 0) << LastErrorText();
+    int32_t count = 0;
+    double share = 0;
+    EXPECT_EQ(CALL(KVOSGETINT, &rows[0], "COUNT", &count), 0);
+    EXPECT_EQ(count, 7);
+    EXPECT_EQ(CALL(KVOSGETREAL, &rows[0], "SHARE", &share), 0);
+    EXPECT_EQ(share, 250);
+    // The first family reads the same numbers.
+    EXPECT_EQ(CALL(KVOGETINT, &rows[0], "COUNT"), 7);
+    EXPECT_EQ(CALL(KVOGETREAL, &rows[0], "SHARE"), 250);
+    EXPECT_EQ(RequestText([&](TavorText* t) { return CALL(KVOSGETSTRING, &rows[1], "COUNT", t); }), "12");
+
+    // A column made read-only refuses both families' writes; a text property changes nothing.
+    const int32_t readOnlyProperty = 5;
+    const int32_t on = 1;
+    EXPECT_EQ(CALL(KVOSETCOLUMNINT, &table, "COUNT", &readOnlyProperty, &on), 0) << LastErrorText();
+    EXPECT_EQ(CALL(KVOSPUTINT, &rows[0], "COUNT", &on), -1);
+    EXPECT_EQ(LastError(), 22299);
+    EXPECT_EQ(CALL(KVOPUTINT, &rows[0], "COUNT", &on), -1);
+    EXPECT_EQ(LastError(), 21201) << LastErrorText();
+    EXPECT_EQ(CALL(KVOGETINT, &rows[0], "COUNT"), 7);
+    const int32_t nameProperty = 9;
+    EXPECT_EQ(CALL(KVOSETCOLUMNSTRING, &table, "COUNT", &nameProperty, "RENAMED"), 0) << LastErrorText();
+    EXPECT_EQ(CALL(KVOGETINT, &rows[0], "COUNT"), 7);
+
+    EXPECT_EQ(CALL(KVOCLOSEFILE, &tableFile, &kNone), 0);
+    EXPECT_EQ(CALL(KVOCLOSEFILE, &file, &kNone), 0);
+}
+
+TEST(ScriptCalls, QueriesByValueAreCombinedAndHaveAnExtent)
+{
+    int32_t file = NewGeoFile("marks.zgx");
+    const int32_t layer = NewLayer(file, kPoint, "Marks");
+    AddFeature(layer, "M1", {1, 1, 1.5, 1.25}, "alpha");
+    const int32_t beta = AddFeature(layer, "M2", {1, 1, 2.5, 2.25}, "beta");
+    AddFeature(layer, "M3", {1, 1, 3.5, 3.25}, "gamma");
+    std::vector<int32_t> layers{layer};
+    TavorArray layerArray = ArrayOf(layers);
+    const int32_t four = 4;
+    const int32_t five = 5;
+    const int32_t options = 0;
+    const int32_t replace = 0;
+    const auto countOf = [&](int32_t queryClass) {
+        return CALL(KVOCOUNTQUERY, &kAll, &layerArray, &queryClass, &options);
+    };
+    // By the name index, then kept to those of a second value: none is both.
+    EXPECT_EQ(CALL(KVOQUERYBYVALUE, &kAll, &layerArray, "Name", "beta", &four, &replace, ""), 0)
+        << LastErrorText();
+    EXPECT_EQ(countOf(4), 1);
+    EXPECT_EQ(CALL(KVOINQUERY, &beta, &four), 1);
+    const int32_t keep = '&';
+    EXPECT_EQ(CALL(KVOQUERYBYVALUE, &kAll, &layerArray, "Name", "gamma", &four, &keep, ""), 0);
+    EXPECT_EQ(countOf(4), 0);
+
+    // Combined: fill, copy, not, clear.
+    const struct
+    {
+        int32_t target, source, op, expected;
+    } steps[] = {{4, 4, 1, 3}, {5, 4, '=', 3}, {5, 5, '~', 0}, {4, 4, 0, 0}};
+    for (const auto& step : steps) {
+        EXPECT_EQ(CALL(KVOCOMBINEQUERY, &kAll, &layerArray, &step.target, &step.source, &step.op), 0)
+            << "operator " << step.op << ": " << LastErrorText();
+        EXPECT_EQ(countOf(step.target), step.expected) << "operator " << step.op;
+    }
+
+    // The rectangle of every record, and of one.
+    std::vector<double> extent(4, 0.0);
+    TavorArray extentArray = ArrayOf(extent);
+    const int32_t all = 0;
+    EXPECT_EQ(CALL(KVOGETQUERYEXTENT, &kAll, &layerArray, &all, &extentArray), 0) << LastErrorText();
+    EXPECT_EQ(extent, (std::vector<double>{1.5, 1.25, 3.5, 3.25}));
+    const int32_t in = 1;
+    EXPECT_EQ(CALL(KVOUPDATEQUERY, &beta, &five, &in), 0);
+    EXPECT_EQ(CALL(KVOGETQUERYEXTENT, &kAll, &layerArray, &five, &extentArray), 0) << LastErrorText();
+    EXPECT_EQ(extent, (std::vector<double>{2.5, 2.25, 2.5, 2.25}));
+    EXPECT_EQ(CALL(KVOCLOSEFILE, &file, &kNone), 0);
+}
+
+TEST(ScriptCalls, LayerListsAndTextPropertiesAreSetAndAsked)
+{
+    int32_t file = NewGeoFile("labels.zgx");
+    const int32_t layer = NewLayer(file, kRegion, "Labelled");
+    const int32_t labelProperty = 21;
+    EXPECT_EQ(CALL(KVOSETLAYERSTRING, &layer, &labelProperty, "_NAME"), 0) << LastErrorText();
+    std::array<char, TAVOR_TEXT_SIZE> buffer{};
+    TavorText text{buffer.data(), static_cast<int32_t>(buffer.size())};
+    EXPECT_EQ(CALL(KVOQUERYLAYERSTRING, &layer, &labelProperty, &text), 0) << LastErrorText();
+    EXPECT_STREQ(buffer.data(), "_NAME");
+    const int32_t fullName = 5;
+    EXPECT_EQ(CALL(KVOSETLAYERSTRING, &layer, &fullName, "x"), -1) << "a property without a writer";
+    EXPECT_EQ(LastError(), 21507);
+
+    // Membership of session list 6: on, asked, off, asked; a second "off" changes nothing.
+    const int32_t list = 6 << 24;
+    const int32_t on = 1;
+    const int32_t off = 0;
+    int32_t member = -1;
+    EXPECT_EQ(CALL(KVOQUERYLAYERLIST, &list, &layer, &member), 0) << LastErrorText();
+    EXPECT_EQ(member, 0);
+    EXPECT_EQ(CALL(KVOSETLAYERLIST, &list, &layer, &on), 0);
+    EXPECT_EQ(CALL(KVOQUERYLAYERLIST, &list, &layer, &member), 0);
+    EXPECT_EQ(member, 1);
+    EXPECT_EQ(CALL(KVOSETLAYERLIST, &list, &layer, &off), 0);
+    EXPECT_EQ(CALL(KVOSETLAYERLIST, &list, &layer, &off), -1);
+    EXPECT_EQ(CALL(KVOQUERYLAYERLIST, &list, &layer, &member), 0);
+    EXPECT_EQ(member, 0);
+    EXPECT_EQ(CALL(KVOCLOSEFILE, &file, &kNone), 0);
+}
+
+TEST(ScriptCalls, TablesAreRestructuredMergedAndMadePointTables)
+{
+    int32_t sitesFile = -1;
+    const int32_t sites = NewTable("sites.dbf", {"X", "Y"}, {"S1", "S2"}, sitesFile);
+    int32_t moreFile = -1;
+    const int32_t more = NewTable("moresites.dbf", {"X", "Y", "DEPTH"}, {"S3"}, moreFile);
+
+    // A structure opened from a table lists its columns; another table's are appended; one goes.
+    const int32_t structure = OneLayer(4, sites);
+    const int32_t moreRef = OneLayer(5, more);
+    ASSERT_EQ(CALL(KVOKVOOPENTABLESTRUCT, &structure), 0) << LastErrorText();
+    EXPECT_EQ(CALL(KVOKVOOPENTABLESTRUCT, &structure), -1) << "one structure at a time";
+    const int32_t anyClass = 2 | 4 | 8 | 64; // the key, Y, X and other columns
+    const int32_t anyType = 126;
+    const auto next = [&](const char* column) {
+        return RequestText([&](TavorText* name) {
+            return CALL(KVOKVOENUMCOLUMNS, &structure, column, &anyClass, &anyType, name);
+        });
+    };
+    EXPECT_EQ(next("ID"), "X");
+    EXPECT_EQ(next("Y"), "");
+    const int32_t append = 1;
+    const int32_t flags = 2;
+    EXPECT_EQ(CALL(KVOKVOCOPYTABLESTRUCT, &structure, &moreRef, &append, &flags, nullptr), 0)
+        << LastErrorText();
+    EXPECT_NE(next("Y"), "");
+    EXPECT_EQ(CALL(KVOKVOREMOVECOLUMN, &structure, "X"), 0) << LastErrorText();
+    EXPECT_EQ(next("ID"), "Y");
+    EXPECT_EQ(CALL(KVOKVOREMOVECOLUMN, &structure, "X"), -1) << "a column that is gone";
+    EXPECT_EQ(CALL(KVOKVOCANCELTABLESTRUCT, &structure), 0);
+
+    // The other table's rows are merged into the first, which gains its DEPTH column.
+    EXPECT_EQ(CALL(KVOCLOSEFILE, &moreFile, &kNone), 0);
+    const std::string source = Path("moresites.dbf");
+    std::vector<const char*> names{source.c_str()};
+    TavorArray namesArray = ArrayOf(names);
+    const int32_t one = 1;
+    const int32_t newColumns = 1;
+    const int32_t mergeOption = 0x100; // appended under new keys
+    ASSERT_EQ(CALL(KVOMERGETABLEFILE, &sitesFile, &one, &namesArray, &newColumns, &mergeOption), 0)
+        << LastErrorText();
+    EXPECT_EQ(CALL(KVOQUERYLAYERINT, &sites, &kRecordsProperty), 3);
+
+    // X and Y make it a table of points; only a plain table with both columns is made one.
+    const std::vector<int32_t> rows = [&] {
+        std::vector<int32_t> found;
+        const int32_t sitesRef = OneLayer(4, sites);
+        for (int32_t row = -1, mode = 0, step = 0; found.size() < 3; mode = 1, step = 1) {
+            EXPECT_EQ(CALL(KVOSSEEKFILE, &sitesRef, &step, &mode, &row), 0) << LastErrorText();
+            found.push_back(row);
+        }
+        return found;
+    }();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double x = 10.25 + static_cast<double>(i);
+        const double y = 45.5;
+        EXPECT_EQ(CALL(KVOPUTREAL, &rows[i], "X", &x), 0) << LastErrorText();
+        EXPECT_EQ(CALL(KVOPUTREAL, &rows[i], "Y", &y), 0) << LastErrorText();
+    }
+    EXPECT_EQ(CALL(KVOMAKEPOINTTABLE, &sites, "X", "NOSUCH", "LL"), -1);
+    EXPECT_EQ(LastError(), 21105) << LastErrorText();
+    EXPECT_NE(LastErrorText().find("NOSUCH"), std::string::npos) << LastErrorText();
+    EXPECT_EQ(CALL(KVOMAKEPOINTTABLE, &sites, "X", "Y", "LL"), 0) << LastErrorText();
+    std::vector<double> extent(4, 0.0);
+    TavorArray extentArray = ArrayOf(extent);
+    EXPECT_EQ(CALL(KVOGETEXTENT, &rows[2], &extentArray), 0) << LastErrorText();
+    EXPECT_EQ(extent, (std::vector<double>{12.25, 45.5, 12.25, 45.5}));
+    int32_t geoFile = NewGeoFile("notatable.zgx");
+    const int32_t geo = NewLayer(geoFile, kPoint, "Points");
+    EXPECT_EQ(CALL(KVOMAKEPOINTTABLE, &geo, "X", "Y", "LL"), -1);
+    EXPECT_EQ(LastError(), 21524) << LastErrorText();
+    EXPECT_EQ(CALL(KVOCLOSEFILE, &geoFile, &kNone), 0);
+    EXPECT_EQ(CALL(KVOCLOSEFILE, &sitesFile, &kNone), 0);
+}
+
+TEST(ScriptCalls, DialogSettingsTakeRealsAndLayerLists)
+{
+    int32_t file = NewGeoFile("chosen.zgx");
+    const int32_t first = NewLayer(file, kPoint, "First");
+    const int32_t second = NewLayer(file, kRegion, "Second");
+    const int32_t noLayer = 0;
+    // The buffer dialog's source, a one-layer control, through layer references: the second layer
+    // (item 2 of list 7) goes in, and comes back as list 8's only layer.
+    const int32_t from = 7 << 24;
+    const int32_t to = 8 << 24;
+    const int32_t on = 1;
+    CALL(KVOSETLAYERLIST, &from, &first, &on);
+    CALL(KVOSETLAYERLIST, &from, &second, &on);
+    const int32_t secondItem = from | 2;
+    EXPECT_EQ(CALL(KVOSPUTDLGLYRLIST, &noLayer, "CrBuffer.Source", &secondItem), 0) << LastErrorText();
+    EXPECT_EQ(CALL(KVOSPUTDLGLYRLIST, &noLayer, "CrBuffer.Source", &from), -1) << "two layers for one";
+    EXPECT_EQ(CALL(KVOSGETDLGLYRLIST, &noLayer, "CrBuffer.Source", &to), 0) << LastErrorText();
+    int32_t member = 0;
+    EXPECT_EQ(CALL(KVOQUERYLAYERLIST, &to, &second, &member), 0);
+    EXPECT_EQ(member, 1);
+    EXPECT_EQ(CALL(KVOQUERYLAYERLIST, &to, &first, &member), 0);
+    EXPECT_EQ(member, 0);
+    int32_t source = -1;
+    EXPECT_EQ(CALL(KVOSGETDLGLONG, &noLayer, "CrBuffer.Source", &source), 0);
+    EXPECT_EQ(source, second);
+    // A real: the aggregation's distance.
+    const double distance = 2.75;
+    double back = 0;
+    EXPECT_EQ(CALL(KVOSPUTDLGREAL, &noLayer, "AggByLoc.Distance", &distance), 0) << LastErrorText();
+    EXPECT_EQ(CALL(KVOSGETDLGREAL, &noLayer, "AggByLoc.Distance", &back), 0) << LastErrorText();
+    EXPECT_EQ(back, distance);
+    EXPECT_EQ(CALL(KVOCLOSEFILE, &file, &kNone), 0);
+}
+
+TEST(ScriptCalls, IgnoredRequestsMapPointsAndTheEventRecord)
+{
+    // Kept for old scripts: they read nothing and succeed.
+    EXPECT_EQ(CALL(KVOSINVALIDATEFRAME, nullptr), 0);
+    EXPECT_EQ(CALL(KVOSINVALIDATERECT, nullptr, nullptr), 0);
+    EXPECT_EQ(CALL(KVOLIGHTFEATURE, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(LastError(), 0);
+    // The event record has no writer: its words are 0.
+    intptr_t record = 0;
+    int32_t words[3] = {-1, -1, -1};
+    EXPECT_EQ(CALL(KVOSQUERYEVENT, &record, &words[0], &words[1], &words[2]), 0);
+    EXPECT_NE(record, 0);
+    EXPECT_EQ(words[0], 0);
+    EXPECT_EQ(words[2], 0);
+    EXPECT_EQ(CALL(KVOSQUERYEVENT, nullptr, &words[0], &words[1], &words[2]), -1);
+
+    // A point 0 away is the point; one 100 away is that far.
+    const TavorPoint denver{-104990000, 39740000};
+    const double zero = 0;
+    const double hundred = 100;
+    const double east = 90;
+    TavorPoint there{};
+    EXPECT_EQ(CALL(KVOPOINTRELATIVE, &denver, &zero, &east, &there), 0) << LastErrorText();
+    EXPECT_NEAR(there.x, denver.x, 2);
+    EXPECT_NEAR(there.y, denver.y, 2);
+    EXPECT_EQ(CALL(KVOPOINTRELATIVE, &denver, &hundred, &east, &there), 0) << LastErrorText();
+    double distance = 0;
+    EXPECT_EQ(CALL(KVOMAPDISTANCE, &denver, &there, &distance), 0);
+    EXPECT_NEAR(distance, 100, 0.5);
+
+    // Zoom to Selection through the request that runs enabled commands only: with nothing
+    // selected nothing zooms (and the request succeeds all the same); with a selection it zooms.
+    int32_t file = NewGeoFile("zoom.zgx");
+    const int32_t layer = NewLayer(file, kPoint, "Zoom");
+    AddFeature(layer, "Z1", {1, 1, 1, 1}, "one");
+    const int32_t far = AddFeature(layer, "Z2", {1, 1, 40, 30}, "two");
+    const int32_t mapFrame = 0;
+    const auto mapExtent = [&] {
+        std::vector<double> extent(4, 0.0);
+        TavorArray array = ArrayOf(extent);
+        EXPECT_EQ(CALL(KVOSGETMBR, &mapFrame, &array), 0) << LastErrorText();
+        return extent;
+    };
+    std::vector<double> whole{-5, -5, 50, 40};
+    TavorArray wholeArray = ArrayOf(whole);
+    EXPECT_EQ(CALL(KVOSSETMBR, &mapFrame, &wholeArray), 0) << LastErrorText();
+    const std::vector<double> before = mapExtent();
+    const int32_t zoomToSelection = 1138;
+    EXPECT_EQ(CALL(KVOSEXECMENUB, &zoomToSelection), 0) << LastErrorText();
+    EXPECT_EQ(mapExtent(), before);
+    const int32_t selection = 1;
+    const int32_t in = 1;
+    EXPECT_EQ(CALL(KVOUPDATEQUERY, &far, &selection, &in), 0);
+    EXPECT_EQ(CALL(KVOSEXECMENUB, &zoomToSelection), 0) << LastErrorText();
+    const std::vector<double> after = mapExtent();
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after[0] <= 40 && 40 <= after[2] && after[1] <= 30 && 30 <= after[3])
+        << after[0] << " " << after[1] << " " << after[2] << " " << after[3];
+    EXPECT_EQ(CALL(KVOCLOSEFILE, &file, &kNone), 0);
 }

@@ -394,6 +394,24 @@ TEST(ScriptHost, ThemeSettingsOfALayerAreReachedByName)
         CHILD_CHECK(
             CALL(lib, KVOSGETDLGSTRING)(&first, "thematic.x.LyrThXtra.Rng2.Description", &text.text) == 0);
         CHILD_CHECK(std::string(text.bytes) != "High");
+        // A range's style and a legend's text style are records of their own, member by member.
+        const int32_t red = 0x01FF0000;
+        int32_t colour = 0;
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&first, "thematic.x.LyrThXtra.Rng3.Attrs.FillColour", &red) ==
+                    0);
+        CHILD_CHECK(
+            CALL(lib, KVOSGETDLGLONG)(&first, "thematic.x.LyrThXtra.Rng3.Attrs.FillColour", &colour) == 0);
+        CHILD_CHECK(colour == red);
+        const int32_t points = 14;
+        int32_t size = 0;
+        CHILD_CHECK(
+            CALL(lib, KVOSPUTDLGLONG)(&first, "thematic.x.LyrTheme1.Legend.TitleAttr.Size", &points) == 0);
+        CHILD_CHECK(CALL(lib, KVOSGETDLGLONG)(&first, "thematic.x.LyrTheme1.Legend.TitleAttr.Size", &size) ==
+                    0);
+        CHILD_CHECK(size == points);
+        // A control that holds a plain value opens no record.
+        CHILD_CHECK(CALL(lib, KVOSGETDLGLONG)(&first, "thematic.x.LyrThXtra.Rng3.Minimum.Size", &size) == -1);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 22299);
         // Another word, and a reference without a layer, are bad arguments.
         CHILD_CHECK(CALL(lib, KVOSGETDLGSTRING)(&first, "thematic.x.LyrOther.Title", &text.text) == -1);
         const int32_t empty = 0x02000000;
@@ -458,6 +476,9 @@ TEST(ScriptHost, AScriptSetsDialogSettingsByNameAndRunsBufferAndAggregation)
         CHILD_CHECK(CALL(lib, KVOSGETDLGLONG)(&noLayer, "CrBuffer.Source", &source) == 0);
         CHILD_CHECK(source == cities);
         CHILD_CHECK(CountRecords(lib, rings) == 0);
+        // The cities are hidden: the run still buffers the layer the script named.
+        const int32_t visibleProperty = 7;
+        CHILD_CHECK(CALL(lib, KVOSETLAYERINT)(&cities, &visibleProperty, &no) == 0);
         CHILD_CHECK(CALL(lib, KVOSEXECDLG)("CrBuffer") == 0);
         if (CALL(lib, TavorLastError)() != 0)
             std::fprintf(stderr, "buffer: %s\n", LastErrorText(lib).c_str());
@@ -465,8 +486,7 @@ TEST(ScriptHost, AScriptSetsDialogSettingsByNameAndRunsBufferAndAggregation)
         CHILD_CHECK(made > 0);
         CHILD_CHECK(made <= CountRecords(lib, cities));
 
-        // Aggregation by location: the number of cities in each county, into its UNEMP column (a
-        // column control takes a column name of one of its dialog's layers).
+        // Aggregation by location: the cities into the states that hold them (below).
         CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "AggByLoc.Source", &cities) == 0);
         CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "AggByLoc.Target", &counties) == 0);
         int32_t target = -1;
@@ -476,12 +496,116 @@ TEST(ScriptHost, AScriptSetsDialogSettingsByNameAndRunsBufferAndAggregation)
         // run took the script's settings.
         CHILD_CHECK(CALL(lib, KVOSEXECDLG)("AggByLoc") == -1);
         CHILD_CHECK(LastErrorText(lib).find("count column") != std::string::npos);
-        CHILD_CHECK(CALL(lib, KVOSPUTDLGSTRING)(&noLayer, "AggByLoc.CountColumn", "UNEMP") == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGSTRING)(&noLayer, "AggByLoc.CountColumn", "NOPE") == -1);
+    });
+}
+
+namespace {
+
+/// Every record of a layer, walked through search slot 0.
+std::vector<int32_t> Records(const Library& lib, int32_t layer)
+{
+    int32_t layers[1] = {layer};
+    TavorArray array = ArrayOf(layers, 1);
+    const int32_t slot = 0;
+    const int32_t all = -8;
+    const int32_t everyRecord = 0;
+    std::vector<int32_t> found;
+    for (int32_t f = CALL(lib, KVOFINDFIRST)(&slot, &all, &array, &everyRecord);
+         CALL(lib, TavorLastError)() == 0; f = CALL(lib, KVOFINDNEXT)(&slot))
+        found.push_back(f);
+    return found;
+}
+
+std::string Column(const Library& lib, int32_t feature, const char* column)
+{
+    HostText text;
+    CALL(lib, KVOSGETSTRING)(&feature, column, &text.text);
+    std::string value = text.bytes;
+    value.erase(value.find_last_not_of(' ') + 1);
+    return value;
+}
+
+} // namespace
+
+TEST(ScriptHost, AScriptAggregatesTheCitiesIntoTheStatesThatHoldThem)
+{
+    InChild([](const Library& lib) {
+        const int32_t noLayer = 0;
+        const int32_t cities = LayerNamed(lib, "us_cities");
+        const int32_t states = LayerNamed(lib, "us_states");
+        CHILD_CHECK(cities >= 0 && states >= 0);
+        const std::vector<int32_t> stateRecords = Records(lib, states);
+        CHILD_CHECK(stateRecords.size() == 49);
+
+        // A table of the states' keys with a POP column (matched by name with the cities' POP) and
+        // a CITIES column for the count, linked to the states in place of their own table.
+        const int32_t structure = 0x01000000;
+        const std::string path = std::string(std::getenv("HOME")) + "/totals.dbf";
+        CHILD_CHECK(CALL(lib, KVOKVONEWTABLE)(&structure, path.c_str()) == 0);
+        const int32_t first = 0;
+        const int32_t last = 1;
+        const int32_t typeProperty = 2;
+        const int32_t keyProperty = 26;
+        const int32_t number = 5;
+        CHILD_CHECK(CALL(lib, KVOKVOADDCOLUMN)(&structure, "ID", "", &first) == 0);
+        for (const char* column : {"POP", "CITIES"}) {
+            CHILD_CHECK(CALL(lib, KVOKVOADDCOLUMN)(&structure, column, "", &last) == 0);
+            CHILD_CHECK(CALL(lib, KVOKVOSETCOLUMNINT)(&structure, column, &typeProperty, &number) == 0);
+        }
+        CHILD_CHECK(CALL(lib, KVOKVOSETCOLUMNSTRING)(&structure, "ID", &keyProperty, "ID") == 0);
+        int32_t file = -1;
+        CHILD_CHECK(CALL(lib, KVOKVOACCEPTTABLESTRUCT)(&structure, &file) == 0);
+        CHILD_CHECK(CALL(lib, KVOKVOCANCELTABLESTRUCT)(&structure) == 0);
+        const int32_t none = 0;
+        CHILD_CHECK(CALL(lib, KVOCLOSEFILE)(&file, &none) == 0);
+        int32_t tableLayers[1] = {-1};
+        TavorArray tableArray = ArrayOf(tableLayers, 1);
+        const int32_t totals = CALL(lib, KVOOPENFILE)(path.c_str(), &none, &tableArray);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 0);
+        const int32_t tablePart = 2;
+        for (const int32_t state : stateRecords)
+            CALL(lib, KVOADDROW)(&tableLayers[0], Column(lib, state, "_ID").c_str(), &tablePart);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 0);
+        CHILD_CHECK(CALL(lib, KVOUNLINKTABLE)(&states) == 0);
+        CHILD_CHECK(CALL(lib, KVOLINKTABLE)(&states, &tableLayers[0]) == 0);
+
+        const int32_t no = 0;
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "AggByLoc.Source", &cities) == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "AggByLoc.Target", &states) == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGSTRING)(&noLayer, "AggByLoc.CountColumn", "CITIES") == 0);
         CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "AggByLoc.SourceSelected", &no) == 0);
         CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "AggByLoc.TargetSelected", &no) == 0);
-        CHILD_CHECK(CALL(lib, KVOSPUTDLGSTRING)(&noLayer, "AggByLoc.CountColumn", "NOPE") == -1);
-        CHILD_CHECK(CALL(lib, KVOSEXECDLG)("AggByLoc") == 0);
-        if (CALL(lib, TavorLastError)() != 0)
-            std::fprintf(stderr, "aggregation: %s\n", LastErrorText(lib).c_str());
+        // The states are hidden: the run still writes into the layer the script named. A second
+        // run replaces what the first wrote.
+        const int32_t visibleProperty = 7;
+        CHILD_CHECK(CALL(lib, KVOSETLAYERINT)(&states, &visibleProperty, &no) == 0);
+        for (int run = 0; run < 2; ++run) {
+            CHILD_CHECK(CALL(lib, KVOSEXECDLG)("AggByLoc") == 0);
+            if (CALL(lib, TavorLastError)() != 0)
+                std::fprintf(stderr, "aggregation: %s\n", LastErrorText(lib).c_str());
+        }
+
+        struct Expect
+        {
+            const char* state;
+            double cities, population;
+        };
+        for (const Expect& e : {Expect{"Colorado", 15, 4180189}, Expect{"Ohio", 14, 7669443}}) {
+            int32_t found = -1;
+            for (const int32_t state : stateRecords)
+                if (Column(lib, state, "_NAME") == e.state)
+                    found = state;
+            double count = -1;
+            double population = -1;
+            CHILD_CHECK(CALL(lib, KVOSGETREAL)(&found, "CITIES", &count) == 0);
+            CHILD_CHECK(CALL(lib, KVOSGETREAL)(&found, "POP", &population) == 0);
+            if (count != e.cities || population != e.population)
+                std::fprintf(stderr, "%s: %g cities, %g people\n", e.state, count, population);
+            CHILD_CHECK(count == e.cities);
+            CHILD_CHECK(population == e.population);
+        }
+        int32_t close = totals;
+        CHILD_CHECK(CALL(lib, KVOCLOSEFILE)(&close, &none) == 0);
     });
 }

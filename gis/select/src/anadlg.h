@@ -1,5 +1,6 @@
 // What the analysis dialogs share: layer choices bound to LayerId members, the lists they show,
-// the choice of a fitting layer when the remembered one is gone, and the questions and refusals.
+// the choice of a fitting layer when the remembered one is gone (a script's stays), and the
+// questions and refusals.
 #pragma once
 
 #include "lyrnew/lookup.h"
@@ -61,6 +62,18 @@ inline LayerId FittingLayer(MapDatabase& db, LayerId remembered, std::uint16_t m
     if (list)
         DlgListFree(list);
     return first;
+}
+
+/// The layer a run takes. The dialog offers the layers that fit, so a remembered layer that no
+/// longer fits gives way to the first that does. A script's layer stands as the script named it
+/// when it fits the mask shown or hidden; otherwise the run has none and its checks refuse it,
+/// since another layer in its place would take the run's results.
+inline LayerId RunLayer(MapDatabase& db, LayerId remembered, std::uint16_t mask, bool script)
+{
+    if (!script)
+        return FittingLayer(db, remembered, mask);
+    const auto anyVisibility = static_cast<std::uint16_t>(mask | LayerMask::kVisible | LayerMask::kHidden);
+    return LayerFits(db, remembered, anyVisibility) ? remembered : LayerId{};
 }
 
 /// Shows the layers of the mask in a choice.

@@ -14,6 +14,7 @@
 #include "platform/msgbox.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "select/query.h"
 #include "selint.h"
 #include "sys/syserror.h"
 #include "sys/undo.h"
@@ -55,6 +56,8 @@ std::int16_t SelectionUndoHandler(UndoEntry& entry)
     if (db == nullptr)
         return -1;
     FlgSwapBits(*db, SelectionFlag, b.saved);
+    // The page's highlight follows the exchanged selection, as it follows every other change.
+    SelShowChangedSelection(*db);
     SelNotifyChange(*db, WindowHandle{}, b.layers, LayerId{}, AppEvent::SelectionOfListChanged, -1, -1, 0);
     return 0;
 }

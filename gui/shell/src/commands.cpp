@@ -108,7 +108,9 @@ void AttachToPopups(std::uint32_t generation, MenuHandle menu)
             CommandTable* table = TableOf(generation);
             if (table != nullptr && event.phase == EventPhase::Before && event.Is(FrameworkEvent::Activate) &&
                 event.p1 != 0) {
-                AppMenuTrackingOpened(WindowKindOf(WindowParent(popup)) == WindowKind::MenuBar);
+                // A shortcut about to be matched refreshes the items only: no menu opens.
+                if (event.p1 != kMenuActivateForShortcut)
+                    AppMenuTrackingOpened(WindowKindOf(WindowParent(popup)) == WindowKind::MenuBar);
                 RefreshPopup(*table, popup);
                 ErrFlush();
             }

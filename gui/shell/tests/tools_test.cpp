@@ -1,8 +1,11 @@
 // The map tools driven through the page window's mouse and key events on the running program:
 // zooming by click and by box, panning, going back, and measuring on the page.
+#include "db/access.h"
 #include "db/database.h"
+#include "db/fields.h"
 #include "db/recordset.h"
 #include "db/selextent.h"
+#include "db/values.h"
 #include "db/walk.h"
 #include "display/image.h"
 #include "display/page.h"
@@ -43,10 +46,19 @@
 #include "workspace/modified.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QColor>
+#include <QCursor>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <resources/commands.h>
 
@@ -121,19 +133,34 @@ protected:
                 static_cast<std::int32_t>((std::int64_t{r.ymin} + r.ymax) / 2)};
     }
 
-    void Press(EventPoint at)
+    // The page is driven as a user drives it: Qt's own mouse and key events on the page window's
+    // widget, and clicks on the toolbar's buttons.
+    QWidget& Canvas()
     {
-        EventSend(page_, FrameworkEvent::ButtonDown, EventPointParam(at), kMouseLeft);
+        QWidget* canvas = TestWindowWidget(page_);
+        EXPECT_NE(canvas, nullptr);
+        return *canvas;
     }
-    void DragTo(EventPoint at) { EventSend(page_, FrameworkEvent::Drag, EventPointParam(at), kMouseLeft); }
-    void Release(EventPoint at)
-    {
-        EventSend(page_, FrameworkEvent::ButtonUp, EventPointParam(at), kMouseLeft);
-    }
+    QPoint At(EventPoint p) { return TestWidgetPoint(Canvas(), p.x, p.y); }
+    void Press(EventPoint at) { QTest::mousePress(&Canvas(), Qt::LeftButton, Qt::NoModifier, At(at)); }
+    void DragTo(EventPoint at) { QTest::mouseMove(&Canvas(), At(at)); }
+    void MoveTo(EventPoint at) { QTest::mouseMove(&Canvas(), At(at)); }
+    void Release(EventPoint at) { QTest::mouseRelease(&Canvas(), Qt::LeftButton, Qt::NoModifier, At(at)); }
     void Click(EventPoint at)
     {
         Press(at);
         Release(at);
+    }
+    /// Press, release, then the double click and its release, as Qt gives a widget the second press.
+    void DoubleClick(EventPoint at)
+    {
+        Click(at);
+        QTest::mouseDClick(&Canvas(), Qt::LeftButton, Qt::NoModifier, At(at));
+        Release(at);
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(&Canvas(), key, modifiers);
     }
     void Drag(EventPoint from, EventPoint to)
     {
@@ -143,7 +170,17 @@ protected:
             DragTo({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
         Release(to);
     }
-    void Pick(ToolKind kind) { TbarItemClicked(ToolItemOf(kind), false); }
+    /// Clicks a toolbar button (twice quickly: a double click, which keeps a tool armed).
+    static void ClickItem(std::uint16_t item, bool twice = false)
+    {
+        QWidget* button = TestWindowWidget(TbarItemWindow(item));
+        ASSERT_NE(button, nullptr) << item;
+        if (twice)
+            QTest::mouseDClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        else
+            TestClick(*button);
+    }
+    static void Pick(ToolKind kind) { ClickItem(ToolItemOf(kind)); }
     static int SelectedFeatures()
     {
         StatRefreshPane(kPaneSelection);
@@ -237,11 +274,19 @@ TEST_F(ToolsTest, ZoomingByClickAndBoxPanningAndGoingBackRetraceTheViews)
         EXPECT_NEAR(got.ymax, want.ymax, 2);
     };
     EXPECT_NE(panned, boxed);
-    MapCmdZoomBack();
+    // Previous View, by its key (Ctrl+Backspace) on the frame.
+    QWidget* frame = Canvas().window();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const auto back = [frame] {
+        QTest::keyClick(frame, Qt::Key_Backspace, Qt::ControlModifier);
+        Settle();
+    };
+    back();
     expectView(boxed);
-    MapCmdZoomBack();
+    back();
     expectView(once);
-    MapCmdZoomBack();
+    back();
     expectView(start);
 }
 
@@ -249,7 +294,7 @@ TEST_F(ToolsTest, MeasuringOnThePageAddsTheSegmentsAndEscapeRestoresEveryPixel)
 {
     ASSERT_EQ(ChoosePageUnit([](const UnitCatalogueEntry& u) { return u.factor == kMetresPerInch; }).name,
               "in");
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Page);
     EXPECT_TRUE(TbarItemPressed(kTbarPageDrawingItem));
     EXPECT_FALSE(TbarItemPressed(kTbarLayerItem));
@@ -261,14 +306,14 @@ TEST_F(ToolsTest, MeasuringOnThePageAddsTheSegmentsAndEscapeRestoresEveryPixel)
     // The distance window lies over the page, not in its image.
     for (const MapPoint p : {MapPoint{1000, 1000}, MapPoint{4000, 5000}, MapPoint{4000, 6000}}) {
         const EventPoint at = DeviceOf(kElemVirtualPage, p);
-        EventSend(page_, FrameworkEvent::PointerMove, EventPointParam(at), 0);
+        MoveTo(at);
         Click(at);
     }
     EXPECT_NEAR(MapDistanceTotalValue(), 6.0, 0.02);
     EXPECT_EQ(MapDistanceRowText(2).substr(0, 10), "    6.0000");
     EXPECT_EQ(MapDistanceRowLabel(2), "Total (in):");
     EXPECT_NE(WindowImagePixels(page_), clean); // the path is drawn
-    EventSend(page_, FrameworkEvent::Key, kEvtKeyEscape, 0);
+    Key(Qt::Key_Escape);
     const std::vector<std::uint32_t> after = WindowImagePixels(page_);
     ASSERT_EQ(after.size(), clean.size());
     std::size_t differ = 0, firstDiffer = 0;
@@ -287,12 +332,12 @@ TEST_F(ToolsTest, MeasuringOnThePageShowsThePreferencesPageUnit)
         [](const UnitCatalogueEntry& u) { return u.factor != kMetresPerInch && !u.name.empty(); });
     ASSERT_FALSE(other.name.empty());
 
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     Pick(ToolKind::Distance);
     ASSERT_TRUE(MapDistanceWindow());
     for (const MapPoint p : {MapPoint{1000, 1000}, MapPoint{4000, 5000}, MapPoint{4000, 6000}}) {
         const EventPoint at = DeviceOf(kElemVirtualPage, p);
-        EventSend(page_, FrameworkEvent::PointerMove, EventPointParam(at), 0);
+        MoveTo(at);
         Click(at);
     }
     // Six inches measured, shown in the chosen unit under its name.
@@ -304,7 +349,7 @@ TEST_F(ToolsTest, MeasuringOnThePageShowsThePreferencesPageUnit)
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
     EXPECT_EQ(MapDistanceRowLabel(1), "Segment (" + name + "):");
     EXPECT_EQ(MapDistanceRowLabel(2), "Total (" + name + "):");
-    EventSend(page_, FrameworkEvent::Key, kEvtKeyEscape, 0);
+    Key(Qt::Key_Escape);
     EXPECT_FALSE(MapDistanceWindow());
 }
 
@@ -364,8 +409,8 @@ TEST_F(ToolsTest, SortOrdersAskForTheLayerThroughTheSelectLayerPrompt)
 
 TEST_F(ToolsTest, ARecreatedToolbarPressesTheArmedToolAndTheDrawingTarget)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
-    TbarItemClicked(ToolItemOf(ToolKind::ZoomOut), true); // picked to stay
+    ClickItem(kTbarPageDrawingItem);
+    ClickItem(ToolItemOf(ToolKind::ZoomOut), true); // picked to stay
     ASSERT_EQ(ToolPage().activeTool, ToolKind::ZoomOut);
     const WindowHandle old = TbarWindow();
     TbarRecreate(kTbarStyleOther);
@@ -396,7 +441,7 @@ TEST_F(ToolsTest, ARecreatedToolbarPressesTheArmedToolAndTheDrawingTarget)
 
 TEST_F(ToolsTest, ARectangleDrawnOnThePageIsSelectedAndMovesWithThePointer)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     ASSERT_TRUE(TbarItemEnabled(ToolItemOf(ToolKind::Rectangle)));
     const MapRect frameBefore = SGrafGetViewport(PageElementAt(kPageFrame).elementId);
     const MapRect frameVdcBefore = SGrafGetWorldWindow(kElemPageView);
@@ -450,7 +495,7 @@ TEST_F(ToolsTest, ARectangleDrawnOnThePageIsSelectedAndMovesWithThePointer)
 
 TEST_F(ToolsTest, TheTitleMovesAndResizesByItsFrameOnThePage)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     const PageElementId legend = PageElementAt(kPageTitle).elementId;
     ASSERT_NE(PageElementAt(kPageTitle).present, 0);
     const MapRect before = SGrafGetViewport(legend);
@@ -475,7 +520,7 @@ TEST_F(ToolsTest, TheTitleMovesAndResizesByItsFrameOnThePage)
 
 TEST_F(ToolsTest, ArrangeAlignsObjectsWithPageElementsAndDuplicatesAndDeletesThroughTheTools)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     ASSERT_NE(PageElementAt(kPageTitle).present, 0);
     const MapRect title = PageElementRect(kPageTitle, true);
     Pick(ToolKind::Rectangle);
@@ -590,11 +635,10 @@ TEST_F(ToolsTest, CircleAndPolygonSelectionsSelectTheFeaturesInsideThem)
         {mid.x, view.ymax - h / 10}, {view.xmax - w / 20, mid.y}, {mid.x, view.ymin + h / 10}};
     for (const MapPoint p : triangle) {
         const EventPoint at = DeviceOf(kElemMap, p);
-        EventSend(page_, FrameworkEvent::PointerMove, EventPointParam(at), 0);
+        MoveTo(at);
         Click(at);
     }
-    EventSend(page_, FrameworkEvent::DoubleClick, EventPointParam(DeviceOf(kElemMap, triangle.back())),
-              kMouseLeft);
+    DoubleClick(DeviceOf(kElemMap, triangle.back()));
     Settle();
     const int inTriangle = SelectedFeatures();
     EXPECT_GT(inTriangle, 5);
@@ -613,7 +657,7 @@ TEST_F(ToolsTest, ACircleClickedWithoutADragAsksForItsRadius)
     EXPECT_GT(SelectedFeatures(), 3);
 
     // On the page it is a whole number of page units, and the circle has exactly that radius.
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     Pick(ToolKind::Circle);
     ClickWithRadius(DeviceOf(kElemVirtualPage, {3000, 3000}), "PageRadius", "MapRadius",
                     QStringLiteral("500"));
@@ -653,7 +697,7 @@ std::vector<std::pair<DobjId, std::string>> PageTexts()
 
 TEST_F(ToolsTest, ATwoLineTextWithQuotesTypedOnThePageSurvivesASaveAndIsEditedInPlace)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     ASSERT_TRUE(TbarItemEnabled(ToolItemOf(ToolKind::Text)));
     QWidget* canvas = TestWindowWidget(page_);
     ASSERT_NE(canvas, nullptr);
@@ -702,7 +746,7 @@ TEST_F(ToolsTest, ATwoLineTextWithQuotesTypedOnThePageSurvivesASaveAndIsEditedIn
 
     // Picked with the text selected, the tool edits it: the entry shows its two lines, and the
     // change stays in the same object.
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     canvas = TestWindowWidget(page_);
     ASSERT_NE(canvas, nullptr);
     canvas->window()->activateWindow();
@@ -749,7 +793,7 @@ TEST_F(ToolsTest, ATwoLineTextWithQuotesTypedOnThePageSurvivesASaveAndIsEditedIn
 
 TEST_F(ToolsTest, EditingALongTextKeepsAllOfItAndNeedsNoNewObject)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     // A text longer than a typed one may be, as a drawing file can hold it.
     const std::string longText(400, 'x');
     DobjPointList list;
@@ -842,7 +886,7 @@ TEST_F(ToolsTest, TheDistanceToolEndsWhenAnotherWindowIsActivatedOrItsWindowIsCl
         EventSend(page_, FrameworkEvent::Activate, 1);
         for (const MapPoint p : {mid, MapPoint{mid.x + (view.xmax - view.xmin) / 10, mid.y}}) {
             const EventPoint at = DeviceOf(kElemMap, p);
-            EventSend(page_, FrameworkEvent::PointerMove, EventPointParam(at), 0);
+            MoveTo(at);
             Click(at);
         }
         ASSERT_EQ(ToolCurrentState().vertexCount, 2);
@@ -900,7 +944,7 @@ std::vector<MapPoint> Corners(MapRect r)
 
 TEST_F(ToolsTest, APressHitsTheHandlesOfWhatItHitsAndASingleTextTurnsAboutItsAnchor)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     WindowUpdateNow(page_);
     const MapPoint anchor{3000, 3000};
     const DobjId text = MakeSelected(DobjKind::Text, {anchor}, "Turn me");
@@ -958,7 +1002,7 @@ TEST_F(ToolsTest, APressHitsTheHandlesOfWhatItHitsAndASingleTextTurnsAboutItsAnc
 
 TEST_F(ToolsTest, TheDuplicateGoesUpByTheHeightOfWhatThePointerHitLast)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     const DobjId tall = MakeSelected(DobjKind::Rectangle, Corners({1000, 1000, 2000, 5000}));
     const DobjId low = MakeSelected(DobjKind::Rectangle, Corners({4000, 1000, 5000, 2000}));
     DobjUpdateBounds(tall);
@@ -987,7 +1031,7 @@ TEST_F(ToolsTest, TheDuplicateGoesUpByTheHeightOfWhatThePointerHitLast)
 
 TEST_F(ToolsTest, AMapCircleAcrossLongitude180IsOnePolygonAPartGroupedAndDiscardsTheUndoSlot)
 {
-    TbarItemClicked(kTbarMapDrawingItem, false);
+    ClickItem(kTbarMapDrawingItem);
     ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Map);
     UndoPush({UndoOp::Undo, {}, UndoKind::SelectionChange, 0, [](UndoEntry&) -> std::int16_t { return 0; }});
     ASSERT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::SelectionChange);
@@ -1050,7 +1094,7 @@ TEST_F(ToolsTest, TwoNewFeaturesKeepBothHighlightsAsAFullRedrawShowsThem)
 
 TEST_F(ToolsTest, TheTextEntryEndsByInsertOrByPickingAnotherToolAndGrowsOnCtrlEnter)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     QWidget* canvas = TestWindowWidget(page_);
     ASSERT_NE(canvas, nullptr);
     canvas->window()->activateWindow();
@@ -1093,7 +1137,7 @@ TEST_F(ToolsTest, TheTextEntryEndsByInsertOrByPickingAnotherToolAndGrowsOnCtrlEn
 
 TEST_F(ToolsTest, ARectangleAndATwoLineTextGroupedTurnedSavedAndReopenedAreTheSameObjects)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     WindowUpdateNow(page_);
     QWidget* canvas = TestWindowWidget(page_);
     ASSERT_NE(canvas, nullptr);
@@ -1114,9 +1158,26 @@ TEST_F(ToolsTest, ARectangleAndATwoLineTextGroupedTurnedSavedAndReopenedAreTheSa
     QTest::keyClick(entry, Qt::Key_Return);
     Settle();
     ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 2U);
-    // Both selected, grouped, and turned by the group's middle handle.
-    DobjSelectAll(kDobjPageRoot, DobjMode::Set);
-    EXPECT_EQ(DobjGroupCmd('g'), kDobjCommandDone);
+    // Both selected by a box dragged with the pointer around them, grouped through Edit, Arrange,
+    // Group picked by their mnemonics, and turned by the group's middle handle.
+    Drag(DeviceOf(kElemVirtualPage, {1500, 1500}), DeviceOf(kElemVirtualPage, {5000, 4800}));
+    ASSERT_TRUE(DobjIsSelected(DobjChildren(kDobjPageRoot).front()));
+    ASSERT_TRUE(DobjIsSelected(DobjChildren(kDobjPageRoot).back()));
+    QMenuBar* bar = Canvas().window()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* edit = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == "&Edit")
+            edit = a->menu();
+    ASSERT_NE(edit, nullptr);
+    edit->popup(bar->mapToGlobal(QPoint(0, bar->height())));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+    QTest::keyClick(edit, Qt::Key_A); // Arrange
+    QMenu* arrange = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(arrange, nullptr);
+    ASSERT_NE(arrange, edit);
+    QTest::keyClick(arrange, Qt::Key_G); // Group
+    Settle();
     ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
     const DobjId group = DobjChildren(kDobjPageRoot).front();
     ASSERT_TRUE(DobjIsGroup(group));
@@ -1166,7 +1227,7 @@ TEST_F(ToolsTest, ARectangleAndATwoLineTextGroupedTurnedSavedAndReopenedAreTheSa
 
 TEST_F(ToolsTest, AMapTextGrowsWithTheZoom)
 {
-    TbarItemClicked(kTbarMapDrawingItem, false);
+    ClickItem(kTbarMapDrawingItem);
     ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Map);
     const MapPoint mid = Centre(SGrafGetWorldWindow(kElemMap));
     DobjPointList list;
@@ -1176,14 +1237,17 @@ TEST_F(ToolsTest, AMapTextGrowsWithTheZoom)
     ASSERT_TRUE(text);
     const float shown = DobjRead(text).textHeight;
     const float stored = DobjStoredTextHeight(text);
-    MapZoomByFactor(mid, 2.0, kViewMap, true);
+    // A click of the zoom tool (factor 2) doubles it.
+    Pick(ToolKind::ZoomIn);
+    Click(DeviceOf(kElemMap, mid));
+    Settle();
     EXPECT_NEAR(DobjRead(text).textHeight, 2 * shown, shown * 0.02);
     EXPECT_FLOAT_EQ(DobjStoredTextHeight(text), stored);
 }
 
 TEST_F(ToolsTest, TheEntryWindowStandsOnTheClickByTheTextAlignment)
 {
-    TbarItemClicked(kTbarPageDrawingItem, false);
+    ClickItem(kTbarPageDrawingItem);
     QWidget* canvas = TestWindowWidget(page_);
     ASSERT_NE(canvas, nullptr);
     const EventPoint at = DeviceOf(kElemVirtualPage, {5000, 4000});
@@ -1246,8 +1310,16 @@ TEST_F(ToolsTest, ClearOnTheFeaturesDeletesTheEditableLayersSelectionAndNamesThe
     ASSERT_EQ(LyrCountRecords(*db, layer, total, &after), 0);
     EXPECT_EQ(after, before + 1); // one more deleted record
     EXPECT_EQ(announced, std::vector<std::intptr_t>{selected.value});
-    // Undo brings it back.
+    // Ctrl+Z brings it back, selected.
     EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::FeatureDelete);
+    QWidget* frame = Canvas().window();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    ASSERT_EQ(LyrCountRecords(*db, layer, total, &after), 0);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(SelectedFeatures(), 1);
 }
 
 TEST_F(ToolsTest, EditFeaturesShowsTheSelectionsHandlesAndLetsThePointerHitThem)
@@ -1290,7 +1362,7 @@ TEST_F(ToolsTest, EditFeaturesShowsTheSelectionsHandlesAndLetsThePointerHitThem)
 
 TEST_F(ToolsTest, AMapTextTypedOnTheMapIsDrawnWhereItStands)
 {
-    TbarItemClicked(kTbarMapDrawingItem, false);
+    ClickItem(kTbarMapDrawingItem);
     ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Map);
     WindowUpdateNow(page_);
     QWidget* canvas = TestWindowWidget(page_);
@@ -1330,7 +1402,7 @@ TEST_F(ToolsTest, AMapTextTypedOnTheMapIsDrawnWhereItStands)
 
 TEST_F(ToolsTest, AMapSymbolsBoxLiesAboutItsPoint)
 {
-    TbarItemClicked(kTbarMapDrawingItem, false);
+    ClickItem(kTbarMapDrawingItem);
     WindowUpdateNow(page_);
     const MapRect view = SGrafGetWorldWindow(kElemMap);
     const MapPoint mid = Centre(view);
@@ -1344,4 +1416,191 @@ TEST_F(ToolsTest, AMapSymbolsBoxLiesAboutItsPoint)
     EXPECT_LT(box.ymin, mid.y);
     EXPECT_GT(box.ymax, mid.y);
     EXPECT_LT(box.xmax - box.xmin, (view.xmax - view.xmin) / 10); // a symbol's size, not the map's
+}
+
+TEST_F(ToolsTest, ADisabledToolButtonIsGreyedWhateverTheSlantOfItsPicture)
+{
+    // Each enabled tool of the page drawing is greyed in turn.
+    ClickItem(kTbarPageDrawingItem);
+    // The pixels of the picture, inside the button's edges: those far from the face colour.
+    const auto dark = [](WindowHandle button) {
+        WindowUpdateNow(button);
+        const DeviceRect r = WindowClientRect(button);
+        const int width = r.xmax - r.xmin, height = r.ymax - r.ymin;
+        const std::vector<std::uint32_t> pixels = WindowImagePixels(button);
+        const QColor face(pixels.at(static_cast<std::size_t>(2 * width + 2)));
+        std::size_t n = 0;
+        for (int y = 3; y < height - 3; ++y)
+            for (int x = 3; x < width - 3; ++x) {
+                const QColor c(pixels.at(static_cast<std::size_t>(y * width + x)));
+                n += std::max({std::abs(c.red() - face.red()), std::abs(c.green() - face.green()),
+                               std::abs(c.blue() - face.blue())}) > 64
+                         ? 1
+                         : 0;
+            }
+        return n;
+    };
+    for (int k = 0; k < kToolKindCount; ++k) {
+        const auto kind = static_cast<ToolKind>(k);
+        if (kind == ToolKind::NoAction)
+            continue;
+        const std::uint16_t item = ToolItemOf(kind);
+        if (!TbarItemEnabled(item))
+            continue; // the selection tools work on features only
+        const WindowHandle button = TbarItemWindow(item);
+        const std::size_t shown = dark(button);
+        ASSERT_GT(shown, 10U) << k;
+        TbarEnableItem(item, false);
+        // The veil takes about half of the picture's dark pixels, a diagonal line's too.
+        EXPECT_LT(dark(button), shown * 7 / 10) << "tool " << k;
+        TbarEnableItem(item, true);
+        EXPECT_EQ(dark(button), shown) << k;
+    }
+}
+
+TEST_F(ToolsTest, EachToolPickedOnItsButtonHasItsTipAndShowsItsCursorOnEveryDrawingTarget)
+{
+    struct Target
+    {
+        std::uint16_t button;
+        DrawTarget target;
+    };
+    const Target targets[] = {{kTbarLayerItem, DrawTarget::Features},
+                              {kTbarMapDrawingItem, DrawTarget::Map},
+                              {kTbarPageDrawingItem, DrawTarget::Page}};
+    for (const Target& t : targets) {
+        if (t.target != DrawTarget::Features)
+            ClickItem(t.button);
+        ASSERT_EQ(ToolPage().drawTarget, t.target);
+        for (int k = 0; k < kToolKindCount; ++k) {
+            const auto kind = static_cast<ToolKind>(k);
+            if (!TbarItemEnabled(ToolItemOf(kind)))
+                continue;
+            QWidget* button = TestWindowWidget(TbarItemWindow(ToolItemOf(kind)));
+            ASSERT_NE(button, nullptr);
+            EXPECT_FALSE(button->toolTip().isEmpty()) << k;
+            Pick(kind);
+            ASSERT_EQ(ToolPage().activeTool, kind) << k;
+            EXPECT_TRUE(TbarItemPressed(ToolItemOf(kind))) << k;
+            const QCursor cursor = Canvas().cursor();
+            SCOPED_TRACE(testing::Message() << "target " << static_cast<int>(t.target) << " tool " << k);
+            switch (kind) {
+            case ToolKind::Pointer:
+                EXPECT_EQ(cursor.shape(), Qt::ArrowCursor);
+                break;
+            case ToolKind::ZoomIn:
+            case ToolKind::ZoomOut:
+            case ToolKind::Pan: // pictures of their own
+                EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
+                EXPECT_FALSE(cursor.pixmap().isNull());
+                break;
+            default:
+                EXPECT_EQ(cursor.shape(), Qt::CrossCursor);
+                break;
+            }
+            Pick(ToolKind::Pointer);
+            EXPECT_EQ(Canvas().cursor().shape(), Qt::ArrowCursor);
+        }
+    }
+}
+
+TEST_F(ToolsTest, CtrlCCopiesThePageTheSelectedObjectsOrTheSelectedFeaturesAsAPicture)
+{
+    QWidget* frame = Canvas().window();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto copy = [&] {
+        clipboard->clear();
+        QTest::keyClick(frame, Qt::Key_C, Qt::ControlModifier);
+        Settle();
+        return clipboard->image();
+    };
+
+    // The features of the map: one state selected by a click, then copied alone.
+    Click(DeviceOf(kElemMap, Centre(SGrafGetWorldWindow(kElemMap))));
+    Settle();
+    ASSERT_EQ(SelectedFeatures(), 1);
+    const QImage feature = copy();
+    ASSERT_FALSE(feature.isNull());
+
+    // The page drawing with nothing selected: the page as the window shows it.
+    ClickItem(kTbarPageDrawingItem);
+    const QImage page = copy();
+    ASSERT_FALSE(page.isNull());
+    EXPECT_NE(page.size(), feature.size());
+
+    // A rectangle drawn with the tool, selected as it is made: the picture is about its size.
+    Pick(ToolKind::Rectangle);
+    const EventPoint a = DeviceOf(kElemVirtualPage, {2000, 2000});
+    const EventPoint b = DeviceOf(kElemVirtualPage, {4000, 3000});
+    Drag(a, b);
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+    const QImage object = copy();
+    ASSERT_FALSE(object.isNull());
+    EXPECT_LT(object.width(), page.width() / 2);
+    EXPECT_NEAR(double(object.width()) / object.height(), 2.0, 0.3);
+}
+
+TEST_F(ToolsTest, ARegionDigitisedWithThePolygonToolIsFoundByAClickAndMeasuredAfterReopening)
+{
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);
+    ASSERT_TRUE(TbarItemEnabled(ToolItemOf(ToolKind::Polygon)));
+    // A triangle on the open sea south-east of the states, where no other feature lies.
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    const std::int32_t w = view.xmax - view.xmin, h = view.ymax - view.ymin;
+    const std::vector<MapPoint> corners{{view.xmax - w / 6, view.ymin + h / 12},
+                                        {view.xmax - w / 24, view.ymin + h / 12},
+                                        {view.xmax - w / 24, view.ymin + h / 4}};
+    Pick(ToolKind::Polygon);
+    for (const MapPoint p : corners) {
+        MoveTo(DeviceOf(kElemMap, p));
+        Click(DeviceOf(kElemMap, p));
+    }
+    DoubleClick(DeviceOf(kElemMap, corners.back()));
+    Settle();
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+    ASSERT_EQ(SelectedFeatures(), 1); // the new region, selected as it is made
+    MapDatabase* db = DbCurrentDatabase();
+    ASSERT_NE(db, nullptr);
+    const auto selectedArea = [](MapDatabase& d) {
+        const LayerId layer = LpickChoice().first;
+        double area = -1;
+        const RecordSetHandle set = DbRecordSetCreate(d);
+        DbRecordSetFlagTest(d, set, SelectionFlag, SelectionFlag, kFlagTestEqual);
+        const DlgListHandle list = LyrListCreate(d, layer, 0);
+        DbForEachRecord(d, WalkKey{}, IndexId{0}, 0, list, set, [&](MapDatabase& m, FeatureHandle f) {
+            std::array<std::uint8_t, 8> bytes{};
+            float value = 0;
+            if (DbGetValue(m, f, DbFindField(m, layer, "_AREA"), bytes,
+                           static_cast<std::int32_t>(ValueType::Float)) == 0) {
+                std::memcpy(&value, bytes.data(), sizeof value);
+                area = value;
+            }
+            return 1;
+        });
+        DlgListFree(list);
+        DbRecordSetFree(d, set);
+        return area;
+    };
+    const double area = selectedArea(*db);
+    ASSERT_GT(area, 0.0);
+
+    // Closed and opened again, a click inside it finds it, with the same area.
+    WksClearModified(); // the map is no project: nothing to ask about
+    ASSERT_TRUE(WksNewCommand());
+    Settle();
+    FdlgOpenRequest request;
+    request.path = home_.File("maps/us_states.zgx");
+    ASSERT_TRUE(FdlgOpenByKind(request));
+    page_ = AppPageWindow();
+    WindowUpdateNow(page_);
+    Settle();
+    db = DbCurrentDatabase();
+    ASSERT_NE(db, nullptr);
+    const MapPoint inside{(corners[0].x + 2 * corners[1].x) / 3, (2 * corners[0].y + corners[2].y) / 3};
+    Click(DeviceOf(kElemMap, inside));
+    Settle();
+    ASSERT_EQ(SelectedFeatures(), 1);
+    EXPECT_DOUBLE_EQ(selectedArea(*db), area);
 }

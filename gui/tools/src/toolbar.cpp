@@ -232,11 +232,7 @@ WindowHandle MakeItem(int x, int width, std::uint16_t number, PictureId picture)
     const int size = B().size;
     const WindowHandle window = WindowCreate(
         B().bar, itemClass, WindowPlacement{{x, kBarMargin / 2, x + width, kBarMargin / 2 + size}, true});
-    std::string tip = MsgText(TipOf(number));
-    if (number >= kToolFirstItem && number < kToolFirstItem + kToolKindCount &&
-        !ToolKindBuilt(static_cast<ToolKind>(number - kToolFirstItem)))
-        tip += MsgText(kMsgTipUnavailable);
-    WindowSetToolTip(window, tip);
+    WindowSetToolTip(window, MsgText(TipOf(number)));
     B().items.push_back(Item{number, window, picture, false, true});
     return window;
 }

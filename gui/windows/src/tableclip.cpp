@@ -234,7 +234,14 @@ int TwPaste(WindowHandle window)
     }
     const auto rows = SplitPasteText(*text);
     const auto columns = static_cast<std::int32_t>(state->columns.size());
-    for (std::int32_t c = anchor->column; c < columns; ++c)
+    // The target columns are those the text's fields reach, from the current one: a read-only
+    // column further right is no reason to refuse.
+    std::size_t fields = 0;
+    for (const auto& row : rows)
+        fields = std::max(fields, row.size());
+    const std::int32_t lastTarget =
+        std::min<std::int64_t>(columns, std::int64_t{anchor->column} + static_cast<std::int64_t>(fields));
+    for (std::int32_t c = anchor->column; c < lastTarget; ++c)
         if ((state->columns[static_cast<std::size_t>(c)].flags & kGridColumnEditable) == 0) {
             Note(*state, kMsgTablePasteRefused, kMsgTableCaption);
             return 0;

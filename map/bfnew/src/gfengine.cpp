@@ -646,9 +646,13 @@ int BfRecordCounts(GeoFileEngine& engine, GeoFileHandle file, LayerId layer, std
                    std::int32_t& deleted)
 {
     total = deleted = 0;
-    GeoFileSet* set = gfe::FindSet(engine, file.FileId(), GeoOpenMode::ReadOnly);
-    if (set == nullptr)
+    // The counts follow the record in the cursor, whose changes (a deleted mark) are written first.
+    FeatureCursor* cursor = gfe::SetCursor(engine, file, GeoOpenMode::ReadOnly);
+    if (cursor == nullptr)
         return -2;
+    GeoFileSet* set = cursor->set;
+    if (const int wrote = gfe::WriteBack(engine, *set, *cursor); wrote < 0)
+        return wrote;
     if (!layer.Valid()) {
         total = static_cast<std::int32_t>(set->header.recordCount);
         deleted = static_cast<std::int32_t>(set->header.deletedCount);

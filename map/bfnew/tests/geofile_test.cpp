@@ -482,3 +482,26 @@ TEST_F(GeoFile, AWalkOverAnUnreadableRecordFailsInsteadOfEnding)
     EXPECT_LT(walked, kFeatures);
     EXPECT_NE(ErrCode(), 0) << "the read failure stays pending";
 }
+
+TEST_F(GeoFile, RecordCountsFollowADeletedMarkAtOnce)
+{
+    GeoFileHandle h = Create("counts.zgx");
+    const LayerId layer = BfAddSubLayer(*engine_, h, "Roads", LayerType::Line);
+    for (int i = 1; i <= 3; ++i)
+        AddFeature(h, layer, Polyline(3, i));
+    const GeoFieldId deletedColumn = GeoFieldId::Of(h, static_cast<int>(GeoColumn::Deleted));
+    const std::array<std::uint8_t, 1> on{1}, off{0};
+    const auto deletedCount = [&](LayerId which) {
+        std::int32_t total = 0, deleted = -1;
+        EXPECT_EQ(BfRecordCounts(*engine_, h, which, total, deleted), 0);
+        EXPECT_EQ(total, 3);
+        return deleted;
+    };
+    // The mark waits in the cursor's record; the counts of the file and of its layer see it.
+    ASSERT_EQ(BfGoto(*engine_, h, 1), 1);
+    ASSERT_EQ(BfPutColumnValue(*engine_, deletedColumn, on), 0);
+    EXPECT_EQ(deletedCount(LayerId{}), 1);
+    EXPECT_EQ(deletedCount(layer), 1);
+    ASSERT_EQ(BfPutColumnValue(*engine_, deletedColumn, off), 0);
+    EXPECT_EQ(deletedCount(layer), 0);
+}

@@ -186,6 +186,31 @@ int IdxFindGeoIndex(MapDatabase&, FileSlot& slot, std::string_view name)
     return -1;
 }
 
+int IdxFindTableIndex(MapDatabase& db, FileSlot& slot, std::string_view name)
+{
+    if (slot.kind != FileKind::Table) {
+        ErrSet(kErrWrongKind, MsgText(kMsgNeedTable), ErrArgKind::Text);
+        ErrFlush();
+        return -1;
+    }
+    const std::string wanted = Trim(name);
+    for (int n = 0; n < kDbIndexSlots; ++n) {
+        if (!IdxTableSlotValid(n) || !slot.indexes[static_cast<std::size_t>(n)].Has(kIdxPresent))
+            continue;
+        IndexInfo info;
+        // A slot that cannot describe itself (the spatial index of a point table) has no name.
+        const ErrorCode before = ErrCodeFull();
+        if (IdxTableIndexInfo(db, slot, n, info) != 0) {
+            if (!before.IsError())
+                ErrSet(ErrorCode{});
+            continue;
+        }
+        if (StrCaseCmp(Trim(info.name), wanted) == 0)
+            return n;
+    }
+    return -1;
+}
+
 int IdxRebuildGeo(MapDatabase& db, FileSlot& slot, int flags)
 {
     return DrvGeoRebuildMissing(db, slot, (flags & kForceAll) != 0);
@@ -360,7 +385,8 @@ IndexId DbFindIndexByName(MapDatabase& db, FileHandle file, std::string_view nam
     FileSlot* slot = DbFileSlotGet(db, file);
     if (!slot)
         return {};
-    const int n = IdxFindGeoIndex(db, *slot, name);
+    const int n =
+        slot->kind == FileKind::Table ? IdxFindTableIndex(db, *slot, name) : IdxFindGeoIndex(db, *slot, name);
     return n < 0 ? IndexId{} : IndexId::Of(file, n);
 }
 

@@ -85,6 +85,60 @@ Found SeekTable(const FileSlot& file, int slot, std::int32_t count, int mode, st
 
 } // namespace
 
+namespace {
+
+/// The twin in the other part of a record of a linked pair: kNoTwin when it has none, kNoFeature
+/// when it cannot be read (its error pending).
+FeatureHandle TwinOf(MapDatabase& db, FeatureHandle record, bool& failed)
+{
+    const bool errorBefore = ErrCodeFull().IsError();
+    const FeatureHandle twin = DbLinkedRecord(db, record);
+    failed = !twin.Valid() && !errorBefore && ErrCodeFull().IsError();
+    return twin;
+}
+
+/// A layer in the order of an index of its linked partner's file: the partner's records in that
+/// order, each answered as its twin in this layer. Partner records without a twin are passed over,
+/// as a walk of the layer would never reach them.
+FeatureHandle SeekThroughPartner(MapDatabase& db, LayerId partner, IndexId index, std::int32_t count,
+                                 int mode, FeatureHandle from)
+{
+    bool failed = false;
+    FeatureHandle at, mine;
+    if (mode == kSeekFrom) {
+        at = TwinOf(db, from, failed);
+        if (!at.Valid())
+            return kNoFeature;
+        mine = from;
+    } else {
+        // The first (or last) partner record with a twin.
+        at = RecSeek(db, partner, index, 0, mode, kNoFeature);
+        const int inward = mode == kSeekFirst ? 1 : -1;
+        while (at.Valid() && !(mine = TwinOf(db, at, failed)).Valid()) {
+            if (failed)
+                return kNoFeature;
+            at = RecSeek(db, partner, index, inward, kSeekFrom, at);
+        }
+        if (!at.Valid())
+            return at;
+    }
+    const int direction = count < 0 ? -1 : 1;
+    for (std::int32_t owed = count < 0 ? -count : count; owed > 0;) {
+        at = RecSeek(db, partner, index, direction, kSeekFrom, at);
+        if (!at.Valid())
+            return at;
+        mine = TwinOf(db, at, failed);
+        if (failed)
+            return kNoFeature;
+        if (mine.Valid())
+            --owed;
+    }
+    // The layer's part stands on the record answered.
+    return RecGotoHandle(db, mine) == 0 ? mine : kNoFeature;
+}
+
+} // namespace
+
 FeatureHandle RecSeek(MapDatabase& db, LayerId layer, IndexId index, std::int32_t count, int mode,
                       FeatureHandle from)
 {
@@ -94,8 +148,15 @@ FeatureHandle RecSeek(MapDatabase& db, LayerId layer, IndexId index, std::int32_
         return kNoFeature;
     FileSlot* file = OwnFile(db, layer);
     const int slot = index.Slot();
-    if (!file || slot >= kDbIndexSlots || (index.FileId() != 0 && index.FileId() != file->number))
+    if (!file || slot >= kDbIndexSlots)
         return kNoFeature;
+    if (index.FileId() != 0 && index.FileId() != file->number) {
+        const LayerId partner = LyrGetLinked(db, layer);
+        const FileSlot* partnerFile = partner.Valid() ? OwnFile(db, partner) : nullptr;
+        if (partnerFile == nullptr || partnerFile->number != index.FileId())
+            return kNoFeature;
+        return SeekThroughPartner(db, partner, index, count, mode, from);
+    }
     // Stepping from a record starts on it.
     if (mode == kSeekFrom && (LyrHandleLayer(db, from) != layer || RecGotoHandle(db, from) != 0))
         return kNoFeature;

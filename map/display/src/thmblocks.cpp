@@ -320,7 +320,7 @@ DlgSchema RangeSchema()
         Edit(103, "Count", DlgBind(&S::count)),     Edit(104, "Requested", DlgBind(&S::requested)),
         Edit(105, "Share", DlgBind(&S::share)),     Edit(106, "RequestedShare", DlgBind(&S::requestedShare)),
         Edit(107, "Values", DlgBind(&S::values)),   Edit(108, "Description", DlgBind(&S::description)),
-        Style(109, "Style", DlgBind(&S::style)),
+        Style(109, "Attrs", DlgBind(&S::style)),
     };
     AddButtons(schema);
     return schema;
@@ -348,9 +348,9 @@ DlgSchema BodySchema()
     };
     c = {
         Edit(101, "Title", DlgBind(&S::title)),
-        part(102, "TitleStyle", DlgControlType::TextPart, DlgBind(&S::titleStyle)),
+        part(102, "TitleAttr", DlgControlType::TextPart, DlgBind(&S::titleStyle)),
         Check(103, "CustomText", DlgBind(&S::customText)),
-        part(104, "RowStyle", DlgControlType::TextPart, DlgBind(&S::rowStyle)),
+        part(104, "DescAttr", DlgControlType::TextPart, DlgBind(&S::rowStyle)),
         Check(105, "Compact", DlgBind(&S::compact)),
         Edit(106, "Columns", DlgBind(&S::columns)),
         Edit(107, "SwatchSize", DlgBind(&S::swatchSize)),
@@ -366,15 +366,17 @@ DlgSchema BodySchema()
         Edit(117, "Method", DlgBind(&S::method)),
         Edit(118, "RequestedMin", DlgBind(&S::requestedMin)),
         Edit(119, "RequestedMax", DlgBind(&S::requestedMax)),
-        nested(120, "NoData", DlgBind(&S::noData)),
-        nested(121, "Others", DlgBind(&S::others)),
+        nested(120, "MissVal", DlgBind(&S::noData)),
+        nested(121, "OutVal", DlgBind(&S::others)),
         Edit(122, "Entries", DlgBind(&S::entries)),
         Check(123, "NegativeRow", DlgBind(&S::negativeRow)),
         Edit(124, "PropPattern", DlgBind(&S::propPattern)),
         Edit(125, "DotPattern", DlgBind(&S::dotPattern)),
         Edit(126, "LegendFrame", DlgBind(&S::legendFrame)),
     };
+    // The kinds' names, and the letters that name their styles (FPosAttrs, FNegAttrs, ...).
     constexpr std::array<const char*, kThmPropKinds> kKinds{"Fill", "Line", "Symbol", "Dots"};
+    constexpr std::array<const char*, kThmPropKinds> kStyleLetters{"F", "L", "S", "D"};
     constexpr std::uint16_t kPropItems = 130;
     constexpr std::uint16_t kPropItemStep = 10;
     for (std::size_t k = 0; k < kKinds.size(); ++k) {
@@ -386,8 +388,9 @@ DlgSchema BodySchema()
         c.push_back(Edit(base + 3, "High" + kind, PropField(k, &PropState::high)));
         c.push_back(Check(base + 4, "ClampHigh" + kind, PropField(k, &PropState::clampHigh)));
         c.push_back(Edit(base + 5, "SizeHigh" + kind, PropField(k, &PropState::sizeHigh)));
-        c.push_back(Style(base + 6, "Positive" + kind, PropField(k, &PropState::positive)));
-        c.push_back(Style(base + 7, "Negative" + kind, PropField(k, &PropState::negative)));
+        const std::string letter = kStyleLetters[k];
+        c.push_back(Style(base + 6, letter + "PosAttrs", PropField(k, &PropState::positive)));
+        c.push_back(Style(base + 7, letter + "NegAttrs", PropField(k, &PropState::negative)));
     }
     AddButtons(schema);
     return schema;

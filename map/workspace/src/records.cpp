@@ -1,8 +1,10 @@
-// The schemas of the file-attribute and layer-settings records (see records.h).
+// The schemas of the file-attribute and layer-settings records (see records.h), and with them
+// those of the plain-record forms of styles (grafattr.h).
 #include "workspace/records.h"
 
 #include "platform/dialog.h"
 #include "platform/dlgschema.h"
+#include "workspace/grafattr.h"
 
 #include <string_view>
 
@@ -115,4 +117,5 @@ void WksRegisterRecordDialogs()
     DlgRegister(FileAttrSchema(kWksTableAttrDialog));
     DlgRegister(FileAttrSchema(kWksDataFileDialog));
     DlgRegister(LayerSettingsSchema());
+    WksRegisterAttrDialogs();
 }

@@ -1,7 +1,9 @@
 // Menus: the menu bar of a window and its popup menus, made from a menu resource by number.
 //
 // Menus are handles of the window registry: they take filters, and a popup's filters receive
-// Activate (p1 1) just before it opens, so that the program can refresh its items. The items carry
+// Activate (p1 1) just before it opens, so that the program can refresh its items, and Activate
+// (p1 kMenuActivateForShortcut) when a key is pressed that one of its items has as its shortcut,
+// before the key is matched, so that the shortcut acts on current item states. The items carry
 // command ids; choosing one sends the window that holds the menu bar a MenuCommand event with the
 // id. MenuItemCount and MenuItemRecord events sent to a menu answer its item count and fill a
 // MenuItemRecord.
@@ -13,6 +15,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+
+/// The p1 of the Activate sent to a popup before one of its items' shortcuts is matched.
+inline constexpr std::intptr_t kMenuActivateForShortcut = 2;
 
 enum class MenuItemFlag : std::uint16_t
 {

@@ -21,12 +21,14 @@
 #include "lyrnew/handle.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "qel/message.h"
 #include "select/undo.h"
 #include "sys/events.h"
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <messages/cmd.h>
 #include <vector>
 
 namespace {
@@ -330,6 +332,17 @@ std::int32_t KvoCombineQuery(std::span<const std::int32_t> layers, std::int32_t 
     return result == 0 ? kKvoOk : KvoFailQuiet();
 }
 
+namespace {
+
+/// A search slot outside 0 to 2, or one that holds no walk, named in the error's text.
+std::int32_t NoWalk(std::int32_t slotNumber)
+{
+    return KvoFail(KvoError::kBadSearchSlot, MsgFormat(MessageNumber{kMsgScriptNoWalk}, slotNumber),
+                   ErrArgKind::Text);
+}
+
+} // namespace
+
 std::int32_t KvoFindFirst(std::int32_t slotNumber, std::span<const std::int32_t> layers,
                           std::int32_t queryClass, std::int32_t& out)
 {
@@ -339,7 +352,7 @@ std::int32_t KvoFindFirst(std::int32_t slotNumber, std::span<const std::int32_t>
     ScriptSearchSlot* slot =
         slotNumber >= 0 && slotNumber < kScriptSearchSlots ? ScmdSearchSlot(slotNumber) : nullptr;
     if (slot == nullptr)
-        return KvoFail(KvoError::kBadSearchSlot, slotNumber, ErrArgKind::Long);
+        return NoWalk(slotNumber);
     slot->started = false;
     ListGuard list(LayerList(layers));
     std::uint16_t bit = 0;
@@ -366,7 +379,7 @@ std::int32_t KvoFindNext(std::int32_t slotNumber, std::int32_t& out)
     ScriptSearchSlot* slot =
         slotNumber >= 0 && slotNumber < kScriptSearchSlots ? ScmdSearchSlot(slotNumber) : nullptr;
     if (slot == nullptr || !slot->started)
-        return KvoFail(KvoError::kBadSearchSlot, slotNumber, ErrArgKind::Long);
+        return NoWalk(slotNumber);
     const FeatureHandle next = DbNextRecord(*db, slot->walk);
     if (!next.Valid()) {
         slot->started = false;

@@ -11,6 +11,7 @@
 #include "kvocoords.h"
 #include "kvoimpl.h"
 #include "lyrnew/handle.h"
+#include "numbers.h"
 #include "shell/lifecycle.h"
 #include "sys/undo.h"
 
@@ -73,35 +74,55 @@ bool LinkParts(std::int32_t option, std::uint16_t& parts)
     }
 }
 
-template <typename T> std::int32_t GetNumber(FeatureHandle record, const char* column, ValueType type, T& out)
+/// Reads a number column as the script asks; numbers the 32-bit form cannot hold fail.
+std::int32_t GetNumber(FeatureHandle record, const char* column, ValueType type, double& out)
 {
     MapDatabase* db = KvoDatabase();
     FieldId field;
     if (db == nullptr || !RecordColumn(*db, false, record, column, field))
         return kKvoFailed;
-    std::array<std::uint8_t, sizeof(T)> bytes{};
-    if (DbGetValue(*db, record, field, bytes, static_cast<std::int32_t>(type)) == -1)
-        return KvoFailQuiet();
-    std::memcpy(&out, bytes.data(), sizeof(T));
-    return kKvoOk;
+    switch (CmdReadNumber(*db, record, field, type, out)) {
+    case CmdNumberRead::Ok:
+        return kKvoOk;
+    case CmdNumberRead::OutOfRange:
+        return KvoFail(KvoError::kBadValue, out, ErrArgKind::Double);
+    case CmdNumberRead::Failed:
+        break;
+    }
+    return KvoFailQuiet();
+}
+
+/// The column of a record for a write, with the undo slot discarded; false after a failure.
+bool ColumnForWrite(MapDatabase*& db, FeatureHandle record, const char* column, FieldId& field)
+{
+    db = KvoDatabase();
+    if (db == nullptr || !RecordColumn(*db, true, record, column, field))
+        return false;
+    UndoDiscard();
+    return true;
 }
 
 std::int32_t Put(FeatureHandle record, const char* column, std::span<const std::uint8_t> value,
                  ValueType type)
 {
-    MapDatabase* db = KvoDatabase();
+    MapDatabase* db = nullptr;
     FieldId field;
-    if (db == nullptr || !RecordColumn(*db, true, record, column, field))
+    if (!ColumnForWrite(db, record, column, field))
         return kKvoFailed;
-    UndoDiscard();
     if (DbPutValue(*db, record, field, value, static_cast<std::int32_t>(type)) == -1)
         return KvoFailQuiet();
     return kKvoOk;
 }
 
-template <typename T> std::span<const std::uint8_t> BytesOf(const T& value)
+std::int32_t PutNumber(FeatureHandle record, const char* column, ValueType type, double value)
 {
-    return {reinterpret_cast<const std::uint8_t*>(&value), sizeof(T)};
+    MapDatabase* db = nullptr;
+    FieldId field;
+    if (!ColumnForWrite(db, record, column, field))
+        return kKvoFailed;
+    if (CmdWriteNumber(*db, record, field, type, value) == -1)
+        return KvoFailQuiet();
+    return kKvoOk;
 }
 
 /// The record must exist before anything reads or changes it.
@@ -121,7 +142,11 @@ MapDatabase* DatabaseFor(FeatureHandle record)
 
 std::int32_t KvoGetInt(FeatureHandle record, const char* column, std::int32_t& out)
 {
-    return GetNumber(record, column, ValueType::Int32, out);
+    double value = 0;
+    const std::int32_t result = GetNumber(record, column, ValueType::Int32, value);
+    if (result == kKvoOk)
+        out = static_cast<std::int32_t>(value);
+    return result;
 }
 
 std::int32_t KvoGetReal(FeatureHandle record, const char* column, double& out)
@@ -145,12 +170,12 @@ std::int32_t KvoGetString(FeatureHandle record, const char* column, std::string&
 
 std::int32_t KvoPutInt(FeatureHandle record, const char* column, std::int32_t value)
 {
-    return Put(record, column, BytesOf(value), ValueType::Int32);
+    return PutNumber(record, column, ValueType::Int32, value);
 }
 
 std::int32_t KvoPutReal(FeatureHandle record, const char* column, double value)
 {
-    return Put(record, column, BytesOf(value), ValueType::Double);
+    return PutNumber(record, column, ValueType::Double, value);
 }
 
 std::int32_t KvoPutString(FeatureHandle record, const char* column, const char* value)

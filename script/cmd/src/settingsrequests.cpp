@@ -4,10 +4,11 @@
 // page elements; and dialog commands run with their remembered settings.
 //
 // A reference is "Block.Control" or "Block.Path.Control": the path's parts name controls that
-// hold nested records, each opening the nested record's own schema. Theme settings of the layer
-// in cell 0 are "thematic.x.LyrThLeg.Control" (the header), "thematic.x.LyrThemeN.Block.Control"
-// (a theme's settings: LyrTheme1 the first theme, another number the second) and
-// "thematic.x.LyrThXtra.RngN.Control" (range N of the first theme).
+// hold nested records, each opening the nested record's own schema; a whole style opens the
+// schema of a graphic attribute, a text part that of a text style ("Rng0.Attrs.FillColour").
+// Theme settings of the layer in cell 0 are "thematic.x.LyrThLeg.Control" (the header),
+// "thematic.x.LyrThemeN.Block.Control" (a theme's settings: LyrTheme1 the first theme, another
+// number the second) and "thematic.x.LyrThXtra.RngN.Control" (range N of the first theme).
 #include "cmd/requests.h"
 #include "cmd/session.h"
 #include "db/fields.h"
@@ -24,6 +25,7 @@
 #include "shell/prefs.h"
 #include "sys/events.h"
 #include "tok/blocks.h"
+#include "workspace/grafattr.h"
 
 #include <algorithm>
 #include <array>
@@ -31,6 +33,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,25 @@ inline constexpr int kSubLayers = 3;
 MapDatabase& Db()
 {
     return *ScmdSession()->db;
+}
+
+/// The template of the record that a path part opens: a nested dialog's own, or for a whole
+/// style or a text part the schema of its plain-record form. None for a control of a value.
+std::optional<std::uint16_t> NestedTemplate(const DlgControl& control)
+{
+    switch (control.type) {
+    case DlgControlType::Nested:
+    case DlgControlType::NestedPanel:
+        if (control.extra == 0 || control.extra > 0xFFFF)
+            return std::nullopt;
+        return static_cast<std::uint16_t>(control.extra);
+    case DlgControlType::GraphicAttr:
+        return kWksGraphicAttrTemplate;
+    case DlgControlType::TextPart:
+        return kWksTextAttrTemplate;
+    default:
+        return std::nullopt;
+    }
 }
 
 bool SameAscii(std::string_view a, std::string_view b)
@@ -115,12 +137,16 @@ public:
             return ScmdBadArg(1);
         for (std::size_t i = first; i + 1 < parts.size(); ++i) {
             const int index = record_->Find(parts[i]);
-            if (index < 0 || record_->Control(index).extra == 0 || record_->Data(index).empty())
+            const std::optional<std::uint16_t> nested =
+                index < 0 ? std::nullopt : NestedTemplate(record_->Control(index));
+            const std::span<std::byte> bytes = index < 0 ? std::span<std::byte>() : record_->Data(index);
+            if (!nested || bytes.empty())
                 return ScmdBadArg(1);
-            const auto nested = static_cast<std::uint16_t>(record_->Control(index).extra);
-            record_ = std::make_unique<DlgAttrRecord>(nested, record_->Data(index).data());
-            if (!*record_)
+            auto inner = std::make_unique<DlgAttrRecord>(*nested, bytes.data());
+            // The nested record must lie inside the bytes that the control holds.
+            if (!*inner || inner->StateSize() > bytes.size())
                 return ScmdBadArg(1);
+            record_ = std::move(inner);
         }
         control_ = record_->Find(parts.back());
         return 0;

@@ -14,6 +14,7 @@
 #include "graf/pagevars.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/handle.h"
+#include "numbers.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/events.h"
@@ -85,17 +86,6 @@ int RecordColumn(FeatureHandle& record, LayerId& layer, FieldId& field)
     return 0;
 }
 
-/// A number column's own double form (an 'N' or 'F' column), which numbers are read and written
-/// in; none for other columns.
-std::optional<ValueType> DoubleForm(FeatureHandle record, FieldId field)
-{
-    const std::int32_t own = DbFieldOwnType(Db(), record, field);
-    if (own == static_cast<std::int32_t>(ValueType::Double) ||
-        own == static_cast<std::int32_t>(ValueType::NumericDouble))
-        return static_cast<ValueType>(own);
-    return std::nullopt;
-}
-
 int GetValue(FeatureHandle record, FieldId field, ValueType type)
 {
     std::array<std::uint8_t, 256> buffer{};
@@ -105,28 +95,18 @@ int GetValue(FeatureHandle record, FieldId field, ValueType type)
         const auto* text = reinterpret_cast<const char*>(buffer.data());
         return ScmdPutText(2, std::string_view(text, ::strnlen(text, buffer.size())));
     }
-    const std::optional<ValueType> form = DoubleForm(record, field);
-    const ValueType read = form.value_or(type);
-    const std::size_t size = read == ValueType::Int32 ? sizeof(std::int32_t) : sizeof(double);
-    if (DbGetValue(Db(), record, field, std::span(buffer.data(), size), static_cast<std::int32_t>(read)) ==
-        -1)
-        return -1;
     double value = 0;
-    if (read == ValueType::Int32) {
-        std::int32_t n = 0;
-        std::memcpy(&n, buffer.data(), sizeof n);
-        value = n;
-    } else {
-        std::memcpy(&value, buffer.data(), sizeof value);
+    switch (CmdReadNumber(Db(), record, field, type, value)) {
+    case CmdNumberRead::Failed:
+        return -1;
+    case CmdNumberRead::OutOfRange:
+        ErrSet(kErrOutOfRange);
+        return -1;
+    case CmdNumberRead::Ok:
+        break;
     }
-    if (type == ValueType::Int32) {
-        const std::optional<std::int32_t> n = DblToInt32(value);
-        if (!n) {
-            ErrSet(kErrOutOfRange);
-            return -1;
-        }
-        return ScmdPutLong(2, *n);
-    }
+    if (type == ValueType::Int32)
+        return ScmdPutLong(2, static_cast<std::int32_t>(value));
     return ScmdPutReal(2, value);
 }
 
@@ -136,35 +116,24 @@ int PutValue(FeatureHandle record, LayerId layer, FieldId field, ValueType type)
     if (DbGetFieldProp(Db(), layer, field, kColumnReadOnlyProperty, std::span(&readOnly, 1)) > 0 &&
         readOnly != 0)
         return ScmdBadArg(1);
-    std::vector<std::uint8_t> bytes;
+    // An undo entry made before a write could no longer restore what it remembers.
+    int result = 0;
     if (type == ValueType::Text) {
         std::string text;
         if (ScmdArgTextRef(2, text) != 0)
             return -1;
-        bytes.assign(text.begin(), text.end());
+        std::vector<std::uint8_t> bytes(text.begin(), text.end());
         bytes.push_back(0);
+        UndoDiscard();
+        result = DbPutValue(Db(), record, field, bytes, static_cast<std::int32_t>(type));
     } else {
         double value = 0;
         std::int32_t whole = 0;
         if (type == ValueType::Int32 ? ScmdArgLong(2, whole) != 0 : ScmdArgReal(2, value) != 0)
             return -1;
-        // A number column takes its own double form; other columns the script's form.
-        if (const std::optional<ValueType> form = DoubleForm(record, field)) {
-            if (type == ValueType::Int32)
-                value = whole;
-            type = *form;
-        }
-        if (type == ValueType::Int32) {
-            bytes.resize(sizeof whole);
-            std::memcpy(bytes.data(), &whole, sizeof whole);
-        } else {
-            bytes.resize(sizeof value);
-            std::memcpy(bytes.data(), &value, sizeof value);
-        }
+        UndoDiscard();
+        result = CmdWriteNumber(Db(), record, field, type, type == ValueType::Int32 ? whole : value);
     }
-    // An undo entry made before this write could no longer restore what it remembers.
-    UndoDiscard();
-    const int result = DbPutValue(Db(), record, field, bytes, static_cast<std::int32_t>(type));
     EvtSend({}, AppEvent::RecordWritten, record.value);
     return result;
 }

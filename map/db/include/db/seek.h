@@ -23,8 +23,10 @@ inline constexpr int kSeekLast = 2;
 /// Positions the layer's own part through the index: the first record (mode 0) or the last (2),
 /// each then moved on by `count` records, or `count` records from `from` (mode 1; backwards when
 /// negative; a negative `from` starts as mode 0). Index slot 0 of a geographic file stands for its
-/// current index slot. The handle of the record reached, kWalkEnd past an end, -1 for a layer that
-/// cannot be made current, another mode, an index of a file the layer does not show, a slot that
+/// current index slot. An index of the file of the layer's linked partner orders the layer by its
+/// partner: the partner's records in that order, each as its twin, those without a twin passed
+/// over. The handle of the record reached, kWalkEnd past an end, -1 for a layer that cannot be
+/// made current, another mode, an index of a file neither the layer nor its partner shows, a slot that
 /// holds no order, or a failed step; an index that is missing or marked for rebuilding fails with
 /// error 59136.
 FeatureHandle RecSeek(MapDatabase& db, LayerId layer, IndexId index, std::int32_t count, int mode,

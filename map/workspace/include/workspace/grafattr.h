@@ -64,6 +64,14 @@ TextAttr WksTextAttrFromRecord(const TextAttrRecord& record);
 GraphicAttrRecord WksGraphicAttrRecord(const GraphicAttr& attr);
 GraphicAttr WksGraphicAttrFromRecord(const GraphicAttrRecord& record);
 
+/// The attribute records of the two plain-record forms: a control of type 49 (a whole graphic
+/// attribute) opens the first over its bytes, a text part the second, so that settings reached by
+/// name can name a member of a style ("Attrs.FillColour", "TitleAttr.Size").
+inline constexpr std::uint16_t kWksGraphicAttrTemplate = 1901;
+inline constexpr std::uint16_t kWksTextAttrTemplate = 1902;
+/// Registers the schemas of the two templates.
+void WksRegisterAttrDialogs();
+
 /// Writes " { ", the draw flags and a line break, each part of the mask on its own line, and
 /// " }\n". False when the flags line or the close cannot be written.
 bool WksWriteGraphicAttr(TokStream& out, const GraphicAttr& attr, std::uint16_t mask);

@@ -83,5 +83,6 @@ struct WksColumnSettingsRecord
     char related[11] = {};      // 27
 };
 
-/// Registers the schemas of the templates (their Designer files show the records' fields).
+/// Registers the schemas of the templates (their Designer files show the records' fields), and
+/// those of the style records (WksRegisterAttrDialogs).
 void WksRegisterRecordDialogs();
