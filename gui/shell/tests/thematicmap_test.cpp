@@ -10,7 +10,6 @@
 #include "display/ranges.h"
 #include "display/themelegend.h"
 #include "display/themes.h"
-#include "fixture.h"
 #include "graf/transform.h"
 #include "lyrnew/layer.h"
 #include "platform/colour.h"
@@ -22,6 +21,7 @@
 #include "testsupport/pixels.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
+#include "thematic.h"
 #include "windows/fileopen.h"
 #include "workspace/modified.h"
 
@@ -41,65 +41,6 @@ namespace {
 
 constexpr int kRanges = 5;
 constexpr int kSamplesPerRange = 4;
-
-class ThematicMap : public RunningProgram
-{
-protected:
-    /// Opens a copy of a sample's files as the user opens them: the map file, then its table.
-    void OpenSample(const std::string& sample)
-    {
-        const std::filesystem::path maps = home_.File("maps");
-        std::filesystem::create_directories(maps);
-        for (const auto& entry :
-             std::filesystem::directory_iterator(std::string(TAVOR_SYSTEM_DIR) + "/samples"))
-            if (entry.path().stem() == sample)
-                std::filesystem::copy_file(entry.path(), maps / entry.path().filename());
-        for (const char* extension : {".zgx", ".dbf"}) {
-            FdlgOpenRequest request;
-            request.path = (maps / (sample + extension)).string();
-            // A table asks how it is to be opened: as it stands, linked by its settings.
-            TestWhenShown asked(QStringLiteral("OpenTable"), [](QWidget& w) { Click(w, "OK"); });
-            ASSERT_TRUE(FdlgOpenByKind(request)) << request.path;
-        }
-        Settle();
-    }
-
-    /// Runs `open`, and `drive` on the window of that name once it shows.
-    template <typename Open>
-    static void Drive(const char* window, Open open, std::function<void(QWidget&)> drive)
-    {
-        TestWhenShown when(QString::fromLatin1(window), [&](QWidget& w) { drive(w); });
-        open();
-        EXPECT_TRUE(when.Fired()) << window;
-    }
-
-    static void Click(QWidget& w, const char* name)
-    {
-        auto* button = TestFindChild<QAbstractButton>(w, QString::fromLatin1(name));
-        ASSERT_NE(button, nullptr) << name;
-        TestClick(*button);
-    }
-
-    /// The widget pixel of a map point.
-    QPoint PixelOf(MapPoint world) const
-    {
-        std::array<std::int32_t, 2> cells{world.x, world.y};
-        SGrafCvtPoints(cells, kElemMap, kCvtWorldToDevice);
-        return TestWidgetPoint(*TestWindowWidget(page_), cells[0], cells[1]);
-    }
-
-    /// The widget pixels of a page element.
-    QRect ElementPixels(PageElementId element) const
-    {
-        SmallRect vdc{};
-        EXPECT_TRUE(SGrafElementVdcRect(element, vdc));
-        std::array<std::int32_t, 4> cells{vdc.xmin, vdc.ymin, vdc.xmax, vdc.ymax};
-        SGrafCvtPoints(cells, element, kCvtVdcToDevice);
-        const QWidget& client = *TestWindowWidget(page_);
-        return QRect(TestWidgetPoint(client, cells[0], cells[3]),
-                     TestWidgetPoint(client, cells[2], cells[1]));
-    }
-};
 
 } // namespace
 
