@@ -21,6 +21,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QImage>
+#include <QSpinBox>
+#include <QTest>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -68,6 +70,25 @@ protected:
         auto* button = TestFindChild<QAbstractButton>(w, QString::fromLatin1(name));
         ASSERT_NE(button, nullptr) << name;
         TestClick(*button);
+    }
+
+    /// Clicks a style sample: the painted area that covers the sample's place.
+    static void ClickSample(QWidget& dialog, const char* name)
+    {
+        QWidget* place = TestFindChild<QWidget>(dialog, QString::fromLatin1(name));
+        ASSERT_NE(place, nullptr) << name;
+        QCoreApplication::processEvents();
+        QWidget* area = place->childAt(place->rect().center());
+        TestClick(area != nullptr ? *area : *place);
+    }
+
+    /// Sets a spin box by typing its digits, which it follows as they come. No Enter: in a dialog
+    /// that presses the default button.
+    static void TypeDigits(QSpinBox& spin, int value)
+    {
+        spin.setFocus();
+        spin.selectAll();
+        QTest::keyClicks(&spin, QString::number(value));
     }
 
     /// The grid of a dialog's area control.

@@ -162,3 +162,40 @@ TEST_F(ThematicMap, FiveEqualCountRangesMadeInTheDialogsShadeTheCountiesAndFillT
     for (int i = 0; i < kRanges; ++i)
         EXPECT_EQ(sampled[static_cast<std::size_t>(i)], kSamplesPerRange) << "range " << i;
 }
+
+TEST_F(ThematicMap, ACharacterFieldTurnsAProportionalKindIntoRangedFillAndOffersOnlyRangedKinds)
+{
+    const LayerId counties = OpenSample("us_counties");
+    // The kinds a region layer offers for a numeric field, in their order.
+    constexpr int kRegionKindDotDensity = 4;
+    ThemeHeader header;
+    Drive(
+        "Layers", [] { ThmShowLayersDialog(); },
+        [&](QWidget& layers) {
+            Click(layers, "PageThemes");
+            auto* field = TestFindChild<QLineEdit>(layers, "ThemeField1");
+            auto* kind = TestFindChild<QComboBox>(layers, "ThemeKind1");
+            ASSERT_TRUE(field != nullptr && kind != nullptr);
+            TestType(*field, "UNEMP");
+            Click(layers, "Apply");
+            ASSERT_EQ(kind->count(), 5);
+            TestChoose(*kind, kRegionKindDotDensity);
+            if (auto* on = TestFindChild<QAbstractButton>(layers, "Theme1On"); !on->isChecked())
+                TestClick(*on);
+            Click(layers, "Apply");
+            ASSERT_EQ(ThmGetHeader(counties, header), 0);
+            ASSERT_EQ(header.kind[0], ThemeKind::DotDensity);
+
+            TestType(*field, "STATE");
+            Click(layers, "Apply");
+            ASSERT_EQ(kind->count(), 2);
+            EXPECT_EQ(kind->itemText(0), QStringLiteral("Ranged Fill"));
+            EXPECT_EQ(kind->itemText(1), QStringLiteral("Ranged Symbol"));
+            EXPECT_EQ(kind->currentIndex(), 0);
+            Click(layers, "Close");
+        });
+    ASSERT_EQ(ThmGetHeader(counties, header), 0);
+    EXPECT_EQ(header.field[0], "STATE");
+    EXPECT_EQ(header.kind[0], ThemeKind::RangedFill);
+    EXPECT_EQ(header.valueType[0], ExprType::Character);
+}

@@ -2,7 +2,9 @@
 // again: the counties shaded by UNEMP in five equal-count ranges with a colour ramp, one bound
 // and one legend description typed in, the cities sized by POP, the states labelled, a title and
 // a scale bar, and the map in an Albers projection. The page drawn after the reopening must be
-// the page drawn before the save, pixel for pixel.
+// the page drawn before the save, pixel for pixel. Cancel in any of the dialogs leaves the page
+// and the project as they were; a theme legend moved and resized with the mouse is drawn as a
+// fresh redraw draws it.
 #include "display/elements.h"
 #include "display/page.h"
 #include "display/ranges.h"
@@ -16,12 +18,15 @@
 #include "setup/framesdlg.h"
 #include "setup/layersdlg.h"
 #include "thematic.h"
+#include "tools/pageelems.h"
+#include "tools/toolbar.h"
 #include "workspace/modified.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QTest>
 
 namespace {
 
@@ -52,7 +57,7 @@ protected:
             "Ranges", [&] { Click(layers, "Theme1Settings"); },
             [&](QWidget& ranges) {
                 TestChoose(*TestFindChild<QComboBox>(ranges, "Method"), kMethodEqualCounts);
-                TestTypeNumber(*TestFindChild<QSpinBox>(ranges, "Count"), kRanges);
+                TypeDigits(*TestFindChild<QSpinBox>(ranges, "Count"), kRanges);
                 Click(ranges, "Recompute");
                 Click(ranges, "ColourRamp");
                 TestChoose(*TestFindChild<QComboBox>(ranges, "Method"), kMethodAsGiven);
@@ -211,4 +216,278 @@ TEST_F(Walkthrough, AThematicMapMadeInTheDialogsIsDrawnTheSameAfterASaveAndAReop
 
     const QImage reopened = Picture();
     EXPECT_EQ(Compare(made, reopened).pixels, 0) << Compare(made, reopened);
+}
+
+namespace {
+
+/// Opens a dialog of the finished map, changes its controls, and presses Cancel.
+struct CancelledDialog
+{
+    const char* window;
+    std::function<void(Walkthrough&)> run;
+    /// The run leaves the theme record changed, which the store counts as a change of the
+    /// project: the Ranges dialog's recompute keeps its statistics in the theme; the proportional
+    /// dialog's recount and a legend's description style leave it changed too.
+    bool touchesTheme = false;
+};
+
+/// Changes text fields and toggles check boxes of a dialog, as a user trying things does.
+void Fiddle(QWidget& dialog, std::initializer_list<std::pair<const char*, const char*>> texts,
+            std::initializer_list<const char*> checks = {})
+{
+    for (const auto& [name, text] : texts) {
+        auto* edit = TestFindChild<QLineEdit>(dialog, QString::fromLatin1(name));
+        ASSERT_NE(edit, nullptr) << name;
+        TestType(*edit, QString::fromLatin1(text));
+    }
+    for (const char* name : checks) {
+        auto* box = TestFindChild<QAbstractButton>(dialog, QString::fromLatin1(name));
+        ASSERT_NE(box, nullptr) << name;
+        TestClick(*box);
+    }
+}
+
+} // namespace
+
+TEST_F(Walkthrough, CancelInTheThemeElementAndStyleDialogsLeavesThePictureAndTheProjectAsTheyWere)
+{
+    const LayerId states = OpenSample("us_states");
+    const LayerId counties = OpenSample("us_counties");
+    const LayerId cities = OpenSample("us_cities");
+    Drive(
+        "Layers", [] { ThmShowLayersDialog(); },
+        [&](QWidget& layers) {
+            ChooseLayer(layers, counties);
+            ShadeCounties(layers);
+            ChooseLayer(layers, cities);
+            SizeCities(layers);
+            ChooseLayer(layers, states);
+            LabelStates(layers);
+            Click(layers, "Close");
+        });
+    TitleAndScaleBar();
+
+    // Each opens its dialog the way a user does: the theme dialogs and the label style from the
+    // Layers dialog, the element dialogs and their frame and text styles from the Frames dialog
+    // or the legend that holds them.
+    const auto inLayers = [](LayerId layer, std::function<void(QWidget&)> step) {
+        return [layer, step](Walkthrough&) {
+            Drive(
+                "Layers", [] { ThmShowLayersDialog(); },
+                [&](QWidget& layers) {
+                    ChooseLayer(layers, layer);
+                    step(layers);
+                    Click(layers, "Close");
+                });
+        };
+    };
+    const auto inFrames = [](std::function<void(QWidget&)> step) {
+        return [step](Walkthrough&) {
+            Drive(
+                "Frames", [] { ThmRunFrames(); },
+                [&](QWidget& frames) {
+                    step(frames);
+                    Click(frames, "Close");
+                });
+        };
+    };
+    const CancelledDialog dialogs[] = {
+        {"Ranges",
+         inLayers(counties,
+                  [](QWidget& layers) {
+                      Click(layers, "PageThemes");
+                      Drive(
+                          "Ranges", [&] { Click(layers, "Theme1Settings"); },
+                          [](QWidget& ranges) {
+                              EXPECT_TRUE(TestEditCell(*GridIn(ranges, "RangeTable"), 0, kMaxColumn, "4"));
+                              TestChoose(*TestFindChild<QComboBox>(ranges, "Method"), kMethodEqualRanges);
+                              TypeDigits(*TestFindChild<QSpinBox>(ranges, "Count"), 3);
+                              Click(ranges, "Recompute");
+                              Click(ranges, "ColourRamp");
+                              Click(ranges, "Cancel");
+                          });
+                  }),
+         true},
+        {"Proportional",
+         inLayers(cities,
+                  [](QWidget& layers) {
+                      Click(layers, "PageThemes");
+                      Drive(
+                          "Proportional", [&] { Click(layers, "Theme1Settings"); },
+                          [](QWidget& proportional) {
+                              Fiddle(proportional, {{"High", "100000"}, {"SizeHigh", "2000"}}, {"ClampHigh"});
+                              Click(proportional, "Cancel");
+                          });
+                  }),
+         true},
+        {"RangedLegend", inLayers(counties,
+                                  [](QWidget& layers) {
+                                      Click(layers, "PageThemes");
+                                      Drive(
+                                          "RangedLegend", [&] { Click(layers, "Theme1Legend"); },
+                                          [](QWidget& legend) {
+                                              Fiddle(legend, {{"Title", "Changed"}, {"Pattern", "%.0f"}},
+                                                     {"Framed", "ShowOthers"});
+                                              EXPECT_TRUE(TestEditCell(*GridIn(legend, "Rows"), 1,
+                                                                       kCustomColumn, "Changed"));
+                                              Click(legend, "Cancel");
+                                          });
+                                  })},
+        {"MapLegendBlock",
+         inLayers(counties,
+                  [](QWidget& layers) {
+                      Drive(
+                          "MapLegendBlock", [&] { Click(layers, "Legend"); },
+                          [](QWidget& legend) {
+                              Fiddle(legend, {{"Title", "Changed"}, {"Columns", "3"}}, {"Present", "Framed"});
+                              Click(legend, "Cancel");
+                          });
+                  })},
+        {"TitleBlock", inFrames([](QWidget& frames) {
+             Drive(
+                 "TitleBlock", [&] { Click(frames, "Title"); },
+                 [](QWidget& title) {
+                     Fiddle(title, {{"Line1", "Changed"}, {"Line3", "Added"}}, {"Framed"});
+                     Click(title, "Cancel");
+                 });
+         })},
+        {"ScaleBarBlock", inFrames([](QWidget& frames) {
+             Drive(
+                 "ScaleBarBlock", [&] { Click(frames, "ScaleBar"); },
+                 [](QWidget& bar) {
+                     Fiddle(bar, {{"Caption", "miles"}, {"Segments", "2"}, {"LineWidth", "40"}}, {"Present"});
+                     Click(bar, "Cancel");
+                 });
+         })},
+        {"LabelStyle", inLayers(states,
+                                [](QWidget& layers) {
+                                    Click(layers, "PageLabels");
+                                    Drive(
+                                        "LabelStyle", [&] { ClickSample(layers, "LabelSample"); },
+                                        [](QWidget& style) {
+                                            Fiddle(style, {{"Size", "30"}}, {"Bold", "Box"});
+                                            Click(style, "Cancel");
+                                        });
+                                })},
+        {"FrameStyle", inFrames([](QWidget& frames) {
+             Drive(
+                 "TitleBlock", [&] { Click(frames, "Title"); },
+                 [](QWidget& title) {
+                     Drive(
+                         "FrameStyle", [&] { Click(title, "Frame"); },
+                         [](QWidget& style) {
+                             Fiddle(style, {{"LineWidth", "50"}}, {"Rounded", "Shadow"});
+                             Click(style, "Cancel");
+                         });
+                     Click(title, "Cancel");
+                 });
+         })},
+        {"DescriptionStyle",
+         inLayers(counties,
+                  [](QWidget& layers) {
+                      Click(layers, "PageThemes");
+                      Drive(
+                          "RangedLegend", [&] { Click(layers, "Theme1Legend"); },
+                          [](QWidget& legend) {
+                              Drive(
+                                  "DescriptionStyle", [&] { ClickSample(legend, "RowSample"); },
+                                  [](QWidget& style) {
+                                      Fiddle(style, {{"Size", "24"}}, {"Italic", "Underline"});
+                                      Click(style, "Cancel");
+                                  });
+                              Click(legend, "Cancel");
+                          });
+                  }),
+         true},
+    };
+
+    const QImage before = Picture();
+    for (const CancelledDialog& dialog : dialogs) {
+        WksClearModified();
+        dialog.run(*this);
+        const QImage screen = Screen();
+        EXPECT_EQ(Compare(before, screen).pixels, 0)
+            << dialog.window << " on the screen: " << Compare(before, screen);
+        const QImage after = Picture();
+        EXPECT_EQ(Compare(before, after).pixels, 0)
+            << dialog.window << " redrawn: " << Compare(before, after);
+        if (!dialog.touchesTheme) {
+            EXPECT_TRUE(WksIsUnmodified()) << dialog.window;
+        }
+    }
+}
+
+namespace {
+
+/// A left-button drag on a widget through real mouse events, in a few steps.
+void MouseDrag(QWidget& widget, QPoint from, QPoint to)
+{
+    QTest::mousePress(&widget, Qt::LeftButton, Qt::NoModifier, from);
+    constexpr int kSteps = 6;
+    for (int i = 1; i <= kSteps; ++i)
+        QTest::mouseMove(&widget, from + (to - from) * i / kSteps);
+    QTest::mouseRelease(&widget, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+} // namespace
+
+TEST_F(Walkthrough, ALegendMovedAndResizedWithTheMouseIsDrawnAsAFreshRedrawDrawsItAndIsSaved)
+{
+    const LayerId counties = OpenSample("us_counties");
+    Drive(
+        "Layers", [] { ThmShowLayersDialog(); },
+        [&](QWidget& layers) {
+            ShadeCounties(layers);
+            Click(layers, "Close");
+        });
+    const int index = ThmGetLegendFrame(counties, 0);
+    ASSERT_GE(index, 0);
+    const PageElementId legend = PageElementAt(index).elementId;
+    QWidget& canvas = *TestWindowWidget(page_);
+    Screen();
+    TbarItemClicked(kTbarPageDrawingItem, false); // the pointer on the page drawing
+
+    // A click selects the legend; a drag from its middle moves it left and down.
+    const QRect start = ElementPixels(legend);
+    const MapRect placed = SGrafGetViewport(legend);
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, start.center());
+    ASSERT_TRUE(PageIsElementSelected(index));
+    MouseDrag(canvas, start.center(), start.center() + QPoint(-90, 40));
+    const MapRect moved = SGrafGetViewport(legend);
+    EXPECT_LT(moved.xmin, placed.xmin);
+    EXPECT_LT(moved.ymin, placed.ymin);
+    EXPECT_EQ(moved.xmax - moved.xmin, placed.xmax - placed.xmin);
+    EXPECT_EQ(moved.ymax - moved.ymin, placed.ymax - placed.ymin);
+    QImage screen = Screen();
+    QImage fresh = Picture();
+    EXPECT_EQ(Compare(screen, fresh).pixels, 0) << "after the move: " << Compare(screen, fresh);
+
+    // The lower right handle drags that corner outward: the legend grows right and down.
+    const QRect before = ElementPixels(legend);
+    MouseDrag(canvas, before.bottomRight(), before.bottomRight() + QPoint(30, 50));
+    const MapRect resized = SGrafGetViewport(legend);
+    EXPECT_NEAR(resized.xmin, moved.xmin, 1);
+    EXPECT_NEAR(resized.ymax, moved.ymax, 1);
+    EXPECT_GT(resized.xmax, moved.xmax);
+    EXPECT_LT(resized.ymin, moved.ymin);
+    screen = Screen();
+    fresh = Picture();
+    // Nothing is left where the frame was; inside the new frame a stroke that the partial repaint
+    // draws twice is a little darker at its anti-aliased edge, a few pixels at most.
+    const PictureDifference resizeDifference = Compare(screen, fresh);
+    EXPECT_TRUE(ElementPixels(legend).adjusted(-4, -4, 4, 4).contains(resizeDifference.area) ||
+                resizeDifference.pixels == 0)
+        << "after the resize: " << resizeDifference;
+    EXPECT_LE(resizeDifference.pixels, 4) << "after the resize: " << resizeDifference;
+    EXPECT_FALSE(WksIsUnmodified());
+
+    // The project keeps the new frame.
+    std::string project = home_.File("maps") + "/moved legend.zpr";
+    WksSetProjectName(project);
+    ASSERT_TRUE(WksSaveProject());
+    ASSERT_TRUE(WksNewCommand());
+    Settle();
+    ASSERT_TRUE(WksOpenProjectPrompted(project));
+    Settle();
+    EXPECT_EQ(SGrafGetViewport(PageElementAt(index).elementId), resized);
 }
