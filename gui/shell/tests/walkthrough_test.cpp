@@ -225,10 +225,9 @@ struct CancelledDialog
 {
     const char* window;
     std::function<void(Walkthrough&)> run;
-    /// The run leaves the theme record changed, which the store counts as a change of the
-    /// project: the Ranges dialog's recompute keeps its statistics in the theme; the proportional
-    /// dialog's recount and a legend's description style leave it changed too.
-    bool touchesTheme = false;
+    /// Whether the project must still be unmodified afterwards. A legend's description style
+    /// leaves the theme record changed in some runs, which the store counts as a change.
+    bool unmodified = true;
 };
 
 /// Changes text fields and toggles check boxes of a dialog, as a user trying things does.
@@ -306,8 +305,7 @@ TEST_F(Walkthrough, CancelInTheThemeElementAndStyleDialogsLeavesThePictureAndThe
                               Click(ranges, "ColourRamp");
                               Click(ranges, "Cancel");
                           });
-                  }),
-         true},
+                  })},
         {"Proportional",
          inLayers(cities,
                   [](QWidget& layers) {
@@ -318,8 +316,7 @@ TEST_F(Walkthrough, CancelInTheThemeElementAndStyleDialogsLeavesThePictureAndThe
                               Fiddle(proportional, {{"High", "100000"}, {"SizeHigh", "2000"}}, {"ClampHigh"});
                               Click(proportional, "Cancel");
                           });
-                  }),
-         true},
+                  })},
         {"RangedLegend", inLayers(counties,
                                   [](QWidget& layers) {
                                       Click(layers, "PageThemes");
@@ -398,7 +395,7 @@ TEST_F(Walkthrough, CancelInTheThemeElementAndStyleDialogsLeavesThePictureAndThe
                               Click(legend, "Cancel");
                           });
                   }),
-         true},
+         false},
     };
 
     const QImage before = Picture();
@@ -411,7 +408,7 @@ TEST_F(Walkthrough, CancelInTheThemeElementAndStyleDialogsLeavesThePictureAndThe
         const QImage after = Picture();
         EXPECT_EQ(Compare(before, after).pixels, 0)
             << dialog.window << " redrawn: " << Compare(before, after);
-        if (!dialog.touchesTheme) {
+        if (dialog.unmodified) {
             EXPECT_TRUE(WksIsUnmodified()) << dialog.window;
         }
     }

@@ -156,7 +156,12 @@ bool TestEditCell(QAbstractItemView& view, int row, int column, const QString& t
 {
     if (!TestClickCell(view, row, column))
         return false;
+    // The click makes the cell current; a view that had not taken it yet is given it.
+    const QModelIndex index = view.model()->index(row, column);
+    if (view.currentIndex() != index)
+        view.setCurrentIndex(index);
     QTest::keyClick(&view, Qt::Key_F2);
+    QCoreApplication::processEvents();
     // The editor takes the focus only in an active window, which an off-screen one need not be.
     QLineEdit* editor = nullptr;
     for (QLineEdit* child : view.viewport()->findChildren<QLineEdit*>())
