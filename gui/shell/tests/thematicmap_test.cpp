@@ -7,6 +7,7 @@
 #include "db/fields.h"
 #include "db/fileslot.h" // before Qt, whose keywords it uses as names
 #include "db/walk.h"
+#include "display/image.h"
 #include "display/ranges.h"
 #include "display/themelegend.h"
 #include "display/themes.h"
@@ -18,6 +19,7 @@
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
 #include "shell/pagewindow.h"
+#include "sys/events.h"
 #include "testsupport/pixels.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
@@ -198,4 +200,27 @@ TEST_F(ThematicMap, ACharacterFieldTurnsAProportionalKindIntoRangedFillAndOffers
     EXPECT_EQ(header.field[0], "STATE");
     EXPECT_EQ(header.kind[0], ThemeKind::RangedFill);
     EXPECT_EQ(header.valueType[0], ExprType::Character);
+}
+
+TEST_F(ThematicMap, AnAnalysisThatChangedALayersValuesHasTheMapDrawnAgain)
+{
+    OpenSample("us_counties");
+    MapDatabase& db = *AppDatabase();
+    const LayerId counties = LyrFileLayer(db, DbNextFileByMask(db, FileHandle{-1}, kMaskGeoFiles).value);
+    ASSERT_TRUE(counties.Valid());
+    WindowUpdateNow(page_);
+    Settle();
+    ASSERT_EQ(MapImageValid(), 1);
+    const auto pending = [] { return MapPendingArea().xmin <= MapPendingArea().xmax; };
+    ASSERT_FALSE(pending());
+
+    // What an aggregation and a calculated column post when they have written the layer.
+    for (const AppEvent event : {AppEvent::LayerAggregated, AppEvent::ColumnCalculated}) {
+        EvtPost({}, event, counties.value, 0);
+        EventDeliverQueued(); // the event, not yet the paint it asks for
+        EXPECT_TRUE(pending()) << static_cast<int>(event);
+        WindowUpdateNow(page_);
+        Settle();
+        EXPECT_FALSE(pending()) << static_cast<int>(event);
+    }
 }
