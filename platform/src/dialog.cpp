@@ -728,8 +728,10 @@ int DlgRun(Dialog& dialog)
             dialog.loop = nullptr;
         }
     }
-    if (dialog.window)
+    if (dialog.window) {
         dialog.window->hide();
+        dialog.ended = false; // the next run of a dialog kept for later starts afresh
+    }
     return dialog.result;
 }
 
