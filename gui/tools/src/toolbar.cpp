@@ -27,6 +27,7 @@ constexpr Rgb kLayerEmpty{85, 85, 85};
 constexpr int kPictureInset = 3;
 constexpr int kBarMargin = 2;
 constexpr int kLayerTextInset = 3;
+constexpr int kLineSpacingPercent = 115; // a line of Arial for its em height
 /// Buttons are this many text lines high, by style.
 constexpr double kLinesNormal = 1.5;
 constexpr double kLinesOther = 2.0;
@@ -113,7 +114,9 @@ void DrawLayerControl(DcHandle dc, const Item& item, const DeviceRect& r)
         colour = kLayerEmpty;
     if (first.empty())
         first = MsgText(kMsgLpickNoLayer);
-    FontSpec spec = FontOf("Arial", std::max(LineHeight() * 3 / 4, 8));
+    // The second line starts at half the height: both must fit with their descenders.
+    const int fitting = (r.ymax / 2 - 1) * 100 / kLineSpacingPercent;
+    FontSpec spec = FontOf("Arial", std::max(std::min(LineHeight() * 3 / 4, fitting), 8));
     spec.weight = 700;
     const FontHandle font = FontCreate(spec);
     DcSetFont(dc, font);

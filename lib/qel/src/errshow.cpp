@@ -15,7 +15,6 @@
 namespace {
 
 constexpr char kLogFileName[] = "TAVORERR.LOG";
-constexpr std::size_t kBoxLineMax = 80; // the main line of the error box
 constexpr int kErrorBoxBeeps = 2;
 constexpr int kStatusBeep = -1; // once, keeping the pending key input
 
@@ -179,7 +178,8 @@ ErrBoxAnswer ErrBox(std::string_view text, std::string_view detail)
 {
     if (KeyQuietMode())
         return ErrBoxAnswer::Ok;
-    std::string shown = Cut(text, kBoxLineMax);
+    // The main line is not cut on its own: a ready text that names a path would lose its end.
+    std::string shown(text);
     if (!detail.empty()) {
         shown += '\n';
         shown += detail;

@@ -157,12 +157,12 @@ TEST_F(ErrorPath, ShowText2KeepsTextAndDetailApartInLogAndBox)
     EXPECT_EQ(boxes.at(1).text, "only text");
 }
 
-TEST_F(ErrorPath, BoxCutsTheMainLineAndTheWhole)
+TEST_F(ErrorPath, BoxKeepsTheWholeMainLineAndCutsTheWhole)
 {
     ErrBox(std::string(100, 'm'), std::string(300, 'd'));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.size(), kErrTextMax);
-    EXPECT_EQ(boxes[0].text.substr(0, 81), std::string(80, 'm') + "\n");
+    EXPECT_EQ(boxes[0].text.substr(0, 102), std::string(100, 'm') + "\nd");
 }
 
 TEST_F(ErrorPath, FlushCalledFromInsideTheBoxReturnsAtOnce)

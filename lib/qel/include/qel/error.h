@@ -150,8 +150,8 @@ ErrBoxAnswer ErrShowText2(std::string_view text, std::string_view detail);
 /// both in the error box.
 ErrBoxAnswer ErrStatus(std::string_view text, std::string_view detail);
 
-/// The error path's box: nothing in quiet mode (Ok); else the text cut to 80 characters, a line
-/// break and the detail when there is one (255 characters in all), with the stop icon and no
+/// The error path's box: nothing in quiet mode (Ok); else the text, a line break and the detail
+/// when there is one (cut to 255 characters in all), with the stop icon and no
 /// caption, owned by the frame window. Cancel when the box answers Cancel, else Ok.
 ErrBoxAnswer ErrBox(std::string_view text, std::string_view detail);
 
