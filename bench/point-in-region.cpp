@@ -1,7 +1,9 @@
 // point-in-region: every ZIP-code centroid of the sample list, loaded as a point table through the
 // map database, aggregated into the sample counties (the number of centroids of each county
 // written into its table), against GEOS counting the same points with an STRtree of prepared
-// county polygons. Both sides' matches are compared.
+// county polygons. Both sides' counts are compared county by county. The aggregation writes only
+// the counties that some centroid lies in (the others keep what their column held), so the count
+// column starts at zero; both sides count a centroid on a county's boundary (covers).
 #include "analysisbench.h"
 #include "db/recedit.h"
 #include "dbf/tbsdatabase.h"
@@ -99,6 +101,12 @@ int main()
     std::unique_ptr<AggColumnMap> map;
     if (AggValidate(bench.Db(), job, map) != 0)
         bench.Die("the aggregation was refused");
+    const std::vector<FeatureHandle> countyRecords = bench.Records(counties);
+    for (FeatureHandle h : countyRecords) {
+        const std::array<std::uint8_t, 2> zero{'0', 0};
+        if (DbPutValue(bench.Db(), h, job.countColumn, zero, static_cast<int>(ValueType::Text)) != 0)
+            bench.Die("cannot clear the count column");
+    }
     if (std::getenv("TAVOR_BENCH_PROFILE") != nullptr) // many runs of ours alone, for a profiler
         for (int i = 0; i < 100; ++i)
             AggRunJob(bench.Db(), job, *map);
@@ -106,22 +114,20 @@ int main()
         if (AggRunJob(bench.Db(), job, *map) != 0)
             bench.Die("the aggregation failed");
     });
-    double oursMatched = 0;
-    for (FeatureHandle h : bench.Records(counties)) {
+    std::vector<double> oursCounts;
+    for (FeatureHandle h : countyRecords) {
         std::array<std::uint8_t, 8> bytes{};
-        double v = 0;
-        if (DbGetValueStatus(bench.Db(), h, job.countColumn, bytes, static_cast<int>(ValueType::Double)) ==
-            0) {
+        double v = -1;
+        if (DbGetValueStatus(bench.Db(), h, job.countColumn, bytes, static_cast<int>(ValueType::Double)) == 0)
             std::memcpy(&v, bytes.data(), sizeof v);
-            oursMatched += v;
-        }
+        oursCounts.push_back(v);
     }
 
     initGEOS(nullptr, nullptr);
     std::vector<GEOSGeometry*> regions;
     std::vector<const GEOSPreparedGeometry*> prepared;
     GEOSSTRtree* tree = GEOSSTRtree_create(10);
-    for (FeatureHandle h : bench.Records(counties)) {
+    for (FeatureHandle h : countyRecords) {
         std::vector<GEOSGeometry*> polygons;
         BenchAddPolygons(bench.Shape(h), polygons);
         GEOSGeometry* g = GEOSGeom_createCollection(GEOS_MULTIPOLYGON, polygons.data(),
@@ -155,9 +161,13 @@ int main()
                 &q);
         }
     });
-    double peerMatched = 0;
-    for (int c : counts)
-        peerMatched += c;
+    double oursMatched = 0, peerMatched = 0;
+    int differing = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        oursMatched += oursCounts[i];
+        peerMatched += counts[i];
+        differing += oursCounts[i] != counts[i] ? 1 : 0;
+    }
     for (GEOSGeometry* p : probes)
         GEOSGeom_destroy(p);
     GEOSSTRtree_destroy(tree);
@@ -166,8 +176,9 @@ int main()
     for (GEOSGeometry* g : regions)
         GEOSGeom_destroy(g);
     finishGEOS();
-    if (oursMatched != peerMatched)
-        std::fprintf(stderr, "point-in-region: %.0f matches against %.0f\n", oursMatched, peerMatched);
+    if (differing != 0)
+        std::fprintf(stderr, "point-in-region: %d counties differ; %.0f matches against %.0f\n", differing,
+                     oursMatched, peerMatched);
     BenchReport("point-in-region", ours, peer);
     return ours <= 1.5 * peer ? 0 : 1;
 }

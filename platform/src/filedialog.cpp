@@ -15,12 +15,14 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <map>
 
@@ -101,6 +103,21 @@ private:
     FileDialog& owner_;
 };
 
+/// The detail list shows its sizes and dates whole. The type column is left out: the desktop's
+/// type names know none of the map files and would say "unknown" on every row.
+void FitFileColumns(QFileDialog& dialog)
+{
+    constexpr int kNameColumn = 0, kTypeColumn = 2;
+    for (QTreeView* list : dialog.findChildren<QTreeView*>()) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        for (int column = 0; column < header->count(); ++column)
+            header->setSectionResizeMode(column, column == kNameColumn ? QHeaderView::Stretch
+                                                                       : QHeaderView::ResizeToContents);
+        list->setColumnHidden(kTypeColumn, true);
+    }
+}
+
 } // namespace
 
 FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent)
@@ -131,6 +148,7 @@ FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent)
     const int unit = dialog->fontMetrics().averageCharWidth();
     dialog->resize(std::max(dialog->sizeHint().width(), unit * 110),
                    std::max(dialog->sizeHint().height(), unit * 75));
+    FitFileColumns(*dialog);
     QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [this](const QString&) {
         Deliver({FileDlgEventKind::TypeChanged, 0, {}});
     });

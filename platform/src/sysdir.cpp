@@ -2,6 +2,7 @@
 #include "platform/sysdir.h"
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -11,19 +12,21 @@ namespace {
 constexpr const char* kProgramFolder = "tavor";
 constexpr const char* kSharedIniName = "kvo.ini";
 
+std::string HomeDir()
+{
+    if (const char* value = std::getenv("HOME"); value != nullptr && *value != '\0')
+        return value;
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
+        return entry->pw_dir;
+    return "/tmp";
+}
+
 /// $variable when it is set to an absolute path, else the home directory with the fallback.
 std::string BaseDir(const char* variable, const char* homeFallback)
 {
     if (const char* named = std::getenv(variable); named != nullptr && named[0] == '/')
         return named;
-    std::string home;
-    if (const char* value = std::getenv("HOME"); value != nullptr && *value != '\0')
-        home = value;
-    else if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
-        home = entry->pw_dir;
-    else
-        home = "/tmp";
-    return home + "/" + homeFallback;
+    return HomeDir() + "/" + homeFallback;
 }
 
 } // namespace
@@ -40,6 +43,14 @@ std::string PlatformSystemDir()
 std::string PlatformUserDataDir()
 {
     return BaseDir("XDG_DATA_HOME", ".local/share") + "/" + kProgramFolder;
+}
+
+std::string PlatformUserDocumentsDir()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty())
+        return documents.toStdString();
+    return HomeDir();
 }
 
 std::string PlatformSharedIniPath()

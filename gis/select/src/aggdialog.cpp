@@ -9,6 +9,7 @@
 #include "qel/error.h"
 #include "select/aggregate.h"
 #include "select/analysis.h"
+#include "select/newtargets.h"
 #include "shell/dlgrunner.h"
 
 #include <array>
@@ -30,8 +31,10 @@ enum AggItem : std::uint16_t
     kItemTarget = 115,
     kItemCountColumn = 118,
     kItemUnit = 119,
+    kItemNewTable = 120,
 };
 constexpr std::uint16_t kEventOk = ana::kEventFirst;
+constexpr std::uint16_t kEventNewTable = ana::kEventSecond;
 constexpr std::uint16_t kEventLayers = ana::kEventThird;
 
 /// Sources: shown region, line and point layers (linked or not) and datapoint layers.
@@ -85,6 +88,9 @@ struct Context
 
 std::intptr_t SAGGBYLOCFILTER(Context& c, Dialog& dialog, const DlgEvent& event)
 {
+    // The New Table dialog runs before the settings are held: it is a dialog of its own.
+    if (event.code.value == kEventNewTable)
+        AnaMakeNewTable(DlgWindow(dialog));
     const DlgStateLock lock(dialog);
     auto* job = lock.As<AggByLocationJob>();
     if (job == nullptr)
@@ -94,6 +100,10 @@ std::intptr_t SAGGBYLOCFILTER(Context& c, Dialog& dialog, const DlgEvent& event)
         ana::AttachLayers(c.db, dialog, kItemTarget, ana::kShownFeatureLayers);
         AttachCountColumns(c.db, dialog, job->target);
         ShowRelation(c.db, dialog, *job);
+    } else if (event.code.value == kEventNewTable) {
+        ana::AttachLayers(c.db, dialog, kItemTarget, ana::kShownFeatureLayers);
+        DlgRefill(dialog, kItemTarget);
+        AttachCountColumns(c.db, dialog, job->target);
     } else if (event.code.value == kEventLayers) {
         if (event.item == kItemTarget) {
             job->countColumn = FieldId{};
@@ -141,6 +151,7 @@ void AggRegisterDialogs()
          0,
          0},
         {kItemCountColumn, "CountColumn", DlgControlType::Field, DlgBind(&J::countColumn), {}, 0, 0},
+        {kItemNewTable, "NewTable", DlgControlType::Button, {}, notSaved, kEventNewTable, 0},
         {kDlgItemOk, "OK", DlgControlType::Button, {}, notSaved, kEventOk, 0},
         {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, notSaved, 0, 0},
     };

@@ -1,8 +1,8 @@
 // Aggregation by location: matching by position (pairs, then the accumulator) and sharing by area
 // (one target at a time).
 //
-// Target features are read once per run and kept by handle: a source point meets few targets,
-// but each target is met by many sources.
+// Target features are read once per run: a source point meets few targets, but each target is
+// met by many sources.
 #include "select/aggregate.h"
 
 #include "anaint.h"
@@ -25,7 +25,6 @@
 #include "sys/undo.h"
 
 #include <cmath>
-#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -50,7 +49,7 @@ struct Target
     MapRect rect;
     MapPoint label;
     bool ok = false;
-    std::shared_ptr<const CrdPreparedShape> prepared; // a region met by many sources
+    std::optional<CrdPreparedShape> prepared; // a region met by many sources
 };
 
 /// What one run reads and keeps.
@@ -61,19 +60,27 @@ struct Run
     AggColumnMap& map;
     int sourceType = -1;
     int targetType = -1;
-    std::unordered_map<std::int32_t, Target> targets;
+    std::unordered_map<std::int32_t, Target> targets; // met through the target layer's index
+    std::vector<FeatureHandle> gridHandles;           // the targets of the grid, by grid index
+    std::vector<Target> gridTargets;
+    std::optional<ana::RectGrid> grid;
+
+    static Target Read(MapDatabase& db, FeatureHandle h)
+    {
+        Target t;
+        t.ok = MapFeatureLocation(db, h, t.shape, t.rect) == 0;
+        MapPoint anchor;
+        std::int16_t angle = 0;
+        if (MapFeatureAnchor(db, h, anchor, t.label, angle) < 0)
+            t.label = {t.rect.xmin, t.rect.ymin};
+        return t;
+    }
 
     const Target& TargetOf(FeatureHandle h)
     {
         auto [it, made] = targets.try_emplace(h.value);
-        if (made) {
-            Target& t = it->second;
-            t.ok = MapFeatureLocation(db, h, t.shape, t.rect) == 0;
-            MapPoint anchor;
-            std::int16_t angle = 0;
-            if (MapFeatureAnchor(db, h, anchor, t.label, angle) < 0)
-                t.label = {t.rect.xmin, t.rect.ymin};
-        }
+        if (made)
+            it->second = Read(db, h);
         return it->second;
     }
 
@@ -84,43 +91,47 @@ struct Run
         return !job.targetSelectedOnly || FlgTestRecord(db, h, SelectionFlag, SelectionFlag) == 1;
     }
 
-    /// Reads every accepted target into the grid: 0, or the walk's failure.
+    /// Reads every accepted target into the grid, regions prepared for point tests: 0, or the
+    /// walk's failure.
     int IndexTargets()
     {
         const sel::ListGuard list(LyrListCreate(db, job.target, 0));
         if (!list.get())
             return -1;
-        std::vector<FeatureHandle> found;
         const bool regions = IsRegion(targetType);
         const int walked = sel::WalkWithBits(db, list.get(), 0, job.targetSelectedOnly ? SelectionFlag : 0,
                                              [&](MapDatabase&, FeatureHandle h) {
-                                                 const Target& t = TargetOf(h);
-                                                 if (t.ok)
-                                                     found.push_back(h);
-                                                 if (t.ok && regions)
-                                                     targets[h.value].prepared =
-                                                         std::make_shared<const CrdPreparedShape>(t.shape);
+                                                 Target t = Read(db, h);
+                                                 if (t.ok) {
+                                                     if (regions)
+                                                         t.prepared.emplace(t.shape);
+                                                     gridHandles.push_back(h);
+                                                     gridTargets.push_back(std::move(t));
+                                                 }
                                                  return ProgCancelled() ? kRunCancelled.value : 0;
                                              });
         if (walked != 0)
             return walked;
+        std::vector<MapRect> rects;
+        rects.reserve(gridTargets.size());
+        for (const Target& t : gridTargets)
+            rects.push_back(t.rect);
         grid.emplace();
-        grid->Build(found, [&](FeatureHandle h) { return targets[h.value].rect; });
+        grid->Build(std::move(rects));
         return 0;
     }
 
     /// Visits the targets whose rectangle meets the search rectangle: from the grid when there is
     /// one, else through the target layer's spatial index.
-    int ForEachTarget(const MapRect& search, const std::function<int(FeatureHandle)>& visit)
+    template <typename Visit> int ForEachTarget(const MapRect& search, Visit&& visit)
     {
         if (grid)
-            return grid->Query(search, [&](FeatureHandle h) { return visit(h); });
+            return grid->Query(search,
+                               [&](std::uint32_t i) { return visit(gridHandles[i], gridTargets[i]); });
         return MapWalkLayerArea(db, job.target, search, [&](FeatureHandle h, const MapRect&) {
-            return TargetAccepted(h) ? visit(h) : 0;
+            return TargetAccepted(h) ? visit(h, TargetOf(h)) : 0;
         });
     }
-
-    std::optional<ana::RectGrid> grid;
 };
 
 /// The point a source feature is matched by: a region's label point, else its centroid.
@@ -187,8 +198,8 @@ int CollectPairs(Run& run, AggPairList& pairs, std::int32_t total)
         const MapRect search = SearchRect(run, p);
         FeatureHandle best;
         double bestDistance = kNoNearest;
-        const int walked = run.ForEachTarget(search, [&](FeatureHandle h) {
-            const double d = MatchDistance(run, p, search, run.TargetOf(h));
+        const int walked = run.ForEachTarget(search, [&](FeatureHandle h, const Target& target) {
+            const double d = MatchDistance(run, p, search, target);
             if (d < 0)
                 return 0;
             if (!run.job.nearestOnly)
@@ -354,7 +365,7 @@ int AggValidate(MapDatabase& db, AggByLocationJob& job, std::unique_ptr<AggColum
 
 int AggRunJob(MapDatabase& db, const AggByLocationJob& job, AggColumnMap& map)
 {
-    Run run{db, job, map, -1, -1, {}, {}};
+    Run run{db, job, map, -1, -1, {}, {}, {}, {}};
     run.sourceType = LyrGetType(db, job.source);
     run.targetType = LyrGetType(db, job.target);
     // An undo entry made before the run would write back values the run replaces.

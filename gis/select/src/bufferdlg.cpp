@@ -6,6 +6,7 @@
 #include "qel/error.h"
 #include "select/analysis.h"
 #include "select/buffer.h"
+#include "select/newtargets.h"
 #include "shell/dlgrunner.h"
 
 namespace {
@@ -22,8 +23,10 @@ enum BufferItem : std::uint16_t
     kItemSelectedOnly = 118,
     kItemOutward = 124,
     kItemUnit = 125,
+    kItemNewLayer = 126,
 };
 constexpr std::uint16_t kEventSource = ana::kEventFirst;
+constexpr std::uint16_t kEventNewLayer = ana::kEventSecond;
 constexpr std::uint16_t kEventOk = ana::kEventFourth;
 
 /// Enables the arc count that fits the source and the side for a region source.
@@ -39,6 +42,8 @@ void ShowSource(MapDatabase& db, Dialog& dialog, const BufferJob& job)
 
 std::intptr_t SCRBUFFERFILTER(MapDatabase& db, Dialog& dialog, const DlgEvent& event)
 {
+    // The New Layer dialog runs before the settings are held: it is a dialog of its own.
+    const LayerId made = event.code.value == kEventNewLayer ? AnaMakeNewLayer(DlgWindow(dialog)) : LayerId{};
     const DlgStateLock lock(dialog);
     auto* job = lock.As<BufferJob>();
     if (job == nullptr)
@@ -47,6 +52,11 @@ std::intptr_t SCRBUFFERFILTER(MapDatabase& db, Dialog& dialog, const DlgEvent& e
         ana::AttachLayers(db, dialog, kItemSource, ana::kShownFeatureLayers);
         ana::AttachLayers(db, dialog, kItemTarget, ana::kWritableRegionLayers);
         ShowSource(db, dialog, *job);
+    } else if (event.code.value == kEventNewLayer) {
+        ana::AttachLayers(db, dialog, kItemTarget, ana::kWritableRegionLayers);
+        if (made.Valid() && ana::LayerFits(db, made, ana::kWritableRegionLayers))
+            job->target = made;
+        DlgRefill(dialog, kItemTarget);
     } else if (event.code.value == kEventSource) {
         ShowSource(db, dialog, *job);
     } else if (event.code.value == kEventOk) {
@@ -75,6 +85,7 @@ void BufferRegisterDialogs()
         {kItemArcRegions, "ArcRegions", DlgControlType::Spin, DlgBind(&J::arcRegions), {}, 0, 0},
         {kItemArcLines, "ArcLines", DlgControlType::Spin, DlgBind(&J::arcLines), {}, 0, 0},
         {kItemArcPoints, "ArcPoints", DlgControlType::Spin, DlgBind(&J::arcPoints), {}, 0, 0},
+        {kItemNewLayer, "NewLayer", DlgControlType::Button, {}, notSaved, kEventNewLayer, 0},
         {kDlgItemOk, "OK", DlgControlType::Button, {}, notSaved, kEventOk, 0},
         {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, notSaved, 0, 0},
     };

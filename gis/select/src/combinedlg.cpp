@@ -7,6 +7,7 @@
 #include "qel/error.h"
 #include "select/analysis.h"
 #include "select/combine.h"
+#include "select/newtargets.h"
 #include "shell/dlgrunner.h"
 #include "sys/undo.h"
 
@@ -21,12 +22,18 @@ enum ComValItem : std::uint16_t
     kValSelectedOnly = 103,
     kValMergeAll = 104,
     kValTarget = 105,
+    kValNewLayer = 120,
+    kValNewTable = 121,
 };
 enum ComSelItem : std::uint16_t
 {
     kSelTarget = 101,
     kSelSource = 105,
+    kSelNewLayer = 120,
+    kSelNewTable = 121,
 };
+constexpr std::uint16_t kEventNewLayer = ana::kEventFirst;
+constexpr std::uint16_t kEventNewTable = ana::kEventSecond;
 constexpr std::uint16_t kEventOk = ana::kEventThird;
 
 /// Layers whose features can be combined: shown regions, points and datapoints.
@@ -37,6 +44,13 @@ template <typename Job>
 std::intptr_t CombineFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& event, std::uint16_t sourceItem,
                             std::uint16_t targetItem, int (*validate)(MapDatabase&, Job&, const AnaQuestion&))
 {
+    // The New Layer and New Table dialogs run before the settings are held: they are dialogs of
+    // their own. A new layer that can take the combined features becomes the target.
+    LayerId made;
+    if (event.code.value == kEventNewLayer)
+        made = AnaMakeNewLayer(DlgWindow(dialog));
+    else if (event.code.value == kEventNewTable)
+        made = AnaMakeNewTable(DlgWindow(dialog));
     const DlgStateLock lock(dialog);
     auto* job = lock.As<Job>();
     if (job == nullptr)
@@ -44,6 +58,13 @@ std::intptr_t CombineFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& eve
     if (event.Is(FrameworkEvent::DialogInit)) {
         ana::AttachLayers(db, dialog, sourceItem, kCombineLayers);
         ana::AttachLayers(db, dialog, targetItem, kCombineTargets);
+    } else if (event.code.value == kEventNewLayer || event.code.value == kEventNewTable) {
+        if (made.Valid() && ana::LayerFits(db, made, kCombineTargets))
+            job->target = made;
+        ana::AttachLayers(db, dialog, sourceItem, kCombineLayers);
+        ana::AttachLayers(db, dialog, targetItem, kCombineTargets);
+        DlgRefill(dialog, sourceItem);
+        DlgRefill(dialog, targetItem);
     } else if (event.code.value == kEventOk) {
         const int refused = validate(db, *job, ana::Ask);
         if (refused > 0)
@@ -119,6 +140,8 @@ void CombineRegisterDialogs()
         {kValExpression, "Expression", DlgControlType::Edit, DlgBind(&V::expression), {}, 0, 0},
         {kValSelectedOnly, "SelectedOnly", DlgControlType::Check, DlgBind(&V::selectedOnly), {}, 0, 0},
         {kValMergeAll, "MergeAll", DlgControlType::Check, DlgBind(&V::mergeAll), {}, 0, 0},
+        {kValNewLayer, "NewLayer", DlgControlType::Button, {}, notSaved, kEventNewLayer, 0},
+        {kValNewTable, "NewTable", DlgControlType::Button, {}, notSaved, kEventNewTable, 0},
         {kDlgItemOk, "OK", DlgControlType::Button, {}, notSaved, kEventOk, 0},
         {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, notSaved, 0, 0},
     };
@@ -128,6 +151,8 @@ void CombineRegisterDialogs()
     selection.controls = {
         {kSelSource, "Source", DlgControlType::Layer, ana::LayerField(&S::source), {}, 0, 0},
         {kSelTarget, "Target", DlgControlType::Layer, ana::LayerField(&S::target), {}, 0, 0},
+        {kSelNewLayer, "NewLayer", DlgControlType::Button, {}, notSaved, kEventNewLayer, 0},
+        {kSelNewTable, "NewTable", DlgControlType::Button, {}, notSaved, kEventNewTable, 0},
         {kDlgItemOk, "OK", DlgControlType::Button, {}, notSaved, kEventOk, 0},
         {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, notSaved, 0, 0},
     };

@@ -1,16 +1,14 @@
-// A grid of feature rectangles in memory, for runs that search the same features many times: a
-// query visits each feature whose rectangle meets the search rectangle once, in the order the
-// features were given.
+// A grid of rectangles in memory, for runs that search the same features many times: a query
+// visits the index of each rectangle that meets the search rectangle once, in ascending order (the
+// order the rectangles were given). The cells lie in one array, each cell's members ascending, so
+// that a query within one cell (a point, as a rule) reads one run of indexes and needs no sorting.
 #pragma once
 
-#include "geometry/mapgeom.h"
 #include "geometry/types.h"
-#include "sys/ids.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace ana {
@@ -18,75 +16,97 @@ namespace ana {
 class RectGrid
 {
 public:
-    /// Builds the grid over the features' rectangles (about two features a cell).
-    void Build(const std::vector<FeatureHandle>& features,
-               const std::function<MapRect(FeatureHandle)>& rectOf)
+    /// Builds the grid over the rectangles, with about two cells a rectangle: regions span several
+    /// cells each, and a point query reads one cell.
+    void Build(std::vector<MapRect> rects)
     {
-        items_ = features;
-        rects_.clear();
+        rects_ = std::move(rects);
         extent_ = kEmptyRect;
-        for (FeatureHandle h : items_) {
-            rects_.push_back(rectOf(h));
-            CrdRectUnion(extent_, rects_.back());
+        for (const MapRect& r : rects_) {
+            extent_.xmin = std::min(extent_.xmin, r.xmin);
+            extent_.ymin = std::min(extent_.ymin, r.ymin);
+            extent_.xmax = std::max(extent_.xmax, r.xmax);
+            extent_.ymax = std::max(extent_.ymax, r.ymax);
         }
-        const double n = std::max<double>(1, static_cast<double>(items_.size()) / 2);
+        const double n = std::max<double>(1, static_cast<double>(rects_.size()) * 2);
         side_ = std::clamp(static_cast<int>(std::ceil(std::sqrt(n))), 1, 1024);
-        width_ = std::max(1.0, (static_cast<double>(extent_.xmax) - extent_.xmin) / side_);
-        height_ = std::max(1.0, (static_cast<double>(extent_.ymax) - extent_.ymin) / side_);
-        cells_.assign(static_cast<std::size_t>(side_) * side_, {});
-        for (std::uint32_t i = 0; i < items_.size(); ++i)
-            ForCells(rects_[i], [&](std::vector<std::uint32_t>& cell) { cell.push_back(i); });
-        seen_.assign(items_.size(), 0);
+        perX_ = side_ / std::max(1.0, static_cast<double>(extent_.xmax) - extent_.xmin);
+        perY_ = side_ / std::max(1.0, static_cast<double>(extent_.ymax) - extent_.ymin);
+        // Count each cell's members, then place them in rectangle order.
+        start_.assign(static_cast<std::size_t>(side_) * side_ + 1, 0);
+        for (const MapRect& r : rects_)
+            ForCells(r, [&](std::size_t cell) { ++start_[cell + 1]; });
+        for (std::size_t c = 1; c < start_.size(); ++c)
+            start_[c] += start_[c - 1];
+        members_.resize(start_.back());
+        std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+        for (std::uint32_t i = 0; i < rects_.size(); ++i)
+            ForCells(rects_[i], [&](std::size_t cell) { members_[next[cell]++] = i; });
+        seen_.assign(rects_.size(), 0);
     }
 
-    /// Visits the features whose rectangle meets r: the first non-zero result of visit, else 0.
-    int Query(const MapRect& r, const std::function<int(FeatureHandle)>& visit)
+    /// Visits the indexes of the rectangles that meet r: the first non-zero result of visit, else 0.
+    template <typename Visit> int Query(const MapRect& r, Visit&& visit)
     {
-        if (items_.empty() || CrdRectRelation(extent_, r) == RectRelation::Apart)
+        if (rects_.empty() || !Meet(extent_, r))
             return 0;
+        const int c0 = Column(r.xmin), c1 = Column(r.xmax), r0 = Row(r.ymin), r1 = Row(r.ymax);
+        if (c0 == c1 && r0 == r1) {
+            const std::size_t cell = static_cast<std::size_t>(r0) * side_ + c0;
+            for (std::uint32_t k = start_[cell]; k < start_[cell + 1]; ++k)
+                if (const std::uint32_t i = members_[k]; Meet(rects_[i], r))
+                    if (const int stop = visit(i); stop != 0)
+                        return stop;
+            return 0;
+        }
         ++tick_;
         candidates_.clear();
-        ForCells(r, [&](std::vector<std::uint32_t>& cell) {
-            for (std::uint32_t i : cell)
-                if (seen_[i] != tick_) {
+        ForCells(r, [&](std::size_t cell) {
+            for (std::uint32_t k = start_[cell]; k < start_[cell + 1]; ++k)
+                if (const std::uint32_t i = members_[k]; seen_[i] != tick_) {
                     seen_[i] = tick_;
-                    if (CrdRectRelation(rects_[i], r) != RectRelation::Apart)
+                    if (Meet(rects_[i], r))
                         candidates_.push_back(i);
                 }
         });
         std::sort(candidates_.begin(), candidates_.end());
         for (std::uint32_t i : candidates_)
-            if (const int stop = visit(items_[i]); stop != 0)
+            if (const int stop = visit(i); stop != 0)
                 return stop;
         return 0;
     }
 
 private:
-    int Column(double x) const
+    /// Closed intervals: rectangles that share an edge or a corner meet.
+    static bool Meet(const MapRect& a, const MapRect& b)
     {
-        return std::clamp(static_cast<int>((x - extent_.xmin) / width_), 0, side_ - 1);
+        return a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
     }
-    int Row(double y) const
+    int Column(std::int32_t x) const
     {
-        return std::clamp(static_cast<int>((y - extent_.ymin) / height_), 0, side_ - 1);
+        return std::clamp(static_cast<int>((static_cast<double>(x) - extent_.xmin) * perX_), 0, side_ - 1);
+    }
+    int Row(std::int32_t y) const
+    {
+        return std::clamp(static_cast<int>((static_cast<double>(y) - extent_.ymin) * perY_), 0, side_ - 1);
     }
 
-    template <typename F> void ForCells(const MapRect& r, F each)
+    template <typename F> void ForCells(const MapRect& r, F each) const
     {
         const int c0 = Column(r.xmin), c1 = Column(r.xmax), r0 = Row(r.ymin), r1 = Row(r.ymax);
         for (int row = r0; row <= r1; ++row)
             for (int col = c0; col <= c1; ++col)
-                each(cells_[static_cast<std::size_t>(row) * side_ + col]);
+                each(static_cast<std::size_t>(row) * side_ + col);
     }
 
-    std::vector<FeatureHandle> items_;
     std::vector<MapRect> rects_;
-    std::vector<std::vector<std::uint32_t>> cells_;
+    std::vector<std::uint32_t> start_;   // cell c holds members_[start_[c]] up to members_[start_[c + 1]]
+    std::vector<std::uint32_t> members_; // rectangle indexes, ascending within a cell
     std::vector<std::uint32_t> seen_, candidates_;
     std::uint32_t tick_ = 0;
     MapRect extent_ = kEmptyRect;
     int side_ = 1;
-    double width_ = 1, height_ = 1;
+    double perX_ = 1, perY_ = 1; // cells per coordinate unit
 };
 
 } // namespace ana

@@ -227,10 +227,15 @@ void RecordEdited(FeatureHandle record)
         ThmSetDataChanged(layer, slot, 1);
 }
 
+/// A layer's values changed as a whole (a calculated column, an aggregation, a combine): its
+/// themes' statistics are computed again, and the map is drawn again to show them.
 void LayerDataChanged(LayerId layer)
 {
     for (int slot = 0; slot < kThemeSlots; ++slot)
         ThmInvalidateStats(layer, slot);
+    MapDatabase* db = AppDatabase();
+    if (db != nullptr && layer.Valid() && LyrIsValid(*db, layer) > 0)
+        MapInvalidate(kElemMap, std::nullopt, kInvalidateImage);
 }
 
 /// The layers of a layer list.

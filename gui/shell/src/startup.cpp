@@ -54,10 +54,12 @@
 #include "qel/error.h"
 #include "qel/key.h"
 #include "qel/message.h"
+#include "select/newtargets.h"
 #include "select/sortorders.h"
 #include "select/start.h"
 #include "setup/elementdlgs.h"
 #include "setup/layersdlg.h"
+#include "setup/newlayer.h"
 #include "setup/start.h"
 #include "shell/about.h"
 #include "shell/buttonbar.h"
@@ -89,6 +91,7 @@
 #include "tools/radiusdlg.h"
 #include "tools/toolbar.h"
 #include "tools/transforms.h"
+#include "windows/defcols.h"
 #include "windows/fileopen.h"
 #include "windows/infowin.h"
 #include "windows/layerpick.h"
@@ -355,6 +358,15 @@ void ConnectProject(ResourceLog* log)
         ThmSetModifiedNotifier(nullptr);
         WksSetLayerWindowOpener({});
     });
+}
+
+/// The analysis dialogs' New Layer and New Table buttons: the dialogs of the setup and windows
+/// modules, which the analysis module cannot call itself.
+void ConnectAnalysisTargets(ResourceLog* log)
+{
+    AnaSetNewTargetMakers({[](WindowHandle owner) { return LyrNewLayerDialog(owner, kNewLayerAllKinds); },
+                           [](WindowHandle owner) { return FdlgNewTable(owner); }});
+    RlogPushCall(log, [] { AnaSetNewTargetMakers({}); });
 }
 
 /// The project the command line named, else the default map as a new unnamed project. False,
@@ -776,6 +788,7 @@ bool AppStartWindows(std::uint16_t frameMode)
         WksSetDefaultArrangement(nullptr);
     });
     ConnectProject(log);
+    ConnectAnalysisTargets(log);
     AppTrace("init key mac");
     KeyMacroLoad();
     AppTrace("config load");

@@ -6,6 +6,7 @@
 #include "qel/message.h"
 #include "shell/buttonbar.h"
 #include "shell/commands.h"
+#include "shell/menustate.h"
 #include "shell/statusbar.h"
 #include "shell_fixture.h"
 #include "sys/abortflags.h"
@@ -204,7 +205,9 @@ TEST_F(BarsTest, AButtonRunsItsEnabledCommandOnlyWhenReleasedOnIt)
     ASSERT_TRUE(ButtonFor(find));
     Click(ButtonFor(find), {4, 4}, {5, 5});
     EXPECT_TRUE(commands.empty());
+    // Print as it is enabled, without its dialog: what is tested is that the command is sent.
     const std::uint16_t print = static_cast<std::uint16_t>(CommandId::FilePrint);
+    CmdRegisterPlain(*table, print, CmdUpdateFile, [] { return 0; });
     const WindowHandle button = ButtonFor(print);
     ASSERT_TRUE(button);
     const DeviceRect r = WindowClientRect(button);

@@ -2,6 +2,7 @@
 // a recorder of the internal events that reach a window.
 #pragma once
 
+#include "db/fileslot.h" // before Qt, whose keywords it uses as names
 #include "platform/event.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -11,7 +12,10 @@
 #include "shell/pagewindow.h"
 #include "testsupport/boxes.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/ui.h"
+#include "windows/fileopen.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -111,6 +115,26 @@ protected:
         TestRestoreHomes();
         AppLifeCycleReset();
         ErrReset();
+    }
+
+    /// Opens a copy of a sample's files as the user opens them: the map file, then its table.
+    void OpenSample(const std::string& sample)
+    {
+        const std::filesystem::path maps = home_.File("maps");
+        std::filesystem::create_directories(maps);
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(TAVOR_SYSTEM_DIR) + "/samples"))
+            if (entry.path().stem() == sample)
+                std::filesystem::copy_file(entry.path(), maps / entry.path().filename());
+        for (const char* extension : {".zgx", ".dbf"}) {
+            FdlgOpenRequest request;
+            request.path = (maps / (sample + extension)).string();
+            // A table asks how it is to be opened: as it stands, linked by its settings.
+            TestWhenShown asked(QStringLiteral("OpenTable"),
+                                [](QWidget& w) { TestClick(*TestFindChild<QAbstractButton>(w, "OK")); });
+            ASSERT_TRUE(FdlgOpenByKind(request)) << request.path;
+        }
+        Settle();
     }
 
     TempDir home_;

@@ -7,6 +7,7 @@
 #include "db/fields.h"
 #include "db/fileslot.h" // before Qt, whose keywords it uses as names
 #include "db/walk.h"
+#include "display/image.h"
 #include "display/ranges.h"
 #include "display/themelegend.h"
 #include "display/themes.h"
@@ -19,6 +20,7 @@
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
 #include "shell/pagewindow.h"
+#include "sys/events.h"
 #include "testsupport/pixels.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
@@ -45,25 +47,6 @@ constexpr int kSamplesPerRange = 4;
 class ThematicMap : public RunningProgram
 {
 protected:
-    /// Opens a copy of a sample's files as the user opens them: the map file, then its table.
-    void OpenSample(const std::string& sample)
-    {
-        const std::filesystem::path maps = home_.File("maps");
-        std::filesystem::create_directories(maps);
-        for (const auto& entry :
-             std::filesystem::directory_iterator(std::string(TAVOR_SYSTEM_DIR) + "/samples"))
-            if (entry.path().stem() == sample)
-                std::filesystem::copy_file(entry.path(), maps / entry.path().filename());
-        for (const char* extension : {".zgx", ".dbf"}) {
-            FdlgOpenRequest request;
-            request.path = (maps / (sample + extension)).string();
-            // A table asks how it is to be opened: as it stands, linked by its settings.
-            TestWhenShown asked(QStringLiteral("OpenTable"), [](QWidget& w) { Click(w, "OK"); });
-            ASSERT_TRUE(FdlgOpenByKind(request)) << request.path;
-        }
-        Settle();
-    }
-
     /// Runs `open`, and `drive` on the window of that name once it shows.
     template <typename Open>
     static void Drive(const char* window, Open open, std::function<void(QWidget&)> drive)
@@ -220,4 +203,27 @@ TEST_F(ThematicMap, FiveEqualCountRangesMadeInTheDialogsShadeTheCountiesAndFillT
     }
     for (int i = 0; i < kRanges; ++i)
         EXPECT_EQ(sampled[static_cast<std::size_t>(i)], kSamplesPerRange) << "range " << i;
+}
+
+TEST_F(ThematicMap, AnAnalysisThatChangedALayersValuesHasTheMapDrawnAgain)
+{
+    OpenSample("us_counties");
+    MapDatabase& db = *AppDatabase();
+    const LayerId counties = LyrFileLayer(db, DbNextFileByMask(db, FileHandle{-1}, kMaskGeoFiles).value);
+    ASSERT_TRUE(counties.Valid());
+    WindowUpdateNow(page_);
+    Settle();
+    ASSERT_EQ(MapImageValid(), 1);
+    const auto pending = [] { return MapPendingArea().xmin <= MapPendingArea().xmax; };
+    ASSERT_FALSE(pending());
+
+    // What an aggregation and a calculated column post when they have written the layer.
+    for (const AppEvent event : {AppEvent::LayerAggregated, AppEvent::ColumnCalculated}) {
+        EvtPost({}, event, counties.value, 0);
+        EventDeliverQueued(); // the event, not yet the paint it asks for
+        EXPECT_TRUE(pending()) << static_cast<int>(event);
+        WindowUpdateNow(page_);
+        Settle();
+        EXPECT_FALSE(pending()) << static_cast<int>(event);
+    }
 }

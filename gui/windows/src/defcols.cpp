@@ -24,7 +24,9 @@
 #include "platform/dlgschema.h"
 #include "platform/grid.h"
 #include "platform/msgbox.h"
+#include "platform/sysdir.h"
 #include "platform/window.h"
+#include "project/project.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/charcase.h"
@@ -41,6 +43,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -805,16 +808,49 @@ int DcolCmdDefineColumns()
     return changed;
 }
 
-int NtabCmdNewTable()
+namespace {
+
+/// True for a directory that the user can write into and that is not the program's own: the
+/// system directory holds the shipped samples, which are never changed in place.
+bool UsableForNewFiles(const std::string& directory)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (directory.empty() || !fs::is_directory(directory, error) || ::access(directory.c_str(), W_OK) != 0)
+        return false;
+    const fs::path system = fs::weakly_canonical(PlatformSystemDir(), error);
+    const fs::path here = fs::weakly_canonical(directory, error);
+    const auto [end, at] = std::mismatch(system.begin(), system.end(), here.begin(), here.end());
+    return system.empty() || end != system.end();
+}
+
+/// Where a new table goes unless the user says otherwise: the open project's folder, else the
+/// folder the file dialogs open in, else the user's documents, else the current directory.
+std::string NewTableDirectory()
+{
+    const std::string project = WksGetProjectName();
+    std::vector<std::string> candidates;
+    if (!project.empty() && !WksIsUntitledName(project))
+        candidates.push_back(PathSplit(project).dir);
+    candidates.push_back(DlgDefaultDir());
+    candidates.push_back(PlatformUserDocumentsDir());
+    for (const std::string& directory : candidates)
+        if (UsableForNewFiles(directory))
+            return directory;
+    return std::filesystem::current_path().string();
+}
+
+} // namespace
+
+LayerId FdlgNewTable(WindowHandle owner)
 {
     MapDatabase* db = DbCurrentDatabase();
     if (db == nullptr)
-        return 0;
+        return {};
     if (DlgFindSchema(kNewTableDialog) == nullptr)
         DcolRegisterDialogs();
     NtabState state;
-    const std::string dir =
-        DlgDefaultDir().empty() ? std::filesystem::current_path().string() : DlgDefaultDir();
+    const std::string dir = NewTableDirectory();
     std::strncpy(state.directory, dir.c_str(), sizeof state.directory - 1);
     LayerId created;
     const std::vector<FileHandle> sources = OpenTables(*db);
@@ -836,7 +872,7 @@ int NtabCmdNewTable()
         DlgEnableItem(dialog, kItemSource, copy != 0);
         DlgEnableItem(dialog, kItemCopyLink, copy != 0 && layerNames.size() > 1);
     };
-    DlgModal(WindowFrame(), kNewTableDialog, state, [&](Dialog& dialog, const DlgEvent& event) {
+    DlgModal(owner, kNewTableDialog, state, [&](Dialog& dialog, const DlgEvent& event) {
         if (event.Is(FrameworkEvent::DialogInit)) {
             DlgAttachList(dialog, kItemSource, sourceList);
             DlgRefill(dialog, kItemSource);
@@ -904,5 +940,10 @@ int NtabCmdNewTable()
     DlgListFree(sourceList);
     DlgListFree(layerList);
     ErrFlush();
-    return created.Valid() ? 1 : 0;
+    return created;
+}
+
+int NtabCmdNewTable()
+{
+    return FdlgNewTable(WindowFrame()).Valid() ? 1 : 0;
 }

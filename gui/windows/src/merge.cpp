@@ -149,11 +149,16 @@ TbsHandle CombinedStructure(FileDialog& dialog, MapDatabase& db, const MergeStat
         TbsLoadFromLayer(access, structure, file.value, kTbsLoadTable | kTbsLoadSkip);
         DbCloseFile(db, file, 0);
     }
-    const TbsInvalid problem = TbsValidate(&access, structure, kTbsCorrect | kTbsQuiet);
+    // The problem's own text comes back as the pending error's detail; the refusal shows it and
+    // the error is cleared, so that the dialog's end does not show it a second time.
+    const bool olderError = ErrCodeFull().IsError();
+    const TbsInvalid problem = TbsValidate(&access, structure, kTbsCorrect | kTbsReportPending);
     if (problem != TbsInvalid::Valid) {
-        Refuse(dialog, problem == TbsInvalid::TooMany
-                           ? MsgText(kMsgMergeTooManyColumns)
-                           : MsgFormat(kMsgMergeBadColumns, std::to_string(static_cast<int>(problem))));
+        const std::string text = ErrGetInfo().detailText;
+        if (!olderError)
+            ErrSet(ErrorCode{});
+        Refuse(dialog, problem == TbsInvalid::TooMany ? MsgText(kMsgMergeTooManyColumns)
+                                                      : MsgFormat(kMsgMergeBadColumns, text));
         TbsDestroy(structure);
         return {};
     }

@@ -5,6 +5,7 @@
 #include "db/database.h"
 #include "db/fileattr.h"
 #include "db/files.h"
+#include "db/indexes.h"
 #include "db/values.h"
 #include "dbf/structure.h"
 #include "lyrnew/layer.h"
@@ -16,6 +17,7 @@
 #include "platform/dlgschema.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
+#include "qel/error.h"
 #include "qel/message.h"
 #include "sys/charcase.h"
 #include "tablestate.h"
@@ -32,10 +34,15 @@ constexpr std::uint16_t kItemRole = 101, kItemKey = 102, kItemLink = 103, kItemX
 /// The event the OK button raises, so that the settings are checked before the dialog ends.
 constexpr std::uint16_t kOkEvent = 2716;
 
+/// The first message of the problems of the dialog's own list: a problem's message is this + code.
+constexpr std::uint16_t kFirstProblemMessage = 33280;
+
 struct Column
 {
     std::string name;
     std::int32_t type = 0;
+    std::int32_t width = 0;
+    std::int32_t decimals = 0;
 };
 
 std::vector<Column> ColumnsOf(MapDatabase& db, FileHandle file)
@@ -47,10 +54,12 @@ std::vector<Column> ColumnsOf(MapDatabase& db, FileHandle file)
         return columns;
     for (int i = 0; i < TbsFieldCount(structure); ++i) {
         const TbsFieldId field = TbsFieldAt(structure, i);
-        TbsValue name, type;
+        TbsValue name, type, width, decimals;
         TbsGetProperty(structure, field, TbsCode::Name, name);
         TbsGetProperty(structure, field, TbsCode::ValueType, type);
-        columns.push_back({name.text, type.number});
+        TbsGetProperty(structure, field, TbsCode::Width, width);
+        TbsGetProperty(structure, field, TbsCode::Decimals, decimals);
+        columns.push_back({name.text, type.number, width.number, decimals.number});
     }
     TbsDestroy(structure);
     return columns;
@@ -118,6 +127,9 @@ OpenTableState InitialState(MapDatabase& db, FileHandle file, const std::vector<
     CopyText(state.layerName, sizeof state.layerName, Text(db, file, FileAttribute::LayerNameText));
     const std::string link = Text(db, file, FileAttribute::LinkLayerName);
     const std::vector<LayerId> layers = LinkLayers(db);
+    // Without a map layer to link to, a linked table opens plain: its layer list is disabled.
+    if (state.role == 1 && layers.empty())
+        state.role = 0;
     const LayerId linked = link.empty() ? LayerId{} : LyrFindByFullName(db, link);
     for (std::size_t i = 0; i < layers.size(); ++i)
         if (layers[i] == linked)
@@ -176,7 +188,31 @@ int OtabValidate(MapDatabase& db, FileHandle file, const OpenTableState& state)
         return 154;
     if (!IsDouble(columns, state.yColumn))
         return 153;
-    return 0;
+    // The widths that the map database asks of coordinate columns when it commits a point table.
+    const Column& x = columns[static_cast<std::size_t>(state.xColumn)];
+    const Column& y = columns[static_cast<std::size_t>(state.yColumn)];
+    double scale = 1.0;
+    switch (IdxCheckCoordColumns({true, x.width, x.decimals}, {true, y.width, y.decimals}, state.coordSys,
+                                 scale)) {
+    case CoordColumnCheck::XTooNarrow:
+        return kOtabXNarrow;
+    case CoordColumnCheck::YTooNarrow:
+        return kOtabYNarrow;
+    default:
+        return 0;
+    }
+}
+
+std::string OtabProblemText(int problem)
+{
+    switch (problem) {
+    case kOtabXNarrow:
+        return MsgText(kMsgOtabXNarrow);
+    case kOtabYNarrow:
+        return MsgText(kMsgOtabYNarrow);
+    default:
+        return MsgText(MessageNumber{static_cast<std::uint16_t>(kFirstProblemMessage + problem)});
+    }
 }
 
 bool OtabApply(MapDatabase& db, FileHandle file, const OpenTableState& state)
@@ -260,9 +296,8 @@ bool OtabRunDialog(MapDatabase& db, FileHandle file)
                         now = *work;
                 }
                 if (const int problem = OtabValidate(db, file, now); problem != 0) {
-                    MsgBox(DlgWindow(dialog),
-                           MsgText(MessageNumber{static_cast<std::uint16_t>(33280 + problem)}),
-                           MsgText(kMsgOpenTableCaption), MsgBoxStyle::IconStop);
+                    MsgBox(DlgWindow(dialog), OtabProblemText(problem), MsgText(kMsgOpenTableCaption),
+                           MsgBoxStyle::IconStop);
                     return std::intptr_t{1};
                 }
                 DlgEnd(dialog, kDlgOk);
@@ -271,5 +306,12 @@ bool OtabRunDialog(MapDatabase& db, FileHandle file)
         });
     DlgListFree(columnList);
     DlgListFree(layerList);
-    return result == kDlgOk && OtabApply(db, file, state);
+    if (result != kDlgOk)
+        return false;
+    if (OtabApply(db, file, state))
+        return true;
+    // The caller closes the table and shows the pending error: there must be one that says why.
+    if (!ErrCodeFull().IsError())
+        ErrSet(kErrReadyText, MsgText(kMsgOtabNotApplied), ErrArgKind::Text);
+    return false;
 }

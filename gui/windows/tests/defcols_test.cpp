@@ -22,7 +22,9 @@
 #include <QTableView>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -295,6 +297,30 @@ TEST_F(DefineColumnsDialogTest, ANewTableCopiesTheColumnsOfAnOpenTable)
     for (const char* column : {"FIPS: String", "NAME: String", "STATE: String", "UNEMP: Real"})
         EXPECT_NE(info.find(column), std::string::npos) << column << "\n" << info;
     EXPECT_NE(info.find("Feature Count: 0"), std::string::npos) << info;
+}
+
+TEST_F(DefineColumnsDialogTest, ANewTableStartsInAFolderItCanBeWrittenTo)
+{
+    // The file dialogs open in the shipped samples when the program was started on one of them.
+    DlgSetDefaultDir({}, TAVOR_SYSTEM_DIR "/samples/united-states");
+    std::string shown;
+    const auto folderShown = [&shown] {
+        TestWhenShown dialog(QStringLiteral("NewTable"), [&](QWidget& window) {
+            shown = TestFindChild<QLineEdit>(window, "Directory")->text().toStdString();
+            TestClick(*TestFindChild<QPushButton>(window, "Cancel"));
+        });
+        EXPECT_EQ(NtabCmdNewTable(), 0);
+        return shown;
+    };
+    ASSERT_FALSE(folderShown().empty());
+    const std::string system = std::filesystem::weakly_canonical(TAVOR_SYSTEM_DIR).string();
+    EXPECT_NE(std::filesystem::weakly_canonical(shown).string().rfind(system, 0), 0u) << shown;
+    EXPECT_EQ(::access(shown.c_str(), W_OK), 0) << shown;
+
+    // A folder of the user's own is kept.
+    DlgSetDefaultDir({}, dir_.string());
+    EXPECT_EQ(folderShown(), dir_.string());
+    DlgSetDefaultDir({}, {});
 }
 
 } // namespace

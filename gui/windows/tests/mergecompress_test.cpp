@@ -16,9 +16,11 @@
 #include "windows/import.h"
 #include "windows/merge.h"
 
+#include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <messages/dbf.h>
 #include <messages/windows.h>
 
 namespace {
@@ -197,6 +199,44 @@ TEST_F(MergeCompressTest, SourcesAreCheckedBeforeTheyAreAdded)
         FileDlgCancel(dialog);
     }});
     EXPECT_EQ(FdlgCmdMerge(), 1);
+}
+
+TEST_F(MergeCompressTest, ColumnsThatCannotBeCombinedAreRefusedWithTheProblemsText)
+{
+    // Each table is narrow enough alone; their columns together are wider than a table may be.
+    const auto wide = [this](const std::string& name, char prefix) {
+        std::string header = "Code";
+        std::string row = "k1";
+        for (int i = 1; i <= 9; ++i) {
+            header += std::string(",") + prefix + std::to_string(i);
+            row += "," + std::string(250, 'x');
+        }
+        return Table(name, header + "\n" + row + "\n");
+    };
+    const std::string target = wide("target", 'A');
+    const std::string source = wide("source", 'B');
+    const std::string before = TestReadFile(target);
+    const FileHandle file = DbOpenFile(*db_, target, 1);
+    ASSERT_TRUE(file.Valid());
+    TestWhenShown options("MergeTables", [](QWidget& dialog) {
+        TestClick(*TestFindChild<QCheckBox>(dialog, "Combine"));
+        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+    });
+    TestMsgBoxScript boxes(
+        {{MsgFormat(kMsgMergeBadColumns, MsgFormat(kMsgTbsTooWide, "B9")), MsgBoxAnswer::Ok}});
+    DriveDialogs({[&](FileDialog& dialog) {
+        ASSERT_TRUE(FileDlgChooseRow(dialog, kMergeItemTargets, 0));
+        FileDlgSetDirectory(dialog, dir_.string());
+        FileDlgSetFileName(dialog, "source.dbf");
+        FileDlgPressOk(dialog);
+        EXPECT_TRUE(FileDlgPressButton(dialog, kMergeItemRun));
+        FileDlgCancel(dialog);
+    }});
+    EXPECT_EQ(FdlgCmdMerge(), 1);
+    EXPECT_TRUE(options.Fired());
+    EXPECT_FALSE(ErrCodeFull().IsError()) << PendingText();
+    DbCloseFile(*db_, file);
+    EXPECT_EQ(TestReadFile(target), before);
 }
 
 TEST(MergeModes, OptionsGiveTheDatabasesModes)

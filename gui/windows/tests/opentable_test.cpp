@@ -9,11 +9,18 @@
 #include "dbf/navigate.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
+#include "platform/window.h"
+#include "qel/message.h"
 #include "testsupport/mapdb.h"
+#include "testsupport/ui.h"
 #include "windows/opentable.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <cstdio>
 #include <cstring>
+#include <messages/windows.h>
 
 namespace {
 
@@ -74,6 +81,21 @@ TEST_F(OpenTableTest, ATableWithLongitudeAndLatitudeOpensAsPoints)
     }
 }
 
+TEST_F(OpenTableTest, CoordinateColumnsTooNarrowForTheCommitAreRefusedFirst)
+{
+    const std::string path = Path("narrow.dbf");
+    const FieldDescriptor columns[] = {
+        {"NAME", 'C', 16, 0, 0}, {"LON", 'N', 9, 4, 0}, {"LAT", 'N', 9, 4, 0}, {"WLON", 'N', 12, 6, 0}};
+    WaCreateTable(path, columns);
+    const FileHandle file = DbOpenFile(*db_, path, 1);
+    ASSERT_TRUE(file.Valid());
+    EXPECT_EQ(OtabValidate(*db_, file, Points(1, 2)), kOtabXNarrow);
+    EXPECT_EQ(OtabValidate(*db_, file, Points(3, 2)), kOtabYNarrow);
+    EXPECT_EQ(OtabProblemText(kOtabYNarrow), MsgText(kMsgOtabYNarrow));
+    EXPECT_EQ(OtabProblemText(154), MsgText(kMsgOtabNoX));
+    EXPECT_FALSE(OtabApply(*db_, file, Points(1, 2)));
+}
+
 TEST_F(OpenTableTest, SettingsThatCannotPlaceOrLinkTheTableAreRefused)
 {
     const FileHandle file = Cities();
@@ -94,6 +116,68 @@ TEST_F(OpenTableTest, SettingsThatCannotPlaceOrLinkTheTableAreRefused)
     for (const Case& c : cases)
         EXPECT_EQ(OtabValidate(*db_, file, c.state), c.problem) << c.state.xColumn << " " << c.state.yColumn;
     EXPECT_FALSE(OtabApply(*db_, file, Points(1, 1)));
+}
+
+/// The dialog itself, over a frame, with every box kept.
+class OpenTableDialogTest : public OpenTableTest
+{
+protected:
+    void SetUp() override
+    {
+        OpenTableTest::SetUp();
+        if (!WindowFrame())
+            frame_ = WindowCreate({}, WindowClass{}, WindowPlacement{{0, 0, 900, 700}, false});
+    }
+    void TearDown() override
+    {
+        if (frame_)
+            WindowDestroy(frame_);
+        OpenTableTest::TearDown();
+    }
+
+    WindowHandle frame_;
+};
+
+TEST_F(OpenTableDialogTest, ATableSavedAsLinkedOpensPlainWithoutAMapLayer)
+{
+    const FileHandle file = Cities();
+    ASSERT_TRUE(file.Valid());
+    ASSERT_EQ(DbSetFileProp(*db_, file, FileAttribute::Subkind, std::int32_t{2}), 0); // as its settings say
+    int role = -1;
+    bool linkEnabled = true;
+    TestWhenShown accept("OpenTable", [&](QWidget& dialog) {
+        role = TestFindChild<QComboBox>(dialog, "Role")->currentIndex();
+        linkEnabled = TestFindChild<QComboBox>(dialog, "LinkLayer")->isEnabled();
+        TestType(*TestFindChild<QLineEdit>(dialog, "LayerName"), "Cities");
+        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+    });
+    TestMsgBoxScript noBoxes({});
+    EXPECT_TRUE(OtabRunDialog(*db_, file)) << PendingText();
+    EXPECT_EQ(role, 0);
+    EXPECT_FALSE(linkEnabled);
+    EXPECT_EQ(DbFileSlotGet(*db_, file)->desc.subkind, FileSubkind::PlainTable);
+}
+
+TEST_F(OpenTableDialogTest, NarrowCoordinatesAreNamedAndTheDialogStaysOpen)
+{
+    const std::string path = Path("narrow.dbf");
+    const FieldDescriptor columns[] = {{"NAME", 'C', 16, 0, 0}, {"LON", 'N', 9, 4, 0}, {"LAT", 'N', 9, 4, 0}};
+    WaCreateTable(path, columns);
+    const FileHandle file = DbOpenFile(*db_, path, 1);
+    ASSERT_TRUE(file.Valid());
+    bool stayed = false;
+    TestWhenShown choose("OpenTable", [&](QWidget& dialog) {
+        TestChoose(*TestFindChild<QComboBox>(dialog, "Role"), 2);
+        TestChoose(*TestFindChild<QComboBox>(dialog, "XColumn"), 1);
+        TestChoose(*TestFindChild<QComboBox>(dialog, "YColumn"), 2);
+        TestType(*TestFindChild<QLineEdit>(dialog, "LayerName"), "Narrow");
+        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+        stayed = dialog.isVisible();
+        TestClick(*TestFindChild<QPushButton>(dialog, "Cancel"));
+    });
+    TestMsgBoxScript boxes({{MsgText(kMsgOtabXNarrow), MsgBoxAnswer::Ok}});
+    EXPECT_FALSE(OtabRunDialog(*db_, file));
+    EXPECT_TRUE(stayed);
 }
 
 } // namespace

@@ -343,6 +343,7 @@ int BuildWorker(GixContext& gix, const std::string& path, int layerCount,
         sentinel.right = RangeOf(tree.box, 1);
         gix::WriteRoot(s, l, gix::AppendNode(s, sentinel));
     }
+    gix::Measure(s);
     if (GixFlush(gix, slot) != 0)
         return fail(-1);
     return slot;

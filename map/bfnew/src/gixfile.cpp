@@ -248,6 +248,8 @@ int GixOpen(GixContext& gix, const std::string& path, GixMode mode)
     s.fileLength = s.bytes.size();
     if (!HeaderSound(s))
         return kGixFailed;
+    // The depth in the header is another program's word: the trees themselves are measured.
+    gix::Measure(s);
     s.fd = ::dup(file.Fd());
     flock(s.fd, (mode == GixMode::ReadWrite ? LOCK_EX : LOCK_SH) | LOCK_NB);
     gix.slots[slot] = std::move(s);

@@ -36,6 +36,19 @@ std::int32_t ReadRoot(GixSlot& s, int layer);
 void WriteRoot(GixSlot& s, int layer, std::int32_t offset);
 /// The number of nodes the file can hold: the bound of every walk.
 std::size_t NodeCapacity(const GixSlot& s);
+/// How far the searches of a slot's trees reach: the greatest number of pending nodes a search of
+/// any layer holds (a search of the whole layer, which pushes every child, holds the most) and the
+/// number of levels of the tallest tree, sentinels included. Both kGixFailed for a damaged tree
+/// (nothing recorded: the walks record the damage when they meet it).
+struct TreeReach
+{
+    std::int32_t need = 0;
+    std::int32_t levels = 0;
+};
+TreeReach MeasureTrees(const GixSlot& s);
+/// Sets the slot's stack need and levels from its trees.
+void Measure(GixSlot& s);
+
 /// Records error 602 against the slot's file; returns kGixFailed.
 int Damaged(const GixSlot& s);
 

@@ -1,6 +1,9 @@
 // Walks of the spatial index: insert, mark deleted, rectangle search and layer extent. All walks
 // are iterative and bounded by the number of nodes the file can hold.
+#include "bfnew/gfformat.h"
 #include "gixio.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -100,6 +103,14 @@ int GixInsert(GixContext& gix, int slot, int layer, const MapRect& rect, std::in
         }
         if (depth > s->depth)
             s->depth = static_cast<std::uint16_t>(std::min<std::size_t>(depth, 0xFFFF));
+        // A new only child leaves every search's stack as it was; a second child adds at most one
+        // pending node (the sibling waits below the other subtree). No search holds more nodes
+        // than the tree has levels, and the new node lies one level below its parent.
+        const bool second = (right ? node.leftChild : node.rightChild) != 0;
+        s->levels = std::max<std::int32_t>(
+            s->levels, static_cast<std::int32_t>(std::min<std::size_t>(depth + 1, 0x7FFFFFFF)));
+        if (s->stackNeed >= 0)
+            s->stackNeed = std::min(std::max(s->stackNeed + (second ? 1 : 0), 1), s->levels);
         GixNode fresh;
         fresh.key = (static_cast<std::uint32_t>(record) & kGixRecordMask) |
                     (static_cast<std::uint32_t>(kind & 7) << kGixKindShift) | (y ? 0 : kGixAxisBit);
@@ -201,6 +212,57 @@ std::int32_t GixSearchNext(GixContext& gix, GixSearch& search)
         }
     }
     return search.state = kGixSearchEnd;
+}
+
+bool GixSearchable(const GixContext& gix, int slot)
+{
+    if (slot < 0 || static_cast<std::size_t>(slot) >= gix.slots.size() || gix.slots[slot].fd < 0)
+        return false;
+    const std::int32_t need = gix.slots[slot].stackNeed;
+    return need >= 0 && need <= gix.stackDepth;
+}
+
+std::int32_t GixMeasureStackNeed(GixContext& gix, int slot)
+{
+    GixSlot* s = gix::OpenSlot(gix, slot);
+    return s == nullptr ? kGixFailed : gix::MeasureTrees(*s).need;
+}
+
+gix::TreeReach gix::MeasureTrees(const GixSlot& s)
+{
+    const std::size_t bound = NodeCapacity(s);
+    TreeReach reach;
+    std::size_t visited = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> pending; // offset and level
+    for (int layer = 0; layer < s.layers; ++layer) {
+        const std::int32_t root = LeI32(s.bytes, RootOffset(layer));
+        if (root == 0)
+            continue;
+        pending.assign(1, {root, 1});
+        reach.need = std::max(reach.need, 1);
+        while (!pending.empty()) {
+            const auto [offset, level] = pending.back();
+            pending.pop_back();
+            if (++visited > bound || !NodeOffsetValid(s, offset))
+                return {kGixFailed, kGixFailed};
+            reach.levels = std::max(reach.levels, level);
+            const GixNode node = GixDecodeNode(
+                std::span<const std::uint8_t, kGixNodeSize>(s.bytes.data() + offset, kGixNodeSize));
+            // The order of a search: the right child below the left one.
+            for (const std::int32_t child : {node.rightChild, node.leftChild})
+                if (child != 0)
+                    pending.emplace_back(child, level + 1);
+            reach.need = std::max(reach.need, static_cast<std::int32_t>(pending.size()));
+        }
+    }
+    return reach;
+}
+
+void gix::Measure(GixSlot& s)
+{
+    const TreeReach reach = MeasureTrees(s);
+    s.stackNeed = reach.need;
+    s.levels = reach.levels;
 }
 
 const MapRect* GixLastFoundRect(const GixContext& gix, int slot, std::int32_t record, int& kind)

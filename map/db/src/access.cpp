@@ -570,8 +570,14 @@ int WriteKey(MapDatabase& db, FeatureHandle record, Target t, std::span<const st
             ErrSet(ErrorCode{kErrKeyTaken}, MsgText(kMsgKeyTaken), ErrArgKind::Text);
             return -1;
         }
+        // A search that failed without saying why still fails the write, with the reason.
+        if (failed) {
+            if (!ErrCodeFull().IsError())
+                ErrSet(kErrReadyText, MsgText(kMsgKeyNotChecked), ErrArgKind::Text);
+            return -1;
+        }
         // The check moved the parts: put them back on the record and its twin.
-        if (failed || RecGotoHandle(db, record) != 0 || !Resolve(db, record, t.field, t))
+        if (RecGotoHandle(db, record) != 0 || !Resolve(db, record, t.field, t))
             return -1;
     }
     const bool linked = t.other && t.other != t.part;

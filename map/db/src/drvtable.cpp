@@ -562,6 +562,13 @@ int DrvTableClose(MapDatabase& db, FileSlot& slot, int closeFlags)
     const bool kept = slot.Has(kSlotKept);
     if (slot.engine != 0 && RecSyncPointIndex(db, slot) != 0)
         failed = true;
+    // A point index that stopped taking changes is made anew, so that the file left behind holds
+    // every row; one that cannot be made is removed, to be found missing at the next open. The
+    // rows themselves are whole either way.
+    if (slot.engine != 0 && slot.IsPointTable() && slot.pointIndex >= 0 && slot.access == 1 &&
+        (closeFlags & kCloseDelete) == 0 && !RecPointIndexSearchable(db, slot) &&
+        IdxBuildPointIndex(db, slot) != 1)
+        std::remove(DrvTableIndexPath(slot, kIdxSlotSpatial).c_str());
     if ((closeFlags & kCloseNoWrite) == 0 && slot.access == 1 && slot.engine != 0 && HasLayer(slot) &&
         (!kept || (closeFlags & kCloseWriteSettings) != 0))
         failed = DbfWriteFileAttr(Tbl(slot), &slot) != 0;

@@ -8,12 +8,17 @@
 #include "db/files.h"
 #include "db/indexes.h"
 #include "dbinternal.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
+#include "lyrnew/props.h"
 #include "messages/bfnew.h"
+#include "qel/error.h"
 #include "sys/charcase.h"
 
 namespace {
 
 constexpr std::size_t kMapRectBytes = 16;
+constexpr ErrorCode kErrLayerNameTaken{29196};
 
 GeoFileHandle Geo(const FileSlot& slot)
 {
@@ -279,6 +284,25 @@ const std::int32_t* Num(const FilePropValue& v)
     return std::get_if<std::int32_t>(&v);
 }
 
+/// Renames the file's layer to the short name and the text (the layer's file keeps the text, so
+/// that the layer is named alike when the file is opened again). A file without layer stores
+/// nothing; a name that another layer holds is refused.
+int SetLayerText(MapDatabase& db, FileSlot& slot, const std::string* text)
+{
+    if (!text || text->size() > kDbLayerNameMax)
+        return -1;
+    if (!slot.layer.Valid())
+        return 0;
+    if (const auto current = LyrGetNameText(db, slot.layer, kNameFull, 0); current && *current == *text)
+        return 0;
+    const int renamed = LyrSetName(db, slot.layer, kNameFull, *text);
+    if (renamed == kDbNotFound) {
+        ErrSet(kErrLayerNameTaken, *text, ErrArgKind::Text);
+        return -1;
+    }
+    return renamed == kDbOk ? 0 : -1;
+}
+
 } // namespace
 
 int DbSetFileProp(MapDatabase& db, FileHandle file, FileAttribute a, FilePropValue value)
@@ -315,6 +339,15 @@ int DbSetFileProp(MapDatabase& db, FileHandle file, FileAttribute a, FilePropVal
         d.changes = static_cast<std::uint16_t>(on ? (d.changes | kChgFileMark) : (d.changes & ~kChgFileMark));
         return 0;
     }
+    case FileAttribute::LayerNameText:
+        return SetLayerText(db, *slot, text);
+    case FileAttribute::LayerDescription:
+        if (!text || !slot->layer.Valid() ||
+            !dbi::ExactCopy(d.layerDescription, *text, kDbLayerDescriptionMax))
+            return -1;
+        d.changes |= kChgLayerDescription;
+        slot->Set(kSlotChanged, true);
+        return LyrSetDescription(db, slot->layer, *text) == kDbOk ? 0 : -1;
     case FileAttribute::LinkLayerName:
         if (!text || !dbi::ExactCopy(d.linkLayerName, *text, kDbLayerNameMax))
             return -1;

@@ -7,6 +7,7 @@
 #include "db/database.h"
 #include "db/drivers.h"
 #include "db/notify.h"
+#include "db/tablepoint.h"
 #include "dbf/open.h"
 #include "dbf/table.h"
 #include "messages/db.h"
@@ -185,6 +186,31 @@ int IdxFindGeoIndex(MapDatabase&, FileSlot& slot, std::string_view name)
     return -1;
 }
 
+int IdxFindTableIndex(MapDatabase& db, FileSlot& slot, std::string_view name)
+{
+    if (slot.kind != FileKind::Table) {
+        ErrSet(kErrWrongKind, MsgText(kMsgNeedTable), ErrArgKind::Text);
+        ErrFlush();
+        return -1;
+    }
+    const std::string wanted = Trim(name);
+    for (int n = 0; n < kDbIndexSlots; ++n) {
+        if (!IdxTableSlotValid(n) || !slot.indexes[static_cast<std::size_t>(n)].Has(kIdxPresent))
+            continue;
+        IndexInfo info;
+        // A slot that cannot describe itself (the spatial index of a point table) has no name.
+        const ErrorCode before = ErrCodeFull();
+        if (IdxTableIndexInfo(db, slot, n, info) != 0) {
+            if (!before.IsError())
+                ErrSet(ErrorCode{});
+            continue;
+        }
+        if (StrCaseCmp(Trim(info.name), wanted) == 0)
+            return n;
+    }
+    return -1;
+}
+
 int IdxRebuildGeo(MapDatabase& db, FileSlot& slot, int flags)
 {
     return DrvGeoRebuildMissing(db, slot, (flags & kForceAll) != 0);
@@ -359,7 +385,8 @@ IndexId DbFindIndexByName(MapDatabase& db, FileHandle file, std::string_view nam
     FileSlot* slot = DbFileSlotGet(db, file);
     if (!slot)
         return {};
-    const int n = IdxFindGeoIndex(db, *slot, name);
+    const int n =
+        slot->kind == FileKind::Table ? IdxFindTableIndex(db, *slot, name) : IdxFindGeoIndex(db, *slot, name);
     return n < 0 ? IndexId{} : IndexId::Of(file, n);
 }
 
@@ -378,6 +405,8 @@ bool DbIndexesStale(MapDatabase& db, FileHandle file)
     const bool spatialKind =
         slot->desc.subkind == FileSubkind::PointTable || slot->desc.subkind == FileSubkind::Geographic;
     if (spatialKind && !slot->indexes[kIdxSlotSpatial].Has(kIdxPresent))
+        return true;
+    if (slot->IsPointTable() && slot->pointIndex >= 0 && !RecPointIndexSearchable(db, *slot))
         return true;
     return std::any_of(slot->indexes.begin(), slot->indexes.end(),
                        [](const IndexSlot& ix) { return ix.Has(kIdxPresent) && ix.Has(kIdxMissing); });

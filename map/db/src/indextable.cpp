@@ -157,8 +157,9 @@ int IdxRebuildTable(MapDatabase& db, FileSlot& slot, int flags)
     std::uint16_t mask = IdxMissingMask(slot);
     int result = 0;
     const IndexSlot& spatial = slot.indexes[kIdxSlotSpatial];
-    const bool spatialDue =
-        (flags & kRebuildAll) != 0 || (mask & (1u << kIdxSlotSpatial)) != 0 || !spatial.Has(kIdxPresent);
+    // An index grown deeper than a search can follow is made anew too.
+    const bool spatialDue = (flags & kRebuildAll) != 0 || (mask & (1u << kIdxSlotSpatial)) != 0 ||
+                            !spatial.Has(kIdxPresent) || !RecPointIndexSearchable(db, slot);
     if (spatialDue && slot.IsPointTable()) {
         if (!slot.Has(kSlotNoLayer) && IdxBuildPointIndex(db, slot) != 1)
             result = -1;

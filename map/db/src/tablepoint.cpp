@@ -14,8 +14,7 @@
 namespace {
 
 constexpr ErrorCode kErrPointNotStored{12513};
-/// The layer and feature kind of a point-table row in its spatial index.
-constexpr int kPointIndexLayer = 0;
+/// The feature kind of a point-table row in its spatial index.
 constexpr int kPointFeatureKind = 2;
 
 TableHandle Tbl(const FileSlot& slot)
@@ -26,7 +25,7 @@ TableHandle Tbl(const FileSlot& slot)
 /// Whether the spatial index of a point table takes changes now.
 bool IndexKept(const MapDatabase& db, const FileSlot& slot)
 {
-    return db.spatial && slot.pointIndex >= 0 && !slot.Has(kSlotUpkeepSuspended);
+    return RecPointIndexSearchable(db, slot) && !slot.Has(kSlotUpkeepSuspended);
 }
 
 MapRect PointRect(MapPoint p)
@@ -67,6 +66,21 @@ bool Near(std::int32_t a, std::int32_t b, double tolerance)
 
 } // namespace
 
+bool RecPointIndexSearchable(const MapDatabase& db, const FileSlot& slot)
+{
+    return db.spatial && slot.pointIndex >= 0 && GixSearchable(*db.spatial, slot.pointIndex);
+}
+
+bool RecRowPoint(const FileSlot& slot, std::int32_t row, MapPoint& out)
+{
+    bool past = false;
+    if (DbfGoto(Tbl(slot), row, past) < 0 || past || DbfIsDeleted(Tbl(slot)) != 0)
+        return false;
+    const TablePoint at = RecReadTablePoint(slot);
+    out = at.point;
+    return at.result == 1;
+}
+
 TablePoint RecReadTablePoint(const FileSlot& slot, double scale)
 {
     const CoordRead x = ReadCoordinate(slot.xColumn);
@@ -100,7 +114,7 @@ bool RecWriteTablePoint(const FileSlot& slot, MapPoint point, double scale)
 
 TablePoint RecReadPoint(MapDatabase& db, const FileSlot& slot, std::int32_t row)
 {
-    if (db.spatial && slot.pointIndex >= 0 && !slot.Has(kSlotPointMoved) && !slot.Has(kSlotUpkeepSuspended)) {
+    if (RecPointIndexSearchable(db, slot) && !slot.Has(kSlotPointMoved) && !slot.Has(kSlotUpkeepSuspended)) {
         int kind = 0;
         if (const MapRect* r = GixLastFoundRect(*db.spatial, slot.pointIndex, row, kind))
             return {MapPoint{r->xmin, r->ymin}, DbStatus::Present, 1};

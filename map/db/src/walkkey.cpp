@@ -9,10 +9,12 @@
 #include "bfnew/gfengine.h"
 #include "db/database.h"
 #include "db/partner.h"
+#include "db/tablepoint.h"
 #include "db/walk.h"
 #include "dbf/findkey.h"
 #include "dbf/navigate.h"
 #include "dbf/table.h"
+#include "geometry/mapgeom.h"
 #include "lyrnew/current.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
@@ -21,9 +23,6 @@
 #include "searchstate.h"
 
 namespace {
-
-/// A point table's spatial index holds its rows in its one layer.
-constexpr int kPointIndexLayer = 0;
 
 /// How one file is searched through one index slot.
 enum class SearchKind
@@ -187,9 +186,34 @@ Found SearchTableKey(RecordIterator& it, TableHandle table, const SearchPlan& pl
     return Found::Record;
 }
 
-Found SearchPointArea(MapDatabase& db, RecordIterator& it, const SearchPlan& plan, std::int32_t& record)
+/// The next row after the one found last whose point lies in the rectangle.
+Found ScanPointRows(const FileSlot& file, KeyWalkState& k, std::int32_t& record)
+{
+    const TableSlot* table = DbfRefreshTableSlot(TableHandle{static_cast<std::uint16_t>(file.engine)});
+    if (table == nullptr)
+        return Found::Failed;
+    const auto rows = static_cast<std::int32_t>(table->recordCount);
+    for (std::int32_t row = k.started ? k.row + 1 : 0; row < rows; ++row) {
+        MapPoint p;
+        if (!RecRowPoint(file, row, p) || !CrdPointInRect(p, *k.key.area))
+            continue;
+        k.spatial.lastRect = {p.x, p.y, p.x, p.y};
+        record = row;
+        return Found::Record;
+    }
+    return Found::End;
+}
+
+Found SearchPointArea(MapDatabase& db, RecordIterator& it, const FileSlot& file, const SearchPlan& plan,
+                      std::int32_t& record)
 {
     KeyWalkState& k = it.key;
+    if (!k.started)
+        k.rows = !RecPointIndexSearchable(db, file);
+    if (k.rows) {
+        k.rect = FoundRect::PointTable;
+        return ScanPointRows(file, k, record);
+    }
     const std::int32_t r =
         k.started ? GixSearchNext(*db.spatial, k.spatial)
                   : GixSearchFirst(*db.spatial, plan.gix, kPointIndexLayer, *k.key.area, k.spatial);
@@ -234,7 +258,7 @@ Found Search(MapDatabase& db, RecordIterator& it, std::int32_t& record)
         found = SearchTableKey(it, table, plan, record);
         break;
     case SearchKind::PointArea:
-        found = SearchPointArea(db, it, plan, record);
+        found = SearchPointArea(db, it, *file, plan, record);
         break;
     case SearchKind::Bad:
         break;
@@ -258,6 +282,7 @@ bool NextLayer(RecordIterator& it)
     k.geo = FeatureSearch{};
     k.compiled = WildPattern{};
     k.spatial = GixSearch{};
+    k.rows = false;
     k.rect = FoundRect::None;
     return true;
 }

@@ -10,6 +10,7 @@
 #include "db/fields.h"
 #include "db/fileattr.h"
 #include "db/files.h"
+#include "db/indexes.h"
 #include "db/partner.h"
 #include "db/walk.h"
 #include "dbf/field.h"
@@ -19,12 +20,14 @@
 #include "lyrnew/current.h"
 #include "lyrnew/flagorder.h"
 #include "lyrnew/flags.h"
+#include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
 #include "lyrnew/store.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "testsupport/boxes.h"
 #include "testsupport/mapdb.h"
 
 #include <array>
@@ -32,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <messages/records.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -175,6 +179,42 @@ TEST_F(Tables, ATableMadeFromAStructureHasItsKeyIndexAndReadsInGdal)
     for (const char* line : {"ID: String (10.0)", "NAME: String (20.0)", "POP: Integer", "ID (String) = A",
                              "NAME (String) = Beta", "POP (Integer64) = 1200"})
         EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
+}
+
+TEST_F(Tables, ATablesOrdersAreFoundByTheirKeysWithoutAnyBox)
+{
+    const TbsHandle tbs = Structure({{"ID", 9, 10, 0}, {"NAME", 9, 20, 0}}, "ID");
+    const FileHandle file = DbCreateFile(*db_, Path("towns.dbf"), nullptr, nullptr, tbs);
+    ASSERT_TRUE(file.Valid());
+    const IndexId upper = DbAddIndex(*db_, file, "UPPER(NAME)");
+    ASSERT_TRUE(upper.value >= 0) << PendingText();
+    TestBoxCatcher boxes;
+    EXPECT_EQ(DbFindIndexByName(*db_, file, " upper(name) "), upper);
+    EXPECT_EQ(DbFindIndexByName(*db_, file, "ID"), IndexId::Of(file, kIdxSlotKey));
+    EXPECT_EQ(DbFindIndexByName(*db_, file, "NAME").value, -1);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front();
+    EXPECT_FALSE(ErrCodeFull().IsError()) << PendingText();
+}
+
+TEST_F(Tables, AKeyThatCannotBeCheckedIsNotWrittenAndSaysWhy)
+{
+    const TbsHandle tbs = Structure({{"ID", 9, 10, 0}, {"NAME", 9, 20, 0}}, "ID");
+    FileHandle file = DbCreateFile(*db_, Path("towns.dbf"), nullptr, nullptr, tbs);
+    ASSERT_TRUE(file.Valid());
+    AddRow(file, {"A", "Alpha"});
+    AddRow(file, {"B", "Beta"});
+    ASSERT_FALSE(DbFailed(DbCloseFile(*db_, file)));
+    ASSERT_TRUE(fs::remove(dir_ / "towns.ndx"));
+    file = DbOpenFile(*db_, Path("towns.dbf"), 1);
+    ASSERT_TRUE(file.Valid());
+    ErrReset();
+    ErrSetSilent(ErrSilence::Silent);
+    const FeatureHandle row = LyrPackHandle(*db_, LyrFileLayer(*db_, file.value), RecordNumber{0});
+    const std::string key = "C";
+    EXPECT_EQ(DbPutValue(*db_, row, FieldId::Of(file.value, 0),
+                         std::span(reinterpret_cast<const std::uint8_t*>(key.c_str()), key.size() + 1), 0),
+              -1);
+    EXPECT_EQ(ErrGetInfo().mainText, MsgText(kMsgKeyNotChecked));
 }
 
 TEST_F(Tables, SavingATableUnderAnotherNameKeepsItsLayer)

@@ -89,27 +89,17 @@ TableHandle TableOf(const FileSlot& slot)
     return {static_cast<std::uint16_t>(slot.engine)};
 }
 
-/// A row's point from its coordinate columns; false for a deleted row or one without a point.
-bool RowPoint(const FileSlot& slot, std::int32_t row, MapPoint& out)
-{
-    bool past = false;
-    if (DbfGoto(TableOf(slot), row, past) < 0 || past || DbfIsDeleted(TableOf(slot)) != 0)
-        return false;
-    const TablePoint at = RecReadTablePoint(slot);
-    out = at.point;
-    return at.result == 1;
-}
-
 bool InRect(MapPoint p, const MapRect& r)
 {
     return p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax;
 }
 
-/// True when a point table's spatial index does not hold its points: there is none, or points
-/// moved since it was made.
-bool PointIndexUnsound(const FileSlot& slot)
+/// True when a point table's spatial index does not hold its points or cannot be searched whole:
+/// there is none, it is stale, a point is pending, or rows added in order made it too deep.
+bool PointIndexUnsound(MapDatabase& db, const FileSlot& slot)
 {
-    return slot.pointIndex < 0 || slot.Has(kSlotPointMoved);
+    return !RecPointIndexSearchable(db, slot) || slot.indexes[kIdxSlotSpatial].Has(kIdxMissing) ||
+           slot.Has(kSlotPointMoved);
 }
 
 /// A point table's rows in the area, read row by row from the coordinate columns.
@@ -122,13 +112,25 @@ int WalkPointRows(MapDatabase& db, LayerId layer, const FileSlot& slot, const Ma
     const auto rows = static_cast<std::int32_t>(table->recordCount);
     for (std::int32_t row = 0; row < rows; ++row) {
         MapPoint p;
-        if (!RowPoint(slot, row, p) || !InRect(p, area))
+        if (!RecRowPoint(slot, row, p) || !InRect(p, area))
             continue;
         if (const int stop = visit(LyrPackHandle(db, layer, RecordNumber{row}), MapRect{p.x, p.y, p.x, p.y});
             stop != 0)
             return stop;
     }
     return 0;
+}
+
+/// A point table's rows in the area, from its spatial index.
+int SearchPointRows(MapDatabase& db, LayerId layer, const FileSlot& slot, const MapRect& area,
+                    const MapFeatureVisit& visit)
+{
+    GixSearch search;
+    std::int32_t row = GixSearchFirst(*db.spatial, slot.pointIndex, kPointIndexLayer, area, search);
+    for (; row >= 0; row = GixSearchNext(*db.spatial, search))
+        if (const int stop = visit(LyrPackHandle(db, layer, RecordNumber{row}), search.lastRect); stop != 0)
+            return stop;
+    return row == kGixSearchEnd ? 0 : -1;
 }
 
 /// A point-table feature's point: the index node the walk read last, else its columns.
@@ -138,12 +140,12 @@ bool PointOfFeature(MapDatabase& db, const FileSlot& slot, FeatureHandle feature
     if (!record.Valid())
         return false;
     int kind = 0;
-    if (slot.pointIndex >= 0 && db.spatial && !slot.Has(kSlotPointMoved))
+    if (!PointIndexUnsound(db, slot))
         if (const MapRect* r = GixLastFoundRect(*db.spatial, slot.pointIndex, record.value, kind)) {
             out = {r->xmin, r->ymin};
             return true;
         }
-    return RowPoint(slot, record.value, out);
+    return RecRowPoint(slot, record.value, out);
 }
 
 std::int32_t LeI32(const std::uint8_t* p)
@@ -353,10 +355,10 @@ bool SkipForRequest()
 
 int MapWalkLayerArea(MapDatabase& db, LayerId layer, const MapRect& area, const MapFeatureVisit& visit)
 {
-    const FileSlot* table = PointTableOf(db, layer);
-    if (table != nullptr && PointIndexUnsound(*table))
-        return WalkPointRows(db, layer, *table, area, visit);
-    if (table == nullptr && GeoFileOf(db, layer).value <= 0)
+    if (const FileSlot* table = PointTableOf(db, layer))
+        return PointIndexUnsound(db, *table) ? WalkPointRows(db, layer, *table, area, visit)
+                                             : SearchPointRows(db, layer, *table, area, visit);
+    if (GeoFileOf(db, layer).value <= 0)
         return 0;
     RecordIterator it;
     const LayerId layers[] = {layer};

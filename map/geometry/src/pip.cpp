@@ -280,50 +280,66 @@ double CrdDistanceToShape(MapPoint p, const ShapeList& shape, const MapRect& sea
 CrdPreparedShape::CrdPreparedShape(const ShapeList& shape)
 {
     rect_ = kEmptyRect;
+    std::vector<Edge> edges;
     for (const ShapePart& part : ShapeParts(shape)) {
         const auto pts = part.points;
         for (std::size_t i = 0; i < pts.size(); ++i) {
-            edges_.push_back({pts[i == 0 ? pts.size() - 1 : i - 1], pts[i]});
-            rect_.xmin = std::min(rect_.xmin, pts[i].x);
-            rect_.ymin = std::min(rect_.ymin, pts[i].y);
-            rect_.xmax = std::max(rect_.xmax, pts[i].x);
-            rect_.ymax = std::max(rect_.ymax, pts[i].y);
+            const MapPoint a = pts[i == 0 ? pts.size() - 1 : i - 1], b = pts[i];
+            edges.push_back(a.x <= b.x ? Edge{a, b} : Edge{b, a});
+            rect_.xmin = std::min(rect_.xmin, b.x);
+            rect_.ymin = std::min(rect_.ymin, b.y);
+            rect_.xmax = std::max(rect_.xmax, b.x);
+            rect_.ymax = std::max(rect_.ymax, b.y);
         }
     }
-    if (edges_.empty())
+    if (edges.empty())
         return;
-    strips_.assign(std::clamp<std::size_t>(edges_.size() / 4, 1, 4096), {});
-    width_ = std::max(1.0, (static_cast<double>(rect_.xmax) - rect_.xmin + 1) /
-                               static_cast<double>(strips_.size()));
-    for (std::uint32_t i = 0; i < edges_.size(); ++i) {
-        const auto [a, b] = edges_[i];
-        for (std::size_t s = Strip(std::min(a.x, b.x)); s <= Strip(std::max(a.x, b.x)); ++s)
-            strips_[s].push_back(i);
+    const std::size_t strips = std::clamp<std::size_t>(edges.size() / 4, 1, 4096);
+    perUnit_ = static_cast<double>(strips) / (static_cast<double>(rect_.xmax) - rect_.xmin + 1);
+    lastStrip_ = strips - 1;
+    // Count the edges of each strip, then place them: a counting sort that keeps the edge order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans(edges.size());
+    start_.assign(strips + 1, 0);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        spans[i] = {static_cast<std::uint32_t>(Strip(edges[i].left.x)),
+                    static_cast<std::uint32_t>(Strip(edges[i].right.x))};
+        for (std::uint32_t s = spans[i].first; s <= spans[i].second; ++s)
+            ++start_[s + 1];
     }
+    for (std::size_t s = 0; s < strips; ++s)
+        start_[s + 1] += start_[s];
+    edges_.resize(start_[strips]);
+    std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        for (std::uint32_t s = spans[i].first; s <= spans[i].second; ++s)
+            edges_[next[s]++] = edges[i];
 }
 
 std::size_t CrdPreparedShape::Strip(std::int32_t x) const
 {
-    const double s = (static_cast<double>(x) - rect_.xmin) / width_;
-    return std::min(strips_.size() - 1, static_cast<std::size_t>(std::max(0.0, s)));
+    // x lies inside the shape's rectangle, or the result is clamped to the first or last strip.
+    const auto s = static_cast<std::int64_t>((static_cast<double>(x) - rect_.xmin) * perUnit_);
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(s, 0, static_cast<std::int64_t>(lastStrip_)));
 }
 
 int CrdPreparedShape::Test(MapPoint p) const
 {
-    if (strips_.empty() || !CrdPointInRect(p, rect_))
+    if (start_.empty() || !CrdPointInRect(p, rect_))
         return kRingOutside;
+    const std::size_t s = Strip(p.x);
     bool inside = false;
-    for (std::uint32_t i : strips_[Strip(p.x)]) {
-        const auto [a, b] = edges_[i];
-        if (a == p || b == p)
+    for (std::uint32_t i = start_[s]; i < start_[s + 1]; ++i) {
+        const Edge& e = edges_[i];
+        if (p.x < e.left.x || p.x > e.right.x)
+            continue; // the edge neither touches nor crosses the vertical through p
+        if (e.left == p || e.right == p)
             return kRingOnVertex;
-        if (OnSegment(a, b, p))
+        const int o = Orient(e.left, e.right, p);
+        if (o == 0 && std::min(e.left.y, e.right.y) <= p.y && p.y <= std::max(e.left.y, e.right.y))
             return kRingInside; // on an edge
-        if ((a.x <= p.x) == (b.x <= p.x))
-            continue;
-        const MapPoint l = a.x < b.x ? a : b;
-        const MapPoint r = a.x < b.x ? b : a;
-        if (Orient(l, r, p) < 0)
+        // The edge crosses the vertical above p: its ends lie on either side of the half-open
+        // column (left at or before p, right after it) and p lies right of left -> right.
+        if (p.x < e.right.x && o < 0)
             inside = !inside;
     }
     return inside ? kRingInside : kRingOutside;

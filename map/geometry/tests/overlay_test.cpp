@@ -117,8 +117,15 @@ TEST_F(Overlay, ThePreparedPointTestAgreesWithThePlainOne)
             ASSERT_EQ(prepared.Test(p) != 0, CrdPointInShape(p, s) != 0) << p.x << " " << p.y;
         }
         for (const ShapePart& part : ShapeParts(s))
-            for (MapPoint v : part.points)
-                ASSERT_EQ(prepared.Test(v), kRingOnVertex);
+            for (std::size_t i = 0; i < part.points.size(); ++i) {
+                const MapPoint a = part.points[i], b = part.points[(i + 1) % part.points.size()];
+                ASSERT_EQ(prepared.Test(a), kRingOnVertex);
+                // A midpoint on the grid lies on the edge exactly, and counts as inside.
+                if ((a.x + b.x) % 2 == 0 && (a.y + b.y) % 2 == 0 && a != b) {
+                    const MapPoint mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+                    ASSERT_EQ(prepared.Test(mid), CrdPointInShape(mid, s)) << mid.x << " " << mid.y;
+                }
+            }
     }
 }
 

@@ -1,6 +1,8 @@
 // A whole project saved, moved with its folder and opened again saves the same text: the United
 // States sample with a second file whose layer has the same name, its linked table, two themes, a
 // changed draw order, a long label expression and a zoom, in a long folder with blanks.
+#include "db/files.h"
+#include "dbf/structure.h"
 #include "lyrnew/current.h"
 #include "lyrnew/order.h"
 #include "samplefixture.h"
@@ -79,6 +81,43 @@ TEST_F(RoundTrip, TheWholeProjectSurvivesAMoveOfItsLongFolderAndSavesTheSameText
     EXPECT_EQ(back.expression1, labels.expression1);
     ASSERT_TRUE(WksSaveProject()) << PendingText();
     EXPECT_EQ(Read(moved), first);
+}
+
+TEST_F(RoundTrip, ATableLayerNamedByItsOwnTextKeepsItsSettingsInTheProject)
+{
+    const fs::path folder = dir_ / "sales maps";
+    fs::copy(fs::path(WksSystemSamplesDir()) / "united-states", folder, fs::copy_options::recursive);
+    std::string path = (folder / "unemployment.zpr").string();
+    ASSERT_TRUE(WksOpenProject(path)) << PendingText();
+    const TbsHandle tbs = TbsCreate();
+    const TbsFieldId code = TbsAppendField(tbs);
+    TbsSetProperty(tbs, code, TbsCode::Name, TbsValue::Text("CODE"));
+    TbsSetProperty(tbs, code, TbsCode::ValueType, TbsValue::Number(9));
+    TbsSetProperty(tbs, code, TbsCode::Width, TbsValue::Number(8));
+    TbsSetProperty(tbs, {}, TbsCode::KeyColumn, TbsValue::Text("CODE"));
+    TbsSetProperty(tbs, {}, TbsCode::LinkKind, TbsValue::Number(1));
+    TbsSetProperty(tbs, {}, TbsCode::LayerName, TbsValue::Text("Sales"));
+    const FileHandle table = DbCreateFile(*db_, (folder / "sales.dbf").string(), nullptr, nullptr, tbs);
+    TbsDestroy(tbs);
+    ASSERT_TRUE(table.Valid()) << PendingText();
+    const LayerId sales = LyrFindByName(*db_, "SALES:Sales", kNameFull);
+    ASSERT_TRUE(sales.Valid());
+    LabelSettings labels;
+    labels.expression1 = "CODE + \" sold\"";
+    ASSERT_EQ(LyrSetLabelAttr(*db_, sales, LabelMask::kExpression1, labels), 0);
+    WksSetModified();
+    ASSERT_TRUE(WksSaveProject()) << PendingText();
+    DbCloseFiles(*db_);
+    ThmDropStaleRecords();
+
+    ErrSet(ErrorCode{});
+    ASSERT_TRUE(WksOpenProject(path)) << PendingText();
+    EXPECT_EQ(PendingText().find("SALES"), std::string::npos) << PendingText(); // no unknown layer
+    const LayerId reopened = LyrFindByName(*db_, "SALES:Sales", kNameFull);
+    ASSERT_TRUE(reopened.Valid());
+    LabelSettings back;
+    LyrGetLabelAttr(*db_, reopened, LabelMask::kAll, back);
+    EXPECT_EQ(back.expression1, labels.expression1);
 }
 
 TEST_F(RoundTrip, AMissingDataFileIsAskedForByNameAndCancelStopsTheRead)

@@ -3,6 +3,7 @@
 #include "db/access.h"
 #include "db/database.h"
 #include "db/fields.h"
+#include "db/fileattr.h"
 #include "db/files.h"
 #include "db/walk.h"
 #include "dbf/structure.h"
@@ -162,6 +163,46 @@ TEST_F(FileBlocks, AColumnsSettingsComeBackFromItsTablesSettingsFile)
     EXPECT_EQ(read[0], 3);
     ASSERT_EQ(DbGetFieldProp(*db_, layer, rate, static_cast<int>(ColumnProperty::Shown), read), 1);
     EXPECT_EQ(read[0], 0) << "the column stays hidden";
+}
+
+TEST_F(FileBlocks, ATableLayersOwnTextAndSettingsComeBackWithIt)
+{
+    const TbsHandle tbs = TbsCreate();
+    const TbsFieldId id = TbsAppendField(tbs);
+    TbsSetProperty(tbs, id, TbsCode::Name, TbsValue::Text("CODE"));
+    TbsSetProperty(tbs, id, TbsCode::ValueType, TbsValue::Number(9));
+    TbsSetProperty(tbs, id, TbsCode::Width, TbsValue::Number(8));
+    TbsSetProperty(tbs, {}, TbsCode::KeyColumn, TbsValue::Text("CODE"));
+    TbsSetProperty(tbs, {}, TbsCode::LinkKind, TbsValue::Number(1));
+    TbsSetProperty(tbs, {}, TbsCode::LayerName, TbsValue::Text("Sales"));
+    const FileHandle made = DbCreateFile(*db_, Path("sales.dbf"), nullptr, nullptr, tbs);
+    TbsDestroy(tbs);
+    ASSERT_TRUE(made.Valid());
+    const LayerId layer = LyrFileLayer(*db_, made.value);
+    ASSERT_EQ(LyrPeek(*db_, layer)->settings.name, "SALES:Sales");
+    LayerSettings s;
+    ASSERT_EQ(LyrCopySettingsOut(*db_, layer, s), 1);
+    s.labels.expression1 = "CODE";
+    s.labels.height = kLabelHeight;
+    ASSERT_EQ(LyrCopySettingsFrom(*db_, layer, s), 1);
+    ASSERT_FALSE(DbFailed(DbCloseFiles(*db_)));
+
+    const FileHandle again = DbOpenFile(*db_, Path("sales.dbf"), 1);
+    ASSERT_TRUE(again.Valid());
+    EXPECT_FALSE(ErrCodeFull().IsError()) << ErrGetInfo().mainText << " " << ErrGetInfo().detailText;
+    const LayerId reopened = LyrFileLayer(*db_, again.value);
+    EXPECT_EQ(LyrPeek(*db_, reopened)->settings.name, "SALES:Sales");
+    ASSERT_EQ(LyrCopySettingsOut(*db_, reopened, s), 1);
+    EXPECT_EQ(s.labels.expression1, "CODE");
+    EXPECT_EQ(s.labels.height, kLabelHeight);
+
+    // The text names the layer while the file is open too; another layer's name is refused.
+    ASSERT_EQ(DbSetFileProp(*db_, again, FileAttribute::LayerNameText, std::string_view("Orders")), 0);
+    EXPECT_EQ(LyrFindByName(*db_, "SALES:Orders", kNameFull), reopened);
+    ASSERT_TRUE(DbOpenFile(*db_, Path("counties.zgx"), 1).Valid());
+    const std::string taken = LyrPeek(*db_, GeoLayer())->settings.name;
+    EXPECT_EQ(DbSetFileProp(*db_, again, FileAttribute::LayerNameText, std::string_view(taken)), -1);
+    EXPECT_EQ(LyrPeek(*db_, reopened)->settings.name, "SALES:Orders");
 }
 
 TEST_F(FileBlocks, AWorkspaceFileListReopensItsFilesAndAMissingOneStopsTheRead)

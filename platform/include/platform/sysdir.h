@@ -18,6 +18,9 @@ std::string PlatformSystemDir();
 /// path is only built; whoever writes there creates it.
 std::string PlatformUserDataDir();
 
+/// The user's documents directory (the XDG one), else the home directory.
+std::string PlatformUserDocumentsDir();
+
 /// The shared INI file kvo.ini: $XDG_CONFIG_HOME/tavor/kvo.ini, else ~/.config/tavor/kvo.ini.
 std::string PlatformSharedIniPath();
 

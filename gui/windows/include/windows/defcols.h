@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dbf/structure.h"
+#include "platform/handles.h"
 #include "sys/ids.h"
 
 #include <cstdint>
@@ -48,5 +49,8 @@ TbsHandle DcolLoadLayer(MapDatabase& db, LayerId layer);
 /// The Define Columns command: the columns of the front table's layer (or a chosen one). 1 when
 /// the table was changed.
 int DcolCmdDefineColumns();
-/// The New Table command: asks for a file and its columns and creates the table. 1 when made.
+/// The New Table dialog over the owner: asks for a file and its columns and creates the table. The
+/// new table's layer, or none when nothing was made.
+LayerId FdlgNewTable(WindowHandle owner);
+/// The New Table command: the dialog over the frame. 1 when a table was made.
 int NtabCmdNewTable();

@@ -7,6 +7,7 @@
 #include "db/fileslot.h"
 
 #include <cstdint>
+#include <string>
 
 struct MapDatabase;
 
@@ -24,8 +25,14 @@ struct OpenTableState
     char layerName[32] = {};
 };
 
-/// What OtabValidate finds first: 0 for none, else the problem's code (its message is 33280 + code).
+/// Problems of the point columns beyond those of the dialog's own list: columns too narrow for
+/// the coordinates, which the commit of a point table refuses.
+inline constexpr int kOtabXNarrow = 0xD601, kOtabYNarrow = 0xD602;
+
+/// What OtabValidate finds first: 0 for none, else the problem's code (OtabProblemText says it).
 int OtabValidate(MapDatabase& db, FileHandle file, const OpenTableState& state);
+/// The message of a problem code of OtabValidate.
+std::string OtabProblemText(int problem);
 
 void OtabRegisterDialogs();
 /// Asks how the open table shows and applies the answer: true when the user accepted it and the

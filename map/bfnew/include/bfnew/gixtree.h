@@ -8,7 +8,9 @@
 // recursion. Invariants: nodes are only appended, never removed (deleted ones carry a bit); a
 // subtree's stored range covers every rectangle below it, so a layer's extent never shrinks; every
 // offset read from the file is checked before it is followed, and a walk that visits more nodes
-// than the file holds stops as damage.
+// than the file holds stops as damage. Every open slot knows an upper bound of the pending nodes a
+// search of it can hold (measured when the file is opened or built, raised by one per insert), so
+// that its owner learns when a tree has grown past what the search stack can follow.
 #pragma once
 
 #include "geometry/types.h"
@@ -87,6 +89,10 @@ struct GixSlot
     std::vector<std::uint8_t> bytes;      // the whole file
     std::vector<std::uint8_t> dirtyPages; // one flag per page of bytes
     std::size_t fileLength = 0;           // bytes on disk
+    /// At least the greatest number of pending nodes a search of any layer holds (negative for a
+    /// damaged tree), and the levels of the tallest tree; kept by opening, building and inserts.
+    std::int32_t stackNeed = 0;
+    std::int32_t levels = 0;
 };
 
 /// The state of every open index file.
@@ -153,6 +159,13 @@ std::int32_t GixSearchNext(GixContext& gix, GixSearch& search);
 /// The rectangle and kind of the last node read, when it belongs to the slot, holds the record and
 /// is not deleted; null otherwise.
 const MapRect* GixLastFoundRect(const GixContext& gix, int slot, std::int32_t record, int& kind);
+/// True when every search of the slot's layers ends within the search stack (no kGixStackFull);
+/// false for a bad slot. An insert can make it false; only a build makes it true again.
+bool GixSearchable(const GixContext& gix, int slot);
+/// The greatest number of pending nodes a search of any of the slot's layers holds (a search of a
+/// whole layer holds the most); -2 for a bad slot or a damaged tree.
+std::int32_t GixMeasureStackNeed(GixContext& gix, int slot);
+
 /// The layer's extent from its top nodes; bit 0 x range found, bit 1 y range found; 0 when empty;
 /// negative on failure.
 int GixLayerExtent(GixContext& gix, int slot, int layer, MapRect& out);

@@ -6,7 +6,9 @@
 // Invariant of the upkeep: while kSlotPointMoved is set, exactly one row (slot.pointRow) has been
 // taken out of the spatial index and not yet put back; every other live row with a point has its
 // live entry. A row is put back before the table part moves to another row, before the file is
-// committed or closed, and after a deleted row is recalled.
+// committed or closed, and after a deleted row is recalled. An index that rows added in order
+// have grown deeper than a search can follow stops taking changes: it is made anew (balanced) at
+// the next commit or close, and until then walks read the rows themselves.
 #pragma once
 
 #include "db/fileslot.h"
@@ -15,9 +17,20 @@
 
 struct MapDatabase;
 
+/// The layer of a point table's spatial index that holds its rows.
+inline constexpr int kPointIndexLayer = 0;
+
 /// Reads the current row's point from the slot's X and Y columns (see RecTablePointFrom); a
 /// scale of 0 stands for the slot's own.
 TablePoint RecReadTablePoint(const FileSlot& slot, double scale = 0);
+
+/// True when the point table's spatial index is open and a search of it can follow the whole tree
+/// (see GixSearchable). While false the index takes no changes and counts as stale.
+bool RecPointIndexSearchable(const MapDatabase& db, const FileSlot& slot);
+
+/// Moves the table to row `row` and reads its point from the columns; false for a row that cannot
+/// be reached, a deleted row or one without a point.
+bool RecRowPoint(const FileSlot& slot, std::int32_t row, MapPoint& out);
 
 /// Writes the point into the X and Y columns of the current row, divided by the scale (the slot's
 /// own for 0). False when a write fails or the columns do not hold the point (a value too wide is

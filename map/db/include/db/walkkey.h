@@ -88,6 +88,7 @@ struct KeyWalkState
     FeatureSearch geo;                // a geographic file's search
     WildPattern compiled;             // a table's compiled pattern
     GixSearch spatial;                // a point table's rectangle search
+    bool rows = false;                // a point table read row by row: its index cannot be searched
     FoundRect rect = FoundRect::None; // where the rectangle of the last record found is kept
 };
 
@@ -96,7 +97,9 @@ struct KeyWalkState
 /// empty list, an index id whose slot is not 1 to 12 (1 to 6 for generic ids), an id naming a
 /// file that some layer of the list does not show, or a failed search. The flags' kWalkPattern
 /// makes a text key a wildcard pattern. A search through an index that is missing or marked for
-/// rebuilding fails with error 59136 (its results could be short) instead of finding nothing.
+/// rebuilding fails with error 59136 (its results could be short) instead of finding nothing. A
+/// point table whose spatial index has grown deeper than a search can follow (it is rebuilt at the
+/// next commit) is read row by row instead, in row order.
 FeatureHandle DbWalkByKey(MapDatabase& db, const WalkKey& key, IndexId index, int flags,
                           std::span<const LayerId> layers, RecordSetHandle set, RecordIterator& it);
 

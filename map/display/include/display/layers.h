@@ -52,7 +52,8 @@ LayerDrawMask MapLayerDrawMask(const LayerDrawInfo& info);
 /// Visits the features of one layer whose spatial-index rectangle meets the area, with each
 /// feature's record current in the geographic engine: `visit` gets the handle and the index
 /// rectangle and returns non-zero to stop. The first non-zero result, 0 at the end, -1 when the
-/// walk failed. Layers without a geographic file visit nothing.
+/// walk failed. Layers without a geographic file visit nothing. A point table's rows come from its
+/// spatial index (or its rows, while the index is unsound) and the table does not move.
 using MapFeatureVisit = std::function<int(FeatureHandle feature, const MapRect& rect)>;
 int MapWalkLayerArea(MapDatabase& db, LayerId layer, const MapRect& area, const MapFeatureVisit& visit);
 

@@ -40,7 +40,9 @@ int CrdPointInParts(MapPoint p, const ShapeList& shape);
 int CrdPointInShape(MapPoint p, const ShapeList& shape);
 
 /// A shape prepared for many point tests: its edges sorted into vertical strips, so that a test
-/// reads only the edges that reach the point's column. Test answers as CrdPointInShape.
+/// reads only the edges that reach the point's column. Test answers as CrdPointInShape. The strips
+/// lie in one array (each edge copied into every strip it reaches), so that preparing a shape
+/// costs two allocations and a test reads one run of memory.
 class CrdPreparedShape
 {
 public:
@@ -48,12 +50,19 @@ public:
     int Test(MapPoint p) const;
 
 private:
+    /// An edge with its ends ordered by x (left first).
+    struct Edge
+    {
+        MapPoint left, right;
+    };
+
     std::size_t Strip(std::int32_t x) const;
 
-    std::vector<std::pair<MapPoint, MapPoint>> edges_;
-    std::vector<std::vector<std::uint32_t>> strips_;
+    std::vector<Edge> edges_;          // strip by strip, each in the shape's edge order
+    std::vector<std::uint32_t> start_; // strip s holds edges_[start_[s]] up to edges_[start_[s + 1]]
     MapRect rect_{};
-    double width_ = 1;
+    double perUnit_ = 1; // strips per coordinate unit
+    std::size_t lastStrip_ = 0;
 };
 
 /// 1 when every point of the part not on the shape's boundary lies inside the shape (and the part's
