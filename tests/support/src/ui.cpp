@@ -129,6 +129,14 @@ void TestTypeNumber(QSpinBox& spin, int value)
     QTest::keyClick(&spin, Qt::Key_Enter);
 }
 
+void TestTypeNumber(QDoubleSpinBox& spin, const QString& text)
+{
+    spin.setFocus();
+    spin.selectAll();
+    QTest::keyClicks(&spin, text);
+    QTest::keyClick(&spin, Qt::Key_Enter);
+}
+
 void TestChoose(QComboBox& combo, int row)
 {
     combo.setFocus();

@@ -20,6 +20,7 @@ class QAbstractItemView;
 class QComboBox;
 class QLineEdit;
 class QSpinBox;
+class QDoubleSpinBox;
 
 /// The visible top-level window with this object name; null when none.
 QWidget* TestFindWindow(const QString& objectName);
@@ -66,6 +67,8 @@ void TestType(QLineEdit& edit, const QString& text);
 
 /// Sets a spin box by typing: select all, type the digits, press Enter.
 void TestTypeNumber(QSpinBox& spin, int value);
+/// Types a number as the user writes it ("0.75") into a real spin box, then Enter.
+void TestTypeNumber(QDoubleSpinBox& spin, const QString& text);
 
 /// Chooses a row of a combo box with the keyboard (Home, then Down as often as needed).
 void TestChoose(QComboBox& combo, int row);
