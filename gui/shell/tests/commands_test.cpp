@@ -8,7 +8,9 @@
 #include "sys/undo.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <resources/commands.h>
 
 namespace {
@@ -248,6 +250,34 @@ TEST_F(CommandsTest, ExitPostsTheCloseRequestToTheFrame)
 {
     Choose(Id(CommandId::FileExit));
     EXPECT_TRUE(EventIsQueued(FrameworkEvent::CloseRequest, frame));
+}
+
+/// The mnemonics of one menu, each item's letter after its '&', lower-cased; recurses into the
+/// sub-menus, and adds "menu: letter" to clashes for a letter that two items of one menu share.
+void CollectMnemonicClashes(MenuHandle menu, const std::string& name, std::vector<std::string>& clashes)
+{
+    std::map<char, std::string> taken;
+    for (int i = 0; i < MenuItemCount(menu); ++i) {
+        const std::optional<MenuItemRecord> item = MenuGetItem(menu, i);
+        if (!item)
+            continue;
+        const std::string text = item->text.substr(0, item->text.find('\t'));
+        const std::size_t mark = text.find('&');
+        if (mark != std::string::npos && mark + 1 < text.size()) {
+            const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(text[mark + 1])));
+            if (const auto [at, fresh] = taken.emplace(letter, text); !fresh)
+                clashes.push_back(name + ": " + at->second + " and " + text);
+        }
+        if (item->submenu)
+            CollectMnemonicClashes(item->submenu, text, clashes);
+    }
+}
+
+TEST_F(CommandsTest, NoTwoItemsOfAMenuShareAMnemonic)
+{
+    std::vector<std::string> clashes;
+    CollectMnemonicClashes(bar, "menu bar", clashes);
+    EXPECT_TRUE(clashes.empty()) << ::testing::PrintToString(clashes);
 }
 
 } // namespace
