@@ -45,7 +45,7 @@ int Kind(int type)
 
 struct Target
 {
-    ShapeList shape;
+    ShapeList shape; // empty for a prepared region
     MapRect rect;
     MapPoint label;
     bool ok = false;
@@ -65,22 +65,21 @@ struct Run
     std::vector<Target> gridTargets;
     std::optional<ana::RectGrid> grid;
 
-    static Target Read(MapDatabase& db, FeatureHandle h)
+    /// Reads a target into t, reusing the room of its shape.
+    static void Read(MapDatabase& db, FeatureHandle h, Target& t)
     {
-        Target t;
         t.ok = MapFeatureLocation(db, h, t.shape, t.rect) == 0;
         MapPoint anchor;
         std::int16_t angle = 0;
         if (MapFeatureAnchor(db, h, anchor, t.label, angle) < 0)
             t.label = {t.rect.xmin, t.rect.ymin};
-        return t;
     }
 
     const Target& TargetOf(FeatureHandle h)
     {
         auto [it, made] = targets.try_emplace(h.value);
         if (made)
-            it->second = Read(db, h);
+            Read(db, h, it->second);
         return it->second;
     }
 
@@ -99,14 +98,20 @@ struct Run
         if (!list.get())
             return -1;
         const bool regions = IsRegion(targetType);
+        Target read; // a region's shape is needed only until it is prepared
         const int walked = sel::WalkWithBits(db, list.get(), 0, job.targetSelectedOnly ? SelectionFlag : 0,
                                              [&](MapDatabase&, FeatureHandle h) {
-                                                 Target t = Read(db, h);
-                                                 if (t.ok) {
-                                                     if (regions)
-                                                         t.prepared.emplace(t.shape);
+                                                 Read(db, h, read);
+                                                 if (read.ok) {
                                                      gridHandles.push_back(h);
-                                                     gridTargets.push_back(std::move(t));
+                                                     Target& t = gridTargets.emplace_back();
+                                                     t.rect = read.rect;
+                                                     t.label = read.label;
+                                                     t.ok = true;
+                                                     if (regions)
+                                                         t.prepared.emplace(read.shape);
+                                                     else
+                                                         t.shape = read.shape;
                                                  }
                                                  return ProgCancelled() ? kRunCancelled.value : 0;
                                              });

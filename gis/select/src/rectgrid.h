@@ -1,7 +1,8 @@
 // A grid of rectangles in memory, for runs that search the same features many times: a query
 // visits the index of each rectangle that meets the search rectangle once, in ascending order (the
-// order the rectangles were given). The cells lie in one array, each cell's members ascending, so
-// that a query within one cell (a point, as a rule) reads one run of indexes and needs no sorting.
+// order the rectangles were given). The cells lie in one array, each cell's members ascending with
+// their rectangles, so that a query within one cell (a point, as a rule) reads one run of memory
+// and needs no sorting.
 #pragma once
 
 #include "geometry/types.h"
@@ -41,7 +42,7 @@ public:
         members_.resize(start_.back());
         std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
         for (std::uint32_t i = 0; i < rects_.size(); ++i)
-            ForCells(rects_[i], [&](std::size_t cell) { members_[next[cell]++] = i; });
+            ForCells(rects_[i], [&](std::size_t cell) { members_[next[cell]++] = {rects_[i], i}; });
         seen_.assign(rects_.size(), 0);
     }
 
@@ -54,8 +55,8 @@ public:
         if (c0 == c1 && r0 == r1) {
             const std::size_t cell = static_cast<std::size_t>(r0) * side_ + c0;
             for (std::uint32_t k = start_[cell]; k < start_[cell + 1]; ++k)
-                if (const std::uint32_t i = members_[k]; Meet(rects_[i], r))
-                    if (const int stop = visit(i); stop != 0)
+                if (const Member& m = members_[k]; Meet(m.rect, r))
+                    if (const int stop = visit(m.index); stop != 0)
                         return stop;
             return 0;
         }
@@ -63,10 +64,10 @@ public:
         candidates_.clear();
         ForCells(r, [&](std::size_t cell) {
             for (std::uint32_t k = start_[cell]; k < start_[cell + 1]; ++k)
-                if (const std::uint32_t i = members_[k]; seen_[i] != tick_) {
-                    seen_[i] = tick_;
-                    if (Meet(rects_[i], r))
-                        candidates_.push_back(i);
+                if (const Member& m = members_[k]; seen_[m.index] != tick_) {
+                    seen_[m.index] = tick_;
+                    if (Meet(m.rect, r))
+                        candidates_.push_back(m.index);
                 }
         });
         std::sort(candidates_.begin(), candidates_.end());
@@ -77,6 +78,13 @@ public:
     }
 
 private:
+    /// A rectangle in a cell, kept beside its index so that a query reads the cell alone.
+    struct Member
+    {
+        MapRect rect;
+        std::uint32_t index;
+    };
+
     /// Closed intervals: rectangles that share an edge or a corner meet.
     static bool Meet(const MapRect& a, const MapRect& b)
     {
@@ -100,8 +108,8 @@ private:
     }
 
     std::vector<MapRect> rects_;
-    std::vector<std::uint32_t> start_;   // cell c holds members_[start_[c]] up to members_[start_[c + 1]]
-    std::vector<std::uint32_t> members_; // rectangle indexes, ascending within a cell
+    std::vector<std::uint32_t> start_; // cell c holds members_[start_[c]] up to members_[start_[c + 1]]
+    std::vector<Member> members_;      // ascending by index within a cell
     std::vector<std::uint32_t> seen_, candidates_;
     std::uint32_t tick_ = 0;
     MapRect extent_ = kEmptyRect;

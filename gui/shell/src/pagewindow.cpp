@@ -27,6 +27,7 @@
 #include "project/project.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "select/query.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
 #include "shell/menustate.h"
@@ -299,10 +300,23 @@ void CopyPicture()
         ErrFlush();
 }
 
+/// A change of the selection made elsewhere (the table window's check column, a query, an undo):
+/// the map's highlight follows it. Only records whose highlight differs are drawn, so a change that
+/// drew its own highlight draws nothing more. False for any other event.
+bool HandleSelectionEvent(const EventRecord& event)
+{
+    if (!IsEvent(event, AppEvent::FeatureSelected) && !IsEvent(event, AppEvent::SelectionOfListChanged) &&
+        !IsEvent(event, AppEvent::SelectionOfLayerChanged))
+        return false;
+    if (MapDatabase* db = AppDatabase())
+        SelShowChangedSelection(*db);
+    return true;
+}
+
 void HandleBefore(EventRecord& event)
 {
     const WindowHandle page = event.window;
-    if (HandleDataEvent(event))
+    if (HandleDataEvent(event) || HandleSelectionEvent(event))
         return;
     if (event.Is(FrameworkEvent::Layout))
         Resize(event);

@@ -119,6 +119,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(canvas_->window()));
     }
 
+    void TearDown() override
+    {
+        // The count of table and statistics windows outlives a run of the program in this process.
+        for (const WindowHandle w : {stats_, table_})
+            if (w && WindowExists(w))
+                WindowDestroy(w);
+        RunningProgram::TearDown();
+    }
+
     /// The widget point of a place on the map.
     QPoint PointOf(double lon, double lat) const
     {
@@ -383,4 +392,18 @@ TEST_F(PickWindows, ACellTypedInTheTableAndAPasteIntoTheSortColumnAreUndoneByCtr
     EXPECT_EQ(Shown(*view, 0, "POP"), firstPop);
     EXPECT_EQ(Shown(*view, 1, "POP"), secondPop);
     EXPECT_EQ(view->model()->rowCount(), rows);
+}
+
+TEST_F(PickWindows, ACheckClickedInTheTableSelectsTheCityOnTheMapToo)
+{
+    plain_["Denver"] = PixelsAbout(kDenver);
+    plain_["Chicago"] = PixelsAbout(kChicago);
+    QTableView* view = View();
+    ASSERT_NE(view, nullptr);
+    const int chicago = RowOf(*view, "Chicago");
+    ASSERT_GE(chicago, 0);
+    ClickCell(*view, chicago, 0);
+    WindowUpdateNow(page_);
+    Settle();
+    ExpectSelected({kChicago}, "Chicago", "Chicago's check clicked");
 }

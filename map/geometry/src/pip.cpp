@@ -330,8 +330,8 @@ int CrdPreparedShape::Test(MapPoint p) const
     bool inside = false;
     for (std::uint32_t i = start_[s]; i < start_[s + 1]; ++i) {
         const Edge& e = edges_[i];
-        if (p.x < e.left.x || p.x > e.right.x)
-            continue; // the edge neither touches nor crosses the vertical through p
+        if (p.x < e.left.x || p.x > e.right.x || (p.y > e.left.y && p.y > e.right.y))
+            continue; // the edge neither touches nor crosses the vertical through p above it
         if (e.left == p || e.right == p)
             return kRingOnVertex;
         const int o = Orient(e.left, e.right, p);
