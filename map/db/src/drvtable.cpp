@@ -341,6 +341,57 @@ void Discard(MapDatabase& db, FileSlot& slot)
     DrvTableDelete(db, slot.path);
 }
 
+/// Leaves a refusal's reason, a message about the named column, as the pending error.
+void Refuse(MessageNumber message, const std::string& column)
+{
+    ErrSet(kErrReadyText, MsgFormat(message, column.c_str()), ErrArgKind::Text);
+}
+
+/// Records why a point table's coordinate columns were refused, before the check forgets them:
+/// a column that is not numeric, or one narrower than a coordinate needs.
+void SetCoordColumnError(FieldId xColumn, FieldId yColumn, std::string_view coordSys)
+{
+    const ExtFieldDesc* x = xColumn.Valid() ? DbfFieldInfo(xColumn) : nullptr;
+    const ExtFieldDesc* y = yColumn.Valid() ? DbfFieldInfo(yColumn) : nullptr;
+    if (!x || !y)
+        return;
+    if (xColumn == yColumn) {
+        Refuse(kMsgPointColumnsSame, x->name);
+        return;
+    }
+    const auto describe = [](const ExtFieldDesc& d) {
+        return CoordColumnDesc{d.kind == DbfKind::kNumber, d.width, d.decimals};
+    };
+    double scale = 1.0;
+    switch (IdxCheckCoordColumns(describe(*x), describe(*y), coordSys, scale)) {
+    case CoordColumnCheck::XNotNumeric:
+        Refuse(kMsgPointColumnNotNumeric, x->name);
+        break;
+    case CoordColumnCheck::YNotNumeric:
+        Refuse(kMsgPointColumnNotNumeric, y->name);
+        break;
+    case CoordColumnCheck::XTooNarrow:
+        Refuse(kMsgPointXColumnNarrow, x->name);
+        break;
+    case CoordColumnCheck::YTooNarrow:
+        Refuse(kMsgPointYColumnNarrow, y->name);
+        break;
+    default:
+        break;
+    }
+}
+
+/// The coordinate-column check of a commit; a refusal leaves the reason as the pending error.
+int CheckPointColumns(MapDatabase& db, FileSlot& slot)
+{
+    const FieldId x = slot.xColumn;
+    const FieldId y = slot.yColumn;
+    if (IdxCheckPointTable(db, slot) == 0)
+        return 0;
+    SetCoordColumnError(x, y, slot.desc.coordSysName);
+    return -1;
+}
+
 } // namespace
 
 std::string DrvTableIndexPath(const FileSlot& slot, int indexSlot)
@@ -635,7 +686,7 @@ int DrvTableCommit(MapDatabase& db, FileSlot& slot)
                              TakePointColumn(slot, slot.desc.y, slot.yColumn, kChgY);
         if (columns && ((slot.desc.changes & kChgPointColumns) != 0 || becomesPoints) &&
             slot.desc.subkind == FileSubkind::PointTable &&
-            (DrvTableCheckCoordSys(db, slot) != 0 || IdxCheckPointTable(db, slot) != 0))
+            (DrvTableCheckCoordSys(db, slot) != 0 || CheckPointColumns(db, slot) != 0))
             return -1;
     }
     if (slot.desc.subkind != slot.role)

@@ -325,6 +325,20 @@ TEST_F(TableRows, DeletingALinkedFeatureMarksItsRowWhenAsked)
     EXPECT_EQ(Text(twin, kKey), "99998");
 }
 
+TEST_F(TableRows, ATableWithoutAKeyIndexIsNotLinked)
+{
+    // The pair without the table's key index: a link would find no row for any feature.
+    for (const char* ext : {".zgx", ".zgr", ".zgi", ".zgl", ".NDB", ".dbf"})
+        fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties") + ext,
+                      dir_ / (std::string("us_counties") + ext));
+    const FileHandle geo = DbOpenFile(*db_, Path("us_counties.zgx"), 0);
+    ASSERT_TRUE(geo.Valid());
+    const FileHandle table = DbOpenFile(*db_, Path("us_counties.dbf"), 0);
+    ASSERT_TRUE(table.Valid());
+    EXPECT_EQ(LyrLinkTable(*db_, Layer(geo), Layer(table)), -1);
+    EXPECT_EQ(LyrIsLinked(*db_, Layer(geo)), 0);
+}
+
 TEST_F(TableRows, APointTableReopenedWithoutItsSettingsFileKeepsItsScale)
 {
     const FileHandle f = Sites();

@@ -39,15 +39,20 @@ void NotifyLinks(MapDatabase& db, LayerId geo)
     DbNotifyKind(db, NotifyKind::LinksChanged, 0);
 }
 
+/// Whether a layer's file has a key column and an open key index: the last of the first eight
+/// index slots marked as the key must have an engine handle. A key slot whose index file is
+/// absent has none, and a link over it would find no twin for any record.
 bool HasKey(const LayerRecord& r)
 {
+    constexpr std::size_t kKeySlotsSearched = 8;
     if (!r.file)
         return false;
     const bool keyColumn = SlotKind(*r.file) == kKindGeo || r.file->keyColumn.Valid();
-    bool keyIndex = false;
-    for (int i = 0; i < 8; ++i)
-        keyIndex = keyIndex || r.file->indexes[static_cast<std::size_t>(i)].Has(kIdxKey);
-    return keyColumn && keyIndex;
+    std::int16_t keyHandle = -1;
+    for (std::size_t i = 0; i < kKeySlotsSearched; ++i)
+        if (r.file->indexes[i].Has(kIdxKey))
+            keyHandle = r.file->indexes[i].handle;
+    return keyColumn && keyHandle >= 0;
 }
 
 } // namespace

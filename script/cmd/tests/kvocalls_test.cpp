@@ -10,6 +10,8 @@
 #include "dbf/structure.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "messages/db.h"
+#include "qel/message.h"
 #include "shell/lifecycle.h"
 #include "sys/undo.h"
 #include "testsupport/mapdb.h"
@@ -331,6 +333,44 @@ TEST_F(ScriptCallsTest, QueryByValueThroughAnIndex)
     EXPECT_EQ(KVOINQUERY(&features[2], &c4), 1);
     EXPECT_EQ(KVOQUERYBYVALUE(&kAll, &array, "NOSUCH", "x", &c4, &replace, ""), -1);
     EXPECT_EQ(HostLastError(), 21507);
+}
+
+TEST_F(ScriptCallsTest, NarrowPointColumns)
+{
+    struct Case
+    {
+        int xWidth, yWidth;
+        MessageNumber reason;
+        const char* column;
+    };
+    // An X column needs 11 characters, a Y column 10.
+    const Case cases[] = {
+        {10, 12, kMsgPointXColumnNarrow, "LON"}, {11, 9, kMsgPointYColumnNarrow, "LAT"}, {11, 10, {}, ""}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const TbsHandle tbs = TbsCreate();
+        for (const auto& [name, width] : {std::pair{"LON", c.xWidth}, std::pair{"LAT", c.yWidth}}) {
+            const TbsFieldId id = TbsAppendField(tbs);
+            TbsSetProperty(tbs, id, TbsCode::Name, TbsValue::Text(name));
+            TbsSetProperty(tbs, id, TbsCode::ValueType, TbsValue::Number(5));
+            TbsSetProperty(tbs, id, TbsCode::Width, TbsValue::Number(width));
+            TbsSetProperty(tbs, id, TbsCode::Decimals, TbsValue::Number(6));
+        }
+        const std::string name = "n" + std::to_string(n++) + ".dbf";
+        const FileHandle file = DbCreateFile(*db_, ShortPath(name.c_str()), nullptr, nullptr, tbs);
+        TbsDestroy(tbs);
+        ASSERT_TRUE(file.Valid());
+        int32_t layer = LyrFileLayer(*db_, file.value).value;
+        const int32_t result = KVOMAKEPOINTTABLE(&layer, "LON", "LAT", "LL");
+        SCOPED_TRACE(testing::Message() << c.xWidth << " x " << c.yWidth);
+        if (c.reason.value == 0) {
+            EXPECT_EQ(result, 0) << HostLastErrorText();
+            continue;
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_NE(HostLastErrorText().find(MsgFormat(c.reason, c.column)), std::string::npos)
+            << HostLastErrorText();
+    }
 }
 
 TEST_F(ScriptCallsTest, PointTablesAndLinks)
