@@ -3,9 +3,11 @@
 // event loop until the frame closes, and calls SDLLTERM.
 //
 // The system directory is <prefix>/share/tavor unless the environment variable MEROSYS names one.
-// Without a display the program says so in one line and ends with status 2.
+// Without a display the program says so in one line and ends with status 2. The run ends when
+// the frame closes, after its close question; a write to a closed pipe does not end it.
 #include "platform/hostapp.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +60,10 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+
+    // A write to a closed pipe (standard error read by a reader that has gone) is a failed write
+    // here, not the silent end of the run that the default action would make it.
+    std::signal(SIGPIPE, SIG_IGN);
 
     const std::filesystem::path prefix = Prefix();
     const std::string systemDir = (prefix / "share" / "tavor").string();

@@ -94,6 +94,10 @@ void SubWindowActivated(QMdiSubWindow* sub)
 
 bool MakeFrame(WindowEntry& entry, const WindowPlacement& placement)
 {
+    // The run ends when the frame is destroyed, after its close question, and in no other way. Qt's
+    // own rule would end it when a dialog, a message box or the help viewer closes while no
+    // top-level window is shown (the frame hidden), skipping the question and losing the work.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     auto* frame = new FrameWidget(entry.handle);
     auto* area = new QMdiArea(frame);
     QObject::connect(area, &QMdiArea::subWindowActivated, area, SubWindowActivated);

@@ -4,7 +4,10 @@
 #include "registry.h"
 #include "window_fixture.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QMouseEvent>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -248,4 +251,29 @@ TEST_F(WindowTest, AChildMadeHiddenStaysHiddenWhenItsFrameIsShownAgain)
     EXPECT_TRUE(WindowIsVisible(child));
     EventSend(hidden, FrameworkEvent::Show, 1);
     EXPECT_TRUE(WindowIsVisible(hidden));
+}
+
+// The run's loop ends with the frame and nothing else: a top-level window of no owner (a box, the
+// help viewer) that closes while the frame is hidden must not end it, however it closes.
+TEST_F(WindowTest, OnlyTheFramesEndEndsTheLoop)
+{
+    constexpr int kStillRunning = 7;
+    EventSend(frame, FrameworkEvent::Show, 0);
+    Settle();
+    for (const bool byButton : {false, true}) {
+        QDialog box;
+        box.show();
+        QTimer::singleShot(0, &box, [&box, byButton] {
+            if (byButton)
+                box.accept();
+            else
+                box.close(); // as from its title bar
+        });
+        QTimer::singleShot(100, [] { QCoreApplication::exit(kStillRunning); });
+        EXPECT_EQ(QApplication::exec(), kStillRunning) << (byButton ? "ended by its button" : "closed");
+        Settle();
+    }
+    QTimer::singleShot(0, [this] { WindowDestroy(frame); });
+    QTimer::singleShot(2000, [] { QCoreApplication::exit(kStillRunning); });
+    EXPECT_EQ(QApplication::exec(), 0) << "the frame's end ends the loop";
 }

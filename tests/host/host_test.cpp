@@ -118,6 +118,18 @@ TEST(Host, AnUnknownOptionEndsTheStartUpWithItsMessage)
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path / "cwd"));
 }
 
+TEST(Host, AClosedPipeOnItsOutputDoesNotEndTheRun)
+{
+    // The trace (-d) writes to standard error, a pipe whose reader has already gone; the run must
+    // still end with its own status, not be killed without a word.
+    ScratchDir scratch;
+    const ProgramRun run =
+        Shell("cd '" + (scratch.path / "cwd").string() + "' && " + scratch.Env() +
+              "QT_QPA_PLATFORM=offscreen bash -c 'set -o pipefail; env --default-signal=PIPE " +
+              std::string(TAVOR_PROGRAM) + " -d /q 2>&1 | true'");
+    EXPECT_EQ(run.status, 1) << run.output;
+}
+
 TEST(Host, AMissingSystemTextFileIsFatal)
 {
     ScratchDir scratch;

@@ -6,6 +6,8 @@
 #include "qel/message.h"
 #include "shell.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr int kLevelFlagIgnored = 0x80;
@@ -52,9 +54,16 @@ int ErrInternal(int level, std::string_view expression, std::string_view sourceF
     const std::string detail = Cut(Detail(expression, TreePath(sourceFile), line), kErrTextMax);
     if (level != kErrWarning) {
         const std::string text = MsgFormat("\n%s\n%s Press Enter.\n", std::string(kHeadings[level]), detail);
-        if (!KeyQuietMode())
+        // The program ends here: the report goes where it outlives the run, whether a box is shown
+        // or not, and in quiet mode into the error log as every other error does.
+        std::fprintf(stderr, "tavor: %s %s\n", std::string(kHeadings[level]).c_str(), detail.c_str());
+        if (KeyQuietMode()) {
+            ErrSet(kErrInternal, detail, ErrArgKind::Text);
+            ErrFlush();
+        } else {
             MsgBox(ShellFrameWindow(), text, kInternalCaption,
                    MsgBoxStyle::Ok | MsgBoxStyle::IconStop | MsgBoxStyle::TaskModal);
+        }
         if (level == kErrFatal)
             ShellPanicBox();
         ShellExit(kExitCode);

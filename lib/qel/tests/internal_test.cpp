@@ -1,6 +1,7 @@
 #include "qel/fpcheck.h"
 #include "qel_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -75,6 +76,28 @@ TEST_F(InternalError, CatastrophicAndFatalEndTheProgramThroughTheShell)
               "\nINTERNAL ERROR. Exiting, saving CURRENT.MAP:\n(lib/sys/src/x.cpp:10). Press Enter.\n");
     EXPECT_EQ(shell.panicBoxes, 1);
     EXPECT_EQ(shell.exits, (std::vector<int>{1, 1}));
+}
+
+TEST_F(InternalError, AnEndInQuietModeIsLoggedAndWrittenToStandardError)
+{
+    RecordingShell shell;
+    KeyInputAppend("{u-}");
+    KeyGet();
+    ASSERT_TRUE(KeyQuietMode());
+    testing::internal::CaptureStderr();
+    ErrInternal(kErrCatastrophic, "p != nullptr", "lib/sys/src/x.cpp", 9);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("CATASTROPHIC INTERNAL ERROR: 'p != nullptr' at lib/sys/src/x.cpp:9."),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(boxes.empty());
+    const std::vector<std::string> log = LogEntries();
+    EXPECT_NE(std::find_if(log.begin(), log.end(),
+                           [](const std::string& line) {
+                               return line.find("lib/sys/src/x.cpp:9") != std::string::npos;
+                           }),
+              log.end());
+    EXPECT_EQ(shell.exits, std::vector<int>{1});
 }
 
 TEST_F(InternalError, AnUnknownLevelIsReportedAsCatastrophicMisuse)
