@@ -104,7 +104,12 @@ LayerId LyrNewSubLayer(int file, std::string_view name, std::uint16_t kind, std:
     default:
         return LayerId{-1};
     }
-    MapDatabase& db = *AppDatabase();
+    MapDatabase* current = AppDatabase();
+    if (current == nullptr) {
+        ErrSet(kErrReadyText, MsgText(kMsgNewLayerNoDatabase), ErrArgKind::Text);
+        return LayerId{-1};
+    }
+    MapDatabase& db = *current;
     const LayerId layer = LyrAddSubLayer(db, file, name, std::nullopt, type);
     if (layer.Valid())
         LyrSetName(db, layer, kNameDescription, description);

@@ -4,10 +4,12 @@
 #include "display/page.h"
 #include "messages/setup.h"
 #include "platform/dialog.h"
+#include "qel/error.h"
 #include "qel/message.h"
 #include "setup/chgproj.h"
 #include "setup/newlayer.h"
 #include "setup/start.h"
+#include "shell/lifecycle.h"
 #include "testsupport/boxes.h"
 
 #include <cstring>
@@ -111,4 +113,15 @@ TEST(NewSubLayer, OtherKindsMakeNothing)
 {
     EXPECT_FALSE(LyrNewSubLayer(3, "x", kNewLayerFourth, "").Valid());
     EXPECT_FALSE(LyrNewSubLayer(3, "x", 0, "").Valid());
+}
+
+TEST_F(SetupTest, NewSubLayerWithoutAMapDatabaseFailsWithAnError)
+{
+    ASSERT_EQ(AppDatabase(), nullptr);
+    ErrSet(ErrorCode{});
+    EXPECT_FALSE(LyrNewSubLayer(3, "x", kNewLayerRegions, "").Valid());
+    const ErrInfo pending = ErrGetInfo();
+    EXPECT_EQ(pending.code, kErrReadyText);
+    EXPECT_NE(pending.mainText.find(MsgText(kMsgNewLayerNoDatabase)), std::string::npos) << pending.mainText;
+    ErrSet(ErrorCode{});
 }

@@ -345,6 +345,7 @@ void ConnectProject(ResourceLog* log)
         return WksOpenProjectPrompted(name);
     });
     ThmSetModifiedNotifier(WksSetModified);
+    WksSetClearedListener(ThmAcceptCurrent);
     // A project's "Workspace" block reopens its table and statistics windows through these.
     WksSetLayerWindowOpener([](WksChildKind kind, LayerId layer) {
         return kind == WksChildKind::Table ? TwOpenTableWindow(layer, false) : SwOpenStatWindow(layer, false);
@@ -356,6 +357,7 @@ void ConnectProject(ResourceLog* log)
         FdlgSetRecentFileHook({});
         CmdMruSetOpener({});
         ThmSetModifiedNotifier(nullptr);
+        WksSetClearedListener(nullptr);
         WksSetLayerWindowOpener({});
     });
 }

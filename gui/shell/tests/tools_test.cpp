@@ -9,6 +9,7 @@
 #include "db/walk.h"
 #include "display/image.h"
 #include "display/page.h"
+#include "display/themes.h"
 #include "display/views.h"
 #include "drawing/arrange.h"
 #include "drawing/draw.h"
@@ -833,6 +834,20 @@ TEST_F(ToolsTest, TheSampleProjectOpensWithOneActiveLayer)
     ASSERT_GT(LpickChoice().layers.size(), 1U);
     EXPECT_EQ(LpickChoice().choice, kLpickOne);
     EXPECT_EQ(std::count(LpickChoice().marked.begin(), LpickChoice().marked.end(), true), 1);
+}
+
+TEST_F(ToolsTest, TheSampleProjectOpenedAndDrawnIsUnmodified)
+{
+    // Drawing makes the themes' statistics and counts current; that is no change to ask about.
+    std::string project = std::string(TAVOR_SYSTEM_DIR) + "/samples/united-states/unemployment.zpr";
+    WksClearModified();
+    ASSERT_TRUE(WksOpenProjectPrompted(project));
+    EXPECT_TRUE(WksIsUnmodified());
+    Settle();
+    WindowUpdateNow(page_);
+    Settle();
+    ThmFlushCache();
+    EXPECT_TRUE(WksIsUnmodified());
 }
 
 TEST_F(ToolsTest, ACircleSelectionOnTheProjectedCountyMapTakesTheCountiesInTheCircle)

@@ -367,6 +367,12 @@ void ThmFlushCache()
     store->cached = -1;
 }
 
+void ThmAcceptCurrent()
+{
+    if (store && store->cached >= 0)
+        store->loaded = *store->directory[static_cast<std::size_t>(store->cached)];
+}
+
 ThemeRecord* ThmGetRecord(LayerId layer, int slot, ThemeFilter filter, bool create)
 {
     if (!SlotValid(slot) || !store)

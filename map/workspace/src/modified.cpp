@@ -1,6 +1,8 @@
 // The project's modified flag. See modified.h.
 #include "workspace/modified.h"
 
+#include <utility>
+
 namespace {
 
 bool& Modified()
@@ -8,6 +10,8 @@ bool& Modified()
     static bool modified = false;
     return modified;
 }
+
+WksClearedListener clearedListener = nullptr;
 
 } // namespace
 
@@ -19,6 +23,13 @@ void WksSetModified()
 void WksClearModified()
 {
     Modified() = false;
+    if (clearedListener)
+        clearedListener();
+}
+
+WksClearedListener WksSetClearedListener(WksClearedListener listener)
+{
+    return std::exchange(clearedListener, listener);
 }
 
 bool WksIsUnmodified()

@@ -46,5 +46,6 @@ std::intptr_t NEWLAYERFILTER(Dialog& dialog, const DlgEvent& event);
 bool LyrNewLayerApply(NewLayerState& state);
 
 /// Adds a sub-layer of the kind bit (1 regions, 2 lines, 4 points) to an open file and stores its
-/// description; -1 for another kind or when the layer manager refuses (its error pending).
+/// description; -1 for another kind, without a map database (an error pending) or when the layer
+/// manager refuses (its error pending).
 LayerId LyrNewSubLayer(int file, std::string_view name, std::uint16_t kind, std::string_view description);

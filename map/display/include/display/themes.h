@@ -256,6 +256,10 @@ ThemeRecord* ThmLoadRecord(int index);
 int ThmRecordCount();
 /// Checks the current record for changes (marking the project modified) and forgets it.
 void ThmFlushCache();
+/// Takes the current record as it stands for its copy as loaded, without telling the project:
+/// what changed in it before counts as saved. Start-up calls it whenever the modified flag is
+/// cleared (a load or a save), so that a record filled by the load is no change once it is left.
+void ThmAcceptCurrent();
 
 int ThmDropRecord(LayerId layer);
 /// Drops every record (entries 1 on) whose layer is no longer valid.

@@ -5,6 +5,10 @@
 #pragma once
 
 void WksSetModified();
+/// Clears the flag and tells the listener, which takes what it keeps as it stands for unchanged.
 void WksClearModified();
+/// Called by every WksClearModified; start-up installs the theme store's. Returns the one before.
+using WksClearedListener = void (*)();
+WksClearedListener WksSetClearedListener(WksClearedListener listener);
 /// True when nothing kept by the workspace changed since the last full load or save.
 bool WksIsUnmodified();
