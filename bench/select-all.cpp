@@ -2,7 +2,8 @@
 // mostly equal (ten distinct values), as one undoable selection change: the selection saved for
 // undo, the rows of the order flagged with their linked features, the change installed and
 // announced. 100,000 rows against 10,000: the time must grow at most 15 times for ten times the
-// rows, so the "peer" column is our own time for the tenth and the ratio is the growth.
+// rows, so the "peer" column is our own time for the tenth and the ratio is the growth. Both
+// tables are open at once and their runs take turns; each column is the median of many runs.
 #include "bench.h"
 #include "bfnew/gfengine.h"
 #include "db/database.h"
@@ -24,6 +25,7 @@
 #include "sitesbench.h"
 #include "sys/undo.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -97,41 +99,54 @@ std::int32_t SelectAll(MapDatabase& db, LayerId tableLayer, IndexId index, DlgLi
     return FlgCountLayer(db, tableLayer, SelectionFlag, SelectionFlag);
 }
 
-/// The median time of selecting all of n rows (the selection cleared between runs, untimed).
-double Measure(int n)
+/// The two tables, open together in one database, so that their runs can take turns: the machine
+/// is shared, and a spell of other work slows what runs in it, so the runs of the two sizes are
+/// interleaved and meet the same spells.
+struct Fixture
 {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tavor-bench-select-all-" + std::to_string(n));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    auto db = DbCreateDatabase(nullptr);
-    if (!db)
-        Die("no database");
+    int rows = 0;
     LayerId layer, tableLayer;
-    sites::MakeSites("select-all", *db, (dir / "sites.zgx").string(), n, true, layer);
-    const IndexId index = MakeTable(*db, (dir / "sites.dbf").string(), layer, n, tableLayer);
-    const DlgListHandle list = LyrListCreate(*db, tableLayer, 0);
-    std::array<double, 5> times{};
-    for (double& t : times) {
-        UndoDiscard();
-        FlgChangeAll(*db, SelectionFlag, 0);
-        const auto start = std::chrono::steady_clock::now();
-        const std::int32_t selected = SelectAll(*db, tableLayer, index, list);
-        t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const std::int32_t features = FlgCountLayer(*db, layer, SelectionFlag, SelectionFlag);
-        if (selected != n || features != n) {
-            std::fprintf(stderr, "select-all: %d rows and %d features of %d selected\n", selected, features,
-                         n);
-            Die("not every row and feature was selected");
-        }
-    }
+    IndexId index;
+    DlgListHandle list;
+    std::vector<double> times;
+};
+
+/// Rounds of one run of 100,000 rows between runs of 10,000, after untimed rounds that warm the
+/// caches and the allocator. The fastest of the runs of 10,000 in a round counts: the run of
+/// 100,000 before it has pushed the smaller table out of the caches.
+constexpr int kWarmUpRounds = 2;
+constexpr int kRounds = 21;
+constexpr int kTenthRunsPerRound = 3;
+
+void Make(MapDatabase& db, const std::filesystem::path& dir, Fixture& f)
+{
+    const std::string stem = "sites" + std::to_string(f.rows);
+    sites::MakeSites("select-all", db, (dir / (stem + ".zgx")).string(), f.rows, true, f.layer);
+    f.index = MakeTable(db, (dir / (stem + ".dbf")).string(), f.layer, f.rows, f.tableLayer);
+    f.list = LyrListCreate(db, f.tableLayer, 0);
+}
+
+/// One run of selecting all of a table's rows (the selection cleared first, untimed); its time.
+double Run(MapDatabase& db, Fixture& f)
+{
     UndoDiscard();
-    DlgListFree(list);
-    DbCloseFiles(*db);
-    DbDestroyDatabase(nullptr, std::move(db));
-    std::filesystem::remove_all(dir);
+    FlgChangeAll(db, SelectionFlag, 0);
+    const auto start = std::chrono::steady_clock::now();
+    const std::int32_t selected = SelectAll(db, f.tableLayer, f.index, f.list);
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::int32_t features = FlgCountLayer(db, f.layer, SelectionFlag, SelectionFlag);
+    if (selected != f.rows || features != f.rows) {
+        std::fprintf(stderr, "select-all: %d rows and %d features of %d selected\n", selected, features,
+                     f.rows);
+        Die("not every row and feature was selected");
+    }
+    return t;
+}
+
+double Median(std::vector<double> times)
+{
     std::sort(times.begin(), times.end());
-    return times[2];
+    return times[times.size() / 2];
 }
 
 } // namespace
@@ -141,8 +156,40 @@ int main()
     ErrSetSilent(ErrSilence::Silent);
     MsgFileOpen(std::string(TAVOR_SYSTEM_DIR) + "/MERO.LTX");
     CrdKitStart(TAVOR_SYSTEM_DIR);
-    const double tenth = Measure(10000);
-    const double whole = Measure(100000);
-    BenchReport("select-all", whole, tenth);
-    return whole <= 15 * tenth ? 0 : 1;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavor-bench-select-all";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto db = DbCreateDatabase(nullptr);
+    if (!db)
+        Die("no database");
+    Fixture tenth, whole;
+    tenth.rows = 10000;
+    whole.rows = 100000;
+    Make(*db, dir, tenth);
+    Make(*db, dir, whole);
+    for (int round = 0; round < kWarmUpRounds + kRounds; ++round) {
+        double fastest = 0;
+        for (int i = 0; i < kTenthRunsPerRound; ++i) {
+            const double t = Run(*db, tenth);
+            fastest = i == 0 ? t : std::min(fastest, t);
+        }
+        const double t = Run(*db, whole);
+        if (round >= kWarmUpRounds) {
+            tenth.times.push_back(fastest);
+            whole.times.push_back(t);
+        }
+    }
+    UndoDiscard();
+    DlgListFree(tenth.list);
+    DlgListFree(whole.list);
+    DbCloseFiles(*db);
+    DbDestroyDatabase(nullptr, std::move(db));
+    std::filesystem::remove_all(dir);
+    const auto fastest = [](const std::vector<double>& t) { return *std::min_element(t.begin(), t.end()); };
+    std::fprintf(stderr, "select-all: fastest %.6f s for 100,000 rows, %.6f s for 10,000 (%.3f)\n",
+                 fastest(whole.times), fastest(tenth.times), fastest(whole.times) / fastest(tenth.times));
+    const double ours = Median(whole.times);
+    const double peer = Median(tenth.times);
+    BenchReport("select-all", ours, peer);
+    return ours <= 15 * peer ? 0 : 1;
 }

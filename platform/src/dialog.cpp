@@ -30,10 +30,20 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QUiLoader>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
 #include <unordered_map>
+
+/// The limits of a page-length spin box in thousandths of an inch, as its Designer file gives them.
+struct LengthRange
+{
+    std::int32_t min = 0;
+    std::int32_t max = 0;
+    std::int32_t step = 1;
+};
 
 /// One open dialog. Its window is owned here and deleted by Destroy.
 class Dialog
@@ -50,6 +60,7 @@ public:
     std::vector<WindowHandle> controls;     // their windows, in the same order
     std::map<std::uint16_t, DlgListHandle> lists;
     std::map<std::uint16_t, QPointer<PaintArea>> painters;
+    std::map<std::uint16_t, LengthRange> lengths;
     std::set<std::uint16_t> changed;
     bool ended = false;
     int result = kDlgCancel;
@@ -90,6 +101,11 @@ public:
             top_ = new DialogWindow(parent);
             top_->setObjectName(name);
             return top_;
+        }
+        if (className == QLatin1String("QDoubleSpinBox")) {
+            auto* spin = new DialogSpinBox(parent);
+            spin->setObjectName(name);
+            return spin;
         }
         return QUiLoader::createWidget(className, parent, name);
     }
@@ -257,6 +273,49 @@ void FillList(Dialog& dialog, const DlgControl& control, QListWidget* view)
     }
 }
 
+bool IsLength(const DlgControl& control)
+{
+    return control.field.storage == DlgStorage::PageLength;
+}
+
+/// The arrows' step in the shown unit: the power of ten nearest to the file's step, and no finer
+/// than the last decimal shown.
+double LengthStep(std::int32_t step, const DlgPageUnit& unit, int decimals)
+{
+    const double shown = DlgPageLengthShown(std::max(step, 1), unit);
+    return std::max(std::pow(10.0, std::round(std::log10(shown))), std::pow(10.0, -decimals));
+}
+
+/// Shows a page length in the page unit, within the limits of its Designer file.
+void ShowLength(Dialog& dialog, const DlgControl& control, QDoubleSpinBox& spin)
+{
+    const DlgPageUnit& unit = DlgCurrentPageUnit();
+    const LengthRange& range = dialog.lengths[control.item];
+    const int decimals = DlgPageLengthDecimals(unit);
+    spin.setDecimals(decimals);
+    spin.setRange(DlgPageLengthShown(range.min, unit), DlgPageLengthShown(range.max, unit));
+    spin.setSingleStep(LengthStep(range.step, unit, decimals));
+    spin.setSuffix(unit.name.empty() ? QString() : QStringLiteral(" ") + ToQt(unit.name));
+    if (auto* own = dynamic_cast<DialogSpinBox*>(&spin))
+        own->SetTrimZeros(true);
+    spin.setValue(DlgPageLengthShown(static_cast<std::int32_t>(NumberOf(dialog, control)), unit));
+}
+
+/// Stores what a real spin box shows; a page length as the nearest whole thousandth within its
+/// limits.
+void StoreReal(Dialog& dialog, const DlgControl& control, double value)
+{
+    if (!IsLength(control)) {
+        SetNumber(dialog, control, value);
+        return;
+    }
+    const std::optional<std::int32_t> stored = DlgPageLengthStored(value, DlgCurrentPageUnit());
+    if (!stored)
+        return;
+    const LengthRange& range = dialog.lengths[control.item];
+    SetNumber(dialog, control, std::clamp(*stored, range.min, std::max(range.min, range.max)));
+}
+
 void FillControl(Dialog& dialog, int index)
 {
     const DlgControl& control = ControlAt(dialog, index);
@@ -279,9 +338,15 @@ void FillControl(Dialog& dialog, int index)
     } else if (auto* spin = qobject_cast<QSpinBox*>(widget); spin && bound) {
         spin->setValue(static_cast<int>(NumberOf(dialog, control)));
     } else if (auto* real = qobject_cast<QDoubleSpinBox*>(widget); real && bound) {
-        real->setValue(NumberOf(dialog, control));
+        if (IsLength(control))
+            ShowLength(dialog, control, *real);
+        else
+            real->setValue(NumberOf(dialog, control));
     } else if (auto* label = qobject_cast<QLabel*>(widget); label && bound) {
-        label->setText(ToQt(TextOf(dialog, control)));
+        label->setText(ToQt(IsLength(control)
+                                ? DlgPageLengthText(static_cast<std::int32_t>(NumberOf(dialog, control)),
+                                                    DlgCurrentPageUnit())
+                                : TextOf(dialog, control)));
     } else if (auto* view = qobject_cast<QListWidget*>(widget); view && IsList(control.type)) {
         FillList(dialog, control, view);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget);
@@ -417,7 +482,7 @@ void ConnectValueWidget(Dialog& dialog, int index, QWidget* widget)
         });
     } else if (auto* real = qobject_cast<QDoubleSpinBox*>(widget)) {
         QObject::connect(real, &QDoubleSpinBox::valueChanged, real, [d, index, stored](double value) {
-            stored([&] { SetNumber(*d, ControlAt(*d, index), value); });
+            stored([&] { StoreReal(*d, ControlAt(*d, index), value); });
         });
     } else if (auto* view = qobject_cast<QListWidget*>(widget)) {
         QObject::connect(view, &QListWidget::itemSelectionChanged, view, [d, index, view, stored] {
@@ -546,6 +611,13 @@ bool BindWidgets(Dialog& dialog, std::string& error)
             return false;
         }
         dialog.widgets[i] = widget;
+        if (control.field.storage != DlgStorage::PageLength)
+            continue;
+        // A page length's limits and step in its file are thousandths of an inch.
+        if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget))
+            dialog.lengths[control.item] = {static_cast<std::int32_t>(spin->minimum()),
+                                            static_cast<std::int32_t>(spin->maximum()),
+                                            static_cast<std::int32_t>(spin->singleStep())};
     }
     return true;
 }
@@ -728,8 +800,10 @@ int DlgRun(Dialog& dialog)
             dialog.loop = nullptr;
         }
     }
-    if (dialog.window)
+    if (dialog.window) {
         dialog.window->hide();
+        dialog.ended = false; // the next run of a dialog kept for later starts afresh
+    }
     return dialog.result;
 }
 

@@ -90,6 +90,19 @@ private:
 
 } // namespace
 
+QString DialogSpinBox::textFromValue(double value) const
+{
+    QString text = QDoubleSpinBox::textFromValue(value);
+    const QString point = locale().decimalPoint();
+    if (!trim_ || !text.contains(point))
+        return text;
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(point))
+        text.chop(point.size());
+    return text;
+}
+
 void DialogWindow::reject()
 {
     if (onCancel)

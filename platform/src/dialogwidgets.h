@@ -6,6 +6,7 @@
 #include "platform/dialog.h"
 
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QIcon>
 #include <QSize>
 #include <QWidget>
@@ -24,6 +25,21 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+};
+
+/// The real spin box of every dialog. One that shows a page length drops trailing zeros ("8.5 in",
+/// not "8.500 in"); typing more decimals, up to its own, still works.
+class DialogSpinBox : public QDoubleSpinBox
+{
+public:
+    explicit DialogSpinBox(QWidget* parent) : QDoubleSpinBox(parent) {}
+    void SetTrimZeros(bool on) { trim_ = on; }
+
+protected:
+    QString textFromValue(double value) const override;
+
+private:
+    bool trim_ = false;
 };
 
 /// Reports focus loss of watched controls and the first show of the dialog window.

@@ -14,6 +14,13 @@ namespace {
 
 constexpr std::size_t kMaxNameLength = 31;
 constexpr double kWholeSnap = 1e-6;
+constexpr int kMaxLengthDecimals = 6;
+
+DlgPageUnit& CurrentPageUnit()
+{
+    static DlgPageUnit unit;
+    return unit;
+}
 
 std::map<std::uint16_t, std::unique_ptr<DlgSchema>>& Registry()
 {
@@ -49,6 +56,7 @@ bool IsNumeric(DlgStorage storage)
     case DlgStorage::U32:
     case DlgStorage::F64:
     case DlgStorage::F32:
+    case DlgStorage::PageLength:
         return true;
     default:
         return false;
@@ -139,6 +147,10 @@ void CheckControl(const DlgSchema& schema, const DlgControl& control, std::vecto
         else if (inner != nullptr && inner->stateSize > control.field.size)
             problems.push_back(where + "its field is smaller than the nested dialog's record");
     }
+    if (control.field.storage == DlgStorage::PageLength &&
+        (control.field.size != sizeof(std::int32_t) ||
+         (control.type != DlgControlType::Spin && control.type != DlgControlType::Label)))
+        problems.push_back(where + "a page length is a 32-bit spin box or label");
     if (control.event != 0 && (control.event < 2716 || control.event > 2734))
         problems.push_back(where + "a control raises an event from 2716 to 2734");
 }
@@ -155,6 +167,7 @@ DlgValueKind DlgControl::ValueKind() const
         return DlgValueKind::Short;
     case DlgStorage::I32:
     case DlgStorage::U32:
+    case DlgStorage::PageLength:
         return DlgValueKind::Long;
     case DlgStorage::F64:
     case DlgStorage::F32:
@@ -216,6 +229,61 @@ std::vector<const DlgSchema*> DlgAllSchemas()
     return all;
 }
 
+void DlgSetPageUnit(DlgPageUnit unit)
+{
+    if (!(unit.thousandths > 0.0) || !std::isfinite(unit.thousandths))
+        unit = DlgPageUnit{};
+    CurrentPageUnit() = std::move(unit);
+}
+
+const DlgPageUnit& DlgCurrentPageUnit()
+{
+    return CurrentPageUnit();
+}
+
+int DlgPageLengthDecimals(const DlgPageUnit& unit)
+{
+    // One step of the last decimal must not span more than a thousandth; a little slack keeps
+    // 1000 thousandths an inch at three decimals whatever the factor's rounding.
+    int decimals = 0;
+    double steps = 1.0;
+    while (decimals < kMaxLengthDecimals && steps < unit.thousandths * (1.0 - 1e-9)) {
+        steps *= 10.0;
+        ++decimals;
+    }
+    return decimals;
+}
+
+double DlgPageLengthShown(std::int32_t thousandths, const DlgPageUnit& unit)
+{
+    return thousandths / unit.thousandths;
+}
+
+std::optional<std::int32_t> DlgPageLengthStored(double shown, const DlgPageUnit& unit)
+{
+    const double stored = std::round(shown * unit.thousandths);
+    if (!(stored >= std::numeric_limits<std::int32_t>::min() &&
+          stored <= std::numeric_limits<std::int32_t>::max()))
+        return std::nullopt;
+    return static_cast<std::int32_t>(stored);
+}
+
+std::string DlgPageLengthText(std::int32_t thousandths, const DlgPageUnit& unit)
+{
+    char buffer[48];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, DlgPageLengthShown(thousandths, unit),
+                                      std::chars_format::fixed, DlgPageLengthDecimals(unit));
+    std::string text(buffer, result.ptr);
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    if (text == "-0")
+        text = "0";
+    return unit.name.empty() ? text : text + " " + unit.name;
+}
+
 std::optional<double> DlgFieldGetNumber(const std::byte* record, const DlgField& field)
 {
     const std::byte* at = record + field.offset;
@@ -227,6 +295,7 @@ std::optional<double> DlgFieldGetNumber(const std::byte* record, const DlgField&
     case DlgStorage::U16:
         return Load<std::uint16_t>(at);
     case DlgStorage::I32:
+    case DlgStorage::PageLength:
         return Load<std::int32_t>(at);
     case DlgStorage::U32:
         return Load<std::uint32_t>(at);
@@ -262,6 +331,7 @@ bool DlgFieldSetNumber(std::byte* record, const DlgField& field, double value)
     case DlgStorage::U16:
         return StoreInRange<std::uint16_t>(at, value);
     case DlgStorage::I32:
+    case DlgStorage::PageLength:
         return StoreInRange<std::int32_t>(at, value);
     case DlgStorage::U32:
         return StoreInRange<std::uint32_t>(at, value);

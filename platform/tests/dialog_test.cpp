@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -330,6 +331,25 @@ TEST_F(DialogTest, FilterEndsTheDialogAndPostedEventsArriveInTheLoop)
     EXPECT_EQ(DlgSend(*dialog, EventCode(2731)), 99);
     EXPECT_EQ(DlgRun(*dialog), 7);
     EXPECT_EQ(seen, (std::vector<std::intptr_t>{11}));
+    DlgClose(dialog);
+}
+
+TEST_F(DialogTest, AModelessDialogKeptBetweenUsesRunsAgainUntilItEndsAgain)
+{
+    TestSettings settings;
+    Dialog* dialog = DlgCreate({}, kTestTemplate, settings);
+    ASSERT_NE(dialog, nullptr);
+    for (const int answer : {kDlgOk, kDlgCancel}) {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            shown = WindowIsVisible(DlgWindow(*dialog));
+            DlgEnd(*dialog, answer);
+        });
+        EXPECT_EQ(DlgRun(*dialog), answer);
+        EXPECT_TRUE(shown) << "run ending with " << answer;
+        EXPECT_FALSE(WindowIsVisible(DlgWindow(*dialog)));
+        QCoreApplication::processEvents(); // a timer left over would end the next run
+    }
     DlgClose(dialog);
 }
 

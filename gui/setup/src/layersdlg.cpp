@@ -301,9 +301,14 @@ ThemeHeader HeaderOf(const S& s, ThemeHeader header)
 
 void StoreHeader(S& s)
 {
-    ThemeHeader header;
-    ThmGetHeader(Current(s), header);
-    ThmSetHeader(Current(s), HeaderOf(s, header));
+    ThemeHeader stored;
+    ThmGetHeader(Current(s), stored);
+    ThemeHeader edited = HeaderOf(s, stored);
+    // The stored value type is that of the stored field: a field typed here has its own.
+    for (std::size_t slot = 0; slot < kThmSlots; ++slot)
+        if (edited.field[slot] != stored.field[slot])
+            edited.valueType[slot] = ThmFieldType(Current(s), edited.field[slot]);
+    ThmSetHeader(Current(s), edited);
     ThmAssignLegendFrames();
 }
 

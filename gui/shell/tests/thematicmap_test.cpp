@@ -11,7 +11,6 @@
 #include "display/ranges.h"
 #include "display/themelegend.h"
 #include "display/themes.h"
-#include "fixture.h"
 #include "graf/transform.h"
 #include "lyrnew/layer.h"
 #include "platform/colour.h"
@@ -24,6 +23,7 @@
 #include "testsupport/pixels.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
+#include "thematic.h"
 #include "windows/fileopen.h"
 #include "workspace/modified.h"
 
@@ -43,46 +43,6 @@ namespace {
 
 constexpr int kRanges = 5;
 constexpr int kSamplesPerRange = 4;
-
-class ThematicMap : public RunningProgram
-{
-protected:
-    /// Runs `open`, and `drive` on the window of that name once it shows.
-    template <typename Open>
-    static void Drive(const char* window, Open open, std::function<void(QWidget&)> drive)
-    {
-        TestWhenShown when(QString::fromLatin1(window), [&](QWidget& w) { drive(w); });
-        open();
-        EXPECT_TRUE(when.Fired()) << window;
-    }
-
-    static void Click(QWidget& w, const char* name)
-    {
-        auto* button = TestFindChild<QAbstractButton>(w, QString::fromLatin1(name));
-        ASSERT_NE(button, nullptr) << name;
-        TestClick(*button);
-    }
-
-    /// The widget pixel of a map point.
-    QPoint PixelOf(MapPoint world) const
-    {
-        std::array<std::int32_t, 2> cells{world.x, world.y};
-        SGrafCvtPoints(cells, kElemMap, kCvtWorldToDevice);
-        return TestWidgetPoint(*TestWindowWidget(page_), cells[0], cells[1]);
-    }
-
-    /// The widget pixels of a page element.
-    QRect ElementPixels(PageElementId element) const
-    {
-        SmallRect vdc{};
-        EXPECT_TRUE(SGrafElementVdcRect(element, vdc));
-        std::array<std::int32_t, 4> cells{vdc.xmin, vdc.ymin, vdc.xmax, vdc.ymax};
-        SGrafCvtPoints(cells, element, kCvtVdcToDevice);
-        const QWidget& client = *TestWindowWidget(page_);
-        return QRect(TestWidgetPoint(client, cells[0], cells[3]),
-                     TestWidgetPoint(client, cells[2], cells[1]));
-    }
-};
 
 } // namespace
 
@@ -203,6 +163,43 @@ TEST_F(ThematicMap, FiveEqualCountRangesMadeInTheDialogsShadeTheCountiesAndFillT
     }
     for (int i = 0; i < kRanges; ++i)
         EXPECT_EQ(sampled[static_cast<std::size_t>(i)], kSamplesPerRange) << "range " << i;
+}
+
+TEST_F(ThematicMap, ACharacterFieldTurnsAProportionalKindIntoRangedFillAndOffersOnlyRangedKinds)
+{
+    const LayerId counties = OpenSample("us_counties");
+    // The kinds a region layer offers for a numeric field, in their order.
+    constexpr int kRegionKindDotDensity = 4;
+    ThemeHeader header;
+    Drive(
+        "Layers", [] { ThmShowLayersDialog(); },
+        [&](QWidget& layers) {
+            Click(layers, "PageThemes");
+            auto* field = TestFindChild<QLineEdit>(layers, "ThemeField1");
+            auto* kind = TestFindChild<QComboBox>(layers, "ThemeKind1");
+            ASSERT_TRUE(field != nullptr && kind != nullptr);
+            TestType(*field, "UNEMP");
+            Click(layers, "Apply");
+            ASSERT_EQ(kind->count(), 5);
+            TestChoose(*kind, kRegionKindDotDensity);
+            if (auto* on = TestFindChild<QAbstractButton>(layers, "Theme1On"); !on->isChecked())
+                TestClick(*on);
+            Click(layers, "Apply");
+            ASSERT_EQ(ThmGetHeader(counties, header), 0);
+            ASSERT_EQ(header.kind[0], ThemeKind::DotDensity);
+
+            TestType(*field, "STATE");
+            Click(layers, "Apply");
+            ASSERT_EQ(kind->count(), 2);
+            EXPECT_EQ(kind->itemText(0), QStringLiteral("Ranged Fill"));
+            EXPECT_EQ(kind->itemText(1), QStringLiteral("Ranged Symbol"));
+            EXPECT_EQ(kind->currentIndex(), 0);
+            Click(layers, "Close");
+        });
+    ASSERT_EQ(ThmGetHeader(counties, header), 0);
+    EXPECT_EQ(header.field[0], "STATE");
+    EXPECT_EQ(header.kind[0], ThemeKind::RangedFill);
+    EXPECT_EQ(header.valueType[0], ExprType::Character);
 }
 
 TEST_F(ThematicMap, AnAnalysisThatChangedALayersValuesHasTheMapDrawnAgain)

@@ -1,6 +1,7 @@
 // Unit factors, names and pictures per measure code; see units.h.
 #include "sys/units.h"
 
+#include "platform/dlgschema.h"
 #include "sys/numtext.h"
 #include "sys/strformat.h"
 
@@ -69,6 +70,14 @@ std::string WithPicture(double x, const std::string& picture)
     return text.empty() ? Plain(x) : StrNumToUser(text);
 }
 
+/// Dialogs show page lengths (thousandths of an inch) in the unit of code 3.
+void TellDialogsThePageUnit()
+{
+    const Unit& page = state.units[kUnitPage];
+    const double metres = page.factor != 0.0 ? page.factor : 1.0;
+    DlgSetPageUnit({metres / (kMetresPerInch / 1000.0), page.name});
+}
+
 } // namespace
 
 void UnitInstallServices(UnitServices services)
@@ -81,6 +90,8 @@ void UnitSetUnit(std::uint16_t code, double factor, std::string_view name, std::
     if (code == kUnitNeutral || code >= kUnitCodeCount)
         return;
     state.units[code] = {factor, std::string(name), std::string(picture)};
+    if (code == kUnitPage)
+        TellDialogsThePageUnit();
 }
 
 void UnitReset()
@@ -88,6 +99,7 @@ void UnitReset()
     UnitServices services = std::move(state.services);
     state = UnitState{};
     state.services = std::move(services);
+    TellDialogsThePageUnit();
 }
 
 double UnitFactor(std::uint16_t code)

@@ -10,6 +10,7 @@
 #include "sys/path.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 
@@ -570,11 +571,37 @@ std::string_view WithoutTrailingBlanks(std::string_view key)
 
 } // namespace
 
+namespace {
+
+/// The query cut as a literal ID search cuts it: the kept query, the ID key's length, the find
+/// text; then without trailing blanks.
+std::string_view IdQuery(std::string_view query)
+{
+    return WithoutTrailingBlanks(
+        query.substr(0, kNdbQueryMax).substr(0, kIdKeyLength).substr(0, kCdxFindText));
+}
+
+/// The compared form of a key of at most the ID key's length (trailing blanks already gone).
+NdbIdKeyTable::Key Packed(std::string_view key)
+{
+    static_assert(kIdKeyLength == 2 * sizeof(std::uint64_t));
+    std::array<unsigned char, kIdKeyLength> bytes;
+    bytes.fill(' ');
+    std::copy(key.begin(), key.end(), bytes.begin());
+    const auto word = [&bytes](std::size_t from) {
+        std::uint64_t w = 0;
+        for (std::size_t i = 0; i < sizeof w; ++i)
+            w = (w << 8) | bytes[from + i];
+        return w;
+    };
+    return {word(0), word(sizeof(std::uint64_t))};
+}
+
+} // namespace
+
 bool NdbIdKeyTable::Build(IndexStores& db, NdbFile* file, std::int16_t layer)
 {
-    slots_.clear();
     keys_.clear();
-    count_ = 0;
     if (file == nullptr)
         return false;
     Bracket bracket(db);
@@ -582,65 +609,51 @@ bool NdbIdKeyTable::Build(IndexStores& db, NdbFile* file, std::int16_t layer)
     CdxTag* tag = entry != nullptr ? TagOfBit(*entry, kNdbId) : nullptr;
     if (tag == nullptr)
         return false;
-    // The tag is read in its order, so the first entry of a key is the one a search finds.
+    // A key longer than a query can be is never found: it is left out.
     const bool read = CdxForEachKey(db, tag, [this](std::string_view key, std::int32_t record) {
-        Add(WithoutTrailingBlanks(key), record);
+        key = WithoutTrailingBlanks(key);
+        if (record >= 0 && key.size() <= kIdKeyLength)
+            keys_.push_back({Packed(key), record});
     });
     if (!read) {
-        slots_.clear();
         keys_.clear();
-        count_ = 0;
+        return false;
     }
-    return read;
+    // The tag gives its keys in order, so the sort only checks that; the first entry of a key is
+    // the one a search finds, which a stable sort keeps first.
+    const auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    if (!std::is_sorted(keys_.begin(), keys_.end(), byKey))
+        std::stable_sort(keys_.begin(), keys_.end(), byKey);
+    keys_.erase(std::unique(keys_.begin(), keys_.end(),
+                            [](const Entry& a, const Entry& b) { return a.key == b.key; }),
+                keys_.end());
+    return true;
 }
 
-void NdbIdKeyTable::Grow()
+NdbIdKeyTable::Key NdbIdKeyTable::QueryKey(std::string_view query)
 {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& slot : old)
-        if (slot.record >= 0) {
-            std::size_t i = slot.hash & mask;
-            while (slots_[i].record >= 0)
-                i = (i + 1) & mask;
-            slots_[i] = slot;
-        }
+    return Packed(IdQuery(query));
 }
 
-void NdbIdKeyTable::Add(std::string_view key, std::int32_t record)
+std::vector<std::int32_t> NdbIdKeyTable::FindAll(std::span<const Key> queries) const
 {
-    if (record < 0)
-        return;
-    if ((count_ + 1) * 2 > slots_.size())
-        Grow();
-    const std::uint64_t hash = std::hash<std::string_view>{}(key);
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
-    for (; slots_[i].record >= 0; i = (i + 1) & mask) {
-        const Slot& slot = slots_[i];
-        if (slot.hash == hash && std::string_view(keys_).substr(slot.offset, slot.length) == key)
-            return; // a later entry of a key is never found first
+    struct Probe
+    {
+        Key key;
+        std::uint32_t index = 0;
+    };
+    std::vector<Probe> probes;
+    probes.reserve(queries.size());
+    for (std::size_t i = 0; i < queries.size(); ++i)
+        probes.push_back({queries[i], static_cast<std::uint32_t>(i)});
+    std::sort(probes.begin(), probes.end(), [](const Probe& a, const Probe& b) { return a.key < b.key; });
+    std::vector<std::int32_t> records(queries.size(), -1);
+    auto entry = keys_.begin();
+    for (const Probe& probe : probes) {
+        while (entry != keys_.end() && entry->key < probe.key)
+            ++entry;
+        if (entry != keys_.end() && entry->key == probe.key)
+            records[probe.index] = entry->record;
     }
-    slots_[i] =
-        Slot{hash, static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()), record};
-    keys_.append(key);
-    ++count_;
-}
-
-std::int32_t NdbIdKeyTable::Find(std::string_view query) const
-{
-    if (slots_.empty())
-        return -1;
-    // The cuts of a literal ID search: the kept query, the ID key's length, the find text.
-    query =
-        WithoutTrailingBlanks(query.substr(0, kNdbQueryMax).substr(0, kIdKeyLength).substr(0, kCdxFindText));
-    const std::uint64_t hash = std::hash<std::string_view>{}(query);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask; slots_[i].record >= 0; i = (i + 1) & mask) {
-        const Slot& slot = slots_[i];
-        if (slot.hash == hash && std::string_view(keys_).substr(slot.offset, slot.length) == query)
-            return slot.record;
-    }
-    return -1;
+    return records;
 }

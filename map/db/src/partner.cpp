@@ -234,16 +234,24 @@ bool DbLinkedRecords(MapDatabase& db, std::span<const FeatureHandle> records,
     NdbIdKeyTable keys;
     if (!BfReadIdKeys(*db.geo, file, geo->settings.ownId, keys))
         return false;
-    twins.reserve(records.size());
+    // The rows' keys, looked up together; a row without a key has no twin.
+    std::vector<NdbIdKeyTable::Key> queries(records.size());
+    std::vector<bool> keyed(records.size(), false);
     std::string key;
-    for (const FeatureHandle record : records) {
-        const RecordNumber row = LyrHandleRecord(db, record);
-        std::int32_t found = -1;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const RecordNumber row = LyrHandleRecord(db, records[i]);
         if (row.Valid() && RecGotoTableRow(db, *table, row.value) == 0 && RecReadPartKey(db, *table, key) &&
-            !key.empty())
-            found = keys.Find(key);
-        twins.push_back(found >= 0 ? LyrPackHandle(db, geo->settings.ownId, RecordNumber{found}) : kNoTwin);
+            !key.empty()) {
+            queries[i] = NdbIdKeyTable::QueryKey(key);
+            keyed[i] = true;
+        }
     }
+    const std::vector<std::int32_t> found = keys.FindAll(queries);
+    twins.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        twins.push_back(keyed[i] && found[i] >= 0
+                            ? LyrPackHandle(db, geo->settings.ownId, RecordNumber{found[i]})
+                            : kNoTwin);
     // The geographic part was not moved: neither part is in step with the other now.
     table->recordLoaded = 0;
     geo->recordLoaded = 0;

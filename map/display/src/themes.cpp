@@ -119,12 +119,32 @@ int FindEntry(LayerId layer)
     return -1;
 }
 
+/// A record without what the program derives from the layer's data: the statistics, the counts
+/// and shares of the ranges, the value types and the flags that tell whether they are current.
+ThemeRecord WithoutDerived(ThemeRecord record)
+{
+    record.header.valueType.fill(ExprType::None);
+    for (ThemeBody& body : record.body) {
+        body.stats = {};
+        body.statsValid = 0;
+        body.rangesComputed = 0;
+        body.dataChanged = 0;
+        for (RangeRecord& range : body.range) {
+            range.actualCount = 0;
+            range.actualShare = 0;
+        }
+    }
+    return record;
+}
+
 /// Compares the current record with its copy as loaded and tells the project when it changed.
+/// Statistics and counts made current for a drawing or a dialog are no change of the project.
 void CheckCurrent()
 {
-    if (!store || store->cached < 0)
+    if (!store || store->cached < 0 || !modifiedNotifier)
         return;
-    if (*store->directory[static_cast<std::size_t>(store->cached)] != store->loaded && modifiedNotifier)
+    const ThemeRecord& current = *store->directory[static_cast<std::size_t>(store->cached)];
+    if (current != store->loaded && WithoutDerived(current) != WithoutDerived(store->loaded))
         modifiedNotifier();
 }
 

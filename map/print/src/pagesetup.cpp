@@ -24,6 +24,7 @@
 #include "print/session.h"
 #include "qel/message.h"
 #include "sys/undo.h"
+#include "sys/units.h"
 #include "workspace/modified.h"
 
 #include <algorithm>
@@ -105,12 +106,16 @@ DlgSchema PageSetupSchema()
     c.push_back(DlgMakeControl(kItemPaper, "Paper", T::Combo, DlgBind(&R::paperChoice), kEventPaper));
     c.push_back(DlgMakeControl(kItemOrientation, "Orientation", T::Radio, DlgBind(&R::orientationChoice),
                                kEventOrientation));
-    c.push_back(DlgMakeControl(kItemWidth, "PageWidth", T::Spin, DlgBind(&R::width), kEventSize));
-    c.push_back(DlgMakeControl(kItemHeight, "PageHeight", T::Spin, DlgBind(&R::height), kEventSize));
-    c.push_back(DlgMakeControl(kItemLeft, "LeftMargin", T::Spin, DlgBind(&R::leftMargin), kEventSize));
-    c.push_back(DlgMakeControl(kItemRight, "RightMargin", T::Spin, DlgBind(&R::rightMargin), kEventSize));
-    c.push_back(DlgMakeControl(kItemTop, "TopMargin", T::Spin, DlgBind(&R::topMargin), kEventSize));
-    c.push_back(DlgMakeControl(kItemBottom, "BottomMargin", T::Spin, DlgBind(&R::bottomMargin), kEventSize));
+    c.push_back(DlgMakeControl(kItemWidth, "PageWidth", T::Spin, DlgBindPageLength(&R::width), kEventSize));
+    c.push_back(
+        DlgMakeControl(kItemHeight, "PageHeight", T::Spin, DlgBindPageLength(&R::height), kEventSize));
+    c.push_back(
+        DlgMakeControl(kItemLeft, "LeftMargin", T::Spin, DlgBindPageLength(&R::leftMargin), kEventSize));
+    c.push_back(
+        DlgMakeControl(kItemRight, "RightMargin", T::Spin, DlgBindPageLength(&R::rightMargin), kEventSize));
+    c.push_back(DlgMakeControl(kItemTop, "TopMargin", T::Spin, DlgBindPageLength(&R::topMargin), kEventSize));
+    c.push_back(DlgMakeControl(kItemBottom, "BottomMargin", T::Spin, DlgBindPageLength(&R::bottomMargin),
+                               kEventSize));
     c.push_back(DlgMakeControl(kItemPreviewMode, "PreviewMode", T::Radio, DlgBind(&R::previewMode),
                                kEventPreviewMode));
     c.push_back(
@@ -121,8 +126,10 @@ DlgSchema PageSetupSchema()
     c.push_back(DlgMakeControl(kItemMinTop, "MinTop", T::Label, TextField(3)));
     c.push_back(DlgMakeControl(kItemPrinter, "PrinterLine", T::Label, DlgBind(&R::printerLine)));
     c.push_back(DlgMakeControl(kItemPreview, "Preview", T::Area, {}));
-    c.push_back(DlgMakeControl(kItemPrintedWidth, "PrintedWidth", T::Label, DlgBind(&R::printedWidth)));
-    c.push_back(DlgMakeControl(kItemPrintedHeight, "PrintedHeight", T::Label, DlgBind(&R::printedHeight)));
+    c.push_back(
+        DlgMakeControl(kItemPrintedWidth, "PrintedWidth", T::Label, DlgBindPageLength(&R::printedWidth)));
+    c.push_back(
+        DlgMakeControl(kItemPrintedHeight, "PrintedHeight", T::Label, DlgBindPageLength(&R::printedHeight)));
     c.push_back(DlgMakeControl(kDlgItemOk, "OK", T::Button, {}));
     c.push_back(DlgMakeControl(kDlgItemCancel, "Cancel", T::Button, {}));
     c.push_back(DlgMakeControl(kItemPrinterSetup, "PrinterSetup", T::Button, {}, kEventPrinterSetup));
@@ -134,13 +141,14 @@ DlgSchema PageSetupSchema()
     return schema;
 }
 
-/// The printer's least margins in inches, and the printer line.
+/// The printer's least margins in the page unit, and the printer line.
 void Describe(PageSetupRecord& r)
 {
     const PrintLayout& l = PrtSession().previews[1];
     const std::int32_t margins[] = {l.minLeft, l.minRight, l.minBottom, l.minTop};
     for (int i = 0; i < 4; ++i)
-        std::snprintf(r.texts[static_cast<std::size_t>(i)], kPageSetupTextMax, "%.2f", margins[i] / 1000.0);
+        std::snprintf(r.texts[static_cast<std::size_t>(i)], kPageSetupTextMax, "%.2f",
+                      UnitPageToDisplay(margins[i] / 1000.0));
     const std::string line = PrtPrinterLine() + PrtOrientationText(false);
     std::snprintf(r.printerLine, kPrinterLineMax, "%s", line.c_str());
 }

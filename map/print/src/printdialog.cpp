@@ -57,8 +57,10 @@ DlgSchema PrintSchema()
     c.push_back(DlgMakeControl(kItemPrinter, "PrinterLine", T::Label, DlgBind(&R::printerLine)));
     c.push_back(DlgMakeControl(kItemOrientation, "OrientationLine", T::Label, DlgBind(&R::orientationLine)));
     c.push_back(DlgMakeControl(kItemPreview, "Preview", T::Area, {}));
-    c.push_back(DlgMakeControl(kItemPrintedWidth, "PrintedWidth", T::Label, DlgBind(&R::printedWidth)));
-    c.push_back(DlgMakeControl(kItemPrintedHeight, "PrintedHeight", T::Label, DlgBind(&R::printedHeight)));
+    c.push_back(
+        DlgMakeControl(kItemPrintedWidth, "PrintedWidth", T::Label, DlgBindPageLength(&R::printedWidth)));
+    c.push_back(
+        DlgMakeControl(kItemPrintedHeight, "PrintedHeight", T::Label, DlgBindPageLength(&R::printedHeight)));
     c.push_back(DlgMakeControl(kDlgItemOk, "OK", T::Button, {}));
     c.push_back(DlgMakeControl(kDlgItemCancel, "Cancel", T::Button, {}));
     c.push_back(DlgMakeControl(kItemPrinterSetup, "PrinterSetup", T::Button, {}, kEventPrinterSetup));

@@ -7,13 +7,14 @@
 #include "platform/dialog.h"
 #include "print/pagesetup.h"
 #include "print/session.h"
+#include "sys/units.h"
 #include "tok/stream.h"
 #include "workspace/dlgstate.h"
 #include "workspace/modified.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QRadioButton>
-#include <QSpinBox>
 
 namespace {
 
@@ -29,6 +30,7 @@ protected:
         DobjInitStore(false, 0);
         PrtResetRecords();
         PrtRegisterPageSetupDialog();
+        UnitSetUnit(kUnitPage, 0.0254, "in", "%.2f");
         DlgSetTemplateDirectory(std::string(TAVOR_SYSTEM_DIR) + "/dialogs");
         // The page as the program lays it out: an 11 x 8.5 inch sheet, half-inch margins.
         Place(kElemVirtualPage, {-500, -500, 10499, 7999});
@@ -46,6 +48,7 @@ protected:
     void TearDown() override
     {
         PrtSetNoDialogs(false);
+        UnitReset();
         DobjDestroyStore();
         MapTest::TearDown();
     }
@@ -149,7 +152,7 @@ TEST_F(PageSetup, PaperAndOrientationAreSavedInTheBlockAndShownAgain)
     TestWhenShown choose(QStringLiteral("PageSetup"), [](QWidget& dialog) {
         TestFindChild<QComboBox>(dialog, QStringLiteral("Paper"))->setCurrentIndex(9);
         TestClick(*TestFindChild<QRadioButton>(dialog, QStringLiteral("Portrait")));
-        EXPECT_EQ(TestFindChild<QSpinBox>(dialog, QStringLiteral("PageWidth"))->value(), 8268);
+        EXPECT_EQ(TestFindChild<QDoubleSpinBox>(dialog, QStringLiteral("PageWidth"))->text(), "8.268 in");
         TestClick(*TestFindChild<QWidget>(dialog, QStringLiteral("OK")));
     });
     EXPECT_EQ(PrtCmdPageSetup(), 0);
@@ -183,26 +186,64 @@ TEST_F(PageSetup, MarginsThatLeaveNoFrameAreRejectedInTheDialog)
 {
     PageSetupRecord shown;
     TestWhenShown edit(QStringLiteral("PageSetup"), [&shown](QWidget& dialog) {
-        auto* width = TestFindChild<QSpinBox>(dialog, QStringLiteral("PageWidth"));
-        auto* left = TestFindChild<QSpinBox>(dialog, QStringLiteral("LeftMargin"));
+        auto* width = TestFindChild<QDoubleSpinBox>(dialog, QStringLiteral("PageWidth"));
+        auto* left = TestFindChild<QDoubleSpinBox>(dialog, QStringLiteral("LeftMargin"));
         ASSERT_NE(width, nullptr);
         ASSERT_NE(left, nullptr);
         {
             TestMsgBoxScript boxes({{"Invalid margins for this page size.", MsgBoxAnswer::Ok}});
-            width->setValue(1000); // 1000 - 500 - 500 - 1 leaves no frame
+            TestTypeNumber(*width, QStringLiteral("1")); // 1000 - 500 - 500 - 1 leaves no frame
         }
         // The margins are back at half an inch and the page at least 2.5 inches wide.
-        EXPECT_EQ(left->value(), 500);
-        EXPECT_EQ(width->value(), 2500);
+        EXPECT_EQ(left->text(), "0.5 in");
+        EXPECT_EQ(width->text(), "2.5 in");
         // A paper from the list sets the size for the orientation (landscape here).
         auto* paper = TestFindChild<QComboBox>(dialog, QStringLiteral("Paper"));
         paper->setCurrentIndex(9); // A4
-        EXPECT_EQ(width->value(), 11693);
-        EXPECT_EQ(TestFindChild<QSpinBox>(dialog, QStringLiteral("PageHeight"))->value(), 8268);
+        EXPECT_EQ(width->text(), "11.693 in");
+        EXPECT_EQ(TestFindChild<QDoubleSpinBox>(dialog, QStringLiteral("PageHeight"))->text(), "8.268 in");
         TestClick(*TestFindChild<QWidget>(dialog, QStringLiteral("Cancel")));
     });
     const MapRect before = SGrafGetWorldWindow(kElemFrame);
     EXPECT_EQ(PrtCmdPageSetup(), 0);
     EXPECT_TRUE(edit.Fired());
     EXPECT_EQ(SGrafGetWorldWindow(kElemFrame), before); // cancelled: the page as it was
+}
+
+TEST_F(PageSetup, SizesAndMarginsAreTypedInThePageUnitAndKeptInThousandths)
+{
+    const struct
+    {
+        double metres;
+        const char* name;
+        const char* width; // the 11 x 8.5 inch page's width as the dialog shows it
+        const char* typed; // a left margin typed
+        std::int32_t stored;
+    } cases[] = {
+        {0.0254, "in", "11 in", "0.75", 750},
+        {0.01, "cm", "27.94 cm", "2", 787},
+    };
+    for (const auto& c : cases) {
+        UnitSetUnit(kUnitPage, c.metres, c.name, "%.2f");
+        TestWhenShown edit(QStringLiteral("PageSetup"), [&c](QWidget& dialog) {
+            EXPECT_EQ(TestFindChild<QDoubleSpinBox>(dialog, QStringLiteral("PageWidth"))->text(), c.width);
+            TestTypeNumber(*TestFindChild<QDoubleSpinBox>(dialog, QStringLiteral("LeftMargin")),
+                           QString::fromLatin1(c.typed));
+            TestClick(*TestFindChild<QWidget>(dialog, QStringLiteral("OK")));
+        });
+        EXPECT_EQ(PrtCmdPageSetup(), 0);
+        ASSERT_TRUE(edit.Fired()) << c.name;
+        EXPECT_EQ(PrtPageSetup().leftMargin, c.stored) << c.name;
+        EXPECT_EQ(PrtPageSetup().width, 11000) << c.name;
+        // The page moved its frame to the new margin: 11 inches less the margins.
+        EXPECT_EQ(SGrafGetWorldWindow(kElemFrame).xmax, 11000 - c.stored - 500 - 1) << c.name;
+        // The block keeps the thousandths as before.
+        std::string text;
+        {
+            TokStream out(&text);
+            ASSERT_TRUE(WksWriteDialogState(out, kPageSetupDialog, &PrtPageSetup()));
+        }
+        EXPECT_NE(text.find(std::to_string(c.stored)), std::string::npos) << text;
+        EXPECT_NE(text.find("11000"), std::string::npos) << text;
+    }
 }

@@ -104,7 +104,9 @@ Dialog* DlgCreate(WindowHandle owner, std::uint16_t templateId, S& state, DlgFil
     return DlgCreate(owner, templateId, &state, sizeof(S), std::move(filter), flags);
 }
 
-/// Shows a modeless dialog and dispatches events until it ends; returns its result.
+/// Shows a modeless dialog and dispatches events until it ends; returns its result and hides it.
+/// A dialog whose window still exists can be run again (a dialog kept hidden between uses); one
+/// that ended with its window returns that result at once.
 int DlgRun(Dialog& dialog);
 
 /// Shows a modeless dialog without waiting.

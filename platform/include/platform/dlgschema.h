@@ -79,6 +79,10 @@ enum class DlgStorage : std::uint8_t
     F32,   // a 32-bit real, as older records keep sizes
     Text,  // a NUL-terminated char array
     Bytes, // a nested record or a graphic attribute, copied whole
+    // A 32-bit whole number of thousandths of an inch, a length on the page. The record, saved
+    // blocks and scripts see the number; a spin box (a QDoubleSpinBox) or label shows it in the
+    // page unit (DlgSetPageUnit).
+    PageLength,
 };
 
 /// Control flags.
@@ -146,6 +150,41 @@ template <typename S, typename M> DlgField DlgBind(M S::*member)
     return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(sizeof(M)),
             dlg_detail::StorageOf<M>()};
 }
+
+/// The field of a 32-bit member that holds a page length in thousandths of an inch.
+template <typename S> DlgField DlgBindPageLength(std::int32_t S::*member)
+{
+    DlgField field = DlgBind(member);
+    field.storage = DlgStorage::PageLength;
+    return field;
+}
+
+/// The unit that page lengths are shown in: one shown unit is `thousandths` thousandths of an inch
+/// (1000 for inches, about 393.7 for centimetres), and `name` follows the number ("in", "cm").
+struct DlgPageUnit
+{
+    double thousandths = 1000.0;
+    std::string name = "in";
+};
+
+/// Sets the page unit of every dialog filled from now on (the preferences' unit of page lengths);
+/// a unit of no positive size counts as inches. Until it is set, page lengths show in inches.
+void DlgSetPageUnit(DlgPageUnit unit);
+const DlgPageUnit& DlgCurrentPageUnit();
+
+/// The decimals that a page length shows in a unit: the fewest that tell every whole thousandth
+/// apart, so that a shown value read back gives the stored one (3 for inches and centimetres, 2
+/// for millimetres and points).
+int DlgPageLengthDecimals(const DlgPageUnit& unit);
+
+/// A stored length in the unit, and a shown value back to the nearest whole thousandth (none when
+/// it is no finite number within 32 bits).
+double DlgPageLengthShown(std::int32_t thousandths, const DlgPageUnit& unit);
+std::optional<std::int32_t> DlgPageLengthStored(double shown, const DlgPageUnit& unit);
+
+/// A stored length as a label shows it: the value with the unit's decimals, trailing zeros
+/// dropped, and the unit's name ("8.5 in", "21.59 cm").
+std::string DlgPageLengthText(std::int32_t thousandths, const DlgPageUnit& unit);
 
 /// One control of a dialog.
 struct DlgControl

@@ -2,6 +2,7 @@
 #include "testsupport/ui.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,6 +91,9 @@ QPoint TestWidgetPoint(const QWidget& client, std::int32_t x, std::int32_t y)
 
 void TestClick(QWidget& widget)
 {
+    // A user clicks what is laid out: a widget shown or changed a moment ago has its size once
+    // the layouts have run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // A check box or radio button takes clicks on its indicator and text only, which a layout
     // may leave far from the middle of a wide widget.
     QPoint at = widget.rect().center();
@@ -125,12 +129,68 @@ void TestTypeNumber(QSpinBox& spin, int value)
     QTest::keyClick(&spin, Qt::Key_Enter);
 }
 
+void TestTypeNumber(QDoubleSpinBox& spin, const QString& text)
+{
+    spin.setFocus();
+    spin.selectAll();
+    QTest::keyClicks(&spin, text);
+    QTest::keyClick(&spin, Qt::Key_Enter);
+}
+
 void TestChoose(QComboBox& combo, int row)
 {
     combo.setFocus();
     QTest::keyClick(&combo, Qt::Key_Home);
     for (int i = 0; i < row; ++i)
         QTest::keyClick(&combo, Qt::Key_Down);
+}
+
+bool TestClickCell(QAbstractItemView& view, int row, int column)
+{
+    const QModelIndex index = view.model() != nullptr ? view.model()->index(row, column) : QModelIndex();
+    if (!index.isValid())
+        return false;
+    // A view added to a shown dialog a moment ago is shown, and laid out, from the event loop.
+    QCoreApplication::processEvents();
+    view.scrollTo(index);
+    const QRect cell = view.visualRect(index);
+    if (cell.isEmpty())
+        return false;
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    return true;
+}
+
+bool TestEditCell(QAbstractItemView& view, int row, int column, const QString& text)
+{
+    if (!TestClickCell(view, row, column))
+        return false;
+    // The click makes the cell current; a view that had not taken it yet is given it.
+    const QModelIndex index = view.model()->index(row, column);
+    if (view.currentIndex() != index)
+        view.setCurrentIndex(index);
+    QTest::keyClick(&view, Qt::Key_F2);
+    QCoreApplication::processEvents();
+    // The editor takes the focus only in an active window, which an off-screen one need not be.
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* child : view.viewport()->findChildren<QLineEdit*>())
+        if (child->isVisible())
+            editor = child;
+    if (editor == nullptr)
+        return false;
+    TestType(*editor, text);
+    QTest::keyClick(editor, Qt::Key_Enter);
+    return true;
+}
+
+int TestFindRow(const QAbstractItemView& view, const QString& text, int column)
+{
+    const QAbstractItemModel* model = view.model();
+    if (model == nullptr)
+        return -1;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, column).data().toString().startsWith(text))
+            return row;
+    return -1;
 }
 
 void TestKey(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers)

@@ -49,7 +49,8 @@ struct UnitServices
 
 void UnitInstallServices(UnitServices services);
 
-/// Sets the unit of measure code 1 to 8 (the preferences); other codes are ignored.
+/// Sets the unit of measure code 1 to 8 (the preferences); other codes are ignored. The unit of
+/// page lengths (code 3) is also the one dialogs show page lengths in (DlgSetPageUnit).
 void UnitSetUnit(std::uint16_t code, double factor, std::string_view name, std::string_view picture);
 
 /// Restores the factors that hold before the preferences are applied, empty names and pictures,

@@ -12,7 +12,9 @@
 #include "sys/wildcard.h"
 
 #include <array>
+#include <compare>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,31 +121,40 @@ std::int32_t NdbSearchFirst(IndexStores& db, NdbFile* file, std::int16_t keyType
                             std::int16_t layer, bool pattern, NameSearch& search);
 std::int32_t NdbSearchNext(IndexStores& db, NameSearch& search);
 
-/// The ID keys of one layer in memory, read in one pass over its tag: Find answers what a literal
-/// ID search (NdbSearchFirst, key type 1) finds first, without a seek per key.
+/// The ID keys of one layer in memory, read in one pass over its tag: FindAll answers, for many
+/// queries at once, what a literal ID search (NdbSearchFirst, key type 1) finds first, without a
+/// seek per key.
 class NdbIdKeyTable
 {
 public:
     /// Reads every ID key of the layer; false (the table empty) when the tag cannot be read.
     bool Build(IndexStores& db, NdbFile* file, std::int16_t layer);
-    /// The record of the first key equal to the query as a literal ID search compares it, or -1.
-    std::int32_t Find(std::string_view query) const;
-    std::size_t Size() const { return count_; }
+    /// The number of distinct keys.
+    std::size_t Size() const { return keys_.size(); }
+
+    /// A key as the table compares it: without trailing blanks, then blank-padded to the ID key's
+    /// length, as two big-endian words, so that comparing the words compares the bytes.
+    struct Key
+    {
+        std::uint64_t high = 0;
+        std::uint64_t low = 0;
+        friend bool operator==(const Key&, const Key&) = default;
+        friend auto operator<=>(const Key&, const Key&) = default;
+    };
+    /// A query cut as a literal ID search cuts it, in the compared form.
+    static Key QueryKey(std::string_view query);
+    /// The record of the first key equal to each query (made by QueryKey), or -1, in the queries'
+    /// order. The queries are sorted and merged with the keys, so the work stays in step with
+    /// their count however large the layer is: a lookup per query would touch a place anywhere in
+    /// the keys for each.
+    std::vector<std::int32_t> FindAll(std::span<const Key> queries) const;
 
 private:
-    // An open-addressed table over one text of all keys (without trailing blanks): a lookup is a
-    // probe or two and a compare, with no allocation per key.
-    struct Slot
+    struct Entry
     {
-        std::uint64_t hash = 0;
-        std::uint32_t offset = 0;
-        std::uint32_t length = 0;
-        std::int32_t record = -1; // -1: empty
+        Key key;
+        std::int32_t record = -1;
     };
-    void Add(std::string_view key, std::int32_t record);
-    void Grow();
-
-    std::vector<Slot> slots_;
-    std::string keys_;
-    std::size_t count_ = 0;
+    // Sorted by key, one entry a key: the first of the tag's entries with it.
+    std::vector<Entry> keys_;
 };

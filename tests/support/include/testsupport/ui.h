@@ -16,9 +16,11 @@
 #include <vector>
 
 class QAbstractButton;
+class QAbstractItemView;
 class QComboBox;
 class QLineEdit;
 class QSpinBox;
+class QDoubleSpinBox;
 
 /// The visible top-level window with this object name; null when none.
 QWidget* TestFindWindow(const QString& objectName);
@@ -65,9 +67,22 @@ void TestType(QLineEdit& edit, const QString& text);
 
 /// Sets a spin box by typing: select all, type the digits, press Enter.
 void TestTypeNumber(QSpinBox& spin, int value);
+/// Types a number as the user writes it ("0.75") into a real spin box, then Enter.
+void TestTypeNumber(QDoubleSpinBox& spin, const QString& text);
 
 /// Chooses a row of a combo box with the keyboard (Home, then Down as often as needed).
 void TestChoose(QComboBox& combo, int row);
+
+/// Clicks the cell of an item view (a grid or a list) at a row and column, scrolled into view;
+/// false when the view has no such cell.
+bool TestClickCell(QAbstractItemView& view, int row, int column = 0);
+
+/// Edits a cell of an item view as a user does: clicks it, presses F2, replaces the editor's text
+/// by typing and presses Enter. False when the cell does not exist or opens no line editor.
+bool TestEditCell(QAbstractItemView& view, int row, int column, const QString& text);
+
+/// The first row of an item view whose text in a column starts with the text; -1 when none.
+int TestFindRow(const QAbstractItemView& view, const QString& text, int column = 0);
 
 /// Presses a key on a widget (it takes the focus first).
 void TestKey(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
