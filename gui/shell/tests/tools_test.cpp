@@ -62,6 +62,7 @@
 #include <cstring>
 #include <filesystem>
 #include <resources/commands.h>
+#include <resources/pictures.h>
 
 // Qt names a macro "slots", which the engine headers above use as a member name.
 #include "fixture.h"
@@ -170,6 +171,17 @@ protected:
         for (int i = 1; i <= steps; ++i)
             DragTo({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
         Release(to);
+    }
+    /// Drags as `Drag` does and returns the picture of the cursor shown while the button was down.
+    PictureId DragShowing(EventPoint from, EventPoint to)
+    {
+        Press(from);
+        const PictureId shown = WindowGetCursor(ToolPageWindow()).picture;
+        const int steps = 5;
+        for (int i = 1; i <= steps; ++i)
+            DragTo({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+        Release(to);
+        return shown;
     }
     /// Clicks a toolbar button (twice quickly: a double click, which keeps a tool armed).
     static void ClickItem(std::uint16_t item, bool twice = false)
@@ -504,14 +516,17 @@ TEST_F(ToolsTest, TheTitleMovesAndResizesByItsFrameOnThePage)
     const EventPoint at = DeviceOf(kElemVirtualPage, middle);
     Click(at);
     ASSERT_TRUE(PageIsElementSelected(kPageTitle));
-    Drag(at, {at.x - 40, at.y - 30});
+    // The press shows the move cursor, the pointer's own comes back with the release.
+    EXPECT_EQ(DragShowing(at, {at.x - 40, at.y - 30}), kPicCursorMove);
+    EXPECT_EQ(WindowGetCursor(ToolPageWindow()).picture, kPicCursorPointerPage);
     const MapRect moved = SGrafGetViewport(legend);
     EXPECT_LT(moved.xmin, before.xmin);
     EXPECT_LT(moved.ymin, before.ymin);
     EXPECT_EQ(moved.xmax - moved.xmin, before.xmax - before.xmin);
     // The corner handle (xmax, ymax) drags that corner only.
     const EventPoint corner = DeviceOf(kElemVirtualPage, {moved.xmax, moved.ymax});
-    Drag(corner, {corner.x + 30, corner.y + 20});
+    // The upper right corner resizes along the rising diagonal.
+    EXPECT_EQ(DragShowing(corner, {corner.x + 30, corner.y + 20}), kPicCursorSizeDiagonalUp);
     const MapRect resized = SGrafGetViewport(legend);
     EXPECT_NEAR(resized.xmin, moved.xmin, 1);
     EXPECT_NEAR(resized.ymin, moved.ymin, 1);
@@ -1475,18 +1490,44 @@ TEST_F(ToolsTest, ADisabledToolButtonIsGreyedWhateverTheSlantOfItsPicture)
 
 TEST_F(ToolsTest, EachToolPickedOnItsButtonHasItsTipAndShowsItsCursorOnEveryDrawingTarget)
 {
+    // Each tool's own cursor on the features, the map drawing and the page drawing (no picture: the
+    // standard arrow), with the hot spot at the point the picture aims at.
+    struct Expected
+    {
+        PictureId features, map, page;
+        QPoint hot;
+    };
+    const Expected expected[kToolKindCount] = {
+        {{}, kPicCursorPointerMap, kPicCursorPointerPage, {3, 2}},               // pointer
+        {kPicCursorSelect, kPicCursorSelect, kPicCursorSelect, {16, 16}},        // circle selection
+        {kPicCursorSelect, kPicCursorSelect, kPicCursorSelect, {16, 16}},        // polygon selection
+        {kPicCursorZoomIn, kPicCursorZoomIn, kPicCursorZoomInPage, {13, 13}},    // zoom in
+        {kPicCursorZoomOut, kPicCursorZoomOut, kPicCursorZoomOutPage, {13, 13}}, // zoom out
+        {kPicCursorPan, kPicCursorPanMap, kPicCursorPanPage, {16, 16}},          // pan
+        {{}, {}, {}, {}},                                                        // no action
+        {kPicCursorSelect, kPicCursorSelect, kPicCursorSelect, {16, 16}},        // distance
+        {kPicCursorDraw, kPicCursorDraw, kPicCursorDraw, {16, 16}},              // text
+        {kPicCursorDraw, kPicCursorDraw, kPicCursorDraw, {16, 16}},              // symbol
+        {kPicCursorDraw, kPicCursorDraw, kPicCursorDraw, {16, 16}},              // line
+        {kPicCursorDraw, kPicCursorDraw, kPicCursorDraw, {16, 16}},              // polyline
+        {kPicCursorDraw, kPicCursorDraw, kPicCursorDraw, {16, 16}},              // rectangle
+        {kPicCursorDraw, kPicCursorDraw, kPicCursorDraw, {16, 16}},              // circle
+        {kPicCursorDraw, kPicCursorDraw, kPicCursorDraw, {16, 16}},              // polygon
+    };
     struct Target
     {
         std::uint16_t button;
         DrawTarget target;
+        PictureId Expected::*picture;
     };
-    const Target targets[] = {{kTbarLayerItem, DrawTarget::Features},
-                              {kTbarMapDrawingItem, DrawTarget::Map},
-                              {kTbarPageDrawingItem, DrawTarget::Page}};
+    const Target targets[] = {{kTbarLayerItem, DrawTarget::Features, &Expected::features},
+                              {kTbarMapDrawingItem, DrawTarget::Map, &Expected::map},
+                              {kTbarPageDrawingItem, DrawTarget::Page, &Expected::page}};
     for (const Target& t : targets) {
         if (t.target != DrawTarget::Features)
             ClickItem(t.button);
         ASSERT_EQ(ToolPage().drawTarget, t.target);
+        const PictureId pointerPicture = expected[0].*t.picture;
         for (int k = 0; k < kToolKindCount; ++k) {
             const auto kind = static_cast<ToolKind>(k);
             if (!TbarItemEnabled(ToolItemOf(kind)))
@@ -1497,24 +1538,19 @@ TEST_F(ToolsTest, EachToolPickedOnItsButtonHasItsTipAndShowsItsCursorOnEveryDraw
             Pick(kind);
             ASSERT_EQ(ToolPage().activeTool, kind) << k;
             EXPECT_TRUE(TbarItemPressed(ToolItemOf(kind))) << k;
-            const QCursor cursor = Canvas().cursor();
             SCOPED_TRACE(testing::Message() << "target " << static_cast<int>(t.target) << " tool " << k);
-            switch (kind) {
-            case ToolKind::Pointer:
+            const PictureId picture = expected[k].*t.picture;
+            EXPECT_EQ(WindowGetCursor(ToolPageWindow()).picture, picture);
+            const QCursor cursor = Canvas().cursor();
+            if (picture.value == 0) {
                 EXPECT_EQ(cursor.shape(), Qt::ArrowCursor);
-                break;
-            case ToolKind::ZoomIn:
-            case ToolKind::ZoomOut:
-            case ToolKind::Pan: // pictures of their own
-                EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
+            } else {
+                ASSERT_EQ(cursor.shape(), Qt::BitmapCursor);
                 EXPECT_FALSE(cursor.pixmap().isNull());
-                break;
-            default:
-                EXPECT_EQ(cursor.shape(), Qt::CrossCursor);
-                break;
+                EXPECT_EQ(cursor.hotSpot(), expected[k].hot);
             }
             Pick(ToolKind::Pointer);
-            EXPECT_EQ(Canvas().cursor().shape(), Qt::ArrowCursor);
+            EXPECT_EQ(WindowGetCursor(ToolPageWindow()).picture, pointerPicture);
         }
     }
 }

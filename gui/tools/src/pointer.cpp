@@ -14,6 +14,7 @@
 #include "graf/metrics.h"
 #include "select/pick.h"
 #include "tools/completions.h"
+#include "tools/cursors.h"
 #include "tools/featuresel.h"
 #include "tools/framework.h"
 #include "tools/pageelems.h"
@@ -302,15 +303,10 @@ MapRect ToPage(const ToolState& s, const MapRect& r)
 
 void SetPressCursor(const ToolState& s)
 {
-    const WindowHandle page = ToolPageWindow();
-    if (s.state == kPressedOnHandle) {
-        static constexpr std::array<CursorId, 4> kHandleCursors{
-            CursorId::SizeDiagonalUp, CursorId::SizeHorizontal, CursorId::SizeDiagonalDown,
-            CursorId::SizeVertical};
-        WindowSetCursor(page, WindowCursor{kHandleCursors[static_cast<std::size_t>((s.hitHandle - 1) % 4)]});
-    } else if (s.state == kPressedOnBody) {
-        WindowSetCursor(page, WindowCursor{CursorId::SizeAll});
-    }
+    if (s.state == kPressedOnHandle)
+        WindowSetCursor(ToolPageWindow(), TbarPressCursorOf(s.hitHandle));
+    else if (s.state == kPressedOnBody)
+        WindowSetCursor(ToolPageWindow(), TbarPressCursorOf(0));
 }
 
 /// Clears the selection of the current drawing and, on the page, of the page elements.

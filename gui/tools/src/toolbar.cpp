@@ -8,6 +8,7 @@
 #include "platform/msgbox.h"
 #include "qel/message.h"
 #include "sys/events.h"
+#include "tools/cursors.h"
 #include "tools/framework.h"
 #include "tools/layerpick.h"
 
@@ -405,33 +406,8 @@ void TbarPressPointer()
 void TbarSetToolCursor(ToolKind kind)
 {
     const WindowHandle page = ToolPageWindow();
-    if (!page)
-        return;
-    const PictureId picture = ToolTableRow(kind).cursorPicture;
-    switch (kind) {
-    case ToolKind::ZoomIn:
-    case ToolKind::ZoomOut:
-        WindowSetCursor(page, WindowCursor{CursorId::Cross, picture, 10, 10});
-        break;
-    case ToolKind::Pan:
-        WindowSetCursor(page, WindowCursor{CursorId::SizeAll, picture, 12, 12});
-        break;
-    case ToolKind::CircleSelect:
-    case ToolKind::PolygonSelect:
-    case ToolKind::Distance:
-    case ToolKind::Text:
-    case ToolKind::Symbol:
-    case ToolKind::Line:
-    case ToolKind::Polyline:
-    case ToolKind::Rectangle:
-    case ToolKind::Circle:
-    case ToolKind::Polygon:
-        WindowSetCursor(page, WindowCursor{CursorId::Cross});
-        break;
-    default:
-        WindowSetCursor(page, WindowCursor{CursorId::Arrow});
-        break;
-    }
+    if (page)
+        WindowSetCursor(page, TbarToolCursorOf(kind, ToolPage().drawTarget));
 }
 
 void TbarSetToolHelp(ToolKind kind)

@@ -142,9 +142,8 @@ using ToolSetup = int (*)(WindowHandle toolbar, ToolKind kind, int operation);
 /// One row of the tool table.
 struct ToolTableEntry
 {
-    PictureId picture;       // the button picture
-    PictureId cursorPicture; // 0: a standard cursor
-    ToolSetup setup;         // null: the toolbar arms nothing for this kind
+    PictureId picture; // the button picture
+    ToolSetup setup;   // null: the toolbar arms nothing for this kind
     ToolKind kind;
     std::uint16_t helpContext; // 0: none
 };
