@@ -119,6 +119,24 @@ protected:
         Click(layers, "Apply");
     }
 
+    /// The thematic map of the walk through, made in the dialogs: shaded counties, cities sized by
+    /// population and labelled states in the Layers dialog, then a title and a scale bar.
+    void MakeThematicMap(LayerId states, LayerId counties, LayerId cities)
+    {
+        Drive(
+            "Layers", [] { ThmShowLayersDialog(); },
+            [&](QWidget& layers) {
+                ChooseLayer(layers, counties);
+                ShadeCounties(layers);
+                ChooseLayer(layers, cities);
+                SizeCities(layers);
+                ChooseLayer(layers, states);
+                LabelStates(layers);
+                Click(layers, "Close");
+            });
+        TitleAndScaleBar();
+    }
+
     /// Shows the scale bar and gives the page a title, through the Frames dialog.
     static void TitleAndScaleBar()
     {
@@ -170,18 +188,7 @@ TEST_F(Walkthrough, AThematicMapMadeInTheDialogsIsDrawnTheSameAfterASaveAndAReop
     ASSERT_TRUE(states.Valid() && counties.Valid() && cities.Valid());
     WksClearModified();
 
-    Drive(
-        "Layers", [] { ThmShowLayersDialog(); },
-        [&](QWidget& layers) {
-            ChooseLayer(layers, counties);
-            ShadeCounties(layers);
-            ChooseLayer(layers, cities);
-            SizeCities(layers);
-            ChooseLayer(layers, states);
-            LabelStates(layers);
-            Click(layers, "Close");
-        });
-    TitleAndScaleBar();
+    MakeThematicMap(states, counties, cities);
     Project("USALBERS");
     Settle();
     EXPECT_FALSE(WksIsUnmodified());
@@ -268,18 +275,7 @@ TEST_F(Walkthrough, CancelInTheThemeElementAndStyleDialogsLeavesThePictureAndThe
     const LayerId states = OpenSample("us_states");
     const LayerId counties = OpenSample("us_counties");
     const LayerId cities = OpenSample("us_cities");
-    Drive(
-        "Layers", [] { ThmShowLayersDialog(); },
-        [&](QWidget& layers) {
-            ChooseLayer(layers, counties);
-            ShadeCounties(layers);
-            ChooseLayer(layers, cities);
-            SizeCities(layers);
-            ChooseLayer(layers, states);
-            LabelStates(layers);
-            Click(layers, "Close");
-        });
-    TitleAndScaleBar();
+    MakeThematicMap(states, counties, cities);
 
     // Each opens its dialog the way a user does: the theme dialogs and the label style from the
     // Layers dialog, the element dialogs and their frame and text styles from the Frames dialog
