@@ -24,7 +24,8 @@
 
 namespace {
 
-/// The walks of a plain test run: a few hundred steps from each of these seeds.
+/// The walks of a plain run of the program: a few hundred steps from each of these seeds (CTest
+/// runs each seed in a program of its own).
 constexpr std::uint32_t kDefaultSeeds[] = {1, 2, 3};
 constexpr std::uint32_t kDefaultSteps = 300;
 
