@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ReadLayer(db, file, entry.layer);
         NdbClose(db, file);
     }
-    ErrReset();
+    FuzzEndInput();
     FuzzClearDir();
     return 0;
 }

@@ -139,6 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         DobjReadFreehand(in, drawing);
         ReadBack();
     }
-    ErrReset();
+    FuzzEndInput();
     return 0;
 }

@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ReadSet(engine, file);
         BfCloseFileSet(engine, file);
     }
-    ErrReset();
+    FuzzEndInput();
     FuzzClearDir();
     return 0;
 }

@@ -75,7 +75,9 @@ void MakeSeeds(const std::string& folder)
     static const char* const kKeys[][2] = {
         {"name", "NAME"}, {"pop", "POP"}, {"born", "BORN"}, {"compound", "UPPER(NAME)+FIPS"}};
     const std::string table = FuzzWriteFile("Fuzz.dbf", BuiltInTable());
-    for (const auto& [file, key] : kKeys) {
+    for (const auto& seed : kKeys) {
+        const char* const file = seed[0];
+        const char* const key = seed[1];
         const std::string index = FuzzPath("Fuzz.ndx");
         std::filesystem::remove(index);
         const auto failure = AdlTrap([&] {
@@ -169,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ReadOrder(table, order);
         DbfCloseTable(table);
     }
-    ErrReset();
+    FuzzEndInput();
     FuzzClearDir();
     return 0;
 }

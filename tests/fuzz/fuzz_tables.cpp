@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Walk(table, columns);
         DbfCloseTable(table);
     }
-    ErrReset();
+    FuzzEndInput();
     FuzzClearDir();
     return 0;
 }

@@ -128,3 +128,13 @@ void FuzzStartMessages()
     ErrSetSilent(ErrSilence::Silent);
     MsgBoxSetResponder([](const MsgBoxRequest&) { return MsgBoxAnswer::Ok; });
 }
+
+void FuzzEndInput()
+{
+    if (ErrCodeFull() == kErrInternal) {
+        std::fprintf(stderr, "tavor fuzz: internal error: %s\n", ErrCodeText().c_str());
+        std::abort();
+    }
+    ErrReset();
+    ErrSetSilent(ErrSilence::Silent);
+}

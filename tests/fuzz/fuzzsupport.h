@@ -47,3 +47,7 @@ std::string FuzzSystemDir();
 /// Opens the system text file and silences errors, so that a bad file's error is only recorded
 /// and no message box waits for an answer. Aborts when the text file cannot be opened.
 void FuzzStartMessages();
+
+/// Ends an input: a damaged file must give the reader's own error, so an internal error left
+/// pending aborts (a finding); any other pending error is forgotten and errors stay silent.
+void FuzzEndInput();
