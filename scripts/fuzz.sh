@@ -12,6 +12,7 @@ reader=${1:?usage: scripts/fuzz.sh READER [SECONDS]}
 seconds=${2:-600}
 cd "$root"
 [ -f "tests/fuzz/fuzz_$reader.cpp" ] || { echo "fuzz.sh: no target tests/fuzz/fuzz_$reader.cpp" >&2; exit 2; }
+"$root/scripts/setup.sh" build fuzz
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$root")}
 export CCACHE_NOHASHDIR=1
 cmake --preset fuzz >/dev/null
