@@ -14,9 +14,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -435,6 +439,44 @@ TEST_F(DialogTest, UnknownTemplatesWrongSizesAndMissingControlsFailClearly)
     EXPECT_NE(own[0].find("appears twice"), std::string::npos);
     EXPECT_NE(own[1].find("outside the state record"), std::string::npos);
     EXPECT_FALSE(DlgRegister(duplicate));
+}
+
+TEST_F(DialogTest, ADialogTallerThanTheScreenScrollsAndTheWheelChangesNoSetting)
+{
+    constexpr std::uint16_t kTallTemplate = 9903;
+    struct Tall
+    {
+        std::int16_t shape = 1;
+    };
+    const DlgSchema schema{
+        kTallTemplate,
+        TAVOR_SOURCE_DIR "/platform/tests/dialogs/testtall.ui",
+        sizeof(Tall),
+        {{kDlgItemOk, "OK", DlgControlType::Button, {}, DlgControlFlags::NotSaved, 0, 0},
+         {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, DlgControlFlags::NotSaved, 0, 0},
+         {100, "Shape", DlgControlType::Combo, DlgBind(&Tall::shape), {}, 0, 0}}};
+    ASSERT_TRUE(DlgRegister(schema));
+    Tall tall;
+    TestWhenShown check(QStringLiteral("TestTall"), [](QWidget& dialog) {
+        const QRect screen = dialog.screen()->availableGeometry();
+        EXPECT_LE(dialog.frameGeometry().height(), screen.height());
+        auto* scroll = dialog.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+        // The wheel over the combo box, which has not the focus, scrolls the dialog.
+        auto& shape = Child<QComboBox>(dialog, "Shape");
+        Child<QPushButton>(dialog, "Cancel").setFocus();
+        const QPointF at(shape.width() / 2.0, shape.height() / 2.0);
+        QWheelEvent down(at, shape.mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&shape, &down);
+        EXPECT_EQ(shape.currentIndex(), 1);
+        EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+        TestClick(Child<QPushButton>(dialog, "OK"));
+    });
+    EXPECT_EQ(DlgModal({}, kTallTemplate, tall), kDlgOk) << DlgLastError();
+    EXPECT_TRUE(check.Fired());
+    EXPECT_EQ(tall.shape, 1);
 }
 
 namespace {
