@@ -310,6 +310,10 @@ int CombineByValueValidate(MapDatabase& db, CombineByValueJob& job, const AnaQue
     if (expression.find_first_not_of(' ') == std::string::npos ||
         !DbIsExprValid(db, job.source, expression, kExprQuiet))
         return kMsgComValBadExpression.value;
+    // No source layer chosen (the dialog's list may be empty): nothing to combine, and no layer
+    // to count, whose lock would fail as an internal error.
+    if (LyrIsValid(db, job.source) != 1)
+        return kMsgComValNothing.value;
     const std::int32_t count = ana::CountFeatures(db, job.source, job.selectedOnly != 0);
     if (count <= 0)
         return kMsgComValNothing.value;

@@ -431,6 +431,16 @@ TEST_F(AnalysisTest, AConstantKeyBecomesUniqueButALinkedKeyIsRefused)
     EXPECT_EQ(keys.count("X"), 1u);
 }
 
+TEST_F(AnalysisTest, CombineByValueWithNoSourceLayerSaysSoWithoutAnInternalError)
+{
+    // The dialog with an empty layer list and a constant typed as the expression.
+    CombineByValueJob job;
+    std::strcpy(job.expression, "-99999999");
+    ErrReset();
+    EXPECT_EQ(CombineByValueValidate(*db_, job, {}), kMsgComValNothing.value);
+    EXPECT_NE(ErrCodeFull(), kErrInternal) << PendingText();
+}
+
 TEST_F(AnalysisTest, SelectedOnlyWithNoSelectionIsRefused)
 {
     const LayerId cities = OpenLinked("us_cities");
