@@ -23,7 +23,7 @@ for seed in ${seeds//,/ }; do
        LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0} \
        QT_QPA_PLATFORM=offscreen MEROSYS="$build/share/tavor" \
        TAVOR_WALK_SEEDS=$seed TAVOR_WALK_STEPS=$steps \
-       "$build/tests/test_walk" --gtest_brief=1 >"$log" 2>&1; then
+       "$build/tests/test_walk" --gtest_brief=1 --gtest_filter='Seeds/*' >"$log" 2>&1; then
     echo "walk: seed $seed FAILED; the last steps:"
     tail -n 40 "$log"
     status=1

@@ -187,8 +187,8 @@ void PressKey(QWidget& dialog, Qt::Key key)
 
 WalkDialogDriver::WalkDialogDriver(std::uint32_t seed, std::ostream& log) : seed_(seed), log_(log)
 {
-    // Qt fires no timer inside its own slot, and a timer made inside a long operation's pump may
-    // never fire there: timers made now, one for each level of nesting, keep the driver ticking.
+    // Qt fires no timer inside its own slot, and an action runs inside one while the dialog it
+    // opens has its loop: one timer a level of nesting keeps the driver ticking there.
     for (int i = 0; i < kTimers; ++i) {
         auto timer = std::make_unique<QTimer>();
         timer->setInterval(kTickMs);

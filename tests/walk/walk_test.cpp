@@ -126,7 +126,8 @@ private:
     std::thread thread_;
 };
 
-class RandomWalk : public RunningProgram, public testing::WithParamInterface<std::uint32_t>
+/// The running program on copies of the samples, in a directory of the walk's own.
+class WalkProgram : public RunningProgram
 {
 protected:
     void SetUp() override
@@ -212,6 +213,30 @@ protected:
     std::filesystem::path walkDir_ = home_.Dir() / "walk";
     std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> systemBefore_;
 };
+
+class RandomWalk : public WalkProgram, public testing::WithParamInterface<std::uint32_t>
+{
+};
+
+TEST_F(WalkProgram, AnInternalErrorOrACrashBoxIsTheWalksFault)
+{
+    std::ostringstream log;
+    {
+        Walker walker(walkDir_, 1, log);
+        ERR_INTERNAL(kErrWarning, "walk check");
+        EXPECT_NE(walker.Fault().find("walk check"), std::string::npos) << walker.Fault();
+    }
+    {
+        Walker walker(walkDir_, 1, log);
+        AppShowCrashBox("walk check");
+        EXPECT_NE(walker.Fault().find("Crash!"), std::string::npos) << walker.Fault();
+    }
+    {
+        Walker walker(walkDir_, 1, log);
+        MsgBox(WindowFrame(), "An ordinary box", "Caption", MsgBoxStyle::Ok);
+        EXPECT_EQ(walker.Fault(), "");
+    }
+}
 
 TEST_P(RandomWalk, EndsWithoutAFaultAndLeavesFilesThatOpen)
 {
