@@ -19,7 +19,7 @@
 
 namespace {
 
-/// The object name of the progress window of long operations, whose Cancel stops them.
+/// The object names of the progress windows of long operations (with a bar or without) begin so.
 constexpr char kProgressName[] = "Progress";
 
 /// How often the driver looks for something to drive, in milliseconds, and the deepest nesting
@@ -233,7 +233,7 @@ void WalkDialogDriver::Tick()
         state->actionsLeft = calm_ ? 0 : state->rng.Below(kMaxActions + 1);
         // A progress window ends by itself: the walk either drives it at once or lets it run a while.
         state->leftAlone =
-            dialog->objectName() == QLatin1String(kProgressName) && (calm_ || state->rng.Chance(50));
+            dialog->objectName().startsWith(QLatin1String(kProgressName)) && (calm_ || state->rng.Chance(50));
         log_ << "    dialog " << Describe(*dialog).toStdString() << " (\""
              << dialog->windowTitle().toStdString() << "\"): "
              << (state->leftAlone ? std::string("left alone")

@@ -227,9 +227,12 @@ void Walker::SetCalm(bool calm)
 MsgBoxAnswer Walker::AnswerBox(const MsgBoxRequest& request)
 {
     boxes_.push_back(request.text);
-    const bool fault = std::ranges::any_of(kFaultCaptions,
-                                           [&](const char* caption) { return request.caption == caption; }) ||
-                       ErrCodeFull() == kErrInternal;
+    // The box of an internal error that was not fatal is the error path's own, showing the
+    // pending code's text; the code stays recorded after it, so the text tells its box apart.
+    const bool internal = ErrCodeFull() == kErrInternal && request.text.starts_with(ErrGetInfo().mainText);
+    const bool fault = internal || std::ranges::any_of(kFaultCaptions, [&](const char* caption) {
+                           return request.caption == caption;
+                       });
     if (fault && fault_.empty())
         fault_ = request.caption + ": " + request.text;
     WalkRng rng(seed_, step_, kPurposeBoxes + boxesThisStep_++);
