@@ -9,7 +9,6 @@
 #include "adl/ndx.h"
 #include "ndxtree.h"
 
-#include <source_location>
 #include <string>
 
 namespace {
@@ -19,11 +18,13 @@ bool IsUpdated(const WorkArea& area, int slot)
     return area.orders[static_cast<std::size_t>(slot)] && (area.ordersNotUpdated & (1u << slot)) == 0;
 }
 
-std::string AssertText(const std::source_location where = std::source_location::current())
+// The caller's place through the builtins that std::source_location is made of, which every
+// compiler the project builds with has (clang 14's library lacks std::source_location itself).
+std::string AssertText(const char* where = __builtin_FILE(), int line = __builtin_LINE())
 {
-    std::string file = where.file_name();
+    std::string file = where;
     file = file.substr(file.find_last_of('/') + 1);
-    return "Source file " + file + ", Line " + std::to_string(where.line());
+    return "Source file " + file + ", Line " + std::to_string(line);
 }
 
 /// Inserts the current record's entry after the entries with an equal key, found by one descent.
