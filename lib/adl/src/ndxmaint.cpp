@@ -10,6 +10,7 @@
 #include "ndxtree.h"
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -18,14 +19,13 @@ bool IsUpdated(const WorkArea& area, int slot)
     return area.orders[static_cast<std::size_t>(slot)] && (area.ordersNotUpdated & (1u << slot)) == 0;
 }
 
-// The caller's place through the builtins that std::source_location is made of, which every
-// compiler the project builds with has (clang 14's library lacks std::source_location itself).
-std::string AssertText(const char* where = __builtin_FILE(), int line = __builtin_LINE())
+std::string AssertText(std::string_view path, int line)
 {
-    std::string file = where;
-    file = file.substr(file.find_last_of('/') + 1);
-    return "Source file " + file + ", Line " + std::to_string(line);
+    const std::string_view file = path.substr(path.find_last_of('/') + 1);
+    return "Source file " + std::string(file) + ", Line " + std::to_string(line);
 }
+// The place of the check that failed.
+#define ADL_ASSERT_TEXT() AssertText(__FILE__, __LINE__)
 
 /// Inserts the current record's entry after the entries with an equal key, found by one descent.
 void InsertCurrent(IndexOrder& index, const std::string& key, std::uint32_t record)
@@ -58,7 +58,7 @@ void NdxSaveOldKeys(WorkArea& area)
             continue;
         IndexOrder& index = *area.orders[static_cast<std::size_t>(slot)];
         if (index.oldKey)
-            AdlRaise(kAdlErrOldKeyKept, AssertText());
+            AdlRaise(kAdlErrOldKeyKept, ADL_ASSERT_TEXT());
         if (!deleted)
             keys[static_cast<std::size_t>(slot)] = NdxEvalKey(area, index);
     }
