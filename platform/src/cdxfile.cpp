@@ -6,6 +6,7 @@
 // in memory until Flush, which first counts the change in the directory header so that another
 // process sharing the file notices it at its next lock.
 #include "cdx_internal.h"
+#include "platform/fileio.h"
 
 #include <algorithm>
 #include <cctype>
@@ -144,7 +145,7 @@ bool CdxIndex::Flush()
     auto writeRun = [&]() {
         std::size_t done = 0;
         while (done < run.size()) {
-            ssize_t n = pwrite(fd, run.data() + done, run.size() - done, static_cast<off_t>(runStart + done));
+            ssize_t n = FileIoWriteAt(fd, run.data() + done, run.size() - done, runStart + done);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
