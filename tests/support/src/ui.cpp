@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -162,10 +163,15 @@ bool TestClickCell(QAbstractItemView& view, int row, int column)
 
 bool TestEditCell(QAbstractItemView& view, int row, int column, const QString& text)
 {
-    if (!TestClickCell(view, row, column))
+    const QModelIndex index = view.model()->index(row, column);
+    // A click on a cell that is selected already starts the view's delayed edit, which refuses F2
+    // until the double-click interval has passed: such a cell only takes the focus.
+    const QItemSelectionModel* selection = view.selectionModel();
+    if (view.currentIndex() == index && selection != nullptr && selection->isSelected(index))
+        view.setFocus();
+    else if (!TestClickCell(view, row, column))
         return false;
     // The click makes the cell current; a view that had not taken it yet is given it.
-    const QModelIndex index = view.model()->index(row, column);
     if (view.currentIndex() != index)
         view.setCurrentIndex(index);
     QTest::keyClick(&view, Qt::Key_F2);
