@@ -16,6 +16,7 @@
 #include "drawing/find.h"
 #include "drawing/store.h"
 #include "forms/config.h"
+#include "geometry/coordsys.h"
 #include "geometry/measures.h"
 #include "graf/transform.h"
 #include "lyrnew/flags.h"
@@ -71,6 +72,7 @@
 #include "testsupport/ui.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 #include <QTextEdit>
 
@@ -194,6 +196,33 @@ protected:
             TestClick(*button);
     }
     static void Pick(ToolKind kind) { ClickItem(ToolItemOf(kind)); }
+    /// Picks a menu item of the frame with the mouse.
+    bool Menu(const QStringList& path)
+    {
+        QWidget* frame = Canvas().window();
+        frame->activateWindow();
+        return QTest::qWaitForWindowActive(frame) && TestPickMenu(*frame, path);
+    }
+    /// The one selected record of the editable layer (none when it has no or several selected).
+    static FeatureHandle SelectedRecord()
+    {
+        MapDatabase* db = DbCurrentDatabase();
+        FeatureHandle selected;
+        if (db == nullptr)
+            return selected;
+        int count = 0;
+        const RecordSetHandle set = DbRecordSetCreate(*db);
+        DbRecordSetFlagTest(*db, set, SelectionFlag, SelectionFlag, kFlagTestEqual);
+        const DlgListHandle list = LyrListCreate(*db, LpickChoice().first, 0);
+        DbForEachRecord(*db, WalkKey{}, IndexId{0}, 0, list, set, [&](MapDatabase&, FeatureHandle h) {
+            selected = h;
+            ++count;
+            return 1;
+        });
+        DlgListFree(list);
+        DbRecordSetFree(*db, set);
+        return count == 1 ? selected : FeatureHandle{};
+    }
     static int SelectedFeatures()
     {
         StatRefreshPane(kPaneSelection);
@@ -373,13 +402,11 @@ TEST_F(ToolsTest, TheWindowMenuAndTheInfoButtonShowAndHideTheInfoWindowAndTheToo
     const WindowHandle toolbar = TbarWindow();
     ASSERT_TRUE(toolbar);
     EXPECT_EQ(CmdToolbarWindow(), toolbar);
-    const auto menu = [](CommandId command) {
-        EventSend(WindowFrame(), FrameworkEvent::MenuCommand, static_cast<std::intptr_t>(command));
-    };
+    // The item names what it will do.
     EXPECT_TRUE(WindowIsVisible(toolbar));
-    menu(CommandId::WindowToolbar);
+    EXPECT_TRUE(Menu({"Window", "Hide Toolbar"}));
     EXPECT_FALSE(WindowIsVisible(toolbar));
-    menu(CommandId::WindowToolbar);
+    EXPECT_TRUE(Menu({"Window", "Show Toolbar"}));
     EXPECT_TRUE(WindowIsVisible(toolbar));
 
     PrefsRecord prefs = IniCurrent();
@@ -392,13 +419,14 @@ TEST_F(ToolsTest, TheWindowMenuAndTheInfoButtonShowAndHideTheInfoWindowAndTheToo
             button = w;
     ASSERT_TRUE(button);
     const auto click = [button] {
-        EventSend(button, FrameworkEvent::ButtonDown, EventPointParam({4, 4}), kMouseLeft);
-        EventSend(button, FrameworkEvent::ButtonUp, EventPointParam({5, 5}), kMouseLeft);
+        QWidget* widget = TestWindowWidget(button);
+        ASSERT_NE(widget, nullptr);
+        TestClick(*widget);
     };
     const bool shown = WindowIsVisible(info);
     click();
     EXPECT_NE(WindowIsVisible(info), shown);
-    menu(CommandId::WindowInfo);
+    EXPECT_TRUE(Menu({"Window", WindowIsVisible(info) ? "Hide Info Window" : "Show Info Window"}));
     EXPECT_EQ(WindowIsVisible(info), shown);
     click();
     click();
@@ -437,11 +465,9 @@ TEST_F(ToolsTest, ARecreatedToolbarPressesTheArmedToolAndTheDrawingTarget)
     EXPECT_EQ(ToolPage().drawTarget, DrawTarget::Page);
     // The Window menu shows and hides the new toolbar.
     EXPECT_EQ(CmdToolbarWindow(), TbarWindow());
-    EventSend(WindowFrame(), FrameworkEvent::MenuCommand,
-              static_cast<std::intptr_t>(CommandId::WindowToolbar));
+    EXPECT_TRUE(Menu({"Window", "Hide Toolbar"}));
     EXPECT_FALSE(WindowIsVisible(TbarWindow()));
-    EventSend(WindowFrame(), FrameworkEvent::MenuCommand,
-              static_cast<std::intptr_t>(CommandId::WindowToolbar));
+    EXPECT_TRUE(Menu({"Window", "Show Toolbar"}));
     EXPECT_TRUE(WindowIsVisible(TbarWindow()));
     // The tool still works after the re-creation, and stays.
     const MapRect before = SGrafGetWorldWindow(kElemPageView);
@@ -1255,24 +1281,72 @@ TEST_F(ToolsTest, ARectangleAndATwoLineTextGroupedTurnedSavedAndReopenedAreTheSa
     EXPECT_EQ(describe(), before);
 }
 
-TEST_F(ToolsTest, AMapTextGrowsWithTheZoom)
+TEST_F(ToolsTest, AMapTextGrowsWithTheZoomAndFollowsAChangeOfProjectionMadeInItsDialog)
 {
+    // The state in the middle of the map, found by a click of the pointer on the features.
+    const MapPoint mid = Centre(SGrafGetWorldWindow(kElemMap));
+    Click(DeviceOf(kElemMap, mid));
+    Settle();
+    const FeatureHandle state = SelectedRecord();
+    ASSERT_TRUE(state.Valid());
+
+    // A text typed there with the text tool on the map drawing.
     ClickItem(kTbarMapDrawingItem);
     ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Map);
-    const MapPoint mid = Centre(SGrafGetWorldWindow(kElemMap));
-    DobjPointList list;
-    list.points = {mid};
-    list.text = "Here";
-    const DobjId text = DobjMakeObject(DobjKind::Text, DobjDefaultAttr(), list);
-    ASSERT_TRUE(text);
+    QWidget& canvas = Canvas();
+    canvas.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(canvas.window()));
+    Pick(ToolKind::Text);
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, At(DeviceOf(kElemMap, mid)));
+    Settle();
+    QTextEdit* entry = TextEntry();
+    ASSERT_NE(entry, nullptr);
+    QTest::keyClicks(entry, QStringLiteral("Plains"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(DobjChildren(kDobjMapRoot).size(), 1U);
+    const DobjId text = DobjChildren(kDobjMapRoot).front();
+    const MapPoint placed = DobjGetPoints(text).points.at(0);
     const float shown = DobjRead(text).textHeight;
     const float stored = DobjStoredTextHeight(text);
-    // A click of the zoom tool (factor 2) doubles it.
+
+    // A click of the zoom tool (factor 2) doubles it on the page, not in the drawing.
     Pick(ToolKind::ZoomIn);
-    Click(DeviceOf(kElemMap, mid));
+    Click(DeviceOf(kElemMap, placed));
     Settle();
     EXPECT_NEAR(DobjRead(text).textHeight, 2 * shown, shown * 0.02);
     EXPECT_FLOAT_EQ(DobjStoredTextHeight(text), stored);
+
+    // Layers, Projection: another system chosen in the list, then OK.
+    bool chosen = false;
+    TestWhenShown dialog(QStringLiteral("ChangeProjection"), [&](QWidget& window) {
+        auto* systems = TestFindChild<QListWidget>(window, QStringLiteral("Systems"));
+        ASSERT_NE(systems, nullptr);
+        const int row = TestFindRow(*systems, QStringLiteral("USALBERS"));
+        ASSERT_GT(row, 0);
+        ASSERT_TRUE(TestClickCell(*systems, row));
+        TestClick(*TestFindChild<QAbstractButton>(window, QStringLiteral("OK")));
+        chosen = true;
+    });
+    ASSERT_TRUE(Menu({"Layers", "Projection..."}));
+    Settle();
+    ASSERT_TRUE(chosen);
+    ASSERT_EQ(MapProjection().def.name, "USALBERS");
+    WindowUpdateNow(page_);
+
+    // The text stands in the new system where the map's features are: a click of the pointer on
+    // the features at its point finds the same state.
+    const MapPoint moved = DobjGetPoints(text).points.at(0);
+    EXPECT_GT(std::abs(std::int64_t{moved.x} - placed.x) + std::abs(std::int64_t{moved.y} - placed.y), 1000);
+    // (The re-projection opens the map's files again, which may have put the tools on them.)
+    if (ToolPage().drawTarget != DrawTarget::Features)
+        ClickItem(kTbarLayerItem);
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);
+    Click(DeviceOf(kElemMap, moved));
+    Settle();
+    EXPECT_EQ(SelectedRecord().value, state.value);
+    // Shown over the whole map in the new system, the text keeps its size on the ground.
+    EXPECT_GT(DobjRead(text).textHeight, 0.0F);
 }
 
 TEST_F(ToolsTest, TheEntryWindowStandsOnTheClickByTheTextAlignment)
@@ -1316,16 +1390,7 @@ TEST_F(ToolsTest, ClearOnTheFeaturesDeletesTheEditableLayersSelectionAndNamesThe
     Click(DeviceOf(kElemMap, mid));
     Settle();
     ASSERT_EQ(SelectedFeatures(), 1);
-    FeatureHandle selected;
-    const RecordSetHandle set = DbRecordSetCreate(*db);
-    DbRecordSetFlagTest(*db, set, SelectionFlag, SelectionFlag, kFlagTestEqual);
-    const DlgListHandle list = LyrListCreate(*db, layer, 0);
-    DbForEachRecord(*db, WalkKey{}, IndexId{0}, 0, list, set, [&](MapDatabase&, FeatureHandle h) {
-        selected = h;
-        return 1;
-    });
-    DlgListFree(list);
-    DbRecordSetFree(*db, set);
+    const FeatureHandle selected = SelectedRecord();
     ASSERT_TRUE(selected.Valid());
     std::vector<std::intptr_t> announced;
     const FilterHandle filter = EventInstallFilter(page_, [&](EventRecord& event) {
@@ -1333,7 +1398,7 @@ TEST_F(ToolsTest, ClearOnTheFeaturesDeletesTheEditableLayersSelectionAndNamesThe
             announced.push_back(event.p1);
         return FilterResult::Continue;
     });
-    EventSend(WindowFrame(), FrameworkEvent::MenuCommand, static_cast<std::intptr_t>(CommandId::EditClear));
+    EXPECT_TRUE(Menu({"Edit", "Clear"}));
     Settle();
     EventRemoveFilter(filter);
     std::int32_t after = 0;
@@ -1362,9 +1427,8 @@ TEST_F(ToolsTest, EditFeaturesShowsTheSelectionsHandlesAndLetsThePointerHitThem)
     ASSERT_EQ(SelectedFeatures(), 1);
     WindowUpdateNow(page_);
     const std::vector<std::uint32_t> plain = WindowImagePixels(page_);
-    const auto command = [] {
-        EventSend(WindowFrame(), FrameworkEvent::MenuCommand,
-                  static_cast<std::intptr_t>(CommandId::EditFeatures));
+    const auto command = [this] {
+        EXPECT_TRUE(Menu({"Edit", "Edit Features"}));
         Settle();
     };
     command();
