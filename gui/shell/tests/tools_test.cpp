@@ -560,7 +560,41 @@ TEST_F(ToolsTest, TheTitleMovesAndResizesByItsFrameOnThePage)
     EXPECT_GT(resized.ymax, moved.ymax);
 }
 
-TEST_F(ToolsTest, ArrangeAlignsObjectsWithPageElementsAndDuplicatesAndDeletesThroughTheTools)
+TEST_F(ToolsTest, ARightClickOrADoubleClickOpensTheDialogOfTheElementUnderIt)
+{
+    const EventPoint title =
+        DeviceOf(kElemVirtualPage, Centre(SGrafGetViewport(PageElementAt(kPageTitle).elementId)));
+    const EventPoint map = DeviceOf(kElemMap, Centre(SGrafGetWorldWindow(kElemMap)));
+    struct Row
+    {
+        const char* dialog;
+        EventPoint at;
+        bool twice; // a double click, else a right click
+    };
+    // The frame around the map, beside the map frame: its frame style.
+    const EventPoint frame = DeviceOf(kElemVirtualPage, {700, 4000});
+    const Row rows[] = {{"TitleBlock", title, false},
+                        {"TitleBlock", title, true},
+                        {"Layers", map, true},
+                        {"FrameStyle", frame, false},
+                        {"FrameStyle", frame, true}};
+    for (const Row& r : rows) {
+        TestWhenShown shown(QString::fromLatin1(r.dialog), [](QWidget& w) {
+            if (auto* cancel = TestFindChild<QAbstractButton>(w, QStringLiteral("Cancel")))
+                TestClick(*cancel);
+            else
+                TestClick(*TestFindChild<QAbstractButton>(w, QStringLiteral("Close")));
+        });
+        if (r.twice)
+            DoubleClick(r.at);
+        else
+            QTest::mouseClick(&Canvas(), Qt::RightButton, Qt::NoModifier, At(r.at));
+        Settle();
+        EXPECT_TRUE(shown.Fired()) << r.dialog << (r.twice ? " by a double click" : " by a right click");
+    }
+}
+
+TEST_F(ToolsTest, ArrangeAlignsObjectsWithPageElementsAndPasteDuplicatesAndClearDeletes)
 {
     ClickItem(kTbarPageDrawingItem);
     ASSERT_NE(PageElementAt(kPageTitle).present, 0);
@@ -571,27 +605,30 @@ TEST_F(ToolsTest, ArrangeAlignsObjectsWithPageElementsAndDuplicatesAndDeletesThr
     const DobjId rect =
         DobjFindFirst(kDobjPageRoot, kEmptyRect, kDobjAllKinds, kDobjStateSet, kDobjStateEither);
     ASSERT_TRUE(rect);
-    ToolState at;
-    at.element = kElemVirtualPage;
-    at.currentPoint = {(title.xmin + title.xmax) / 2, (title.ymin + title.ymax) / 2};
-    ASSERT_TRUE(PageSelectAt(at, true, false));
+    // Shift and a click on the title add it to the selection.
+    const EventPoint middle =
+        DeviceOf(kElemVirtualPage, Centre(SGrafGetViewport(PageElementAt(kPageTitle).elementId)));
+    QTest::mouseClick(&Canvas(), Qt::LeftButton, Qt::ShiftModifier, At(middle));
     ASSERT_TRUE(PageIsElementSelected(kPageTitle));
+    ASSERT_TRUE(DobjIsSelected(rect));
 
     // One object and one element: the object's left edge goes to the title's.
-    EXPECT_EQ(ToolCmdAlign(kCmdAlignFirst), kDobjCommandDone);
+    ASSERT_TRUE(Menu({"Edit", "Arrange", "Align Left"}));
     MapRect box;
     ASSERT_TRUE(DobjGetBox(rect, box, true));
     EXPECT_EQ(box.xmin, PageElementRect(kPageTitle, true).xmin);
     EXPECT_EQ(PageElementRect(kPageTitle, true), title);
 
     // Right edges: the title moves to the object's.
-    EXPECT_EQ(ToolCmdAlign(kCmdAlignFirst + 2), kDobjCommandDone);
+    ASSERT_TRUE(Menu({"Edit", "Arrange", "Align Right"}));
     EXPECT_EQ(PageElementRect(kPageTitle, true).xmax, std::max(title.xmax, box.xmax));
     ASSERT_TRUE(DobjGetBox(rect, box, true));
     EXPECT_EQ(box.xmax, PageElementRect(kPageTitle, true).xmax);
 
-    // The duplicate is the tools' move of copies: the copy is selected, its source is not.
-    ASSERT_EQ(ToolCmdDuplicate(), 1);
+    // Paste duplicates the selected object: the copy is selected, its source is not.
+    QWidget* frame = Canvas().window();
+    QTest::keyClick(frame, Qt::Key_V, Qt::ControlModifier);
+    Settle();
     const std::vector<DobjId> objects = DobjChildren(kDobjPageRoot);
     ASSERT_EQ(objects.size(), 2U);
     EXPECT_EQ(objects.front(), rect);
@@ -601,8 +638,9 @@ TEST_F(ToolsTest, ArrangeAlignsObjectsWithPageElementsAndDuplicatesAndDeletesThr
     ASSERT_TRUE(DobjGetBox(objects.back(), copy, true));
     EXPECT_EQ(copy.xmin - box.xmin, 275);
 
-    // Deleting removes the selected copy only.
-    EXPECT_EQ(ToolCmdDeleteObjects(), 1);
+    // Clear deletes the selected copy only.
+    ASSERT_TRUE(Menu({"Edit", "Clear"}));
+    Settle();
     EXPECT_EQ(DobjChildren(kDobjPageRoot), std::vector<DobjId>{rect});
 }
 
@@ -990,12 +1028,6 @@ DobjId MakeSelected(DobjKind kind, std::vector<MapPoint> points, std::string tex
     return id;
 }
 
-/// A rectangle's four corners in the drawing's order.
-std::vector<MapPoint> Corners(MapRect r)
-{
-    return {{r.xmin, r.ymin}, {r.xmin, r.ymax}, {r.xmax, r.ymax}, {r.xmax, r.ymin}};
-}
-
 } // namespace
 
 TEST_F(ToolsTest, APressHitsTheHandlesOfWhatItHitsAndASingleTextTurnsAboutItsAnchor)
@@ -1059,24 +1091,27 @@ TEST_F(ToolsTest, APressHitsTheHandlesOfWhatItHitsAndASingleTextTurnsAboutItsAnc
 TEST_F(ToolsTest, TheDuplicateGoesUpByTheHeightOfWhatThePointerHitLast)
 {
     ClickItem(kTbarPageDrawingItem);
-    const DobjId tall = MakeSelected(DobjKind::Rectangle, Corners({1000, 1000, 2000, 5000}));
-    const DobjId low = MakeSelected(DobjKind::Rectangle, Corners({4000, 1000, 5000, 2000}));
-    DobjUpdateBounds(tall);
-    DobjUpdateBounds(low);
-    // A press on the low one, its body: it is what the pointer hit.
-    MapRect lowBox{};
-    ASSERT_TRUE(DobjGetBox(low, lowBox, true));
-    ToolState& s = ToolCurrentState();
-    {
-        ToolDrawScope scope(s);
-        ToolSelectElement(s);
-        s.currentPoint = {4500, 1500};
-        ASSERT_TRUE(ToolHitTest(s));
+    // A tall and a low rectangle drawn with the tool, both selected by a box around them.
+    for (const MapRect r : {MapRect{1000, 1000, 2000, 5000}, MapRect{4000, 1000, 5000, 2000}}) {
+        Pick(ToolKind::Rectangle);
+        Drag(DeviceOf(kElemVirtualPage, {r.xmin, r.ymin}), DeviceOf(kElemVirtualPage, {r.xmax, r.ymax}));
     }
-    s.state = kToolIdle;
-    MapRect tallBefore{};
-    ASSERT_TRUE(DobjGetBox(tall, tallBefore, true));
-    ASSERT_EQ(ToolCmdDuplicate(), 1);
+    const std::vector<DobjId> drawn = DobjChildren(kDobjPageRoot);
+    ASSERT_EQ(drawn.size(), 2U);
+    Drag(DeviceOf(kElemVirtualPage, {500, 500}), DeviceOf(kElemVirtualPage, {5500, 5500}));
+    ASSERT_TRUE(DobjIsSelected(drawn[0]) && DobjIsSelected(drawn[1]));
+    // Shift and a click on the low one's body: it is what the pointer hit, and both stay selected.
+    MapRect lowBox{}, tallBefore{};
+    ASSERT_TRUE(DobjGetBox(drawn[1], lowBox, true));
+    ASSERT_TRUE(DobjGetBox(drawn[0], tallBefore, true));
+    QTest::mouseClick(&Canvas(), Qt::LeftButton, Qt::ShiftModifier,
+                      At(DeviceOf(kElemVirtualPage, Centre(lowBox))));
+    ASSERT_TRUE(DobjIsSelected(drawn[0]) && DobjIsSelected(drawn[1]));
+    QWidget* frame = Canvas().window();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::keyClick(frame, Qt::Key_V, Qt::ControlModifier);
+    Settle();
     const std::vector<DobjId> objects = DobjChildren(kDobjPageRoot);
     ASSERT_EQ(objects.size(), 4U);
     MapRect copy{};
