@@ -337,8 +337,7 @@ void HandleBefore(EventRecord& event)
     else if (IsEvent(event, AppEvent::EditPaste)) {
         if (ToolPage().drawTarget != DrawTarget::Features)
             ToolCmdDuplicate();
-    }
-    else if (IsEvent(event, AppEvent::EditClear)) {
+    } else if (IsEvent(event, AppEvent::EditClear)) {
         // On the features Clear deletes the selected features of the editable layer.
         if (ToolPage().drawTarget == DrawTarget::Features)
             ToolCmdDeleteFeatures();
