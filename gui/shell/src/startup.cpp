@@ -928,6 +928,7 @@ bool AppStartDisplay()
     AppShowFrame();
     BbarRebuild();
     ConnectTools();
+    TbarSetStyle(IniToolbarStyle(IniCurrent()));
     TbarShow(AppFrame(), true);
     // The Window menu shows and hides the toolbar that now exists.
     if (CommandTable* commands = CmdProgramTable())

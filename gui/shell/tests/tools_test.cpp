@@ -71,6 +71,7 @@
 #include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -453,8 +454,19 @@ TEST_F(ToolsTest, ARecreatedToolbarPressesTheArmedToolAndTheDrawingTarget)
     ClickItem(kTbarPageDrawingItem);
     ClickItem(ToolItemOf(ToolKind::ZoomOut), true); // picked to stay
     ASSERT_EQ(ToolPage().activeTool, ToolKind::ZoomOut);
+    // Larger buttons chosen in the preferences re-create the toolbar in its other style.
     const WindowHandle old = TbarWindow();
-    TbarRecreate(kTbarStyleOther);
+    ASSERT_EQ(TbarStyle(), kTbarStyleNormal);
+    TestWhenShown prefs(QStringLiteral("Preferences"), [](QWidget& dialog) {
+        auto* size = TestFindChild<QComboBox>(dialog, QStringLiteral("ButtonSet"));
+        ASSERT_NE(size, nullptr);
+        TestChoose(*size, size->count() - 1);
+        TestClick(*TestFindChild<QAbstractButton>(dialog, QStringLiteral("OK")));
+    });
+    ASSERT_TRUE(Menu({"File", "Preferences..."}));
+    Settle();
+    ASSERT_TRUE(prefs.Fired());
+    EXPECT_EQ(TbarStyle(), kTbarStyleOther);
     ASSERT_TRUE(TbarWindow());
     EXPECT_NE(TbarWindow(), old);
     EXPECT_TRUE(TbarItemPressed(ToolItemOf(ToolKind::ZoomOut)));
