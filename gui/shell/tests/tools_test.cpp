@@ -787,6 +787,58 @@ std::vector<std::pair<DobjId, std::string>> PageTexts()
 
 } // namespace
 
+TEST_F(ToolsTest, AResizePastTheOppositeCornerMirrorsButKeepsRectanglesAndSizesPositive)
+{
+    ClickItem(kTbarPageDrawingItem);
+    Canvas().window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Canvas().window()));
+    // A rectangle and a text, both selected as they are made.
+    Pick(ToolKind::Rectangle);
+    Drag(DeviceOf(kElemVirtualPage, {2000, 2000}), DeviceOf(kElemVirtualPage, {4000, 3000}));
+    Pick(ToolKind::Text);
+    QTest::mouseClick(&Canvas(), Qt::LeftButton, Qt::NoModifier,
+                      At(DeviceOf(kElemVirtualPage, {2500, 2400})));
+    Settle();
+    QTextEdit* entry = TextEntry();
+    ASSERT_NE(entry, nullptr);
+    QTest::keyClicks(entry, QStringLiteral("Flip"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    Settle();
+    const std::vector<DobjId> objects = DobjChildren(kDobjPageRoot);
+    ASSERT_EQ(objects.size(), 2U);
+    ASSERT_TRUE(DobjIsSelected(objects[0]) && DobjIsSelected(objects[1]));
+    const DobjId rect = objects[0], text = objects[1];
+    const float height = DobjStoredTextHeight(text);
+    ASSERT_GT(height, 0.0F);
+
+    // The rectangle's upper right handle dragged past its lower left corner: both turn over.
+    MapRect box{};
+    ASSERT_TRUE(DobjGetBox(rect, box, false));
+    Drag(DeviceOf(kElemVirtualPage, {box.xmax, box.ymax}),
+         DeviceOf(kElemVirtualPage, {box.xmin - 1000, box.ymin - 500}));
+    const MapRect before = box;
+    ASSERT_TRUE(DobjGetBox(rect, box, false));
+    EXPECT_LT(box.xmin, box.xmax);
+    EXPECT_LT(box.ymin, box.ymax);
+    // Turned over about the fixed corner: the old left edge is now the right one.
+    EXPECT_NEAR(box.xmax, before.xmin, 30);
+    EXPECT_LT(box.xmin, before.xmin - 500);
+    EXPECT_GT(DobjStoredTextHeight(text), 0.0F);
+    EXPECT_GT(DobjRead(text).attr.text.size, 0);
+
+    // The title's upper right corner dragged past its lower left one: an ordered frame.
+    DobjSelectAll(kDobjPageRoot, DobjMode::Clear);
+    const MapRect title = SGrafGetViewport(PageElementAt(kPageTitle).elementId);
+    Click(DeviceOf(kElemVirtualPage, Centre(title)));
+    ASSERT_TRUE(PageIsElementSelected(kPageTitle));
+    Drag(DeviceOf(kElemVirtualPage, {title.xmax, title.ymax}),
+         DeviceOf(kElemVirtualPage, {title.xmin - 500, title.ymin - 300}));
+    const MapRect turned = SGrafGetViewport(PageElementAt(kPageTitle).elementId);
+    EXPECT_LT(turned.xmin, turned.xmax);
+    EXPECT_LT(turned.ymin, turned.ymax);
+    EXPECT_NE(turned, title);
+}
+
 TEST_F(ToolsTest, ATwoLineTextWithQuotesTypedOnThePageSurvivesASaveAndIsEditedInPlace)
 {
     ClickItem(kTbarPageDrawingItem);
@@ -894,7 +946,12 @@ TEST_F(ToolsTest, EditingALongTextKeepsAllOfItAndNeedsNoNewObject)
     const DobjId text = DobjMakeObject(DobjKind::Text, DobjDefaultAttr(), list);
     ASSERT_TRUE(text);
     DobjSetShown(text, DobjMode::Set);
-    DobjSetSelected(text, DobjMode::Set);
+    DobjUpdateBounds(text);
+    // Selected by a click of the pointer on it.
+    MapRect box{};
+    ASSERT_TRUE(DobjGetBox(text, box, false));
+    Click(DeviceOf(kElemVirtualPage, {box.xmin + 200, (box.ymin + box.ymax) / 2}));
+    ASSERT_TRUE(DobjIsSelected(text));
     // No id is free: an edit that made its result anew would lose the text.
     std::vector<DobjId> filler;
     while (DobjCanAllocate() != 0)
@@ -1363,6 +1420,20 @@ TEST_F(ToolsTest, AMapTextGrowsWithTheZoomAndFollowsAChangeOfProjectionMadeInIts
     Settle();
     EXPECT_NEAR(DobjRead(text).textHeight, 2 * shown, shown * 0.02);
     EXPECT_FLOAT_EQ(DobjStoredTextHeight(text), stored);
+    // Zoomed in further, the size outgrows its 16-bit working copy, which stays at its largest
+    // instead of wrapping round; zoomed out again with Previous View it is what it was.
+    for (int i = 0; i < 5; ++i) {
+        Pick(ToolKind::ZoomIn);
+        Click(DeviceOf(kElemMap, placed));
+        Settle();
+    }
+    EXPECT_GT(DobjRead(text).textHeight, 65535.0F);
+    EXPECT_EQ(DobjRead(text).attr.text.size, 65535);
+    QWidget* frame = canvas.window();
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(frame, Qt::Key_Backspace, Qt::ControlModifier);
+    Settle();
+    EXPECT_NEAR(DobjRead(text).textHeight, 2 * shown, shown * 0.02);
 
     // Layers, Projection: another system chosen in the list, then OK.
     bool chosen = false;
