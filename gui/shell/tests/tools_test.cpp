@@ -67,6 +67,7 @@
 
 // Qt names a macro "slots", which the engine headers above use as a member name.
 #include "fixture.h"
+#include "platform/filedialog.h"
 #include "project/project.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
@@ -203,6 +204,18 @@ protected:
         QWidget* frame = Canvas().window();
         frame->activateWindow();
         return QTest::qWaitForWindowActive(frame) && TestPickMenu(*frame, path);
+    }
+    /// Runs a File menu item whose file prompt is answered with the path, as the user types it.
+    bool FileCommand(const char* item, const std::string& path)
+    {
+        const FileDlgResponder previous = FileDlgSetResponder([path](FileDialog& dialog) {
+            FileDlgSetFileName(dialog, path);
+            FileDlgPressOk(dialog);
+        });
+        const bool picked = Menu({"File", item});
+        FileDlgSetResponder(previous);
+        Settle();
+        return picked;
     }
     /// The one selected record of the editable layer (none when it has no or several selected).
     static FeatureHandle SelectedRecord()
@@ -1305,7 +1318,6 @@ TEST_F(ToolsTest, ARectangleAndATwoLineTextGroupedTurnedSavedAndReopenedAreTheSa
     ASSERT_TRUE(QTest::qWaitForWindowActive(canvas->window()));
     Pick(ToolKind::Rectangle);
     Drag(DeviceOf(kElemVirtualPage, {2000, 2000}), DeviceOf(kElemVirtualPage, {4000, 3000}));
-    DobjSelectAll(kDobjPageRoot, DobjMode::Clear);
     Pick(ToolKind::Text);
     const EventPoint at = DeviceOf(kElemVirtualPage, {2500, 4000});
     QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, TestWidgetPoint(*canvas, at.x, at.y));
@@ -1323,20 +1335,7 @@ TEST_F(ToolsTest, ARectangleAndATwoLineTextGroupedTurnedSavedAndReopenedAreTheSa
     Drag(DeviceOf(kElemVirtualPage, {1500, 1500}), DeviceOf(kElemVirtualPage, {5000, 4800}));
     ASSERT_TRUE(DobjIsSelected(DobjChildren(kDobjPageRoot).front()));
     ASSERT_TRUE(DobjIsSelected(DobjChildren(kDobjPageRoot).back()));
-    QMenuBar* bar = Canvas().window()->findChild<QMenuBar*>();
-    ASSERT_NE(bar, nullptr);
-    QMenu* edit = nullptr;
-    for (QAction* a : bar->actions())
-        if (a->text() == "&Edit")
-            edit = a->menu();
-    ASSERT_NE(edit, nullptr);
-    edit->popup(bar->mapToGlobal(QPoint(0, bar->height())));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
-    QTest::keyClick(edit, Qt::Key_A); // Arrange
-    QMenu* arrange = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(arrange, nullptr);
-    ASSERT_NE(arrange, edit);
-    QTest::keyClick(arrange, Qt::Key_G); // Group
+    ASSERT_TRUE(Menu({"Edit", "Arrange", "Group"}));
     Settle();
     ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
     const DobjId group = DobjChildren(kDobjPageRoot).front();
@@ -1372,14 +1371,14 @@ TEST_F(ToolsTest, ARectangleAndATwoLineTextGroupedTurnedSavedAndReopenedAreTheSa
     EXPECT_NE(corners[0].x, corners[1].x);
     EXPECT_NE(DobjRead(DobjChildren(group).back()).attr.text.rotation, 0);
 
+    // Saved through File > Save As, a new project, and the saved one opened through File > Open.
     const std::string project = home_.File("maps/grouped.zpr");
-    WksSetProjectName(project);
-    ASSERT_TRUE(WksSaveProject());
-    ASSERT_TRUE(WksNewCommand());
+    ASSERT_TRUE(FileCommand("Save As...", project));
+    ASSERT_TRUE(std::filesystem::exists(project));
+    ASSERT_TRUE(Menu({"File", "New"}));
     Settle();
-    std::string path = project;
-    ASSERT_TRUE(WksOpenProjectPrompted(path));
-    Settle();
+    EXPECT_TRUE(DobjChildren(kDobjPageRoot).empty());
+    ASSERT_TRUE(FileCommand("Open...", project));
     ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
     EXPECT_TRUE(DobjIsGroup(DobjChildren(kDobjPageRoot).front()));
     EXPECT_EQ(describe(), before);
@@ -1820,12 +1819,12 @@ TEST_F(ToolsTest, ARegionDigitisedWithThePolygonToolIsFoundByAClickAndMeasuredAf
     ASSERT_GT(area, 0.0);
 
     // Closed and opened again, a click inside it finds it, with the same area.
-    WksClearModified(); // the map is no project: nothing to ask about
-    ASSERT_TRUE(WksNewCommand());
+    // File > New (the question whether to save the map as a project answered No), then File > Open.
+    const MsgBoxResponder answer = MsgBoxSetResponder([](const MsgBoxRequest&) { return MsgBoxAnswer::No; });
+    ASSERT_TRUE(Menu({"File", "New"}));
     Settle();
-    FdlgOpenRequest request;
-    request.path = home_.File("maps/us_states.zgx");
-    ASSERT_TRUE(FdlgOpenByKind(request));
+    MsgBoxSetResponder(answer);
+    ASSERT_TRUE(FileCommand("Open...", home_.File("maps/us_states.zgx")));
     page_ = AppPageWindow();
     WindowUpdateNow(page_);
     Settle();
