@@ -7,7 +7,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
@@ -162,10 +165,15 @@ bool TestClickCell(QAbstractItemView& view, int row, int column)
 
 bool TestEditCell(QAbstractItemView& view, int row, int column, const QString& text)
 {
-    if (!TestClickCell(view, row, column))
+    const QModelIndex index = view.model()->index(row, column);
+    // A click on a cell that is selected already starts the view's delayed edit, which refuses F2
+    // until the double-click interval has passed: such a cell only takes the focus.
+    const QItemSelectionModel* selection = view.selectionModel();
+    if (view.currentIndex() == index && selection != nullptr && selection->isSelected(index))
+        view.setFocus();
+    else if (!TestClickCell(view, row, column))
         return false;
     // The click makes the cell current; a view that had not taken it yet is given it.
-    const QModelIndex index = view.model()->index(row, column);
     if (view.currentIndex() != index)
         view.setCurrentIndex(index);
     QTest::keyClick(&view, Qt::Key_F2);
@@ -180,6 +188,57 @@ bool TestEditCell(QAbstractItemView& view, int row, int column, const QString& t
     TestType(*editor, text);
     QTest::keyClick(editor, Qt::Key_Enter);
     return true;
+}
+
+namespace {
+
+/// An item's text as a user reads it: no mnemonic's ampersand, nothing from the shortcut's tab on.
+QString PlainItemText(const QAction& action)
+{
+    QString text = action.text().section(QLatin1Char('\t'), 0, 0);
+    text.remove(QLatin1Char('&'));
+    return text;
+}
+
+QAction* FindItem(const QList<QAction*>& actions, const QString& text)
+{
+    for (QAction* action : actions)
+        if (!action->isSeparator() && PlainItemText(*action) == text)
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+bool TestPickMenu(QWidget& window, const QStringList& path)
+{
+    QMenuBar* bar = window.findChild<QMenuBar*>();
+    if (bar == nullptr || path.size() < 2)
+        return false;
+    QAction* title = FindItem(bar->actions(), path.front());
+    if (title == nullptr || title->menu() == nullptr)
+        return false;
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(title).center());
+    QMenu* menu = title->menu();
+    if (!QTest::qWaitForWindowExposed(menu))
+        return false;
+    for (qsizetype i = 1; i < path.size(); ++i) {
+        QAction* item = FindItem(menu->actions(), path[i]);
+        const bool last = i + 1 == path.size();
+        if (item == nullptr || !item->isEnabled() || (item->menu() != nullptr) == last) {
+            title->menu()->close();
+            return false;
+        }
+        const QPoint at = menu->actionGeometry(item).center();
+        QTest::mouseMove(menu, at);
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+        if (last)
+            return true;
+        menu = item->menu();
+        if (!QTest::qWaitForWindowExposed(menu))
+            return false;
+    }
+    return false;
 }
 
 int TestFindRow(const QAbstractItemView& view, const QString& text, int column)
