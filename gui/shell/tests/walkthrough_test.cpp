@@ -43,21 +43,6 @@ constexpr int kPointKindProportional = 1;
 class Walkthrough : public ThematicMap
 {
 protected:
-    void SetUp() override
-    {
-#if defined(__SANITIZE_ADDRESS__)
-        // Under the sanitizer build the legend's row grid opens no editor for F2, and every step
-        // after it waits on a dialog that is never driven. Open: found, not yet explained.
-        GTEST_SKIP() << "the legend grid opens no cell editor in the sanitizer build";
-#endif
-        ThematicMap::SetUp();
-    }
-    void TearDown() override
-    {
-        if (!IsSkipped())
-            ThematicMap::TearDown();
-    }
-
     /// Shades the counties by UNEMP: five equal-count ranges with a ramp, then the first bound
     /// typed into the range table (the method becomes "as given"), and a description of the first
     /// range in the legend.
