@@ -224,3 +224,38 @@ TEST_F(ThematicMap, AnAnalysisThatChangedALayersValuesHasTheMapDrawnAgain)
         EXPECT_FALSE(pending()) << static_cast<int>(event);
     }
 }
+
+TEST_F(ThematicMap, TheLabelsPageOfALayerWithoutLabelsChangesNothingUntilTheUserLabelsIt)
+{
+    const LayerId counties = OpenSample("us_counties");
+    MapDatabase& db = *AppDatabase();
+    LabelSettings labels;
+    ASSERT_EQ(LyrGetLabelAttr(db, counties, LabelMask::kAll, labels), 0);
+    ASSERT_EQ(labels.attr.text.size, 0) << "the sample's counties have no label style";
+    WksClearModified();
+
+    // The Labels page is shown and left for another page, then the dialog is closed.
+    const auto onLabelsPage = [&](const std::function<void(QWidget&)>& step) {
+        Drive(
+            "Layers", [] { ThmShowLayersDialog(); },
+            [&](QWidget& layers) {
+                ChooseLayer(layers, counties);
+                Click(layers, "PageLabels");
+                step(layers);
+                Click(layers, "PageDisplay");
+                Click(layers, "Close");
+            });
+    };
+    // The default style it offers is no change of the layer or the project.
+    onLabelsPage([](QWidget&) {});
+    EXPECT_TRUE(WksIsUnmodified());
+    ASSERT_EQ(LyrGetLabelAttr(db, counties, LabelMask::kAll, labels), 0);
+    EXPECT_EQ(labels.attr.text.size, 0);
+
+    // A label expression typed there is stored with the style offered, so that the labels show.
+    onLabelsPage([](QWidget& layers) { TestType(*TestFindChild<QLineEdit>(layers, "LabelExpr1"), "NAME"); });
+    EXPECT_FALSE(WksIsUnmodified());
+    ASSERT_EQ(LyrGetLabelAttr(db, counties, LabelMask::kAll, labels), 0);
+    EXPECT_EQ(labels.expression1, "NAME");
+    EXPECT_NE(labels.attr.text.size, 0);
+}

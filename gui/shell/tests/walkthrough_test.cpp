@@ -232,9 +232,6 @@ struct CancelledDialog
 {
     const char* window;
     std::function<void(Walkthrough&)> run;
-    /// Whether the project must still be unmodified afterwards. A legend's description style
-    /// leaves the theme record changed in some runs, which the store counts as a change.
-    bool unmodified = true;
 };
 
 /// Changes text fields and toggles check boxes of a dialog, as a user trying things does.
@@ -390,8 +387,7 @@ TEST_F(Walkthrough, CancelInTheThemeElementAndStyleDialogsLeavesThePictureAndThe
                                   });
                               Click(legend, "Cancel");
                           });
-                  }),
-         false},
+                  })},
     };
 
     const QImage before = Picture();
@@ -404,9 +400,7 @@ TEST_F(Walkthrough, CancelInTheThemeElementAndStyleDialogsLeavesThePictureAndThe
         const QImage after = Picture();
         EXPECT_EQ(Compare(before, after).pixels, 0)
             << dialog.window << " redrawn: " << Compare(before, after);
-        if (dialog.unmodified) {
-            EXPECT_TRUE(WksIsUnmodified()) << dialog.window;
-        }
+        EXPECT_TRUE(WksIsUnmodified()) << dialog.window;
     }
 }
 
