@@ -488,7 +488,9 @@ bool Prepare(Merge& m)
 void RestoreTarget(MapDatabase& db, FileHandle target, const std::string& path, const std::string& backup,
                    std::uint8_t access)
 {
-    DbCloseFile(db, target, kCloseDelete | kCloseKeepSlot);
+    if (DbIsFileOpen(db, target))
+        DbCloseFile(db, target, kCloseDelete | kCloseKeepSlot);
+    DbDeleteFiles(db, path); // what a failed close left behind
     DbRenameFiles(db, backup, path);
     if (DbReopenInSlot(db, path, access, target, kOpenReadSettings) != target)
         DbCloseFile(db, target, 0);
@@ -548,14 +550,21 @@ DbResult MergeRun(MapDatabase& db, const std::string& sourcePath, FileHandle tar
         result = -1;
     DbCloseFile(db, source, 0);
     if (result == 0) {
-        if (DbFailed(DbCloseKeepSlot(db, target, 0)) || DbReopenInSlot(db, path, access, target) != target) {
-            ErrSet(kErrCannotReopen, path, ErrArgKind::FileName);
-            if (DbIsFileOpen(db, target))
-                DbCloseFile(db, target, 0);
+        // A target whose last writes failed at its close is not trusted: the backup goes back.
+        const bool closed = !DbFailed(DbCloseKeepSlot(db, target, 0));
+        if (closed && DbReopenInSlot(db, path, access, target) == target) {
+            DbDeleteFiles(db, backup);
+            return DbResult::Ok;
+        }
+        ErrSet(kErrCannotReopen, path, ErrArgKind::FileName);
+        if (!closed) {
+            RestoreTarget(db, target, path, backup, access);
             return DbResult::Failed;
         }
+        if (DbIsFileOpen(db, target))
+            DbCloseFile(db, target, 0);
         DbDeleteFiles(db, backup);
-        return DbResult::Ok;
+        return DbResult::Failed;
     }
     RestoreTarget(db, target, path, backup, access);
     return result == kRunCancelled.value ? DbResult::Cancelled : DbResult::Failed;

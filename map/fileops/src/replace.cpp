@@ -6,8 +6,12 @@
 #include "fileops/copyparts.h"
 #include "lyrnew/current.h"
 #include "qel/error.h"
+#include "sys/fileset.h"
 #include "sys/path.h"
 
+#include <messages/db.h>
+#include <messages/dbf.h>
+#include <span>
 #include <string>
 
 namespace {
@@ -34,6 +38,23 @@ void RestoreFamilies(MapDatabase& db, const ReplaceSteps& steps, const std::stri
         DbDeleteFiles(db, originalPath);
     if (steps.originalMoved)
         DbRenameFiles(db, backup, originalPath);
+}
+
+/// Gives the family now at `path` the settings files (layer settings, table attributes) that the
+/// backup has and it lacks, so that the family is whole on disk before the reopened file writes its
+/// own at its close. False when one cannot be copied.
+bool CarrySettings(const std::string& backup, const std::string& path)
+{
+    for (const MessageNumber ext : {kMsgExtLayerSettings, kMsgExtAttrSide}) {
+        FileSetEntry settings{MsgText(ext), false, false};
+        if (!PathIsFile(FileSetMember(backup, settings)) || PathIsFile(FileSetMember(path, settings)))
+            continue;
+        std::int64_t needed = 0;
+        std::uint64_t freeBytes = 0;
+        if (!FileSetCopy(backup, path, needed, freeBytes, std::span(&settings, 1)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -75,6 +96,7 @@ DbResult SdbReplaceFile(MapDatabase& db, FileHandle original, FileHandle replace
     steps.copyMoved = ok;
     if ((options & kReplaceCarryMemo) != 0)
         ok = ok && !DbFailed(SdbCopyMemoFile(db, backup, originalPath));
+    ok = ok && CarrySettings(backup, originalPath);
     ok = ok && DbReopenInSlot(db, originalPath, access, original) == original;
 
     if (ok) {
