@@ -4,6 +4,10 @@
 // process that is killed at seeded random moments. Afterwards the files are what they were before
 // or what a complete run makes of them, byte for byte, and a failure says so: never a short or
 // mixed file that opens as if whole, never success after a refused write.
+//
+// To look at one case: TAVOR_FAULTS_OPERATION names the operation, TAVOR_FAULTS_ONLY the change to
+// fail (its error is printed), TAVOR_FAULTS_KILL_RUNS the kills per operation (12); the seeds of the
+// kills are fixed.
 #include "db/database.h"
 #include "db/files.h"
 #include "db/recedit.h"
@@ -35,6 +39,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <messages/db.h>
 #include <random>
 #include <set>
 #include <sstream>
@@ -187,6 +192,9 @@ int ImportCities(MapDatabase& db, const fs::path& csv, const fs::path& table)
 struct Operation
 {
     const char* name;
+    /// The file whose next open finds a change that was cut short (none: the operation replaces
+    /// one file in one step).
+    const char* main;
     std::function<void(MapDatabase&, const fs::path&)> prepare;
     std::function<bool(MapDatabase&, const fs::path&)> run;
 };
@@ -212,7 +220,7 @@ bool Finish(MapDatabase& db, bool ok)
 const std::vector<Operation>& Operations()
 {
     static const std::vector<Operation> operations = {
-        {"project save",
+        {"project save", nullptr,
          [](MapDatabase&, const fs::path& dir) {
              for (const char* name : {"population.zpr", "world_countries.zgx", "world_countries.zgr",
                                       "world_countries.zgi", "world_countries.NDB", "world_countries.zgl",
@@ -229,7 +237,7 @@ const std::vector<Operation>& Operations()
              WksResetProject();
              return saved;
          }},
-        {"compress",
+        {"compress", "states.zgx",
          [](MapDatabase& db, const fs::path& dir) {
              CopySamples(dir, "us_states", kGeoFamily, "states");
              const FileHandle f = OpenWritable(db, dir / "states.zgx");
@@ -245,7 +253,7 @@ const std::vector<Operation>& Operations()
                  f.Valid() && SdbRewriteWithCallback(db, f, kRewriteNoCancelPoll, {}) == DbResult::Ok;
              return Finish(db, ok);
          }},
-        {"restructure",
+        {"restructure", "states.dbf",
          [](MapDatabase&, const fs::path& dir) {
              CopySamples(dir, "us_states", {".dbf", ".ndx", ".tat"}, "states");
          },
@@ -262,7 +270,7 @@ const std::vector<Operation>& Operations()
              TbsDestroy(s);
              return Finish(db, ok);
          }},
-        {"re-projection",
+        {"re-projection", "states.zgx",
          [](MapDatabase&, const fs::path& dir) { CopySamples(dir, "us_states", kGeoFamily, "states"); },
          [](MapDatabase& db, const fs::path& dir) {
              const FileHandle f = OpenWritable(db, dir / "states.zgx");
@@ -271,7 +279,7 @@ const std::vector<Operation>& Operations()
                                                {}) == DbResult::Ok;
              return Finish(db, ok);
          }},
-        {"merge",
+        {"merge", "target.zgx",
          [](MapDatabase&, const fs::path& dir) {
              CopySamples(dir, "us_states", kGeoFamily, "target");
              CopySamples(dir, "us_states", kGeoFamily, "source");
@@ -287,7 +295,7 @@ const std::vector<Operation>& Operations()
              DlgListFree(sources);
              return Finish(db, ok);
          }},
-        {"import",
+        {"import", "cities.dbf",
          [](MapDatabase& db, const fs::path& dir) {
              WriteCities(dir / "old.csv", 12);
              ASSERT_EQ(ImportCities(db, dir / "old.csv", dir / "cities.dbf"), 0) << ErrCodeFull().value;
@@ -402,18 +410,7 @@ TEST_F(Faults, EachFailedFileChangeLeavesTheOldFilesAndSaysSo)
             const bool whole = now == states.before || now == states.after;
             if (!whole && OnlyIndexesToRebuild(now, states.after))
                 ++rebuilds;
-            else if (!whole && std::getenv("TAVOR_FAULTS_KEEP") != nullptr) {
-                const fs::path keep = fs::path(std::getenv("TAVOR_FAULTS_KEEP")) /
-                                      (std::string(op.name) + "-" + std::to_string(n));
-                fs::create_directories(keep);
-                fs::copy(dir, keep, fs::copy_options::overwrite_existing | fs::copy_options::recursive);
-                for (const auto& [suffix, snapshot] :
-                     {std::pair{".before", &states.before}, {".after", &states.after}}) {
-                    fs::create_directories(keep.string() + suffix);
-                    Restore(keep.string() + suffix, *snapshot);
-                }
-            }
-            if (!whole && !OnlyIndexesToRebuild(now, states.after))
+            else if (!whole)
                 ADD_FAILURE() << where << " left neither the old nor the new files: before"
                               << Differences(states.before, now) << "; after"
                               << Differences(states.after, now);
@@ -453,8 +450,8 @@ std::pair<pid_t, int> StartChild(const std::string& operation, const fs::path& d
         ::close(out[1]);
         ::setenv(kChildOperation, operation.c_str(), 1);
         ::setenv(kChildDir, dir.c_str(), 1);
-        const std::string self = fs::read_symlink("/proc/self/exe").string();
-        ::execl(self.c_str(), self.c_str(), "--gtest_filter=Faults.ChildOfAKillRun", "--gtest_brief=1",
+        // The link, not its target's name: it runs this program even when a build replaced it.
+        ::execl("/proc/self/exe", "test_faults", "--gtest_filter=Faults.ChildOfAKillRun", "--gtest_brief=1",
                 static_cast<char*>(nullptr));
         std::_Exit(127);
     }
@@ -475,7 +472,7 @@ bool AwaitStart(int out)
     return false;
 }
 
-TEST_F(Faults, DISABLED_AKilledOperationLeavesTheOldFilesOrTheNew)
+TEST_F(Faults, AKilledOperationLeavesTheOldFilesOrTheNew)
 {
     const int runs = std::getenv("TAVOR_FAULTS_KILL_RUNS") != nullptr
                          ? std::atoi(std::getenv("TAVOR_FAULTS_KILL_RUNS"))
@@ -504,6 +501,9 @@ TEST_F(Faults, DISABLED_AKilledOperationLeavesTheOldFilesOrTheNew)
 
         int old = 0;
         int complete = 0;
+        int rebuilds = 0;
+        int strays = 0;
+        int recovered = 0;
         for (int run = 0; run < runs; ++run) {
             const unsigned seed = static_cast<unsigned>(run * 7919 + 17);
             std::mt19937 random(seed);
@@ -517,21 +517,40 @@ TEST_F(Faults, DISABLED_AKilledOperationLeavesTheOldFilesOrTheNew)
             ::kill(victim, SIGKILL);
             ::waitpid(victim, &status, 0);
             ::close(pipe);
-            Snapshot now = Snap(dir);
-            // Private files of an unfinished run (staged copies, swap files) may stay; they
-            // open as nothing.
+            // The next open of a family whose change was cut short puts it back and says so.
+            if (op.main != nullptr && fs::exists(dir / (std::string(op.main) + MsgText(kMsgExtUnfinished)))) {
+                ErrReset();
+                const FileHandle opened = DbOpenFile(*db_, (dir / op.main).string(), 0);
+                EXPECT_TRUE(opened.Valid()) << "seed " << seed << ": " << PendingText();
+                EXPECT_NE(PendingText().find("did not finish"), std::string::npos) << "seed " << seed;
+                CloseAll(*db_);
+                ++recovered;
+            }
+            // Files of other names that an unfinished run made (staged copies, backups) may stay
+            // beside the operation's own; they are counted.
+            Snapshot now;
+            for (const auto& [name, bytes] : Snap(dir)) {
+                if (states.before.count(name) != 0 || states.after.count(name) != 0)
+                    now[name] = bytes;
+                else
+                    ++strays;
+            }
             if (now == states.before)
                 ++old;
             else if (now == states.after)
                 ++complete;
+            else if (OnlyIndexesToRebuild(now, states.after))
+                ++rebuilds;
             else
                 ADD_FAILURE() << "seed " << seed << ", killed after " << delay.count()
                               << " us: neither the old nor the new files: before"
                               << Differences(states.before, now) << "; after"
                               << Differences(states.after, now);
         }
-        std::printf("%-14s %d us unkilled; %d kills: %d old, %d new\n", op.name,
-                    static_cast<int>(span.count()), runs, old, complete);
+        std::printf(
+            "%-14s %d us unkilled; %d kills: %d old, %d new, %d new with indexes to rebuild; %d put back by "
+            "the next open; %d stray files\n",
+            op.name, static_cast<int>(span.count()), runs, old, complete, rebuilds, recovered, strays);
     }
 }
 

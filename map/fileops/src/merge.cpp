@@ -11,6 +11,7 @@
 #include "db/notify.h"
 #include "db/recedit.h"
 #include "db/tablepoint.h"
+#include "db/unfinished.h"
 #include "dbf/navigate.h"
 #include "fileops/replace.h"
 #include "fileops/restructure.h"
@@ -496,6 +497,9 @@ void RestoreTarget(MapDatabase& db, FileHandle target, const std::string& path, 
         DbCloseFile(db, target, 0);
 }
 
+DbResult MergeSource(MapDatabase& db, const std::string& sourcePath, FileHandle target,
+                     const std::string& backup, Mode mode, int options, const RewriteCallback& callback);
+
 /// Merges one source into the target under the progress dialog.
 DbResult MergeRun(MapDatabase& db, const std::string& sourcePath, FileHandle target,
                   const std::string& backup, Mode mode, int options, const RewriteCallback& callback)
@@ -518,7 +522,23 @@ DbResult MergeRun(MapDatabase& db, const std::string& sourcePath, FileHandle tar
     }
     if (!copied)
         return DbResult::Failed;
+    // The target changes in place from here: a run cut short finds the backup at the next open.
+    if (DbFailed(DbBeginUnfinished(db, path, backup))) {
+        DbDeleteFiles(db, backup);
+        return DbResult::Failed;
+    }
+    const DbResult result = MergeSource(db, sourcePath, target, backup, mode, options, callback);
+    if (DbFailed(DbEndUnfinished(db, path)))
+        return DbResult::Failed;
+    return result;
+}
 
+/// The merge of one source into the target, which has its backup beside it.
+DbResult MergeSource(MapDatabase& db, const std::string& sourcePath, FileHandle target,
+                     const std::string& backup, Mode mode, int options, const RewriteCallback& callback)
+{
+    const std::string path = DbFileSlotGet(db, target)->path;
+    const std::uint8_t access = DbFileSlotGet(db, target)->access;
     const FileHandle source = OpenSource(db, sourcePath);
     if (source.Valid() && DbGetFileKind(db, target) == FileKind::Table &&
         DbGetFileKind(db, source) != FileKind::Table) {

@@ -3,6 +3,7 @@
 
 #include "db/database.h"
 #include "db/files.h"
+#include "db/unfinished.h"
 #include "fileops/copyparts.h"
 #include "lyrnew/current.h"
 #include "qel/error.h"
@@ -90,6 +91,9 @@ DbResult SdbReplaceFile(MapDatabase& db, FileHandle original, FileHandle replace
     bool ok = !DbFailed(DbCloseFile(db, replacement, 0));
     steps.originalClosed = ok;
     ok = ok && !DbFailed(DbCloseKeepSlot(db, original, kCloseWriteSettings));
+    // From here until the record goes, a run that is cut short finds the original at the next open.
+    const bool recorded = ok && !DbFailed(DbBeginUnfinished(db, originalPath, backup, copyPath));
+    ok = recorded;
     ok = ok && !DbFailed(DbRenameFiles(db, originalPath, backup));
     steps.originalMoved = ok;
     ok = ok && !DbFailed(DbRenameFiles(db, copyPath, originalPath));
@@ -113,6 +117,8 @@ DbResult SdbReplaceFile(MapDatabase& db, FileHandle original, FileHandle replace
         RestoreFamilies(db, steps, originalPath, copyPath, backup);
     }
     DbDeleteFiles(db, copyPath);
+    if (recorded && DbFailed(DbEndUnfinished(db, originalPath)))
+        ok = false;
     return ok ? DbResult::Ok : DbResult::Failed;
 }
 

@@ -11,6 +11,7 @@
 #include "db/notify.h"
 #include "db/recedit.h"
 #include "db/recordset.h"
+#include "db/unfinished.h"
 #include "db/walk.h"
 #include "fileops/replace.h"
 #include "lyrnew/handle.h"
@@ -173,7 +174,9 @@ DbResult RebuildIndexes(MapDatabase& db, FileHandle file)
 void Restore(MapDatabase& db, FileHandle file, const std::string& path, const std::string& backup,
              std::uint8_t access)
 {
-    DbCloseFile(db, file, kCloseDelete | kCloseKeepSlot);
+    if (DbIsFileOpen(db, file))
+        DbCloseFile(db, file, kCloseDelete | kCloseKeepSlot);
+    DbDeleteFiles(db, path); // what a failed close left behind
     DbRenameFiles(db, backup, path);
     if (DbReopenInSlot(db, path, access, file, kOpenKeepFlagArrays) != file)
         DbCloseFile(db, file, 0);
@@ -225,7 +228,11 @@ DbResult SdbReprojectFile(MapDatabase& db, FileHandle file, std::string_view sys
             DbDeleteFiles(db, backup);
         return DbResult::Failed;
     }
-    if (!copied) {
+    if (!copied)
+        return DbResult::Failed;
+    // The file changes in place from here: a run cut short finds the backup at the next open.
+    if (DbFailed(DbBeginUnfinished(db, path, backup))) {
+        DbDeleteFiles(db, backup);
         return DbResult::Failed;
     }
     if ((options & kReprojectSetMap) != 0)
@@ -268,10 +275,11 @@ DbResult SdbReprojectFile(MapDatabase& db, FileHandle file, std::string_view sys
             restored->xColumn = before.xColumn;
             restored->yColumn = before.yColumn;
         }
+        DbEndUnfinished(db, path);
         return static_cast<DbResult>(result);
     }
     DbDeleteFiles(db, backup);
-    return DbResult::Ok;
+    return DbEndUnfinished(db, path);
 }
 
 void SdbInstallReprojectHook(MapDatabase& db)
