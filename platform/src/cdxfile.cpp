@@ -262,8 +262,9 @@ bool CdxIndex::LoadDirectory()
     if (!ok)
         return false;
     std::vector<std::unique_ptr<CdxTag>> loaded;
-    for (const auto& [key, offset] : entries) {
-        std::string name = TrimName(key);
+    for (const auto& entry : entries) {
+        const auto offset = entry.second;
+        std::string name = TrimName(entry.first);
         if (offset % kPage != 0 || offset < kHeaderBytes ||
             offset + static_cast<std::uint64_t>(kHeaderBytes) > fileSize)
             return Damaged("a tag header offset");

@@ -18,6 +18,7 @@
 #include "setup/framesdlg.h"
 #include "setup/layersdlg.h"
 #include "thematic.h"
+#include "tools/framework.h"
 #include "tools/pageelems.h"
 #include "tools/toolbar.h"
 #include "workspace/modified.h"
@@ -453,7 +454,9 @@ TEST_F(Walkthrough, ALegendMovedAndResizedWithTheMouseIsDrawnAsAFreshRedrawDraws
     const PageElementId legend = PageElementAt(index).elementId;
     QWidget& canvas = *TestWindowWidget(page_);
     Screen();
-    TbarItemClicked(kTbarPageDrawingItem, false); // the pointer on the page drawing
+    // The pointer on the page drawing, by its button.
+    TestClick(*TestWindowWidget(TbarItemWindow(kTbarPageDrawingItem)));
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Page);
 
     // A click selects the legend; a drag from its middle moves it left and down.
     const QRect start = ElementPixels(legend);
@@ -480,13 +483,17 @@ TEST_F(Walkthrough, ALegendMovedAndResizedWithTheMouseIsDrawnAsAFreshRedrawDraws
     EXPECT_LT(resized.ymin, moved.ymin);
     screen = Screen();
     fresh = Picture();
-    // Nothing is left where the frame was; inside the new frame a stroke that the partial repaint
-    // draws twice is a little darker at its anti-aliased edge, a few pixels at most.
-    const PictureDifference resizeDifference = Compare(screen, fresh);
-    EXPECT_TRUE(ElementPixels(legend).adjusted(-4, -4, 4, 4).contains(resizeDifference.area) ||
-                resizeDifference.pixels == 0)
-        << "after the resize: " << resizeDifference;
-    EXPECT_LE(resizeDifference.pixels, 4) << "after the resize: " << resizeDifference;
+    EXPECT_EQ(Compare(screen, fresh).pixels, 0) << "after the resize: " << Compare(screen, fresh);
+    // Any part of the page painted again alone draws what the whole redraw drew: the legend over
+    // the map frame with the scale bar across it, and parts that lie wholly outside the frame.
+    constexpr int kTileWidth = 97, kTileHeight = 83;
+    const DeviceRect client = WindowClientRect(page_);
+    for (int y = client.ymin; y < client.ymax; y += kTileHeight)
+        for (int x = client.xmin; x < client.xmax; x += kTileWidth) {
+            WindowInvalidate(page_, DeviceRect{x, y, x + kTileWidth, y + kTileHeight});
+            const PictureDifference tile = Compare(Screen(), fresh);
+            EXPECT_EQ(tile.pixels, 0) << "the part at " << x << "," << y << ": " << tile;
+        }
     EXPECT_FALSE(WksIsUnmodified());
 
     // The project keeps the new frame.
