@@ -14,6 +14,7 @@ TestFileFaults::~TestFileFaults()
 int TestFileFaults::Decide(FileIoCall call, void* context)
 {
     auto& self = *static_cast<TestFileFaults*>(context);
+    self.log_.push_back(call);
     if (++self.calls_ != self.failAt_)
         return 0;
     self.fired_ = true;
