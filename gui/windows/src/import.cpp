@@ -324,9 +324,13 @@ bool PlaceTable(MapDatabase& db, const std::string& built, const std::string& de
         DbRenameFiles(db, aside, destination);
         placed = false;
     }
+    // The record goes before the old table, so that no run cut short leaves it half deleted; it
+    // stays while an old table that could not be put back lies aside.
+    if (placed || !PathIsFile(aside))
+        DbEndUnfinished(db, destination);
     if (placed)
         DbDeleteFiles(db, aside);
-    return DbEndUnfinished(db, destination) == DbResult::Ok && placed;
+    return placed;
 }
 
 /// The structure and the table being built, released on every way out.

@@ -528,12 +528,21 @@ DbResult MergeRun(MapDatabase& db, const std::string& sourcePath, FileHandle tar
         return DbResult::Failed;
     }
     const DbResult result = MergeSource(db, sourcePath, target, backup, mode, options, callback);
-    if (DbFailed(DbEndUnfinished(db, path)))
-        return DbResult::Failed;
+    // After a merge the record goes before the backup, so that no run cut short leaves a half
+    // deleted backup behind it; after a failure it stays while a backup that could not be put back
+    // is there, for the next open to put it back.
+    if (result == DbResult::Ok) {
+        DbEndUnfinished(db, path);
+        DbDeleteFiles(db, backup);
+    } else if (!PathIsFile(backup)) {
+        DbEndUnfinished(db, path);
+    }
     return result;
 }
 
-/// The merge of one source into the target, which has its backup beside it.
+/// The merge of one source into the target, which has its backup beside it: the backup is put back
+/// when the merge fails and deleted when it is not needed; after a merge that worked it is left to
+/// the caller.
 DbResult MergeSource(MapDatabase& db, const std::string& sourcePath, FileHandle target,
                      const std::string& backup, Mode mode, int options, const RewriteCallback& callback)
 {
@@ -572,10 +581,8 @@ DbResult MergeSource(MapDatabase& db, const std::string& sourcePath, FileHandle 
     if (result == 0) {
         // A target whose last writes failed at its close is not trusted: the backup goes back.
         const bool closed = !DbFailed(DbCloseKeepSlot(db, target, 0));
-        if (closed && DbReopenInSlot(db, path, access, target) == target) {
-            DbDeleteFiles(db, backup);
+        if (closed && DbReopenInSlot(db, path, access, target) == target)
             return DbResult::Ok;
-        }
         ErrSet(kErrCannotReopen, path, ErrArgKind::FileName);
         if (!closed) {
             RestoreTarget(db, target, path, backup, access);
@@ -583,7 +590,7 @@ DbResult MergeSource(MapDatabase& db, const std::string& sourcePath, FileHandle 
         }
         if (DbIsFileOpen(db, target))
             DbCloseFile(db, target, 0);
-        DbDeleteFiles(db, backup);
+        DbDeleteFiles(db, backup); // the merged target was closed whole
         return DbResult::Failed;
     }
     RestoreTarget(db, target, path, backup, access);

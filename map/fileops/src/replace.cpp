@@ -103,10 +103,7 @@ DbResult SdbReplaceFile(MapDatabase& db, FileHandle original, FileHandle replace
     ok = ok && CarrySettings(backup, originalPath);
     ok = ok && DbReopenInSlot(db, originalPath, access, original) == original;
 
-    if (ok) {
-        if ((options & kReplaceDeleteBackup) != 0)
-            DbDeleteFiles(db, backup);
-    } else {
+    if (!ok) {
         ErrSet(kErrReplaceFailed, originalPath, ErrArgKind::FileName);
         // A copy that could not be closed (its last writes refused) never touched the original,
         // which stays open as it was.
@@ -116,9 +113,15 @@ DbResult SdbReplaceFile(MapDatabase& db, FileHandle original, FileHandle replace
             DbCloseFile(db, replacement, 0);
         RestoreFamilies(db, steps, originalPath, copyPath, backup);
     }
+    // The record goes as soon as the family at the path is whole again, before the files it names:
+    // a run cut short later leaves no more than a stray copy or backup, never a half-deleted backup
+    // that the next open would take members from. It stays while an original that could not be put
+    // back lies under the backup name, for the next open to put it back.
+    if (recorded && (ok || !PathIsFile(backup)))
+        DbEndUnfinished(db, originalPath);
+    if (ok && (options & kReplaceDeleteBackup) != 0)
+        DbDeleteFiles(db, backup);
     DbDeleteFiles(db, copyPath);
-    if (recorded && DbFailed(DbEndUnfinished(db, originalPath)))
-        ok = false;
     return ok ? DbResult::Ok : DbResult::Failed;
 }
 

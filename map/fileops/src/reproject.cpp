@@ -275,11 +275,15 @@ DbResult SdbReprojectFile(MapDatabase& db, FileHandle file, std::string_view sys
             restored->xColumn = before.xColumn;
             restored->yColumn = before.yColumn;
         }
-        DbEndUnfinished(db, path);
+        // The record stays while a backup that could not be put back is there.
+        if (!PathIsFile(backup))
+            DbEndUnfinished(db, path);
         return static_cast<DbResult>(result);
     }
+    // The record goes before the backup, so that no run cut short leaves it half deleted.
+    DbEndUnfinished(db, path);
     DbDeleteFiles(db, backup);
-    return DbEndUnfinished(db, path);
+    return DbResult::Ok;
 }
 
 void SdbInstallReprojectHook(MapDatabase& db)
