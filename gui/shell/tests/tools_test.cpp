@@ -852,6 +852,27 @@ TEST_F(ToolsTest, AResizePastTheOppositeCornerMirrorsButKeepsRectanglesAndSizesP
     EXPECT_NE(turned, title);
 }
 
+TEST_F(ToolsTest, AHorizontalLineResizedByItsEndStretchesAlongItAndStaysLevel)
+{
+    ClickItem(kTbarPageDrawingItem);
+    Pick(ToolKind::Line);
+    Drag(DeviceOf(kElemVirtualPage, {2000, 3000}), DeviceOf(kElemVirtualPage, {4000, 3000}));
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+    const DobjId line = DobjChildren(kDobjPageRoot).front();
+    const std::vector<MapPoint> before = DobjGetPoints(line).points;
+    ASSERT_EQ(before.size(), 2U);
+    ASSERT_EQ(before[0].y, before[1].y);
+    // Its right end dragged further right and up: its height is nothing, so only its length changes.
+    const MapPoint end{std::max(before[0].x, before[1].x), before[0].y};
+    Drag(DeviceOf(kElemVirtualPage, end), DeviceOf(kElemVirtualPage, {end.x + 1000, end.y + 500}));
+    const std::vector<MapPoint> after = DobjGetPoints(line).points;
+    ASSERT_EQ(after.size(), 2U);
+    EXPECT_EQ(after[0].y, before[0].y);
+    EXPECT_EQ(after[1].y, before[1].y);
+    EXPECT_GT(std::max(after[0].x, after[1].x), end.x + 500);
+    EXPECT_EQ(std::min(after[0].x, after[1].x), std::min(before[0].x, before[1].x));
+}
+
 TEST_F(ToolsTest, ATwoLineTextWithQuotesTypedOnThePageSurvivesASaveAndIsEditedInPlace)
 {
     ClickItem(kTbarPageDrawingItem);
