@@ -852,6 +852,47 @@ TEST_F(ToolsTest, AResizePastTheOppositeCornerMirrorsButKeepsRectanglesAndSizesP
     EXPECT_NE(turned, title);
 }
 
+TEST_F(ToolsTest, APolylineOutlivesALossOfActivationAndARepaintKeepsItsRubberBand)
+{
+    ClickItem(kTbarPageDrawingItem);
+    QWidget* frame = Canvas().window();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    Pick(ToolKind::Polyline);
+    const std::vector<MapPoint> points{{2000, 2000}, {4000, 2500}, {5000, 4000}};
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        MoveTo(DeviceOf(kElemVirtualPage, points[i]));
+        Click(DeviceOf(kElemVirtualPage, points[i]));
+    }
+    MoveTo(DeviceOf(kElemVirtualPage, points.back()));
+    ASSERT_EQ(ToolCurrentState().vertexCount, 2);
+
+    // A repaint of the page under the rubber band draws it again: the screen is as it was.
+    WindowUpdateNow(page_);
+    const std::vector<std::uint32_t> tracking = WindowImagePixels(page_);
+    WindowInvalidateAll(page_);
+    WindowUpdateNow(page_);
+    EXPECT_EQ(WindowImagePixels(page_), tracking);
+
+    // The info window activated and the frame again: the polyline is still being drawn.
+    QWidget* info = TestWindowWidget(CmdInfoWindow());
+    ASSERT_NE(info, nullptr);
+    info->window()->activateWindow();
+    Settle();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    Settle();
+    EXPECT_EQ(ToolCurrentState().vertexCount, 2);
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Polyline);
+    EXPECT_TRUE(DobjChildren(kDobjPageRoot).empty());
+    // A double click at the last point adds it and finishes the polyline with the three: the
+    // double click's second press adds no point of its own.
+    DoubleClick(DeviceOf(kElemVirtualPage, points.back()));
+    Settle();
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+    EXPECT_EQ(DobjGetPoints(DobjChildren(kDobjPageRoot).front()).points.size(), 3U);
+}
+
 TEST_F(ToolsTest, AHorizontalLineResizedByItsEndStretchesAlongItAndStaysLevel)
 {
     ClickItem(kTbarPageDrawingItem);
