@@ -1266,17 +1266,30 @@ TEST_F(ToolsTest, TheDuplicateGoesUpByTheHeightOfWhatThePointerHitLast)
 
 TEST_F(ToolsTest, AMapCircleAcrossLongitude180IsOnePolygonAPartGroupedAndDiscardsTheUndoSlot)
 {
+    // The world, opened in place of the states (no project to save).
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TAVOR_SYSTEM_DIR) + "/samples"))
+        if (entry.path().stem() == "world_countries")
+            std::filesystem::copy_file(entry.path(),
+                                       home_.File("maps") + "/" + entry.path().filename().string());
+    const MsgBoxResponder answer = MsgBoxSetResponder([](const MsgBoxRequest&) { return MsgBoxAnswer::No; });
+    ASSERT_TRUE(Menu({"File", "New"}));
+    Settle();
+    MsgBoxSetResponder(answer);
+    ASSERT_TRUE(FileCommand("Open...", home_.File("maps/world_countries.zgx")));
+    page_ = AppPageWindow();
+    WindowUpdateNow(page_);
+    Settle();
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    ASSERT_GT(view.xmax, 179000000);
+
+    // The circle tool on the map drawing, clicked half a degree west of the date line and given a
+    // radius of 100 miles, which reaches across it.
     ClickItem(kTbarMapDrawingItem);
     ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Map);
     UndoPush({UndoOp::Undo, {}, UndoKind::SelectionChange, 0, [](UndoEntry&) -> std::int16_t { return 0; }});
     ASSERT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::SelectionChange);
-    ToolState s = ToolCurrentState();
-    s.drawTarget = DrawTarget::Map;
-    s.element = kElemMap;
-    s.anchorPoint = {179900000, 0};
-    s.radius = 50.0;
-    EventRecord event;
-    ASSERT_EQ(ToolFinishCircle(event, s), 1);
+    Pick(ToolKind::Circle);
+    ClickWithRadius(DeviceOf(kElemMap, {179500000, 0}), "MapRadius", "PageRadius", QStringLiteral("100"));
     const std::vector<DobjId> top = DobjChildren(kDobjMapRoot);
     ASSERT_EQ(top.size(), 1U);
     ASSERT_TRUE(DobjIsGroup(top[0]));
@@ -1290,11 +1303,12 @@ TEST_F(ToolsTest, AMapCircleAcrossLongitude180IsOnePolygonAPartGroupedAndDiscard
         EXPECT_NE(points.front(), points.back());
     }
     EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
-    // A rectangle along a line makes nothing and ends the edit all the same.
+    // A rectangle dragged along a line makes nothing and ends the edit all the same.
     UndoPush({UndoOp::Undo, {}, UndoKind::SelectionChange, 0, [](UndoEntry&) -> std::int16_t { return 0; }});
-    s.anchorPoint = {0, 0};
-    s.movingPoint = {1000, 0};
-    EXPECT_EQ(ToolFinishRectangle(event, s), 1);
+    Pick(ToolKind::Rectangle);
+    const EventPoint from = DeviceOf(kElemMap, Centre(view));
+    Drag(from, {from.x + 60, from.y});
+    EXPECT_EQ(DobjChildren(kDobjMapRoot).size(), 1U);
     EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
 }
 
