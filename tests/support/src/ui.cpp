@@ -29,6 +29,10 @@ QWidget* TestFindWindow(const QString& objectName)
     return nullptr;
 }
 
+// The platform keeps back the input of windows other than a redraw's Cancel while the redraw
+// pumps events; the kept input is replayed after it.
+bool InputGateKeeps(const QObject* receiver);
+
 class TestWhenShown::Watcher : public QObject
 {
 public:
@@ -50,17 +54,28 @@ protected:
         if (!widget->isWindow() || widget->objectName() != name_)
             return false;
         pending_ = true;
-        QPointer<QWidget> target(widget);
         // From the loop, once the show has finished.
-        QTimer::singleShot(0, this, [this, target] {
-            fired = true;
-            if (target)
-                action_(*target);
-        });
+        Later(QPointer<QWidget>(widget));
         return false;
     }
 
 private:
+    /// Runs the action from the event loop, as a user acts: not from inside the pump of a redraw
+    /// (of the page behind a dialog, say), which keeps input back until the redraw ends, so that
+    /// the clicks and keys of the action would reach nothing while it runs.
+    void Later(QPointer<QWidget> target)
+    {
+        QTimer::singleShot(0, this, [this, target] {
+            if (target && InputGateKeeps(target)) {
+                Later(target);
+                return;
+            }
+            fired = true;
+            if (target)
+                action_(*target);
+        });
+    }
+
     QString name_;
     std::function<void(QWidget&)> action_;
     bool pending_ = false;
@@ -187,6 +202,8 @@ bool TestEditCell(QAbstractItemView& view, int row, int column, const QString& t
         return false;
     TestType(*editor, text);
     QTest::keyClick(editor, Qt::Key_Enter);
+    // The editor hands its text over from the loop, before the user's next step.
+    QCoreApplication::processEvents();
     return true;
 }
 
