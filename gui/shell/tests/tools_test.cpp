@@ -949,16 +949,13 @@ TEST_F(ToolsTest, ATwoLineTextWithQuotesTypedOnThePageSurvivesASaveAndIsEditedIn
     EXPECT_NEAR(anchor.y, 5000, 15);
     EXPECT_TRUE(DobjIsSelected(texts[0].first));
 
-    // Saved and reopened, the text is the same.
+    // Saved (File > Save As) and reopened (File > New, File > Open), the text is the same.
     const std::string project = home_.File("maps/texts.zpr");
-    WksSetProjectName(project);
-    ASSERT_TRUE(WksSaveProject());
-    ASSERT_TRUE(WksNewCommand());
+    ASSERT_TRUE(FileCommand("Save As...", project));
+    ASSERT_TRUE(Menu({"File", "New"}));
     Settle();
     EXPECT_TRUE(PageTexts().empty());
-    std::string path = project;
-    ASSERT_TRUE(WksOpenProjectPrompted(path));
-    Settle();
+    ASSERT_TRUE(FileCommand("Open...", project));
     texts = PageTexts();
     ASSERT_EQ(texts.size(), 1U);
     EXPECT_EQ(texts[0].second, typed);
@@ -971,7 +968,10 @@ TEST_F(ToolsTest, ATwoLineTextWithQuotesTypedOnThePageSurvivesASaveAndIsEditedIn
     canvas->window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(canvas->window()));
     const DobjId text = texts[0].first;
-    DobjSetSelected(text, DobjMode::Set);
+    MapRect box{};
+    ASSERT_TRUE(DobjGetBox(text, box, false));
+    Click(DeviceOf(kElemVirtualPage, Centre(box))); // the pointer selects it
+    ASSERT_TRUE(DobjIsSelected(text));
     Pick(ToolKind::Text);
     Settle();
     entry = TextEntry();
