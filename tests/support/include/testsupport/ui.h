@@ -81,8 +81,18 @@ bool TestClickCell(QAbstractItemView& view, int row, int column = 0);
 /// by typing and presses Enter. False when the cell does not exist or opens no line editor.
 bool TestEditCell(QAbstractItemView& view, int row, int column, const QString& text);
 
+/// Chooses an entry of a choice cell as a user does: clicks the cell, presses F2, picks the entry
+/// that reads `text` in the editor's list with the keyboard and presses Enter. False when the cell
+/// does not exist, opens no list or the list has no such entry.
+bool TestChooseInCell(QAbstractItemView& view, int row, int column, const QString& text);
+
 /// The first row of an item view whose text in a column starts with the text; -1 when none.
 int TestFindRow(const QAbstractItemView& view, const QString& text, int column = 0);
+
+/// Picks a menu item of a window's menu bar with the keyboard: Alt and the menu's mnemonic, then
+/// the item's mnemonic in the menu that opens. A dialog that the item opens runs before this
+/// returns. False when no menu opened. Afterwards the window is the active one again.
+bool TestPickMenu(QWidget& window, Qt::Key menu, Qt::Key item);
 
 /// Presses a key on a widget (it takes the focus first).
 void TestKey(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
