@@ -198,18 +198,26 @@ TEST_F(TablesMade, ATableMadeInTheDialogsFilledInItsWindowAndRestructuredIsReadB
     QTableView* view = TableView(layer);
     ASSERT_NE(view, nullptr);
 
-    // Table > New Record Row, then two rows typed in.
+    // Table > New Record Row: the cursor stands in the new row's first column, and typing goes
+    // there at once. The rest is typed cell by cell.
     Pick(Qt::Key_T, Qt::Key_N);
+    ASSERT_EQ(QApplication::focusWidget(), view);
+    QTest::keyClick(view, 'A');
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("1"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Settle();
     const char* rows[][3] = {{"A1",
                               "Do\xF1"
                               "a Ana",
                               "12.5"},
                              {"A2", "Denver", "7.25"}};
     for (int row = 0; row < 2; ++row) {
-        int column = 0;
-        for (const char* name : {"ID", "NAME", "VALUE"}) {
+        for (int column = row == 0 ? 1 : 0; column < 3; ++column) {
+            const char* name = std::array{"ID", "NAME", "VALUE"}[static_cast<std::size_t>(column)];
             ASSERT_TRUE(
-                TestEditCell(*view, row, ColumnOf(*view, name), QString::fromLatin1(rows[row][column++])))
+                TestEditCell(*view, row, ColumnOf(*view, name), QString::fromLatin1(rows[row][column])))
                 << row << " " << name;
             Settle();
         }
@@ -278,6 +286,7 @@ TEST_F(TablesMade, ATableWithLongitudeAndLatitudeOpensAsPointsDrawnWhereTheySayA
         auto* x = TestFindChild<QComboBox>(dialog, "XColumn");
         auto* y = TestFindChild<QComboBox>(dialog, "YColumn");
         ASSERT_TRUE(x && y);
+        EXPECT_FALSE(x->isEnabled()); // a plain table has no coordinate columns
         TestChoose(*TestFindChild<QComboBox>(dialog, "Role"), kRolePoints);
         EXPECT_TRUE(x->isEnabled());
         EXPECT_GE(x->findText("LON"), 0);
