@@ -14,6 +14,7 @@
 #include "registry.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QDoubleSpinBox>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,7 +30,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QUiLoader>
 #include <algorithm>
 #include <cmath>
@@ -761,6 +767,70 @@ QWidget* ItemWidget(const Dialog& dialog, std::uint16_t item)
     return index < 0 ? nullptr : dialog.widgets[static_cast<std::size_t>(index)].data();
 }
 
+/// Room left on the screen beside and above a dialog for its window frame and title.
+constexpr int kScreenFrameSides = 8;
+constexpr int kScreenFrameTitle = 48;
+
+/// Turns the wheel over a list box, spin box or combo box of a scrolled dialog into scrolling
+/// unless the control has the focus, so that scrolling through the dialog changes no setting.
+class WheelScrolls : public QObject
+{
+public:
+    WheelScrolls(QScrollArea* area) : QObject(area), area_(area) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Wheel || widget == nullptr || widget->hasFocus())
+            return false;
+        QCoreApplication::sendEvent(area_->verticalScrollBar(), event);
+        return true;
+    }
+
+private:
+    QScrollArea* area_;
+};
+
+/// Puts the dialog's controls into a scroll area when the dialog is larger than the screen (a
+/// small screen at a large scale factor), so that every control and the buttons stay reachable.
+/// Does nothing for a dialog that fits, and runs once for each window.
+void FitToScreen(DialogWindow& window)
+{
+    static constexpr char kFitted[] = "tavorFittedToScreen";
+    if (window.property(kFitted).toBool() || window.layout() == nullptr)
+        return;
+    window.setProperty(kFitted, true);
+    const QScreen* screen = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QSize room = screen->availableGeometry().size() - QSize(kScreenFrameSides, kScreenFrameTitle);
+    const QSize wanted = window.sizeHint();
+    if (wanted.width() <= room.width() && wanted.height() <= room.height())
+        return;
+    auto* inner = new QWidget;
+    inner->setLayout(window.layout()); // takes the layout and its widgets from the window
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("dialogScrollArea"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(inner);
+    auto* wheel = new WheelScrolls(scroll);
+    for (QWidget* control : inner->findChildren<QWidget*>())
+        if (qobject_cast<QComboBox*>(control) != nullptr ||
+            qobject_cast<QAbstractSpinBox*>(control) != nullptr) {
+            control->setFocusPolicy(Qt::StrongFocus);
+            control->installEventFilter(wheel);
+        }
+    auto* outer = new QVBoxLayout(&window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    window.resize(std::min(wanted.width() + bar, room.width()),
+                  std::min(wanted.height() + bar, room.height()));
+    window.move(screen->availableGeometry().topLeft());
+}
+
 } // namespace
 
 int DlgModal(WindowHandle owner, std::uint16_t templateId, void* state, std::size_t size, DlgFilter filter,
@@ -785,13 +855,24 @@ Dialog* DlgCreate(WindowHandle owner, std::uint16_t templateId, void* state, std
 
 void DlgShow(Dialog& dialog)
 {
-    if (dialog.window)
+    if (dialog.window) {
+        FitToScreen(*dialog.window);
         dialog.window->show();
+    }
 }
 
 int DlgRun(Dialog& dialog)
 {
+    // A modeless dialog run over a modal one would take no input while its loop holds the modal
+    // one's caller: for the time of the run it is modal itself, on top of the other.
+    const bool overModal = dialog.window && dialog.window->windowModality() == Qt::NonModal &&
+                           QApplication::activeModalWidget() != nullptr;
     if (!dialog.ended && dialog.window) {
+        if (overModal) {
+            dialog.window->hide(); // a shown window takes a new modality at its next show
+            dialog.window->setWindowModality(Qt::ApplicationModal);
+        }
+        FitToScreen(*dialog.window);
         dialog.window->show();
         if (!dialog.ended) {
             QEventLoop loop;
@@ -802,6 +883,8 @@ int DlgRun(Dialog& dialog)
     }
     if (dialog.window) {
         dialog.window->hide();
+        if (overModal)
+            dialog.window->setWindowModality(Qt::NonModal);
         dialog.ended = false; // the next run of a dialog kept for later starts afresh
     }
     return dialog.result;

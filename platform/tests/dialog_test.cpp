@@ -11,11 +11,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -353,6 +358,39 @@ TEST_F(DialogTest, AModelessDialogKeptBetweenUsesRunsAgainUntilItEndsAgain)
     DlgClose(dialog);
 }
 
+TEST_F(DialogTest, AModelessDialogRunFromAModalOneTakesInputAndIsModelessAgainAfter)
+{
+    // Run from a modal dialog's button, a kept dialog that stayed modeless would be blocked by
+    // the modal one while its own loop runs, and neither could be ended.
+    TestSettings settings, keptSettings;
+    Dialog* kept = DlgCreate({}, kTestTemplate, keptSettings);
+    ASSERT_NE(kept, nullptr);
+    QPointer<QWidget> keptWindow;
+    bool keptOnTop = false;
+    bool ran = false;
+    const auto filter = [&](Dialog& modal, const DlgEvent& event) -> std::intptr_t {
+        if (event.Is(FrameworkEvent::Show) && !ran) {
+            ran = true;
+            QTimer::singleShot(0, [&] {
+                QWidget* modalWindow = QApplication::activeModalWidget();
+                QTimer::singleShot(0, [&, modalWindow] {
+                    keptWindow = QApplication::activeModalWidget();
+                    keptOnTop = keptWindow != nullptr && keptWindow != modalWindow;
+                    DlgEnd(*kept, kDlgOk);
+                });
+                EXPECT_EQ(DlgRun(*kept), kDlgOk);
+                DlgEnd(modal, kDlgOk);
+            });
+        }
+        return 1;
+    };
+    EXPECT_EQ(DlgModal({}, kTestTemplate, settings, filter), kDlgOk);
+    EXPECT_TRUE(keptOnTop) << "the kept dialog is not on top of the modal one";
+    ASSERT_TRUE(keptWindow);
+    EXPECT_EQ(keptWindow->windowModality(), Qt::NonModal) << "the kept dialog stays modal after its run";
+    DlgClose(kept);
+}
+
 TEST_F(DialogTest, TheColourButtonOpensThePicker)
 {
     TestSettings settings;
@@ -401,6 +439,44 @@ TEST_F(DialogTest, UnknownTemplatesWrongSizesAndMissingControlsFailClearly)
     EXPECT_NE(own[0].find("appears twice"), std::string::npos);
     EXPECT_NE(own[1].find("outside the state record"), std::string::npos);
     EXPECT_FALSE(DlgRegister(duplicate));
+}
+
+TEST_F(DialogTest, ADialogTallerThanTheScreenScrollsAndTheWheelChangesNoSetting)
+{
+    constexpr std::uint16_t kTallTemplate = 9903;
+    struct Tall
+    {
+        std::int16_t shape = 1;
+    };
+    const DlgSchema schema{
+        kTallTemplate,
+        TAVOR_SOURCE_DIR "/platform/tests/dialogs/testtall.ui",
+        sizeof(Tall),
+        {{kDlgItemOk, "OK", DlgControlType::Button, {}, DlgControlFlags::NotSaved, 0, 0},
+         {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, DlgControlFlags::NotSaved, 0, 0},
+         {100, "Shape", DlgControlType::Combo, DlgBind(&Tall::shape), {}, 0, 0}}};
+    ASSERT_TRUE(DlgRegister(schema));
+    Tall tall;
+    TestWhenShown check(QStringLiteral("TestTall"), [](QWidget& dialog) {
+        const QRect screen = dialog.screen()->availableGeometry();
+        EXPECT_LE(dialog.frameGeometry().height(), screen.height());
+        auto* scroll = dialog.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+        // The wheel over the combo box, which has not the focus, scrolls the dialog.
+        auto& shape = Child<QComboBox>(dialog, "Shape");
+        Child<QPushButton>(dialog, "Cancel").setFocus();
+        const QPointF at(shape.width() / 2.0, shape.height() / 2.0);
+        QWheelEvent down(at, shape.mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&shape, &down);
+        EXPECT_EQ(shape.currentIndex(), 1);
+        EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+        TestClick(Child<QPushButton>(dialog, "OK"));
+    });
+    EXPECT_EQ(DlgModal({}, kTallTemplate, tall), kDlgOk) << DlgLastError();
+    EXPECT_TRUE(check.Fired());
+    EXPECT_EQ(tall.shape, 1);
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "sys/numtext.h"
 #include "sys/units.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -263,23 +264,54 @@ void DrawPane(std::uint16_t id)
     DcTextOut(dc.Get(), pane.text);
 }
 
+void PlacePanes();
+
 void SetPaneText(std::uint16_t id, std::string text)
 {
     auto it = State().panes.find(id);
     if (it == State().panes.end())
         return;
     it->second.text = std::move(text);
+    // The same edges give Qt the same geometry, which moves nothing.
+    PlacePanes();
     WindowInvalidateAll(it->second.window);
+}
+
+/// The width a pane needs to show its text whole: the text, its inset on both sides and the
+/// pane's edges.
+int NeededWidth(DcHandle dc, const std::string& text)
+{
+    if (text.empty() || !dc)
+        return 0;
+    return DcGetTextExtent(dc, text).width + 2 * kTextInset + 2;
 }
 
 void PlacePanes()
 {
     StatusState& state = State();
     const int width = WindowClientRect(state.bar).Width();
-    for (auto& [id, pane] : state.panes) {
-        const PaneSpan span = StatPaneSpan(id, width, LineHeight(), CharWidth());
-        ScreenRect rect{span.left, 0, span.right, state.height};
-        EventSend(pane.window, FrameworkEvent::Move, EventParam(&rect));
+    std::vector<PaneSpan> spans;
+    std::vector<int> needed;
+    {
+        DcGuard dc(state.bar);
+        if (dc)
+            DcSetFont(dc.Get(), FontDefault());
+        for (const PaneRow& row : kPaneRows) {
+            spans.push_back(StatPaneSpan(row.id, width, LineHeight(), CharWidth()));
+            const auto it = state.panes.find(row.id);
+            needed.push_back(it != state.panes.end() ? NeededWidth(dc.Get(), it->second.text) : 0);
+        }
+    }
+    // The position pane takes what is left: its text changes with every move of the pointer, and
+    // the panes before it would otherwise shift back and forth as it does.
+    needed.back() = 0;
+    spans = StatFitPanes(std::move(spans), needed, width);
+    for (std::size_t i = 0; i < kPaneRows.size(); ++i) {
+        const auto it = state.panes.find(kPaneRows[i].id);
+        if (it == state.panes.end())
+            continue;
+        ScreenRect rect{spans[i].left, 0, spans[i].right, state.height};
+        EventSend(it->second.window, FrameworkEvent::Move, EventParam(&rect));
     }
 }
 
@@ -380,6 +412,28 @@ PaneSpan StatPaneSpan(std::uint16_t pane, int barWidth, int lineHeight, int char
         return {left(kPaneRows[i]), std::max(left(kPaneRows[i]), right)};
     }
     return {};
+}
+
+std::vector<PaneSpan> StatFitPanes(std::vector<PaneSpan> spans, const std::vector<int>& needed, int barWidth)
+{
+    const std::size_t count = std::min(spans.size(), needed.size());
+    if (count == 0)
+        return spans;
+    std::vector<int> left(count);
+    for (std::size_t i = 0; i < count; ++i)
+        left[i] = i == 0 ? spans[0].left : std::max(spans[i].left, left[i - 1] + needed[i - 1]);
+    // Where the bar is too short for every text, the panes give way from the end: each edge moves
+    // back towards the table's as far as the pane after it needs, the last pane first.
+    int limit = barWidth - needed[count - 1];
+    for (std::size_t i = count; i-- > 1;) {
+        left[i] = std::max(spans[i].left, std::min(left[i], limit));
+        limit = left[i] - needed[i - 1];
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        spans[i].left = left[i];
+        spans[i].right = i + 1 < count ? std::max(left[i], left[i + 1]) : std::max(left[i], barWidth);
+    }
+    return spans;
 }
 
 WindowHandle StatCreate(WindowHandle parent)

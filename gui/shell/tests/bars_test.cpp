@@ -107,6 +107,39 @@ TEST_F(BarsTest, TheScalePaneHoldsALongScaleInTheProgramsFont)
     }
 }
 
+TEST(StatFitPanesTest, ACutTextPushesTheNextPanesRightAsFarAsTheBarAllows)
+{
+    // The narrow table at a bar of 683: redraw, scale, width, selection, position.
+    const std::vector<PaneSpan> table{{0, 50}, {50, 185}, {185, 310}, {310, 405}, {405, 683}};
+    const struct
+    {
+        const char* name;
+        std::vector<int> needed;
+        int width;
+        std::vector<int> lefts;
+    } cases[] = {
+        {"every text fits: the table", {40, 120, 100, 80, 0}, 683, {0, 50, 185, 310, 405}},
+        {"a long scale pushes the rest", {40, 190, 150, 80, 0}, 683, {0, 50, 240, 390, 470}},
+        {"an empty pane keeps its edges", {0, 0, 0, 0, 0}, 683, {0, 50, 185, 310, 405}},
+        {"the last pane's need pulls back from the end",
+         {40, 190, 150, 80, 250},
+         683,
+         {0, 50, 203, 353, 433}},
+        {"never left of the table", {40, 400, 400, 400, 400}, 683, {0, 50, 185, 310, 405}},
+    };
+    for (const auto& c : cases) {
+        std::vector<PaneSpan> design = table;
+        design.back().right = c.width;
+        const std::vector<PaneSpan> fitted = StatFitPanes(design, c.needed, c.width);
+        ASSERT_EQ(fitted.size(), table.size()) << c.name;
+        for (std::size_t i = 0; i < fitted.size(); ++i) {
+            EXPECT_EQ(fitted[i].left, c.lefts[i]) << c.name << " pane " << i;
+            EXPECT_EQ(fitted[i].right, i + 1 < fitted.size() ? c.lefts[i + 1] : c.width)
+                << c.name << " pane " << i;
+        }
+    }
+}
+
 TEST_F(BarsTest, TheRedrawWordSuspendsAndResumes)
 {
     const struct

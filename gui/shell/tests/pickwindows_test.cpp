@@ -420,8 +420,7 @@ TEST_F(PickWindows, EditClearDeletesTheClickedCityAndCtrlZBringsItBackSelected)
     ClickAt(kDenver);
     ExpectSelected({kDenver}, "Denver", "a click on Denver");
 
-    // Edit > Clear, picked by its mnemonics.
-    ASSERT_TRUE(TestPickMenu(*canvas_->window(), Qt::Key_E, Qt::Key_E));
+    ASSERT_TRUE(TestPickMenu(*canvas_->window(), {"Edit", "Clear"}));
     Settle();
     WindowUpdateNow(page_);
     Settle();

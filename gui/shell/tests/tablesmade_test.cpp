@@ -66,11 +66,13 @@ protected:
 
     QWidget& Frame() const { return *TestWindowWidget(page_)->window(); }
 
-    /// Picks a menu item with the keyboard; a dialog that the item opens runs before this returns.
-    void Pick(Qt::Key menu, Qt::Key item)
+    /// Picks a menu item by its path; a dialog that the item opens runs before this returns.
+    void Pick(const QStringList& path)
     {
-        ASSERT_TRUE(TestPickMenu(Frame(), menu, item))
-            << "no menu for Alt+" << QKeySequence(menu).toString().toStdString();
+        QWidget& frame = Frame();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        ASSERT_TRUE(TestPickMenu(frame, path)) << path.join(" > ").toStdString();
         Settle();
     }
 
@@ -175,7 +177,7 @@ TEST_F(TablesMade, ATableMadeInTheDialogsFilledInItsWindowAndRestructuredIsReadB
         EXPECT_EQ(grid->model()->rowCount(), 5);
         Click(dialog, "OK");
     });
-    Pick(Qt::Key_F, Qt::Key_T);
+    Pick({"File", "New Table..."});
     ASSERT_TRUE(newTable.Fired());
     ASSERT_TRUE(columns.Fired());
     const std::string path = folder + "/made here.dbf";
@@ -193,14 +195,14 @@ TEST_F(TablesMade, ATableMadeInTheDialogsFilledInItsWindowAndRestructuredIsReadB
         ASSERT_TRUE(TestClickCell(*layers, row));
         Click(dialog, "OK");
     });
-    Pick(Qt::Key_W, Qt::Key_T);
+    Pick({"Window", "Open Table..."});
     ASSERT_TRUE(prompt.Fired());
     QTableView* view = TableView(layer);
     ASSERT_NE(view, nullptr);
 
     // Table > New Record Row: the cursor stands in the new row's first column, and typing goes
     // there at once. The rest is typed cell by cell.
-    Pick(Qt::Key_T, Qt::Key_N);
+    Pick({"Table", "New Record Row"});
     ASSERT_EQ(QApplication::focusWidget(), view);
     QTest::keyClick(view, 'A');
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -239,7 +241,7 @@ TEST_F(TablesMade, ATableMadeInTheDialogsFilledInItsWindowAndRestructuredIsReadB
     });
     {
         TestMsgBoxScript rewrite({{MsgText(kMsgDcolRebuildAsk), MsgBoxAnswer::Ok}});
-        Pick(Qt::Key_T, Qt::Key_D);
+        Pick({"Table", "Define Columns..."});
     }
     ASSERT_TRUE(restructure.Fired());
 
@@ -252,7 +254,7 @@ TEST_F(TablesMade, ATableMadeInTheDialogsFilledInItsWindowAndRestructuredIsReadB
         ASSERT_TRUE(TestClickCell(*files, row));
         Click(dialog, "OK");
     });
-    Pick(Qt::Key_F, Qt::Key_C);
+    Pick({"File", "Close..."});
     ASSERT_TRUE(close.Fired());
     EXPECT_FALSE(DbFindOpenFile(db, path, kFindWholePath).Valid());
 

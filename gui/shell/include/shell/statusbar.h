@@ -6,7 +6,8 @@
 //
 // Pane edges come from a layout table for narrow and wide displays, scaled with the user
 // interface font (its height or its width, whichever grew more); the last pane reaches the end of
-// the bar.
+// the bar. A pane whose text would be cut pushes the panes after it right, as far as the bar has
+// room (a narrow bar, such as a small screen at a large scale factor).
 #pragma once
 
 #include "geometry/types.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 /// The panes, by control id.
 inline constexpr std::uint16_t kPaneRedraw = 101;
@@ -98,3 +100,9 @@ struct PaneSpan
     int right = 0;
 };
 PaneSpan StatPaneSpan(std::uint16_t pane, int barWidth, int lineHeight, int charWidth = kPaneDesignCharWidth);
+
+/// Moves the table's pane edges (`spans`, left to right, the last reaching the bar's end) right
+/// where a pane is narrower than the width its text needs (`needed`, one for each pane), so that on
+/// a narrow bar a long scale is not cut while the panes after it have room to spare. No edge moves
+/// left of the table's, and the last pane keeps what its own text needs where the bar allows it.
+std::vector<PaneSpan> StatFitPanes(std::vector<PaneSpan> spans, const std::vector<int>& needed, int barWidth);

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -86,13 +87,14 @@ bool TestEditCell(QAbstractItemView& view, int row, int column, const QString& t
 /// does not exist, opens no list or the list has no such entry.
 bool TestChooseInCell(QAbstractItemView& view, int row, int column, const QString& text);
 
+/// Picks a menu item as a user does: a click on the menu's title in the window's menu bar, then on
+/// each item of the path in turn ({"Edit", "Arrange", "Group"}), named by their texts without the
+/// mnemonic's ampersand and the shortcut. False when an item is missing or disabled (the menu is
+/// closed again). An item that opens a modal dialog returns once the dialog has ended.
+bool TestPickMenu(QWidget& window, const QStringList& path);
+
 /// The first row of an item view whose text in a column starts with the text; -1 when none.
 int TestFindRow(const QAbstractItemView& view, const QString& text, int column = 0);
-
-/// Picks a menu item of a window's menu bar with the keyboard: Alt and the menu's mnemonic, then
-/// the item's mnemonic in the menu that opens. A dialog that the item opens runs before this
-/// returns. False when no menu opened. Afterwards the window is the active one again.
-bool TestPickMenu(QWidget& window, Qt::Key menu, Qt::Key item);
 
 /// Presses a key on a widget (it takes the focus first).
 void TestKey(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
