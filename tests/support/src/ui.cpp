@@ -66,7 +66,7 @@ private:
     void Later(QPointer<QWidget> target)
     {
         QTimer::singleShot(0, this, [this, target] {
-            if (target && InputGateKeeps(target)) {
+            if (target && KeepsAll(*target)) {
                 Later(target);
                 return;
             }
@@ -74,6 +74,17 @@ private:
             if (target)
                 action_(*target);
         });
+    }
+
+    /// True when no part of the window would take input now. A pump that lets through only its
+    /// own Cancel button (a progress box's) lets the action reach that button.
+    static bool KeepsAll(const QWidget& window)
+    {
+        if (!InputGateKeeps(&window))
+            return false;
+        const auto children = window.findChildren<QWidget*>();
+        return std::all_of(children.begin(), children.end(),
+                           [](const QWidget* child) { return InputGateKeeps(child); });
     }
 
     QString name_;
