@@ -560,7 +560,12 @@ protected:
         Restore(dir, states.before);
         auto [child, out] = StartChild(op.name, dir, killAt);
         ASSERT_GT(child, 0);
-        ASSERT_TRUE(AwaitStart(out)) << label;
+        if (!AwaitStart(out)) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ::close(out);
+            FAIL() << label << ": the child ended before the operation, status " << status;
+        }
         if (killAt == 0) {
             std::this_thread::sleep_for(delay);
             ::kill(child, SIGKILL);
