@@ -20,6 +20,7 @@ add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
 option(TAVOR_WERROR "Treat warnings as errors" OFF)
 option(TAVOR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(TAVOR_FUZZ "Build the readers' fuzz targets with libFuzzer (clang), under both sanitizers" OFF)
 
 set(TAVOR_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
     -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
@@ -27,7 +28,12 @@ if(TAVOR_WERROR)
   list(APPEND TAVOR_WARNINGS -Werror)
 endif()
 
-if(TAVOR_SANITIZE)
+if(TAVOR_FUZZ)
+  # Everything gets the fuzzer's coverage hooks; only the fuzz targets link libFuzzer itself.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TAVOR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()

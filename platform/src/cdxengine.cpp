@@ -2,6 +2,7 @@
 // tags filled from key feeds, keys and positions. Each operation locks its file for its own
 // duration (nested inside any lock the caller holds) and reports every failure once.
 #include "cdx_internal.h"
+#include "platform/fileio.h"
 
 #include <algorithm>
 #include <cctype>
@@ -181,7 +182,7 @@ CdxIndex* CdxEngine::Create(const CdxTableDesc& table, const std::string& path)
         Report(CdxErr::Lock, {path});
         return nullptr;
     }
-    if (ftruncate(fd, 0) != 0) {
+    if (FileIoTruncate(fd, 0) != 0) {
         close(fd);
         Report(CdxErr::SetLength, {path});
         return nullptr;
@@ -253,7 +254,7 @@ int CdxEngine::Close(CdxIndex* index)
         ok = Lock(index) == 0;
         ok = ok && Unlock(index) == 0;
     }
-    if (close(index->fd) != 0) {
+    if (FileIoClose(index->fd) != 0) {
         Report(CdxErr::Close, {index->path});
         ok = false;
     }

@@ -6,6 +6,7 @@
 // in memory until Flush, which first counts the change in the directory header so that another
 // process sharing the file notices it at its next lock.
 #include "cdx_internal.h"
+#include "platform/fileio.h"
 
 #include <algorithm>
 #include <cctype>
@@ -144,7 +145,7 @@ bool CdxIndex::Flush()
     auto writeRun = [&]() {
         std::size_t done = 0;
         while (done < run.size()) {
-            ssize_t n = pwrite(fd, run.data() + done, run.size() - done, static_cast<off_t>(runStart + done));
+            ssize_t n = FileIoWriteAt(fd, run.data() + done, run.size() - done, runStart + done);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -261,8 +262,9 @@ bool CdxIndex::LoadDirectory()
     if (!ok)
         return false;
     std::vector<std::unique_ptr<CdxTag>> loaded;
-    for (const auto& [key, offset] : entries) {
-        std::string name = TrimName(key);
+    for (const auto& entry : entries) {
+        const auto offset = entry.second;
+        std::string name = TrimName(entry.first);
         if (offset % kPage != 0 || offset < kHeaderBytes ||
             offset + static_cast<std::uint64_t>(kHeaderBytes) > fileSize)
             return Damaged("a tag header offset");

@@ -569,7 +569,13 @@ void DcPolyline(DcHandle dc, std::span<const DevicePoint> points)
     const bool smooth = SmoothPen(t);
     for (const DevicePoint& p : points)
         line.push_back(t.Pixel(p, smooth));
-    t.painter->drawPolyline(line.data(), static_cast<int>(line.size()));
+    // A smooth ring is stroked as a closed outline: Qt bevels the corner where a polyline meets its
+    // own first point, unlike every other corner of the ring and unlike the pieces a clip cuts
+    // from it, so that a repaint of part of the window would draw that corner otherwise.
+    if (smooth && points.size() > 3 && points.front() == points.back())
+        t.painter->drawPolygon(line.data(), static_cast<int>(line.size()) - 1);
+    else
+        t.painter->drawPolyline(line.data(), static_cast<int>(line.size()));
 }
 
 void DcDot(DcHandle dc, DevicePoint point, Rgb colour, RasterCode raster)

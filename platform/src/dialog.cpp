@@ -14,6 +14,7 @@
 #include "registry.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -863,7 +864,15 @@ void DlgShow(Dialog& dialog)
 
 int DlgRun(Dialog& dialog)
 {
+    // A modeless dialog run over a modal one would take no input while its loop holds the modal
+    // one's caller: for the time of the run it is modal itself, on top of the other.
+    const bool overModal = dialog.window && dialog.window->windowModality() == Qt::NonModal &&
+                           QApplication::activeModalWidget() != nullptr;
     if (!dialog.ended && dialog.window) {
+        if (overModal) {
+            dialog.window->hide(); // a shown window takes a new modality at its next show
+            dialog.window->setWindowModality(Qt::ApplicationModal);
+        }
         FitToScreen(*dialog.window);
         dialog.window->show();
         if (!dialog.ended) {
@@ -875,6 +884,8 @@ int DlgRun(Dialog& dialog)
     }
     if (dialog.window) {
         dialog.window->hide();
+        if (overModal)
+            dialog.window->setWindowModality(Qt::NonModal);
         dialog.ended = false; // the next run of a dialog kept for later starts afresh
     }
     return dialog.result;

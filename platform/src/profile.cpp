@@ -1,6 +1,8 @@
 // Private-profile files: a line-preserving reader and writer.
 #include "platform/profile.h"
 
+#include "platform/fileio.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -85,14 +87,14 @@ bool ReplaceFile(const std::string& path, const std::vector<std::string>& lines)
         return false;
     bool ok = true;
     for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        const ssize_t n = FileIoWrite(fd, text.data() + done, text.size() - done);
         ok = n > 0;
         done += ok ? static_cast<std::size_t>(n) : 0;
     }
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
+    ok = FileIoSync(fd) == 0 && ok;
+    ok = FileIoClose(fd) == 0 && ok;
     if (ok)
-        ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+        ok = FileIoRename(temporary, path) == 0;
     if (!ok)
         std::remove(temporary.c_str());
     return ok;

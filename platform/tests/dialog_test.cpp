@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -355,6 +356,39 @@ TEST_F(DialogTest, AModelessDialogKeptBetweenUsesRunsAgainUntilItEndsAgain)
         QCoreApplication::processEvents(); // a timer left over would end the next run
     }
     DlgClose(dialog);
+}
+
+TEST_F(DialogTest, AModelessDialogRunFromAModalOneTakesInputAndIsModelessAgainAfter)
+{
+    // Run from a modal dialog's button, a kept dialog that stayed modeless would be blocked by
+    // the modal one while its own loop runs, and neither could be ended.
+    TestSettings settings, keptSettings;
+    Dialog* kept = DlgCreate({}, kTestTemplate, keptSettings);
+    ASSERT_NE(kept, nullptr);
+    QPointer<QWidget> keptWindow;
+    bool keptOnTop = false;
+    bool ran = false;
+    const auto filter = [&](Dialog& modal, const DlgEvent& event) -> std::intptr_t {
+        if (event.Is(FrameworkEvent::Show) && !ran) {
+            ran = true;
+            QTimer::singleShot(0, [&] {
+                QWidget* modalWindow = QApplication::activeModalWidget();
+                QTimer::singleShot(0, [&, modalWindow] {
+                    keptWindow = QApplication::activeModalWidget();
+                    keptOnTop = keptWindow != nullptr && keptWindow != modalWindow;
+                    DlgEnd(*kept, kDlgOk);
+                });
+                EXPECT_EQ(DlgRun(*kept), kDlgOk);
+                DlgEnd(modal, kDlgOk);
+            });
+        }
+        return 1;
+    };
+    EXPECT_EQ(DlgModal({}, kTestTemplate, settings, filter), kDlgOk);
+    EXPECT_TRUE(keptOnTop) << "the kept dialog is not on top of the modal one";
+    ASSERT_TRUE(keptWindow);
+    EXPECT_EQ(keptWindow->windowModality(), Qt::NonModal) << "the kept dialog stays modal after its run";
+    DlgClose(kept);
 }
 
 TEST_F(DialogTest, TheColourButtonOpensThePicker)

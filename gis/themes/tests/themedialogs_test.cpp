@@ -370,14 +370,20 @@ TEST_F(ThemeDialogs, ALegendWithoutAFrameLeavesEveryPageElementAlone)
 {
     const LayerId layer = ShadedCounties();
     ASSERT_EQ(ThmGetLegendFrame(layer, 0), kLegendFrameNone);
-    const std::vector<PageElement> before(PageElements().begin(), PageElements().end());
-    Drive(
-        "RangedLegend", [&] { ThmOpenLegendDialog(layer, 0); },
-        [&](QWidget& w, Dialog&) {
-            EXPECT_FALSE(TestFindChild<QWidget>(w, "FrameSample")->isVisible());
-            Press(w, "OK");
-        });
-    EXPECT_EQ(std::vector<PageElement>(PageElements().begin(), PageElements().end()), before);
+    // Both values that mean no frame: -1, and the 0 of a theme whose legend never had one.
+    for (const std::int16_t none : {std::int16_t{-1}, std::int16_t{0}}) {
+        ThmGetRecord(layer, 0, ThemeFilter::Any, false)->body[0].legendFrame = none;
+        PageElementAt(0).present = 1; // which a slot 0 taken for a frame would switch off
+        const std::vector<PageElement> before(PageElements().begin(), PageElements().end());
+        Drive(
+            "RangedLegend", [&] { ThmOpenLegendDialog(layer, 0); },
+            [&](QWidget& w, Dialog&) {
+                EXPECT_FALSE(TestFindChild<QWidget>(w, "FrameSample")->isVisible()) << none;
+                EXPECT_FALSE(TestFindChild<QWidget>(w, "Present")->isEnabled()) << none;
+                Press(w, "OK");
+            });
+        EXPECT_EQ(std::vector<PageElement>(PageElements().begin(), PageElements().end()), before) << none;
+    }
 }
 
 TEST_F(ThemeDialogs, TheFrameStyleDialogGivesAFullFillAndOutline)

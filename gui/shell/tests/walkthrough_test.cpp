@@ -18,6 +18,7 @@
 #include "setup/framesdlg.h"
 #include "setup/layersdlg.h"
 #include "thematic.h"
+#include "tools/framework.h"
 #include "tools/pageelems.h"
 #include "tools/toolbar.h"
 #include "workspace/modified.h"
@@ -43,21 +44,6 @@ constexpr int kPointKindProportional = 1;
 class Walkthrough : public ThematicMap
 {
 protected:
-    void SetUp() override
-    {
-#if defined(__SANITIZE_ADDRESS__)
-        // Under the sanitizer build the legend's row grid opens no editor for F2, and every step
-        // after it waits on a dialog that is never driven. Open: found, not yet explained.
-        GTEST_SKIP() << "the legend grid opens no cell editor in the sanitizer build";
-#endif
-        ThematicMap::SetUp();
-    }
-    void TearDown() override
-    {
-        if (!IsSkipped())
-            ThematicMap::TearDown();
-    }
-
     /// Shades the counties by UNEMP: five equal-count ranges with a ramp, then the first bound
     /// typed into the range table (the method becomes "as given"), and a description of the first
     /// range in the legend.
@@ -247,9 +233,6 @@ struct CancelledDialog
 {
     const char* window;
     std::function<void(Walkthrough&)> run;
-    /// Whether the project must still be unmodified afterwards. A legend's description style
-    /// leaves the theme record changed in some runs, which the store counts as a change.
-    bool unmodified = true;
 };
 
 /// Changes text fields and toggles check boxes of a dialog, as a user trying things does.
@@ -405,8 +388,7 @@ TEST_F(Walkthrough, CancelInTheThemeElementAndStyleDialogsLeavesThePictureAndThe
                                   });
                               Click(legend, "Cancel");
                           });
-                  }),
-         false},
+                  })},
     };
 
     const QImage before = Picture();
@@ -419,9 +401,7 @@ TEST_F(Walkthrough, CancelInTheThemeElementAndStyleDialogsLeavesThePictureAndThe
         const QImage after = Picture();
         EXPECT_EQ(Compare(before, after).pixels, 0)
             << dialog.window << " redrawn: " << Compare(before, after);
-        if (dialog.unmodified) {
-            EXPECT_TRUE(WksIsUnmodified()) << dialog.window;
-        }
+        EXPECT_TRUE(WksIsUnmodified()) << dialog.window;
     }
 }
 
@@ -453,7 +433,9 @@ TEST_F(Walkthrough, ALegendMovedAndResizedWithTheMouseIsDrawnAsAFreshRedrawDraws
     const PageElementId legend = PageElementAt(index).elementId;
     QWidget& canvas = *TestWindowWidget(page_);
     Screen();
-    TbarItemClicked(kTbarPageDrawingItem, false); // the pointer on the page drawing
+    // The pointer on the page drawing, by its button.
+    TestClick(*TestWindowWidget(TbarItemWindow(kTbarPageDrawingItem)));
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Page);
 
     // A click selects the legend; a drag from its middle moves it left and down.
     const QRect start = ElementPixels(legend);
@@ -480,13 +462,17 @@ TEST_F(Walkthrough, ALegendMovedAndResizedWithTheMouseIsDrawnAsAFreshRedrawDraws
     EXPECT_LT(resized.ymin, moved.ymin);
     screen = Screen();
     fresh = Picture();
-    // Nothing is left where the frame was; inside the new frame a stroke that the partial repaint
-    // draws twice is a little darker at its anti-aliased edge, a few pixels at most.
-    const PictureDifference resizeDifference = Compare(screen, fresh);
-    EXPECT_TRUE(ElementPixels(legend).adjusted(-4, -4, 4, 4).contains(resizeDifference.area) ||
-                resizeDifference.pixels == 0)
-        << "after the resize: " << resizeDifference;
-    EXPECT_LE(resizeDifference.pixels, 4) << "after the resize: " << resizeDifference;
+    EXPECT_EQ(Compare(screen, fresh).pixels, 0) << "after the resize: " << Compare(screen, fresh);
+    // Any part of the page painted again alone draws what the whole redraw drew: the legend over
+    // the map frame with the scale bar across it, and parts that lie wholly outside the frame.
+    constexpr int kTileWidth = 97, kTileHeight = 83;
+    const DeviceRect client = WindowClientRect(page_);
+    for (int y = client.ymin; y < client.ymax; y += kTileHeight)
+        for (int x = client.xmin; x < client.xmax; x += kTileWidth) {
+            WindowInvalidate(page_, DeviceRect{x, y, x + kTileWidth, y + kTileHeight});
+            const PictureDifference tile = Compare(Screen(), fresh);
+            EXPECT_EQ(tile.pixels, 0) << "the part at " << x << "," << y << ": " << tile;
+        }
     EXPECT_FALSE(WksIsUnmodified());
 
     // The project keeps the new frame.

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstring>
 #include <fmt/format.h>
+#include <limits>
 
 namespace {
 
@@ -42,7 +43,8 @@ double LeadingNumber(std::string_view text)
     return negative ? -value : value;
 }
 
-/// A scanf "%Nd" field: blanks skipped, then up to width characters of a signed integer.
+/// A scanf "%Nd" field: blanks skipped, then up to width characters of a signed integer. False
+/// when there are no digits or the number does not fit an int.
 bool ScanInt(std::string_view text, std::size_t& pos, std::size_t width, int& out)
 {
     while (pos < text.size() && IsSpace(text[pos]))
@@ -55,13 +57,17 @@ bool ScanInt(std::string_view text, std::size_t& pos, std::size_t width, int& ou
         ++i;
     }
     const std::size_t digits = i;
-    int value = 0;
-    while (i < end && text[i] >= '0' && text[i] <= '9')
+    std::int64_t value = 0;
+    bool fits = true;
+    while (i < end && text[i] >= '0' && text[i] <= '9') {
         value = value * 10 + (text[i++] - '0');
-    if (i == digits)
+        fits = fits && value <= std::numeric_limits<int>::max();
+        value = std::min<std::int64_t>(value, std::numeric_limits<int>::max() + std::int64_t{1});
+    }
+    if (i == digits || !fits)
         return false;
     pos = i;
-    out = negative ? -value : value;
+    out = static_cast<int>(negative ? -value : value);
     return true;
 }
 

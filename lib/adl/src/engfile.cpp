@@ -2,6 +2,7 @@
 #include "engfile.h"
 
 #include "adl/error.h"
+#include "platform/fileio.h"
 
 #include <atomic>
 #include <cerrno>
@@ -112,7 +113,7 @@ void EngFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n)
     std::size_t done = 0;
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     while (done < n) {
-        const ssize_t put = ::pwrite(fd_, bytes + done, n - done, static_cast<off_t>(offset + done));
+        const ssize_t put = FileIoWriteAt(fd_, bytes + done, n - done, offset + done);
         if (put < 0) {
             if (errno == EINTR)
                 continue;
@@ -136,7 +137,7 @@ std::uint64_t EngFile::Size() const
 
 void EngFile::Truncate(std::uint64_t size)
 {
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+    if (FileIoTruncate(fd_, size) != 0)
         AdlRaiseErrno(path_);
 }
 
@@ -146,7 +147,7 @@ void EngFile::Close()
         return;
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0)
+    if (FileIoClose(fd) != 0)
         AdlRaiseErrno(path_);
 }
 
@@ -194,7 +195,7 @@ void EngReplaceFile(const std::string& temp, const std::string& target)
         ::close(fd);
         AdlRaise(kAdlErrShareRefused, target);
     }
-    const int renamed = std::rename(temp.c_str(), target.c_str());
+    const int renamed = FileIoRename(temp, target);
     const int failure = errno;
     if (fd >= 0)
         ::close(fd);

@@ -4,6 +4,7 @@
 #include "adl/error.h"
 #include "engine.h"
 #include "lecodec.h"
+#include "sys/path.h"
 
 #include <algorithm>
 #include <cstring>
@@ -59,6 +60,9 @@ std::unique_ptr<MemoFile> DbtOpen(WorkArea& area)
 {
     auto memo = std::make_unique<MemoFile>();
     memo->path = DbtPath(area.path);
+    // Other programs write the memo file's extension in lower case.
+    if (auto real = PathResolveCase(memo->path))
+        memo->path = *real;
     memo->file = EngFile::Open(memo->path, area.access);
     PageCache& cache = EngSharedCache();
     memo->client = cache.Attach(memo.get());

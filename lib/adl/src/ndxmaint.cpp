@@ -9,8 +9,8 @@
 #include "adl/ndx.h"
 #include "ndxtree.h"
 
-#include <source_location>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -19,12 +19,13 @@ bool IsUpdated(const WorkArea& area, int slot)
     return area.orders[static_cast<std::size_t>(slot)] && (area.ordersNotUpdated & (1u << slot)) == 0;
 }
 
-std::string AssertText(const std::source_location where = std::source_location::current())
+std::string AssertText(std::string_view path, int line)
 {
-    std::string file = where.file_name();
-    file = file.substr(file.find_last_of('/') + 1);
-    return "Source file " + file + ", Line " + std::to_string(where.line());
+    const std::string_view file = path.substr(path.find_last_of('/') + 1);
+    return "Source file " + std::string(file) + ", Line " + std::to_string(line);
 }
+// The place of the check that failed.
+#define ADL_ASSERT_TEXT() AssertText(__FILE__, __LINE__)
 
 /// Inserts the current record's entry after the entries with an equal key, found by one descent.
 void InsertCurrent(IndexOrder& index, const std::string& key, std::uint32_t record)
@@ -57,7 +58,7 @@ void NdxSaveOldKeys(WorkArea& area)
             continue;
         IndexOrder& index = *area.orders[static_cast<std::size_t>(slot)];
         if (index.oldKey)
-            AdlRaise(kAdlErrOldKeyKept, AssertText());
+            AdlRaise(kAdlErrOldKeyKept, ADL_ASSERT_TEXT());
         if (!deleted)
             keys[static_cast<std::size_t>(slot)] = NdxEvalKey(area, index);
     }

@@ -75,6 +75,8 @@ TEST(ColumnText, DatesLogicalsTextsAndMemos)
     EXPECT_EQ(text, "ABCDE");
     EXPECT_EQ(FldTextToMemo("        12"), 12u);
     EXPECT_EQ(FldTextToMemo("          "), 0u);
+    EXPECT_EQ(FldTextToMemo("2147483647"), 2147483647u);
+    EXPECT_EQ(FldTextToMemo("6666666666"), 0u); // names no block: beyond what the column counts
 }
 
 } // namespace

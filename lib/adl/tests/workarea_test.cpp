@@ -132,6 +132,17 @@ TEST_F(WorkAreas, MemoFileIsMadeBesideAndATableWithoutItDoesNotOpen)
     ::close(fd);
 }
 
+TEST_F(WorkAreas, AMemoFileWithALowerCaseExtensionIsFound)
+{
+    const FieldDescriptor columns[] = {{"NOTE", 'M', 10, 0, 0}};
+    const std::string path = Path("notes.dbf");
+    WaCreateTable(path, columns);
+    std::filesystem::rename(Path("notes.DBT"), Path("notes.dbt")); // as other programs name it
+    auto area = WaOpenTable(path, 0, true);
+    EXPECT_EQ(area->memo->path, Path("notes.dbt"));
+    WaCloseTable(std::move(area));
+}
+
 TEST_F(WorkAreas, OnlyAChangedTableGetsANewHeader)
 {
     const std::string path = MakeTable(2);

@@ -5,6 +5,7 @@
 #include "codes.h"
 #include "dbf/field.h"
 #include "dbf/open.h"
+#include "platform/fileio.h"
 #include "state.h"
 #include "sys/path.h"
 
@@ -211,11 +212,9 @@ TableHandle DbfRestructureTable(TableHandle table, TbsHandle structure)
     const std::vector<OpenOrder> orders = OrdersOf(slot);
     const std::uint8_t fileId = table.FileId();
     DbfCloseTable(table);
-    std::filesystem::rename(temporary, path, ignored);
     std::uint16_t count = 0;
-    if (ignored) {
+    if (FileIoRename(temporary, path) != 0) {
         // The old table keeps its name: it opens again as it was.
-        errno = ignored.value();
         ErrSetErrno(path, ErrArgKind::FileName);
         std::filesystem::remove(temporary, ignored);
         DbfOpenTable(fileId, path, true, count);

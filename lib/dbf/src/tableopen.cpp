@@ -381,17 +381,19 @@ int DbfReindexWorker(TableHandle table)
     return 1;
 }
 
-void DbfCloseOrder(TableHandle table, OrderHandle order)
+bool DbfCloseOrder(TableHandle table, OrderHandle order)
 {
     TableSlot* slot = DbfTableSlot(table);
     if (slot == nullptr) {
         ErrFlush();
-        return;
+        return false;
     }
     if (TableOf(order) != table)
-        return;
-    if (!CloseOrderOf(*slot, order.Order()))
-        ErrFlush();
+        return true;
+    if (CloseOrderOf(*slot, order.Order()))
+        return true;
+    ErrFlush();
+    return false;
 }
 
 void DbfCloseAllOrders(TableHandle table)

@@ -349,9 +349,40 @@ int DrawArrow(std::span<MapPoint> run, std::uint16_t flags, std::optional<ArrowH
     return 1;
 }
 
+/// Where a ring is best started for clipping: at a vertex outside the clip extent, so that clipping
+/// cuts it only where it crosses the edge of the clip. Cut at a vertex inside, the ring would lose
+/// its join there and end twice in place of a corner, which a drawing of the whole ring does not.
+/// 0 for a ring wholly inside or already starting outside.
+std::size_t OutsideStart(std::span<const MapPoint> ring)
+{
+    const MapRect& extent = SGrafCurrentExtent();
+    for (std::size_t i = 0; i < ring.size(); ++i)
+        if (CrdOutcode(ring[i], extent) != 0)
+            return i;
+    return 0;
+}
+
+/// A closed ring (its last point its first) turned to start at OutsideStart.
+void StartOutsideClip(std::vector<MapPoint>& ring)
+{
+    if (ring.size() < 3 || ring.front() != ring.back())
+        return;
+    const std::size_t start = OutsideStart(std::span<const MapPoint>(ring).first(ring.size() - 1));
+    if (start == 0)
+        return;
+    ring.pop_back();
+    std::rotate(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(start), ring.end());
+    ring.push_back(ring.front());
+}
+
 int OutlinePart(std::vector<MapPoint> run)
 {
     LineState& s = Ln();
+    // Only a single plain stroke may start elsewhere: dashes, ticks, arrows and parallel strokes
+    // are laid out from the ring's first point.
+    if (!s.varies && s.entry.tickInterval == 0 && s.entry.strokes == 1 &&
+        (s.flags & (kLineArrowStart | kLineArrowEnd)) == 0)
+        StartOutsideClip(run);
     std::optional<ArrowHead> start, end;
     std::size_t first = 0, last = run.size();
     if (s.flags & kLineArrowStart) {
@@ -509,13 +540,16 @@ int SGrafSimpleLines(const ShapeList& shape, bool open)
     UsePen();
     int r = 0;
     for (const ShapePart& part : ShapeParts(shape)) {
-        if (part.points.empty())
+        const std::span<const MapPoint> points = part.points;
+        if (points.empty())
             continue;
-        r = SGrafClipMoveTo(part.points.front());
-        for (std::size_t i = 1; i < part.points.size() && r >= 0; ++i)
-            r = SGrafClipLineTo(part.points[i]);
+        const std::size_t n = points.size();
+        const std::size_t start = open ? 0 : OutsideStart(points);
+        r = SGrafClipMoveTo(points[start]);
+        for (std::size_t i = 1; i < n && r >= 0; ++i)
+            r = SGrafClipLineTo(points[(start + i) % n]);
         if (!open && r >= 0)
-            r = SGrafClipLineTo(part.points.front());
+            r = SGrafClipLineTo(points[start]);
         if (r < 0)
             break;
     }

@@ -176,6 +176,25 @@ SmallRect Grown(const SmallRect& r, std::int32_t by)
     return {ClampVdc(r.xmin - by), ClampVdc(r.ymin - by), ClampVdc(r.xmax + by), ClampVdc(r.ymax + by)};
 }
 
+/// Whether an inclusive rectangle holds no pixel: an intersection of rectangles that do not meet
+/// comes out with its minimum beyond its maximum.
+bool Inverted(const SmallRect& r)
+{
+    return r.xmin > r.xmax || r.ymin > r.ymax;
+}
+
+/// An element's clip rectangle within the clip window, both widened by kQueryGrowth, for the
+/// queries of the visible area; false when even so they do not meet (the element lies wholly
+/// outside the part of the window being drawn).
+bool QueryRect(const TransformState& t, PageElementId element, SmallRect& out)
+{
+    out = Grown((t.clipFlag != 0 ? t.table[kElemPageView] : t.table[element]).vdcClip, kQueryGrowth);
+    const SmallRect window = Grown(t.clipWindow, kQueryGrowth);
+    out = {std::max(out.xmin, window.xmin), std::max(out.ymin, window.ymin), std::min(out.xmax, window.xmax),
+           std::min(out.ymax, window.ymax)};
+    return !Inverted(out);
+}
+
 const MapRect kStartRect{0, 0, 1, 1};
 
 struct ElementDefault
@@ -403,6 +422,12 @@ void SGrafApplyClip(std::uint8_t flag)
         return;
     }
     SmallRect r = t.effectiveClip;
+    if (Inverted(r)) {
+        // The element lies wholly outside the clip window: nothing of it may reach the device,
+        // which would read the inverted rectangle as the one between the two.
+        DcSetClip(dc, DeviceRect{});
+        return;
+    }
     SGrafGrowByDCMargins(r);
     DcSetClip(dc, SGrafVdcRectToDevice(r));
 }
@@ -416,12 +441,11 @@ void SGrafSetClipWindow(std::optional<MapRect> rect)
 {
     TransformState& t = T();
     t.clipWindowSet = rect.has_value();
-    if (rect) {
+    // An inverted rectangle stays inverted: it is the empty window of a part of the page that
+    // lies outside what is drawn, not the band between its edges.
+    if (rect)
         t.clipWindow = {static_cast<std::int16_t>(rect->xmin), static_cast<std::int16_t>(rect->ymin),
                         static_cast<std::int16_t>(rect->xmax), static_cast<std::int16_t>(rect->ymax)};
-        if (t.clipWindow.ymin > t.clipWindow.ymax)
-            std::swap(t.clipWindow.ymin, t.clipWindow.ymax);
-    }
     Reselect();
 }
 
@@ -461,8 +485,8 @@ bool SGrafElementViewportRect(PageElementId element, MapRect& out)
         return false;
     if (t.clipWindowSet) {
         SmallRect r{};
-        SGrafElementVdcRect(element, r);
-        r = Grown(r, kQueryGrowth);
+        if (!QueryRect(t, element, r))
+            return false;
         const ElementTransform& page = t.table[kElemPageView];
         out = {SGrafInverseX(page, r.xmin), SGrafInverseY(page, r.ymin), SGrafInverseX(page, r.xmax),
                SGrafInverseY(page, r.ymax)};
@@ -481,8 +505,8 @@ bool SGrafElementWorldRect(PageElementId element, MapRect& out)
     const ElementTransform& e = t.table[element];
     if (t.clipWindowSet) {
         SmallRect r{};
-        SGrafElementVdcRect(element, r);
-        r = Grown(r, kQueryGrowth);
+        if (!QueryRect(t, element, r))
+            return false;
         out = {SGrafInverseX(e, r.xmin), SGrafInverseY(e, r.ymin), SGrafInverseX(e, r.xmax),
                SGrafInverseY(e, r.ymax)};
         return true;

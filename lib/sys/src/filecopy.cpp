@@ -3,6 +3,7 @@
 
 #include "filestage.h"
 #include "pathutil.h"
+#include "platform/fileio.h"
 #include "qel/error.h"
 #include "sys/syserror.h"
 
@@ -28,7 +29,7 @@ std::int64_t CopyCreate(int source, const std::string& sourcePath, const std::st
         return -1;
     }
     const std::int64_t copied = CopyStream(source, sourcePath, file.Get(), target, buffer);
-    const bool closed = file.Close();
+    const bool closed = FileIoClose(file.Release()) == 0;
     if (copied >= 0 && closed)
         return copied;
     if (copied >= 0)
@@ -82,7 +83,7 @@ std::int64_t CopyAppend(int source, const std::string& sourcePath, const std::st
     };
     fstat(file.Get(), &before);
     const std::int64_t copied = CopyStream(source, sourcePath, file.Get(), target, buffer);
-    if (copied >= 0 && fsync(file.Get()) == 0 && file.Close())
+    if (copied >= 0 && FileIoSync(file.Get()) == 0 && FileIoClose(file.Release()) == 0)
         return copied;
     if (copied >= 0)
         ErrSetErrno(target, ErrArgKind::FileName);
@@ -91,7 +92,7 @@ std::int64_t CopyAppend(int source, const std::string& sourcePath, const std::st
         file.Close();
         unlink(target.c_str());
     } else if (file) {
-        if (ftruncate(file.Get(), before.st_size) != 0)
+        if (FileIoTruncate(file.Get(), static_cast<std::uint64_t>(before.st_size)) != 0)
             ErrSetErrno(target, ErrArgKind::FileName);
     } else if (truncate(target.c_str(), before.st_size) != 0) {
         ErrSetErrno(target, ErrArgKind::FileName);
@@ -135,4 +136,24 @@ std::int64_t FileCopy(const std::string& source, const std::string& target, File
         break;
     }
     return CopyStaged(in.Get(), source, target, buffer, true);
+}
+
+bool FileWriteWhole(const std::string& path, std::string_view bytes)
+{
+    StagedFile staged;
+    if (!staged.Create(path))
+        return false;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = FileIoWrite(staged.Handle(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            ErrSetErrno(path, ErrArgKind::FileName);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return staged.Commit();
 }

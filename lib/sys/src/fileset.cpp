@@ -3,6 +3,7 @@
 
 #include "filestage.h"
 #include "pathutil.h"
+#include "platform/fileio.h"
 #include "qel/error.h"
 #include "sys/syserror.h"
 
@@ -65,15 +66,7 @@ bool StageMember(const std::string& from, const std::string& to, const CopyBuffe
 /// Renames without ever replacing an existing file.
 bool RenameNoReplace(const std::string& from, const std::string& to)
 {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // File systems without the flag: a hard link refuses an existing name as well.
-    if (link(from.c_str(), to.c_str()) != 0)
-        return false;
-    unlink(from.c_str());
-    return true;
+    return FileIoRenameNoReplace(from, to) == 0;
 }
 
 /// Refuses a delete before anything is removed when a member cannot be written or removed.
@@ -147,12 +140,20 @@ bool FileSetCopy(const std::string& source, const std::string& target, std::int6
                          locks))
             return false;
     }
-    // Every member is written; only now does the target set change.
+    // Every member is written; only now does the target set change. A member that cannot be put in
+    // place takes back those of the new members that had no file of the target set to replace, so
+    // that a copy to a new name leaves nothing behind.
+    std::vector<bool> replacing(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k)
+        replacing[k] = Exists(FileSetMember(target, list[k]));
     for (std::size_t k = 0; k < list.size(); ++k) {
         if (list[k].present) {
-            if (!staged[k].Commit())
-                return false;
-            continue;
+            if (staged[k].Commit())
+                continue;
+            for (std::size_t back = 0; back < k; ++back)
+                if (list[back].present && !replacing[back])
+                    unlink(FileSetMember(target, list[back]).c_str());
+            return false;
         }
         const std::string stale = FileSetMember(target, list[k]);
         if (unlink(stale.c_str()) != 0 && errno != ENOENT) {

@@ -1,6 +1,7 @@
 // Safe replacement of files and the checked copy loop; see filestage.h.
 #include "filestage.h"
 
+#include "platform/fileio.h"
 #include "qel/error.h"
 #include "sys/syserror.h"
 
@@ -62,7 +63,7 @@ std::int64_t CopyStream(int source, const std::string& sourcePath, int target, c
         ssize_t written = 0;
         while (written < got) {
             const ssize_t n =
-                write(target, buffer.data.get() + written, static_cast<std::size_t>(got - written));
+                FileIoWrite(target, buffer.data.get() + written, static_cast<std::size_t>(got - written));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno != ENOSPC) {
@@ -159,8 +160,8 @@ bool StagedFile::Finish()
 {
     if (finished_)
         return true;
-    const bool flushed = fsync(file_.Get()) == 0;
-    const bool closed = file_.Close();
+    const bool flushed = FileIoSync(file_.Get()) == 0;
+    const bool closed = FileIoClose(file_.Release()) == 0;
     if (!flushed || !closed) {
         ErrSetErrno(target_, ErrArgKind::FileName);
         Discard();
@@ -174,7 +175,7 @@ bool StagedFile::Commit()
 {
     if (!Finish())
         return false;
-    if (std::rename(path_.c_str(), target_.c_str()) != 0) {
+    if (FileIoRename(path_, target_) != 0) {
         ErrSetErrno(target_, ErrArgKind::FileName);
         Discard();
         return false;

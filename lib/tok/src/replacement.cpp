@@ -1,6 +1,7 @@
 // The file written beside its target; see replacement.h for the contract.
 #include "replacement.h"
 
+#include "platform/fileio.h"
 #include "qel/error.h"
 #include "tok_codes.h"
 
@@ -70,7 +71,7 @@ bool Replacement::Commit()
         ErrSet(kErrTokWrite);
         return false;
     }
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (FileIoRename(temp_, target_) != 0) {
         ErrSetErrno(target_, ErrArgKind::FileName);
         return false;
     }

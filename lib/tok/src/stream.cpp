@@ -1,6 +1,8 @@
 // File and memory streams of the token files; see stream.h for the contract.
 #include "tok/stream.h"
 
+#include "platform/fileio.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -89,7 +91,7 @@ bool TokStream::Flush()
 {
     std::size_t done = 0;
     while (done < buffer_.size()) {
-        const ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        const ssize_t put = FileIoWrite(fd_, buffer_.data() + done, buffer_.size() - done);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
@@ -129,8 +131,8 @@ bool TokStream::Commit()
     if (sink_ != nullptr || fd_ < 0)
         return !writeFailed_;
     bool ok = !writeFailed_ && Flush();
-    ok = ::fsync(fd_) == 0 && ok;
-    ok = ::close(fd_) == 0 && ok;
+    ok = FileIoSync(fd_) == 0 && ok;
+    ok = FileIoClose(fd_) == 0 && ok;
     fd_ = -1;
     if (!ok)
         writeFailed_ = true;

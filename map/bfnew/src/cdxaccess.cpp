@@ -66,6 +66,15 @@ public:
     OpLock(const OpLock&) = delete;
     OpLock& operator=(const OpLock&) = delete;
     bool Ok() const { return result_ == 0; }
+    /// Unlocks now, which writes the operation's changes out; false when the lock was never had
+    /// or the write fails.
+    bool Release()
+    {
+        if (result_ != 0)
+            return false;
+        result_ = -1;
+        return db_.cdx->engine.Unlock(index_) == 0;
+    }
 
 private:
     IndexStores& db_;
@@ -220,6 +229,7 @@ CdxIndex* CdxIndexCreate(IndexStores& db, CdxTableDesc& table, const std::string
         CdxTagDef def{spec.name, spec.expression, spec.filter, spec.uniqueCode, spec.descending};
         ok = engine.TagAdd(index, def, Adapt(db, feed, feedData)) != nullptr;
     }
+    ok = lock.Release() && ok;
     if (ok)
         return index;
     CdxIndexClose(db, index, (flags & kCdxCreateReplace) != 0 ? kCdxCloseDelete : 0);
@@ -306,21 +316,24 @@ CdxTag* CdxTagAdd(IndexStores& db, CdxIndex* index, std::string_view name, std::
                   (flags & kCdxTagUnique) != 0 ? static_cast<int>(CdxErr::Unique) : 0,
                   (flags & kCdxTagDescending) != 0};
     CdxFeedProc empty = NullTagProc;
-    return db.cdx->engine.TagAdd(index, def, Adapt(db, empty, nullptr));
+    CdxTag* tag = db.cdx->engine.TagAdd(index, def, Adapt(db, empty, nullptr));
+    return lock.Release() ? tag : nullptr;
 }
 
 int CdxTagRemove(IndexStores& db, CdxTag* tag)
 {
     Bracket bracket(db);
     OpLock lock(db, db.cdx->engine.IndexOf(tag));
-    return lock.Ok() && db.cdx->engine.TagRemove(tag) == 0 ? 0 : -1;
+    const bool done = lock.Ok() && db.cdx->engine.TagRemove(tag) == 0;
+    return lock.Release() && done ? 0 : -1;
 }
 
 int CdxIndexRefill(IndexStores& db, CdxIndex* index, const CdxFeedProc& feed, void* feedData)
 {
     Bracket bracket(db);
     OpLock lock(db, index);
-    return lock.Ok() && db.cdx->engine.Refill(index, Adapt(db, feed, feedData)) == 0 ? 0 : -1;
+    const bool done = lock.Ok() && db.cdx->engine.Refill(index, Adapt(db, feed, feedData)) == 0;
+    return lock.Release() && done ? 0 : -1;
 }
 
 CdxTag* CdxTagByName(IndexStores& db, CdxIndex* index, std::string_view name)
@@ -351,14 +364,16 @@ int CdxKeyAdd(IndexStores& db, CdxTag* tag, std::string_view key, std::uint32_t 
 {
     Bracket bracket(db);
     OpLock lock(db, db.cdx->engine.IndexOf(tag));
-    return lock.Ok() && db.cdx->engine.KeyAdd(tag, key, recordNumber) == 0 ? 0 : -1;
+    const bool done = lock.Ok() && db.cdx->engine.KeyAdd(tag, key, recordNumber) == 0;
+    return lock.Release() && done ? 0 : -1;
 }
 
 int CdxKeyRemove(IndexStores& db, CdxTag* tag, std::string_view key, std::uint32_t recordNumber)
 {
     Bracket bracket(db);
     OpLock lock(db, db.cdx->engine.IndexOf(tag));
-    return lock.Ok() && db.cdx->engine.KeyRemove(tag, key, recordNumber) == 0 ? 0 : -1;
+    const bool done = lock.Ok() && db.cdx->engine.KeyRemove(tag, key, recordNumber) == 0;
+    return lock.Release() && done ? 0 : -1;
 }
 
 int CdxKeyEqual(std::string_view text, std::string_view key)

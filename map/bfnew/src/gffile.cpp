@@ -1,6 +1,7 @@
 // Checked file operations of the geographic engine.
 #include "gffile.h"
 
+#include "platform/fileio.h"
 #include "qel/error.h"
 #include "sys/path.h"
 
@@ -203,8 +204,7 @@ bool File::Write(std::uint64_t offset, std::span<const std::uint8_t> data) const
 {
     std::size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n =
-            ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+        const ssize_t n = FileIoWriteAt(fd_, data.data() + done, data.size() - done, offset + done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -235,7 +235,7 @@ std::int64_t File::Length() const
 bool File::Truncate(std::uint64_t length) const
 {
     DropBlocks();
-    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+    if (FileIoTruncate(fd_, length) != 0) {
         RecordSystemError(path_);
         return false;
     }
@@ -244,7 +244,7 @@ bool File::Truncate(std::uint64_t length) const
 
 bool File::Sync() const
 {
-    if (::fdatasync(fd_) != 0) {
+    if (FileIoDataSync(fd_) != 0) {
         RecordSystemError(path_);
         return false;
     }

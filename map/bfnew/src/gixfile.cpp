@@ -2,6 +2,7 @@
 #include "bfnew/gfformat.h"
 #include "gffile.h"
 #include "gixio.h"
+#include "platform/fileio.h"
 #include "qel/error.h"
 
 #include <cerrno>
@@ -35,8 +36,7 @@ bool WriteAt(const GixSlot& s, std::size_t offset, std::size_t length)
 {
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t n =
-            ::pwrite(s.fd, s.bytes.data() + offset + done, length - done, static_cast<off_t>(offset + done));
+        const ssize_t n = FileIoWriteAt(s.fd, s.bytes.data() + offset + done, length - done, offset + done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {

@@ -1,6 +1,7 @@
 // The key-bucket file and the build's key feed; see phonetic.h. A block is 512 bytes: the offset
 // of the bucket's next block (-1 in its last), the used count, then 506 data bytes.
 #include "bfnew/phonetic.h"
+#include "platform/fileio.h"
 #include "qel/error.h"
 #include "sys/progress.h"
 #include "sys/swapdir.h"
@@ -46,7 +47,7 @@ void SetUsed(KeyBucket& b, std::uint16_t used)
 
 bool WriteBlock(KeyBucketFile& f, const KeyBucket& b, std::uint32_t offset)
 {
-    if (pwrite(f.fd, b.block.data(), kKbfBlock, offset) != static_cast<ssize_t>(kKbfBlock)) {
+    if (FileIoWriteAt(f.fd, b.block.data(), kKbfBlock, offset) != static_cast<ssize_t>(kKbfBlock)) {
         if (errno == 0)
             errno = kDiskFull;
         ErrSetErrno(f.path, ErrArgKind::FileName);

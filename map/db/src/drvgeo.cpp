@@ -151,9 +151,12 @@ int DrvGeoCreate(MapDatabase& db, FileSlot& slot, const std::string* coordSys)
     // Only now that the new file's definition is good may the old family go.
     if (DrvGeoDelete(db, slot.path, 0) != 0)
         return -1;
+    // A family that could not be made whole leaves none of its members behind.
     const GeoFileHandle h = BfCreateFileSet(*db.geo, slot.number, slot.path);
-    if (h.value <= 0)
+    if (h.value <= 0) {
+        DrvGeoDelete(db, slot.path, 0);
         return -1;
+    }
     slot.engine = h.value;
     slot.columnCount = kDbGeoColumnCount;
     const auto encoded = CoordSysEncode(def);
@@ -161,7 +164,7 @@ int DrvGeoCreate(MapDatabase& db, FileSlot& slot, const std::string* coordSys)
                          BfWriteUserBlock(*db.geo, h, kGeoBlockCreator, Bytes(kGeoCreatorText, false)) >= 0;
     if (!written) {
         BfCloseFileSet(*db.geo, h);
-        std::remove(dbi::WithExt(slot.path, kMsgExtMain).c_str());
+        DrvGeoDelete(db, slot.path, 0);
         slot.engine = 0;
         return -1;
     }
@@ -181,8 +184,10 @@ int DrvGeoClose(MapDatabase& db, FileSlot& slot, int closeFlags)
         !slot.Has(kSlotNoLayer) && (!kept || (closeFlags & kCloseWriteSettings) != 0) &&
         LyrWriteSettingsFile(db, dbi::WithExt(slot.path, kMsgExtLayerSettings), slot.number) != 1)
         result = -1;
+    // The engine lets the set go also when its last writes fail; a family being discarded goes
+    // then too, or a backup could not be put back in its place.
     if (BfCloseFileSet(*db.geo, Geo(slot)) < 0)
-        return -1;
+        result = -1;
     slot.engine = 0;
     if ((closeFlags & kCloseDelete) != 0 && DrvGeoDelete(db, slot.path, 0) != 0)
         result = -1;

@@ -243,14 +243,17 @@ void OpenPointIndex(MapDatabase& db, FileSlot& slot)
 }
 
 /// Closes every order of the table and empties the index slots; with remove their files go too.
-void CloseIndexes(MapDatabase& db, FileSlot& slot, bool remove)
+/// False when an index could not be closed cleanly.
+bool CloseIndexes(MapDatabase& db, FileSlot& slot, bool remove)
 {
-    if (slot.pointIndex >= 0 && db.spatial)
-        GixClose(*db.spatial, slot.pointIndex);
+    bool ok = true;
+    if (slot.pointIndex >= 0 && db.spatial && GixClose(*db.spatial, slot.pointIndex) < 0)
+        ok = false;
     for (int n = 1; n < kDbIndexSlots; ++n) {
         IndexSlot& ix = slot.indexes[static_cast<std::size_t>(n)];
-        if (ix.Has(kIdxPresent) && ix.handle > 0 && n != kIdxSlotSpatial)
-            DbfCloseOrder(Tbl(slot), OrderHandle{static_cast<std::uint16_t>(ix.handle)});
+        if (ix.Has(kIdxPresent) && ix.handle > 0 && n != kIdxSlotSpatial &&
+            !DbfCloseOrder(Tbl(slot), OrderHandle{static_cast<std::uint16_t>(ix.handle)}))
+            ok = false;
         if (remove && n != 0)
             std::remove(DrvTableIndexPath(slot, n).c_str());
         ix.flags = 0;
@@ -261,6 +264,7 @@ void CloseIndexes(MapDatabase& db, FileSlot& slot, bool remove)
         slot.indexes[static_cast<std::size_t>(n)].number = static_cast<std::int16_t>(n);
     slot.openIndexCount = 0;
     slot.pointIndex = -1;
+    return ok;
 }
 
 LayerType LayerTypeOf(FileSubkind subkind)
@@ -437,9 +441,9 @@ int DrvTableOpenIndexes(MapDatabase& db, FileSlot& slot)
     return present;
 }
 
-void DrvTableCloseIndexes(MapDatabase& db, FileSlot& slot, int flags)
+bool DrvTableCloseIndexes(MapDatabase& db, FileSlot& slot, int flags)
 {
-    CloseIndexes(db, slot, (flags & kCloseDelete) != 0);
+    return CloseIndexes(db, slot, (flags & kCloseDelete) != 0);
 }
 
 void DrvTableResetDescriptor(FileDescriptor& desc)
@@ -622,14 +626,15 @@ int DrvTableClose(MapDatabase& db, FileSlot& slot, int closeFlags)
         std::remove(DrvTableIndexPath(slot, kIdxSlotSpatial).c_str());
     if ((closeFlags & kCloseNoWrite) == 0 && slot.access == 1 && slot.engine != 0 && HasLayer(slot) &&
         (!kept || (closeFlags & kCloseWriteSettings) != 0))
-        failed = DbfWriteFileAttr(Tbl(slot), &slot) != 0;
+        failed = DbfWriteFileAttr(Tbl(slot), &slot) != 0 || failed;
     if (slot.engine != 0) {
-        DrvTableCloseIndexes(db, slot, closeFlags);
+        failed = !DrvTableCloseIndexes(db, slot, closeFlags) || failed;
         failed = DbfCloseTable(Tbl(slot)) < 0 || failed;
     }
     slot.engine = 0;
-    if (!failed && (closeFlags & kCloseDelete) != 0)
-        failed = DrvTableDelete(db, slot.path) != 0;
+    // A family being discarded goes also when its last writes failed.
+    if ((closeFlags & kCloseDelete) != 0 && DrvTableDelete(db, slot.path) != 0)
+        failed = true;
     if (slot.layer.Valid() && !kept)
         LyrDelete(db, slot.layer);
     return failed ? -1 : 0;

@@ -2,6 +2,7 @@
 // entries. See sidefile.h.
 #include "workspace/sidefile.h"
 
+#include "platform/fileio.h"
 #include "qel/error.h"
 #include "tok/values.h"
 
@@ -134,7 +135,7 @@ std::vector<std::string> WksAdoptIndexFiles(const std::string& tablePath,
             continue;
         }
         const fs::path target = IndexName(table, ++number);
-        if (std::rename(path.c_str(), target.c_str()) != 0) {
+        if (FileIoRename(path.string(), target.string()) != 0) {
             ErrSetErrno(path.string(), ErrArgKind::FileName);
             continue;
         }

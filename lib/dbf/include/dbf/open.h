@@ -42,8 +42,9 @@ OrderHandle DbfCreateOrderWorker(const std::string& path, const std::string& exp
 /// Rebuilds every order that is kept up to date. Runs as a progress worker. 1, or 0 on failure.
 int DbfReindexWorker(TableHandle table);
 
-/// Closes one order / every order of the table. Failures are shown at once.
-void DbfCloseOrder(TableHandle table, OrderHandle order);
+/// Closes one order / every order of the table. Failures are shown at once; false when closing
+/// the order failed (its last writes may be lost).
+bool DbfCloseOrder(TableHandle table, OrderHandle order);
 void DbfCloseAllOrders(TableHandle table);
 
 /// Keeps only the orders whose bit is set (bit n = order n) up to date. 1, or 0 for an unknown table.

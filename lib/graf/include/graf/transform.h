@@ -149,7 +149,8 @@ private:
 /// Sets the clip flag and the connected DC's clip rectangle without changing the mode.
 void SGrafApplyClip(std::uint8_t flag);
 void SGrafClipToClient();
-/// A rectangle (low 16 bits of each value) limits every element's clip; none clears it.
+/// A rectangle (low 16 bits of each value, inclusive) limits every element's clip; none clears it.
+/// An inverted rectangle is empty: nothing is drawn while it is set.
 void SGrafSetClipWindow(std::optional<MapRect> rect);
 /// False when no clip window is set.
 bool SGrafGetClipWindow(SmallRect& out);

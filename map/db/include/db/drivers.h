@@ -62,8 +62,9 @@ int DrvGeoRebuildMissing(MapDatabase& db, FileSlot& slot, bool all);
 std::string DrvTableIndexPath(const FileSlot& slot, int indexSlot);
 /// Opens the index files into the slots not yet present; the number of present slots.
 int DrvTableOpenIndexes(MapDatabase& db, FileSlot& slot);
-/// Closes the orders of the table (kCloseDelete: deletes their files) and empties the slots.
-void DrvTableCloseIndexes(MapDatabase& db, FileSlot& slot, int flags);
+/// Closes the orders of the table (kCloseDelete: deletes their files) and empties the slots. False
+/// when an index could not be closed cleanly (its last writes may be lost).
+bool DrvTableCloseIndexes(MapDatabase& db, FileSlot& slot, int flags);
 void DrvTableResetDescriptor(FileDescriptor& desc);
 /// Makes the layer of a newly opened table and finds its key ("ID", else its first character
 /// column) and its coordinate columns ("LAT", "LON").

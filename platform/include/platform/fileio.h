@@ -1,0 +1,31 @@
+// The calls through which the program changes files: writes, flushes, truncations, the closes of
+// files it wrote, and renames. Each behaves as its POSIX namesake (the same result, errno set on
+// failure) and retries nothing; callers keep their own loops over short writes and EINTR.
+//
+// Every change of a file passes here, so that a test can make any single one of them fail
+// (platform/filefault.h) and check what the caller leaves on disk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+/// write(2).
+ssize_t FileIoWrite(int fd, const void* data, std::size_t size);
+/// pwrite(2) at the offset.
+ssize_t FileIoWriteAt(int fd, const void* data, std::size_t size, std::uint64_t offset);
+/// fsync(2).
+int FileIoSync(int fd);
+/// fdatasync(2).
+int FileIoDataSync(int fd);
+/// ftruncate(2).
+int FileIoTruncate(int fd, std::uint64_t size);
+/// close(2) of a file that was written: the handle is released whatever the result, and -1 means
+/// that writes may have been lost.
+int FileIoClose(int fd);
+/// rename(2): the new name replaces an existing file atomically.
+int FileIoRename(const std::string& from, const std::string& to);
+/// A rename that never replaces: -1 with EEXIST when the new name exists (on file systems without
+/// the flag, through a hard link and the removal of the old name).
+int FileIoRenameNoReplace(const std::string& from, const std::string& to);
