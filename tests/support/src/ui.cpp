@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -118,6 +119,24 @@ QPoint TestWidgetPoint(const QWidget& client, std::int32_t x, std::int32_t y)
     return QPoint(x, client.height() - 1 - y);
 }
 
+namespace {
+
+/// Scrolls the scroll areas that hold `part` of the widget until it shows, as a user scrolls a
+/// dialog that is larger than the screen before clicking in it: a click is delivered by its place
+/// in the window, where a part scrolled out of view is not.
+void BringIntoView(QWidget& widget, const QRect& part)
+{
+    for (QWidget* holder = widget.parentWidget(); holder != nullptr; holder = holder->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(holder);
+        if (area == nullptr || area->widget() == nullptr || !area->widget()->isAncestorOf(&widget))
+            continue;
+        const QPoint centre = widget.mapTo(area->widget(), part.center());
+        area->ensureVisible(centre.x(), centre.y(), part.width() / 2 + 1, part.height() / 2 + 1);
+    }
+}
+
+} // namespace
+
 void TestClick(QWidget& widget)
 {
     // A user clicks what is laid out: a widget shown or changed a moment ago has its size once
@@ -128,6 +147,7 @@ void TestClick(QWidget& widget)
     QPoint at = widget.rect().center();
     if (qobject_cast<QCheckBox*>(&widget) != nullptr || qobject_cast<QRadioButton*>(&widget) != nullptr)
         at.setX(std::min(8, widget.width() / 2));
+    BringIntoView(widget, QRect(at, QSize(1, 1)));
     QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, at);
 }
 
@@ -192,6 +212,7 @@ bool TestClickCell(QAbstractItemView& view, int row, int column)
     const QRect cell = view.visualRect(index);
     if (cell.isEmpty())
         return false;
+    BringIntoView(*view.viewport(), cell);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     return true;
 }
