@@ -1139,10 +1139,11 @@ TEST_F(ToolsTest, TheDistanceToolEndsWhenAnotherWindowIsActivatedOrItsWindowIsCl
     // Activating the distance window's own page keeps the measurement; another window ends it.
     EventSend(page_, FrameworkEvent::Activate, 1);
     EXPECT_EQ(ToolCurrentState().vertexCount, 2);
-    MapDatabase* db = DbCurrentDatabase();
-    ASSERT_NE(db, nullptr);
-    const LayerId layer = LyrNextByMask(*db, LayerMask::kAll, LayerId{});
-    ASSERT_TRUE(TwOpenTableWindow(layer, true));
+    // Window > Open Table (the one layer asked for is taken with OK): the table window is active.
+    TestWhenShown chooseLayer(QStringLiteral("SelectLayer"), [](QWidget& w) {
+        TestClick(*TestFindChild<QAbstractButton>(w, QStringLiteral("OK")));
+    });
+    ASSERT_TRUE(Menu({"Window", "Open Table..."}));
     Settle();
     EXPECT_EQ(ToolCurrentState().vertexCount, 0);
     EXPECT_FALSE(MapDistanceWindow());
