@@ -99,7 +99,15 @@ bool InputGateHolds()
 
 bool InputGateKeeps(const QObject* receiver)
 {
-    return InputGateHolds() && !Filter().IsAllowed(receiver);
+    if (!InputGateHolds() || Filter().IsAllowed(receiver))
+        return false;
+    // A window that holds the allowed one (the dialog of a Cancel button) still takes its input.
+    const WindowEntry* entry = RegistryFind(Filter().allowed.back());
+    for (const QObject* object = entry != nullptr ? entry->widget.data() : nullptr; object != nullptr;
+         object = object->parent())
+        if (object == receiver)
+            return false;
+    return true;
 }
 
 void InputGateReplay()

@@ -497,6 +497,18 @@ bool AwaitStart(int out)
     return false;
 }
 
+/// Removes the folders that a killed child made for itself and could not remove.
+void RemoveChildFolders(pid_t child)
+{
+    const std::string mark = " " + std::to_string(child) + ".";
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("map tests") && name.find(mark) != std::string::npos)
+            fs::remove_all(entry.path(), ignored);
+    }
+}
+
 /// What the kills of one operation left.
 struct KillTally
 {
@@ -560,7 +572,12 @@ protected:
         Restore(dir, states.before);
         auto [child, out] = StartChild(op.name, dir, killAt);
         ASSERT_GT(child, 0);
-        ASSERT_TRUE(AwaitStart(out)) << label;
+        if (!AwaitStart(out)) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ::close(out);
+            FAIL() << label << ": the child ended before the operation, status " << status;
+        }
         if (killAt == 0) {
             std::this_thread::sleep_for(delay);
             ::kill(child, SIGKILL);
@@ -568,6 +585,7 @@ protected:
         int status = 0;
         ::waitpid(child, &status, 0);
         ::close(out);
+        RemoveChildFolders(child);
         if (killAt != 0) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
                 << label << ": the child was not killed";

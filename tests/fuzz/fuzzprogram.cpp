@@ -103,8 +103,11 @@ std::string FuzzCopySample(std::string_view sample, std::initializer_list<const 
     const std::string name = source.filename().string();
     for (const char* extension : extensions) {
         std::error_code failed;
-        fs::copy_file(source.string() + extension, FuzzPath(name + extension),
-                      fs::copy_options::overwrite_existing, failed);
+        // The copy is tried again when a signal (the fuzzer's timer) interrupted it.
+        do
+            fs::copy_file(source.string() + extension, FuzzPath(name + extension),
+                          fs::copy_options::overwrite_existing, failed);
+        while (failed == std::errc::interrupted);
         if (failed) {
             std::fprintf(stderr, "tavor fuzz: cannot copy %s%s: %s\n", source.c_str(), extension,
                          failed.message().c_str());

@@ -852,6 +852,68 @@ TEST_F(ToolsTest, AResizePastTheOppositeCornerMirrorsButKeepsRectanglesAndSizesP
     EXPECT_NE(turned, title);
 }
 
+TEST_F(ToolsTest, APolylineOutlivesALossOfActivationAndARepaintKeepsItsRubberBand)
+{
+    ClickItem(kTbarPageDrawingItem);
+    QWidget* frame = Canvas().window();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    Pick(ToolKind::Polyline);
+    const std::vector<MapPoint> points{{2000, 2000}, {4000, 2500}, {5000, 4000}};
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        MoveTo(DeviceOf(kElemVirtualPage, points[i]));
+        Click(DeviceOf(kElemVirtualPage, points[i]));
+    }
+    MoveTo(DeviceOf(kElemVirtualPage, points.back()));
+    ASSERT_EQ(ToolCurrentState().vertexCount, 2);
+
+    // A repaint of the page under the rubber band draws it again: the screen is as it was.
+    WindowUpdateNow(page_);
+    const std::vector<std::uint32_t> tracking = WindowImagePixels(page_);
+    WindowInvalidateAll(page_);
+    WindowUpdateNow(page_);
+    EXPECT_EQ(WindowImagePixels(page_), tracking);
+
+    // The info window activated and the frame again: the polyline is still being drawn.
+    QWidget* info = TestWindowWidget(CmdInfoWindow());
+    ASSERT_NE(info, nullptr);
+    info->window()->activateWindow();
+    Settle();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    Settle();
+    EXPECT_EQ(ToolCurrentState().vertexCount, 2);
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Polyline);
+    EXPECT_TRUE(DobjChildren(kDobjPageRoot).empty());
+    // A double click at the last point adds it and finishes the polyline with the three: the
+    // double click's second press adds no point of its own.
+    DoubleClick(DeviceOf(kElemVirtualPage, points.back()));
+    Settle();
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+    EXPECT_EQ(DobjGetPoints(DobjChildren(kDobjPageRoot).front()).points.size(), 3U);
+}
+
+TEST_F(ToolsTest, AHorizontalLineResizedByItsEndStretchesAlongItAndStaysLevel)
+{
+    ClickItem(kTbarPageDrawingItem);
+    Pick(ToolKind::Line);
+    Drag(DeviceOf(kElemVirtualPage, {2000, 3000}), DeviceOf(kElemVirtualPage, {4000, 3000}));
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+    const DobjId line = DobjChildren(kDobjPageRoot).front();
+    const std::vector<MapPoint> before = DobjGetPoints(line).points;
+    ASSERT_EQ(before.size(), 2U);
+    ASSERT_EQ(before[0].y, before[1].y);
+    // Its right end dragged further right and up: its height is nothing, so only its length changes.
+    const MapPoint end{std::max(before[0].x, before[1].x), before[0].y};
+    Drag(DeviceOf(kElemVirtualPage, end), DeviceOf(kElemVirtualPage, {end.x + 1000, end.y + 500}));
+    const std::vector<MapPoint> after = DobjGetPoints(line).points;
+    ASSERT_EQ(after.size(), 2U);
+    EXPECT_EQ(after[0].y, before[0].y);
+    EXPECT_EQ(after[1].y, before[1].y);
+    EXPECT_GT(std::max(after[0].x, after[1].x), end.x + 500);
+    EXPECT_EQ(std::min(after[0].x, after[1].x), std::min(before[0].x, before[1].x));
+}
+
 TEST_F(ToolsTest, ATwoLineTextWithQuotesTypedOnThePageSurvivesASaveAndIsEditedInPlace)
 {
     ClickItem(kTbarPageDrawingItem);
@@ -887,16 +949,13 @@ TEST_F(ToolsTest, ATwoLineTextWithQuotesTypedOnThePageSurvivesASaveAndIsEditedIn
     EXPECT_NEAR(anchor.y, 5000, 15);
     EXPECT_TRUE(DobjIsSelected(texts[0].first));
 
-    // Saved and reopened, the text is the same.
+    // Saved (File > Save As) and reopened (File > New, File > Open), the text is the same.
     const std::string project = home_.File("maps/texts.zpr");
-    WksSetProjectName(project);
-    ASSERT_TRUE(WksSaveProject());
-    ASSERT_TRUE(WksNewCommand());
+    ASSERT_TRUE(FileCommand("Save As...", project));
+    ASSERT_TRUE(Menu({"File", "New"}));
     Settle();
     EXPECT_TRUE(PageTexts().empty());
-    std::string path = project;
-    ASSERT_TRUE(WksOpenProjectPrompted(path));
-    Settle();
+    ASSERT_TRUE(FileCommand("Open...", project));
     texts = PageTexts();
     ASSERT_EQ(texts.size(), 1U);
     EXPECT_EQ(texts[0].second, typed);
@@ -909,7 +968,10 @@ TEST_F(ToolsTest, ATwoLineTextWithQuotesTypedOnThePageSurvivesASaveAndIsEditedIn
     canvas->window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(canvas->window()));
     const DobjId text = texts[0].first;
-    DobjSetSelected(text, DobjMode::Set);
+    MapRect box{};
+    ASSERT_TRUE(DobjGetBox(text, box, false));
+    Click(DeviceOf(kElemVirtualPage, Centre(box))); // the pointer selects it
+    ASSERT_TRUE(DobjIsSelected(text));
     Pick(ToolKind::Text);
     Settle();
     entry = TextEntry();
@@ -1204,17 +1266,30 @@ TEST_F(ToolsTest, TheDuplicateGoesUpByTheHeightOfWhatThePointerHitLast)
 
 TEST_F(ToolsTest, AMapCircleAcrossLongitude180IsOnePolygonAPartGroupedAndDiscardsTheUndoSlot)
 {
+    // The world, opened in place of the states (no project to save).
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TAVOR_SYSTEM_DIR) + "/samples"))
+        if (entry.path().stem() == "world_countries")
+            std::filesystem::copy_file(entry.path(),
+                                       home_.File("maps") + "/" + entry.path().filename().string());
+    const MsgBoxResponder answer = MsgBoxSetResponder([](const MsgBoxRequest&) { return MsgBoxAnswer::No; });
+    ASSERT_TRUE(Menu({"File", "New"}));
+    Settle();
+    MsgBoxSetResponder(answer);
+    ASSERT_TRUE(FileCommand("Open...", home_.File("maps/world_countries.zgx")));
+    page_ = AppPageWindow();
+    WindowUpdateNow(page_);
+    Settle();
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    ASSERT_GT(view.xmax, 179000000);
+
+    // The circle tool on the map drawing, clicked half a degree west of the date line and given a
+    // radius of 100 miles, which reaches across it.
     ClickItem(kTbarMapDrawingItem);
     ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Map);
     UndoPush({UndoOp::Undo, {}, UndoKind::SelectionChange, 0, [](UndoEntry&) -> std::int16_t { return 0; }});
     ASSERT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::SelectionChange);
-    ToolState s = ToolCurrentState();
-    s.drawTarget = DrawTarget::Map;
-    s.element = kElemMap;
-    s.anchorPoint = {179900000, 0};
-    s.radius = 50.0;
-    EventRecord event;
-    ASSERT_EQ(ToolFinishCircle(event, s), 1);
+    Pick(ToolKind::Circle);
+    ClickWithRadius(DeviceOf(kElemMap, {179500000, 0}), "MapRadius", "PageRadius", QStringLiteral("100"));
     const std::vector<DobjId> top = DobjChildren(kDobjMapRoot);
     ASSERT_EQ(top.size(), 1U);
     ASSERT_TRUE(DobjIsGroup(top[0]));
@@ -1228,11 +1303,12 @@ TEST_F(ToolsTest, AMapCircleAcrossLongitude180IsOnePolygonAPartGroupedAndDiscard
         EXPECT_NE(points.front(), points.back());
     }
     EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
-    // A rectangle along a line makes nothing and ends the edit all the same.
+    // A rectangle dragged along a line makes nothing and ends the edit all the same.
     UndoPush({UndoOp::Undo, {}, UndoKind::SelectionChange, 0, [](UndoEntry&) -> std::int16_t { return 0; }});
-    s.anchorPoint = {0, 0};
-    s.movingPoint = {1000, 0};
-    EXPECT_EQ(ToolFinishRectangle(event, s), 1);
+    Pick(ToolKind::Rectangle);
+    const EventPoint from = DeviceOf(kElemMap, Centre(view));
+    Drag(from, {from.x + 60, from.y});
+    EXPECT_EQ(DobjChildren(kDobjMapRoot).size(), 1U);
     EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
 }
 

@@ -694,10 +694,8 @@ int ReadShape(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, ShapeLis
         return 0;
     }
     const HeapRef ref = r.Ref(gfr::kCoordRef);
-    if (ref.length != kHeapRefFailed && ref.length > kGeoMaxCoordBlock) {
-        ERR_INTERNAL(kErrWarning, "coordinate block too long");
-        return -2;
-    }
+    if (ref.length != kHeapRefFailed && ref.length > kGeoMaxCoordBlock)
+        return Damaged(set.mainPath); // no shape that the engine writes has a longer block
     std::vector<std::uint8_t> bytes;
     if (!HeapRead(set, ref, bytes))
         return -2;

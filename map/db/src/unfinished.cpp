@@ -125,7 +125,7 @@ bool DbRecoverUnfinished(MapDatabase& db, std::string_view path)
     const Record record = ReadRecord(recordPath);
     const FileFamily family = FamilyOf(db, path);
     const bool restored = PutBack(family, path, record);
-    if (restored && !record.copy.empty())
+    if (!record.copy.empty())
         for (const FamilyMember& m : family)
             ::unlink(Member(record.copy, m.extension).c_str());
     ::unlink(recordPath.c_str());

@@ -167,7 +167,14 @@ void TestType(QLineEdit& edit, const QString& text)
     edit.setFocus();
     edit.selectAll();
     QTest::keyClick(&edit, Qt::Key_Backspace);
-    QTest::keyClicks(&edit, text);
+    // QTest knows the keys of ASCII only; other letters come as the key of their capital.
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(&edit, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, &edit, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c),
+                                Qt::NoModifier);
+    }
 }
 
 void TestTypeNumber(QSpinBox& spin, int value)
@@ -239,6 +246,30 @@ bool TestEditCell(QAbstractItemView& view, int row, int column, const QString& t
     return true;
 }
 
+bool TestChooseInCell(QAbstractItemView& view, int row, int column, const QString& text)
+{
+    if (!TestClickCell(view, row, column))
+        return false;
+    const QModelIndex index = view.model()->index(row, column);
+    if (view.currentIndex() != index)
+        view.setCurrentIndex(index);
+    QTest::keyClick(&view, Qt::Key_F2);
+    QCoreApplication::processEvents();
+    QComboBox* editor = nullptr;
+    for (QComboBox* child : view.viewport()->findChildren<QComboBox*>())
+        if (child->isVisible())
+            editor = child;
+    const int entry = editor != nullptr ? editor->findText(text) : -1;
+    if (entry < 0)
+        return false;
+    TestChoose(*editor, entry);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The editor closes from the event loop.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
+}
+
 namespace {
 
 /// An item's text as a user reads it: no mnemonic's ampersand, nothing from the shortcut's tab on.
@@ -281,8 +312,13 @@ bool TestPickMenu(QWidget& window, const QStringList& path)
         const QPoint at = menu->actionGeometry(item).center();
         QTest::mouseMove(menu, at);
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
-        if (last)
+        if (last) {
+            // The off-screen platform leaves the closed menu the active window, where a window
+            // manager gives the activation back; shortcuts would then reach no window.
+            if (QApplication::activeWindow() != &window)
+                QApplication::setActiveWindow(&window);
             return true;
+        }
         menu = item->menu();
         if (!QTest::qWaitForWindowExposed(menu))
             return false;

@@ -27,7 +27,8 @@ DbResult DbBeginUnfinished(MapDatabase& db, std::string_view path, std::string_v
 DbResult DbEndUnfinished(MapDatabase& db, std::string_view path);
 
 /// When the family at path has a record: puts back every member that the backup holds, removes the
-/// members that the change added, removes the record, and shows what happened. True when a record
-/// was found. A record without its backup (the change had already put its new version in place)
-/// keeps the family as it stands.
+/// members that the change added and the copy, removes the record, and shows what happened. True
+/// when a record was found. A record without its backup (the change stopped before it moved
+/// anything) keeps the family as it stands. A change removes its record before it deletes the
+/// backup, and keeps it while a backup could not be put back.
 bool DbRecoverUnfinished(MapDatabase& db, std::string_view path);
