@@ -424,6 +424,45 @@ TEST_F(Faults, EachFailedFileChangeLeavesTheOldFilesAndSaysSo)
 
 /// Runs the operation of the environment in the folder of the environment: the child of a kill run,
 /// which says on its standard output when the operation starts.
+TEST_F(Faults, TheNextOpenPutsBackWhatARecordNamesBesideTheFileAndNothingElse)
+{
+    CopySamples(dir_, "us_states", kGeoFamily, "states");
+    CopySamples(dir_, "us_rivers", kGeoFamily, "backup");
+    fs::create_directories(dir_ / "elsewhere");
+    CopySamples(dir_ / "elsewhere", "us_rivers", kGeoFamily, "victim");
+    const Snapshot rivers = Snap(dir_ / "elsewhere");
+    const std::string record = Path("states.zgx") + MsgText(kMsgExtUnfinished);
+    const struct
+    {
+        std::string backup;
+        bool restored;
+    } cases[] = {
+        {(dir_ / "elsewhere" / "victim.zgx").string(), false}, // another folder: not followed
+        {Path("states.zgx"), false},                           // the family itself
+        {Path("backup.zgx"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.backup);
+        TestWriteFile(record, "backup\t" + c.backup + "\ncopy\t" +
+                                  (dir_ / "elsewhere" / "victim.zgx").string() +
+                                  "\nmember\t.zgx\nmember\t.zgr\n");
+        const std::string before = Contents(Path("states.zgx"));
+        ErrReset();
+        const FileHandle opened = DbOpenFile(*db_, Path("states.zgx"), 0);
+        ASSERT_TRUE(opened.Valid()) << PendingText();
+        CloseAll(*db_);
+        EXPECT_NE(PendingText().find(c.restored ? "back as it was" : "touched the file"), std::string::npos)
+            << PendingText();
+        EXPECT_FALSE(fs::exists(record));
+        EXPECT_EQ(Differences(rivers, Snap(dir_ / "elsewhere")), "");
+        EXPECT_EQ(Contents(Path("states.zgx")) ==
+                      Contents(std::string(TAVOR_SYSTEM_DIR) + "/samples/us_rivers.zgx"),
+                  c.restored);
+        EXPECT_EQ(Contents(Path("states.zgx")) == before, !c.restored);
+        EXPECT_FALSE(fs::exists(Path("backup.zgx")) && c.restored);
+    }
+}
+
 /// The environment of a child that kills itself just before its n-th file change.
 constexpr const char* kChildKillAt = "TAVOR_FAULTS_CHILD_KILL_AT";
 

@@ -10,6 +10,7 @@
 #include "sys/path.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <messages/db.h>
 #include <set>
@@ -48,10 +49,24 @@ struct Record
     std::set<std::string> members; // the extensions present when the change began
 };
 
-Record ReadRecord(const std::string& path)
+/// True when `other` names another family in the folder of `path`: the only places a change puts
+/// its backup and copy. A record naming anything else is not followed, so that a record that is
+/// damaged or made by hand cannot move or delete files elsewhere.
+bool BesideFamily(std::string_view path, const std::string& other)
+{
+    if (other.empty())
+        return false;
+    std::error_code ignored;
+    const std::filesystem::path a = std::filesystem::absolute(path, ignored).lexically_normal();
+    const std::filesystem::path b = std::filesystem::absolute(other, ignored).lexically_normal();
+    return a.parent_path() == b.parent_path() && a.stem() != b.stem() && b.filename() != b.stem();
+}
+
+/// The record at recordPath of the family at path, with only the backup and copy it may name.
+Record ReadRecord(const std::string& recordPath, std::string_view path)
 {
     Record record;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(recordPath, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
         if (line.starts_with(kBackupKey))
@@ -61,6 +76,10 @@ Record ReadRecord(const std::string& path)
         else if (line.starts_with(kMemberKey))
             record.members.insert(line.substr(kMemberKey.size()));
     }
+    if (!BesideFamily(path, record.backup))
+        record.backup.clear();
+    if (!BesideFamily(path, record.copy))
+        record.copy.clear();
     return record;
 }
 
@@ -122,7 +141,7 @@ bool DbRecoverUnfinished(MapDatabase& db, std::string_view path)
     const std::string recordPath = RecordPath(path);
     if (!PathIsFile(recordPath))
         return false;
-    const Record record = ReadRecord(recordPath);
+    const Record record = ReadRecord(recordPath, path);
     const FileFamily family = FamilyOf(db, path);
     const bool restored = PutBack(family, path, record);
     if (!record.copy.empty())
