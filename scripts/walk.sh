@@ -10,7 +10,9 @@ steps=${2:-10000}
 preset=${3:-release}
 build=$root/build
 [ "$preset" = debug ] && build=$root/build-debug
-"$root/scripts/build.sh" "$preset" >/dev/null
+# Only the walk and what it runs: the whole preset is scripts/build.sh.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$root")} CCACHE_NOHASHDIR=1
+(cd "$root" && cmake --preset "$preset" >/dev/null && cmake --build "$build" --target test_walk -j "${TAVOR_JOBS:-$(nproc)}" >/dev/null)
 status=0
 for seed in ${seeds//,/ }; do
   log=$build/walk-$seed.log

@@ -22,8 +22,14 @@ namespace {
 /// The object name of the progress window of long operations, whose Cancel stops them.
 constexpr char kProgressName[] = "Progress";
 
-/// How often the driver looks for something to drive, in milliseconds.
+/// How often the driver looks for something to drive, in milliseconds, and the deepest nesting
+/// of driven dialogs (one timer a level).
 constexpr int kTickMs = 2;
+constexpr int kTimers = 8;
+/// How long a progress window left alone runs before the walk ends it, in milliseconds.
+constexpr qint64 kPatienceMs = 20000;
+/// The least time between two actions on one dialog, in milliseconds.
+constexpr qint64 kActionGapMs = 20;
 /// The most random control actions a dialog gets before it is ended.
 constexpr int kMaxActions = 6;
 /// Attempts to end a dialog after which only Cancel and Escape are tried.
@@ -181,9 +187,15 @@ void PressKey(QWidget& dialog, Qt::Key key)
 
 WalkDialogDriver::WalkDialogDriver(std::uint32_t seed, std::ostream& log) : seed_(seed), log_(log)
 {
-    timer_.setInterval(kTickMs);
-    connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
-    timer_.start();
+    // Qt fires no timer inside its own slot, and a timer made inside a long operation's pump may
+    // never fire there: timers made now, one for each level of nesting, keep the driver ticking.
+    for (int i = 0; i < kTimers; ++i) {
+        auto timer = std::make_unique<QTimer>();
+        timer->setInterval(kTickMs);
+        connect(timer.get(), &QTimer::timeout, this, [this] { Tick(); });
+        timer->start();
+        timers_.push_back(std::move(timer));
+    }
 }
 
 WalkDialogDriver::~WalkDialogDriver() = default;
@@ -217,21 +229,37 @@ void WalkDialogDriver::Tick()
     auto found = states_.find(dialog);
     if (found == states_.end()) {
         auto state = std::make_unique<DialogState>(
-            DialogState{WalkRng(seed_, step_, 100 + dialogsThisStep_++), 0, 0, false, false, {}});
+            DialogState{WalkRng(seed_, step_, 100 + dialogsThisStep_++), 0, 0, false, false, {}, {}, {}});
         state->actionsLeft = calm_ ? 0 : state->rng.Below(kMaxActions + 1);
-        // A progress window ends by itself: the walk either cancels it at once or lets it run.
+        // A progress window ends by itself: the walk either drives it at once or lets it run a while.
         state->leftAlone =
             dialog->objectName() == QLatin1String(kProgressName) && (calm_ || state->rng.Chance(50));
         log_ << "    dialog " << Describe(*dialog).toStdString() << " (\""
-             << dialog->windowTitle().toStdString() << "\"): " << state->actionsLeft << " actions\n";
+             << dialog->windowTitle().toStdString() << "\"): "
+             << (state->leftAlone ? std::string("left alone")
+                                  : std::to_string(state->actionsLeft) + " actions")
+             << "\n";
         connect(dialog, &QObject::destroyed, this, [this, dialog] { states_.erase(dialog); });
+        state->shown.start();
         found = states_.emplace(dialog, std::move(state)).first;
     }
-    if (found->second->busy || found->second->leftAlone)
+    // A user lets a long operation run, but not for ever.
+    if (found->second->leftAlone && !calm_ && found->second->shown.elapsed() > kPatienceMs) {
+        log_ << "    dialog " << Describe(*dialog).toStdString() << ": left alone for " << kPatienceMs
+             << " ms, now ended\n";
+        found->second->leftAlone = false;
+        found->second->actionsLeft = 0;
+    }
+    // Every timer fires in one pass of the loop: a dialog that was just acted on (ended, say)
+    // gets its loop back before the next action.
+    if (found->second->busy || found->second->leftAlone ||
+        (found->second->sinceAction.isValid() && found->second->sinceAction.elapsed() < kActionGapMs))
         return;
+    if (++depth_ == kTimers)
+        log_ << "    the driver's timers are all busy: nested dialogs deeper than " << kTimers << " wait\n";
     found->second->busy = true;
-    // From a timer of its own, so that this timer keeps ticking in any loop the action starts.
-    QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(dialog)] { Act(target); });
+    Act(QPointer<QWidget>(dialog));
+    --depth_;
 }
 
 void WalkDialogDriver::Act(QPointer<QWidget> dialog)
@@ -254,8 +282,10 @@ void WalkDialogDriver::Act(QPointer<QWidget> dialog)
     log_.flush();
     // The action may have ended and destroyed the dialog, and its state with it.
     if (dialog)
-        if (auto again = states_.find(dialog.data()); again != states_.end())
+        if (auto again = states_.find(dialog.data()); again != states_.end()) {
             again->second->busy = false;
+            again->second->sinceAction.start();
+        }
 }
 
 void WalkDialogDriver::RandomAction(QWidget& dialog, WalkRng& rng)

@@ -24,7 +24,8 @@
 
 namespace {
 
-/// The walks of a plain test run: a few hundred steps from each of these seeds.
+/// The walks of a plain run of the program: a few hundred steps from each of these seeds (CTest
+/// runs each seed in a program of its own).
 constexpr std::uint32_t kDefaultSeeds[] = {1, 2, 3};
 constexpr std::uint32_t kDefaultSteps = 300;
 
@@ -147,7 +148,17 @@ protected:
     void TearDown() override
     {
         RunningProgram::TearDown();
-        EXPECT_EQ(FileStamps(TAVOR_SYSTEM_DIR), systemBefore_) << "the walk wrote into the system directory";
+        const auto after = FileStamps(TAVOR_SYSTEM_DIR);
+        std::vector<std::string> changed;
+        for (const auto& [path, stamp] : after)
+            if (const auto before = systemBefore_.find(path);
+                before == systemBefore_.end() || before->second != stamp)
+                changed.push_back(path);
+        for (const auto& [path, stamp] : systemBefore_)
+            if (!after.contains(path))
+                changed.push_back(path + " (removed)");
+        EXPECT_TRUE(changed.empty()) << "the walk wrote into the system directory: "
+                                     << testing::PrintToString(changed);
     }
 
     /// The sample projects with their files, the point tables and one loose file set.

@@ -78,7 +78,9 @@ private:
         int endAttempts = 0;
         bool busy = false;
         bool leftAlone = false;
-        QElapsedTimer ending; // since the first attempt to end the dialog
+        QElapsedTimer ending;      // since the first attempt to end the dialog
+        QElapsedTimer sinceAction; // since the last action ended
+        QElapsedTimer shown;       // since the driver first saw the dialog
     };
 
     void Tick();
@@ -91,7 +93,8 @@ private:
     std::uint32_t dialogsThisStep_ = 0;
     bool calm_ = false;
     std::ostream& log_;
-    QTimer timer_;
+    std::vector<std::unique_ptr<QTimer>> timers_;
+    int depth_ = 0;
     std::map<QObject*, std::unique_ptr<DialogState>> states_;
     std::vector<std::string> stuck_;
 };

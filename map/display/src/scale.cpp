@@ -8,6 +8,7 @@
 #include "display/views.h"
 #include "geometry/coordsys.h"
 #include "geometry/measures.h"
+#include "geometry/numeric.h"
 #include "graf/connect.h"
 #include "graf/transform.h"
 #include "platform/dialog.h"
@@ -193,7 +194,9 @@ int MapZoomToScale(double target, MapPoint centre)
         if (std::trunc(h) == last)
             break;
         last = std::trunc(h);
-        r = {MapSatSub(centre.x, std::int64_t(h)), centre.y, MapSatAdd(centre.x, std::int64_t(h)), centre.y};
+        // A typed scale far beyond the map's range asks for a half width no coordinate holds.
+        const std::int32_t half = DblToInt32Clamped(h, 0, kCoordMax);
+        r = {MapSatSub(centre.x, half), centre.y, MapSatAdd(centre.x, half), centre.y};
         MapFitExtent(r, true);
         if (MapCheckMinWidth(r) == 0) {
             MapSetViewExtent(w0, true);

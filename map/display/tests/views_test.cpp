@@ -112,6 +112,22 @@ TEST_F(ViewTest, ScaleOf63360OnASevenInchFrameIsSevenMilesWideAndTheScaleBarAgre
     EXPECT_NEAR(MapWidthToScale(kElemMap, 7.0, true), 63360, 1e-6);
 }
 
+TEST_F(ViewTest, AScaleOrCentreFarBeyondTheCoordinateRangeSaturatesTheView)
+{
+    // Typed into the Map Scale dialog: a width of 1e308 miles, a centre at -99999999 degrees.
+    for (const double scale : {1e308, 1e30}) {
+        MapScaleDialogBlock block = MapScaleFillBlock();
+        block.scale = scale;
+        block.centreLon = -99999999;
+        EXPECT_EQ(MapScaleApply(block), 1);
+        const MapRect w = MapWindow();
+        EXPECT_LT(w.xmin, w.xmax) << scale;
+        EXPECT_GE(w.xmin, kCoordMin) << scale;
+        EXPECT_LE(w.xmax, kCoordMax) << scale;
+        MapCmdZoomBack();
+    }
+}
+
 TEST_F(ViewTest, TheScaleDialogKeepsScaleAndWidthInStepAndTheScaleWins)
 {
     MapScaleDialogBlock block = MapScaleFillBlock();
