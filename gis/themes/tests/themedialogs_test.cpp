@@ -120,7 +120,8 @@ TEST_F(ThemeDialogs, FiveEqualCountRangesWithARampAnEditedBoundAndADescription)
     EXPECT_EQ(b.range[2].style.fill.foreground, ClrRampStep(c0, c4, 2, 4));
     EXPECT_FALSE(WksIsUnmodified());
 
-    // A description of the first range, in the legend's Custom column.
+    // A description of the first range, in the legend's Custom column; its OK marks the project.
+    WksClearModified();
     Drive(
         "RangedLegend", [&] { EXPECT_EQ(ThmOpenLegendDialog(layer, 0), 0); },
         [&](QWidget& w, Dialog& d) {
@@ -132,6 +133,7 @@ TEST_F(ThemeDialogs, FiveEqualCountRangesWithARampAnEditedBoundAndADescription)
     std::string text;
     ThmGetRowText(layer, 0, 0, text);
     EXPECT_EQ(text, "Low unemployment");
+    EXPECT_FALSE(WksIsUnmodified());
 }
 
 TEST_F(ThemeDialogs, CancelLeavesTheThemeAsItWas)
