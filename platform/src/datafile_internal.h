@@ -4,6 +4,7 @@
 
 #include "platform/datafile.h"
 
+#include <functional>
 #include <string>
 
 DataFileProblem DataReadText(const std::string& path, char separator, bool detectTab, char decimal,
@@ -11,6 +12,13 @@ DataFileProblem DataReadText(const std::string& path, char separator, bool detec
 DataFileProblem DataReadXls(const std::string& path, const DataFileProgress& progress, DataSheet& sheet);
 DataFileProblem DataReadXlsx(const std::string& path, const DataFileProgress& progress, DataSheet& sheet);
 DataFileProblem DataReadLotus(const std::string& path, const DataFileProgress& progress, DataSheet& sheet);
+
+/// A reader that fills the sheet it is given, run by DataReadIsolated.
+using DataIsolatedReader = std::function<DataFileProblem(DataSheet& sheet)>;
+/// Runs the reader in a child process and gives its sheet and problem; a child that crashes or
+/// ends early makes the file damaged. The progress function is called while the child reads.
+DataFileProblem DataReadIsolated(const std::string& path, const DataIsolatedReader& reader,
+                                 const DataFileProgress& progress, DataSheet& sheet);
 
 /// A problem with its text.
 DataFileProblem DataProblem(DataFileError code, std::string text);

@@ -6,9 +6,6 @@
 
 namespace {
 
-/// Cells between two calls of the progress function.
-constexpr std::uint32_t kProgressCells = 4096;
-
 /// Closes the workbook on every way out.
 class Workbook
 {
@@ -29,9 +26,8 @@ DataFileProblem Damaged(const std::string& path, int code)
                                                    std::to_string(code) + ").");
 }
 
-} // namespace
-
-DataFileProblem DataReadXls(const std::string& path, const DataFileProgress& progress, DataSheet& sheet)
+/// Reads the workbook in this process; FreeXL's reading is called only through DataReadIsolated.
+DataFileProblem ReadHere(const std::string& path, DataSheet& sheet)
 {
     Workbook book;
     const int opened = freexl_open(path.c_str(), &book.handle);
@@ -55,11 +51,8 @@ DataFileProblem DataReadXls(const std::string& path, const DataFileProgress& pro
         return Damaged(path, dims);
     if (rows > static_cast<unsigned>(kDataFileMaxRows) || columns > kDataFileMaxColumns)
         return DataProblem(DataFileError::TooLarge, path + " has more rows or columns than can be read.");
-    std::uint32_t seen = 0;
     for (unsigned int row = 0; row < rows; ++row) {
         for (unsigned short column = 0; column < columns; ++column) {
-            if (++seen % kProgressCells == 0 && progress && !progress())
-                return DataProblem(DataFileError::Cancelled, "The workbook's reading was cancelled.");
             FreeXL_CellValue value{};
             if (const int got = freexl_get_cell_value(book.handle, row, column, &value); got != FREEXL_OK)
                 return Damaged(path, got);
@@ -88,4 +81,13 @@ DataFileProblem DataReadXls(const std::string& path, const DataFileProgress& pro
             sheet.Put(static_cast<std::int32_t>(row), 0, DataCellType::Empty, {}, 0);
     }
     return {};
+}
+
+} // namespace
+
+DataFileProblem DataReadXls(const std::string& path, const DataFileProgress& progress, DataSheet& sheet)
+{
+    // FreeXL reads some damaged workbooks out of bounds: it runs apart from the program.
+    return DataReadIsolated(
+        path, [&path](DataSheet& own) { return ReadHere(path, own); }, progress, sheet);
 }

@@ -814,6 +814,7 @@ void FitToScreen(DialogWindow& window)
     scroll->setObjectName(QStringLiteral("dialogScrollArea"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // the focus stays on the controls, as without the area
     scroll->setWidget(inner);
     auto* wheel = new WheelScrolls(scroll);
     for (QWidget* control : inner->findChildren<QWidget*>())

@@ -291,6 +291,8 @@ public:
         for (std::size_t i = 0; i < columns.size(); ++i)
             setColumnWidth(static_cast<int>(i), columns[i].width);
         horizontalHeader()->setStretchLastSection(false);
+        if (look.fill)
+            horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
         connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this](const QModelIndex& current, const QModelIndex&) {
                     if (quiet_ == 0 && current.isValid() && model_->Source().currentChanged)

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -118,6 +119,18 @@ void FitFileColumns(QFileDialog& dialog)
     }
 }
 
+/// The list of places beside the files is wide enough for its names (the home folder's among
+/// them), up to a limit that leaves the files their room.
+void FitPlaces(QFileDialog& dialog, int charWidth)
+{
+    constexpr int kMostChars = 30;
+    auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    if (places == nullptr)
+        return;
+    const int wanted = places->sizeHintForColumn(0) + 2 * places->frameWidth() + charWidth;
+    places->setMinimumWidth(std::min(wanted, kMostChars * charWidth));
+}
+
 } // namespace
 
 FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent)
@@ -149,6 +162,7 @@ FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent)
     dialog->resize(std::max(dialog->sizeHint().width(), unit * 110),
                    std::max(dialog->sizeHint().height(), unit * 75));
     FitFileColumns(*dialog);
+    FitPlaces(*dialog, unit);
     QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [this](const QString&) {
         Deliver({FileDlgEventKind::TypeChanged, 0, {}});
     });

@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <algorithm>
@@ -457,6 +458,10 @@ GridHandle GridCreate(WindowHandle parent, const GridPlacement& placement, std::
     view->setObjectName(QStringLiteral("grid"));
     record->view = view;
     record->alive = view;
+    // The keys of the window or control that the grid fills are the grid's: focus given to the
+    // host (activating the window, tabbing to the control) goes on to the grid.
+    if (host->focusProxy() == nullptr)
+        host->setFocusProxy(view);
     record->delegate = new GridDelegate(view);
     view->setItemDelegate(record->delegate);
     view->setSelectionMode(QAbstractItemView::NoSelection);
@@ -475,9 +480,12 @@ GridHandle GridCreate(WindowHandle parent, const GridPlacement& placement, std::
     view->setModel(record->model.get());
     const int charWidth = CharWidth(*view);
     const auto& cols = record->model->Columns();
+    // A choice cell edits in a list box, whose arrow takes room beside the text.
+    const int arrow = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
     for (std::size_t i = 0; i < cols.size(); ++i) {
         const int heading = view->fontMetrics().horizontalAdvance(FromBytes(cols[i].heading)) + 16;
-        view->setColumnWidth(static_cast<int>(i), std::max(heading, cols[i].width * charWidth + 8));
+        const int text = cols[i].width * charWidth + 8 + (cols[i].type == GridColumnType::Choice ? arrow : 0);
+        view->setColumnWidth(static_cast<int>(i), std::max(heading, text));
     }
     GridRecord& ref = *record;
     Grids()[id] = std::move(record);
@@ -559,6 +567,12 @@ void GridShow(GridHandle grid, bool visible)
 {
     if (GridRecord* record = Find(grid))
         record->view->setVisible(visible);
+}
+
+void GridFocus(GridHandle grid)
+{
+    if (GridRecord* record = Find(grid))
+        record->view->setFocus(Qt::OtherFocusReason);
 }
 
 std::optional<GridCellPos> GridCurrentCell(GridHandle grid)

@@ -56,13 +56,12 @@ public:
         return true;
     }
 
-private:
-    bool IsAllowed(QObject* receiver) const
+    bool IsAllowed(const QObject* receiver) const
     {
         const WindowEntry* entry = RegistryFind(allowed.back());
         if (entry == nullptr || entry->widget == nullptr)
             return false;
-        for (QObject* object = receiver; object != nullptr; object = object->parent())
+        for (const QObject* object = receiver; object != nullptr; object = object->parent())
             if (object == entry->widget || object == entry->canvas)
                 return true;
         return false;
@@ -96,6 +95,19 @@ InputGate::~InputGate()
 bool InputGateHolds()
 {
     return QCoreApplication::instance() != nullptr && !Filter().allowed.empty();
+}
+
+bool InputGateKeeps(const QObject* receiver)
+{
+    if (!InputGateHolds() || Filter().IsAllowed(receiver))
+        return false;
+    // A window that holds the allowed one (the dialog of a Cancel button) still takes its input.
+    const WindowEntry* entry = RegistryFind(Filter().allowed.back());
+    for (const QObject* object = entry != nullptr ? entry->widget.data() : nullptr; object != nullptr;
+         object = object->parent())
+        if (object == receiver)
+            return false;
+    return true;
 }
 
 void InputGateReplay()

@@ -7,6 +7,8 @@
 
 #include "platform/handles.h"
 
+class QObject;
+
 class InputGate
 {
 public:
@@ -18,6 +20,11 @@ public:
 
 /// True while a gate is open.
 bool InputGateHolds();
+
+/// True when user input for the receiver, and for every window inside it, would be kept back now.
+/// Test support drives windows only when their input is not kept, as a user's input would reach
+/// them.
+bool InputGateKeeps(const QObject* receiver);
 
 /// Replays kept input when no gate and no drawing context is open.
 void InputGateReplay();

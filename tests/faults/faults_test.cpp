@@ -4,6 +4,10 @@
 // process that is killed at seeded random moments. Afterwards the files are what they were before
 // or what a complete run makes of them, byte for byte, and a failure says so: never a short or
 // mixed file that opens as if whole, never success after a refused write.
+//
+// To look at one case: TAVOR_FAULTS_OPERATION names the operation, TAVOR_FAULTS_ONLY the change to
+// fail (its error is printed), TAVOR_FAULTS_KILL_RUNS the kills per operation (12); the seeds of the
+// kills are fixed.
 #include "db/database.h"
 #include "db/files.h"
 #include "db/recedit.h"
@@ -35,6 +39,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <messages/db.h>
 #include <random>
 #include <set>
 #include <sstream>
@@ -187,6 +192,9 @@ int ImportCities(MapDatabase& db, const fs::path& csv, const fs::path& table)
 struct Operation
 {
     const char* name;
+    /// The file whose next open finds a change that was cut short (none: the operation replaces
+    /// one file in one step).
+    const char* main;
     std::function<void(MapDatabase&, const fs::path&)> prepare;
     std::function<bool(MapDatabase&, const fs::path&)> run;
 };
@@ -212,7 +220,7 @@ bool Finish(MapDatabase& db, bool ok)
 const std::vector<Operation>& Operations()
 {
     static const std::vector<Operation> operations = {
-        {"project save",
+        {"project save", nullptr,
          [](MapDatabase&, const fs::path& dir) {
              for (const char* name : {"population.zpr", "world_countries.zgx", "world_countries.zgr",
                                       "world_countries.zgi", "world_countries.NDB", "world_countries.zgl",
@@ -229,7 +237,7 @@ const std::vector<Operation>& Operations()
              WksResetProject();
              return saved;
          }},
-        {"compress",
+        {"compress", "states.zgx",
          [](MapDatabase& db, const fs::path& dir) {
              CopySamples(dir, "us_states", kGeoFamily, "states");
              const FileHandle f = OpenWritable(db, dir / "states.zgx");
@@ -245,7 +253,7 @@ const std::vector<Operation>& Operations()
                  f.Valid() && SdbRewriteWithCallback(db, f, kRewriteNoCancelPoll, {}) == DbResult::Ok;
              return Finish(db, ok);
          }},
-        {"restructure",
+        {"restructure", "states.dbf",
          [](MapDatabase&, const fs::path& dir) {
              CopySamples(dir, "us_states", {".dbf", ".ndx", ".tat"}, "states");
          },
@@ -262,7 +270,7 @@ const std::vector<Operation>& Operations()
              TbsDestroy(s);
              return Finish(db, ok);
          }},
-        {"re-projection",
+        {"re-projection", "states.zgx",
          [](MapDatabase&, const fs::path& dir) { CopySamples(dir, "us_states", kGeoFamily, "states"); },
          [](MapDatabase& db, const fs::path& dir) {
              const FileHandle f = OpenWritable(db, dir / "states.zgx");
@@ -271,7 +279,7 @@ const std::vector<Operation>& Operations()
                                                {}) == DbResult::Ok;
              return Finish(db, ok);
          }},
-        {"merge",
+        {"merge", "target.zgx",
          [](MapDatabase&, const fs::path& dir) {
              CopySamples(dir, "us_states", kGeoFamily, "target");
              CopySamples(dir, "us_states", kGeoFamily, "source");
@@ -287,7 +295,7 @@ const std::vector<Operation>& Operations()
              DlgListFree(sources);
              return Finish(db, ok);
          }},
-        {"import",
+        {"import", "cities.dbf",
          [](MapDatabase& db, const fs::path& dir) {
              WriteCities(dir / "old.csv", 12);
              ASSERT_EQ(ImportCities(db, dir / "old.csv", dir / "cities.dbf"), 0) << ErrCodeFull().value;
@@ -340,6 +348,7 @@ protected:
         Snapshot before;
         Snapshot after;
         int changes = 0;
+        std::vector<FileIoCall> calls; // the kind of each change, in order
     };
     States Prepare(const Operation& op, const fs::path& dir)
     {
@@ -351,6 +360,7 @@ protected:
             const TestFileFaults counter;
             EXPECT_TRUE(Run(op, dir)) << op.name << ": " << PendingText();
             states.changes = counter.Calls();
+            states.calls = counter.Log();
         }
         states.after = Snap(dir);
         // A second complete run from the same start makes the same bytes, or the comparisons below
@@ -402,18 +412,7 @@ TEST_F(Faults, EachFailedFileChangeLeavesTheOldFilesAndSaysSo)
             const bool whole = now == states.before || now == states.after;
             if (!whole && OnlyIndexesToRebuild(now, states.after))
                 ++rebuilds;
-            else if (!whole && std::getenv("TAVOR_FAULTS_KEEP") != nullptr) {
-                const fs::path keep = fs::path(std::getenv("TAVOR_FAULTS_KEEP")) /
-                                      (std::string(op.name) + "-" + std::to_string(n));
-                fs::create_directories(keep);
-                fs::copy(dir, keep, fs::copy_options::overwrite_existing | fs::copy_options::recursive);
-                for (const auto& [suffix, snapshot] :
-                     {std::pair{".before", &states.before}, {".after", &states.after}}) {
-                    fs::create_directories(keep.string() + suffix);
-                    Restore(keep.string() + suffix, *snapshot);
-                }
-            }
-            if (!whole && !OnlyIndexesToRebuild(now, states.after))
+            else if (!whole)
                 ADD_FAILURE() << where << " left neither the old nor the new files: before"
                               << Differences(states.before, now) << "; after"
                               << Differences(states.after, now);
@@ -425,6 +424,62 @@ TEST_F(Faults, EachFailedFileChangeLeavesTheOldFilesAndSaysSo)
 
 /// Runs the operation of the environment in the folder of the environment: the child of a kill run,
 /// which says on its standard output when the operation starts.
+TEST_F(Faults, TheNextOpenPutsBackWhatARecordNamesBesideTheFileAndNothingElse)
+{
+    CopySamples(dir_, "us_states", kGeoFamily, "states");
+    CopySamples(dir_, "us_rivers", kGeoFamily, "backup");
+    fs::create_directories(dir_ / "elsewhere");
+    CopySamples(dir_ / "elsewhere", "us_rivers", kGeoFamily, "victim");
+    const Snapshot rivers = Snap(dir_ / "elsewhere");
+    const std::string record = Path("states.zgx") + MsgText(kMsgExtUnfinished);
+    const struct
+    {
+        std::string backup;
+        bool restored;
+    } cases[] = {
+        {(dir_ / "elsewhere" / "victim.zgx").string(), false}, // another folder: not followed
+        {Path("states.zgx"), false},                           // the family itself
+        {Path("backup.zgx"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.backup);
+        TestWriteFile(record, "backup\t" + c.backup + "\ncopy\t" +
+                                  (dir_ / "elsewhere" / "victim.zgx").string() +
+                                  "\nmember\t.zgx\nmember\t.zgr\n");
+        const std::string before = Contents(Path("states.zgx"));
+        ErrReset();
+        const FileHandle opened = DbOpenFile(*db_, Path("states.zgx"), 0);
+        ASSERT_TRUE(opened.Valid()) << PendingText();
+        CloseAll(*db_);
+        EXPECT_NE(PendingText().find(c.restored ? "back as it was" : "touched the file"), std::string::npos)
+            << PendingText();
+        EXPECT_FALSE(fs::exists(record));
+        EXPECT_EQ(Differences(rivers, Snap(dir_ / "elsewhere")), "");
+        EXPECT_EQ(Contents(Path("states.zgx")) ==
+                      Contents(std::string(TAVOR_SYSTEM_DIR) + "/samples/us_rivers.zgx"),
+                  c.restored);
+        EXPECT_EQ(Contents(Path("states.zgx")) == before, !c.restored);
+        EXPECT_FALSE(fs::exists(Path("backup.zgx")) && c.restored);
+    }
+}
+
+/// The environment of a child that kills itself just before its n-th file change.
+constexpr const char* kChildKillAt = "TAVOR_FAULTS_CHILD_KILL_AT";
+
+/// Kills the process just before the file change it counts to.
+struct KillAt
+{
+    int at = 0;
+    int calls = 0;
+    static int Decide(FileIoCall, void* context)
+    {
+        auto& self = *static_cast<KillAt*>(context);
+        if (++self.calls == self.at)
+            ::raise(SIGKILL);
+        return 0;
+    }
+};
+
 TEST_F(Faults, ChildOfAKillRun)
 {
     const char* name = std::getenv(kChildOperation);
@@ -433,14 +488,19 @@ TEST_F(Faults, ChildOfAKillRun)
         GTEST_SKIP() << "runs only as the child of a kill run";
     const Operation* op = FindOperation(name);
     ASSERT_NE(op, nullptr);
+    KillAt kill;
+    if (const char* at = std::getenv(kChildKillAt))
+        kill.at = std::atoi(at);
+    FileFaultSetHook(&KillAt::Decide, &kill);
     std::fputs("start\n", stdout);
     std::fflush(stdout);
     EXPECT_TRUE(Run(*op, dir)) << PendingText();
+    FileFaultSetHook(nullptr, nullptr);
 }
 
-/// Starts this program as the child that runs the operation in the folder; its process and the read
-/// end of its output.
-std::pair<pid_t, int> StartChild(const std::string& operation, const fs::path& dir)
+/// Starts this program as the child that runs the operation in the folder (killing itself just
+/// before change killAt, unless 0); its process and the read end of its output.
+std::pair<pid_t, int> StartChild(const std::string& operation, const fs::path& dir, int killAt = 0)
 {
     int out[2];
     if (::pipe(out) != 0)
@@ -453,8 +513,9 @@ std::pair<pid_t, int> StartChild(const std::string& operation, const fs::path& d
         ::close(out[1]);
         ::setenv(kChildOperation, operation.c_str(), 1);
         ::setenv(kChildDir, dir.c_str(), 1);
-        const std::string self = fs::read_symlink("/proc/self/exe").string();
-        ::execl(self.c_str(), self.c_str(), "--gtest_filter=Faults.ChildOfAKillRun", "--gtest_brief=1",
+        ::setenv(kChildKillAt, std::to_string(killAt).c_str(), 1);
+        // The link, not its target's name: it runs this program even when a build replaced it.
+        ::execl("/proc/self/exe", "test_faults", "--gtest_filter=Faults.ChildOfAKillRun", "--gtest_brief=1",
                 static_cast<char*>(nullptr));
         std::_Exit(127);
     }
@@ -475,7 +536,118 @@ bool AwaitStart(int out)
     return false;
 }
 
-TEST_F(Faults, DISABLED_AKilledOperationLeavesTheOldFilesOrTheNew)
+/// Removes the folders that a killed child made for itself and could not remove.
+void RemoveChildFolders(pid_t child)
+{
+    const std::string mark = " " + std::to_string(child) + ".";
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("map tests") && name.find(mark) != std::string::npos)
+            fs::remove_all(entry.path(), ignored);
+    }
+}
+
+/// What the kills of one operation left.
+struct KillTally
+{
+    int kills = 0;
+    int old = 0;
+    int complete = 0;
+    int rebuilds = 0;
+    int recovered = 0;
+    int strays = 0;
+
+    void Print(const char* operation, const char* how) const
+    {
+        std::printf("%-14s %3d kills %s: %d old, %d new, %d new with indexes to rebuild; %d put back by the "
+                    "next open; %d stray files\n",
+                    operation, kills, how, old, complete, rebuilds, recovered, strays);
+    }
+};
+
+class KillRuns : public Faults
+{
+protected:
+    /// The next open after a kill, then the files: the old ones, the new ones, or the new data with
+    /// indexes to make again. `label` says which kill it was.
+    void Judge(const Operation& op, const fs::path& dir, const States& states, const std::string& label,
+               KillTally& tally)
+    {
+        ++tally.kills;
+        // The next open of a family whose change was cut short puts it back and says so.
+        if (op.main != nullptr && fs::exists(dir / (std::string(op.main) + MsgText(kMsgExtUnfinished)))) {
+            ErrReset();
+            const FileHandle opened = DbOpenFile(*db_, (dir / op.main).string(), 0);
+            EXPECT_TRUE(opened.Valid()) << label << ": " << PendingText();
+            EXPECT_NE(PendingText().find("did not finish"), std::string::npos) << label;
+            CloseAll(*db_);
+            ++tally.recovered;
+        }
+        // Files of other names that an unfinished run made (staged copies, backups) may stay
+        // beside the operation's own; they are counted.
+        Snapshot now;
+        for (const auto& [name, bytes] : Snap(dir)) {
+            if (states.before.count(name) != 0 || states.after.count(name) != 0)
+                now[name] = bytes;
+            else
+                ++tally.strays;
+        }
+        if (now == states.before)
+            ++tally.old;
+        else if (now == states.after)
+            ++tally.complete;
+        else if (OnlyIndexesToRebuild(now, states.after))
+            ++tally.rebuilds;
+        else
+            ADD_FAILURE() << label << ": neither the old nor the new files: before"
+                          << Differences(states.before, now) << "; after" << Differences(states.after, now);
+    }
+
+    /// Runs the operation in a child killed just before change n, or after the delay.
+    void KillOnce(const Operation& op, const fs::path& dir, const States& states, int killAt,
+                  std::chrono::microseconds delay, const std::string& label, KillTally& tally)
+    {
+        Restore(dir, states.before);
+        auto [child, out] = StartChild(op.name, dir, killAt);
+        ASSERT_GT(child, 0);
+        if (!AwaitStart(out)) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ::close(out);
+            FAIL() << label << ": the child ended before the operation, status " << status;
+        }
+        if (killAt == 0) {
+            std::this_thread::sleep_for(delay);
+            ::kill(child, SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(out);
+        RemoveChildFolders(child);
+        if (killAt != 0) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+                << label << ": the child was not killed";
+        }
+        Judge(op, dir, states, label, tally);
+    }
+};
+
+/// How long the operation takes in a child, measured once unkilled.
+std::chrono::microseconds UnkilledSpan(const Operation& op, const fs::path& dir)
+{
+    auto [child, out] = StartChild(op.name, dir);
+    if (child <= 0 || !AwaitStart(out))
+        return {};
+    const auto started = std::chrono::steady_clock::now();
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unkilled child failed";
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+}
+
+TEST_F(KillRuns, AKilledOperationLeavesTheOldFilesOrTheNew)
 {
     const int runs = std::getenv("TAVOR_FAULTS_KILL_RUNS") != nullptr
                          ? std::atoi(std::getenv("TAVOR_FAULTS_KILL_RUNS"))
@@ -488,50 +660,32 @@ TEST_F(Faults, DISABLED_AKilledOperationLeavesTheOldFilesOrTheNew)
         const fs::path dir = dir_ / op.name;
         fs::create_directories(dir);
         const States states = Prepare(op, dir);
-        // How long the operation takes in a child, measured once unkilled.
         Restore(dir, states.before);
-        auto [child, out] = StartChild(op.name, dir);
-        ASSERT_GT(child, 0);
-        ASSERT_TRUE(AwaitStart(out));
-        const auto started = std::chrono::steady_clock::now();
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ::close(out);
-        const auto span =
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unkilled child failed";
+        const std::chrono::microseconds span = UnkilledSpan(op, dir);
         EXPECT_EQ(Differences(states.after, Snap(dir)), "") << "the child's run differs from the test's";
 
-        int old = 0;
-        int complete = 0;
+        // Just before every rename (the steps that put files in their places) and before a few
+        // other changes chosen by seed; then at random moments.
+        KillTally exact;
+        std::mt19937 pick(static_cast<unsigned>(states.changes));
+        for (int n = 1; n <= states.changes; ++n) {
+            const bool rename = states.calls[static_cast<std::size_t>(n - 1)] == FileIoCall::Rename;
+            if (rename || std::uniform_int_distribution<int>(0, states.changes)(pick) < 4)
+                KillOnce(op, dir, states, n, {}, "killed before change " + std::to_string(n), exact);
+        }
+        exact.Print(op.name, "before a change");
+        KillTally timed;
         for (int run = 0; run < runs; ++run) {
             const unsigned seed = static_cast<unsigned>(run * 7919 + 17);
             std::mt19937 random(seed);
             const auto delay = std::chrono::microseconds(
                 std::uniform_int_distribution<std::int64_t>(0, span.count())(random));
-            Restore(dir, states.before);
-            auto [victim, pipe] = StartChild(op.name, dir);
-            ASSERT_GT(victim, 0);
-            ASSERT_TRUE(AwaitStart(pipe));
-            std::this_thread::sleep_for(delay);
-            ::kill(victim, SIGKILL);
-            ::waitpid(victim, &status, 0);
-            ::close(pipe);
-            Snapshot now = Snap(dir);
-            // Private files of an unfinished run (staged copies, swap files) may stay; they
-            // open as nothing.
-            if (now == states.before)
-                ++old;
-            else if (now == states.after)
-                ++complete;
-            else
-                ADD_FAILURE() << "seed " << seed << ", killed after " << delay.count()
-                              << " us: neither the old nor the new files: before"
-                              << Differences(states.before, now) << "; after"
-                              << Differences(states.after, now);
+            KillOnce(op, dir, states, 0, delay,
+                     "seed " + std::to_string(seed) + ", killed after " + std::to_string(delay.count()) +
+                         " us",
+                     timed);
         }
-        std::printf("%-14s %d us unkilled; %d kills: %d old, %d new\n", op.name,
-                    static_cast<int>(span.count()), runs, old, complete);
+        timed.Print(op.name, "in time");
     }
 }
 

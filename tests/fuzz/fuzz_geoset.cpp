@@ -2,7 +2,8 @@
 // directory, coordinate heap), the record file, the spatial index and the name index, opened
 // read-only through the geographic-file engine, then read in every way the program reads a set:
 // its attributes and extents, every feature's columns and shape, each layer's features, a
-// rectangle search over the spatial index, name searches and the saved user blocks.
+// rectangle search over the spatial index, name searches and the saved user blocks; then opened
+// for writing, its features read and the set closed again.
 //
 // Input: the members' bytes in the order .zgx, .zgr, .zgi, .NDB, separated by
 // kFuzzMemberSeparator; a member that the input does not reach is not written. The seeds in
@@ -130,6 +131,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (file.value >= 0) {
         ReadSet(engine, file);
         BfCloseFileSet(engine, file);
+    }
+    // Opened for writing, the set is checked further and its header is written back at the close.
+    const GeoFileHandle writable = BfOpenFileSet(engine, kFileId, path, GeoOpenMode::ReadWrite);
+    if (writable.value >= 0) {
+        ReadFeatures(engine, writable);
+        BfCloseFileSet(engine, writable);
     }
     FuzzEndInput();
     FuzzClearDir();

@@ -126,6 +126,7 @@ void FuzzStartMessages()
     }
     ErrReset();
     ErrSetSilent(ErrSilence::Silent);
+    ErrLogRemove(FuzzDir());
     MsgBoxSetResponder([](const MsgBoxRequest&) { return MsgBoxAnswer::Ok; });
 }
 
@@ -135,6 +136,16 @@ void FuzzEndInput()
         std::fprintf(stderr, "tavor fuzz: internal error: %s\n", ErrCodeText().c_str());
         std::abort();
     }
+    // An internal error that a later error replaced is still in the log: its detail names the
+    // failed check and the source line ("'check' at file.cpp:123.").
+    const std::vector<std::uint8_t> log = FuzzReadFile(ErrLogPath());
+    const std::string_view text(reinterpret_cast<const char*>(log.data()), log.size());
+    if (text.find("' at ") != std::string_view::npos && text.find(".cpp:") != std::string_view::npos) {
+        std::fprintf(stderr, "tavor fuzz: internal error in the log:\n%.*s\n", static_cast<int>(text.size()),
+                     text.data());
+        std::abort();
+    }
     ErrReset();
     ErrSetSilent(ErrSilence::Silent);
+    ErrLogRemove(FuzzDir());
 }

@@ -49,5 +49,6 @@ std::string FuzzSystemDir();
 void FuzzStartMessages();
 
 /// Ends an input: a damaged file must give the reader's own error, so an internal error left
-/// pending aborts (a finding); any other pending error is forgotten and errors stay silent.
+/// pending or written to the run's error log (in the private folder) aborts, as a finding; any
+/// other pending error is forgotten, the log emptied, and errors stay silent.
 void FuzzEndInput();

@@ -287,6 +287,7 @@ DlgGridLook GridLook()
     DlgGridLook look;
     look.rowHandles = false;
     look.cells = true;
+    look.fill = true; // each column half of the grid
     return look;
 }
 

@@ -120,7 +120,8 @@ TEST_F(ThemeDialogs, FiveEqualCountRangesWithARampAnEditedBoundAndADescription)
     EXPECT_EQ(b.range[2].style.fill.foreground, ClrRampStep(c0, c4, 2, 4));
     EXPECT_FALSE(WksIsUnmodified());
 
-    // A description of the first range, in the legend's Custom column.
+    // A description of the first range, in the legend's Custom column; its OK marks the project.
+    WksClearModified();
     Drive(
         "RangedLegend", [&] { EXPECT_EQ(ThmOpenLegendDialog(layer, 0), 0); },
         [&](QWidget& w, Dialog& d) {
@@ -132,6 +133,7 @@ TEST_F(ThemeDialogs, FiveEqualCountRangesWithARampAnEditedBoundAndADescription)
     std::string text;
     ThmGetRowText(layer, 0, 0, text);
     EXPECT_EQ(text, "Low unemployment");
+    EXPECT_FALSE(WksIsUnmodified());
 }
 
 TEST_F(ThemeDialogs, CancelLeavesTheThemeAsItWas)
@@ -370,14 +372,20 @@ TEST_F(ThemeDialogs, ALegendWithoutAFrameLeavesEveryPageElementAlone)
 {
     const LayerId layer = ShadedCounties();
     ASSERT_EQ(ThmGetLegendFrame(layer, 0), kLegendFrameNone);
-    const std::vector<PageElement> before(PageElements().begin(), PageElements().end());
-    Drive(
-        "RangedLegend", [&] { ThmOpenLegendDialog(layer, 0); },
-        [&](QWidget& w, Dialog&) {
-            EXPECT_FALSE(TestFindChild<QWidget>(w, "FrameSample")->isVisible());
-            Press(w, "OK");
-        });
-    EXPECT_EQ(std::vector<PageElement>(PageElements().begin(), PageElements().end()), before);
+    // Both values that mean no frame: -1, and the 0 of a theme whose legend never had one.
+    for (const std::int16_t none : {std::int16_t{-1}, std::int16_t{0}}) {
+        ThmGetRecord(layer, 0, ThemeFilter::Any, false)->body[0].legendFrame = none;
+        PageElementAt(0).present = 1; // which a slot 0 taken for a frame would switch off
+        const std::vector<PageElement> before(PageElements().begin(), PageElements().end());
+        Drive(
+            "RangedLegend", [&] { ThmOpenLegendDialog(layer, 0); },
+            [&](QWidget& w, Dialog&) {
+                EXPECT_FALSE(TestFindChild<QWidget>(w, "FrameSample")->isVisible()) << none;
+                EXPECT_FALSE(TestFindChild<QWidget>(w, "Present")->isEnabled()) << none;
+                Press(w, "OK");
+            });
+        EXPECT_EQ(std::vector<PageElement>(PageElements().begin(), PageElements().end()), before) << none;
+    }
 }
 
 TEST_F(ThemeDialogs, TheFrameStyleDialogGivesAFullFillAndOutline)

@@ -116,18 +116,6 @@ bool ReprojectFiles(const std::string& name, std::string& closed)
     return false;
 }
 
-/// Brings the map drawing back from the named system into the map's (a change that was cancelled),
-/// after DobjReproject(name).
-void ReturnMapDrawing(std::string_view name)
-{
-    DobjProjectionPtr projection;
-    if (DobjMakeProjection(name, projection) < 0)
-        return;
-    DobjResetGroupBoxes(kDobjMapRoot);
-    DobjConvertGroup(kDobjMapRoot, *projection, 1);
-    DobjGroupBounds(kDobjMapRoot);
-}
-
 void ResetLabelHeights()
 {
     LabelSettings labels;
@@ -242,14 +230,16 @@ void ThmChgProjApply(std::string_view name)
         NotifyBatch batch(Db(), 0);
         ProjectionObject target;
         if (CrdSetupProjection(def, target) == 0) {
-            // A cancel during the first file leaves everything in the old system: the map too.
+            // A cancel during the first file leaves everything in the old system: the map and
+            // its drawing too, as they were.
             const ProjectionObject before = MapProjection();
+            const DobjSavedDrawing drawing = DobjSaveMapDrawing();
             // The map drawing goes into the new system first, while the map is still in the old.
             DobjReproject(name);
             changed = !ReprojectFiles(std::string(name), closed);
             if (!changed) {
                 MapProjection() = before;
-                ReturnMapDrawing(name);
+                DobjRestoreMapDrawing(drawing);
             } else {
                 // Without an open file no re-projection took the map into the new system.
                 if (CrdSameSystem(MapProjection().def, target.def) != 1)

@@ -188,6 +188,11 @@ struct LayersDialog
     Dialog* dialog = nullptr;
     std::unique_ptr<LayerTable> table;
     bool shown = false;
+    /// The label style as the Labels page offered it at its load: the layer's own, or the default
+    /// for a layer that has none. Only a style that differs from it is the user's change.
+    GraphicAttr offeredLabelStyle;
+    /// The offered style is the default, not the layer's: it goes with any other label change.
+    bool labelStyleDefaulted = false;
 };
 
 LayersDialog& The()
@@ -329,14 +334,16 @@ void LoadLabels(Dialog& d, S& s)
     LabelSettings labels;
     LblGetSettings(Db(), Current(s), LabelMask::kAll, labels);
     // A layer that never had labels has a zeroed text style, whose labels are too small to be
-    // drawn: offer the default, which the apply stores as a changed style.
-    if (labels.attr.text.size == 0)
+    // drawn: offer the default, which the apply stores with the first change of the labels.
+    The().labelStyleDefaulted = labels.attr.text.size == 0;
+    if (The().labelStyleDefaulted)
         labels.attr.text = DefaultLabelText();
     Put(s.labelExpr1, labels.expression1);
     Put(s.labelPicture1, labels.picture1);
     Put(s.labelExpr2, labels.expression2);
     Put(s.labelPicture2, labels.picture2);
     s.labelStyle = WksGraphicAttrRecord(labels.attr);
+    The().offeredLabelStyle = WksGraphicAttrFromRecord(s.labelStyle);
     Refill(d, {kItemLabelExpr1, kItemLabelPicture1, kItemLabelExpr2, kItemLabelPicture2, kItemLabelSample,
                kItemLabelColour, kItemLabelSize, kItemLabelFace});
     DlgRepaintItem(d, kItemLabelSample);
@@ -529,9 +536,11 @@ bool ApplyLabels(Dialog& d, S& s)
         labels.picture2 = Get(s.labelPicture2);
         taken = true;
     }
+    // The style is compared with the one the page offered: a default offered to a layer without a
+    // style is no change by itself, but is stored with the expressions that label the layer.
     const GraphicAttr style = WksGraphicAttrFromRecord(s.labelStyle);
     if ((DlgChanged(d, kItemLabelColour) | DlgChanged(d, kItemLabelSize) | DlgChanged(d, kItemLabelFace)) ||
-        !(style == labels.attr)) {
+        !(style == The().offeredLabelStyle) || (taken && The().labelStyleDefaulted)) {
         labels.attr = style;
         taken = true;
     }

@@ -151,6 +151,11 @@ std::intptr_t NEWLAYERFILTER(Dialog& dialog, const DlgEvent& event)
     if (event.Is(FrameworkEvent::DialogInit)) {
         FillKinds(dialog, *state);
         const DlgListHandle files = DlgFillFileList(kMaskGeoFiles.bits);
+        // The first open file is offered, so that the File box never shows blank beside a list of
+        // files; without any the box stays empty and OK says that a file is needed.
+        if (state->file < 0)
+            if (const auto first = DlgListGetTag(files, 0, 0))
+                state->file = static_cast<std::int32_t>(*first);
         DlgAttachList(dialog, kItemFile, files);
         DlgListFree(files);
         DlgRefill(dialog, kItemFile);

@@ -13,6 +13,7 @@
 #include "qel/shell.h"
 #include "shell/dbhook.h"
 #include "shell/frame.h"
+#include "shell/prefs.h"
 #include "shell/startup.h"
 #include "sys/events.h"
 #include "sys/rlog.h"
@@ -263,6 +264,7 @@ void AppLifeCycleReset()
         DbDestroyDatabase(nullptr, std::move(State().db));
     State() = LifeState{};
     AppStartupReset();
+    IniSetSharedFile({}); // found again from the environment, as by a fresh load
 }
 
 TAVOR_EXPORT void* SDLLINIT(std::uint32_t hostValue, std::uint32_t reserved, std::uint32_t,

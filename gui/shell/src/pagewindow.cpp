@@ -287,7 +287,8 @@ void AnswerEditMenu(EditMenuState& state)
         if (db != nullptr && FlgCountRecords(*db, {}, SelectionFlag, SelectionFlag, kCountStopFirst) > 0)
             state.flags |= EditMenuState::kClear;
     } else if (DobjCountersOf(DobjCurrentDrawing()).selected > 0) {
-        state.flags |= EditMenuState::kClear;
+        // Paste duplicates the selected objects: it is the only way the user has to that command.
+        state.flags |= EditMenuState::kClear | EditMenuState::kPaste;
     }
 }
 
@@ -333,7 +334,10 @@ void HandleBefore(EventRecord& event)
         AnswerEditMenu(*state);
     else if (IsEvent(event, AppEvent::EditCopy))
         CopyPicture();
-    else if (IsEvent(event, AppEvent::EditClear)) {
+    else if (IsEvent(event, AppEvent::EditPaste)) {
+        if (ToolPage().drawTarget != DrawTarget::Features)
+            ToolCmdDuplicate();
+    } else if (IsEvent(event, AppEvent::EditClear)) {
         // On the features Clear deletes the selected features of the editable layer.
         if (ToolPage().drawTarget == DrawTarget::Features)
             ToolCmdDeleteFeatures();

@@ -24,6 +24,7 @@
 #include "sys/swapdir.h"
 #include "sys/units.h"
 #include "tok/header.h"
+#include "tools/toolbar.h"
 #include "workspace/dlgstate.h"
 
 #include <algorithm>
@@ -224,8 +225,14 @@ void IniApplySettings(const PrefsRecord& record)
     KeySetBeepsOff(current.beepsOff != 0);
     ApplyDisplay(current);
     BbarRebuild();
+    TbarRecreate(IniToolbarStyle(current));
     if (unitsChanged)
         Broadcast(AppEvent::SettingsChanged);
+}
+
+int IniToolbarStyle(const PrefsRecord& record)
+{
+    return record.buttonSet == kButtonSetSmall ? kTbarStyleNormal : kTbarStyleOther;
 }
 
 bool IniGetSettings(PrefsRecord& record)

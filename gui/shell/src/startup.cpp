@@ -83,6 +83,7 @@
 #include "sys/undo.h"
 #include "sys/units.h"
 #include "sys/vmpage.h"
+#include "themes/styledialogs.h"
 #include "themes/themedialogs.h"
 #include "tools/completions.h"
 #include "tools/framework.h"
@@ -857,6 +858,27 @@ void ConnectArrange()
 }
 
 /// The map tools reach the page window, the status bar and the database through the shell.
+/// The dialog of a theme legend's frame or of a plain frame (the frame around the map, an inset,
+/// the black-and-white element): the legend dialog of the theme whose legend the frame shows, else
+/// the frame style dialog on the element's frame. 1 when something may have changed, 0 after a
+/// cancelled style.
+int ElementFrameDialog(int index)
+{
+    LayerId layer;
+    int slot = 0;
+    if (index >= kPageThemeLegend1 && index < kPageThemeLegend1 + kPageThemeLegendCount &&
+        ThmFindLegendFrame(index, layer, slot) == 0) {
+        ThmOpenLegendDialog(layer, slot);
+        return 1;
+    }
+    GraphicAttr style = PageElementAt(index).frameAttr;
+    if (!PageFrameStyleDialog(style))
+        return 0;
+    PageElementAt(index).frameAttr = style;
+    WksSetModified();
+    return 1;
+}
+
 void ConnectTools()
 {
     ToolResetAll();
@@ -881,8 +903,7 @@ void ConnectTools()
         case kPageTitle:
             return ThmRunTitleDialog(ElementRepaint::Yes);
         default:
-            // The theme legends' and the frames' style dialogs come with the style dialogs.
-            return -1;
+            return ElementFrameDialog(index);
         }
     };
     // The Window menu shows and hides the toolbar of the moment.
@@ -907,6 +928,7 @@ bool AppStartDisplay()
     AppShowFrame();
     BbarRebuild();
     ConnectTools();
+    TbarSetStyle(IniToolbarStyle(IniCurrent()));
     TbarShow(AppFrame(), true);
     // The Window menu shows and hides the toolbar that now exists.
     if (CommandTable* commands = CmdProgramTable())

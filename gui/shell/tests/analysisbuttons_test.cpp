@@ -3,12 +3,14 @@
 // becomes the target.
 #include "bfnew/gfformat.h" // before Qt, whose keywords it uses as names
 #include "db/files.h"
+#include "db/fileslot.h"
 #include "fixture.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "select/aggregate.h"
 #include "select/buffer.h"
 #include "select/combine.h"
+#include "setup/layersdlg.h"
 #include "shell/lifecycle.h"
 #include "testsupport/ui.h"
 
@@ -107,3 +109,47 @@ TEST_F(AnalysisButtons, NewTableMakesATableFromTheAggregationDialog)
 }
 
 } // namespace
+
+TEST_F(AnalysisButtons, TheNewLayerDialogShowsAnOpenFileChosenWhereverItIsOpened)
+{
+    OpenSample("us_states");
+    OpenSample("us_cities");
+    MapDatabase& db = *AppDatabase();
+    const int files = DbCountFilesByMask(db, kMaskGeoFiles);
+    ASSERT_EQ(files, 2);
+    // Presses the window's New Layer button and looks at the File box of the dialog it opens.
+    const auto newLayerFrom = [&](QWidget& window, const char* opener) {
+        int rows = -1;
+        QString chosen;
+        TestWhenShown shown(QStringLiteral("NewLayer"), [&](QWidget& dialog) {
+            auto* file = TestFindChild<QComboBox>(dialog, QStringLiteral("File"));
+            ASSERT_NE(file, nullptr);
+            rows = file->count();
+            chosen = file->currentText();
+            Press(dialog, "Cancel");
+        });
+        Press(window, "NewLayer");
+        EXPECT_TRUE(shown.Fired()) << opener;
+        EXPECT_EQ(rows, files) << opener;
+        EXPECT_TRUE(chosen.endsWith(QStringLiteral(".zgx"))) << opener << ": " << chosen.toStdString();
+    };
+    const struct
+    {
+        const char* window;
+        std::function<void()> open;
+        const char* close;
+    } openers[] = {
+        {"Layers", [] { ThmShowLayersDialog(); }, "Close"},
+        {"Buffer", [&] { GeopRunBufferDialog(db); }, "Cancel"},
+        {"CombineByValue", [&] { GeopCombineByValueDialog(db); }, "Cancel"},
+        {"CombineSelection", [&] { GeopCombineSelectionDialog(db); }, "Cancel"},
+    };
+    for (const auto& opener : openers) {
+        TestWhenShown shown(QString::fromLatin1(opener.window), [&](QWidget& window) {
+            newLayerFrom(window, opener.window);
+            Press(window, opener.close);
+        });
+        opener.open();
+        EXPECT_TRUE(shown.Fired()) << opener.window;
+    }
+}

@@ -8,6 +8,7 @@
 #include "db/seek.h"
 #include "db/values.h"
 #include "db/walk.h"
+#include "display/image.h"
 #include "geometry/coordsys.h"
 #include "graf/transform.h"
 #include "lyrnew/current.h"
@@ -42,6 +43,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 #include <QTest>
 
@@ -406,4 +408,37 @@ TEST_F(PickWindows, ACheckClickedInTheTableSelectsTheCityOnTheMapToo)
     WindowUpdateNow(page_);
     Settle();
     ExpectSelected({kChicago}, "Chicago", "Chicago's check clicked");
+}
+
+TEST_F(PickWindows, EditClearDeletesTheClickedCityAndCtrlZBringsItBackSelected)
+{
+    plain_["Denver"] = PixelsAbout(kDenver);
+    plain_["Chicago"] = PixelsAbout(kChicago);
+    QTableView* view = View();
+    ASSERT_NE(view, nullptr);
+    const int rows = view->model()->rowCount();
+    ClickAt(kDenver);
+    ExpectSelected({kDenver}, "Denver", "a click on Denver");
+
+    ASSERT_TRUE(TestPickMenu(*canvas_->window(), {"Edit", "Clear"}));
+    Settle();
+    WindowUpdateNow(page_);
+    Settle();
+    EXPECT_EQ(RowOf(*view, "Denver"), -1);
+    EXPECT_EQ(view->model()->rowCount(), rows - 1);
+    EXPECT_TRUE(CheckedRows().empty());
+    EXPECT_EQ(Population().first, 0);
+    // Denver's symbol and highlight are gone from the screen, as a full redraw shows it.
+    const std::vector<std::uint32_t> shown = PixelsAbout(kDenver);
+    EXPECT_NE(shown, plain_["Denver"]);
+    MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
+    WindowUpdateNow(page_);
+    Settle();
+    EXPECT_EQ(PixelsAbout(kDenver), shown);
+    EXPECT_EQ(PixelsAbout(kChicago), plain_["Chicago"]);
+
+    EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::FeatureDelete);
+    UndoKey();
+    EXPECT_EQ(view->model()->rowCount(), rows);
+    ExpectSelected({kDenver}, "Denver", "the delete undone");
 }

@@ -67,6 +67,9 @@ protected:
         UnitReset();
         ErrReset();
         KeyReset();
+        // Back to the platform's place, which a later program run names through its environment:
+        // left here, its writes would make this removed folder again.
+        IniSetSharedFile({});
     }
 
     /// Lets queued events and deferred deletions happen.

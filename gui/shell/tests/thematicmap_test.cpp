@@ -11,19 +11,26 @@
 #include "display/ranges.h"
 #include "display/themelegend.h"
 #include "display/themes.h"
+#include "drawing/store.h"
+#include "geometry/coordsys.h"
 #include "graf/transform.h"
 #include "lyrnew/layer.h"
 #include "platform/colour.h"
 #include "qel/error.h"
+#include "setup/chgproj.h"
 #include "setup/layersdlg.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
 #include "shell/pagewindow.h"
 #include "sys/events.h"
+#include "testsupport/boxes.h"
 #include "testsupport/pixels.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
 #include "thematic.h"
+#include "tools/completions.h"
+#include "tools/state.h"
+#include "tools/toolbar.h"
 #include "windows/fileopen.h"
 #include "workspace/modified.h"
 
@@ -31,12 +38,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSpinBox>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <messages/themes.h>
 #include <set>
 
 namespace {
@@ -223,4 +232,109 @@ TEST_F(ThematicMap, AnAnalysisThatChangedALayersValuesHasTheMapDrawnAgain)
         Settle();
         EXPECT_FALSE(pending()) << static_cast<int>(event);
     }
+}
+
+TEST_F(ThematicMap, TheLabelsPageOfALayerWithoutLabelsChangesNothingUntilTheUserLabelsIt)
+{
+    const LayerId counties = OpenSample("us_counties");
+    MapDatabase& db = *AppDatabase();
+    LabelSettings labels;
+    ASSERT_EQ(LyrGetLabelAttr(db, counties, LabelMask::kAll, labels), 0);
+    ASSERT_EQ(labels.attr.text.size, 0) << "the sample's counties have no label style";
+    WksClearModified();
+
+    // The Labels page is shown and left for another page, then the dialog is closed.
+    const auto onLabelsPage = [&](const std::function<void(QWidget&)>& step) {
+        Drive(
+            "Layers", [] { ThmShowLayersDialog(); },
+            [&](QWidget& layers) {
+                ChooseLayer(layers, counties);
+                Click(layers, "PageLabels");
+                step(layers);
+                Click(layers, "PageDisplay");
+                Click(layers, "Close");
+            });
+    };
+    // The default style it offers is no change of the layer or the project.
+    onLabelsPage([](QWidget&) {});
+    EXPECT_TRUE(WksIsUnmodified());
+    ASSERT_EQ(LyrGetLabelAttr(db, counties, LabelMask::kAll, labels), 0);
+    EXPECT_EQ(labels.attr.text.size, 0);
+
+    // A label expression typed there is stored with the style offered, so that the labels show.
+    onLabelsPage([](QWidget& layers) { TestType(*TestFindChild<QLineEdit>(layers, "LabelExpr1"), "NAME"); });
+    EXPECT_FALSE(WksIsUnmodified());
+    ASSERT_EQ(LyrGetLabelAttr(db, counties, LabelMask::kAll, labels), 0);
+    EXPECT_EQ(labels.expression1, "NAME");
+    EXPECT_NE(labels.attr.text.size, 0);
+}
+
+TEST_F(ThematicMap, AnInvalidThemeExpressionTypedInTheLayersDialogGivesItsMessageAndNoDialog)
+{
+    const LayerId counties = OpenSample("us_counties");
+    TestBoxCatcher boxes;
+    TestWhenShown ranges(QStringLiteral("Ranges"), [](QWidget& w) { Click(w, "Cancel"); });
+    TestWhenShown legend(QStringLiteral("RangedLegend"), [](QWidget& w) { Click(w, "Cancel"); });
+    Drive(
+        "Layers", [] { ThmShowLayersDialog(); },
+        [&](QWidget& layers) {
+            ChooseLayer(layers, counties);
+            Click(layers, "PageThemes");
+            TestType(*TestFindChild<QLineEdit>(layers, "ThemeField1"), "NOSUCHFIELD + 1");
+            TestChoose(*TestFindChild<QComboBox>(layers, "ThemeKind1"), 0); // ranged fill
+            Click(layers, "Theme1Settings");
+            Click(layers, "Theme1Legend");
+            Click(layers, "Close");
+        });
+    EXPECT_FALSE(ranges.Fired());
+    EXPECT_FALSE(legend.Fired());
+    ASSERT_EQ(boxes.boxes.size(), 2U);
+    for (const std::string& said : boxes.boxes)
+        EXPECT_NE(said.find(MsgText(kMsgThemeFieldInvalid)), std::string::npos) << said;
+}
+
+TEST_F(ThematicMap, ACancelDuringTheFirstFileOfAProjectionChangeLeavesTheMapItsDrawingAndTheFilesAsTheyWere)
+{
+    OpenSample("us_states");
+    OpenSample("us_counties");
+    // A circle in the map drawing, which the change converts before the first file.
+    TbarItemClicked(kTbarMapDrawingItem, false);
+    ToolState circle = ToolCurrentState();
+    circle.drawTarget = DrawTarget::Map;
+    circle.element = kElemMap;
+    const MapRect world = SGrafGetWorldWindow(kElemMap);
+    circle.anchorPoint = {world.xmin / 2 + world.xmax / 2, world.ymin / 2 + world.ymax / 2};
+    circle.radius = 200.0;
+    ASSERT_EQ(ToolFinishCircle(EventRecord{}, circle), 1);
+    for (const DobjId object : DobjChildren(kDobjMapRoot))
+        DobjSetSelected(object, DobjMode::Clear); // the picture without handles
+    const auto drawing = [] {
+        std::vector<MapPoint> points;
+        for (const DobjId object : DobjChildren(kDobjMapRoot))
+            for (const MapPoint& p : DobjGetPoints(object).points)
+                points.push_back(p);
+        return points;
+    };
+    const std::vector<MapPoint> drawn = drawing();
+    ASSERT_FALSE(drawn.empty());
+    const std::string system = MapProjection().def.name;
+    const QImage before = Picture();
+
+    Drive(
+        "ChangeProjection", [] { ThmRunChangeProjection(); },
+        [](QWidget& dialog) {
+            auto* systems = TestFindChild<QListWidget>(dialog, QStringLiteral("Systems"));
+            ASSERT_NE(systems, nullptr);
+            const int row = TestFindRow(*systems, QStringLiteral("USALBERS"));
+            ASSERT_GT(row, 0);
+            ASSERT_TRUE(TestClickCell(*systems, row));
+            // The first file's progress is cancelled as soon as it shows.
+            TestWhenShown progress(QStringLiteral("Progress"), [](QWidget& w) { Click(w, "Cancel"); });
+            Click(dialog, "OK");
+            EXPECT_TRUE(progress.Fired());
+        });
+    EXPECT_EQ(MapProjection().def.name, system);
+    EXPECT_EQ(drawing(), drawn);
+    const QImage after = Picture();
+    EXPECT_EQ(Compare(before, after).pixels, 0) << Compare(before, after);
 }

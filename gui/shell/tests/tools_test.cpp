@@ -16,6 +16,7 @@
 #include "drawing/find.h"
 #include "drawing/store.h"
 #include "forms/config.h"
+#include "geometry/coordsys.h"
 #include "geometry/measures.h"
 #include "graf/transform.h"
 #include "lyrnew/flags.h"
@@ -66,11 +67,14 @@
 
 // Qt names a macro "slots", which the engine headers above use as a member name.
 #include "fixture.h"
+#include "platform/filedialog.h"
 #include "project/project.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 #include <QTextEdit>
 
@@ -194,6 +198,45 @@ protected:
             TestClick(*button);
     }
     static void Pick(ToolKind kind) { ClickItem(ToolItemOf(kind)); }
+    /// Picks a menu item of the frame with the mouse.
+    bool Menu(const QStringList& path)
+    {
+        QWidget* frame = Canvas().window();
+        frame->activateWindow();
+        return QTest::qWaitForWindowActive(frame) && TestPickMenu(*frame, path);
+    }
+    /// Runs a File menu item whose file prompt is answered with the path, as the user types it.
+    bool FileCommand(const char* item, const std::string& path)
+    {
+        const FileDlgResponder previous = FileDlgSetResponder([path](FileDialog& dialog) {
+            FileDlgSetFileName(dialog, path);
+            FileDlgPressOk(dialog);
+        });
+        const bool picked = Menu({"File", item});
+        FileDlgSetResponder(previous);
+        Settle();
+        return picked;
+    }
+    /// The one selected record of the editable layer (none when it has no or several selected).
+    static FeatureHandle SelectedRecord()
+    {
+        MapDatabase* db = DbCurrentDatabase();
+        FeatureHandle selected;
+        if (db == nullptr)
+            return selected;
+        int count = 0;
+        const RecordSetHandle set = DbRecordSetCreate(*db);
+        DbRecordSetFlagTest(*db, set, SelectionFlag, SelectionFlag, kFlagTestEqual);
+        const DlgListHandle list = LyrListCreate(*db, LpickChoice().first, 0);
+        DbForEachRecord(*db, WalkKey{}, IndexId{0}, 0, list, set, [&](MapDatabase&, FeatureHandle h) {
+            selected = h;
+            ++count;
+            return 1;
+        });
+        DlgListFree(list);
+        DbRecordSetFree(*db, set);
+        return count == 1 ? selected : FeatureHandle{};
+    }
     static int SelectedFeatures()
     {
         StatRefreshPane(kPaneSelection);
@@ -373,13 +416,11 @@ TEST_F(ToolsTest, TheWindowMenuAndTheInfoButtonShowAndHideTheInfoWindowAndTheToo
     const WindowHandle toolbar = TbarWindow();
     ASSERT_TRUE(toolbar);
     EXPECT_EQ(CmdToolbarWindow(), toolbar);
-    const auto menu = [](CommandId command) {
-        EventSend(WindowFrame(), FrameworkEvent::MenuCommand, static_cast<std::intptr_t>(command));
-    };
+    // The item names what it will do.
     EXPECT_TRUE(WindowIsVisible(toolbar));
-    menu(CommandId::WindowToolbar);
+    EXPECT_TRUE(Menu({"Window", "Hide Toolbar"}));
     EXPECT_FALSE(WindowIsVisible(toolbar));
-    menu(CommandId::WindowToolbar);
+    EXPECT_TRUE(Menu({"Window", "Show Toolbar"}));
     EXPECT_TRUE(WindowIsVisible(toolbar));
 
     PrefsRecord prefs = IniCurrent();
@@ -392,13 +433,14 @@ TEST_F(ToolsTest, TheWindowMenuAndTheInfoButtonShowAndHideTheInfoWindowAndTheToo
             button = w;
     ASSERT_TRUE(button);
     const auto click = [button] {
-        EventSend(button, FrameworkEvent::ButtonDown, EventPointParam({4, 4}), kMouseLeft);
-        EventSend(button, FrameworkEvent::ButtonUp, EventPointParam({5, 5}), kMouseLeft);
+        QWidget* widget = TestWindowWidget(button);
+        ASSERT_NE(widget, nullptr);
+        TestClick(*widget);
     };
     const bool shown = WindowIsVisible(info);
     click();
     EXPECT_NE(WindowIsVisible(info), shown);
-    menu(CommandId::WindowInfo);
+    EXPECT_TRUE(Menu({"Window", WindowIsVisible(info) ? "Hide Info Window" : "Show Info Window"}));
     EXPECT_EQ(WindowIsVisible(info), shown);
     click();
     click();
@@ -425,8 +467,19 @@ TEST_F(ToolsTest, ARecreatedToolbarPressesTheArmedToolAndTheDrawingTarget)
     ClickItem(kTbarPageDrawingItem);
     ClickItem(ToolItemOf(ToolKind::ZoomOut), true); // picked to stay
     ASSERT_EQ(ToolPage().activeTool, ToolKind::ZoomOut);
+    // Larger buttons chosen in the preferences re-create the toolbar in its other style.
     const WindowHandle old = TbarWindow();
-    TbarRecreate(kTbarStyleOther);
+    ASSERT_EQ(TbarStyle(), kTbarStyleNormal);
+    TestWhenShown prefs(QStringLiteral("Preferences"), [](QWidget& dialog) {
+        auto* size = TestFindChild<QComboBox>(dialog, QStringLiteral("ButtonSet"));
+        ASSERT_NE(size, nullptr);
+        TestChoose(*size, size->count() - 1);
+        TestClick(*TestFindChild<QAbstractButton>(dialog, QStringLiteral("OK")));
+    });
+    ASSERT_TRUE(Menu({"File", "Preferences..."}));
+    Settle();
+    ASSERT_TRUE(prefs.Fired());
+    EXPECT_EQ(TbarStyle(), kTbarStyleOther);
     ASSERT_TRUE(TbarWindow());
     EXPECT_NE(TbarWindow(), old);
     EXPECT_TRUE(TbarItemPressed(ToolItemOf(ToolKind::ZoomOut)));
@@ -437,11 +490,9 @@ TEST_F(ToolsTest, ARecreatedToolbarPressesTheArmedToolAndTheDrawingTarget)
     EXPECT_EQ(ToolPage().drawTarget, DrawTarget::Page);
     // The Window menu shows and hides the new toolbar.
     EXPECT_EQ(CmdToolbarWindow(), TbarWindow());
-    EventSend(WindowFrame(), FrameworkEvent::MenuCommand,
-              static_cast<std::intptr_t>(CommandId::WindowToolbar));
+    EXPECT_TRUE(Menu({"Window", "Hide Toolbar"}));
     EXPECT_FALSE(WindowIsVisible(TbarWindow()));
-    EventSend(WindowFrame(), FrameworkEvent::MenuCommand,
-              static_cast<std::intptr_t>(CommandId::WindowToolbar));
+    EXPECT_TRUE(Menu({"Window", "Show Toolbar"}));
     EXPECT_TRUE(WindowIsVisible(TbarWindow()));
     // The tool still works after the re-creation, and stays.
     const MapRect before = SGrafGetWorldWindow(kElemPageView);
@@ -534,7 +585,41 @@ TEST_F(ToolsTest, TheTitleMovesAndResizesByItsFrameOnThePage)
     EXPECT_GT(resized.ymax, moved.ymax);
 }
 
-TEST_F(ToolsTest, ArrangeAlignsObjectsWithPageElementsAndDuplicatesAndDeletesThroughTheTools)
+TEST_F(ToolsTest, ARightClickOrADoubleClickOpensTheDialogOfTheElementUnderIt)
+{
+    const EventPoint title =
+        DeviceOf(kElemVirtualPage, Centre(SGrafGetViewport(PageElementAt(kPageTitle).elementId)));
+    const EventPoint map = DeviceOf(kElemMap, Centre(SGrafGetWorldWindow(kElemMap)));
+    struct Row
+    {
+        const char* dialog;
+        EventPoint at;
+        bool twice; // a double click, else a right click
+    };
+    // The frame around the map, beside the map frame: its frame style.
+    const EventPoint frame = DeviceOf(kElemVirtualPage, {700, 4000});
+    const Row rows[] = {{"TitleBlock", title, false},
+                        {"TitleBlock", title, true},
+                        {"Layers", map, true},
+                        {"FrameStyle", frame, false},
+                        {"FrameStyle", frame, true}};
+    for (const Row& r : rows) {
+        TestWhenShown shown(QString::fromLatin1(r.dialog), [](QWidget& w) {
+            if (auto* cancel = TestFindChild<QAbstractButton>(w, QStringLiteral("Cancel")))
+                TestClick(*cancel);
+            else
+                TestClick(*TestFindChild<QAbstractButton>(w, QStringLiteral("Close")));
+        });
+        if (r.twice)
+            DoubleClick(r.at);
+        else
+            QTest::mouseClick(&Canvas(), Qt::RightButton, Qt::NoModifier, At(r.at));
+        Settle();
+        EXPECT_TRUE(shown.Fired()) << r.dialog << (r.twice ? " by a double click" : " by a right click");
+    }
+}
+
+TEST_F(ToolsTest, ArrangeAlignsObjectsWithPageElementsAndPasteDuplicatesAndClearDeletes)
 {
     ClickItem(kTbarPageDrawingItem);
     ASSERT_NE(PageElementAt(kPageTitle).present, 0);
@@ -545,27 +630,30 @@ TEST_F(ToolsTest, ArrangeAlignsObjectsWithPageElementsAndDuplicatesAndDeletesThr
     const DobjId rect =
         DobjFindFirst(kDobjPageRoot, kEmptyRect, kDobjAllKinds, kDobjStateSet, kDobjStateEither);
     ASSERT_TRUE(rect);
-    ToolState at;
-    at.element = kElemVirtualPage;
-    at.currentPoint = {(title.xmin + title.xmax) / 2, (title.ymin + title.ymax) / 2};
-    ASSERT_TRUE(PageSelectAt(at, true, false));
+    // Shift and a click on the title add it to the selection.
+    const EventPoint middle =
+        DeviceOf(kElemVirtualPage, Centre(SGrafGetViewport(PageElementAt(kPageTitle).elementId)));
+    QTest::mouseClick(&Canvas(), Qt::LeftButton, Qt::ShiftModifier, At(middle));
     ASSERT_TRUE(PageIsElementSelected(kPageTitle));
+    ASSERT_TRUE(DobjIsSelected(rect));
 
     // One object and one element: the object's left edge goes to the title's.
-    EXPECT_EQ(ToolCmdAlign(kCmdAlignFirst), kDobjCommandDone);
+    ASSERT_TRUE(Menu({"Edit", "Arrange", "Align Left"}));
     MapRect box;
     ASSERT_TRUE(DobjGetBox(rect, box, true));
     EXPECT_EQ(box.xmin, PageElementRect(kPageTitle, true).xmin);
     EXPECT_EQ(PageElementRect(kPageTitle, true), title);
 
     // Right edges: the title moves to the object's.
-    EXPECT_EQ(ToolCmdAlign(kCmdAlignFirst + 2), kDobjCommandDone);
+    ASSERT_TRUE(Menu({"Edit", "Arrange", "Align Right"}));
     EXPECT_EQ(PageElementRect(kPageTitle, true).xmax, std::max(title.xmax, box.xmax));
     ASSERT_TRUE(DobjGetBox(rect, box, true));
     EXPECT_EQ(box.xmax, PageElementRect(kPageTitle, true).xmax);
 
-    // The duplicate is the tools' move of copies: the copy is selected, its source is not.
-    ASSERT_EQ(ToolCmdDuplicate(), 1);
+    // Paste duplicates the selected object: the copy is selected, its source is not.
+    QWidget* frame = Canvas().window();
+    QTest::keyClick(frame, Qt::Key_V, Qt::ControlModifier);
+    Settle();
     const std::vector<DobjId> objects = DobjChildren(kDobjPageRoot);
     ASSERT_EQ(objects.size(), 2U);
     EXPECT_EQ(objects.front(), rect);
@@ -575,8 +663,9 @@ TEST_F(ToolsTest, ArrangeAlignsObjectsWithPageElementsAndDuplicatesAndDeletesThr
     ASSERT_TRUE(DobjGetBox(objects.back(), copy, true));
     EXPECT_EQ(copy.xmin - box.xmin, 275);
 
-    // Deleting removes the selected copy only.
-    EXPECT_EQ(ToolCmdDeleteObjects(), 1);
+    // Clear deletes the selected copy only.
+    ASSERT_TRUE(Menu({"Edit", "Clear"}));
+    Settle();
     EXPECT_EQ(DobjChildren(kDobjPageRoot), std::vector<DobjId>{rect});
 }
 
@@ -711,6 +800,120 @@ std::vector<std::pair<DobjId, std::string>> PageTexts()
 
 } // namespace
 
+TEST_F(ToolsTest, AResizePastTheOppositeCornerMirrorsButKeepsRectanglesAndSizesPositive)
+{
+    ClickItem(kTbarPageDrawingItem);
+    Canvas().window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Canvas().window()));
+    // A rectangle and a text, both selected as they are made.
+    Pick(ToolKind::Rectangle);
+    Drag(DeviceOf(kElemVirtualPage, {2000, 2000}), DeviceOf(kElemVirtualPage, {4000, 3000}));
+    Pick(ToolKind::Text);
+    QTest::mouseClick(&Canvas(), Qt::LeftButton, Qt::NoModifier,
+                      At(DeviceOf(kElemVirtualPage, {2500, 2400})));
+    Settle();
+    QTextEdit* entry = TextEntry();
+    ASSERT_NE(entry, nullptr);
+    QTest::keyClicks(entry, QStringLiteral("Flip"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    Settle();
+    const std::vector<DobjId> objects = DobjChildren(kDobjPageRoot);
+    ASSERT_EQ(objects.size(), 2U);
+    ASSERT_TRUE(DobjIsSelected(objects[0]) && DobjIsSelected(objects[1]));
+    const DobjId rect = objects[0], text = objects[1];
+    const float height = DobjStoredTextHeight(text);
+    ASSERT_GT(height, 0.0F);
+
+    // The rectangle's upper right handle dragged past its lower left corner: both turn over.
+    MapRect box{};
+    ASSERT_TRUE(DobjGetBox(rect, box, false));
+    Drag(DeviceOf(kElemVirtualPage, {box.xmax, box.ymax}),
+         DeviceOf(kElemVirtualPage, {box.xmin - 1000, box.ymin - 500}));
+    const MapRect before = box;
+    ASSERT_TRUE(DobjGetBox(rect, box, false));
+    EXPECT_LT(box.xmin, box.xmax);
+    EXPECT_LT(box.ymin, box.ymax);
+    // Turned over about the fixed corner: the old left edge is now the right one.
+    EXPECT_NEAR(box.xmax, before.xmin, 30);
+    EXPECT_LT(box.xmin, before.xmin - 500);
+    EXPECT_GT(DobjStoredTextHeight(text), 0.0F);
+    EXPECT_GT(DobjRead(text).attr.text.size, 0);
+
+    // The title's upper right corner dragged past its lower left one: an ordered frame.
+    DobjSelectAll(kDobjPageRoot, DobjMode::Clear);
+    const MapRect title = SGrafGetViewport(PageElementAt(kPageTitle).elementId);
+    Click(DeviceOf(kElemVirtualPage, Centre(title)));
+    ASSERT_TRUE(PageIsElementSelected(kPageTitle));
+    Drag(DeviceOf(kElemVirtualPage, {title.xmax, title.ymax}),
+         DeviceOf(kElemVirtualPage, {title.xmin - 500, title.ymin - 300}));
+    const MapRect turned = SGrafGetViewport(PageElementAt(kPageTitle).elementId);
+    EXPECT_LT(turned.xmin, turned.xmax);
+    EXPECT_LT(turned.ymin, turned.ymax);
+    EXPECT_NE(turned, title);
+}
+
+TEST_F(ToolsTest, APolylineOutlivesALossOfActivationAndARepaintKeepsItsRubberBand)
+{
+    ClickItem(kTbarPageDrawingItem);
+    QWidget* frame = Canvas().window();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    Pick(ToolKind::Polyline);
+    const std::vector<MapPoint> points{{2000, 2000}, {4000, 2500}, {5000, 4000}};
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        MoveTo(DeviceOf(kElemVirtualPage, points[i]));
+        Click(DeviceOf(kElemVirtualPage, points[i]));
+    }
+    MoveTo(DeviceOf(kElemVirtualPage, points.back()));
+    ASSERT_EQ(ToolCurrentState().vertexCount, 2);
+
+    // A repaint of the page under the rubber band draws it again: the screen is as it was.
+    WindowUpdateNow(page_);
+    const std::vector<std::uint32_t> tracking = WindowImagePixels(page_);
+    WindowInvalidateAll(page_);
+    WindowUpdateNow(page_);
+    EXPECT_EQ(WindowImagePixels(page_), tracking);
+
+    // The info window activated and the frame again: the polyline is still being drawn.
+    QWidget* info = TestWindowWidget(CmdInfoWindow());
+    ASSERT_NE(info, nullptr);
+    info->window()->activateWindow();
+    Settle();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    Settle();
+    EXPECT_EQ(ToolCurrentState().vertexCount, 2);
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Polyline);
+    EXPECT_TRUE(DobjChildren(kDobjPageRoot).empty());
+    // A double click at the last point adds it and finishes the polyline with the three: the
+    // double click's second press adds no point of its own.
+    DoubleClick(DeviceOf(kElemVirtualPage, points.back()));
+    Settle();
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+    EXPECT_EQ(DobjGetPoints(DobjChildren(kDobjPageRoot).front()).points.size(), 3U);
+}
+
+TEST_F(ToolsTest, AHorizontalLineResizedByItsEndStretchesAlongItAndStaysLevel)
+{
+    ClickItem(kTbarPageDrawingItem);
+    Pick(ToolKind::Line);
+    Drag(DeviceOf(kElemVirtualPage, {2000, 3000}), DeviceOf(kElemVirtualPage, {4000, 3000}));
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+    const DobjId line = DobjChildren(kDobjPageRoot).front();
+    const std::vector<MapPoint> before = DobjGetPoints(line).points;
+    ASSERT_EQ(before.size(), 2U);
+    ASSERT_EQ(before[0].y, before[1].y);
+    // Its right end dragged further right and up: its height is nothing, so only its length changes.
+    const MapPoint end{std::max(before[0].x, before[1].x), before[0].y};
+    Drag(DeviceOf(kElemVirtualPage, end), DeviceOf(kElemVirtualPage, {end.x + 1000, end.y + 500}));
+    const std::vector<MapPoint> after = DobjGetPoints(line).points;
+    ASSERT_EQ(after.size(), 2U);
+    EXPECT_EQ(after[0].y, before[0].y);
+    EXPECT_EQ(after[1].y, before[1].y);
+    EXPECT_GT(std::max(after[0].x, after[1].x), end.x + 500);
+    EXPECT_EQ(std::min(after[0].x, after[1].x), std::min(before[0].x, before[1].x));
+}
+
 TEST_F(ToolsTest, ATwoLineTextWithQuotesTypedOnThePageSurvivesASaveAndIsEditedInPlace)
 {
     ClickItem(kTbarPageDrawingItem);
@@ -746,16 +949,13 @@ TEST_F(ToolsTest, ATwoLineTextWithQuotesTypedOnThePageSurvivesASaveAndIsEditedIn
     EXPECT_NEAR(anchor.y, 5000, 15);
     EXPECT_TRUE(DobjIsSelected(texts[0].first));
 
-    // Saved and reopened, the text is the same.
+    // Saved (File > Save As) and reopened (File > New, File > Open), the text is the same.
     const std::string project = home_.File("maps/texts.zpr");
-    WksSetProjectName(project);
-    ASSERT_TRUE(WksSaveProject());
-    ASSERT_TRUE(WksNewCommand());
+    ASSERT_TRUE(FileCommand("Save As...", project));
+    ASSERT_TRUE(Menu({"File", "New"}));
     Settle();
     EXPECT_TRUE(PageTexts().empty());
-    std::string path = project;
-    ASSERT_TRUE(WksOpenProjectPrompted(path));
-    Settle();
+    ASSERT_TRUE(FileCommand("Open...", project));
     texts = PageTexts();
     ASSERT_EQ(texts.size(), 1U);
     EXPECT_EQ(texts[0].second, typed);
@@ -768,7 +968,10 @@ TEST_F(ToolsTest, ATwoLineTextWithQuotesTypedOnThePageSurvivesASaveAndIsEditedIn
     canvas->window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(canvas->window()));
     const DobjId text = texts[0].first;
-    DobjSetSelected(text, DobjMode::Set);
+    MapRect box{};
+    ASSERT_TRUE(DobjGetBox(text, box, false));
+    Click(DeviceOf(kElemVirtualPage, Centre(box))); // the pointer selects it
+    ASSERT_TRUE(DobjIsSelected(text));
     Pick(ToolKind::Text);
     Settle();
     entry = TextEntry();
@@ -818,7 +1021,12 @@ TEST_F(ToolsTest, EditingALongTextKeepsAllOfItAndNeedsNoNewObject)
     const DobjId text = DobjMakeObject(DobjKind::Text, DobjDefaultAttr(), list);
     ASSERT_TRUE(text);
     DobjSetShown(text, DobjMode::Set);
-    DobjSetSelected(text, DobjMode::Set);
+    DobjUpdateBounds(text);
+    // Selected by a click of the pointer on it.
+    MapRect box{};
+    ASSERT_TRUE(DobjGetBox(text, box, false));
+    Click(DeviceOf(kElemVirtualPage, {box.xmin + 200, (box.ymin + box.ymax) / 2}));
+    ASSERT_TRUE(DobjIsSelected(text));
     // No id is free: an edit that made its result anew would lose the text.
     std::vector<DobjId> filler;
     while (DobjCanAllocate() != 0)
@@ -931,10 +1139,11 @@ TEST_F(ToolsTest, TheDistanceToolEndsWhenAnotherWindowIsActivatedOrItsWindowIsCl
     // Activating the distance window's own page keeps the measurement; another window ends it.
     EventSend(page_, FrameworkEvent::Activate, 1);
     EXPECT_EQ(ToolCurrentState().vertexCount, 2);
-    MapDatabase* db = DbCurrentDatabase();
-    ASSERT_NE(db, nullptr);
-    const LayerId layer = LyrNextByMask(*db, LayerMask::kAll, LayerId{});
-    ASSERT_TRUE(TwOpenTableWindow(layer, true));
+    // Window > Open Table (the one layer asked for is taken with OK): the table window is active.
+    TestWhenShown chooseLayer(QStringLiteral("SelectLayer"), [](QWidget& w) {
+        TestClick(*TestFindChild<QAbstractButton>(w, QStringLiteral("OK")));
+    });
+    ASSERT_TRUE(Menu({"Window", "Open Table..."}));
     Settle();
     EXPECT_EQ(ToolCurrentState().vertexCount, 0);
     EXPECT_FALSE(MapDistanceWindow());
@@ -962,12 +1171,6 @@ DobjId MakeSelected(DobjKind kind, std::vector<MapPoint> points, std::string tex
     DobjSetShown(id, DobjMode::Set);
     DobjSetSelected(id, DobjMode::Set);
     return id;
-}
-
-/// A rectangle's four corners in the drawing's order.
-std::vector<MapPoint> Corners(MapRect r)
-{
-    return {{r.xmin, r.ymin}, {r.xmin, r.ymax}, {r.xmax, r.ymax}, {r.xmax, r.ymin}};
 }
 
 } // namespace
@@ -1033,24 +1236,27 @@ TEST_F(ToolsTest, APressHitsTheHandlesOfWhatItHitsAndASingleTextTurnsAboutItsAnc
 TEST_F(ToolsTest, TheDuplicateGoesUpByTheHeightOfWhatThePointerHitLast)
 {
     ClickItem(kTbarPageDrawingItem);
-    const DobjId tall = MakeSelected(DobjKind::Rectangle, Corners({1000, 1000, 2000, 5000}));
-    const DobjId low = MakeSelected(DobjKind::Rectangle, Corners({4000, 1000, 5000, 2000}));
-    DobjUpdateBounds(tall);
-    DobjUpdateBounds(low);
-    // A press on the low one, its body: it is what the pointer hit.
-    MapRect lowBox{};
-    ASSERT_TRUE(DobjGetBox(low, lowBox, true));
-    ToolState& s = ToolCurrentState();
-    {
-        ToolDrawScope scope(s);
-        ToolSelectElement(s);
-        s.currentPoint = {4500, 1500};
-        ASSERT_TRUE(ToolHitTest(s));
+    // A tall and a low rectangle drawn with the tool, both selected by a box around them.
+    for (const MapRect r : {MapRect{1000, 1000, 2000, 5000}, MapRect{4000, 1000, 5000, 2000}}) {
+        Pick(ToolKind::Rectangle);
+        Drag(DeviceOf(kElemVirtualPage, {r.xmin, r.ymin}), DeviceOf(kElemVirtualPage, {r.xmax, r.ymax}));
     }
-    s.state = kToolIdle;
-    MapRect tallBefore{};
-    ASSERT_TRUE(DobjGetBox(tall, tallBefore, true));
-    ASSERT_EQ(ToolCmdDuplicate(), 1);
+    const std::vector<DobjId> drawn = DobjChildren(kDobjPageRoot);
+    ASSERT_EQ(drawn.size(), 2U);
+    Drag(DeviceOf(kElemVirtualPage, {500, 500}), DeviceOf(kElemVirtualPage, {5500, 5500}));
+    ASSERT_TRUE(DobjIsSelected(drawn[0]) && DobjIsSelected(drawn[1]));
+    // Shift and a click on the low one's body: it is what the pointer hit, and both stay selected.
+    MapRect lowBox{}, tallBefore{};
+    ASSERT_TRUE(DobjGetBox(drawn[1], lowBox, true));
+    ASSERT_TRUE(DobjGetBox(drawn[0], tallBefore, true));
+    QTest::mouseClick(&Canvas(), Qt::LeftButton, Qt::ShiftModifier,
+                      At(DeviceOf(kElemVirtualPage, Centre(lowBox))));
+    ASSERT_TRUE(DobjIsSelected(drawn[0]) && DobjIsSelected(drawn[1]));
+    QWidget* frame = Canvas().window();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::keyClick(frame, Qt::Key_V, Qt::ControlModifier);
+    Settle();
     const std::vector<DobjId> objects = DobjChildren(kDobjPageRoot);
     ASSERT_EQ(objects.size(), 4U);
     MapRect copy{};
@@ -1061,17 +1267,30 @@ TEST_F(ToolsTest, TheDuplicateGoesUpByTheHeightOfWhatThePointerHitLast)
 
 TEST_F(ToolsTest, AMapCircleAcrossLongitude180IsOnePolygonAPartGroupedAndDiscardsTheUndoSlot)
 {
+    // The world, opened in place of the states (no project to save).
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TAVOR_SYSTEM_DIR) + "/samples"))
+        if (entry.path().stem() == "world_countries")
+            std::filesystem::copy_file(entry.path(),
+                                       home_.File("maps") + "/" + entry.path().filename().string());
+    const MsgBoxResponder answer = MsgBoxSetResponder([](const MsgBoxRequest&) { return MsgBoxAnswer::No; });
+    ASSERT_TRUE(Menu({"File", "New"}));
+    Settle();
+    MsgBoxSetResponder(answer);
+    ASSERT_TRUE(FileCommand("Open...", home_.File("maps/world_countries.zgx")));
+    page_ = AppPageWindow();
+    WindowUpdateNow(page_);
+    Settle();
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    ASSERT_GT(view.xmax, 179000000);
+
+    // The circle tool on the map drawing, clicked half a degree west of the date line and given a
+    // radius of 100 miles, which reaches across it.
     ClickItem(kTbarMapDrawingItem);
     ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Map);
     UndoPush({UndoOp::Undo, {}, UndoKind::SelectionChange, 0, [](UndoEntry&) -> std::int16_t { return 0; }});
     ASSERT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::SelectionChange);
-    ToolState s = ToolCurrentState();
-    s.drawTarget = DrawTarget::Map;
-    s.element = kElemMap;
-    s.anchorPoint = {179900000, 0};
-    s.radius = 50.0;
-    EventRecord event;
-    ASSERT_EQ(ToolFinishCircle(event, s), 1);
+    Pick(ToolKind::Circle);
+    ClickWithRadius(DeviceOf(kElemMap, {179500000, 0}), "MapRadius", "PageRadius", QStringLiteral("100"));
     const std::vector<DobjId> top = DobjChildren(kDobjMapRoot);
     ASSERT_EQ(top.size(), 1U);
     ASSERT_TRUE(DobjIsGroup(top[0]));
@@ -1085,11 +1304,12 @@ TEST_F(ToolsTest, AMapCircleAcrossLongitude180IsOnePolygonAPartGroupedAndDiscard
         EXPECT_NE(points.front(), points.back());
     }
     EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
-    // A rectangle along a line makes nothing and ends the edit all the same.
+    // A rectangle dragged along a line makes nothing and ends the edit all the same.
     UndoPush({UndoOp::Undo, {}, UndoKind::SelectionChange, 0, [](UndoEntry&) -> std::int16_t { return 0; }});
-    s.anchorPoint = {0, 0};
-    s.movingPoint = {1000, 0};
-    EXPECT_EQ(ToolFinishRectangle(event, s), 1);
+    Pick(ToolKind::Rectangle);
+    const EventPoint from = DeviceOf(kElemMap, Centre(view));
+    Drag(from, {from.x + 60, from.y});
+    EXPECT_EQ(DobjChildren(kDobjMapRoot).size(), 1U);
     EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
 }
 
@@ -1175,7 +1395,6 @@ TEST_F(ToolsTest, ARectangleAndATwoLineTextGroupedTurnedSavedAndReopenedAreTheSa
     ASSERT_TRUE(QTest::qWaitForWindowActive(canvas->window()));
     Pick(ToolKind::Rectangle);
     Drag(DeviceOf(kElemVirtualPage, {2000, 2000}), DeviceOf(kElemVirtualPage, {4000, 3000}));
-    DobjSelectAll(kDobjPageRoot, DobjMode::Clear);
     Pick(ToolKind::Text);
     const EventPoint at = DeviceOf(kElemVirtualPage, {2500, 4000});
     QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, TestWidgetPoint(*canvas, at.x, at.y));
@@ -1193,20 +1412,7 @@ TEST_F(ToolsTest, ARectangleAndATwoLineTextGroupedTurnedSavedAndReopenedAreTheSa
     Drag(DeviceOf(kElemVirtualPage, {1500, 1500}), DeviceOf(kElemVirtualPage, {5000, 4800}));
     ASSERT_TRUE(DobjIsSelected(DobjChildren(kDobjPageRoot).front()));
     ASSERT_TRUE(DobjIsSelected(DobjChildren(kDobjPageRoot).back()));
-    QMenuBar* bar = Canvas().window()->findChild<QMenuBar*>();
-    ASSERT_NE(bar, nullptr);
-    QMenu* edit = nullptr;
-    for (QAction* a : bar->actions())
-        if (a->text() == "&Edit")
-            edit = a->menu();
-    ASSERT_NE(edit, nullptr);
-    edit->popup(bar->mapToGlobal(QPoint(0, bar->height())));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
-    QTest::keyClick(edit, Qt::Key_A); // Arrange
-    QMenu* arrange = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(arrange, nullptr);
-    ASSERT_NE(arrange, edit);
-    QTest::keyClick(arrange, Qt::Key_G); // Group
+    ASSERT_TRUE(Menu({"Edit", "Arrange", "Group"}));
     Settle();
     ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
     const DobjId group = DobjChildren(kDobjPageRoot).front();
@@ -1242,37 +1448,99 @@ TEST_F(ToolsTest, ARectangleAndATwoLineTextGroupedTurnedSavedAndReopenedAreTheSa
     EXPECT_NE(corners[0].x, corners[1].x);
     EXPECT_NE(DobjRead(DobjChildren(group).back()).attr.text.rotation, 0);
 
+    // Saved through File > Save As, a new project, and the saved one opened through File > Open.
     const std::string project = home_.File("maps/grouped.zpr");
-    WksSetProjectName(project);
-    ASSERT_TRUE(WksSaveProject());
-    ASSERT_TRUE(WksNewCommand());
+    ASSERT_TRUE(FileCommand("Save As...", project));
+    ASSERT_TRUE(std::filesystem::exists(project));
+    ASSERT_TRUE(Menu({"File", "New"}));
     Settle();
-    std::string path = project;
-    ASSERT_TRUE(WksOpenProjectPrompted(path));
-    Settle();
+    EXPECT_TRUE(DobjChildren(kDobjPageRoot).empty());
+    ASSERT_TRUE(FileCommand("Open...", project));
     ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
     EXPECT_TRUE(DobjIsGroup(DobjChildren(kDobjPageRoot).front()));
     EXPECT_EQ(describe(), before);
 }
 
-TEST_F(ToolsTest, AMapTextGrowsWithTheZoom)
+TEST_F(ToolsTest, AMapTextGrowsWithTheZoomAndFollowsAChangeOfProjectionMadeInItsDialog)
 {
+    // The state in the middle of the map, found by a click of the pointer on the features.
+    const MapPoint mid = Centre(SGrafGetWorldWindow(kElemMap));
+    Click(DeviceOf(kElemMap, mid));
+    Settle();
+    const FeatureHandle state = SelectedRecord();
+    ASSERT_TRUE(state.Valid());
+
+    // A text typed there with the text tool on the map drawing.
     ClickItem(kTbarMapDrawingItem);
     ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Map);
-    const MapPoint mid = Centre(SGrafGetWorldWindow(kElemMap));
-    DobjPointList list;
-    list.points = {mid};
-    list.text = "Here";
-    const DobjId text = DobjMakeObject(DobjKind::Text, DobjDefaultAttr(), list);
-    ASSERT_TRUE(text);
+    QWidget& canvas = Canvas();
+    canvas.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(canvas.window()));
+    Pick(ToolKind::Text);
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, At(DeviceOf(kElemMap, mid)));
+    Settle();
+    QTextEdit* entry = TextEntry();
+    ASSERT_NE(entry, nullptr);
+    QTest::keyClicks(entry, QStringLiteral("Plains"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(DobjChildren(kDobjMapRoot).size(), 1U);
+    const DobjId text = DobjChildren(kDobjMapRoot).front();
+    const MapPoint placed = DobjGetPoints(text).points.at(0);
     const float shown = DobjRead(text).textHeight;
     const float stored = DobjStoredTextHeight(text);
-    // A click of the zoom tool (factor 2) doubles it.
+
+    // A click of the zoom tool (factor 2) doubles it on the page, not in the drawing.
     Pick(ToolKind::ZoomIn);
-    Click(DeviceOf(kElemMap, mid));
+    Click(DeviceOf(kElemMap, placed));
     Settle();
     EXPECT_NEAR(DobjRead(text).textHeight, 2 * shown, shown * 0.02);
     EXPECT_FLOAT_EQ(DobjStoredTextHeight(text), stored);
+    // Zoomed in further, the size outgrows its 16-bit working copy, which stays at its largest
+    // instead of wrapping round; zoomed out again with Previous View it is what it was.
+    for (int i = 0; i < 5; ++i) {
+        Pick(ToolKind::ZoomIn);
+        Click(DeviceOf(kElemMap, placed));
+        Settle();
+    }
+    EXPECT_GT(DobjRead(text).textHeight, 65535.0F);
+    EXPECT_EQ(DobjRead(text).attr.text.size, 65535);
+    QWidget* frame = canvas.window();
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(frame, Qt::Key_Backspace, Qt::ControlModifier);
+    Settle();
+    EXPECT_NEAR(DobjRead(text).textHeight, 2 * shown, shown * 0.02);
+
+    // Layers, Projection: another system chosen in the list, then OK.
+    bool chosen = false;
+    TestWhenShown dialog(QStringLiteral("ChangeProjection"), [&](QWidget& window) {
+        auto* systems = TestFindChild<QListWidget>(window, QStringLiteral("Systems"));
+        ASSERT_NE(systems, nullptr);
+        const int row = TestFindRow(*systems, QStringLiteral("USALBERS"));
+        ASSERT_GT(row, 0);
+        ASSERT_TRUE(TestClickCell(*systems, row));
+        TestClick(*TestFindChild<QAbstractButton>(window, QStringLiteral("OK")));
+        chosen = true;
+    });
+    ASSERT_TRUE(Menu({"Layers", "Projection..."}));
+    Settle();
+    ASSERT_TRUE(chosen);
+    ASSERT_EQ(MapProjection().def.name, "USALBERS");
+    WindowUpdateNow(page_);
+
+    // The text stands in the new system where the map's features are: a click of the pointer on
+    // the features at its point finds the same state.
+    const MapPoint moved = DobjGetPoints(text).points.at(0);
+    EXPECT_GT(std::abs(std::int64_t{moved.x} - placed.x) + std::abs(std::int64_t{moved.y} - placed.y), 1000);
+    // (The re-projection opens the map's files again, which may have put the tools on them.)
+    if (ToolPage().drawTarget != DrawTarget::Features)
+        ClickItem(kTbarLayerItem);
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);
+    Click(DeviceOf(kElemMap, moved));
+    Settle();
+    EXPECT_EQ(SelectedRecord().value, state.value);
+    // Shown over the whole map in the new system, the text keeps its size on the ground.
+    EXPECT_GT(DobjRead(text).textHeight, 0.0F);
 }
 
 TEST_F(ToolsTest, TheEntryWindowStandsOnTheClickByTheTextAlignment)
@@ -1316,16 +1584,7 @@ TEST_F(ToolsTest, ClearOnTheFeaturesDeletesTheEditableLayersSelectionAndNamesThe
     Click(DeviceOf(kElemMap, mid));
     Settle();
     ASSERT_EQ(SelectedFeatures(), 1);
-    FeatureHandle selected;
-    const RecordSetHandle set = DbRecordSetCreate(*db);
-    DbRecordSetFlagTest(*db, set, SelectionFlag, SelectionFlag, kFlagTestEqual);
-    const DlgListHandle list = LyrListCreate(*db, layer, 0);
-    DbForEachRecord(*db, WalkKey{}, IndexId{0}, 0, list, set, [&](MapDatabase&, FeatureHandle h) {
-        selected = h;
-        return 1;
-    });
-    DlgListFree(list);
-    DbRecordSetFree(*db, set);
+    const FeatureHandle selected = SelectedRecord();
     ASSERT_TRUE(selected.Valid());
     std::vector<std::intptr_t> announced;
     const FilterHandle filter = EventInstallFilter(page_, [&](EventRecord& event) {
@@ -1333,7 +1592,7 @@ TEST_F(ToolsTest, ClearOnTheFeaturesDeletesTheEditableLayersSelectionAndNamesThe
             announced.push_back(event.p1);
         return FilterResult::Continue;
     });
-    EventSend(WindowFrame(), FrameworkEvent::MenuCommand, static_cast<std::intptr_t>(CommandId::EditClear));
+    EXPECT_TRUE(Menu({"Edit", "Clear"}));
     Settle();
     EventRemoveFilter(filter);
     std::int32_t after = 0;
@@ -1362,9 +1621,8 @@ TEST_F(ToolsTest, EditFeaturesShowsTheSelectionsHandlesAndLetsThePointerHitThem)
     ASSERT_EQ(SelectedFeatures(), 1);
     WindowUpdateNow(page_);
     const std::vector<std::uint32_t> plain = WindowImagePixels(page_);
-    const auto command = [] {
-        EventSend(WindowFrame(), FrameworkEvent::MenuCommand,
-                  static_cast<std::intptr_t>(CommandId::EditFeatures));
+    const auto command = [this] {
+        EXPECT_TRUE(Menu({"Edit", "Edit Features"}));
         Settle();
     };
     command();
@@ -1638,12 +1896,12 @@ TEST_F(ToolsTest, ARegionDigitisedWithThePolygonToolIsFoundByAClickAndMeasuredAf
     ASSERT_GT(area, 0.0);
 
     // Closed and opened again, a click inside it finds it, with the same area.
-    WksClearModified(); // the map is no project: nothing to ask about
-    ASSERT_TRUE(WksNewCommand());
+    // File > New (the question whether to save the map as a project answered No), then File > Open.
+    const MsgBoxResponder answer = MsgBoxSetResponder([](const MsgBoxRequest&) { return MsgBoxAnswer::No; });
+    ASSERT_TRUE(Menu({"File", "New"}));
     Settle();
-    FdlgOpenRequest request;
-    request.path = home_.File("maps/us_states.zgx");
-    ASSERT_TRUE(FdlgOpenByKind(request));
+    MsgBoxSetResponder(answer);
+    ASSERT_TRUE(FileCommand("Open...", home_.File("maps/us_states.zgx")));
     page_ = AppPageWindow();
     WindowUpdateNow(page_);
     Settle();

@@ -44,21 +44,6 @@ constexpr int kPointKindProportional = 1;
 class Walkthrough : public ThematicMap
 {
 protected:
-    void SetUp() override
-    {
-#if defined(__SANITIZE_ADDRESS__)
-        // Under the sanitizer build the legend's row grid opens no editor for F2, and every step
-        // after it waits on a dialog that is never driven. Open: found, not yet explained.
-        GTEST_SKIP() << "the legend grid opens no cell editor in the sanitizer build";
-#endif
-        ThematicMap::SetUp();
-    }
-    void TearDown() override
-    {
-        if (!IsSkipped())
-            ThematicMap::TearDown();
-    }
-
     /// Shades the counties by UNEMP: five equal-count ranges with a ramp, then the first bound
     /// typed into the range table (the method becomes "as given"), and a description of the first
     /// range in the legend.
@@ -248,9 +233,6 @@ struct CancelledDialog
 {
     const char* window;
     std::function<void(Walkthrough&)> run;
-    /// Whether the project must still be unmodified afterwards. A legend's description style
-    /// leaves the theme record changed in some runs, which the store counts as a change.
-    bool unmodified = true;
 };
 
 /// Changes text fields and toggles check boxes of a dialog, as a user trying things does.
@@ -406,8 +388,7 @@ TEST_F(Walkthrough, CancelInTheThemeElementAndStyleDialogsLeavesThePictureAndThe
                                   });
                               Click(legend, "Cancel");
                           });
-                  }),
-         false},
+                  })},
     };
 
     const QImage before = Picture();
@@ -420,9 +401,7 @@ TEST_F(Walkthrough, CancelInTheThemeElementAndStyleDialogsLeavesThePictureAndThe
         const QImage after = Picture();
         EXPECT_EQ(Compare(before, after).pixels, 0)
             << dialog.window << " redrawn: " << Compare(before, after);
-        if (dialog.unmodified) {
-            EXPECT_TRUE(WksIsUnmodified()) << dialog.window;
-        }
+        EXPECT_TRUE(WksIsUnmodified()) << dialog.window;
     }
 }
 

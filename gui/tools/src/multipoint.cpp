@@ -2,9 +2,14 @@
 // hand them to the kind's completion; the distance filter feeds the distance window.
 #include "graf/connect.h"
 #include "graf/metrics.h"
+#include "graf/transform.h"
 #include "tools/distwnd.h"
 #include "tools/framework.h"
 #include "tools/toolbar.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 
 namespace {
 
@@ -73,6 +78,22 @@ void ManyPress(const EventRecord& event, ToolState& s)
     }
     if (refused)
         FinishFigure(event, s, true);
+}
+
+/// Device units within which two presses are at one place (a click's own slop).
+constexpr std::int32_t kSamePlace = 2;
+
+/// Whether the last vertex repeats the one before it: the framework delivers the second press of a
+/// double click before the double click itself, and that press adds the point the first one added.
+bool LastVertexRepeated(const ToolState& s)
+{
+    const auto n = static_cast<std::size_t>(std::max<int>(s.vertexCount, 0));
+    if (n < 2 || s.vertices.size() < n)
+        return false;
+    std::array<std::int32_t, 4> cells{s.vertices[n - 2].x, s.vertices[n - 2].y, s.vertices[n - 1].x,
+                                      s.vertices[n - 1].y};
+    SGrafCvtPoints(cells, s.element, kCvtWorldToDevice);
+    return std::abs(cells[0] - cells[2]) <= kSamePlace && std::abs(cells[1] - cells[3]) <= kSamePlace;
 }
 
 void ManyKey(const EventRecord& event, ToolState& s)
@@ -167,6 +188,10 @@ FilterResult ToolManyPointFilter(EventRecord& event)
         (s.state == kToolIdle || s.state == kCollecting)) {
         ManyPress(event, s);
     } else if (event.Is(FrameworkEvent::DoubleClick) && Primary(event) && s.state == kCollecting) {
+        if (LastVertexRepeated(s)) {
+            ToolDrawScope scope(s);
+            ToolRemoveVertex(s);
+        }
         FinishFigure(event, s, false);
     } else if (event.Is(FrameworkEvent::PointerMove) || event.Is(FrameworkEvent::Drag)) {
         ToolDrawScope scope(s);

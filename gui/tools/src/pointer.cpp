@@ -708,6 +708,12 @@ void Click(const EventRecord& event, ToolState& s)
     }
 }
 
+/// A press that has not been dragged yet: the states between a press and the first drag.
+bool PressedWithoutDrag(const ToolState& s)
+{
+    return s.state == kPressedOnBody || s.state == kPressedOnGround || s.state == kPressedOnHandle;
+}
+
 void Release(const EventRecord& event, ToolState& s)
 {
     Pending& p = P();
@@ -762,7 +768,10 @@ FilterResult ToolPointerFilter(EventRecord& event)
     } else if (event.Is(FrameworkEvent::ButtonUp)) {
         Release(event, s);
     } else if (event.Is(FrameworkEvent::DoubleClick) && Primary(event) && s.kind == ToolKind::Pointer &&
-               s.state == kToolIdle) {
+               (s.state == kToolIdle || PressedWithoutDrag(s))) {
+        // The double click comes after its own press, which found something under the point: that
+        // press is forgotten, and the release that follows is a click as after an idle one.
+        s.state = kToolIdle;
         {
             ToolDrawScope scope(s);
             ToolSetSpace(s);

@@ -112,7 +112,10 @@ int ToolResizeObjects(ToolState& state)
     const MapPoint a = state.anchorPoint, c = state.currentPoint;
     const MapRect fresh{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
     state.resultRect = fresh;
-    if (fresh.xmin == fresh.xmax || fresh.ymin == fresh.ymax)
+    // A frame squeezed to no width or height is refused; an axis on which the frame had no size to
+    // begin with (a level or upright line) keeps scale 1, whatever the drag did on it.
+    const bool flatX = old.xmax == old.xmin, flatY = old.ymax == old.ymin;
+    if ((fresh.xmin == fresh.xmax && !flatX) || (fresh.ymin == fresh.ymax && !flatY))
         return 1;
     // Both rectangles are ordered, so a corner dragged past the opposite one gives an ordered
     // frame on the other side rather than an inverted one.

@@ -683,6 +683,7 @@ bool DcolRunDialog(TbsHandle structure, int mode)
                                              GridOp op) { return DcolDataProc(run, column, row, cell, op); },
                                       {});
                 GridSetCurrentCell(run.grid, {0, 0});
+                GridFocus(run.grid);
                 return std::intptr_t{1};
             }
             if (event.code == EventCode(kKindEvent)) {

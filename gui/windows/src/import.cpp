@@ -12,6 +12,7 @@
 #include "db/files.h"
 #include "db/recedit.h"
 #include "db/tbsaccess.h"
+#include "db/unfinished.h"
 #include "db/values.h"
 #include "dbf/structure.h"
 #include "dbf/tbsdatabase.h"
@@ -315,14 +316,21 @@ bool PlaceTable(MapDatabase& db, const std::string& built, const std::string& de
     if (aside.empty())
         return false;
     std::remove(aside.c_str());
-    if (DbRenameFiles(db, destination, aside) != DbResult::Ok)
+    // Until the record goes, a run cut short finds the old table at the next open.
+    if (DbBeginUnfinished(db, destination, aside, built) != DbResult::Ok)
         return false;
-    if (DbRenameFiles(db, built, destination) != DbResult::Ok) {
+    bool placed = DbRenameFiles(db, destination, aside) == DbResult::Ok;
+    if (placed && DbRenameFiles(db, built, destination) != DbResult::Ok) {
         DbRenameFiles(db, aside, destination);
-        return false;
+        placed = false;
     }
-    DbDeleteFiles(db, aside);
-    return true;
+    // The record goes before the old table, so that no run cut short leaves it half deleted; it
+    // stays while an old table that could not be put back lies aside.
+    if (placed || !PathIsFile(aside))
+        DbEndUnfinished(db, destination);
+    if (placed)
+        DbDeleteFiles(db, aside);
+    return placed;
 }
 
 /// The structure and the table being built, released on every way out.

@@ -33,6 +33,8 @@ constexpr std::uint16_t kItemRole = 101, kItemKey = 102, kItemLink = 103, kItemX
                         kItemCoordSys = 106, kItemLayerName = 107;
 /// The event the OK button raises, so that the settings are checked before the dialog ends.
 constexpr std::uint16_t kOkEvent = 2716;
+/// The event a change of the role raises: the items of the other roles are greyed.
+constexpr std::uint16_t kRoleEvent = 2725;
 
 /// The first message of the problems of the dialog's own list: a problem's message is this + code.
 constexpr std::uint16_t kFirstProblemMessage = 33280;
@@ -203,6 +205,25 @@ int OtabValidate(MapDatabase& db, FileHandle file, const OpenTableState& state)
     }
 }
 
+namespace {
+
+/// Only the items of the chosen role can be changed: the map layer of a linked table (when a
+/// geographic file is open), the coordinate columns and system of points.
+void EnableRoleItems(Dialog& dialog, bool anyLayer)
+{
+    std::int16_t role = 0;
+    {
+        const DlgStateLock lock(dialog);
+        if (const auto* work = lock.As<OpenTableState>())
+            role = work->role;
+    }
+    DlgEnableItem(dialog, kItemLink, role == 1 && anyLayer);
+    for (const std::uint16_t item : {kItemX, kItemY, kItemCoordSys})
+        DlgEnableItem(dialog, item, role == 2);
+}
+
+} // namespace
+
 std::string OtabProblemText(int problem)
 {
     switch (problem) {
@@ -253,7 +274,7 @@ void OtabRegisterDialogs()
     DlgSchema schema{kOpenTableDialog, "opentable.ui", sizeof(OpenTableState), {}};
     const auto notSaved = DlgControlFlags::NotSaved;
     schema.controls = {
-        {kItemRole, "Role", DlgControlType::Combo, DlgBind(&OpenTableState::role), notSaved, 0, 0},
+        {kItemRole, "Role", DlgControlType::Combo, DlgBind(&OpenTableState::role), notSaved, kRoleEvent, 0},
         {kItemLayerName, "LayerName", DlgControlType::Edit, DlgBind(&OpenTableState::layerName), notSaved, 0,
          0},
         {kItemKey, "KeyColumn", DlgControlType::Combo, DlgBind(&OpenTableState::keyColumn), notSaved, 0, 0},
@@ -287,7 +308,9 @@ bool OtabRunDialog(MapDatabase& db, FileHandle file)
                 for (const std::uint16_t item : {kItemKey, kItemX, kItemY})
                     DlgAttachList(dialog, item, columnList);
                 DlgAttachList(dialog, kItemLink, layerList);
-                DlgEnableItem(dialog, kItemLink, !layerNames.empty());
+                EnableRoleItems(dialog, !layerNames.empty());
+            } else if (event.code == EventCode(kRoleEvent)) {
+                EnableRoleItems(dialog, !layerNames.empty());
             } else if (event.code == EventCode(kOkEvent)) {
                 OpenTableState now;
                 {

@@ -566,8 +566,16 @@ bool TwHandleCellEvent(MapDatabase& db, TableWindowState& state, EventRecord& ev
         if (state.grid) {
             GridEndEdit(state.grid);
             TwSetRowCount(db, state);
-            if (state.newRecordRow)
+            if (state.newRecordRow) { // typing goes straight into the new row
+                // Entering the row adds its record; a cursor that stands on it already enters
+                // nothing, so the record is added here.
+                const auto current = GridCurrentCell(state.grid);
+                const bool standing = current && current->row == state.recordCount;
                 GridSetCurrentCell(state.grid, GridCellPos{1, state.recordCount});
+                GridFocus(state.grid);
+                if (standing)
+                    AddRecord(db, state);
+            }
         }
         return true;
     case AppEvent::EditTargetState:

@@ -576,7 +576,9 @@ void FnStr(Args& a)
     }
     const int width = a.count > 1 ? static_cast<int>(Count(Num(a, 1))) : kStrDefaultWidth;
     const int decimals = a.count > 2 ? static_cast<int>(Count(Num(a, 2))) : 0;
-    if (width > static_cast<int>(kAdlTextMax) || decimals > static_cast<int>(kAdlTextMax))
+    // A negative width aligns at the left and is as long as its size.
+    const int limit = static_cast<int>(kAdlTextMax);
+    if (width > limit || width < -limit || decimals > limit)
         AdlRaiseCode(kAdlErrTextTooLong);
     std::string text = AdlValueText(a.v[0], width, decimals);
     NumberToUser(text);

@@ -34,16 +34,19 @@ LocalClock LocalNow()
 
 std::optional<std::int32_t> DayFromCivil(std::int64_t year, std::int64_t month, std::int64_t day)
 {
-    // Months beyond 1 to 12 move the year; the day counts on from the first of the month.
-    const std::int64_t month0 = month - 1;
-    const std::int64_t carry = (month0 >= 0 ? month0 : month0 - (kMonthsPerYear - 1)) / kMonthsPerYear;
-    year += carry;
-    if (year < -kYearLimit || year > kYearLimit)
+    // Months beyond 1 to 12 move the year; the day counts on from the first of the month. The
+    // parts may be any 64-bit numbers: a sum that leaves 64 bits is no date either.
+    std::int64_t month0 = 0;
+    if (__builtin_sub_overflow(month, 1, &month0))
+        return std::nullopt;
+    const std::int64_t carry = month0 / kMonthsPerYear - (month0 % kMonthsPerYear < 0 ? 1 : 0);
+    if (__builtin_add_overflow(year, carry, &year) || year < -kYearLimit || year > kYearLimit)
         return std::nullopt;
     const std::int32_t first = DateFromCivil(
         {static_cast<std::int32_t>(year), static_cast<std::int32_t>(month0 - carry * kMonthsPerYear + 1), 1});
-    const std::int64_t result = std::int64_t{first} + day - 1;
-    if (result < INT32_MIN || result > INT32_MAX)
+    std::int64_t result = 0;
+    if (__builtin_add_overflow(std::int64_t{first} - 1, day, &result) || result < INT32_MIN ||
+        result > INT32_MAX)
         return std::nullopt;
     return static_cast<std::int32_t>(result);
 }

@@ -164,6 +164,54 @@ TEST_F(Layer, DrawingClippedToTheClientStaysInsideTheClipWindow)
     EXPECT_NEAR(ink.ymax, PixelY(4150000), 2.0);
 }
 
+TEST_F(Layer, APartDrawnAloneShowsWhatTheWholeDrawingShowsThereAndAnEmptyPartShowsNothing)
+{
+    // A ring outlined with a wide line inside the map element, its first corner at the lower left;
+    // the part drawn alone holds that corner and cuts the ring's other two sides.
+    const ShapeList ring = Rect(-480000, 4020000, -320000, 4180000);
+    const std::array<std::int32_t, 4> part{-490000, 4010000, -400000, 4100000};
+    const auto draw = [&](std::optional<bool> inverted, const std::string& name) {
+        Begin();
+        std::array<std::int32_t, 4> window = part;
+        SGrafCvtRects(window, kElemMap, kCvtWorldToVdc);
+        const MapRect ordered{std::min(window[0], window[2]), std::min(window[1], window[3]),
+                              std::max(window[0], window[2]), std::max(window[1], window[3])};
+        if (inverted)
+            SGrafSetClipWindow(*inverted ? MapRect{ordered.xmax, ordered.ymax, ordered.xmin, ordered.ymin}
+                                         : ordered);
+        SGrafSetCoordMode(kCoordWorld);
+        EXPECT_EQ(SGrafSetLineStyle(*StyleFindLine("Solid"), 40, ClrExplicit(0, 0, 0), 0), 1);
+        SGrafStyledLines(ring, true);
+        SGrafSetClipWindow(std::nullopt);
+        return End(name);
+    };
+    const QImage whole = draw(std::nullopt, "layer_ring_whole");
+    const QImage alone = draw(false, "layer_ring_part");
+    // Inside the part (a pixel in from its edges) every pixel is the whole drawing's; outside it
+    // nothing is drawn.
+    const int x0 = static_cast<int>(std::ceil(PixelX(part[0]))) + 1,
+              x1 = static_cast<int>(PixelX(part[2])) - 1;
+    const int y0 = static_cast<int>(std::ceil(PixelY(part[1]))) + 1,
+              y1 = static_cast<int>(PixelY(part[3])) - 1;
+    int inked = 0, differ = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const int row = alone.height() - 1 - y;
+            inked += Inked(whole, x, y) ? 1 : 0;
+            differ += alone.pixel(x, row) != whole.pixel(x, row) ? 1 : 0;
+        }
+    EXPECT_GT(inked, 20);
+    EXPECT_EQ(differ, 0);
+    const Box ink = InkBox(alone);
+    EXPECT_GE(ink.xmin, x0 - 2);
+    EXPECT_LE(ink.xmax, x1 + 2);
+    EXPECT_GE(ink.ymin, y0 - 2);
+    EXPECT_LE(ink.ymax, y1 + 2);
+    // The same window turned inside out is empty: nothing, not the band between its edges.
+    const Box none = InkBox(draw(true, "layer_ring_none"));
+    EXPECT_GT(none.xmin, none.xmax);
+}
+
 TEST_F(Layer, AHatchFillLandsWhereTheElementTransformPutsIt)
 {
     Begin();

@@ -1,6 +1,7 @@
 // Support-file lookup; see support.h for the contract.
 #include "sys/support.h"
 
+#include "platform/fileio.h"
 #include "platform/msgbox.h"
 
 #include <cerrno>
@@ -122,10 +123,10 @@ bool CopyInto(const std::string& from, const std::string& to)
         errno = error.value();
         return false;
     }
-    fs::rename(temp, to, error);
-    if (error) {
+    if (FileIoRename(temp, to) != 0) {
+        const int failure = errno;
         fs::remove(temp, error);
-        errno = error ? error.value() : EIO;
+        errno = failure;
         return false;
     }
     return true;

@@ -100,18 +100,20 @@ std::int16_t PutSmall(std::span<std::uint8_t> out, std::int32_t v)
     return 2;
 }
 
-/// Units and parts of the current feature's shape.
-void ShapeCounts(const gfr::FeatureRecord& r, const GeoFileSet& set, std::int32_t& units, std::int32_t& parts)
+/// Units and parts of the current feature's shape. False when the stored part count cannot be
+/// one (below 0 or above the units): the main file is then damaged.
+bool ShapeCounts(const gfr::FeatureRecord& r, const GeoFileSet& set, std::int32_t& units, std::int32_t& parts)
 {
     const HeapRef ref = r.Ref(gfr::kCoordRef);
     if (ref.length != 0 && ref.length != kHeapRefFailed) {
         units = ref.length / 8;
         std::array<std::uint8_t, 4> word{};
         parts = set.main.Read(ref.offset, word) ? LeI32(word, 0) : 0;
-        return;
+        return parts >= 0 && parts <= units;
     }
     units = (r.Flags() & gfr::kTwoPoint) != 0 ? 3 : 2;
     parts = 1;
+    return true;
 }
 
 } // namespace
@@ -337,7 +339,10 @@ int BfGetColumnValue(GeoFileEngine& engine, GeoFieldId field, std::span<std::uin
     case static_cast<int>(GeoColumn::Units):
     case static_cast<int>(GeoColumn::Vertices):
     case static_cast<int>(GeoColumn::Parts):
-        ShapeCounts(r, set, units, parts);
+        if (!ShapeCounts(r, set, units, parts)) {
+            g_status = 0;
+            return gfe::Damaged(set.mainPath);
+        }
         return PutSmall(out, pos == 32 ? units : pos == 33 ? units - parts : parts);
     default:
         std::copy_n(r.b.begin() + row.offset, row.length, out.begin());

@@ -76,11 +76,8 @@ bool HeapRead(const GeoFileSet& set, HeapRef ref, std::vector<std::uint8_t>& out
     out.clear();
     if (ref.length == 0)
         return true;
-    if (ref.offset < kGeoHeadSize) {
-        ERR_INTERNAL(kErrWarning, "heap reference below the head");
-        return false;
-    }
-    if (ref.length == kHeapRefFailed ||
+    // A reference into the head, or past the heap's end, can only come from a damaged file.
+    if (ref.offset < kGeoHeadSize || ref.length == kHeapRefFailed ||
         ref.offset + static_cast<std::uint64_t>(ref.length) > set.header.heapEnd) {
         Damaged(set.mainPath);
         return false;

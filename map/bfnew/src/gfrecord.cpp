@@ -17,6 +17,7 @@
 #include "qel/error.h"
 #include "qel/message.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -408,6 +409,17 @@ std::vector<std::uint8_t> ShapeBytes(const ShapeList& shape)
     return bytes;
 }
 
+/// A direction in degrees as the signed hundredths that the angle column holds. Directions from
+/// 327.68 degrees on lie beyond its range and are stored as the same direction below 0.
+std::int16_t AngleHundredths(double degrees)
+{
+    constexpr double kLargest = 32767.0;
+    double hundredths = std::trunc(degrees * 100);
+    if (hundredths > kLargest)
+        hundredths -= 36000.0;
+    return static_cast<std::int16_t>(std::clamp(hundredths, -kLargest, kLargest));
+}
+
 /// Fills the derived values of the working record that the kept mask leaves open.
 void DeriveValues(gfr::FeatureRecord& w, std::uint16_t kept, LayerType type, const ShapeList& shape,
                   double area, MapPoint centroid)
@@ -450,8 +462,7 @@ void DeriveValues(gfr::FeatureRecord& w, std::uint16_t kept, LayerType type, con
     if ((kept & gfr::kKeepLabel) == 0)
         LePutPoint(w.b, gfr::kLabel, label);
     if ((kept & gfr::kKeepAngle) == 0)
-        LePutU16(w.b, gfr::kAngle,
-                 static_cast<std::uint16_t>(static_cast<std::int16_t>(std::trunc(angle * 100))));
+        LePutU16(w.b, gfr::kAngle, static_cast<std::uint16_t>(AngleHundredths(angle)));
 }
 
 } // namespace
@@ -683,10 +694,8 @@ int ReadShape(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, ShapeLis
         return 0;
     }
     const HeapRef ref = r.Ref(gfr::kCoordRef);
-    if (ref.length != kHeapRefFailed && ref.length > kGeoMaxCoordBlock) {
-        ERR_INTERNAL(kErrWarning, "coordinate block too long");
-        return -2;
-    }
+    if (ref.length != kHeapRefFailed && ref.length > kGeoMaxCoordBlock)
+        return Damaged(set.mainPath); // no shape that the engine writes has a longer block
     std::vector<std::uint8_t> bytes;
     if (!HeapRead(set, ref, bytes))
         return -2;

@@ -257,6 +257,52 @@ TEST_F(GeoFile, DamagedFilesAreRefusedOrReadWithoutFault)
     }
 }
 
+TEST_F(GeoFile, AFeatureWithAnImpossibleCoordinateBlockIsDamagedNotAnInternalError)
+{
+    GeoFileHandle h = Create("coords.zgx");
+    const LayerId layer = BfAddSubLayer(*engine_, h, "Roads", LayerType::Line);
+    AddFeature(h, layer, Polyline(4, 1));
+    ASSERT_EQ(BfCloseFileSet(*engine_, h), 0);
+    const std::vector<std::uint8_t> main = ReadAll(Path("coords.zgx"));
+    std::vector<std::uint8_t> rec = ReadAll(Path("coords.zgr"));
+    // The first record's coordinate reference: its offset in the main file and its length.
+    const std::size_t ref = kGeoHeadSize + (492 - 486);
+    const std::uint32_t at = U32(rec, ref);
+    ASSERT_EQ(U16(rec, ref + 4), 5 * 8); // the part-count cell and four points
+    ASSERT_LT(at + 4, main.size());
+
+    const auto vertices = GeoFieldId::Of(h, static_cast<int>(GeoColumn::Vertices));
+    std::array<std::uint8_t, 4> value{};
+    {
+        std::vector<std::uint8_t> mf = main;
+        mf[at] = 0xFF, mf[at + 1] = 0xFF, mf[at + 2] = 0xFF, mf[at + 3] = 0x7F; // parts: more than units
+        WriteAll(Path("coords.zgx"), mf);
+        ErrReset();
+        ErrSetSilent(ErrSilence::Silent);
+        h = Open("coords.zgx", GeoOpenMode::ReadOnly);
+        ASSERT_GE(h.value, 0);
+        ASSERT_EQ(BfGoto(*engine_, h, 0), 0);
+        EXPECT_EQ(BfGetColumnValue(*engine_, vertices, value), -2);
+        EXPECT_EQ(ErrCodeFull().value, 0x4000 | 602);
+        BfCloseFileSet(*engine_, h);
+    }
+    {
+        WriteAll(Path("coords.zgx"), main);
+        std::vector<std::uint8_t> rf = rec;
+        rf[ref + 4] = 40000 & 0xFF, rf[ref + 5] = 40000 >> 8; // longer than any shape's block
+        WriteAll(Path("coords.zgr"), rf);
+        ErrReset();
+        ErrSetSilent(ErrSilence::Silent);
+        h = Open("coords.zgx", GeoOpenMode::ReadOnly);
+        ASSERT_GE(h.value, 0);
+        ASSERT_EQ(BfGoto(*engine_, h, 0), 0);
+        ShapeList shape;
+        EXPECT_EQ(BfGetShape(*engine_, h, shape), -2);
+        EXPECT_EQ(ErrCodeFull().value, 0x4000 | 602);
+        BfCloseFileSet(*engine_, h);
+    }
+}
+
 TEST_F(GeoFile, FailedWriteLeavesTheOtherFeaturesReadable)
 {
     GeoFileHandle h = Create("full.zgx");

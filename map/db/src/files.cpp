@@ -14,6 +14,7 @@
 #include "db/fileattr.h"
 #include "db/indexes.h"
 #include "db/notify.h"
+#include "db/unfinished.h"
 #include "dbinternal.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
@@ -229,6 +230,8 @@ double BatchFactor()
 FileHandle DbOpenFile(MapDatabase& db, std::string_view path, std::uint8_t access, int openFlags)
 {
     NotifyBatch batch(db, Arg(db));
+    if (!FamilyIsOpen(db, path, DbKindFromPath(db, path)))
+        DbRecoverUnfinished(db, path);
     return DbOpenInSlot(db, path, {}, access, openFlags);
 }
 

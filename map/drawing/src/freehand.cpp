@@ -13,6 +13,7 @@
 #include "drawing/transform.h"
 #include "freehandkeep.h"
 #include "geometry/coordsys.h"
+#include "geometry/numeric.h"
 #include "graf/transform.h"
 #include "lyrnew/lookup.h"
 #include "platform/colour.h"
@@ -29,6 +30,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <messages/drawing.h>
 #include <sstream>
 #include <vector>
@@ -360,7 +362,22 @@ MapPoint FreehandReader::ReadPoint()
     long y = 0;
     if (std::sscanf(line.c_str(), "%ld %ld", &x, &y) != 2)
         throw ReadFault{kMsgFreehandReadFailed};
+    const auto inRange = [](long v) {
+        return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+    };
+    if (!inRange(x) || !inRange(y)) // a coordinate that no drawing holds: the file is damaged
+        throw ReadFault{kMsgFreehandReadFailed};
     return {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+}
+
+/// An older file's rotation in degrees as the 16.16 turn of a style; a turn of many whole circles
+/// is first taken round to less than one, and one that is no number is none.
+std::int32_t OlderRotation(float degrees)
+{
+    const double turn = static_cast<double>(degrees) * 65536.0;
+    if (const auto fixed = DblToInt32(turn))
+        return *fixed;
+    return DblToInt32(std::fmod(static_cast<double>(degrees), 360.0) * 65536.0).value_or(0);
 }
 
 ColourValue ColourNamed(const char* name, ColourValue fallback)
@@ -403,7 +420,7 @@ void FreehandReader::ReadOlderStyle(DobjKind kind, DrawObject& scratch)
                     ignored);
         attr.symbol.number = StyleSymbolCode(index);
         attr.symbol.colour = ColourNamed(colour1, kOlderSymbolDefault);
-        attr.symbol.rotation = static_cast<std::int32_t>(rotation * 65536.0);
+        attr.symbol.rotation = OlderRotation(rotation);
         scratch.north = static_cast<std::int16_t>(north);
         scratch.symbolSize = target_ == DobjDrawing::Page ? size * 1000.0f / 72.0f : size;
         break;
@@ -420,7 +437,7 @@ void FreehandReader::ReadOlderStyle(DobjKind kind, DrawObject& scratch)
             TextAttrInit(style, 0, ColourNamed(colour1, kOlderSymbolDefault).value, flag1 != 0, flag2 != 0);
         attr.text.horizontal = static_cast<std::uint8_t>(before);
         attr.text.vertical = static_cast<std::uint8_t>(align);
-        attr.text.rotation = static_cast<std::int32_t>(rotation * 65536.0);
+        attr.text.rotation = OlderRotation(rotation);
         scratch.textHeight = target_ == DobjDrawing::Page ? height * 100.0f : height;
         break;
     }

@@ -316,3 +316,44 @@ int DobjReproject(std::string_view name)
     DobjGroupBounds(kDobjMapRoot);
     return 0;
 }
+
+namespace {
+
+void SaveTree(DobjId group, DobjSavedDrawing& saved)
+{
+    for (const DobjId child : DobjChildren(group)) {
+        saved.objects.push_back({child, DobjRecord(child), DobjGetPoints(child)});
+        if (DobjIsGroup(child))
+            SaveTree(child, saved);
+    }
+}
+
+} // namespace
+
+DobjSavedDrawing DobjSaveMapDrawing()
+{
+    DobjSavedDrawing saved;
+    if (!DobjValidId(kDobjMapRoot))
+        return saved;
+    saved.objects.push_back({kDobjMapRoot, DobjRecord(kDobjMapRoot), {}});
+    SaveTree(kDobjMapRoot, saved);
+    return saved;
+}
+
+void DobjRestoreMapDrawing(const DobjSavedDrawing& saved)
+{
+    for (const DobjSavedDrawing::Object& object : saved.objects) {
+        if (!DobjValidId(object.id))
+            continue;
+        DrawObject& record = DobjRecord(object.id);
+        // The point block stays the object's own, its contents put back; the selection flags stay
+        // as they are now, with the counters that follow them.
+        const DobjPointBlock block = record.points;
+        const DobjFlags flags = record.flags;
+        record = object.record;
+        record.points = block;
+        record.flags = flags;
+        if (block != 0)
+            DobjSetPoints(object.id, object.points);
+    }
+}

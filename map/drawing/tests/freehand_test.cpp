@@ -246,6 +246,27 @@ TEST_F(Freehand, TheOlderFormGivesItsStylesDirectly)
     EXPECT_EQ(DobjGetPoints(ids[2]).text, "Old text!"); // as it stands: no unquoting
 }
 
+TEST_F(Freehand, AnOlderTurnOfManyCirclesIsTakenRoundAndAFarPointIsDamage)
+{
+    const std::string text = "PAGE\n"
+                             "SYMBOL\n3 12.5 Blue 36090 0 name\n\t100\t200\n"
+                             "TEXTSTR\n1 10 Black 0 0 0 1 2 9.8e12 name 0\n\t300\t400\nOld text!\n"
+                             "ENDFILE\n";
+    EXPECT_EQ(ReadText(text, kFreehandOlderPage), std::nullopt);
+    const std::vector<DobjId> ids = DobjChildren(kDobjPageRoot);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(DobjRead(ids[0]).attr.symbol.rotation, 90 * 65536); // 100 circles and 90 degrees
+    const std::int32_t turn = DobjRead(ids[1]).attr.text.rotation;
+    EXPECT_GE(turn, -360 * 65536);
+    EXPECT_LE(turn, 360 * 65536);
+
+    DobjClearDrawings(1);
+    EXPECT_EQ(ReadText("PAGE\nPOLYLINE\n2 Red 15 1 name\n2\n\t10\t20\n\t4294967306\t40\nENDFILE\n",
+                       kFreehandOlderPage),
+              MsgText(kMsgFreehandReadFailed));
+    EXPECT_TRUE(DobjChildren(kDobjPageRoot).empty());
+}
+
 } // namespace
 
 namespace {

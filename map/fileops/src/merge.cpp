@@ -11,6 +11,7 @@
 #include "db/notify.h"
 #include "db/recedit.h"
 #include "db/tablepoint.h"
+#include "db/unfinished.h"
 #include "dbf/navigate.h"
 #include "fileops/replace.h"
 #include "fileops/restructure.h"
@@ -496,6 +497,9 @@ void RestoreTarget(MapDatabase& db, FileHandle target, const std::string& path, 
         DbCloseFile(db, target, 0);
 }
 
+DbResult MergeSource(MapDatabase& db, const std::string& sourcePath, FileHandle target,
+                     const std::string& backup, Mode mode, int options, const RewriteCallback& callback);
+
 /// Merges one source into the target under the progress dialog.
 DbResult MergeRun(MapDatabase& db, const std::string& sourcePath, FileHandle target,
                   const std::string& backup, Mode mode, int options, const RewriteCallback& callback)
@@ -518,7 +522,32 @@ DbResult MergeRun(MapDatabase& db, const std::string& sourcePath, FileHandle tar
     }
     if (!copied)
         return DbResult::Failed;
+    // The target changes in place from here: a run cut short finds the backup at the next open.
+    if (DbFailed(DbBeginUnfinished(db, path, backup))) {
+        DbDeleteFiles(db, backup);
+        return DbResult::Failed;
+    }
+    const DbResult result = MergeSource(db, sourcePath, target, backup, mode, options, callback);
+    // After a merge the record goes before the backup, so that no run cut short leaves a half
+    // deleted backup behind it; after a failure it stays while a backup that could not be put back
+    // is there, for the next open to put it back.
+    if (result == DbResult::Ok) {
+        DbEndUnfinished(db, path);
+        DbDeleteFiles(db, backup);
+    } else if (!PathIsFile(backup)) {
+        DbEndUnfinished(db, path);
+    }
+    return result;
+}
 
+/// The merge of one source into the target, which has its backup beside it: the backup is put back
+/// when the merge fails and deleted when it is not needed; after a merge that worked it is left to
+/// the caller.
+DbResult MergeSource(MapDatabase& db, const std::string& sourcePath, FileHandle target,
+                     const std::string& backup, Mode mode, int options, const RewriteCallback& callback)
+{
+    const std::string path = DbFileSlotGet(db, target)->path;
+    const std::uint8_t access = DbFileSlotGet(db, target)->access;
     const FileHandle source = OpenSource(db, sourcePath);
     if (source.Valid() && DbGetFileKind(db, target) == FileKind::Table &&
         DbGetFileKind(db, source) != FileKind::Table) {
@@ -552,10 +581,8 @@ DbResult MergeRun(MapDatabase& db, const std::string& sourcePath, FileHandle tar
     if (result == 0) {
         // A target whose last writes failed at its close is not trusted: the backup goes back.
         const bool closed = !DbFailed(DbCloseKeepSlot(db, target, 0));
-        if (closed && DbReopenInSlot(db, path, access, target) == target) {
-            DbDeleteFiles(db, backup);
+        if (closed && DbReopenInSlot(db, path, access, target) == target)
             return DbResult::Ok;
-        }
         ErrSet(kErrCannotReopen, path, ErrArgKind::FileName);
         if (!closed) {
             RestoreTarget(db, target, path, backup, access);
@@ -563,7 +590,7 @@ DbResult MergeRun(MapDatabase& db, const std::string& sourcePath, FileHandle tar
         }
         if (DbIsFileOpen(db, target))
             DbCloseFile(db, target, 0);
-        DbDeleteFiles(db, backup);
+        DbDeleteFiles(db, backup); // the merged target was closed whole
         return DbResult::Failed;
     }
     RestoreTarget(db, target, path, backup, access);

@@ -3,6 +3,7 @@
 
 #include "db/database.h"
 #include "db/files.h"
+#include "db/unfinished.h"
 #include "fileops/copyparts.h"
 #include "lyrnew/current.h"
 #include "qel/error.h"
@@ -90,6 +91,9 @@ DbResult SdbReplaceFile(MapDatabase& db, FileHandle original, FileHandle replace
     bool ok = !DbFailed(DbCloseFile(db, replacement, 0));
     steps.originalClosed = ok;
     ok = ok && !DbFailed(DbCloseKeepSlot(db, original, kCloseWriteSettings));
+    // From here until the record goes, a run that is cut short finds the original at the next open.
+    const bool recorded = ok && !DbFailed(DbBeginUnfinished(db, originalPath, backup, copyPath));
+    ok = recorded;
     ok = ok && !DbFailed(DbRenameFiles(db, originalPath, backup));
     steps.originalMoved = ok;
     ok = ok && !DbFailed(DbRenameFiles(db, copyPath, originalPath));
@@ -99,10 +103,7 @@ DbResult SdbReplaceFile(MapDatabase& db, FileHandle original, FileHandle replace
     ok = ok && CarrySettings(backup, originalPath);
     ok = ok && DbReopenInSlot(db, originalPath, access, original) == original;
 
-    if (ok) {
-        if ((options & kReplaceDeleteBackup) != 0)
-            DbDeleteFiles(db, backup);
-    } else {
+    if (!ok) {
         ErrSet(kErrReplaceFailed, originalPath, ErrArgKind::FileName);
         // A copy that could not be closed (its last writes refused) never touched the original,
         // which stays open as it was.
@@ -112,6 +113,14 @@ DbResult SdbReplaceFile(MapDatabase& db, FileHandle original, FileHandle replace
             DbCloseFile(db, replacement, 0);
         RestoreFamilies(db, steps, originalPath, copyPath, backup);
     }
+    // The record goes as soon as the family at the path is whole again, before the files it names:
+    // a run cut short later leaves no more than a stray copy or backup, never a half-deleted backup
+    // that the next open would take members from. It stays while an original that could not be put
+    // back lies under the backup name, for the next open to put it back.
+    if (recorded && (ok || !PathIsFile(backup)))
+        DbEndUnfinished(db, originalPath);
+    if (ok && (options & kReplaceDeleteBackup) != 0)
+        DbDeleteFiles(db, backup);
     DbDeleteFiles(db, copyPath);
     return ok ? DbResult::Ok : DbResult::Failed;
 }

@@ -11,6 +11,7 @@
 #include "db/notify.h"
 #include "db/recedit.h"
 #include "db/recordset.h"
+#include "db/unfinished.h"
 #include "db/walk.h"
 #include "fileops/replace.h"
 #include "lyrnew/handle.h"
@@ -173,7 +174,9 @@ DbResult RebuildIndexes(MapDatabase& db, FileHandle file)
 void Restore(MapDatabase& db, FileHandle file, const std::string& path, const std::string& backup,
              std::uint8_t access)
 {
-    DbCloseFile(db, file, kCloseDelete | kCloseKeepSlot);
+    if (DbIsFileOpen(db, file))
+        DbCloseFile(db, file, kCloseDelete | kCloseKeepSlot);
+    DbDeleteFiles(db, path); // what a failed close left behind
     DbRenameFiles(db, backup, path);
     if (DbReopenInSlot(db, path, access, file, kOpenKeepFlagArrays) != file)
         DbCloseFile(db, file, 0);
@@ -225,7 +228,11 @@ DbResult SdbReprojectFile(MapDatabase& db, FileHandle file, std::string_view sys
             DbDeleteFiles(db, backup);
         return DbResult::Failed;
     }
-    if (!copied) {
+    if (!copied)
+        return DbResult::Failed;
+    // The file changes in place from here: a run cut short finds the backup at the next open.
+    if (DbFailed(DbBeginUnfinished(db, path, backup))) {
+        DbDeleteFiles(db, backup);
         return DbResult::Failed;
     }
     if ((options & kReprojectSetMap) != 0)
@@ -268,8 +275,13 @@ DbResult SdbReprojectFile(MapDatabase& db, FileHandle file, std::string_view sys
             restored->xColumn = before.xColumn;
             restored->yColumn = before.yColumn;
         }
+        // The record stays while a backup that could not be put back is there.
+        if (!PathIsFile(backup))
+            DbEndUnfinished(db, path);
         return static_cast<DbResult>(result);
     }
+    // The record goes before the backup, so that no run cut short leaves it half deleted.
+    DbEndUnfinished(db, path);
     DbDeleteFiles(db, backup);
     return DbResult::Ok;
 }

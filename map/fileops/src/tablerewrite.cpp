@@ -9,6 +9,7 @@
 
 #include "adl/error.h"
 #include "db/database.h"
+#include "db/drivers.h"
 #include "db/fileattr.h"
 #include "db/files.h"
 #include "db/indexes.h"
@@ -219,6 +220,11 @@ DbResult EndInPlace(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle
 {
     const auto extras = ExtraIndexes(SlotOf(db, file));
     const int memo = HasMemo(SlotOf(db, file)) ? kReplaceCarryMemo : 0;
+    // The copy's indexes did not follow its rows and are made anew once it stands in the table's
+    // place; they go first, so that a run cut short leaves the new rows with indexes missing
+    // rather than with empty ones that look current.
+    if (!DrvTableCloseIndexes(db, SlotOf(db, copy), kCloseDelete))
+        return DbResult::Failed;
     if (DbFailed(SdbReplaceFile(db, file, copy, kReplaceDeleteBackup | memo)))
         return DbResult::Failed;
     if (DbSetFileProp(db, file, FileAttribute::MarkIndexesMissing, kAllIndexClasses) < 0 ||

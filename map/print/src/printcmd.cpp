@@ -255,11 +255,12 @@ void RunJob(PrintSession& s)
     LoopEnd end = LoopEnd::Done;
     {
         SGrafSession graf({}, s.dc);
-        const RunResult run = ProgRunTitled(MsgFormat(kMsgPrintingSheet, first, last), 100,
-                                            ProgFlags::Bar | ProgFlags::Cancellable, [&] {
-                                                end = PrintSheets(s, first, last, copies);
-                                                return RunResult{0};
-                                            });
+        const RunResult run =
+            ProgRunTitled(MsgFormat(kMsgPrintingSheet, first, last), 100,
+                          ProgFlags::Bar | ProgFlags::Cancellable, [&, from = first, to = last] {
+                              end = PrintSheets(s, from, to, copies);
+                              return RunResult{0};
+                          });
         if (run == kRunCancelled)
             end = LoopEnd::Stopped;
     }

@@ -190,7 +190,7 @@ bool PrtBeginDocument()
         request.owner = WindowFrame();
         request.mode = FileDlgMode::Save;
         request.title = MsgText(kMsgPrintToFileTitle);
-        request.types = {{"PDF (*.pdf)", {"*.pdf"}}};
+        request.types = {{MsgText(kMsgPdfFileType), {"*.pdf"}}};
         const std::string project = WksGetProjectName();
         request.directory = DlgDefaultDir();
         if (!project.empty()) {

@@ -8,6 +8,7 @@
 #include "display/page.h"
 #include "display/scalebar.h"
 #include "display/views.h"
+#include "platform/dlgdirs.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "project/blocktable.h"
@@ -147,12 +148,15 @@ Conversion AskConversion(const std::string& path)
 }
 
 /// A shipped sample is opened, and later saved, in the user's copy of its folder, whose path then
-/// holds; false, after the message, when the copy cannot be made.
+/// holds; the file dialogs start there too, not in the shipped folder that the path named. False,
+/// after the message, when the copy cannot be made.
 bool TakeWritableSample(std::string& path)
 {
     const std::optional<std::string> writable = WksWritableSample(path);
     if (!writable)
         return false;
+    if (*writable != path)
+        DlgSetDefaultDir({}, PathSplit(*writable).dir);
     path = *writable;
     return true;
 }

@@ -2,6 +2,7 @@
 // copy of its folder, with every layer, theme, label and page element it was written with, and
 // draws as a finished page (saved as project_sample_<folder>.png in the build's test folder).
 #include "lyrnew/lookup.h"
+#include "platform/dlgdirs.h"
 #include "samplefixture.h"
 #include "testsupport/tempdir.h"
 
@@ -19,6 +20,8 @@ TEST_F(Samples, EachOpensFromItsCopyWithEveryLayerThemeAndLabel)
         ASSERT_TRUE(WksOpenProject(path)) << PendingText();
         EXPECT_EQ(fs::path(path), fs::path(WksUserSamplesDir()) / sample.folder / sample.project);
         EXPECT_EQ(WksGetProjectName(), path);
+        // The file dialogs start in the copy, where the project's files are.
+        EXPECT_EQ(fs::path(DlgDefaultDir()), fs::path(WksUserSamplesDir()) / sample.folder / "");
         EXPECT_EQ(MapProjection().def.name, sample.system);
 
         for (const char* name : sample.layers) {

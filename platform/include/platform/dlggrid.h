@@ -67,6 +67,7 @@ struct DlgGridLook
     bool rowHandles = true; // row headers by which rows are dragged
     bool header = true;     // the column titles
     bool cells = false;     // single cells are chosen, not whole rows
+    bool fill = false;      // the columns share the grid's whole width, as it grows and shrinks
 };
 
 /// The escape text that shows a bitmap in a text cell.

@@ -186,6 +186,8 @@ void GridRepaintRows(GridHandle grid, std::int32_t first, std::int32_t last);
 void GridEndEdit(GridHandle grid);
 /// Shows or hides the grid.
 void GridShow(GridHandle grid, bool visible);
+/// Gives the grid the keyboard focus (in a window not shown yet, once it shows).
+void GridFocus(GridHandle grid);
 
 struct GridCellPos
 {

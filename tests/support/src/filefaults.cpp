@@ -1,9 +1,6 @@
 // The counting and failing hook of the file changes; see testsupport/filefaults.h.
 #include "testsupport/filefaults.h"
 
-#include <cstdlib>
-#include <execinfo.h>
-
 TestFileFaults::TestFileFaults(int failAt, int error) : failAt_(failAt), error_(error)
 {
     previous_ = FileFaultSetHook(&TestFileFaults::Decide, this);
@@ -17,12 +14,9 @@ TestFileFaults::~TestFileFaults()
 int TestFileFaults::Decide(FileIoCall call, void* context)
 {
     auto& self = *static_cast<TestFileFaults*>(context);
+    self.log_.push_back(call);
     if (++self.calls_ != self.failAt_)
         return 0;
-    if (std::getenv("TAVOR_FAULTS_TRACE") != nullptr) {
-        void* frames[40];
-        backtrace_symbols_fd(frames, backtrace(frames, 40), 2);
-    }
     self.fired_ = true;
     self.firedCall_ = call;
     return self.error_;

@@ -7,6 +7,7 @@
 #include "testsupport/tempdir.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -25,6 +26,11 @@ int main(int argc, char** argv)
     int result = 0;
     {
         QApplication app(argc, argv);
+        // Qt takes the settings folder from the environment once, at its first use: fixed here,
+        // a test that points the environment at its own home (removed after it) cannot become it.
+        if (ownConfig)
+            for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+                QSettings::setPath(format, QSettings::UserScope, QString::fromStdString(config + "/config"));
         testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }

@@ -7,11 +7,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +29,10 @@ QWidget* TestFindWindow(const QString& objectName)
             return window;
     return nullptr;
 }
+
+// The platform keeps back the input of windows other than a redraw's Cancel while the redraw
+// pumps events; the kept input is replayed after it.
+bool InputGateKeeps(const QObject* receiver);
 
 class TestWhenShown::Watcher : public QObject
 {
@@ -47,17 +55,39 @@ protected:
         if (!widget->isWindow() || widget->objectName() != name_)
             return false;
         pending_ = true;
-        QPointer<QWidget> target(widget);
         // From the loop, once the show has finished.
-        QTimer::singleShot(0, this, [this, target] {
-            fired = true;
-            if (target)
-                action_(*target);
-        });
+        Later(QPointer<QWidget>(widget));
         return false;
     }
 
 private:
+    /// Runs the action from the event loop, as a user acts: not from inside the pump of a redraw
+    /// (of the page behind a dialog, say), which keeps input back until the redraw ends, so that
+    /// the clicks and keys of the action would reach nothing while it runs.
+    void Later(QPointer<QWidget> target)
+    {
+        QTimer::singleShot(0, this, [this, target] {
+            if (target && KeepsAll(*target)) {
+                Later(target);
+                return;
+            }
+            fired = true;
+            if (target)
+                action_(*target);
+        });
+    }
+
+    /// True when no part of the window would take input now. A pump that lets through only its
+    /// own Cancel button (a progress box's) lets the action reach that button.
+    static bool KeepsAll(const QWidget& window)
+    {
+        if (!InputGateKeeps(&window))
+            return false;
+        const auto children = window.findChildren<QWidget*>();
+        return std::all_of(children.begin(), children.end(),
+                           [](const QWidget* child) { return InputGateKeeps(child); });
+    }
+
     QString name_;
     std::function<void(QWidget&)> action_;
     bool pending_ = false;
@@ -89,6 +119,24 @@ QPoint TestWidgetPoint(const QWidget& client, std::int32_t x, std::int32_t y)
     return QPoint(x, client.height() - 1 - y);
 }
 
+namespace {
+
+/// Scrolls the scroll areas that hold `part` of the widget until it shows, as a user scrolls a
+/// dialog that is larger than the screen before clicking in it: a click is delivered by its place
+/// in the window, where a part scrolled out of view is not.
+void BringIntoView(QWidget& widget, const QRect& part)
+{
+    for (QWidget* holder = widget.parentWidget(); holder != nullptr; holder = holder->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(holder);
+        if (area == nullptr || area->widget() == nullptr || !area->widget()->isAncestorOf(&widget))
+            continue;
+        const QPoint centre = widget.mapTo(area->widget(), part.center());
+        area->ensureVisible(centre.x(), centre.y(), part.width() / 2 + 1, part.height() / 2 + 1);
+    }
+}
+
+} // namespace
+
 void TestClick(QWidget& widget)
 {
     // A user clicks what is laid out: a widget shown or changed a moment ago has its size once
@@ -99,6 +147,7 @@ void TestClick(QWidget& widget)
     QPoint at = widget.rect().center();
     if (qobject_cast<QCheckBox*>(&widget) != nullptr || qobject_cast<QRadioButton*>(&widget) != nullptr)
         at.setX(std::min(8, widget.width() / 2));
+    BringIntoView(widget, QRect(at, QSize(1, 1)));
     QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, at);
 }
 
@@ -118,7 +167,14 @@ void TestType(QLineEdit& edit, const QString& text)
     edit.setFocus();
     edit.selectAll();
     QTest::keyClick(&edit, Qt::Key_Backspace);
-    QTest::keyClicks(&edit, text);
+    // QTest knows the keys of ASCII only; other letters come as the key of their capital.
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(&edit, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, &edit, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c),
+                                Qt::NoModifier);
+    }
 }
 
 void TestTypeNumber(QSpinBox& spin, int value)
@@ -156,16 +212,22 @@ bool TestClickCell(QAbstractItemView& view, int row, int column)
     const QRect cell = view.visualRect(index);
     if (cell.isEmpty())
         return false;
+    BringIntoView(*view.viewport(), cell);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     return true;
 }
 
 bool TestEditCell(QAbstractItemView& view, int row, int column, const QString& text)
 {
-    if (!TestClickCell(view, row, column))
+    const QModelIndex index = view.model()->index(row, column);
+    // A click on a cell that is selected already starts the view's delayed edit, which refuses F2
+    // until the double-click interval has passed: such a cell only takes the focus.
+    const QItemSelectionModel* selection = view.selectionModel();
+    if (view.currentIndex() == index && selection != nullptr && selection->isSelected(index))
+        view.setFocus();
+    else if (!TestClickCell(view, row, column))
         return false;
     // The click makes the cell current; a view that had not taken it yet is given it.
-    const QModelIndex index = view.model()->index(row, column);
     if (view.currentIndex() != index)
         view.setCurrentIndex(index);
     QTest::keyClick(&view, Qt::Key_F2);
@@ -179,7 +241,89 @@ bool TestEditCell(QAbstractItemView& view, int row, int column, const QString& t
         return false;
     TestType(*editor, text);
     QTest::keyClick(editor, Qt::Key_Enter);
+    // The editor hands its text over from the loop, before the user's next step.
+    QCoreApplication::processEvents();
     return true;
+}
+
+bool TestChooseInCell(QAbstractItemView& view, int row, int column, const QString& text)
+{
+    if (!TestClickCell(view, row, column))
+        return false;
+    const QModelIndex index = view.model()->index(row, column);
+    if (view.currentIndex() != index)
+        view.setCurrentIndex(index);
+    QTest::keyClick(&view, Qt::Key_F2);
+    QCoreApplication::processEvents();
+    QComboBox* editor = nullptr;
+    for (QComboBox* child : view.viewport()->findChildren<QComboBox*>())
+        if (child->isVisible())
+            editor = child;
+    const int entry = editor != nullptr ? editor->findText(text) : -1;
+    if (entry < 0)
+        return false;
+    TestChoose(*editor, entry);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The editor closes from the event loop.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
+}
+
+namespace {
+
+/// An item's text as a user reads it: no mnemonic's ampersand, nothing from the shortcut's tab on.
+QString PlainItemText(const QAction& action)
+{
+    QString text = action.text().section(QLatin1Char('\t'), 0, 0);
+    text.remove(QLatin1Char('&'));
+    return text;
+}
+
+QAction* FindItem(const QList<QAction*>& actions, const QString& text)
+{
+    for (QAction* action : actions)
+        if (!action->isSeparator() && PlainItemText(*action) == text)
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+bool TestPickMenu(QWidget& window, const QStringList& path)
+{
+    QMenuBar* bar = window.findChild<QMenuBar*>();
+    if (bar == nullptr || path.size() < 2)
+        return false;
+    QAction* title = FindItem(bar->actions(), path.front());
+    if (title == nullptr || title->menu() == nullptr)
+        return false;
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(title).center());
+    QMenu* menu = title->menu();
+    if (!QTest::qWaitForWindowExposed(menu))
+        return false;
+    for (qsizetype i = 1; i < path.size(); ++i) {
+        QAction* item = FindItem(menu->actions(), path[i]);
+        const bool last = i + 1 == path.size();
+        if (item == nullptr || !item->isEnabled() || (item->menu() != nullptr) == last) {
+            title->menu()->close();
+            return false;
+        }
+        const QPoint at = menu->actionGeometry(item).center();
+        QTest::mouseMove(menu, at);
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+        if (last) {
+            // The off-screen platform leaves the closed menu the active window, where a window
+            // manager gives the activation back; shortcuts would then reach no window.
+            if (QApplication::activeWindow() != &window)
+                QApplication::setActiveWindow(&window);
+            return true;
+        }
+        menu = item->menu();
+        if (!QTest::qWaitForWindowExposed(menu))
+            return false;
+    }
+    return false;
 }
 
 int TestFindRow(const QAbstractItemView& view, const QString& text, int column)

@@ -74,6 +74,10 @@ struct PrefsRecord
     std::int16_t lineHighlight;    // the line flags of a selected line's highlight (1: an arrowhead)
 };
 
+/// The toolbar style that a record asks for: the normal one with the small button pictures, the
+/// other with the larger ones. IniApplySettings re-creates the toolbar when it changes.
+int IniToolbarStyle(const PrefsRecord& record);
+
 /// The record in effect (read only; IniApplySettings changes it).
 const PrefsRecord& IniCurrent();
 
@@ -89,8 +93,8 @@ void IniSetSeparatorsFromSystem(PrefsRecord& record);
 
 /// Makes the record current: redraws what a changed switch needs, sets the default directory of
 /// the file dialogs (unless the command line named a project), the user name, the swap list, the
-/// units, separators and display settings, and rebuilds the button bar. Broadcasts SettingsChanged
-/// when a unit changed.
+/// units, separators and display settings, rebuilds the button bar and re-creates the toolbar when
+/// its style changed. Broadcasts SettingsChanged when a unit changed.
 void IniApplySettings(const PrefsRecord& record);
 
 /// Copies the current record into `record`, first taking the live working directory, swap list

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 /// x' = a x + b y + c, y' = d x + e y + f. Mode 2 also scales text heights and symbol sizes by
 /// e; mode 3 also turns texts, and symbols without the north flag, by angle degrees.
@@ -49,3 +50,21 @@ int DobjConvertGroup(DobjId group, const DobjProjection& projection, int directi
 /// Converts the map drawing from the map's coordinate system into the named one (the projection
 /// dialog calls it before it switches the map). 0, or negative when the name cannot be made.
 int DobjReproject(std::string_view name);
+
+/// The map drawing as it stood: every object's record and points.
+struct DobjSavedDrawing
+{
+    struct Object
+    {
+        DobjId id;
+        DrawObject record;
+        DobjPointList points;
+    };
+    std::vector<Object> objects;
+};
+/// Keeps the map drawing, so that a conversion that is undone can put it back exactly: a
+/// conversion there and back moves every point by the rounding of both projections.
+DobjSavedDrawing DobjSaveMapDrawing();
+/// Puts back the objects that DobjSaveMapDrawing kept, records and points, in place; their
+/// selection stays as it is.
+void DobjRestoreMapDrawing(const DobjSavedDrawing& saved);

@@ -7,6 +7,7 @@
 #include "platform/filefault.h"
 
 #include <cerrno>
+#include <vector>
 
 class TestFileFaults
 {
@@ -17,8 +18,9 @@ public:
     TestFileFaults(const TestFileFaults&) = delete;
     TestFileFaults& operator=(const TestFileFaults&) = delete;
 
-    /// The calls made so far.
+    /// The calls made so far, and their kinds in order.
     int Calls() const { return calls_; }
+    const std::vector<FileIoCall>& Log() const { return log_; }
     /// True once the chosen call was failed.
     bool Fired() const { return fired_; }
     /// The kind of the failed call.
@@ -30,6 +32,7 @@ private:
     int failAt_;
     int error_;
     int calls_ = 0;
+    std::vector<FileIoCall> log_;
     bool fired_ = false;
     FileIoCall firedCall_ = FileIoCall::Write;
     FileFaultHook previous_;

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -80,6 +81,17 @@ bool TestClickCell(QAbstractItemView& view, int row, int column = 0);
 /// Edits a cell of an item view as a user does: clicks it, presses F2, replaces the editor's text
 /// by typing and presses Enter. False when the cell does not exist or opens no line editor.
 bool TestEditCell(QAbstractItemView& view, int row, int column, const QString& text);
+
+/// Chooses an entry of a choice cell as a user does: clicks the cell, presses F2, picks the entry
+/// that reads `text` in the editor's list with the keyboard and presses Enter. False when the cell
+/// does not exist, opens no list or the list has no such entry.
+bool TestChooseInCell(QAbstractItemView& view, int row, int column, const QString& text);
+
+/// Picks a menu item as a user does: a click on the menu's title in the window's menu bar, then on
+/// each item of the path in turn ({"Edit", "Arrange", "Group"}), named by their texts without the
+/// mnemonic's ampersand and the shortcut. False when an item is missing or disabled (the menu is
+/// closed again). An item that opens a modal dialog returns once the dialog has ended.
+bool TestPickMenu(QWidget& window, const QStringList& path);
 
 /// The first row of an item view whose text in a column starts with the text; -1 when none.
 int TestFindRow(const QAbstractItemView& view, const QString& text, int column = 0);
