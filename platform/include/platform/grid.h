@@ -58,7 +58,8 @@ struct GridCell
         Clear();
         if (text.size() >= value.size())
             return false;
-        std::memcpy(value.data(), text.data(), text.size());
+        if (!text.empty()) // an empty view may hold no address at all
+            std::memcpy(value.data(), text.data(), text.size());
         kind = CellKind::Text;
         return true;
     }
