@@ -1,5 +1,6 @@
 #include "testsupport/tempdir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -9,8 +10,9 @@
 TestTempDir::TestTempDir(const std::string& prefix)
 {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "setup";
-    static int made = 0; // several directories in one test each get their own
+    std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "setup";
+    std::replace(name.begin(), name.end(), '/', ' '); // parameterised names hold slashes: one folder
+    static int made = 0;                              // several directories in one test each get their own
     path_ = std::filesystem::temp_directory_path() /
             (prefix + " " + std::to_string(::getpid()) + "." + std::to_string(++made) + " " + name);
     std::filesystem::remove_all(path_);
