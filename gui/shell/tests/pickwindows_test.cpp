@@ -166,10 +166,7 @@ protected:
         if (view == nullptr)
             return {};
         const QAbstractItemModel& model = *view->model();
-        int nameColumn = -1;
-        for (int c = 1; c < model.columnCount() && nameColumn < 0; ++c)
-            if (model.headerData(c, Qt::Horizontal).toString() == "NAME")
-                nameColumn = c;
+        const int nameColumn = TestFindColumn(*view, "NAME");
         EXPECT_GE(nameColumn, 0);
         std::set<std::string> names;
         for (int row = 0; row < model.rowCount(); ++row)
@@ -242,11 +239,9 @@ protected:
     }
     static int ColumnOf(const QTableView& view, const QString& name)
     {
-        for (int c = 1; c < view.model()->columnCount(); ++c)
-            if (view.model()->headerData(c, Qt::Horizontal).toString() == name)
-                return c;
-        ADD_FAILURE() << name.toStdString();
-        return -1;
+        const int column = TestFindColumn(view, name);
+        EXPECT_GE(column, 0) << name.toStdString();
+        return column;
     }
     static int RowOf(const QTableView& view, const QString& name)
     {

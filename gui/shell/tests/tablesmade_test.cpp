@@ -120,11 +120,9 @@ protected:
     }
     static int ColumnOf(const QTableView& view, const QString& name)
     {
-        for (int c = 1; c < view.model()->columnCount(); ++c)
-            if (view.model()->headerData(c, Qt::Horizontal).toString() == name)
-                return c;
-        ADD_FAILURE() << name.toStdString();
-        return -1;
+        const int column = TestFindColumn(view, name);
+        EXPECT_GE(column, 0) << name.toStdString();
+        return column;
     }
 
     /// The widget point of a place on the map.

@@ -337,6 +337,17 @@ int TestFindRow(const QAbstractItemView& view, const QString& text, int column)
     return -1;
 }
 
+int TestFindColumn(const QAbstractItemView& view, const QString& header, int from)
+{
+    const QAbstractItemModel* model = view.model();
+    if (model == nullptr)
+        return -1;
+    for (int column = from; column < model->columnCount(); ++column)
+        if (model->headerData(column, Qt::Horizontal).toString() == header)
+            return column;
+    return -1;
+}
+
 void TestKey(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     widget.setFocus();

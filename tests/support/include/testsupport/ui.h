@@ -96,6 +96,9 @@ bool TestPickMenu(QWidget& window, const QStringList& path);
 /// The first row of an item view whose text in a column starts with the text; -1 when none.
 int TestFindRow(const QAbstractItemView& view, const QString& text, int column = 0);
 
+/// The first column from `from` of an item view whose horizontal header is the text; -1 when none.
+int TestFindColumn(const QAbstractItemView& view, const QString& header, int from = 1);
+
 /// Presses a key on a widget (it takes the focus first).
 void TestKey(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
