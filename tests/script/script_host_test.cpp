@@ -503,6 +503,63 @@ TEST(ScriptHost, AScriptSetsDialogSettingsByNameAndRunsBufferAndAggregation)
 
 namespace {
 
+/// The selected records of a layer (query class 1).
+int32_t CountSelected(const Library& lib, int32_t layer)
+{
+    int32_t layers[1] = {layer};
+    TavorArray array = ArrayOf(layers, 1);
+    const int32_t all = -8;
+    const int32_t selection = 1;
+    const int32_t options = 0;
+    return CALL(lib, KVOCOUNTQUERY)(&all, &array, &selection, &options);
+}
+
+} // namespace
+
+TEST(ScriptHost, AScriptSelectsByLocationThroughEachOfTheFourDialogs)
+{
+    InChild([](const Library& lib) {
+        const int32_t noLayer = 0;
+        const int32_t cities = LayerNamed(lib, "us_cities");
+        const int32_t states = LayerNamed(lib, "us_states");
+        CHILD_CHECK(cities >= 0 && states >= 0);
+        const int32_t allCities = CountRecords(lib, cities);
+        CHILD_CHECK(allCities > 0);
+        // The cities (list 7) are tested against every state.
+        const int32_t tested = 7 << 24;
+        const int32_t on = 1;
+        const int32_t no = 0;
+        CHILD_CHECK(CALL(lib, KVOSETLAYERLIST)(&tested, &cities, &on) == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "SelLoc.Reference", &states) == 0);
+        // A new project has never run the dialogs: the script's list is the first they keep.
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLYRLIST)(&noLayer, "SelLoc.Tested", &tested) == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "SelLoc.ReferenceSelected", &no) == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "SelLoc.Action", &no) == 0);
+
+        CHILD_CHECK(CALL(lib, KVOSEXECDLG)("SelLocI") == 0);
+        const int32_t inside = CountSelected(lib, cities);
+        CHILD_CHECK(CALL(lib, KVOSEXECDLG)("SelLocO") == 0);
+        const int32_t outside = CountSelected(lib, cities);
+        CHILD_CHECK(inside > allCities / 2);
+        // A point lies inside a state or outside them all.
+        CHILD_CHECK(inside + outside == allCities);
+
+        // Within 5,000 miles of a state lies every city. The block's first settings were the
+        // script's, so the sense of the distance is the script's to give too.
+        const double far = 5000;
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGREAL)(&noLayer, "SelLoc.NearDistance", &far) == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "SelLoc.NearSense", &on) == 0);
+        CHILD_CHECK(CALL(lib, KVOSEXECDLG)("SelLocN") == 0);
+        CHILD_CHECK(CountSelected(lib, cities) == allCities);
+        // A city inside a state lies at distance 0 from it, which touches.
+        CHILD_CHECK(CALL(lib, KVOSEXECDLG)("SelLocT") == 0);
+        CHILD_CHECK(CountSelected(lib, cities) == inside);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 0);
+    });
+}
+
+namespace {
+
 /// Every record of a layer, walked through search slot 0.
 std::vector<int32_t> Records(const Library& lib, int32_t layer)
 {
