@@ -482,6 +482,30 @@ TEST(ScriptCalls, MenuItemsAnswerTheirStateAndText)
     EXPECT_EQ(CALL(KVOMENUITEMTEXT, &outside, &position, &text), -1);
     EXPECT_EQ(LastError(), 21507);
     EXPECT_EQ(buffer[0], '\0');
+
+    // No file was opened in this home: the recently-used entries are there but not present.
+    const int32_t recent = 1221;
+    EXPECT_EQ(CALL(KVOMENUITEMSTATUS, &recent) & 8, 0);
+    EXPECT_EQ(LastError(), 0) << LastErrorText();
+
+    // Undo's text is made as the menu opens: the mnemonic goes where the script puts it.
+    const int32_t undo = 1113;
+    ASSERT_NE(CALL(KVOMENUITEMSTATUS, &undo) & 4, 0);
+    ASSERT_EQ(CALL(KVOMENUITEMTEXT, &undo, &position, &text), 0) << LastErrorText();
+    const std::string first(buffer.data());
+    ASSERT_GE(first.size(), 3u);
+    EXPECT_EQ(first[0], '&');
+    EXPECT_EQ(first.find('&', 1), std::string::npos);
+    const int32_t second = 1;
+    ASSERT_EQ(CALL(KVOMENUITEMTEXT, &undo, &second, &text), 0) << LastErrorText();
+    EXPECT_EQ(std::string(buffer.data()), first.substr(1, 1) + "&" + first.substr(2));
+    const auto beyond = static_cast<int32_t>(first.size());
+    EXPECT_EQ(CALL(KVOMENUITEMTEXT, &undo, &beyond, &text), -1);
+    EXPECT_EQ(LastError(), 21507);
+    // Open's text never changes: it has none to give.
+    const int32_t open = 1101;
+    EXPECT_EQ(CALL(KVOMENUITEMTEXT, &open, &position, &text), -1);
+    EXPECT_EQ(LastError(), 21507);
 }
 
 namespace {
