@@ -9,6 +9,7 @@
 #include "dbf/table.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,11 @@ int DbfEvalExpr(FeatureHandle record, std::string_view expression, std::uint16_t
 
 /// The same; a failure is also recorded as the pending error.
 int DbfEvalExprReport(FeatureHandle record, std::string_view expression, std::uint16_t mode, DbfValue& out);
+
+/// Formats a number with an xBase picture through the language's TRANSFORM, as the display units
+/// do for pictures holding '#'. Nothing when the picture holds both quote characters (it cannot be
+/// written as a literal) or when the evaluation fails; the failure stays in DbfLastExprError.
+std::optional<std::string> DbfFormatPicture(double value, std::string_view picture);
 
 /// The last evaluation error's code; text receives its standard text, message the message that
 /// came with it (each when given).
