@@ -78,8 +78,11 @@ void PageCache::Unlabel(PageList::iterator page)
 
 void PageCache::UnlabelAll(ClientId client)
 {
+    const auto known = clients_.find(client);
+    if (known == clients_.end())
+        return;
     std::unordered_set<std::uint32_t> blocks;
-    blocks.swap(clients_.at(client).blocks);
+    blocks.swap(known->second.blocks);
     for (const std::uint32_t block : blocks) {
         const auto page = index_.find(Key(client, block));
         page->second->client = 0;
@@ -140,8 +143,10 @@ std::uint8_t* PageCache::Fetch(ClientId client, std::uint32_t block, bool forWri
 void PageCache::Flush(ClientId client)
 {
     // In block order, so that the writes go through the file front to back.
-    const std::unordered_set<std::uint32_t>& held = clients_.at(client).blocks;
-    std::vector<std::uint32_t> blocks(held.begin(), held.end());
+    const auto known = clients_.find(client);
+    if (known == clients_.end())
+        return;
+    std::vector<std::uint32_t> blocks(known->second.blocks.begin(), known->second.blocks.end());
     std::sort(blocks.begin(), blocks.end());
     for (const std::uint32_t block : blocks)
         WriteBack(*index_.at(Key(client, block)));
