@@ -252,10 +252,31 @@ std::optional<std::string> DbfFormatPicture(double value, std::string_view pictu
         return std::nullopt;
     const std::string expression =
         StrPrintf("TRANSFORM( %.10g, %c%s%c)", value, quote, std::string(picture).c_str(), quote);
-    DbfValue out;
-    if (DbfEvalExpr({}, expression, 0, out) != static_cast<int>(ValueKind::Text))
+    AdlCode error = 0;
+    const AdlValue* text = AdlEvaluate(expression, nullptr, nullptr, error);
+    if (error != 0 || text == nullptr || text->kind != ValueKind::Text)
         return std::nullopt;
-    return out.text;
+    return std::string(text->Chars());
+}
+
+const AdlValue* DbfEvalCurrent(std::string_view expression, std::string* message)
+{
+    AdlCode error = 0;
+    std::string raised;
+    const AdlValue* value = nullptr;
+    {
+        const UnitConversionScope units;
+        value = AdlEvaluate(expression, nullptr, nullptr, error, &raised);
+    }
+    if (error == 0)
+        return value;
+    if (DbfState* state = DbfStatePtr()) {
+        state->lastExprCode = error;
+        state->lastExprMessage = raised;
+    }
+    if (message != nullptr)
+        *message = std::move(raised);
+    return nullptr;
 }
 
 std::uint16_t DbfLastExprError(std::string* text, std::string* message)
