@@ -6,6 +6,7 @@
 #include "cmd/eventwin.h"
 #include "cmd/session.h"
 #include "db/database.h"
+#include "dbf/expr.h"
 #include "display/elementblocks.h"
 #include "display/image.h"
 #include "display/labels.h"
@@ -254,9 +255,13 @@ bool OpenSystemFiles(ResourceLog* log)
     return true;
 }
 
-/// The page variables' sources that the shell owns.
+/// The page variables' sources, the display units' services and the expression language's view
+/// of the display (MAPSCALE, MAPINSET) that the shell owns.
 void InstallPageVariables()
 {
+    AdlHost language = AdlSetHost({});
+    language.display = &MapScaleAccess();
+    AdlSetHost(std::move(language));
     PvSources sources;
     sources.unitItem = UnitCatalogueText;
     sources.projectionName = [] { return MapProjection().def.name; };
@@ -267,6 +272,7 @@ void InstallPageVariables()
         return MapProjection().kind == ProjectionKind::LatLon ? CoordDisplayMode::Dms
                                                               : CoordDisplayMode::Projected;
     };
+    units.formatPicture = DbfFormatPicture;
     UnitInstallServices(std::move(units));
 }
 
