@@ -251,6 +251,11 @@ void WksSetWorkspacePath(const std::string& path)
     WorkspacePath() = path;
 }
 
+std::string WksStoredPathBase(const TokStream& stream)
+{
+    return stream.Path().empty() ? WksWorkspacePath() : stream.Path();
+}
+
 const std::string& WksWorkspacePath()
 {
     return WorkspacePath();
@@ -322,5 +327,8 @@ TokResult WksWriteTableAttrBlock(TokStream& out, void*, TokParam, TokParam b, in
         return TokResult::Failed;
     WksFileAttrRecord record;
     WksFileAttrFill(*db, slot->Handle(), record);
+    // Relative to the settings file, which lies beside the table: a moved folder stays whole.
+    if (const std::string base = WksStoredPathBase(out); !base.empty())
+        Put(record.path, PathRelative(base, Get(record.path)));
     return WksWriteDialogState(out, kWksTableAttrDialog, &record) ? TokResult::Ok : TokResult::Failed;
 }

@@ -53,6 +53,10 @@ int WksCloseDataFiles(MapDatabase& db);
 void WksSetWorkspacePath(const std::string& path);
 const std::string& WksWorkspacePath();
 
+/// What paths stored in a token file are relative to: the file the stream reads or writes (a
+/// project, a companion or a table's settings file), or the workspace file for a text in memory.
+std::string WksStoredPathBase(const TokStream& stream);
+
 /// "DataFiles": the writer lists the open data files; the reader closes the open data files and
 /// opens the listed ones, committing them afterwards. An entry whose file cannot be opened stops
 /// the whole workspace read (Stop); the files opened before stay open. The argument is the
