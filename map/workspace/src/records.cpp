@@ -5,6 +5,7 @@
 #include "platform/dialog.h"
 #include "platform/dlgschema.h"
 #include "workspace/grafattr.h"
+#include "workspace/olderlayers.h"
 
 #include <string_view>
 
@@ -117,5 +118,6 @@ void WksRegisterRecordDialogs()
     DlgRegister(FileAttrSchema(kWksTableAttrDialog));
     DlgRegister(FileAttrSchema(kWksDataFileDialog));
     DlgRegister(LayerSettingsSchema());
+    WksRegisterOlderLayerDialogs();
     WksRegisterAttrDialogs();
 }
