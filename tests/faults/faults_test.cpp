@@ -493,7 +493,8 @@ TEST_F(Faults, ARecordThatARunningChangeHoldsIsLeftAlone)
 
     ErrReset();
     EXPECT_FALSE(DbOpenFile(*db_, states, 0).Valid());
-    EXPECT_EQ(ErrCodeFull().value, 60160);
+    EXPECT_NE(PendingText().find("Another running copy of the program is changing"), std::string::npos)
+        << PendingText();
     EXPECT_NE(PendingText().find("states.zgx"), std::string::npos) << PendingText();
     EXPECT_TRUE(fs::exists(record));
     EXPECT_EQ(Contents(states), before);

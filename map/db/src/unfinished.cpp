@@ -28,7 +28,6 @@ constexpr std::string_view kBackupKey = "backup\t";
 constexpr std::string_view kMemberKey = "member\t";
 constexpr std::string_view kCopyKey = "copy\t";
 
-constexpr ErrorCode kErrChangeRunning{kMsgUnfinishedBusy.value};
 constexpr mode_t kRecordMode = 0644;
 
 std::string RecordPath(std::string_view path)
@@ -263,7 +262,7 @@ UnfinishedCheck DbRecoverUnfinished(MapDatabase& db, std::string_view path)
     case RecordState::None:
         return UnfinishedCheck::None;
     case RecordState::Running:
-        ErrSet(kErrChangeRunning, std::string(path), ErrArgKind::FileName);
+        ErrSet(kErrReadyText, MsgFormat(MsgText(kMsgUnfinishedBusy), std::string(path)), ErrArgKind::Text);
         return UnfinishedCheck::Running;
     case RecordState::Left:
         break;

@@ -39,5 +39,6 @@ enum class UnfinishedCheck
 /// record, and shows what happened (Recovered). A record without its backup (the change stopped
 /// before it moved anything) keeps the family as it stands. A change removes its record before it
 /// deletes the backup, and keeps it while a backup could not be put back. A record that another
-/// running program's change holds is left alone: Running, with error 60160 and the path pending.
+/// running program's change holds is left alone: Running, with the text of message 60160 and the path
+/// pending.
 UnfinishedCheck DbRecoverUnfinished(MapDatabase& db, std::string_view path);
