@@ -206,12 +206,14 @@ double EntryValue(const LegendContext& c, int entry)
 }
 
 /// The row's text: the stored text with custom row texts or when one is stored, else the
-/// generated description (a range's bounds or value list, an entry's value).
+/// generated description (a range's bounds or value list, an entry's value). The others and
+/// no-data rows are not custom rows: without a stored text they show their default wording.
 std::string RowText(const LegendContext& c, int row)
 {
     std::string text;
     ThmGetRowText(c.layer, c.slot, row, text);
-    if (c.customRowTexts || !text.empty())
+    const bool special = c.legend == LegendKind::Ranged && (row == kThmOthersRow || row == kThmNoDataRow);
+    if (!text.empty() || (c.customRowTexts && !special))
         return text;
     ThmDescribeRow(c.layer, c.slot, row, text);
     return text;
