@@ -49,6 +49,7 @@ constexpr std::int16_t kNeutralLineWidth = 25;
 constexpr int kKindFill = 0;
 constexpr int kKindLine = 1;
 constexpr int kKindSymbol = 2;
+constexpr int kLayerNameFull = 3; // LyrGetName: the layer's name
 
 enum class LegendKind
 {
@@ -492,6 +493,21 @@ int ThmFindLegendFrame(int frameSlot, LayerId& layer, int& themeSlot)
             }
     }
     return -1;
+}
+
+ThemeVariable ThmThemeVariable(int which)
+{
+    LayerId layer;
+    int slot = 0;
+    MapDatabase* db = DbCurrentDatabase();
+    if (which < 0 || which > 1 || db == nullptr ||
+        ThmFindLegendFrame(kLegendFrameFirst + which, layer, slot) < 0)
+        return {};
+    ThemeHeader header;
+    if (ThmGetHeader(layer, header) < 0)
+        return {};
+    return {LyrGetNameText(*db, layer, kLayerNameFull, kNameWithFile).value_or(""),
+            header.field[static_cast<std::size_t>(slot)]};
 }
 
 int ThmGetLegendFrame(LayerId layer, int themeSlot)
