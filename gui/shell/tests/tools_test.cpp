@@ -751,6 +751,30 @@ TEST_F(ToolsTest, CircleAndPolygonSelectionsSelectTheFeaturesInsideThem)
     EXPECT_EQ(ToolCurrentState().vertexCount, 0);
 }
 
+TEST_F(ToolsTest, ADraggedCircleShowsItsRadiusInTheDistanceUnitInThePageTitle)
+{
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    const MapPoint mid = Centre(view);
+    const MapPoint edge{mid.x + (view.xmax - view.xmin) / 10, mid.y};
+    const std::string before = WindowGetText(page_);
+    Pick(ToolKind::CircleSelect);
+    Press(DeviceOf(kElemMap, mid));
+    DragTo(DeviceOf(kElemMap, {mid.x + (view.xmax - view.xmin) / 20, mid.y}));
+    DragTo(DeviceOf(kElemMap, edge));
+    // The ground radius in the distance unit of the status bar and the distance window, named.
+    const std::string title = WindowGetText(page_);
+    const std::string unit = UnitName(UnitForMode(kUnitDistance));
+    ASSERT_FALSE(unit.empty());
+    ASSERT_EQ(title.rfind("Radius: ", 0), 0u) << title;
+    EXPECT_EQ(title.substr(title.size() - unit.size() - 1), " " + unit) << title;
+    const double shown = std::atof(title.c_str() + std::strlen("Radius: "));
+    const double expected = CrdDistance(mid, edge) * kMetresPerMile / UnitFactor(UnitForMode(kUnitDistance));
+    EXPECT_NEAR(shown, expected, 0.01 * expected);
+    Release(DeviceOf(kElemMap, edge));
+    Settle();
+    EXPECT_EQ(WindowGetText(page_), before);
+}
+
 TEST_F(ToolsTest, ACircleClickedWithoutADragAsksForItsRadius)
 {
     const MapRect view = SGrafGetWorldWindow(kElemMap);
