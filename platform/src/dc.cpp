@@ -7,6 +7,7 @@
 
 #include "canvas.h"
 #include "font_internal.h"
+#include "platform/dcpolygons.h"
 #include "platform/text.h"
 #include "registry.h"
 #include "resource_internal.h"
@@ -34,6 +35,9 @@ struct DcState
     QBrush qtBrush;
     std::optional<std::pair<BrushStyle, HatchStyle>> qtBrushKind;
     Rgb qtBrushColour;
+    /// The Qt pen last made for a stroke, reused while the pen and its width stay the same.
+    QPen qtPen;
+    std::optional<std::pair<Pen, double>> qtPenKind;
 };
 
 struct DcEntry
@@ -61,6 +65,8 @@ struct DrawState
     std::uint32_t lastDc = 0, lastBitmap = 0, lastRegion = 0;
     /// The points of the line or ring being painted, kept so that painting allocates nothing.
     std::vector<QPointF> ring;
+    /// The polygons DcDrawPolygons paints, kept for the same reason.
+    Region polygons;
 };
 
 DrawState& Draw()
@@ -181,6 +187,11 @@ Qt::PenStyle QtPenStyle(PenStyle style)
     return Qt::SolidLine;
 }
 
+bool SamePen(const Pen& a, const Pen& b)
+{
+    return a.style == b.style && a.colour == b.colour && a.width == b.width && a.raster == b.raster;
+}
+
 /// Sets the pen for a stroke; false when the pen draws nothing. Strokes are smooth unless they
 /// invert.
 bool UsePen(Target& t)
@@ -189,8 +200,12 @@ bool UsePen(Target& t)
     if (pen.style == PenStyle::Null)
         return false;
     const double width = std::max<double>(pen.width, t.surface->minStroke);
-    QPen qpen(QBrush(ToQ(pen.colour)), width, QtPenStyle(pen.style), Qt::FlatCap, Qt::MiterJoin);
-    t.painter->setPen(qpen);
+    DcState& state = *t.state;
+    if (!state.qtPenKind || !SamePen(state.qtPenKind->first, pen) || state.qtPenKind->second != width) {
+        state.qtPen = QPen(QBrush(ToQ(pen.colour)), width, QtPenStyle(pen.style), Qt::FlatCap, Qt::MiterJoin);
+        state.qtPenKind = std::pair(pen, width);
+    }
+    t.painter->setPen(state.qtPen);
     t.painter->setBrush(Qt::NoBrush);
     ApplyRaster(*t.painter, pen.raster);
     SetSmooth(*t.painter, pen.raster != RasterCode::Invert);
@@ -662,13 +677,11 @@ DeviceRect RegionBounds(RegionHandle region)
     return it == Draw().regions.end() ? DeviceRect{} : it->second.bounds;
 }
 
-void DcDrawRegion(DcHandle dc, RegionHandle region, ShapePartsMode parts)
+namespace {
+
+/// Paints a region's fill and outline as the parts say.
+void PaintRegion(Target& t, const Region& r, ShapePartsMode parts)
 {
-    auto it = Draw().regions.find(region.value);
-    Target t = Begin(dc);
-    if (!t || it == Draw().regions.end())
-        return;
-    const Region& r = it->second;
     FillShape(
         t, parts, [&] { FillRegion(t, r); }, [&] { return AreaPath(t, r, 0, 0); });
     if (HasPart(parts, ShapePartsMode::Outline) && UsePen(t)) {
@@ -676,6 +689,35 @@ void DcDrawRegion(DcHandle dc, RegionHandle region, ShapePartsMode parts)
         const bool smooth = SmoothPen(t);
         StrokeRegion(t, r, smooth ? 0.5 : 0, smooth ? -0.5 : -1);
     }
+}
+
+} // namespace
+
+void DcDrawRegion(DcHandle dc, RegionHandle region, ShapePartsMode parts)
+{
+    auto it = Draw().regions.find(region.value);
+    Target t = Begin(dc);
+    if (!t || it == Draw().regions.end())
+        return;
+    PaintRegion(t, it->second, parts);
+}
+
+void DcDrawPolygons(DcHandle dc, std::span<const std::vector<DevicePoint>> rings, ShapePartsMode parts)
+{
+    Region& r = Draw().polygons;
+    r.points.clear();
+    r.ends.clear();
+    for (const std::vector<DevicePoint>& ring : rings) {
+        if (ring.size() < 3)
+            continue;
+        r.points.insert(r.points.end(), ring.begin(), ring.end());
+        r.ends.push_back(static_cast<std::uint32_t>(r.points.size()));
+    }
+    if (r.ends.empty())
+        return;
+    Target t = Begin(dc);
+    if (t)
+        PaintRegion(t, r, parts);
 }
 
 void DcTextOut(DcHandle dc, std::string_view text, TextFlags flags)

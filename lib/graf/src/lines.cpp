@@ -571,7 +571,7 @@ int SGrafDrawPolylines(const ShapeList& shape, bool open, const MapRect& extent)
     }
     UsePen();
     SGrafFlushPolylines();
-    std::vector<SmallPoint> line;
+    std::vector<SmallPoint>& line = Graf().polyline.line;
     for (const ShapePart& part : ShapeParts(shape)) {
         line.clear();
         for (MapPoint p : part.points) {

@@ -143,7 +143,8 @@ void SendPolyline(std::span<const SmallPoint> points)
 {
     if (points.empty() || !SGrafHasDC())
         return;
-    std::vector<DevicePoint> device(points.size());
+    std::vector<DevicePoint>& device = P().device;
+    device.resize(points.size());
     std::transform(points.begin(), points.end(), device.begin(), SGrafVdcToDevice);
     DcPolyline(SGrafGetDC(), device);
 }
@@ -431,7 +432,8 @@ void SGrafPlainDot(std::int32_t x, std::int32_t y)
 
 void SGrafVdcPolyline(std::span<const SmallPoint> points)
 {
-    std::vector<SmallPoint> p(points.begin(), points.end());
+    std::vector<SmallPoint>& p = P().thinned;
+    p.assign(points.begin(), points.end());
     const int n = SGrafThinRun(p, 2);
     SendPolyline(std::span<const SmallPoint>(p.data(), n));
 }

@@ -62,13 +62,16 @@ std::unique_ptr<GrafState>& Holder()
 
 void SGrafResetTransformsIn(TransformState& t);
 
-GrafState& Graf()
+GrafState* g_grafState = nullptr;
+
+GrafState& GrafMakeState()
 {
     auto& state = Holder();
     if (!state) {
         state = std::make_unique<GrafState>();
         SGrafResetTransformsIn(state->transform);
     }
+    g_grafState = state.get();
     return *state;
 }
 
@@ -87,6 +90,7 @@ void GrafStop()
     SGrafFreeFontObjects();
     SGrafBrushCacheFree();
     Holder().reset();
+    g_grafState = nullptr;
 }
 
 void GrafAddConfigBlocks(TokBlkTable& table)

@@ -74,6 +74,10 @@ struct PolylineState
     bool flushing = false;
     std::uint8_t joinMode = 1;
     SmallPoint penLast{};
+    // Scratch of the unbuffered paths, kept so that drawing a line allocates nothing.
+    std::vector<SmallPoint> line;    // a feature's part in VDC
+    std::vector<SmallPoint> thinned; // a polyline being thinned
+    std::vector<DevicePoint> device; // a polyline on its way to the device
 };
 
 struct AttrState
@@ -152,5 +156,14 @@ struct GrafState
     RingScratch rings;
 };
 
-/// The state, made at first use.
-GrafState& Graf();
+/// The state while the graphics layer runs; null before its first use and after its shutdown.
+extern GrafState* g_grafState;
+
+/// Makes the state at first use.
+GrafState& GrafMakeState();
+
+/// The state, made at first use. Inline: every drawing call reaches the state through it.
+inline GrafState& Graf()
+{
+    return g_grafState != nullptr ? *g_grafState : GrafMakeState();
+}

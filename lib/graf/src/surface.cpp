@@ -3,8 +3,10 @@
 #include "surface.h"
 
 #include "graf/connect.h"
+#include "graf/forwardaxis.h"
 #include "graf/primitives.h"
 #include "graf/transform.h"
+#include "platform/dcpolygons.h"
 #include "state.h"
 
 #include <algorithm>
@@ -185,21 +187,43 @@ int GrafPaintShapeRegion(const ShapeList& shape, const Brush& brush, const Backg
     scratch.count = 0;
     const ElementTransform* mode = ModeTransform();
     const ElementTransform& device = SGrafElement(kElemDevice);
+    const ForwardAxis modeX = SGrafForwardAxisX(mode != nullptr ? *mode : device);
+    const ForwardAxis modeY = SGrafForwardAxisY(mode != nullptr ? *mode : device);
+    const ForwardAxis deviceX = SGrafForwardAxisX(device), deviceY = SGrafForwardAxisY(device);
     bool any = false;
     for (const ShapePart& part : ShapeParts(shape)) {
-        std::vector<MapPoint>& vdc = scratch.vdc;
-        vdc.clear();
+        // One pass from mode units to device pixels. A ring counts when its VDC form, without
+        // repeated points or a closing point, has three points; its device form then drops the
+        // device's repeats as AddDeviceRing does.
+        if (scratch.device.size() == scratch.count)
+            scratch.device.emplace_back();
+        std::vector<DevicePoint>& out = scratch.device[scratch.count];
+        out.clear();
+        std::size_t vdcPoints = 0;
+        MapPoint firstVdc{}, lastVdc{};
         for (MapPoint p : part.points) {
-            const MapPoint v = mode == nullptr ? p : MapPoint{ForwardX(*mode, p.x), ForwardY(*mode, p.y)};
-            if (vdc.empty() || !(vdc.back() == v))
-                vdc.push_back(v);
+            const MapPoint v = mode == nullptr ? p : MapPoint{Clamp32(modeX(p.x)), Clamp32(modeY(p.y))};
+            if (vdcPoints != 0 && lastVdc == v)
+                continue;
+            if (vdcPoints == 0)
+                firstVdc = v;
+            lastVdc = v;
+            ++vdcPoints;
+            const DevicePoint d{Clamp32(deviceX(v.x)), Clamp32(deviceY(v.y))};
+            if (out.empty() || !(out.back() == d))
+                out.push_back(d);
         }
-        if (vdc.size() > 1 && vdc.front() == vdc.back())
-            vdc.pop_back();
-        if (vdc.size() < 3)
+        // A closing VDC point repeats the first one's device point: dropping the device form's
+        // closing point drops it.
+        if (vdcPoints > 1 && firstVdc == lastVdc)
+            --vdcPoints;
+        if (vdcPoints < 3)
             continue;
         any = true;
-        AddDeviceRing(scratch, vdc, device);
+        if (out.size() > 1 && out.front() == out.back())
+            out.pop_back();
+        if (out.size() >= 3)
+            ++scratch.count;
     }
     if (!any)
         return 0;
@@ -215,12 +239,10 @@ bool PaintDeviceRings(const RingScratch& scratch, const Brush& brush, const Back
     if (scratch.count == 0)
         return true;
     const DcHandle dc = SGrafGetDC();
-    const RegionHandle region =
-        RegionFromPolygons(std::span<const std::vector<DevicePoint>>(scratch.device.data(), scratch.count));
-    if (!region)
-        return false;
-    WithBrush(dc, brush, background, [&] { DcDrawRegion(dc, region, parts); });
-    RegionDelete(region);
+    WithBrush(dc, brush, background, [&] {
+        DcDrawPolygons(dc, std::span<const std::vector<DevicePoint>>(scratch.device.data(), scratch.count),
+                       parts);
+    });
     return true;
 }
 

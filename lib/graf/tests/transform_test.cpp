@@ -1,8 +1,11 @@
 // Element transforms and conversions: start-up values, recalculation, stacks and the integer
 // mappings.
 #include "fixture.h"
+#include "graf/forwardaxis.h"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -101,4 +104,59 @@ TEST_F(TransformTest, IntegerMappingsTruncateTowardZeroAndWrap)
     SGrafCvtPoints(point, 0, kCvtWorldToVdc);
     EXPECT_LT(point[0], 0); // stored sign-extended
     EXPECT_EQ(point[0], static_cast<std::int16_t>(point[0]));
+}
+
+TEST_F(TransformTest, PreparedAxisGivesTheWideMappingExactly)
+{
+    // Quotients just below and at whole numbers, negative offsets and extents, the widest
+    // offsets and extents, and seeded random transforms: the prepared axis must agree with the
+    // division everywhere.
+    struct Axis
+    {
+        std::int32_t origin, extent;
+        std::int16_t vdcExtent, vdcOrigin;
+    };
+    const Axis axes[] = {{0, 1, 1, 0},
+                         {1000, 10, 3, 50},
+                         {-125000000, 58000000, 32767, -32768},
+                         {0, 3, -1, 0}, // VDC extent read as 65535
+                         {7, -9, 5, 3},
+                         {INT32_MIN, INT32_MAX, 32767, 0},
+                         {INT32_MAX, INT32_MIN, -32768, 1},
+                         {0, 0, 7, 0}}; // a zero extent counts as 1
+    const std::int32_t values[] = {0, 1, -1, 2, 9, 10, 11, -10, 999999, INT32_MIN, INT32_MAX, -2147483647};
+    std::uint64_t seed = 0x2545F4914F6CDD1Dull;
+    const auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return static_cast<std::int32_t>(seed);
+    };
+    std::vector<Axis> all(std::begin(axes), std::end(axes));
+    for (int i = 0; i < 200; ++i)
+        all.push_back({next(), next() % 100000000, static_cast<std::int16_t>(next()),
+                       static_cast<std::int16_t>(next())});
+    for (const Axis& a : all) {
+        ElementTransform e;
+        e.worldOriginX = a.origin;
+        e.worldExtentX = a.extent;
+        e.vdcExtentX = a.vdcExtent;
+        e.vdcOriginX = a.vdcOrigin;
+        const ForwardAxis prepared = SGrafForwardAxisX(e);
+        std::vector<std::int32_t> probes(std::begin(values), std::end(values));
+        for (int k = 0; k < 50; ++k)
+            probes.push_back(next());
+        // Values whose quotient is exactly whole or one below it.
+        for (const std::int32_t q : {1, 2, 1000, -1, -1000})
+            if (a.extent != 0 && a.vdcExtent != 0) {
+                const std::int64_t v = std::int64_t{a.origin} +
+                                       std::int64_t{q} * a.extent / static_cast<std::uint16_t>(a.vdcExtent);
+                for (const std::int64_t d : {v - 1, v, v + 1})
+                    if (d >= INT32_MIN && d <= INT32_MAX)
+                        probes.push_back(static_cast<std::int32_t>(d));
+            }
+        for (const std::int32_t v : probes)
+            ASSERT_EQ(prepared(v), SGrafForwardWideX(e, v))
+                << a.origin << " " << a.extent << " " << a.vdcExtent << " " << a.vdcOrigin << " at " << v;
+    }
 }

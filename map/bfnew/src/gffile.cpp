@@ -120,6 +120,23 @@ bool File::Read(std::uint64_t offset, std::span<std::uint8_t> out) const
     return ReadDirect(offset, out);
 }
 
+std::span<const std::uint8_t> File::View(std::uint64_t offset, std::size_t length) const
+{
+    const std::uint64_t number = offset / kBlockBytes;
+    const std::size_t within = offset % kBlockBytes;
+    if (length == 0 || within + length > kBlockBytes)
+        return {};
+    if (blocks_.empty())
+        blocks_.resize(kBlockSlots);
+    const Block& block = blocks_[number % kBlockSlots];
+    const auto holds = [&] { return block.number == number && block.bytes.size() >= within + length; };
+    const bool sequential = offset == lastEnd_ && offset != 0;
+    if (!holds() && (!FillBlocks(number, sequential ? kReadAheadBlocks : 1) || !holds()))
+        return {};
+    lastEnd_ = offset + length;
+    return std::span<const std::uint8_t>(block.bytes).subspan(within, length);
+}
+
 bool File::ReadCached(std::uint64_t offset, std::span<std::uint8_t> out) const
 {
     if (blocks_.empty())

@@ -43,6 +43,9 @@ public:
     const std::string& Path() const { return path_; }
 
     bool Read(std::uint64_t offset, std::span<std::uint8_t> out) const;
+    /// The bytes at an offset as a view into the cache, valid until the next call on the file;
+    /// empty when they do not lie within one block (or cannot be read: Read then reports).
+    std::span<const std::uint8_t> View(std::uint64_t offset, std::size_t length) const;
     bool Write(std::uint64_t offset, std::span<const std::uint8_t> data) const;
     /// The file's length, -1 on failure (recorded).
     std::int64_t Length() const;

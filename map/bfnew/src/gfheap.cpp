@@ -73,14 +73,34 @@ bool HeapStore(GeoFileSet& set, HeapRef& ref, std::span<const std::uint8_t> data
     return true;
 }
 
+namespace {
+
+/// Whether a reference can lie in the heap; an unsound one can only come from a damaged file.
+bool HeapRefSound(const GeoFileSet& set, HeapRef ref)
+{
+    return ref.offset >= kGeoHeadSize && ref.length != kHeapRefFailed &&
+           ref.offset + static_cast<std::uint64_t>(ref.length) <= set.header.heapEnd;
+}
+
+} // namespace
+
+std::optional<std::span<const std::uint8_t>> HeapView(const GeoFileSet& set, HeapRef ref,
+                                                      std::vector<std::uint8_t>& scratch)
+{
+    if (ref.length != 0 && HeapRefSound(set, ref))
+        if (const auto view = set.main.View(ref.offset, ref.length); !view.empty())
+            return view;
+    if (!HeapRead(set, ref, scratch))
+        return std::nullopt;
+    return std::span<const std::uint8_t>(scratch);
+}
+
 bool HeapRead(const GeoFileSet& set, HeapRef ref, std::vector<std::uint8_t>& out)
 {
     out.clear();
     if (ref.length == 0)
         return true;
-    // A reference into the head, or past the heap's end, can only come from a damaged file.
-    if (ref.offset < kGeoHeadSize || ref.length == kHeapRefFailed ||
-        ref.offset + static_cast<std::uint64_t>(ref.length) > set.header.heapEnd) {
+    if (!HeapRefSound(set, ref)) {
         Damaged(set.mainPath);
         return false;
     }

@@ -4,6 +4,8 @@
 #include "bfnew/gfengine.h"
 #include "gffile.h"
 
+#include <optional>
+
 namespace gfr {
 
 // Offsets in the FeatureRecord.
@@ -109,6 +111,7 @@ struct GeoFileSet
     bool indexStale = false; // the indexes are not current: kept in the kind word until a rebuild
     GeoHeaderRecord header;  // the live header record
     bool headerChanged = false;
+    std::vector<std::uint8_t> shapeBytes; // a coordinate block that the file's cache cannot lend
 
     GeoFileHandle Handle() const { return {fileId << 8}; }
 };
@@ -124,6 +127,11 @@ FeatureCursor* SetCursor(GeoFileEngine& engine, GeoFileHandle file, GeoOpenMode 
 bool HeapStore(GeoFileSet& set, HeapRef& ref, std::span<const std::uint8_t> data);
 /// Reads a block; false with the error set when its reference is not sound.
 bool HeapRead(const GeoFileSet& set, HeapRef ref, std::vector<std::uint8_t>& out);
+/// A block's bytes without a copy where the file's cache holds them whole, else read into
+/// `scratch`; valid until the next read of the file. None with the error set when the reference
+/// is not sound or the read fails.
+std::optional<std::span<const std::uint8_t>> HeapView(const GeoFileSet& set, HeapRef ref,
+                                                      std::vector<std::uint8_t>& scratch);
 /// Writes the main kind word for a change: "changed", with the stale bit while indexes are stale.
 bool MarkChanged(GeoFileSet& set);
 /// The sub-layer of a LayerId within the set, -1 when it is not one of the set's.

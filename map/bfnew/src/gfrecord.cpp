@@ -18,10 +18,26 @@
 #include "qel/message.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace {
+
+/// Decodes a coordinate block, little-endian x and y pairs, into points; `bytes` holds
+/// 8 x out.size() bytes. On a little-endian host the block is the points' own layout.
+void DecodePoints(std::span<const std::uint8_t> bytes, std::span<MapPoint> out)
+{
+    static_assert(sizeof(MapPoint) == 8 && std::is_trivially_copyable_v<MapPoint>);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!out.empty())
+            std::memcpy(out.data(), bytes.data(), out.size_bytes());
+    } else {
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = LePoint(bytes, i * 8);
+    }
+}
 
 enum Tag : std::uint8_t
 {
@@ -696,14 +712,13 @@ int ReadShape(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, ShapeLis
     const HeapRef ref = r.Ref(gfr::kCoordRef);
     if (ref.length != kHeapRefFailed && ref.length > kGeoMaxCoordBlock)
         return Damaged(set.mainPath); // no shape that the engine writes has a longer block
-    std::vector<std::uint8_t> bytes;
-    if (!HeapRead(set, ref, bytes))
+    const auto bytes = HeapView(set, ref, set.shapeBytes);
+    if (!bytes)
         return -2;
-    if (bytes.size() % 8 != 0)
+    if (bytes->size() % 8 != 0)
         return Damaged(set.mainPath);
-    shape.cells.resize(bytes.size() / 8);
-    for (std::size_t i = 0; i < shape.cells.size(); ++i)
-        shape.cells[i] = LePoint(bytes, i * 8);
+    shape.cells.resize(bytes->size() / 8);
+    DecodePoints(*bytes, shape.cells);
     return 0;
 }
 
