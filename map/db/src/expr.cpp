@@ -8,11 +8,11 @@
 #include "dbf/expr.h"
 #include "qel/error.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr std::size_t kValueBuffer = 256;
 constexpr ErrorCode kErrExpression{57846};
 
 /// Makes a record current for one evaluation and puts the previous one back.
@@ -107,11 +107,11 @@ ExprType DbEvalRecord(MapDatabase&, FeatureHandle record, std::string_view expre
                       std::string& value, std::size_t size)
 {
     std::string bytes;
-    bytes.reserve(kValueBuffer);
     const ExprType type = Evaluate(record, expression, flags, bytes);
     if (type == ExprType::Error)
         return type;
-    value = bytes.substr(0, std::min(kExprValueMax, size));
+    bytes.resize(std::min({bytes.size(), kExprValueMax, size}));
+    value = std::move(bytes);
     return type;
 }
 
