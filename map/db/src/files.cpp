@@ -33,7 +33,7 @@ namespace {
 constexpr ErrorCode kErrAlreadyOpen{12494};
 constexpr ErrorCode kErrNothingOpen{12410};
 constexpr ErrorCode kErrNotOpen{32882};
-constexpr ErrorCode kErrSameFamily{62464};
+constexpr ErrorCode kErrSameFamily{0x7000 | 733}; // the family is open or is the source itself
 
 std::intptr_t Arg(MapDatabase& db)
 {
