@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "db/fileattr.h"
 #include "db/fileslot.h"
+#include "dbf/expr.h"
 #include "display/elementblocks.h"
 #include "display/image.h"
 #include "display/labels.h"
@@ -273,9 +274,13 @@ std::optional<std::string> FirstFileName(int which)
     return std::filesystem::path(path.text).stem().string();
 }
 
-/// The page variables' sources that the shell owns.
+/// The page variables' sources, the display units' services and the expression language's view
+/// of the display (MAPSCALE, MAPINSET) that the shell owns.
 void InstallPageVariables()
 {
+    AdlHost language = AdlSetHost({});
+    language.display = &MapScaleAccess();
+    AdlSetHost(std::move(language));
     PvSources sources;
     sources.fileName = FirstFileName;
     sources.themeVariable = [](int which) { return ThmThemeVariable(which).text; };
@@ -288,6 +293,7 @@ void InstallPageVariables()
         return MapProjection().kind == ProjectionKind::LatLon ? CoordDisplayMode::Dms
                                                               : CoordDisplayMode::Projected;
     };
+    units.formatPicture = DbfFormatPicture;
     UnitInstallServices(std::move(units));
 }
 

@@ -312,13 +312,12 @@ int SGrafRectShape(const RectCorners& corners, MapRect* extent)
                     static_cast<std::int16_t>(std::max(work[0].x, work[2].x)),
                     static_cast<std::int16_t>(std::max(work[0].y, work[2].y))};
         SGrafGrowByDCMargins(r);
-        std::uint8_t parts = 0;
+        // The fill paints with the current fill's brush: the connection's brush is whatever was
+        // painted last, which left a plain VDC rectangle (the page's clear) in another colour.
         if (SGrafFillOn())
-            parts |= static_cast<std::uint8_t>(ShapePartsMode::Fill);
+            SGrafFillVdcRect({r.xmin, r.ymin, r.xmax, r.ymax});
         if (SGrafOutlineOn())
-            parts |= static_cast<std::uint8_t>(ShapePartsMode::Outline);
-        if (parts != 0)
-            DcRectangle(SGrafGetDC(), SGrafVdcRectToDevice(r), static_cast<ShapePartsMode>(parts));
+            DcRectangle(SGrafGetDC(), SGrafVdcRectToDevice(r), ShapePartsMode::Outline);
         return 0;
     }
     const GraphicAttr& attr = SGrafCurrentAttr();
