@@ -14,6 +14,8 @@
 #include "surface.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 namespace {
 
@@ -76,9 +78,11 @@ BrushKey KeyOf(const FillState& f)
 
 int SetPatternFill(const FillDef& def, ColourValue colour2)
 {
-    std::vector<std::uint16_t> sizes;
-    for (int i = 0; i < def.header.patternCount; ++i)
-        sizes.push_back(def.header.patternSlots[static_cast<std::size_t>(i)].size);
+    std::array<std::uint16_t, kFillPatternSlots> slots{};
+    const std::size_t n = std::min<std::size_t>(def.header.patternCount, slots.size());
+    for (std::size_t i = 0; i < n; ++i)
+        slots[i] = def.header.patternSlots[i].size;
+    const std::span<const std::uint16_t> sizes(slots.data(), n);
     const auto i = static_cast<std::size_t>(SGrafNearestSize(sizes));
     Fl().chosenSize = sizes[i];
     Fl().kind = 0;
@@ -89,9 +93,11 @@ int SetHatchFill(const FillDef& def, ColourValue colour1, ColourValue colour2, i
 {
     Fl().kind = 1;
     Fl().fillColour = colour1;
-    std::vector<std::uint16_t> keys;
-    for (int i = 0; i < def.header.hatchCount; ++i)
-        keys.push_back(def.header.hatches[static_cast<std::size_t>(i)].sizeKey);
+    std::array<std::uint16_t, kFillHatchEntries> entries{};
+    const std::size_t n = std::min<std::size_t>(def.header.hatchCount, entries.size());
+    for (std::size_t i = 0; i < n; ++i)
+        entries[i] = def.header.hatches[i].sizeKey;
+    const std::span<const std::uint16_t> keys(entries.data(), n);
     const auto i = static_cast<std::size_t>(SGrafNearestSize(keys));
     const HatchEntry& entry = def.header.hatches[i];
     Fl().chosenSize = entry.sizeKey;
