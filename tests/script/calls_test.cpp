@@ -811,6 +811,22 @@ TEST(ScriptCalls, QueriesByValueAreCombinedAndHaveAnExtent)
     EXPECT_EQ(CALL(KVOCLOSEFILE, &file, &kNone), 0);
 }
 
+TEST(ScriptCalls, ExpressionsReachTheMapScaleThatStartUpInstalls)
+{
+    int32_t file = NewGeoFile("scale.zgx");
+    const int32_t layer = NewLayer(file, kPoint, "Spots");
+    const int32_t spot = AddFeature(layer, "S1", {1, 1, 1.5, 1.25}, "spot");
+    // Without the display's part of the language's host, MAPSCALE gives the missing number.
+    std::array<char, TAVOR_TEXT_SIZE> buffer{};
+    TavorText text{buffer.data(), static_cast<int32_t>(buffer.size())};
+    ASSERT_EQ(CALL(KVOSEXPREVAL, &spot, "IIF(MAPSCALE(1) < 1.0E30, 'scaled', 'missing')", &text), 0)
+        << LastErrorText();
+    EXPECT_STREQ(buffer.data(), "scaled");
+    ASSERT_EQ(CALL(KVOSEXPREVAL, &spot, "STR(MAPINSET(), 1)", &text), 0) << LastErrorText();
+    EXPECT_STREQ(buffer.data(), "0") << "nothing is being drawn";
+    EXPECT_EQ(CALL(KVOCLOSEFILE, &file, &kNone), 0);
+}
+
 TEST(ScriptCalls, LayerListsAndTextPropertiesAreSetAndAsked)
 {
     int32_t file = NewGeoFile("labels.zgx");

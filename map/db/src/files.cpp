@@ -230,8 +230,10 @@ double BatchFactor()
 FileHandle DbOpenFile(MapDatabase& db, std::string_view path, std::uint8_t access, int openFlags)
 {
     NotifyBatch batch(db, Arg(db));
-    if (!FamilyIsOpen(db, path, DbKindFromPath(db, path)))
-        DbRecoverUnfinished(db, path);
+    // A family that another running program is changing in several steps is not opened halfway.
+    if (!FamilyIsOpen(db, path, DbKindFromPath(db, path)) &&
+        DbRecoverUnfinished(db, path) == UnfinishedCheck::Running)
+        return {};
     return DbOpenInSlot(db, path, {}, access, openFlags);
 }
 
