@@ -21,19 +21,11 @@
 
 namespace {
 
-FileHandle FileOf(MapDatabase& db, LayerId layer)
-{
-    const LayerRecord* r = layer.Valid() ? LyrPeek(db, layer) : nullptr;
-    return r != nullptr && r->file != nullptr ? r->file->Handle() : FileHandle{};
-}
-
 /// The index orders of the layer's file and of its linked file appended to the list.
 bool AppendIndexOrders(MapDatabase& db, DlgListHandle list, LayerId layer, int classes)
 {
-    if (!DbIndexListCreate(db, FileOf(db, layer), list, classes))
-        return false;
-    const LayerId linked = LyrGetLinked(db, layer);
-    return !linked.Valid() || DbIndexListCreate(db, FileOf(db, linked), list, classes);
+    return static_cast<bool>(
+        LyrIndexList(db, layer, list, classes, PartRequest::kOwn | PartRequest::kLinked));
 }
 
 bool Disable(DlgListHandle list, int row)

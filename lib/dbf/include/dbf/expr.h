@@ -20,7 +20,9 @@ inline constexpr int kDbfEvalFailed = -7;
 inline constexpr std::uint16_t kDbfEvalKeepKinds = 0x04;
 
 /// Evaluates the expression for the record (map mode) and stores the result in out: the result's
-/// kind (1, 4, 8, 16 or 32), or kDbfEvalFailed. A blank expression gives an empty text (16).
+/// kind (1, 4, 8, 16 or 32), or kDbfEvalFailed. A blank expression gives an empty text (16). It
+/// leaves the record current and empties the string pool, so it must not run inside another
+/// evaluation (DbfEvalCurrent may).
 int DbfEvalExpr(FeatureHandle record, std::string_view expression, std::uint16_t mode, DbfValue& out);
 
 /// The same; a failure is also recorded as the pending error.
