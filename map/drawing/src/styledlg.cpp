@@ -12,18 +12,22 @@
 #include "graf/connect.h"
 #include "graf/symbols.h"
 #include "platform/dialog.h"
+#include "platform/text.h"
 #include "platform/window.h"
+#include "qel/message.h"
 #include "sys/undo.h"
 #include "workspace/modified.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <messages/drawing.h>
 #include <vector>
 
 namespace {
 
 constexpr ColourValue kSampleBackground{0x01FFFFFF};
+constexpr ColourValue kSampleNoBox{0x01808080}; // grey
 constexpr std::uint16_t kControlChanged = 2716;
 constexpr std::int16_t kFullDensity = -1;
 constexpr std::int16_t kShadowOffset = 100;
@@ -385,20 +389,44 @@ void PaintSymbolSample(DlgCanvas& c, const SymbolStyleBlock& b)
     }
 }
 
+/// The size at which a sample shows the style's text: its own, made smaller only as far as a line
+/// must to fit the sample.
+int SamplePoints(const DlgCanvas& c, int points)
+{
+    constexpr int kMargin = 4;
+    int size = std::max(1, points);
+    while (size > 1 && c.LineHeight(size) > c.Height() - kMargin)
+        size = size * 9 / 10;
+    return std::max(1, size);
+}
+
 void PaintTextSample(DlgCanvas& c, const TextStyleBlock& b)
 {
     c.FillRect(0, 0, c.Width(), c.Height(), kSampleBackground);
     if (b.boxed != 0)
         FramedBox(c, 2, 2, c.Width() - 4, c.Height() - 4, ColourValue{b.boxFill}, kColourBlack, 1);
-    c.TextCentred("Aa", ColourValue{b.colour});
+    c.TextIn(0, 0, c.Width(), c.Height(), "Aa", ColourValue{b.colour}, SamplePoints(c, b.points));
 }
 
-/// The box alone, as it frames the text.
+/// The box alone, as it frames the text; without one, a grey outline that says so.
 void PaintFrameSample(DlgCanvas& c, const TextStyleBlock& b)
 {
     c.FillRect(0, 0, c.Width(), c.Height(), kSampleBackground);
-    if (b.boxed != 0)
+    if (b.boxed != 0) {
         FramedBox(c, 4, 4, c.Width() - 8, c.Height() - 8, ColourValue{b.boxFill}, kColourBlack, 1);
+        return;
+    }
+    constexpr int kDash = 4;
+    const int right = c.Width() - 5, bottom = c.Height() - 5;
+    for (int x = 4; x < right; x += 2 * kDash) {
+        c.Line(x, 4, std::min(x + kDash, right), 4, kSampleNoBox);
+        c.Line(x, bottom, std::min(x + kDash, right), bottom, kSampleNoBox);
+    }
+    for (int y = 4; y < bottom; y += 2 * kDash) {
+        c.Line(4, y, 4, std::min(y + kDash, bottom), kSampleNoBox);
+        c.Line(right, y, right, std::min(y + kDash, bottom), kSampleNoBox);
+    }
+    c.TextIn(0, 0, c.Width(), c.Height(), TextToUtf8(MsgText(kMsgSampleNoBox)), kSampleNoBox);
 }
 
 template <typename Block> std::intptr_t WithBlock(Dialog& dialog, auto action)
