@@ -8,6 +8,7 @@
 
 #include "dialogwidgets.h"
 #include "platform/help.h"
+#include "platform/scriptapp.h"
 #include "platform/sysdir.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -897,6 +898,16 @@ int DlgRun(Dialog& dialog)
         }
         FitToScreen(*dialog.window);
         dialog.window->show();
+        // No one can answer it: it is cancelled as Escape cancels it. A dialog without a close
+        // (the progress of work that runs in it) ends by itself.
+        const bool closes =
+            (static_cast<std::uint32_t>(dialog.flags) & static_cast<std::uint32_t>(DlgFlags::NoClose)) == 0;
+        if (!dialog.ended && closes && FrameworkUnattended()) {
+            FrameworkReportUnanswered(dialog.window->windowTitle().toUtf8().constData());
+            CancelRequested(dialog);
+            if (!dialog.ended)
+                DlgEnd(dialog, kDlgCancel);
+        }
         if (!dialog.ended) {
             QEventLoop loop;
             dialog.loop = &loop;

@@ -4,6 +4,7 @@
 
 #include "platform/dc.h"
 #include "platform/fileio.h"
+#include "platform/scriptapp.h"
 #include "registry.h"
 
 #include <QDir>
@@ -349,6 +350,10 @@ bool PrintJobSetupDialog(PrintJobHandle job, WindowHandle owner)
     if (j == nullptr || j->open)
         return false;
     QPageSetupDialog dialog(j->printer.get(), WidgetOf(owner));
+    if (FrameworkUnattended()) {
+        FrameworkReportUnanswered(dialog.windowTitle().toUtf8().constData());
+        return false;
+    }
     const bool ok = dialog.exec() == QDialog::Accepted;
     ReadMetrics(*j);
     return ok;

@@ -2,6 +2,7 @@
 // sheets, and the description of the printer the dialogs show.
 #include "print/preview.h"
 
+#include "display/page.h"
 #include "graf/transform.h"
 #include "platform/dialog.h"
 #include "print/session.h"
@@ -16,7 +17,10 @@ namespace {
 
 constexpr ColourValue kPreviewBackground = ClrExplicit(85, 85, 85);
 constexpr ColourValue kPreviewSheet = ClrExplicit(255, 255, 255);
-constexpr ColourValue kPreviewPrinted = ClrExplicit(0, 0, 255);
+// The page's frames other than the map frame and the insets are white; all are outlined in grey.
+constexpr ColourValue kPreviewPrintedEdge = ClrExplicit(0, 0, 255);
+constexpr ColourValue kPreviewFrame = ClrExplicit(255, 255, 255);
+constexpr ColourValue kPreviewFrameEdge = ClrExplicit(96, 96, 96);
 constexpr ColourValue kPreviewMark = ClrExplicit(255, 0, 0);
 constexpr int kPreviewInset = 4;
 constexpr int kPreviewGap = 2;
@@ -31,6 +35,80 @@ struct Box
     int left = 0, top = 0, right = 0, bottom = 0; // preview pixels, y downward
 };
 
+void Outline(DlgCanvas& canvas, const Box& b, ColourValue colour)
+{
+    canvas.Line(b.left, b.top, b.right, b.top, colour);
+    canvas.Line(b.right, b.top, b.right, b.bottom, colour);
+    canvas.Line(b.right, b.bottom, b.left, b.bottom, colour);
+    canvas.Line(b.left, b.bottom, b.left, b.top, colour);
+}
+
+/// Maps page units onto preview pixels: the part of the page that a tile shows onto the whole
+/// sheet rectangle of that tile.
+class PageToPreview
+{
+public:
+    PageToPreview(const MapRect& page, const Box& sheet) : page_(page), sheet_(sheet) {}
+    int X(double x) const { return sheet_.left + Round(Along(x, page_.xmin, page_.xmax) * Width()); }
+    int Y(double y) const { return sheet_.bottom - Round(Along(y, page_.ymin, page_.ymax) * Height()); }
+
+private:
+    static double Along(double v, std::int32_t from, std::int32_t to)
+    {
+        return to != from ? (v - from) / (static_cast<double>(to) - from) : 0.0;
+    }
+    int Width() const { return sheet_.right - sheet_.left; }
+    int Height() const { return sheet_.bottom - sheet_.top; }
+    MapRect page_;
+    Box sheet_;
+};
+
+/// The frames of the page (map, insets, legends, scale bar, title) as the layout would place them
+/// on the layout's page: each present element's rectangle, moved and scaled from the page's
+/// current frame onto the layout's frame (the page setup may be showing another size).
+std::vector<std::pair<MapRect, bool>> LayoutFrames(const PrintLayout& layout)
+{
+    const MapRect& now = SGrafGetWorldWindow(kElemFrame);
+    const MapRect& to = layout.page0;
+    const double sx =
+        now.xmax != now.xmin ? (static_cast<double>(to.xmax) - to.xmin) / (now.xmax - now.xmin) : 1.0;
+    const double sy =
+        now.ymax != now.ymin ? (static_cast<double>(to.ymax) - to.ymin) / (now.ymax - now.ymin) : 1.0;
+    const auto x = [&](std::int32_t v) { return static_cast<std::int32_t>(to.xmin + (v - now.xmin) * sx); };
+    const auto y = [&](std::int32_t v) { return static_cast<std::int32_t>(to.ymin + (v - now.ymin) * sy); };
+    std::vector<std::pair<MapRect, bool>> frames;
+    for (int index = kPageMapFrame; index < kPageElementCount; ++index) {
+        const PageElement& e = PageElementAt(index);
+        if (e.present == 0 || index == kPageBw)
+            continue;
+        const MapRect& r = SGrafGetViewport(e.elementId);
+        const bool map =
+            index == kPageMapFrame || (index >= kPageInset1 && index < kPageInset1 + kPageInsetCount);
+        frames.push_back({MapRect{x(std::min(r.xmin, r.xmax)), y(std::min(r.ymin, r.ymax)),
+                                  x(std::max(r.xmin, r.xmax)), y(std::max(r.ymin, r.ymax))},
+                          map});
+    }
+    return frames;
+}
+
+/// The frames that fall on one printed area, clipped to it.
+void DrawFramesOn(DlgCanvas& canvas, const std::vector<std::pair<MapRect, bool>>& frames,
+                  const PrintTile& tile, const Box& sheet, const Box& printed)
+{
+    const PageToPreview to(tile.page, sheet);
+    canvas.Clip(printed.left, printed.top, printed.right - printed.left + 1,
+                printed.bottom - printed.top + 1);
+    for (const auto& [r, map] : frames) {
+        const Box b{to.X(r.xmin), to.Y(r.ymax), to.X(r.xmax), to.Y(r.ymin)};
+        if (b.right <= b.left || b.bottom <= b.top)
+            continue;
+        canvas.FillRect(b.left, b.top, b.right - b.left, b.bottom - b.top,
+                        map ? kPreviewMapFrame : kPreviewFrame);
+        Outline(canvas, b, kPreviewFrameEdge);
+    }
+    canvas.Clip(0, 0, 0, 0);
+}
+
 } // namespace
 
 void PrtReadPageSetup(PageSetupRecord& setup)
@@ -39,9 +117,11 @@ void PrtReadPageSetup(PageSetupRecord& setup)
     const MapRect& f = SGrafGetWorldWindow(kElemFrame);
     setup.width = v.xmax - v.xmin + 1;
     setup.height = v.ymax - v.ymin + 1;
-    setup.leftMargin = -v.xmin;
-    setup.bottomMargin = -v.ymin;
-    setup.rightMargin = setup.width - setup.leftMargin - f.xmax - 1;
+    // Each margin is the distance from the sheet's edge to the frame's: a page whose frame does not
+    // start at the origin (a layout read from a project) shows the margins it really has.
+    setup.leftMargin = f.xmin - v.xmin;
+    setup.bottomMargin = f.ymin - v.ymin;
+    setup.rightMargin = v.xmax - f.xmax;
     setup.topMargin = v.ymax - f.ymax;
 }
 
@@ -185,14 +265,10 @@ void PrtDrawPreview(DlgCanvas& canvas, std::int32_t& printedWidth, std::int32_t&
     printedWidth = static_cast<std::int32_t>(widthSum - 2 * hband);
     printedHeight = static_cast<std::int32_t>(heightSum - 2 * vband);
     // Sheets in the order of their grid position; the printed area of each tile on its sheet.
-    std::vector<Box> sheets, printed;
+    std::vector<Box> sheets, printed, wholeSheets;
     std::vector<std::array<int, 4>> joins;
-    int column = 0, row = 0;
-    std::int32_t lastRight = std::numeric_limits<std::int32_t>::min();
     for (const PrintTile& t : l.tiles) {
         // A tile's grid position: its place among the page's distinct low x and low y edges.
-        column = 0;
-        row = 0;
         std::vector<std::int32_t> xs, ys;
         for (const PrintTile& u : l.tiles) {
             if (u.page.xmin < t.page.xmin && std::find(xs.begin(), xs.end(), u.page.xmin) == xs.end())
@@ -200,9 +276,8 @@ void PrtDrawPreview(DlgCanvas& canvas, std::int32_t& printedWidth, std::int32_t&
             if (u.page.ymin < t.page.ymin && std::find(ys.begin(), ys.end(), u.page.ymin) == ys.end())
                 ys.push_back(u.page.ymin);
         }
-        column = std::min<int>(static_cast<int>(xs.size()), columns - 1);
-        row = std::min<int>(static_cast<int>(ys.size()), rows - 1);
-        (void)lastRight;
+        const int column = std::min<int>(static_cast<int>(xs.size()), columns - 1);
+        const int row = std::min<int>(static_cast<int>(ys.size()), rows - 1);
         const Box e = entryOf(row, column);
         MapRect sr = t.sheet;
         if (t.page.xmin == l.page.xmin)
@@ -218,8 +293,14 @@ void PrtDrawPreview(DlgCanvas& canvas, std::int32_t& printedWidth, std::int32_t&
         a.right = e.left + Round(pw * sr.xmax / sheetW);
         a.bottom = e.bottom - Round(ph * sr.ymin / sheetH);
         a.top = e.bottom - Round(ph * sr.ymax / sheetH);
+        Box whole;
+        whole.left = e.left + Round(pw * t.sheet.xmin / sheetW);
+        whole.right = e.left + Round(pw * t.sheet.xmax / sheetW);
+        whole.bottom = e.bottom - Round(ph * t.sheet.ymin / sheetH);
+        whole.top = e.bottom - Round(ph * t.sheet.ymax / sheetH);
         sheets.push_back(e);
         printed.push_back(a);
+        wholeSheets.push_back(whole);
         if (t.page.xmin != l.page.xmin && t.sheet.xmin > 0)
             joins.push_back({a.left, a.top, a.left, a.bottom});
         if (t.page.ymin != l.page.ymin && t.sheet.ymin > 0)
@@ -227,8 +308,13 @@ void PrtDrawPreview(DlgCanvas& canvas, std::int32_t& printedWidth, std::int32_t&
     }
     for (const Box& e : sheets)
         canvas.FillRect(e.left, e.top, e.right - e.left, e.bottom - e.top, kPreviewSheet);
-    for (const Box& a : printed)
+    const auto frames = LayoutFrames(l);
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+        const Box& a = printed[i];
         canvas.FillRect(a.left, a.top, a.right - a.left, a.bottom - a.top, kPreviewPrinted);
+        DrawFramesOn(canvas, frames, l.tiles[i], wholeSheets[i], a);
+        Outline(canvas, a, kPreviewPrintedEdge);
+    }
     for (const auto& j : joins)
         canvas.Line(j[0], j[1], j[2], j[3], s.previewMarks != 0 ? kPreviewMark : kPreviewBackground);
 }
