@@ -317,15 +317,13 @@ void PaintSymbolSample(DlgCanvas& c, const SymbolStyleBlock& b)
     SGrafPaintCanvasSample(c, SampleShape::SymbolSize, style);
 }
 
-/// "Aa" in the style's face, weight and colour at the style's size, smaller only as far as the
-/// area needs, in its box when boxed.
+/// "Aa" in the style's face, weight and colour, as high as the area allows, in its box when boxed.
 void PaintTextSample(DlgCanvas& c, const TextStyleBlock& b)
 {
     GraphicAttr style = DobjDefaultAttr();
     ApplyTextBlock(b, style);
-    const double most = SGrafScreenPixelsToPage(c.Height()) * kHundredthsPerPageUnit;
-    style.text.size =
-        static_cast<std::uint16_t>(std::clamp(std::min<double>(style.text.size, most), 100.0, 65000.0));
+    const double size = SGrafScreenPixelsToPage(c.Height()) * kHundredthsPerPageUnit;
+    style.text.size = static_cast<std::uint16_t>(std::clamp(size, 100.0, 65000.0));
     style.text.rotation = 0;
     style.text.marginLeft = style.text.marginTop = style.text.marginRight = style.text.marginBottom = 0;
     style.text.offset = style.text.lineSpacing = 0;
