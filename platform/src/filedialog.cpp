@@ -88,6 +88,7 @@ private:
 
     FileDlgHook hook_;
     std::string helpTopic_;
+    bool folder_ = false; // a folder is the answer, not a place to go into
 };
 
 namespace {
@@ -135,7 +136,7 @@ void FitPlaces(QFileDialog& dialog, int charWidth)
 } // namespace
 
 FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent)
-    : hook_(request.hook), helpTopic_(request.helpTopic)
+    : hook_(request.hook), helpTopic_(request.helpTopic), folder_(request.mode == FileDlgMode::Folder)
 {
     auto* dialog = new HookedFileDialog(parent, *this);
     widget = dialog;
@@ -144,7 +145,14 @@ FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent)
     dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog->setAcceptMode(request.mode == FileDlgMode::Save ? QFileDialog::AcceptSave
                                                             : QFileDialog::AcceptOpen);
-    dialog->setFileMode(request.mode == FileDlgMode::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setFileMode(request.mode == FileDlgMode::Save     ? QFileDialog::AnyFile
+                        : request.mode == FileDlgMode::Folder ? QFileDialog::Directory
+                                                              : QFileDialog::ExistingFile);
+    dialog->setOption(QFileDialog::ShowDirsOnly, request.mode == FileDlgMode::Folder);
+    if (request.mode == FileDlgMode::Folder && request.types.empty())
+        for (const char* name : {"fileTypeCombo", "fileTypeLabel"})
+            if (QWidget* part = dialog->findChild<QWidget*>(QString::fromLatin1(name)))
+                part->hide(); // a folder has no type to choose
     dialog->setWindowTitle(ToQt(request.title));
     for (const FileDlgType& type : request.types)
         filters << FilterOf(type);
@@ -269,10 +277,12 @@ int FileDialog::Run()
 
 void FileDialog::PressOk()
 {
-    const QString path = widget->selectedFiles().value(0);
+    QString path = widget->selectedFiles().value(0);
+    if (folder_ && path.isEmpty())
+        path = widget->directory().absolutePath();
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).isDir()) {
+    if (QFileInfo(path).isDir() && !folder_) {
         widget->setDirectory(path);
         if (auto* edit = widget->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
             edit->clear();

@@ -34,6 +34,7 @@
 #include "workspace/records.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
 #include <cstdlib>
@@ -232,4 +233,13 @@ TEST(Dialogs, EveryDialogWithATopicHasAHelpButtonThatShowsIt)
     HelpClose();
     DlgSetHelpTopicSource(nullptr);
     EXPECT_EQ(problems, "");
+}
+
+TEST(TypedText, LettersWithAndWithoutAKeyReachAFieldAsTyped)
+{
+    QLineEdit edit;
+    edit.show();
+    const QString text = QString::fromUtf8("Ab \xC3\x84pfel \xC3\xBF \xE5\x90\x8D\xE5\x89\x8D");
+    TestType(edit, text);
+    EXPECT_EQ(edit.text(), text);
 }

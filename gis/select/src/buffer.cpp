@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrCancelled{2};
 constexpr int kPassedOver = 1;
 
 /// The distance of a feature in miles: its expression's number, 0 when it is none or missing.

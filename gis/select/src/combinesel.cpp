@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrCancelledWhileMerging{2};
-
 bool HasTable(MapDatabase& db, LayerId layer)
 {
     return LyrTablePart(db, layer).Valid();
@@ -120,7 +118,7 @@ int GeopCombineSelection(MapDatabase& db, const CombineSelectionJob& job, AggCol
         if (result != 0) {
             DbDeleteRecord(db, record, ana::kNewParts);
             if (result == kRunCancelled.value && ana::IsRegion(job.targetType))
-                ErrSet(kErrCancelledWhileMerging);
+                ErrSet(kErrCancelled);
             return result;
         }
     }

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int kValueFlags = kExprQuiet | kExprIntegerForms;
-constexpr ErrorCode kErrCancelledWhileMerging{2};
 
 struct SortRecord
 {
@@ -217,7 +216,7 @@ int MergeGroup(Run& run, std::span<const SortRecord> group, int number, int grou
         ShapeList united;
         const int u = CrdUnionRegions(inputs, united, [] { return ProgCancelled(); });
         if (u == kOverlayCancelled) {
-            ErrSet(kErrCancelledWhileMerging);
+            ErrSet(kErrCancelled);
             return kRunCancelled.value;
         }
         if (u < 0) {
@@ -272,7 +271,7 @@ int PointGroup(Run& run, std::span<const SortRecord> group)
     for (const SortRecord& r : group) {
         if (ProgCancelled()) {
             DbDeleteRecord(run.db, record, ana::kNewParts);
-            ErrSet(kErrCancelledWhileMerging);
+            ErrSet(kErrCancelled);
             return kRunCancelled.value;
         }
         MapPoint c;

@@ -26,8 +26,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QRadioButton>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -231,13 +231,28 @@ TEST_F(CommandWalk, EveryMenuCommandDoesItsJobOrItsItemSaysWhyItCannot)
         {C::FileNew, Expect::Box, "Save the changes"},
         // Edit, on the layer's features
         {C::EditUndo, Expect::Disabled, nullptr, kMsgWhyNoUndo},
-        {C::EditCopy, Expect::Effect, nullptr, {}, {}, [] { QApplication::clipboard()->clear(); },
+        {C::EditCopy,
+         Expect::Effect,
+         nullptr,
+         {},
+         {},
+         [] { QApplication::clipboard()->clear(); },
          [](CommandWalk&) { EXPECT_FALSE(QApplication::clipboard()->mimeData()->formats().isEmpty()); }},
         {C::EditPaste, Expect::Disabled, nullptr, kMsgWhyNoPaste},
         {C::EditClear, Expect::Disabled, nullptr, kMsgWhyNoClear},
-        {C::EditFeatures, Expect::Effect, nullptr, {}, {}, {},
+        {C::EditFeatures,
+         Expect::Effect,
+         nullptr,
+         {},
+         {},
+         {},
          [](CommandWalk& w) { EXPECT_TRUE(MenuIsItemChecked(w.Bar(), Id(C::EditFeatures))); }},
-        {C::EditFeatures, Expect::Effect, nullptr, {}, {}, {},
+        {C::EditFeatures,
+         Expect::Effect,
+         nullptr,
+         {},
+         {},
+         {},
          [](CommandWalk& w) { EXPECT_FALSE(MenuIsItemChecked(w.Bar(), Id(C::EditFeatures))); }},
         {C::DrawLineStyle, Expect::Disabled, nullptr, kMsgWhyNotOnDrawing},
         {C::DrawFillStyle, Expect::Disabled, nullptr, kMsgWhyNotOnDrawing},
@@ -245,26 +260,55 @@ TEST_F(CommandWalk, EveryMenuCommandDoesItsJobOrItsItemSaysWhyItCannot)
         {C::ArrangeBringToFront, Expect::Disabled, nullptr, kMsgWhyNotOnDrawing},
         {C::AlignLeft, Expect::Disabled, nullptr, kMsgWhyNotOnDrawing},
         // View
-        {C::MapViewEntire, Expect::Effect, nullptr, {}, {},
+        {C::MapViewEntire,
+         Expect::Effect,
+         nullptr,
+         {},
+         {},
          [&] {
              const MapRect full = mapWindow();
-             MapZoomByFactor({(full.xmin + full.xmax) / 2, (full.ymin + full.ymax) / 2}, 4, kViewMap,
-                             true);
+             MapZoomByFactor({(full.xmin + full.xmax) / 2, (full.ymin + full.ymax) / 2}, 4, kViewMap, true);
              zoomedIn_ = mapWindow();
          },
          [&](CommandWalk& w) { EXPECT_FALSE(same(mapWindow(), w.zoomedIn_)); }},
-        {C::MapZoomPrevious, Expect::Effect, nullptr, {}, {}, {},
+        {C::MapZoomPrevious,
+         Expect::Effect,
+         nullptr,
+         {},
+         {},
+         {},
          [&](CommandWalk& w) { EXPECT_TRUE(same(mapWindow(), w.zoomedIn_)); }},
-        {C::PageViewEntire, Expect::Effect, nullptr, {}, {}, {},
+        {C::PageViewEntire,
+         Expect::Effect,
+         nullptr,
+         {},
+         {},
+         {},
          [&](CommandWalk& w) { w.pageBefore_ = pageWindow(); }},
-        {C::PageActualSize, Expect::Effect, nullptr, {}, {}, {},
+        {C::PageActualSize,
+         Expect::Effect,
+         nullptr,
+         {},
+         {},
+         {},
          [&](CommandWalk& w) { EXPECT_FALSE(same(pageWindow(), w.pageBefore_)); }},
-        {C::PageToMapFrame, Expect::Effect, nullptr, {}, {}, [&] { pageBefore_ = pageWindow(); },
+        {C::PageToMapFrame,
+         Expect::Effect,
+         nullptr,
+         {},
+         {},
+         [&] { pageBefore_ = pageWindow(); },
          [&](CommandWalk& w) { EXPECT_FALSE(same(pageWindow(), w.pageBefore_)); }},
-        {C::MapRedraw, Expect::Effect, nullptr, {}, {}, [&] { paints_ = std::make_unique<EventLog>(page_); },
+        {C::MapRedraw,
+         Expect::Effect,
+         nullptr,
+         {},
+         {},
+         [&] { paints_ = std::make_unique<EventLog>(page_); },
          [](CommandWalk& w) {
              const auto& codes = w.paints_->codes;
-             EXPECT_NE(std::find(codes.begin(), codes.end(), EventCode(FrameworkEvent::Paint).value), codes.end());
+             EXPECT_NE(std::find(codes.begin(), codes.end(), EventCode(FrameworkEvent::Paint).value),
+                       codes.end());
              w.paints_.reset();
          }},
         {C::MapZoomSelection, Expect::Box, "No features are selected"},
@@ -277,17 +321,27 @@ TEST_F(CommandWalk, EveryMenuCommandDoesItsJobOrItsItemSaysWhyItCannot)
         {C::SelectByLocationNear, Expect::Dialog, "SelectNear"},
         {C::SelectByLocationTouch, Expect::Dialog, "SelectTouching"},
         {C::LayersCombineSelection, Expect::Disabled, nullptr, kMsgWhyNoSelection},
-        {C::SelectByLayer, Expect::Dialog, "SelectByLayer", {}, SelectFirstLayer, {},
+        {C::SelectByLayer,
+         Expect::Dialog,
+         "SelectByLayer",
+         {},
+         SelectFirstLayer,
+         {},
          [](CommandWalk&) { EXPECT_GT(Selected(), 0); }},
         {C::LayersCombineSelection, Expect::Dialog, "CombineSelection"},
-        {C::MapZoomSelection, Expect::Effect, nullptr, {}, {}, [&] { zoomedIn_ = mapWindow(); },
+        {C::MapZoomSelection,
+         Expect::Effect,
+         nullptr,
+         {},
+         {},
+         [&] { zoomedIn_ = mapWindow(); },
          [&](CommandWalk& w) {
              MapRect selection{};
              ASSERT_EQ(MapSelectionViewExtent(selection), 1);
              const MapRect now = mapWindow();
              EXPECT_FALSE(same(now, w.zoomedIn_));
-             EXPECT_TRUE(now.xmin <= selection.xmin && now.xmax >= selection.xmax && now.ymin <= selection.ymin &&
-                         now.ymax >= selection.ymax);
+             EXPECT_TRUE(now.xmin <= selection.xmin && now.xmax >= selection.xmax &&
+                         now.ymin <= selection.ymin && now.ymax >= selection.ymax);
          }},
         {C::EditUndo, Expect::Effect, nullptr, {}, {}, {}, [](CommandWalk&) { EXPECT_EQ(Selected(), 0); }},
         // Layers
@@ -304,29 +358,69 @@ TEST_F(CommandWalk, EveryMenuCommandDoesItsJobOrItsItemSaysWhyItCannot)
         {C::TableMatchZip, Expect::Disabled, nullptr, kMsgWhyNoDpoint},
         {C::TableCommitEdit, Expect::Disabled, nullptr, kMsgWhyNoEditTarget},
         {C::TableToggleNewRecord, Expect::Disabled, nullptr, kMsgWhyNoEditTarget},
-        {C::WindowOpenTable, Expect::Dialog, "SelectLayer", {}, okay, [&] { children_ = Tables(); },
+        {C::WindowOpenTable,
+         Expect::Dialog,
+         "SelectLayer",
+         {},
+         okay,
+         [&] { children_ = Tables(); },
          [](CommandWalk& w) { EXPECT_EQ(w.Tables(), w.children_ + 1); }},
         // The states' table in the order of their map cannot take new records: the row stays off.
-        {C::TableToggleNewRecord, Expect::Effect, nullptr, {}, {}, {},
+        {C::TableToggleNewRecord,
+         Expect::Effect,
+         nullptr,
+         {},
+         {},
+         {},
          [](CommandWalk& w) { EXPECT_FALSE(MenuIsItemChecked(w.Bar(), Id(C::TableToggleNewRecord))); }},
         {C::TableCommitEdit, Expect::Effect, nullptr, {}, {}, {}, {}},
         // Window
-        {C::WindowOpenStatistics, Expect::Dialog, "SelectLayer", {}, okay, {},
+        {C::WindowOpenStatistics,
+         Expect::Dialog,
+         "SelectLayer",
+         {},
+         okay,
+         {},
          [](CommandWalk& w) { EXPECT_EQ(w.Tables(), w.children_ + 2); }},
-        {C::WindowInfo, Expect::Effect, nullptr, {}, {}, {},
+        {C::WindowInfo,
+         Expect::Effect,
+         nullptr,
+         {},
+         {},
+         {},
          [](CommandWalk&) { EXPECT_TRUE(WindowIsVisible(CmdInfoWindow())); }},
-        {C::WindowToolbar, Expect::Effect, nullptr, {}, {}, {},
+        {C::WindowToolbar,
+         Expect::Effect,
+         nullptr,
+         {},
+         {},
+         {},
          [](CommandWalk&) { EXPECT_FALSE(WindowIsVisible(CmdToolbarWindow())); }},
-        {C::WindowToolbar, Expect::Effect, nullptr, {}, {}, {},
+        {C::WindowToolbar,
+         Expect::Effect,
+         nullptr,
+         {},
+         {},
+         {},
          [](CommandWalk&) { EXPECT_TRUE(WindowIsVisible(CmdToolbarWindow())); }},
-        {C::WindowTile, Expect::Effect, nullptr, {}, {}, {},
+        {C::WindowTile,
+         Expect::Effect,
+         nullptr,
+         {},
+         {},
+         {},
          [](CommandWalk& w) {
              const auto children = w.Children();
              ASSERT_GE(children.size(), 2u);
              for (std::size_t i = 1; i < children.size(); ++i)
                  EXPECT_FALSE(children[0]->geometry().intersects(children[i]->geometry())) << i;
          }},
-        {C::WindowCascade, Expect::Effect, nullptr, {}, {}, {},
+        {C::WindowCascade,
+         Expect::Effect,
+         nullptr,
+         {},
+         {},
+         {},
          [](CommandWalk& w) {
              const auto children = w.Children();
              ASSERT_GE(children.size(), 2u);
@@ -339,7 +433,11 @@ TEST_F(CommandWalk, EveryMenuCommandDoesItsJobOrItsItemSaysWhyItCannot)
         {C::HelpIndex, Expect::Dialog, "HelpViewer"},
         {C::HelpAbout, Expect::Dialog, "About"},
         // Edit, on the page drawing
-        {C::DrawLineStyle, Expect::Dialog, "ObjectStyle", {}, {},
+        {C::DrawLineStyle,
+         Expect::Dialog,
+         "ObjectStyle",
+         {},
+         {},
          [] { TestClick(*TestWindowWidget(TbarItemWindow(kTbarPageDrawingItem))); }},
         {C::DrawFillStyle, Expect::Dialog, "SymbolStyle"},
         {C::DrawTextStyle, Expect::Dialog, "TextStyle"},
@@ -354,7 +452,12 @@ TEST_F(CommandWalk, EveryMenuCommandDoesItsJobOrItsItemSaysWhyItCannot)
         {C::AlignMiddle, Expect::Disabled, nullptr, kMsgWhyNoTwoToAlign},
         {C::AlignBottom, Expect::Disabled, nullptr, kMsgWhyNoTwoToAlign},
         // Last: Exit asks about the unsaved project; Cancel keeps the program running.
-        {C::FileExit, Expect::Box, "Save the changes", {}, {}, {},
+        {C::FileExit,
+         Expect::Box,
+         "Save the changes",
+         {},
+         {},
+         {},
          [](CommandWalk&) { EXPECT_TRUE(WindowExists(AppFrame())); }},
     };
     for (const Step& step : steps)

@@ -69,6 +69,7 @@
 // Qt names a macro "slots", which the engine headers above use as a member name.
 #include "fixture.h"
 #include "platform/filedialog.h"
+#include "platform/text.h"
 #include "project/project.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
@@ -79,6 +80,7 @@
 #include <QListWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <messages/tools.h>
 
 namespace {
 
@@ -1126,6 +1128,23 @@ TEST_F(ToolsTest, TheSampleProjectOpensWithOneActiveLayer)
     ASSERT_GT(LpickChoice().layers.size(), 1U);
     EXPECT_EQ(LpickChoice().choice, kLpickOne);
     EXPECT_EQ(std::count(LpickChoice().marked.begin(), LpickChoice().marked.end(), true), 1);
+}
+
+TEST_F(ToolsTest, ADisabledToolSaysWhyInItsTipAndLosesThatOnceUsable)
+{
+    std::string project = std::string(TAVOR_SYSTEM_DIR) + "/samples/united-states/unemployment.zpr";
+    WksClearModified();
+    ASSERT_TRUE(WksOpenProjectPrompted(project));
+    Settle();
+    // On the counties' features the text tool draws nothing; on the page it draws texts.
+    const std::uint16_t text = ToolItemOf(ToolKind::Text);
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);
+    ASSERT_FALSE(TbarItemEnabled(text));
+    const QString why = QString::fromStdString(TextToUtf8(MsgText(kMsgWhyToolNotForLayer)));
+    EXPECT_TRUE(TestWindowWidget(TbarItemWindow(text))->toolTip().contains(why));
+    ClickItem(kTbarPageDrawingItem);
+    ASSERT_TRUE(TbarItemEnabled(text));
+    EXPECT_FALSE(TestWindowWidget(TbarItemWindow(text))->toolTip().contains(why));
 }
 
 TEST_F(ToolsTest, TheSampleProjectOpenedAndDrawnIsUnmodified)

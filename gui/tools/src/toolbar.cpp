@@ -276,6 +276,15 @@ bool IsToolItem(std::uint16_t item)
     return item >= kToolFirstItem && item < kToolFirstItem + kToolKindCount;
 }
 
+MessageNumber WhyDisabled(std::uint16_t item)
+{
+    if (item == kTbarMapDrawingItem)
+        return kMsgWhyNoMapToDraw;
+    if (IsToolItem(item) && ToolKindCompletes(static_cast<ToolKind>(item - kToolFirstItem)))
+        return kMsgWhyToolNotForLayer;
+    return kMsgWhyToolUnavailable;
+}
+
 /// Presses the buttons of the page record's target and tool, releasing the others.
 void PressCurrent()
 {
@@ -576,6 +585,11 @@ void TbarEnableItem(std::uint16_t item, bool enabled)
     if (found->enabled == enabled)
         return;
     found->enabled = enabled;
+    // A disabled button's tip also says why, since a greyed button explains nothing by itself.
+    std::string tip = MsgText(TipOf(item));
+    if (!enabled)
+        tip += "\n" + MsgText(WhyDisabled(item));
+    WindowSetToolTip(found->window, tip);
     WindowInvalidateAll(found->window);
 }
 

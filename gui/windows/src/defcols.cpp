@@ -22,6 +22,7 @@
 #include "platform/dlgdirs.h"
 #include "platform/dlglist.h"
 #include "platform/dlgschema.h"
+#include "platform/filedialog.h"
 #include "platform/grid.h"
 #include "platform/msgbox.h"
 #include "platform/sysdir.h"
@@ -61,8 +62,8 @@ constexpr std::uint16_t kPointItems[] = {kItemXColumn, kItemYColumn, kItemCoordS
 constexpr std::uint16_t kInsertEvent = 2716, kDeleteEvent = 2717, kAcceptEvent = 2721;
 constexpr std::uint16_t kNewTableDialog = 6067;
 constexpr std::uint16_t kItemFileName = 101, kItemDirectory = 102, kItemDescription = 103, kItemCopy = 104,
-                        kItemSource = 105, kItemCopyLink = 107;
-constexpr std::uint16_t kCopyEvent = 2727;
+                        kItemSource = 105, kItemCopyLink = 107, kItemBrowseFolder = 108;
+constexpr std::uint16_t kCopyEvent = 2727, kBrowseFolderEvent = 2728;
 constexpr const char* kTableExtension = ".dbf";
 
 /// The grid's columns: the property each edits and how.
@@ -648,6 +649,7 @@ void DcolRegisterDialogs()
          0},
         {kItemFileName, "FileName", DlgControlType::Edit, DlgBind(&NtabState::fileName), notSaved, 0, 0},
         {kItemDirectory, "Directory", DlgControlType::Edit, DlgBind(&NtabState::directory), notSaved, 0, 0},
+        {kItemBrowseFolder, "BrowseFolder", DlgControlType::Button, {}, notSaved, kBrowseFolderEvent, 0},
         {kItemDescription, "Description", DlgControlType::Edit, DlgBind(&NtabState::description), notSaved, 0,
          0},
         {kDlgItemOk, "OK", DlgControlType::Button, {}, notSaved, kAcceptEvent, 0},
@@ -827,6 +829,37 @@ bool UsableForNewFiles(const std::string& directory)
 
 /// Where a new table goes unless the user says otherwise: the open project's folder, else the
 /// folder the file dialogs open in, else the user's documents, else the current directory.
+/// Lets the user choose the folder of the new table in a folder dialog that starts at the typed one.
+void BrowseFolder(Dialog& dialog)
+{
+    FileDlgRequest request;
+    request.owner = DlgWindow(dialog);
+    request.mode = FileDlgMode::Folder;
+    request.title = MsgText(kMsgNtabChooseFolder);
+    {
+        const DlgStateLock lock(dialog);
+        if (const auto* state = lock.As<NtabState>())
+            request.directory = state->directory;
+    }
+    std::string chosen;
+    request.hook = [&chosen](FileDialog&, const FileDlgEvent& event) {
+        if (event.kind == FileDlgEventKind::Ok)
+            chosen = event.path;
+        return event.kind == FileDlgEventKind::Ok;
+    };
+    if (FileDlgRun(request) != 1 || chosen.empty())
+        return;
+    {
+        const DlgStateLock lock(dialog);
+        if (auto* state = lock.As<NtabState>()) {
+            std::memset(state->directory, 0, sizeof state->directory);
+            std::memcpy(state->directory, chosen.data(),
+                        std::min(chosen.size(), sizeof state->directory - 1));
+        }
+    }
+    DlgRefill(dialog, kItemDirectory);
+}
+
 std::string NewTableDirectory()
 {
     const std::string project = WksGetProjectName();
@@ -884,6 +917,10 @@ LayerId FdlgNewTable(WindowHandle owner)
         }
         if (event.code == EventCode(kCopyEvent)) {
             enableCopy(dialog);
+            return std::intptr_t{1};
+        }
+        if (event.code == EventCode(kBrowseFolderEvent)) {
+            BrowseFolder(dialog);
             return std::intptr_t{1};
         }
         if (event.code != EventCode(kAcceptEvent))

@@ -8,6 +8,7 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
 #include "platform/dlgdirs.h"
+#include "platform/filedialog.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "testsupport/mapdb.h"
@@ -324,6 +325,25 @@ TEST_F(DefineColumnsDialogTest, ANewTableStartsInAFolderItCanBeWrittenTo)
     DlgSetDefaultDir({}, dir_.string());
     EXPECT_EQ(folderShown(), dir_.string());
     DlgSetDefaultDir({}, {});
+}
+
+TEST_F(DefineColumnsDialogTest, BrowseChoosesTheNewTablesFolderInAFolderDialog)
+{
+    const std::filesystem::path chosen = dir_ / "tables";
+    std::filesystem::create_directories(chosen);
+    const FileDlgResponder previous = FileDlgSetResponder([&](FileDialog& dialog) {
+        FileDlgSetDirectory(dialog, chosen.string());
+        FileDlgPressOk(dialog);
+    });
+    std::string shown;
+    TestWhenShown dialog(QStringLiteral("NewTable"), [&](QWidget& window) {
+        TestClick(*TestFindChild<QPushButton>(window, "BrowseFolder"));
+        shown = TestFindChild<QLineEdit>(window, "Directory")->text().toStdString();
+        TestClick(*TestFindChild<QPushButton>(window, "Cancel"));
+    });
+    EXPECT_EQ(NtabCmdNewTable(), 0);
+    FileDlgSetResponder(previous);
+    EXPECT_EQ(std::filesystem::path(shown), chosen);
 }
 
 } // namespace

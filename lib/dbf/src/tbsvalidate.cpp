@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -201,9 +202,24 @@ TbsInvalid CheckTable(TbsDatabase* db, TbsHandle s, int flags, std::string& show
     return check >= 0 && check <= 5 ? kCoordCodes[check] : TbsInvalid::Valid;
 }
 
+/// The message of a result; a column left unnamed is asked for rather than quoted as blank.
+MessageNumber ReportMessage(TbsInvalid result, const std::string& name)
+{
+    static constexpr std::pair<TbsInvalid, MessageNumber> kUnnamed[] = {
+        {TbsInvalid::BadKey, kMsgTbsNoKey},
+        {TbsInvalid::BadXColumn, kMsgTbsNoXColumn},
+        {TbsInvalid::BadYColumn, kMsgTbsNoYColumn},
+    };
+    if (name.find_first_not_of(' ') == std::string::npos)
+        for (const auto& [code, message] : kUnnamed)
+            if (code == result)
+                return message;
+    return MessageNumber{static_cast<std::uint16_t>(kFirstInvalidMessage + static_cast<int>(result))};
+}
+
 void Report(TbsInvalid result, const std::string& name, int flags)
 {
-    const MessageNumber number{static_cast<std::uint16_t>(kFirstInvalidMessage + static_cast<int>(result))};
+    const MessageNumber number = ReportMessage(result, name);
     const std::string text = MsgFormat(std::string_view(MsgText(number)), name);
     if ((flags & kTbsReportPending) != 0)
         ErrSet(kErrTbsInvalid, text, ErrArgKind::Text);

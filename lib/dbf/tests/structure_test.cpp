@@ -2,8 +2,10 @@
 #include "dbf/structure.h"
 #include "dbf/tbsdatabase.h"
 #include "fixture.h"
+#include "qel/message.h"
 
 #include <map>
+#include <messages/dbf.h>
 
 namespace {
 
@@ -210,6 +212,20 @@ TEST(TableStructures, TheKeyColumnAndTheTableAsAWholeAreChecked)
     EXPECT_EQ(ErrCodeFull().value, 29203);
     EXPECT_NE(ErrGetInfo().detailText.find("#1"), std::string::npos) << ErrGetInfo().detailText;
     ErrReset();
+    // A key column left unnamed is asked for; a named one that is not characters is quoted.
+    const auto reported = [](const std::string& key) {
+        Structure s;
+        MakeValid(s);
+        TbsSetProperty(s, {}, TbsCode::KeyColumn, TbsValue::Text(key));
+        if (!key.empty())
+            SetNumber(s, TbsFieldAt(s, 0), TbsCode::ValueType, 6);
+        EXPECT_EQ(TbsValidate(nullptr, s, kTbsReportPending), TbsInvalid::BadKey);
+        const std::string text = ErrGetInfo().detailText;
+        ErrReset();
+        return text;
+    };
+    EXPECT_EQ(reported(""), MsgText(kMsgTbsNoKey));
+    EXPECT_NE(reported("ID").find("The key column ID "), std::string::npos) << reported("ID");
 }
 
 /// The map database's view of the open tables, as the structure code reaches it: a layer is the

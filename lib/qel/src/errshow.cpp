@@ -29,6 +29,9 @@ constexpr std::size_t kErrorNumberDigits = 3;
 
 MessageNumber HeadingOf(ErrorCode code)
 {
+    // A cancel is the user's own choice, not a failure.
+    if (code == kErrCancelled)
+        return kMsgErrHeadingNote;
     const int cls = code.Class() >> 12;
     if (cls <= 1)
         return kMsgErrHeadingError;

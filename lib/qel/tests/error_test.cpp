@@ -103,6 +103,15 @@ TEST_F(ErrorPath, ArgumentKindsFormatThroughTheirMessages)
     EXPECT_EQ(ErrGetInfo().mainText.size(), kErrTextMax);
 }
 
+TEST_F(ErrorPath, ACancelIsANoteAndAFailureAnError)
+{
+    ErrSet(kErrCancelled);
+    EXPECT_EQ(ErrGetInfo().mainText.rfind(MsgText(kMsgErrHeadingNote), 0), 0u) << ErrGetInfo().mainText;
+    ErrSet(ErrorCode{0});
+    ErrSet(ErrorCode{1}); // another error of the same class
+    EXPECT_EQ(ErrGetInfo().mainText.rfind(MsgText(kMsgErrHeadingError), 0), 0u) << ErrGetInfo().mainText;
+}
+
 TEST_F(ErrorPath, SilentModeLogsOnceAndKeepsTheErrorPending)
 {
     ErrSetSilent(ErrSilence::Silent);

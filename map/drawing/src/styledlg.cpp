@@ -12,15 +12,19 @@
 #include "graf/connect.h"
 #include "graf/sample.h"
 #include "platform/dialog.h"
+#include "platform/text.h"
 #include "platform/window.h"
+#include "qel/message.h"
 #include "sys/undo.h"
 #include "workspace/modified.h"
 
 #include <algorithm>
 #include <cstring>
+#include <messages/drawing.h>
 
 namespace {
 
+constexpr ColourValue kSampleNoBox{0x01808080}; // grey
 constexpr std::uint16_t kControlChanged = 2716;
 constexpr std::int16_t kFullDensity = -1;
 constexpr std::int16_t kShadowOffset = 100;
@@ -329,11 +333,22 @@ void PaintTextSample(DlgCanvas& c, const TextStyleBlock& b)
     SGrafPaintCanvasSample(c, SampleShape::Text, style, kSampleInset);
 }
 
-/// The box alone, as it frames the text.
+/// The box alone, as it frames the text; without one, a grey outline that says so.
 void PaintFrameSample(DlgCanvas& c, const TextStyleBlock& b)
 {
     if (b.boxed == 0) {
         c.FillRect(0, 0, c.Width(), c.Height(), ColourValue{kColourNumberedFlag | kSysColourWindow});
+        constexpr int kDash = 4;
+        const int right = c.Width() - 5, bottom = c.Height() - 5;
+        for (int x = 4; x < right; x += 2 * kDash) {
+            c.Line(x, 4, std::min(x + kDash, right), 4, kSampleNoBox);
+            c.Line(x, bottom, std::min(x + kDash, right), bottom, kSampleNoBox);
+        }
+        for (int y = 4; y < bottom; y += 2 * kDash) {
+            c.Line(4, y, 4, std::min(y + kDash, bottom), kSampleNoBox);
+            c.Line(right, y, right, std::min(y + kDash, bottom), kSampleNoBox);
+        }
+        c.TextIn(0, 0, c.Width(), c.Height(), TextToUtf8(MsgText(kMsgSampleNoBox)), kSampleNoBox);
         return;
     }
     GraphicAttr style = DobjDefaultAttr();

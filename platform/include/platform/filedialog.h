@@ -27,6 +27,7 @@ enum class FileDlgMode : std::uint8_t
 {
     Open,
     Save,
+    Folder, // an existing folder is chosen; Ok's path is the folder
 };
 
 /// One entry of the type list: a description and its patterns ("*.zgx").

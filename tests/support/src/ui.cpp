@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QInputMethodEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
@@ -167,13 +168,22 @@ void TestType(QLineEdit& edit, const QString& text)
     edit.setFocus();
     edit.selectAll();
     QTest::keyClick(&edit, Qt::Key_Backspace);
-    // QTest knows the keys of ASCII only; other letters come as the key of their capital.
+    // QTest knows the keys of ASCII only; other Latin-1 letters come as the key of their capital.
+    // Beyond Latin-1 no key exists: such a character is committed by the input method, as a
+    // keyboard of its script gives it.
+    constexpr char16_t kLastKeyed = 0xFF;
     for (const QChar c : text) {
-        if (c.unicode() < 0x80)
+        if (c.unicode() < 0x80) {
             QTest::keyClick(&edit, c.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, &edit, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c),
+        } else if (c.unicode() <= kLastKeyed) {
+            const QChar upper = c.toUpper().unicode() <= kLastKeyed ? c.toUpper() : c;
+            QTest::sendKeyEvent(QTest::Click, &edit, static_cast<Qt::Key>(upper.unicode()), QString(c),
                                 Qt::NoModifier);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QCoreApplication::sendEvent(&edit, &commit);
+        }
     }
 }
 

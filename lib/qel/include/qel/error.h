@@ -29,6 +29,7 @@ struct ErrorCode
 /// Codes with a meaning of their own on the error path.
 inline constexpr ErrorCode kErrReadyText{8193};        // the argument is the whole text (class 2)
 inline constexpr ErrorCode kErrInternal{32769};        // a failed consistency check
+inline constexpr ErrorCode kErrCancelled{2};           // the user cancelled; shown as a note
 inline constexpr ErrorCode kErrNoMessage{407};         // the system text file lacks a group
 inline constexpr ErrorCode kErrUnknownErrno{54198};    // a run-time error number without a row
 inline constexpr ErrorCode kErrTableEngine{57445};     // a table-engine code without a pair
