@@ -42,7 +42,8 @@ HostApplication::HostApplication(int& argc, char** argv)
     impl_ = new Impl(argc, argv);
     qInstallMessageHandler(PreviousHandler());
     QApplication::setApplicationName("tavor");
-    QApplication::setApplicationDisplayName("Tavor GIS");
+    // No display name: Qt would append it to every window title, and the titles are already
+    // the program's own (the frame's is "Tavor GIS").
     QApplication::setDesktopFileName("tavor");
 }
 

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -99,6 +100,10 @@ void OpenTopicOf(QListWidgetItem* item)
         HelpShowTopic(item->data(kTopicRole).toString().toStdString());
 }
 
+/// The room the contents tree needs beside its titles: the tab page's margins, the tree's frame
+/// and its vertical scroll bar.
+constexpr int kContentsChrome = 44;
+
 HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("HelpViewer"));
@@ -118,7 +123,10 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window)
     splitter->addWidget(tabs_);
     splitter->addWidget(page_);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({260, 640});
+    // Wide enough for the titles shown at first, within limits; a longer one scrolls, never elided.
+    contents_->resizeColumnToContents(0);
+    const int contentsWidth = std::clamp(contents_->columnWidth(0) + kContentsChrome, 260, 380);
+    splitter->setSizes({contentsWidth, 900 - contentsWidth});
     auto* close = new QPushButton(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("Close"));
     connect(close, &QPushButton::clicked, this, &QWidget::close);
@@ -143,6 +151,8 @@ QWidget* HelpViewer::MakeContents()
     contents_ = new QTreeWidget;
     contents_->setObjectName(QStringLiteral("Contents"));
     contents_->setHeaderHidden(true);
+    contents_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    contents_->header()->setStretchLastSection(false);
     std::vector<QTreeWidgetItem*> open(7, nullptr);
     for (const HelpSection& section : HelpSections()) {
         if (!section.primary)

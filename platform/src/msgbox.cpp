@@ -93,13 +93,20 @@ bool ModalToProgram(MsgBoxStyle style)
     return (style & (MsgBoxStyle::TaskModal | MsgBoxStyle::SystemModal)) != MsgBoxStyle::Ok;
 }
 
+/// The title of a box shown without a caption.
+constexpr const char* kUncaptionedTitle = "Tavor GIS";
+
 } // namespace
 
 MsgBoxAnswer MsgBoxShowNow(const MsgBoxRequest& request)
 {
     QWidget* owner = OwnerWindow(request.owner);
-    QMessageBox box(IconOf(request.style), QString::fromStdString(request.caption),
-                    QString::fromStdString(request.text), ButtonsOf(request.style), owner);
+    // A box without a caption is titled with the program's name; the window system would
+    // otherwise show the executable's.
+    const QString caption =
+        request.caption.empty() ? QLatin1String(kUncaptionedTitle) : QString::fromStdString(request.caption);
+    QMessageBox box(IconOf(request.style), caption, QString::fromStdString(request.text),
+                    ButtonsOf(request.style), owner);
     box.setObjectName(QLatin1String(kMsgBoxObjectName));
     box.setWindowModality(owner != nullptr && !ModalToProgram(request.style) ? Qt::WindowModal
                                                                              : Qt::ApplicationModal);

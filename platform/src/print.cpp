@@ -5,6 +5,7 @@
 #include "platform/dc.h"
 #include "platform/fileio.h"
 #include "platform/scriptapp.h"
+#include "platform/text.h"
 #include "registry.h"
 
 #include <QDir>
@@ -344,12 +345,13 @@ int PrintJobSheetCount(PrintJobHandle job)
     return j != nullptr ? j->sheets : 0;
 }
 
-bool PrintJobSetupDialog(PrintJobHandle job, WindowHandle owner)
+bool PrintJobSetupDialog(PrintJobHandle job, WindowHandle owner, const std::string& title)
 {
     Job* j = FindJob(job);
     if (j == nullptr || j->open)
         return false;
     QPageSetupDialog dialog(j->printer.get(), WidgetOf(owner));
+    dialog.setWindowTitle(QString::fromStdString(TextToUtf8(title)));
     if (FrameworkUnattended()) {
         FrameworkReportUnanswered(dialog.windowTitle().toUtf8().constData());
         return false;

@@ -46,7 +46,8 @@ bool FrameworkStartForScript()
     ScriptApp& script = Script();
     script.app = std::make_unique<QApplication>(script.argc, script.argv);
     QApplication::setApplicationName("tavor");
-    QApplication::setApplicationDisplayName("Tavor GIS");
+    // No display name: Qt would append it to every window title, and the titles are already
+    // the program's own (the frame's is "Tavor GIS").
     QApplication::setQuitOnLastWindowClosed(false);
     return FrameworkStarted();
 }

@@ -608,3 +608,17 @@ TEST_F(OwnedDialogTest, ABoxBelongsToItsOwnersWindowAndIsModalToIt)
     }
     DlgClose(dialog);
 }
+
+TEST_F(OwnedDialogTest, ABoxTitleIsItsCaptionOrElseTheProgramsName)
+{
+    const std::pair<const char*, const char*> cases[] = {{"Merge", "Merge"}, {"", "Tavor GIS"}};
+    for (const auto& [caption, title] : cases) {
+        TestWhenShown answer(QString::fromLatin1(kMsgBoxObjectName), [title = title](QWidget& box) {
+            EXPECT_EQ(box.windowTitle(), QString::fromLatin1(title));
+            TestClick(*static_cast<QMessageBox&>(box).button(QMessageBox::Ok));
+        });
+        EXPECT_EQ(MsgBoxShowNow({frame, "The file was not found.", caption, MsgBoxStyle::Ok}),
+                  MsgBoxAnswer::Ok);
+        EXPECT_TRUE(answer.Fired()) << title;
+    }
+}

@@ -183,14 +183,25 @@ enum class LoopEnd
     Failed,  // a sheet could not be started or drawn: the document is dropped
 };
 
-/// Prints the sheets of the range for every copy. The first sheet was begun with the document.
+/// The progress line for the n-th sheet that goes to the printer, of all the job's sheets.
+std::string SheetLine(int n, int total)
+{
+    return MsgFormat(kMsgPrintingSheet, n, total);
+}
+
+/// Prints the sheets of the range for every copy, telling the progress dialog which sheet of the
+/// job's total is under way. The first sheet was begun with the document.
 LoopEnd PrintSheets(PrintSession& s, int first, int last, int copies)
 {
+    const int total = (last - first + 1) * copies;
+    int n = 0;
     bool firstSheet = true;
     for (int copy = 1; copy <= copies; ++copy)
         for (int i = first - 1; i <= last - 1; ++i) {
             s.copy = static_cast<std::uint16_t>(copy);
             s.tileIndex = static_cast<std::uint16_t>(i);
+            if (++n > 1)
+                ProgSetText(SheetLine(n, total), 0);
             if (!firstSheet && !PrintJobNewSheet(s.job)) {
                 ErrShowText(MsgFormat(kMsgSheetFailed, static_cast<int>(s.printedTiles.size()) + 1));
                 return LoopEnd::Failed;
@@ -256,7 +267,7 @@ void RunJob(PrintSession& s)
     {
         SGrafSession graf({}, s.dc);
         const RunResult run =
-            ProgRunTitled(MsgFormat(kMsgPrintingSheet, first, last), 100,
+            ProgRunTitled(SheetLine(1, (last - first + 1) * copies), 100,
                           ProgFlags::Bar | ProgFlags::Cancellable, [&, from = first, to = last] {
                               end = PrintSheets(s, from, to, copies);
                               return RunResult{0};

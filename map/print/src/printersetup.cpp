@@ -87,7 +87,7 @@ std::intptr_t SetupFilter(Dialog& dialog, const DlgEvent& event)
         device = PrtTakeListChoice(*r);
         if (PrtOpenSession(device, *r, false)) {
             s.setupBusy = true;
-            PrintJobSetupDialog(s.job, DlgWindow(dialog));
+            PrintJobSetupDialog(s.job, DlgWindow(dialog), MsgText(kMsgPrinterOptionsTitle));
             s.setupBusy = false;
             PrtCloseSession();
         }

@@ -8,7 +8,10 @@
 #include "print/session.h"
 #include "testsupport/tempdir.h"
 
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -75,6 +78,35 @@ double Difference(const QImage& a, const QImage& b)
             sum += std::abs(qGray(sa.pixel(x, y)) - qGray(sb.pixel(x, y)));
     return sum / (80 * 50);
 }
+
+/// The lines that the progress dialog showed while it was open, each change once, in order.
+class ProgressLines
+{
+public:
+    ProgressLines()
+        : shown_(QStringLiteral("Progress"), [this](QWidget& progress) {
+              label_ = TestFindChild<QLabel>(progress, QStringLiteral("Text"));
+              Note();
+              timer_.start(0);
+          })
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Note(); });
+    }
+
+    QStringList Lines() const { return lines_; }
+
+private:
+    void Note()
+    {
+        if (label_ && (lines_.isEmpty() || lines_.back() != label_->text()))
+            lines_.push_back(label_->text());
+    }
+
+    QStringList lines_;
+    QPointer<QLabel> label_;
+    QTimer timer_;
+    TestWhenShown shown_;
+};
 
 class Printing : public MapTest
 {
@@ -269,9 +301,16 @@ TEST_F(Printing, RangesAndCopiesPrintInTheirOrder)
         PrtOptions().lastSheet = c.last;
         PrtOptions().copies = c.copies;
         const std::string name = "range" + std::to_string(n++) + ".pdf";
+        const ProgressLines progress;
         ASSERT_EQ(PrintTo(name), 0);
         EXPECT_EQ(PrtSession().printedTiles, c.tiles) << name;
         EXPECT_EQ(PageCount(dir.File(name)), static_cast<int>(c.tiles.size())) << name;
+        // The progress counts the sheets going to the printer, whatever part of the page they show.
+        const int sheets = static_cast<int>(c.tiles.size());
+        QStringList lines;
+        for (int i = 1; i <= sheets; ++i)
+            lines.push_back(QStringLiteral("Printing sheet %1 of %2").arg(i).arg(sheets));
+        EXPECT_EQ(progress.Lines(), lines) << name;
     }
 }
 

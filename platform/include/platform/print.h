@@ -96,9 +96,10 @@ DcHandle PrintJobDc(PrintJobHandle job);
 /// The sheets begun in the open or last document.
 int PrintJobSheetCount(PrintJobHandle job);
 
-/// Runs the printer's own settings dialog for the job (paper and orientation), owned by a window.
+/// Runs the printer's own settings dialog for the job (paper and orientation), owned by a window
+/// and titled `title` (the caller's, so that it is not confused with the program's page setup).
 /// True when it was confirmed.
-bool PrintJobSetupDialog(PrintJobHandle job, WindowHandle owner);
+bool PrintJobSetupDialog(PrintJobHandle job, WindowHandle owner, const std::string& title);
 
 /// Why the last call failed.
 std::string PrintLastError();
