@@ -23,6 +23,7 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "platform/numparse.h"
 #include "qel/message.h"
 #include "select/pick.h"
 #include "select/sortorders.h"
@@ -240,7 +241,7 @@ protected:
     static int SelectedFeatures()
     {
         StatRefreshPane(kPaneSelection);
-        return std::atoi(StatPaneText(kPaneSelection).c_str());
+        return NumParsePrefix<int>(StatPaneText(kPaneSelection)).value_or(0);
     }
     /// Clicks without a drag and answers the radius dialog: types the radius into the field that
     /// shows (the other must be hidden) and presses OK, or Cancel for an empty radius.
@@ -706,7 +707,8 @@ TEST_F(ToolsTest, ThePointerSelectsTheFeatureUnderAClickAndClearsOnEmptyGround)
     Drag(a, b);
     Settle();
     StatRefreshPane(kPaneSelection);
-    EXPECT_GT(std::atoi(StatPaneText(kPaneSelection).c_str()), 5) << StatPaneText(kPaneSelection);
+    EXPECT_GT(NumParsePrefix<int>(StatPaneText(kPaneSelection)).value_or(0), 5)
+        << StatPaneText(kPaneSelection);
 }
 
 TEST_F(ToolsTest, CircleAndPolygonSelectionsSelectTheFeaturesInsideThem)
