@@ -13,6 +13,7 @@
 #include "db/files.h"
 #include "db/fileslot.h"
 #include "db/tbsaccess.h"
+#include "dbf/structure.h"
 #include "dbf/tbsdatabase.h"
 #include "display/views.h"
 #include "fileops/merge.h"
@@ -21,6 +22,7 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "platform/dlglist.h"
 #include "project/project.h"
 #include "sys/events.h"
 #include "windows/saveas.h"
@@ -93,43 +95,6 @@ private:
     FileHandle file_;
 };
 
-/// Frees a dialog list when it leaves scope.
-class ListGuard
-{
-public:
-    explicit ListGuard(DlgListHandle list) : list_(list) {}
-    ~ListGuard()
-    {
-        if (list_)
-            DlgListFree(list_);
-    }
-    ListGuard(const ListGuard&) = delete;
-    ListGuard& operator=(const ListGuard&) = delete;
-    DlgListHandle get() const { return list_; }
-
-private:
-    DlgListHandle list_;
-};
-
-/// Destroys a table structure when it leaves scope.
-class StructureGuard
-{
-public:
-    StructureGuard() = default;
-    ~StructureGuard()
-    {
-        if (handle_)
-            TbsDestroy(handle_);
-    }
-    StructureGuard(const StructureGuard&) = delete;
-    StructureGuard& operator=(const StructureGuard&) = delete;
-    void Reset(TbsHandle handle) { handle_ = handle; }
-    TbsHandle get() const { return handle_; }
-
-private:
-    TbsHandle handle_;
-};
-
 /// The merge calls: the checks, the list of sources, the optional structure and the merge.
 std::int32_t Merge(std::int32_t handle, const std::vector<std::string>& names, FileKind kind,
                    bool extendStructure, std::int32_t option)
@@ -145,7 +110,7 @@ std::int32_t Merge(std::int32_t handle, const std::vector<std::string>& names, F
         return KvoFail(KvoError::kWrongKind, handle, ErrArgKind::Long);
     if (names.empty())
         return KvoFail(KvoError::kBadValue, std::int32_t{0}, ErrArgKind::Long);
-    ListGuard list(DlgListCreate(static_cast<int>(names.size()), 2, 0));
+    DlgListGuard list(DlgListCreate(static_cast<int>(names.size()), 2, 0));
     if (!list.get())
         return KvoFail(KvoError::kNoMemory);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -153,7 +118,7 @@ std::int32_t Merge(std::int32_t handle, const std::vector<std::string>& names, F
             return KvoFail(KvoError::kWrongKind, names[i], ErrArgKind::Text);
         DlgListSetCell(list.get(), static_cast<int>(i), 0, names[i], 0);
     }
-    StructureGuard structure;
+    TbsGuard structure;
     if (extendStructure) {
         DbTbsAccess tbs(*db);
         structure.Reset(TbsCreate());
