@@ -15,10 +15,15 @@ DataFileProblem DataReadLotus(const std::string& path, const DataFileProgress& p
 
 /// A reader that fills the sheet it is given, run by DataReadIsolated.
 using DataIsolatedReader = std::function<DataFileProblem(DataSheet& sheet)>;
-/// Runs the reader in a child process and gives its sheet and problem; a child that crashes or
-/// ends early makes the file damaged. The progress function is called while the child reads.
+/// The processor time a reader's child may take. The largest workbook of the binary formats
+/// (65,536 rows of 256 cells) reads in a few seconds; a reader still busy after this is looping.
+inline constexpr int kDataReaderCpuSeconds = 120;
+/// Runs the reader in a child process and gives its sheet and problem; a child that crashes, ends
+/// early or uses more than `cpuSeconds` of processor time makes the file damaged. The progress
+/// function is called while the child reads; when it asks to stop, the child is killed.
 DataFileProblem DataReadIsolated(const std::string& path, const DataIsolatedReader& reader,
-                                 const DataFileProgress& progress, DataSheet& sheet);
+                                 const DataFileProgress& progress, DataSheet& sheet,
+                                 int cpuSeconds = kDataReaderCpuSeconds);
 
 /// A problem with its text.
 DataFileProblem DataProblem(DataFileError code, std::string text);

@@ -6,7 +6,9 @@
 // and text), the sheet's rows and columns, then every cell that is not empty. The parent calls the
 // progress function while it waits and kills the child when asked to stop. Invariants: the child
 // touches nothing of the program (no Qt, no progress function, no exit handlers); every length the
-// parent reads from the pipe is checked against what arrived.
+// parent reads from the pipe is checked against what arrived; the child's processor time is
+// bounded, so that a file that sends its reader round in circles ends as a damaged one even when
+// nobody is there to cancel.
 #include "datafile_internal.h"
 
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,9 +144,13 @@ void DefaultFatalSignals()
         std::signal(signal, SIG_DFL);
 }
 
-[[noreturn]] void RunChild(int fd, const DataIsolatedReader& reader)
+[[noreturn]] void RunChild(int fd, const DataIsolatedReader& reader, int cpuSeconds)
 {
     DefaultFatalSignals();
+    // The soft limit sends SIGXCPU, whose default action ends the child; the hard one a second on
+    // kills it in any case.
+    const rlimit cpu{static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds) + 1};
+    ::setrlimit(RLIMIT_CPU, &cpu);
     DataSheet sheet;
     const DataFileProblem problem = reader(sheet);
     const bool sent = WriteAll(fd, Encode(problem, sheet));
@@ -174,20 +181,31 @@ bool Collect(int fd, const DataFileProgress& progress, std::string& bytes)
     }
 }
 
-/// Waits for the child; true when it ended normally with status 0.
-bool Reap(pid_t child)
+enum class ChildEnd : std::uint8_t
+{
+    Finished, // exit status 0
+    TooLong,  // ended by its processor-time limit
+    Failed,   // any other end
+};
+
+/// Waits for the child and says how it ended.
+ChildEnd Reap(pid_t child)
 {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0)
         if (errno != EINTR)
-            return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            return ChildEnd::Failed;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return ChildEnd::Finished;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+        return ChildEnd::TooLong;
+    return ChildEnd::Failed;
 }
 
 } // namespace
 
 DataFileProblem DataReadIsolated(const std::string& path, const DataIsolatedReader& reader,
-                                 const DataFileProgress& progress, DataSheet& sheet)
+                                 const DataFileProgress& progress, DataSheet& sheet, int cpuSeconds)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -201,7 +219,7 @@ DataFileProblem DataReadIsolated(const std::string& path, const DataIsolatedRead
     }
     if (child == 0) {
         ::close(fds[0]);
-        RunChild(fds[1], reader);
+        RunChild(fds[1], reader, cpuSeconds);
     }
     ::close(fds[1]);
     std::string bytes;
@@ -213,7 +231,13 @@ DataFileProblem DataReadIsolated(const std::string& path, const DataIsolatedRead
         return DataProblem(DataFileError::Cancelled, "The workbook's reading was cancelled.");
     }
     DataFileProblem problem;
-    if (!Reap(child) || !Decode(bytes, problem, sheet))
+    const ChildEnd end = Reap(child);
+    if (end == ChildEnd::TooLong)
+        return DataProblem(DataFileError::Damaged,
+                           path + " cannot be read as a spreadsheet: its reader ran for more than " +
+                               std::to_string(cpuSeconds) +
+                               " seconds without finishing, so the file is taken as damaged.");
+    if (end != ChildEnd::Finished || !Decode(bytes, problem, sheet))
         return DataProblem(
             DataFileError::Damaged,
             path + " cannot be read as a spreadsheet: it is damaged, and its reader gave up on it.");

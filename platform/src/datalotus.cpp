@@ -2,7 +2,9 @@
 // libwps, which parses them into the calls of a spreadsheet interface. The collector below keeps
 // the first sheet's cells. libwps reads what it can of a damaged file, so the record chain of the
 // Lotus forms is checked first: every record must lie inside the file and the chain must reach
-// the end-of-file record, or the file is truncated.
+// the end-of-file record, or the file is truncated. libwps is outside code reading untrusted
+// input: it runs in a child process of its own (DataReadIsolated), so that a file that makes it
+// crash or read out of bounds ends the child and reads as a damaged file.
 #include "datafile_internal.h"
 
 #include <cstring>
@@ -231,12 +233,9 @@ private:
     std::string kind_, text_, date_;
 };
 
-} // namespace
-
-DataFileProblem DataReadLotus(const std::string& path, const DataFileProgress& progress, DataSheet& sheet)
+/// Reads the spreadsheet in this process; libwps is called only through DataReadIsolated.
+DataFileProblem ReadHere(const std::string& path, DataSheet& sheet)
 {
-    if (DataFileProblem problem = CheckRecordChain(path))
-        return problem;
     librevenge::RVNGFileStream stream(path.c_str());
     libwps::WPSKind kind = libwps::WPS_TEXT;
     libwps::WPSCreator creator = libwps::WPS_MSWORKS;
@@ -248,7 +247,9 @@ DataFileProblem DataReadLotus(const std::string& path, const DataFileProgress& p
                            path + " is protected by a password and cannot be read.");
     if (confidence != libwps::WPS_CONFIDENCE_EXCELLENT || kind != libwps::WPS_SPREADSHEET)
         return Damaged(path, "it is no spreadsheet of a form that can be read");
-    SheetCollector collector(sheet, progress);
+    // The child calls nothing of the program: its parent serves progress and cancel.
+    const DataFileProgress none;
+    SheetCollector collector(sheet, none);
     stream.seek(0, librevenge::RVNG_SEEK_SET);
     const libwps::WPSResult result =
         libwps::WPSDocument::parse(&stream, &collector, "", needEncoding ? "CP437" : "");
@@ -262,4 +263,14 @@ DataFileProblem DataReadLotus(const std::string& path, const DataFileProgress& p
     if (!collector.problem.empty())
         return Damaged(path, collector.problem);
     return {};
+}
+
+} // namespace
+
+DataFileProblem DataReadLotus(const std::string& path, const DataFileProgress& progress, DataSheet& sheet)
+{
+    if (DataFileProblem problem = CheckRecordChain(path))
+        return problem;
+    return DataReadIsolated(
+        path, [&path](DataSheet& own) { return ReadHere(path, own); }, progress, sheet);
 }

@@ -6,6 +6,11 @@
 
 namespace {
 
+/// The most rows and columns a worksheet of the binary format holds. A workbook that claims more
+/// is damaged: reading cell by cell through its claimed dimensions would take hours.
+constexpr unsigned int kXlsMaxRows = 65536;
+constexpr unsigned int kXlsMaxColumns = 256;
+
 /// Closes the workbook on every way out.
 class Workbook
 {
@@ -49,8 +54,12 @@ DataFileProblem ReadHere(const std::string& path, DataSheet& sheet)
     unsigned short columns = 0;
     if (const int dims = freexl_worksheet_dimensions(book.handle, &rows, &columns); dims != FREEXL_OK)
         return Damaged(path, dims);
-    if (rows > static_cast<unsigned>(kDataFileMaxRows) || columns > kDataFileMaxColumns)
-        return DataProblem(DataFileError::TooLarge, path + " has more rows or columns than can be read.");
+    if (rows > kXlsMaxRows || columns > kXlsMaxColumns)
+        return DataProblem(DataFileError::Damaged,
+                           path + " cannot be read as an .xls workbook: its first sheet claims " +
+                               std::to_string(rows) + " rows and " + std::to_string(columns) +
+                               " columns, more than the format holds (" + std::to_string(kXlsMaxRows) +
+                               " by " + std::to_string(kXlsMaxColumns) + ").");
     for (unsigned int row = 0; row < rows; ++row) {
         for (unsigned short column = 0; column < columns; ++column) {
             FreeXL_CellValue value{};

@@ -8,6 +8,7 @@
 
 #include "dialogwidgets.h"
 #include "platform/help.h"
+#include "platform/scriptapp.h"
 #include "platform/sysdir.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -101,6 +102,13 @@ std::unordered_map<std::uint32_t, Dialog*>& Dialogs()
 class Loader : public QUiLoader
 {
 public:
+    /// Loads a Designer file; its top dialog becomes a DialogWindow.
+    QWidget* LoadDialog(QIODevice* file, QWidget* owner)
+    {
+        top_ = nullptr;
+        return load(file, owner);
+    }
+
     QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override
     {
         if (className == QLatin1String("QDialog") && top_ == nullptr) {
@@ -119,6 +127,21 @@ public:
 private:
     DialogWindow* top_ = nullptr;
 };
+
+/// The program's one loader. It is made while Qt has no library paths, so it builds the standard
+/// widgets only: a loader made as usual loads every designer plugin installed beside Qt (Qt Quick's
+/// among them) and did so again for each dialog.
+Loader& DialogLoader()
+{
+    static Loader* const loader = [] {
+        const QStringList paths = QCoreApplication::libraryPaths();
+        QCoreApplication::setLibraryPaths({});
+        auto* made = new Loader;
+        QCoreApplication::setLibraryPaths(paths);
+        return made;
+    }();
+    return *loader;
+}
 
 class LoadingScope
 {
@@ -594,8 +617,8 @@ DialogWindow* LoadWindow(const DlgSchema& schema, QWidget* owner, std::string& e
         error = "dialog " + std::to_string(schema.templateId) + ": cannot open " + path;
         return nullptr;
     }
-    Loader loader;
-    QWidget* top = loader.load(&file, owner);
+    Loader& loader = DialogLoader();
+    QWidget* top = loader.LoadDialog(&file, owner);
     auto* window = dynamic_cast<DialogWindow*>(top);
     if (window == nullptr) {
         delete top;
@@ -875,6 +898,16 @@ int DlgRun(Dialog& dialog)
         }
         FitToScreen(*dialog.window);
         dialog.window->show();
+        // No one can answer it: it is cancelled as Escape cancels it. A dialog without a close
+        // (the progress of work that runs in it) ends by itself.
+        const bool closes =
+            (static_cast<std::uint32_t>(dialog.flags) & static_cast<std::uint32_t>(DlgFlags::NoClose)) == 0;
+        if (!dialog.ended && closes && FrameworkUnattended()) {
+            FrameworkReportUnanswered(dialog.window->windowTitle().toUtf8().constData());
+            CancelRequested(dialog);
+            if (!dialog.ended)
+                DlgEnd(dialog, kDlgCancel);
+        }
         if (!dialog.ended) {
             QEventLoop loop;
             dialog.loop = &loop;

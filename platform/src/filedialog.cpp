@@ -4,6 +4,7 @@
 
 #include "platform/dialog.h"
 #include "platform/help.h"
+#include "platform/scriptapp.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "registry.h"
@@ -256,8 +257,12 @@ int FileDialog::Run()
                                [](EventRecord&) { return FilterResult::Continue; });
     AttachHelp();
     Deliver({FileDlgEventKind::Init, 0, {}});
-    if (Responder())
+    if (Responder()) {
         QTimer::singleShot(0, widget, [this] { Responder()(*this); });
+    } else if (FrameworkUnattended()) {
+        FrameworkReportUnanswered(widget->windowTitle().toUtf8().constData());
+        return 0;
+    }
     const int result = widget->exec() == QDialog::Accepted ? 1 : 0;
     return result;
 }

@@ -40,6 +40,9 @@ WindowHandle HolderOf(MenuHandle menu)
     return {};
 }
 
+/// The tip an item was given (QAction's own tip falls back to the item's text).
+constexpr char kTipProperty[] = "tavorTip";
+
 QString LabelOf(const std::string& text)
 {
     return QString::fromStdString(TextToUtf8(text));
@@ -139,6 +142,7 @@ MenuHandle MakePopup(MenuHandle parent, const QString& title)
     WatchShortcuts();
     WindowEntry& entry = RegistryAdd(WindowKind::Popup, parent);
     auto* menu = new QMenu(title);
+    menu->setToolTipsVisible(true); // a disabled item's tip says why it cannot run
     entry.widget = menu;
     const MenuHandle handle = entry.handle;
     QObject::connect(menu, &QMenu::aboutToShow, [handle] { EventSend(handle, FrameworkEvent::Activate, 1); });
@@ -361,6 +365,24 @@ bool MenuSetItemText(MenuHandle menu, std::uint16_t command, const std::string& 
         return false;
     action->setText(LabelOf(text));
     return true;
+}
+
+bool MenuSetItemTip(MenuHandle menu, std::uint16_t command, const std::string& tip)
+{
+    QAction* action = FindAction(menu, command);
+    if (action == nullptr)
+        return false;
+    // An empty tip leaves the action none of its own, so that the menu shows nothing.
+    action->setToolTip(QString::fromStdString(TextToUtf8(tip)));
+    action->setProperty(kTipProperty, QString::fromStdString(TextToUtf8(tip)));
+    return true;
+}
+
+std::string MenuGetItemTip(MenuHandle menu, std::uint16_t command)
+{
+    const QAction* action = FindAction(menu, command);
+    return action != nullptr ? TextFromUtf8(action->property(kTipProperty).toString().toStdString())
+                             : std::string();
 }
 
 std::string MenuGetItemText(MenuHandle menu, std::uint16_t command)

@@ -3,6 +3,8 @@
 #include "platform/print.h"
 
 #include "platform/dc.h"
+#include "platform/fileio.h"
+#include "platform/scriptapp.h"
 #include "registry.h"
 
 #include <QDir>
@@ -305,8 +307,7 @@ bool PrintJobEndDocument(PrintJobHandle job)
     if (!IsFilePort(j->name))
         return painted;
     const QFileInfo written(QString::fromStdString(j->tempPath));
-    if (!painted || !written.exists() || written.size() == 0 ||
-        std::rename(j->tempPath.c_str(), j->target.c_str()) != 0) {
+    if (!painted || !written.exists() || written.size() == 0 || FileIoRename(j->tempPath, j->target) != 0) {
         RemoveTemp(*j);
         State().error = "The file could not be written.";
         return false;
@@ -349,6 +350,10 @@ bool PrintJobSetupDialog(PrintJobHandle job, WindowHandle owner)
     if (j == nullptr || j->open)
         return false;
     QPageSetupDialog dialog(j->printer.get(), WidgetOf(owner));
+    if (FrameworkUnattended()) {
+        FrameworkReportUnanswered(dialog.windowTitle().toUtf8().constData());
+        return false;
+    }
     const bool ok = dialog.exec() == QDialog::Accepted;
     ReadMetrics(*j);
     return ok;

@@ -4,6 +4,7 @@
 #include "platform/window.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -58,4 +59,17 @@ void FrameworkEndForScript()
 bool FrameworkOwnedByScript()
 {
     return Script().app != nullptr;
+}
+
+bool FrameworkUnattended()
+{
+    if (!FrameworkOwnedByScript())
+        return false;
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+void FrameworkReportUnanswered(const char* what)
+{
+    std::fprintf(stderr, "%s: cancelled, as no one can answer it without a display\n", what);
 }

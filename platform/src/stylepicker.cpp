@@ -2,6 +2,7 @@
 #include "platform/stylepicker.h"
 
 #include "platform/colour.h"
+#include "platform/scriptapp.h"
 #include "platform/text.h"
 #include "registry.h"
 
@@ -82,6 +83,10 @@ std::optional<std::int32_t> DlgPickStyle(WindowHandle owner, DlgStyleKind kind, 
         return Responder()(kind, current);
     if (!Sampler().codes)
         return std::nullopt;
+    if (FrameworkUnattended()) {
+        FrameworkReportUnanswered(TitleOf(kind));
+        return std::nullopt;
+    }
     const std::vector<std::int32_t> codes = Sampler().codes(kind);
     if (codes.empty())
         return std::nullopt;

@@ -194,6 +194,31 @@ TEST(DataFile, XlsWorkbooks)
     ExpectSpreadsheet(dir.File("pop.xls"), TestWriteXls);
 }
 
+/// A workbook whose dimensions record claims more columns than the binary format holds is damaged:
+/// its reader would otherwise walk millions of cells that the file does not have.
+TEST(DataFile, XlsClaimingMoreThanTheFormatHoldsIsDamaged)
+{
+    TestTempDir dir;
+    ASSERT_TRUE(TestWriteXls(dir.File("pop.xls"), kPopulation));
+    std::string bytes = TestReadFile(dir.File("pop.xls"));
+    // The worksheet's dimensions record: type 0x0200, 14 bytes of first row, last row + 1 (32-bit),
+    // first column, last column + 1 (16-bit) and a reserved word.
+    const std::size_t at = bytes.find(std::string("\x00\x02\x0e\x00", 4));
+    ASSERT_NE(at, std::string::npos);
+    for (const auto& [rows, columns] : {std::pair{1000u, 16384u}, std::pair{3u, 257u}}) {
+        std::string claimed = bytes;
+        for (int i = 0; i < 4; ++i)
+            claimed[at + 8 + i] = static_cast<char>(rows >> (8 * i));
+        claimed[at + 14] = static_cast<char>(columns & 0xFF);
+        claimed[at + 15] = static_cast<char>(columns >> 8);
+        TestWriteFile(dir.File("claims.xls"), claimed);
+        DataSheet sheet;
+        const DataFileProblem problem = Read(dir.File("claims.xls"), sheet);
+        EXPECT_EQ(problem.code, DataFileError::Damaged) << rows << " x " << columns << ": " << problem.text;
+        EXPECT_EQ(sheet.Rows(), 0);
+    }
+}
+
 TEST(DataFile, LotusSheets)
 {
     TestTempDir dir;

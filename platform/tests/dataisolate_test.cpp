@@ -67,4 +67,18 @@ TEST(DataIsolated, ACancelEndsALongRead)
     EXPECT_EQ(calls, 3);
 }
 
+TEST(DataIsolated, AReaderThatLoopsIsStoppedByItsProcessorTime)
+{
+    const DataIsolatedReader reader = [](DataSheet&) -> DataFileProblem {
+        volatile unsigned spin = 0;
+        for (;;)
+            spin = spin + 1u; // ended only by the processor-time limit
+    };
+    DataSheet sheet;
+    const DataFileProblem problem = DataReadIsolated("book.wks", reader, {}, sheet, 1);
+    EXPECT_EQ(problem.code, DataFileError::Damaged);
+    EXPECT_NE(problem.text.find("book.wks"), std::string::npos) << problem.text;
+    EXPECT_EQ(sheet.Rows(), 0);
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "db/database.h"
 #include "db/files.h"
 #include "db/recedit.h"
+#include "db/unfinished.h"
 #include "dbf/structure.h"
 #include "fileops/merge.h"
 #include "fileops/reproject.h"
@@ -463,6 +464,64 @@ TEST_F(Faults, TheNextOpenPutsBackWhatARecordNamesBesideTheFileAndNothingElse)
         EXPECT_EQ(Contents(Path("states.zgx")) == before, !c.restored);
         EXPECT_FALSE(fs::exists(Path("backup.zgx")) && c.restored);
     }
+}
+
+/// A record stays with its change while that change runs in another process: the open there is
+/// refused and the files stay as they are; once the process is gone (killed mid-change) the next
+/// open recovers. This process's own record is its own change going on, not a leftover.
+TEST_F(Faults, ARecordThatARunningChangeHoldsIsLeftAlone)
+{
+    CopySamples(dir_, "us_states", kGeoFamily, "states");
+    CopySamples(dir_, "us_rivers", kGeoFamily, "backup");
+    const std::string states = Path("states.zgx");
+    const std::string record = states + MsgText(kMsgExtUnfinished);
+    const std::string before = Contents(states);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool begun = DbBeginUnfinished(*db_, states, Path("backup.zgx")) == DbResult::Ok;
+        const char said = begun ? '1' : '0';
+        (void)!::write(ready[1], &said, 1);
+        ::pause(); // the change "runs" until the parent kills it
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char said = 0;
+    ASSERT_EQ(::read(ready[0], &said, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(said, '1');
+
+    ErrReset();
+    EXPECT_FALSE(DbOpenFile(*db_, states, 0).Valid());
+    EXPECT_NE(PendingText().find("Another running copy of the program is changing"), std::string::npos)
+        << PendingText();
+    EXPECT_NE(PendingText().find("states.zgx"), std::string::npos) << PendingText();
+    EXPECT_TRUE(fs::exists(record));
+    EXPECT_EQ(Contents(states), before);
+    EXPECT_TRUE(fs::exists(Path("backup.zgx")));
+
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ErrReset();
+    const FileHandle opened = DbOpenFile(*db_, states, 0);
+    ASSERT_TRUE(opened.Valid()) << PendingText();
+    CloseAll(*db_);
+    EXPECT_NE(PendingText().find("back as it was"), std::string::npos) << PendingText();
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_EQ(Contents(states), Contents(std::string(TAVOR_SYSTEM_DIR) + "/samples/us_rivers.zgx"));
+
+    // This program's own record: its open goes on and the record stays until the change ends.
+    CopySamples(dir_, "us_states", kGeoFamily, "backup");
+    ASSERT_EQ(DbBeginUnfinished(*db_, states, Path("backup.zgx")), DbResult::Ok);
+    ErrReset();
+    EXPECT_TRUE(DbOpenFile(*db_, states, 0).Valid()) << PendingText();
+    CloseAll(*db_);
+    EXPECT_TRUE(fs::exists(record));
+    EXPECT_EQ(DbEndUnfinished(*db_, states), DbResult::Ok);
+    EXPECT_FALSE(fs::exists(record));
 }
 
 /// The environment of a child that kills itself just before its n-th file change.

@@ -50,6 +50,8 @@ void EndProcess()
         __lsan_do_leak_check();
     std::error_code ignored;
     fs::remove_all(Home().path, ignored);
+    // Ending here skips the statics' destructors, the private folder's among them.
+    fs::remove_all(FuzzDir(), ignored);
     std::_Exit(0);
 }
 

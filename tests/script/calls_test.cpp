@@ -482,6 +482,30 @@ TEST(ScriptCalls, MenuItemsAnswerTheirStateAndText)
     EXPECT_EQ(CALL(KVOMENUITEMTEXT, &outside, &position, &text), -1);
     EXPECT_EQ(LastError(), 21507);
     EXPECT_EQ(buffer[0], '\0');
+
+    // No file was opened in this home: the recently-used entries are there but not present.
+    const int32_t recent = 1221;
+    EXPECT_EQ(CALL(KVOMENUITEMSTATUS, &recent) & 8, 0);
+    EXPECT_EQ(LastError(), 0) << LastErrorText();
+
+    // Undo's text is made as the menu opens: the mnemonic goes where the script puts it.
+    const int32_t undo = 1113;
+    ASSERT_NE(CALL(KVOMENUITEMSTATUS, &undo) & 4, 0);
+    ASSERT_EQ(CALL(KVOMENUITEMTEXT, &undo, &position, &text), 0) << LastErrorText();
+    const std::string first(buffer.data());
+    ASSERT_GE(first.size(), 3u);
+    EXPECT_EQ(first[0], '&');
+    EXPECT_EQ(first.find('&', 1), std::string::npos);
+    const int32_t second = 1;
+    ASSERT_EQ(CALL(KVOMENUITEMTEXT, &undo, &second, &text), 0) << LastErrorText();
+    EXPECT_EQ(std::string(buffer.data()), first.substr(1, 1) + "&" + first.substr(2));
+    const auto beyond = static_cast<int32_t>(first.size());
+    EXPECT_EQ(CALL(KVOMENUITEMTEXT, &undo, &beyond, &text), -1);
+    EXPECT_EQ(LastError(), 21507);
+    // Open's text never changes: it has none to give.
+    const int32_t open = 1101;
+    EXPECT_EQ(CALL(KVOMENUITEMTEXT, &open, &position, &text), -1);
+    EXPECT_EQ(LastError(), 21507);
 }
 
 namespace {
@@ -784,6 +808,22 @@ TEST(ScriptCalls, QueriesByValueAreCombinedAndHaveAnExtent)
     EXPECT_EQ(CALL(KVOUPDATEQUERY, &beta, &five, &in), 0);
     EXPECT_EQ(CALL(KVOGETQUERYEXTENT, &kAll, &layerArray, &five, &extentArray), 0) << LastErrorText();
     EXPECT_EQ(extent, (std::vector<double>{2.5, 2.25, 2.5, 2.25}));
+    EXPECT_EQ(CALL(KVOCLOSEFILE, &file, &kNone), 0);
+}
+
+TEST(ScriptCalls, ExpressionsReachTheMapScaleThatStartUpInstalls)
+{
+    int32_t file = NewGeoFile("scale.zgx");
+    const int32_t layer = NewLayer(file, kPoint, "Spots");
+    const int32_t spot = AddFeature(layer, "S1", {1, 1, 1.5, 1.25}, "spot");
+    // Without the display's part of the language's host, MAPSCALE gives the missing number.
+    std::array<char, TAVOR_TEXT_SIZE> buffer{};
+    TavorText text{buffer.data(), static_cast<int32_t>(buffer.size())};
+    ASSERT_EQ(CALL(KVOSEXPREVAL, &spot, "IIF(MAPSCALE(1) < 1.0E30, 'scaled', 'missing')", &text), 0)
+        << LastErrorText();
+    EXPECT_STREQ(buffer.data(), "scaled");
+    ASSERT_EQ(CALL(KVOSEXPREVAL, &spot, "STR(MAPINSET(), 1)", &text), 0) << LastErrorText();
+    EXPECT_STREQ(buffer.data(), "0") << "nothing is being drawn";
     EXPECT_EQ(CALL(KVOCLOSEFILE, &file, &kNone), 0);
 }
 

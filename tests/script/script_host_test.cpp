@@ -4,6 +4,7 @@
 // starts the framework itself, on the off-screen platform when there is no display.
 #include "cmd/tavorscript.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -502,6 +503,63 @@ TEST(ScriptHost, AScriptSetsDialogSettingsByNameAndRunsBufferAndAggregation)
 
 namespace {
 
+/// The selected records of a layer (query class 1).
+int32_t CountSelected(const Library& lib, int32_t layer)
+{
+    int32_t layers[1] = {layer};
+    TavorArray array = ArrayOf(layers, 1);
+    const int32_t all = -8;
+    const int32_t selection = 1;
+    const int32_t options = 0;
+    return CALL(lib, KVOCOUNTQUERY)(&all, &array, &selection, &options);
+}
+
+} // namespace
+
+TEST(ScriptHost, AScriptSelectsByLocationThroughEachOfTheFourDialogs)
+{
+    InChild([](const Library& lib) {
+        const int32_t noLayer = 0;
+        const int32_t cities = LayerNamed(lib, "us_cities");
+        const int32_t states = LayerNamed(lib, "us_states");
+        CHILD_CHECK(cities >= 0 && states >= 0);
+        const int32_t allCities = CountRecords(lib, cities);
+        CHILD_CHECK(allCities > 0);
+        // The cities (list 7) are tested against every state.
+        const int32_t tested = 7 << 24;
+        const int32_t on = 1;
+        const int32_t no = 0;
+        CHILD_CHECK(CALL(lib, KVOSETLAYERLIST)(&tested, &cities, &on) == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "SelLoc.Reference", &states) == 0);
+        // A new project has never run the dialogs: the script's list is the first they keep.
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLYRLIST)(&noLayer, "SelLoc.Tested", &tested) == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "SelLoc.ReferenceSelected", &no) == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "SelLoc.Action", &no) == 0);
+
+        CHILD_CHECK(CALL(lib, KVOSEXECDLG)("SelLocI") == 0);
+        const int32_t inside = CountSelected(lib, cities);
+        CHILD_CHECK(CALL(lib, KVOSEXECDLG)("SelLocO") == 0);
+        const int32_t outside = CountSelected(lib, cities);
+        CHILD_CHECK(inside > allCities / 2);
+        // A point lies inside a state or outside them all.
+        CHILD_CHECK(inside + outside == allCities);
+
+        // Within 5,000 miles of a state lies every city. The block's first settings were the
+        // script's, so the sense of the distance is the script's to give too.
+        const double far = 5000;
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGREAL)(&noLayer, "SelLoc.NearDistance", &far) == 0);
+        CHILD_CHECK(CALL(lib, KVOSPUTDLGLONG)(&noLayer, "SelLoc.NearSense", &on) == 0);
+        CHILD_CHECK(CALL(lib, KVOSEXECDLG)("SelLocN") == 0);
+        CHILD_CHECK(CountSelected(lib, cities) == allCities);
+        // A city inside a state lies at distance 0 from it, which touches.
+        CHILD_CHECK(CALL(lib, KVOSEXECDLG)("SelLocT") == 0);
+        CHILD_CHECK(CountSelected(lib, cities) == inside);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 0);
+    });
+}
+
+namespace {
+
 /// Every record of a layer, walked through search slot 0.
 std::vector<int32_t> Records(const Library& lib, int32_t layer)
 {
@@ -608,4 +666,121 @@ TEST(ScriptHost, AScriptAggregatesTheCitiesIntoTheStatesThatHoldThem)
         int32_t close = totals;
         CHILD_CHECK(CALL(lib, KVOCLOSEFILE)(&close, &none) == 0);
     });
+}
+
+namespace {
+
+/// A menu command of the command list.
+struct MenuCommand
+{
+    int32_t id;
+    std::string name;
+};
+
+/// The menu commands of the program, from the list that gives every menu item its id.
+std::vector<MenuCommand> MenuCommands()
+{
+    std::vector<MenuCommand> commands;
+    std::FILE* list = std::fopen(TAVOR_COMMAND_LIST, "r");
+    if (list == nullptr)
+        return commands;
+    char line[256];
+    while (std::fgets(line, sizeof line, list) != nullptr) {
+        int id = 0;
+        char name[128] = {};
+        if (line[0] != '#' && std::sscanf(line, "%d %127s", &id, name) == 2)
+            commands.push_back({id, name});
+    }
+    std::fclose(list);
+    return commands;
+}
+
+/// The command that runs now, for the alarm's report.
+const MenuCommand* g_running = nullptr;
+
+/// Ends a child whose command never returned.
+void CommandHung(int)
+{
+    const char* name = g_running != nullptr ? g_running->name.c_str() : "?";
+    (void)!::write(2, "the command did not return: ", 28);
+    (void)!::write(2, name, std::strlen(name));
+    (void)!::write(2, "\n", 1);
+    std::_Exit(97);
+}
+
+/// Answers every box as a careful user does: Cancel or No where the box offers it, else OK; and
+/// remembers the texts.
+int32_t DeclineBox(const char* text, const char*, int32_t style, void*)
+{
+    Boxes().emplace_back(text);
+    switch (style & 0x000F) {
+    case TAVOR_BOX_OK_CANCEL:
+    case TAVOR_BOX_YES_NO_CANCEL:
+        return TAVOR_ANSWER_CANCEL;
+    case TAVOR_BOX_YES_NO:
+        return TAVOR_ANSWER_NO;
+    default:
+        return TAVOR_ANSWER_OK;
+    }
+}
+
+int32_t DeclinePrompt(const char*, const char*, TavorText*, void*)
+{
+    return 0;
+}
+
+} // namespace
+
+TEST(ScriptHost, EveryMenuCommandRunsFromAScriptAndTheProgramGoesOn)
+{
+    // With a display the dialogs that the commands open wait for a person; without one they are
+    // cancelled at once, as no one can answer them.
+    for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(display); value != nullptr && *value != '\0')
+            GTEST_SKIP() << "a display is there: the commands' dialogs would wait for a person";
+    const std::vector<MenuCommand> commands = MenuCommands();
+    ASSERT_GT(commands.size(), 70u) << TAVOR_COMMAND_LIST;
+    // Each sub-function once: B runs the item's update first and skips a disabled command, A runs
+    // the command whatever its state, as a script may.
+    for (const int32_t sub : {1, 0}) {
+        InChild([&](const Library& lib) {
+            CALL(lib, TavorSetBoxHook)(DeclineBox, nullptr);
+            CALL(lib, TavorSetFileHook)(DeclinePrompt, nullptr);
+            std::signal(SIGALRM, CommandHung);
+            const MenuCommand* exit = nullptr;
+            for (const MenuCommand& command : commands) {
+                if (command.name == "FileExit") {
+                    exit = &command;
+                    continue;
+                }
+                g_running = &command;
+                Boxes().clear();
+                ::alarm(60);
+                const int32_t result =
+                    sub == 1 ? CALL(lib, KVOSEXECMENUB)(&command.id) : CALL(lib, KVOSEXECMENUA)(&command.id);
+                ::alarm(0);
+                if (result != 0 || CALL(lib, TavorLastError)() != 0)
+                    std::fprintf(stderr, "%s: %d, %s\n", command.name.c_str(), result,
+                                 LastErrorText(lib).c_str());
+                CHILD_CHECK(result == 0);
+                for (const std::string& box : Boxes())
+                    if (box.find("Internal") != std::string::npos ||
+                        box.find("INTERNAL") != std::string::npos) {
+                        std::fprintf(stderr, "%s: %s\n", command.name.c_str(), box.c_str());
+                        CHILD_CHECK(!"an internal error");
+                    }
+                // The library still answers its script.
+                CHILD_CHECK(CALL(lib, KVOSLAYRFOO)() == 0);
+            }
+            CHILD_CHECK(exit != nullptr);
+            if (exit != nullptr) {
+                // Exit asks about the modified project, whose Cancel keeps the program running.
+                g_running = exit;
+                ::alarm(60);
+                CHILD_CHECK(CALL(lib, KVOSEXECMENUA)(&exit->id) == 0);
+                ::alarm(0);
+                CHILD_CHECK(CALL(lib, KVOSLAYRFOO)() == 0);
+            }
+        });
+    }
 }

@@ -52,6 +52,7 @@ std::intptr_t SCRBUFFERFILTER(MapDatabase& db, Dialog& dialog, const DlgEvent& e
         ana::AttachLayers(db, dialog, kItemSource, ana::kShownFeatureLayers);
         ana::AttachLayers(db, dialog, kItemTarget, ana::kWritableRegionLayers);
         ShowSource(db, dialog, *job);
+        DlgEnableItem(dialog, kItemNewLayer, AnaCanMakeNewLayer(db));
     } else if (event.code.value == kEventNewLayer) {
         ana::AttachLayers(db, dialog, kItemTarget, ana::kWritableRegionLayers);
         if (made.Valid() && ana::LayerFits(db, made, ana::kWritableRegionLayers))

@@ -37,6 +37,10 @@ constexpr std::uint16_t kEventNewTable = ana::kEventSecond;
 constexpr std::uint16_t kEventOk = ana::kEventThird;
 
 /// Layers whose features can be combined: shown regions, points and datapoints.
+/// Both dialogs have their New Layer button under one number.
+constexpr std::uint16_t kNewLayerItem = kValNewLayer;
+static_assert(kSelNewLayer == kNewLayerItem);
+
 constexpr std::uint16_t kCombineLayers = ana::kShownFeatureLayers & ~LayerMask::kLine;
 constexpr std::uint16_t kCombineTargets = kCombineLayers & ~LayerMask::kReadOnly;
 
@@ -58,6 +62,7 @@ std::intptr_t CombineFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& eve
     if (event.Is(FrameworkEvent::DialogInit)) {
         ana::AttachLayers(db, dialog, sourceItem, kCombineLayers);
         ana::AttachLayers(db, dialog, targetItem, kCombineTargets);
+        DlgEnableItem(dialog, kNewLayerItem, AnaCanMakeNewLayer(db));
     } else if (event.code.value == kEventNewLayer || event.code.value == kEventNewTable) {
         if (made.Valid() && ana::LayerFits(db, made, kCombineTargets))
             job->target = made;

@@ -1,6 +1,8 @@
 // The makers of the analysis dialogs' new layers and tables (see newtargets.h).
 #include "select/newtargets.h"
 
+#include "db/database.h"
+#include "db/fileslot.h"
 #include "sys/undo.h"
 
 namespace {
@@ -23,6 +25,11 @@ LayerId AnaMakeNewLayer(WindowHandle owner)
     const LayerId made = Makers().layer ? Makers().layer(owner) : LayerId{};
     UndoDiscard();
     return made;
+}
+
+bool AnaCanMakeNewLayer(MapDatabase& db)
+{
+    return DbNextFileByMask(db, FileHandle{-1}, kMaskGeoFiles).Valid();
 }
 
 LayerId AnaMakeNewTable(WindowHandle owner)

@@ -192,8 +192,16 @@ void FromRanged(const RangedLegendSettings& s, LegendRecord& r)
     r.fitText = s.fitText;
     r.showOthers = s.showOthers;
     r.showNoData = s.showNoData;
-    StrCopyField(r.othersText, s.othersText);
-    StrCopyField(r.noDataText, s.noDataText);
+    // An empty text shows what the legend draws in its place, so the field says what the page says.
+    StrCopyField(r.othersText, s.othersText.empty() ? MsgText(kMsgThemeOthersRow) : s.othersText);
+    StrCopyField(r.noDataText, s.noDataText.empty() ? MsgText(kMsgThemeNoDataRow) : s.noDataText);
+}
+
+/// The text of the others or no-data field as stored: the default wording stays unstored, so the
+/// row keeps following it.
+std::string SpecialRowText(const char* field, MessageNumber wording)
+{
+    return field == MsgText(wording) ? std::string{} : std::string{field};
 }
 
 RangedLegendSettings ToRanged(const LegendRecord& r, RangedLegendSettings s)
@@ -210,8 +218,8 @@ RangedLegendSettings ToRanged(const LegendRecord& r, RangedLegendSettings s)
     s.fitText = r.fitText;
     s.showOthers = r.showOthers;
     s.showNoData = r.showNoData;
-    s.othersText = r.othersText;
-    s.noDataText = r.noDataText;
+    s.othersText = SpecialRowText(r.othersText, kMsgThemeOthersRow);
+    s.noDataText = SpecialRowText(r.noDataText, kMsgThemeNoDataRow);
     return s;
 }
 

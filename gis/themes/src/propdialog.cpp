@@ -7,9 +7,9 @@
 #include "dialogs_internal.h"
 #include "display/ranges.h"
 #include "display/thmstats.h"
+#include "graf/sample.h"
 #include "platform/stylepicker.h"
 #include "qel/message.h"
-#include "samplepaint.h"
 #include "themes/themedialogs.h"
 
 #include <cstring>
@@ -201,7 +201,7 @@ void InstallSamples(PropRun& run, Dialog& dialog)
     for (const SampleArea& area : SamplesOf(run.kind))
         DlgSetItemPainter(dialog, area.item, [d, pr, area](DlgCanvas& canvas) {
             DlgStateLock lock(*d);
-            PaintSample(canvas, area.shape, SampleStyle(*pr, RecordOf<PropRecord>(lock), area));
+            SGrafPaintCanvasSample(canvas, area.shape, SampleStyle(*pr, RecordOf<PropRecord>(lock), area));
         });
 }
 

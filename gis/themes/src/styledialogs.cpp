@@ -8,7 +8,6 @@
 #include "dialogs_internal.h"
 #include "graf/sample.h"
 #include "platform/stylepicker.h"
-#include "samplepaint.h"
 #include "workspace/grafattr.h"
 
 #include <cmath>
@@ -114,7 +113,7 @@ std::uint16_t HundredthsOf(double points)
 /// The text style as a sample shows it: as high as the area, centred.
 TextAttr SampleText(TextAttr text, int heightPixels)
 {
-    const std::int32_t page = ScreenPixelsToPage(heightPixels);
+    const std::int32_t page = SGrafScreenPixelsToPage(heightPixels);
     text.size = static_cast<std::uint16_t>(std::clamp(std::trunc(page * kPageUnitHundredths), 0.0, 65535.0));
     text.horizontal = 1;
     text.vertical = 1;
@@ -131,11 +130,11 @@ void PaintLabel(DlgCanvas& canvas, GraphicAttr style)
     style.text = SampleText(style.text, (style.drawFlags & kDrawTextBox) != 0 ? h * 2 / 3 : h * 3 / 4);
     style.drawFlags |= kDrawFill | kDrawOutline;
     if ((style.drawFlags & kDrawShadow) != 0 && (style.drawFlags & kDrawTextBox) != 0) {
-        const auto t = static_cast<std::int16_t>(ScreenPixelsToPage(std::max(3, h / 10)));
+        const auto t = static_cast<std::int16_t>(SGrafScreenPixelsToPage(std::max(3, h / 10)));
         style.shadow.dx = t;
         style.shadow.dy = static_cast<std::int16_t>(-t);
     }
-    PaintSample(canvas, SampleShape::Text, style);
+    SGrafPaintCanvasSample(canvas, SampleShape::Text, style);
 }
 
 void PaintFrame(DlgCanvas& canvas, GraphicAttr style)
@@ -148,7 +147,7 @@ void PaintFrame(DlgCanvas& canvas, GraphicAttr style)
     style.drawFlags |= kDrawFill | kDrawOutline | kDrawWithinBox;
     // Inside by half the outline and two pixels, so that the whole outline shows.
     const int half = static_cast<int>(style.line.width / kPageUnitsPerPixel / 2);
-    PaintSample(canvas, SampleShape::Box, style, half + 2, shadow);
+    SGrafPaintCanvasSample(canvas, SampleShape::Box, style, half + 2, shadow);
 }
 
 void PaintDesc(DlgCanvas& canvas, const TextAttr& text)
@@ -156,7 +155,7 @@ void PaintDesc(DlgCanvas& canvas, const TextAttr& text)
     GraphicAttr style;
     style.text = SampleText(text, canvas.Height() * 3 / 4);
     style.drawFlags = 0;
-    PaintSample(canvas, SampleShape::Text, style);
+    SGrafPaintCanvasSample(canvas, SampleShape::Text, style);
 }
 
 template <typename T, typename Paint, typename Run>

@@ -368,6 +368,29 @@ TEST_F(ThemeDialogs, ProportionalLegendSpreadsSampleValuesOverItsRows)
     EXPECT_EQ(s.entryCount, 1);
 }
 
+// The others and no-data fields show the wording the legend draws for an empty text, and that
+// wording, left as it is, stays unstored; a text typed over it is the row's text.
+TEST_F(ThemeDialogs, OthersAndNoDataFieldsShowTheRowsWording)
+{
+    const LayerId layer = ShadedCounties();
+    ASSERT_TRUE(Body(layer).othersText.empty());
+    ASSERT_TRUE(Body(layer).noDataText.empty());
+    Drive(
+        "RangedLegend", [&] { ThmOpenLegendDialog(layer, 0); },
+        [&](QWidget& w, Dialog&) {
+            auto* others = TestFindChild<QLineEdit>(w, "OthersText");
+            auto* noData = TestFindChild<QLineEdit>(w, "NoDataText");
+            ASSERT_NE(others, nullptr);
+            ASSERT_NE(noData, nullptr);
+            EXPECT_EQ(others->text().toStdString(), MsgText(kMsgThemeOthersRow));
+            EXPECT_EQ(noData->text().toStdString(), MsgText(kMsgThemeNoDataRow));
+            TestType(*others, "Elsewhere");
+            Press(w, "OK");
+        });
+    EXPECT_EQ(Body(layer).othersText, "Elsewhere");
+    EXPECT_TRUE(Body(layer).noDataText.empty());
+}
+
 TEST_F(ThemeDialogs, ALegendWithoutAFrameLeavesEveryPageElementAlone)
 {
     const LayerId layer = ShadedCounties();

@@ -17,6 +17,7 @@
 #include "platform/dlglist.h"
 #include "qel/message.h"
 #include "shell/lifecycle.h"
+#include "sys/textattr.h"
 #include "sys/undo.h"
 
 #include <algorithm>
@@ -104,6 +105,8 @@ void LabelSampleOf(MapDatabase& db, DcHandle dc, LayerId layer, int w, int h)
     if (LblGetSettings(db, layer, LabelMask::kAll, labels) < 0)
         return;
     GraphicAttr style = labels.attr;
+    if (style.text.face.empty()) // a layer never labelled: the face its labels would start with
+        style.text.face = TextAttrInit(0, 0, kColourBlack.value, false, false).face;
     DeviceRect box{1, 1, w - 1, h - 1};
     if ((style.drawFlags & kDrawTextBox) != 0 && (style.drawFlags & kDrawShadow) != 0) {
         const int s = std::max(h / 10, 2);

@@ -271,6 +271,10 @@ void CmdAttachMenuFilters(CommandTable& table)
             CmdRefreshAll(*current);
         return FilterResult::Continue;
     });
+    // An item left without a routine stays disabled; its tip says so.
+    for (std::uint16_t command = kCommandFirst; command <= kCommandLast; ++command)
+        if (table.Find(command) == nullptr)
+            MenuSetItemTip(table.Bar(), command, MsgText(kMsgWhyNoCommand));
     CmdRefreshAll(table);
 }
 

@@ -31,6 +31,7 @@
 #include "windows/saveas.h"
 #include "windows/statwin.h"
 #include "windows/tablewin.h"
+#include "workspace/modified.h"
 
 #include <array>
 #include <resources/commands.h>
@@ -130,6 +131,7 @@ int CmdToggleWindow(std::uint16_t command)
     if (!window || !CmdDispatchOn())
         return 0;
     ShowWindow(window, !WindowIsVisible(window));
+    WksSetModified(); // the project records which of these windows show
     return 1;
 }
 
@@ -145,6 +147,7 @@ int CmdArrangeWindows(std::uint16_t command)
     if (how == 0)
         return 0;
     EventSend(AppFrame(), FrameworkEvent::ArrangeChildren, how);
+    WksSetModified(); // the project records where the windows lie
     return 1;
 }
 
@@ -199,15 +202,15 @@ void CmdRegisterShellCommands(CommandTable& table)
     CmdRegisterEvent(table, Id(CommandId::EditClear), CmdUpdateEdit, [](EventRecord&) { return CmdClear(); });
     CmdRegisterPlain(table, Id(CommandId::EditFeatures), CmdUpdateEdit, ToolCmdFeatureEdit);
     // Drawing styles and arrange (drawing objects)
-    CmdRegisterPlain(table, Id(CommandId::DrawLineStyle), nullptr, DobjObjectStyleDialog);
-    CmdRegisterPlain(table, Id(CommandId::DrawFillStyle), nullptr, DobjSymbolStyleDialog);
-    CmdRegisterPlain(table, Id(CommandId::DrawTextStyle), nullptr, DobjTextStyleDialog);
+    CmdRegisterPlain(table, Id(CommandId::DrawLineStyle), CmdUpdateDrawTools, DobjObjectStyleDialog);
+    CmdRegisterPlain(table, Id(CommandId::DrawFillStyle), CmdUpdateDrawTools, DobjSymbolStyleDialog);
+    CmdRegisterPlain(table, Id(CommandId::DrawTextStyle), CmdUpdateDrawTools, DobjTextStyleDialog);
     for (const CommandId order : {CommandId::ArrangeBringToFront, CommandId::ArrangeSendToBack})
-        CmdRegisterId(table, Id(order), nullptr, ToolCmdOrder);
+        CmdRegisterId(table, Id(order), CmdUpdateArrange, ToolCmdOrder);
     for (const CommandId group : {CommandId::ArrangeGroup, CommandId::ArrangeUngroup})
-        CmdRegisterId(table, Id(group), nullptr, ToolCmdGroup);
+        CmdRegisterId(table, Id(group), CmdUpdateArrange, ToolCmdGroup);
     for (auto align = Id(CommandId::AlignLeft); align <= Id(CommandId::AlignBottom); ++align)
-        CmdRegisterId(table, align, nullptr, ToolCmdAlign);
+        CmdRegisterId(table, align, CmdUpdateArrange, ToolCmdAlign);
     // Map view
     CmdRegisterPlain(table, Id(CommandId::MapScale), nullptr, MapCmdScale);
     CmdRegisterPlain(table, Id(CommandId::TableSortOrders), CmdUpdateTables, [] {

@@ -4,6 +4,7 @@
 
 #include "db/database.h"
 #include "db/fileslot.h"
+#include "drawing/find.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/lookup.h"
 #include "platform/editfocus.h"
@@ -16,6 +17,8 @@
 #include "shell/mru.h"
 #include "sys/events.h"
 #include "sys/undo.h"
+#include "tools/pageelems.h"
+#include "tools/state.h"
 
 #include <array>
 #include <fmt/format.h>
@@ -254,6 +257,89 @@ std::uint16_t EditBit(std::uint16_t bit)
     return Enabled((EditState().flags & bit) != 0);
 }
 
+/// True while the tools work on a drawing (the page's or the map's), not on a layer's features.
+bool OnDrawing()
+{
+    return ToolPage().drawTarget != DrawTarget::Features;
+}
+
+/// The arrange sources: the order commands need a selected drawing object, group two, ungroup
+/// one; the alignments need more than one selected object or page element together.
+std::uint16_t ArrangeState(std::uint8_t source)
+{
+    if (!OnDrawing())
+        return 0;
+    const std::int32_t objects = DobjCountKind(kDobjAllKinds);
+    switch (source) {
+    case kStateArrangeOrder:
+        return Enabled(objects >= 1);
+    case kStateArrangeGroup:
+        return Enabled(objects >= 2);
+    case kStateArrangeUngroup:
+        return Enabled(objects == 1);
+    default:
+        return Enabled(objects + PageCountSelected() > 1);
+    }
+}
+
+/// Why a source leaves its item disabled.
+MessageNumber WhyDisabled(std::uint8_t source)
+{
+    switch (source) {
+    case kStateFilesOpen:
+        return kMsgWhyNoFile;
+    case kStateAnyLayer:
+        return kMsgWhyNoLayer;
+    case kStateDrawableLayer:
+        return kMsgWhyNoDrawable;
+    case kStateGeoFileLayer:
+        return kMsgWhyNoGeoFile;
+    case kStateDpointLayer:
+        return kMsgWhyNoDpoint;
+    case kStateHasEditTarget:
+        return kMsgWhyNoEditTarget;
+    case kStateLinkedLayer:
+        return kMsgWhyNoLinked;
+    case kStateEditTargetBits:
+        return Pass().target ? kMsgWhyNoNewRecordRow : kMsgWhyNoEditTarget;
+    case kStateDrawMode:
+        return kMsgWhyNotOnDrawing;
+    case kStateUndo:
+        return kMsgWhyNoUndo;
+    case kStateCut:
+    case kStateCopy:
+        return kMsgWhyNoCopy;
+    case kStatePaste:
+        return kMsgWhyNoPaste;
+    case kStateClear:
+        return kMsgWhyNoClear;
+    case kStateVisibleLayer:
+        return kMsgWhyNoShownLayer;
+    case kStateSelection:
+        return kMsgWhyNoSelection;
+    case kStateLinkedOrDpoint:
+        return kMsgWhyNoLinkedOrDpoint;
+    case kStateRegionLayer:
+        return kMsgWhyNoRegion;
+    default:
+        break;
+    }
+    if (source >= kStateArrangeAlign && source <= kStateArrangeOrder && !OnDrawing())
+        return kMsgWhyNotOnDrawing;
+    switch (source) {
+    case kStateArrangeOrder:
+        return kMsgWhyNoObject;
+    case kStateArrangeGroup:
+        return kMsgWhyNoTwoObjects;
+    case kStateArrangeUngroup:
+        return kMsgWhyNoOneObject;
+    case kStateArrangeAlign:
+        return kMsgWhyNoTwoToAlign;
+    default:
+        return kMsgWhyNoCommand;
+    }
+}
+
 /// Computes a state source for a command.
 std::uint16_t ComputeState(std::uint8_t source, std::uint16_t command)
 {
@@ -281,6 +367,8 @@ std::uint16_t ComputeState(std::uint8_t source, std::uint16_t command)
         return static_cast<std::uint16_t>(
             Enabled(Pass().targetState != 0) |
             ((Pass().targetState & kEditTargetChecked) != 0 ? kItemChecked : 0));
+    case kStateDrawMode:
+        return Enabled(OnDrawing());
     case kStateUndo:
         UndoState();
         return Enabled(Pass().undoKind != 0);
@@ -306,8 +394,8 @@ std::uint16_t ComputeState(std::uint8_t source, std::uint16_t command)
     }
     if (source >= kStateMru1 && source < kStateMru1 + kMruEntries)
         return Enabled(!CmdMruEntry(source - kStateMru1).empty());
-    // The arrange and drawing sources need the page window's drawing target, which the map tools
-    // keep; until they exist there is no drawing to arrange.
+    if (source >= kStateArrangeAlign && source <= kStateArrangeOrder)
+        return ArrangeState(source);
     (void)command;
     return 0;
 }
@@ -473,7 +561,14 @@ std::string CmdItemText(std::uint16_t command)
 void CmdUpdateItem(CommandTable& table, std::uint16_t command)
 {
     const std::uint16_t state = CmdItemState(command, false);
-    CmdEnableItem(table, command, (state & kItemEnabled) != 0 && table.Find(command) != nullptr);
+    const bool registered = table.Find(command) != nullptr;
+    const bool enabled = (state & kItemEnabled) != 0 && registered;
+    CmdEnableItem(table, command, enabled);
+    if (enabled)
+        MenuSetItemTip(table.Bar(), command, {});
+    else
+        MenuSetItemTip(table.Bar(), command,
+                       MsgText(registered ? WhyDisabled(DescriptorOf(command).state) : kMsgWhyNoCommand));
     CmdCheckItem(table, command, (state & kItemChecked) != 0);
     if ((state & kItemHasText) != 0)
         CmdSetItemText(table, command, CmdItemText(command));

@@ -53,8 +53,9 @@ constexpr std::uint32_t kPageWindowUserWord = 1;
 constexpr std::uint8_t kPageWindowKind = 1;
 /// The extent kind of SGrafShapeExtent that widens by the line style.
 constexpr int kLineExtentKind = 1;
-/// The numbered colour of the page.
-constexpr std::uint32_t kPageColour = 1103;
+/// The colour of the window beyond the sheet (the desk the page lies on): a window wider or
+/// taller than the page shows it around the sheet, so that the page's edge reads as its edge.
+constexpr std::uint32_t kDeskColour = kSysColourWindowBackground;
 
 struct PageState
 {
@@ -351,7 +352,7 @@ void HandleBefore(EventRecord& event)
         EventSend(page, EvtCode(AppEvent::BatchEnds));
         EventSend(page, EvtCode(AppEvent::Refresh));
     } else if (IsEvent(event, AppEvent::ColoursChanged))
-        WindowSetWord(page, WindowWord::Background, ClrRgbPacked(ClrToRgb(ClrNumbered(kPageColour))));
+        WindowSetWord(page, WindowWord::Background, ClrRgbPacked(ClrToRgb(ClrNumbered(kDeskColour))));
 }
 
 } // namespace
@@ -363,7 +364,7 @@ bool AppCreatePageWindow()
     pageClass.filter = PageWindowFilter;
     pageClass.icon = kPicPageIcon;
     pageClass.userWord = kPageWindowUserWord;
-    pageClass.background = ClrToRgb(ClrNumbered(kPageColour));
+    pageClass.background = ClrToRgb(ClrNumbered(kDeskColour));
     State().storedSize = 0;
     State().page = AppCreateChildWindow(AppFrame(), pageClass, WindowPlacement{kPageWindowRect, true});
     if (State().page)

@@ -6,6 +6,9 @@
 #include "cmd/eventwin.h"
 #include "cmd/session.h"
 #include "db/database.h"
+#include "db/fileattr.h"
+#include "db/fileslot.h"
+#include "dbf/expr.h"
 #include "display/elementblocks.h"
 #include "display/image.h"
 #include "display/labels.h"
@@ -256,10 +259,33 @@ bool OpenSystemFiles(ResourceLog* log)
     return true;
 }
 
-/// The page variables' sources that the shell owns.
+/// The base name of the first open file of the mask (the project file for kPvFileProject).
+std::optional<std::string> FirstFileName(int which)
+{
+    MapDatabase* db = DbCurrentDatabase();
+    if (db == nullptr)
+        return std::nullopt;
+    static constexpr std::array<FileMask, 3> kMasks{kMaskGeoFiles, kMaskPlainTables, kMaskPointTables};
+    const FileHandle file = which == kPvFileProject ? WksProjectFile()
+                            : which >= 0 && which < static_cast<int>(kMasks.size())
+                                ? DbNextFileByMask(*db, FileHandle{}, kMasks[static_cast<std::size_t>(which)])
+                                : FileHandle{};
+    FileProp path;
+    if (!file.Valid() || DbGetFileProp(*db, file, FileAttribute::Path, path, kPrefsPathSize) < 0)
+        return std::nullopt;
+    return std::filesystem::path(path.text).stem().string();
+}
+
+/// The page variables' sources, the display units' services and the expression language's view
+/// of the display (MAPSCALE, MAPINSET) that the shell owns.
 void InstallPageVariables()
 {
+    AdlHost language = AdlSetHost({});
+    language.display = &MapScaleAccess();
+    AdlSetHost(std::move(language));
     PvSources sources;
+    sources.fileName = FirstFileName;
+    sources.themeVariable = [](int which) { return ThmThemeVariable(which).text; };
     sources.unitItem = UnitCatalogueText;
     sources.projectionName = [] { return MapProjection().def.name; };
     sources.projectionKind = [] { return static_cast<int>(MapProjection().kind); };
@@ -269,6 +295,7 @@ void InstallPageVariables()
         return MapProjection().kind == ProjectionKind::LatLon ? CoordDisplayMode::Dms
                                                               : CoordDisplayMode::Projected;
     };
+    units.formatPicture = DbfFormatPicture;
     UnitInstallServices(std::move(units));
 }
 

@@ -499,6 +499,9 @@ void StatSetRedrawState(int state)
     State().redrawState = state;
     if (state >= 0)
         State().armed = false;
+    // While a redraw runs, the abort test of the drawing serves this button's input alone, so that
+    // a press on Cancel reaches it.
+    EvtSetCancelWindow(state > 0 ? State().panes[kPaneRedraw].window : WindowHandle{});
     SetPaneText(kPaneRedraw, MsgText(state > 0 ? kMsgPaneCancel : kMsgPaneRedraw));
     WindowUpdateNow(State().panes[kPaneRedraw].window);
 }

@@ -10,9 +10,13 @@
 #include "shell/statusbar.h"
 #include "shell_fixture.h"
 #include "sys/abortflags.h"
+#include "sys/events.h"
+#include "testsupport/ui.h"
 
+#include <chrono>
 #include <messages/shell.h>
 #include <resources/commands.h>
+#include <thread>
 
 namespace {
 
@@ -45,6 +49,12 @@ protected:
         EventSend(window, FrameworkEvent::ButtonDown, EventPointParam(down), kMouseLeft);
         EventSend(window, FrameworkEvent::Drag, EventPointParam(up), kMouseLeft);
         EventSend(window, FrameworkEvent::ButtonUp, EventPointParam(up), kMouseLeft);
+    }
+
+    /// Lets the abort test's interval pass, so that the next poll serves input.
+    static void WaitPollInterval()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kEvtPollInterval + 1));
     }
 
     static WindowHandle ButtonFor(std::uint16_t command)
@@ -181,6 +191,34 @@ TEST_F(BarsTest, TheStatusBarShowsItsPanesAndItsButtonRedrawsOnlyOnAReleaseOnIt)
     EXPECT_TRUE(EvtAbortRequested());
     StatSetRedrawState(0);
     EXPECT_EQ(StatPaneText(kPaneRedraw), "Redraw");
+}
+
+TEST_F(BarsTest, APressOnCancelReachesTheButtonWhileTheDrawingHoldsOtherInput)
+{
+    const WindowHandle bar = StatCreate(frame);
+    ASSERT_TRUE(bar);
+    QWidget* button = TestWindowWidget(StatRedrawButton());
+    ASSERT_NE(button, nullptr);
+    StatSetRedrawState(1);
+    {
+        const DcGuard drawing(bar); // the map redraw is drawing
+        ASSERT_TRUE(drawing);
+        TestPostClick(*button);
+        WaitPollInterval(); // the abort test serves input at most this often
+        EvtPoll();
+        EXPECT_TRUE(EvtAbortRequested());
+    }
+    StatSetRedrawState(0);
+    EvtClearAbort();
+    // Once the redraw is over the button is no longer served alone: a drawing holds its press.
+    {
+        const DcGuard drawing(bar);
+        ASSERT_TRUE(drawing);
+        TestPostClick(*button);
+        WaitPollInterval();
+        EvtPoll();
+        EXPECT_FALSE(EvtAbortRequested());
+    }
 }
 
 TEST_F(BarsTest, ThePositionPaneShowsPagePointsInThePageUnit)

@@ -13,6 +13,7 @@
 #include "display/themes.h"
 #include "drawing/store.h"
 #include "geometry/coordsys.h"
+#include "graf/pagevars.h"
 #include "graf/transform.h"
 #include "lyrnew/layer.h"
 #include "platform/colour.h"
@@ -172,6 +173,10 @@ TEST_F(ThematicMap, FiveEqualCountRangesMadeInTheDialogsShadeTheCountiesAndFillT
     }
     for (int i = 0; i < kRanges; ++i)
         EXPECT_EQ(sampled[static_cast<std::size_t>(i)], kSamplesPerRange) << "range " << i;
+
+    // A page text names the first geographic file and, through the first legend frame, the theme's
+    // field; the second frame shows no theme.
+    EXPECT_EQ(PvExpandString("@fg: @v1 (@v2)"), "US_COUNTIES: Unemp ()");
 }
 
 TEST_F(ThematicMap, ACharacterFieldTurnsAProportionalKindIntoRangedFillAndOffersOnlyRangedKinds)

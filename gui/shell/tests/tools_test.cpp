@@ -15,6 +15,7 @@
 #include "drawing/draw.h"
 #include "drawing/find.h"
 #include "drawing/store.h"
+#include "drawing/styledlg.h"
 #include "forms/config.h"
 #include "geometry/coordsys.h"
 #include "geometry/measures.h"
@@ -73,6 +74,7 @@
 #include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -751,6 +753,73 @@ TEST_F(ToolsTest, CircleAndPolygonSelectionsSelectTheFeaturesInsideThem)
     EXPECT_GT(inTriangle, 5);
     EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
     EXPECT_EQ(ToolCurrentState().vertexCount, 0);
+}
+
+TEST_F(ToolsTest, ADraggedCircleShowsItsRadiusInTheDistanceUnitInThePageTitle)
+{
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    const MapPoint mid = Centre(view);
+    const MapPoint edge{mid.x + (view.xmax - view.xmin) / 10, mid.y};
+    const std::string before = WindowGetText(page_);
+    Pick(ToolKind::CircleSelect);
+    Press(DeviceOf(kElemMap, mid));
+    DragTo(DeviceOf(kElemMap, {mid.x + (view.xmax - view.xmin) / 20, mid.y}));
+    DragTo(DeviceOf(kElemMap, edge));
+    // The ground radius in the distance unit of the status bar and the distance window, named.
+    const std::string title = WindowGetText(page_);
+    const std::string unit = UnitName(UnitForMode(kUnitDistance));
+    ASSERT_FALSE(unit.empty());
+    ASSERT_EQ(title.rfind("Radius: ", 0), 0u) << title;
+    EXPECT_EQ(title.substr(title.size() - unit.size() - 1), " " + unit) << title;
+    const double shown = std::atof(title.c_str() + std::strlen("Radius: "));
+    const double expected = CrdDistance(mid, edge) * kMetresPerMile / UnitFactor(UnitForMode(kUnitDistance));
+    EXPECT_NEAR(shown, expected, 0.01 * expected);
+    Release(DeviceOf(kElemMap, edge));
+    Settle();
+    EXPECT_EQ(WindowGetText(page_), before);
+}
+
+namespace {
+
+/// The dark pixels of a grabbed sample and the number of rows that hold any.
+std::pair<int, int> Ink(const QImage& image)
+{
+    int pixels = 0, rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int inRow = 0;
+        for (int x = 0; x < image.width(); ++x)
+            inRow += qGray(image.pixel(x, y)) < 96 ? 1 : 0;
+        pixels += inRow;
+        rows += inRow > 0 ? 1 : 0;
+    }
+    return {pixels, rows};
+}
+
+} // namespace
+
+TEST_F(ToolsTest, TheTextStyleSampleShowsTheStyleAsLargeAsItsAreaAndFollowsBold)
+{
+    bool checked = false;
+    TestWhenShown dialog(QStringLiteral("TextStyle"), [&](QWidget& window) {
+        auto* sample = TestFindChild<QWidget>(window, QStringLiteral("TextSample"));
+        auto* bold = TestFindChild<QCheckBox>(window, QStringLiteral("Bold"));
+        auto* cancel = TestFindChild<QWidget>(window, QStringLiteral("Cancel"));
+        ASSERT_TRUE(sample && bold && cancel);
+        if (bold->isChecked())
+            TestClick(*bold);
+        Settle();
+        const auto [plain, rows] = Ink(TestGrab(*sample));
+        // "Aa" fills much of the area's height rather than a line of the dialog's font.
+        EXPECT_GT(rows, sample->height() / 3);
+        TestClick(*bold);
+        Settle();
+        EXPECT_GT(Ink(TestGrab(*sample)).first, plain * 11 / 10);
+        checked = true;
+        TestClick(*cancel);
+    });
+    DobjTextStyleDialog();
+    EXPECT_TRUE(dialog.Fired());
+    EXPECT_TRUE(checked);
 }
 
 TEST_F(ToolsTest, ACircleClickedWithoutADragAsksForItsRadius)

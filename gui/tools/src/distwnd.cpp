@@ -42,6 +42,16 @@ DistState& D()
     return state;
 }
 
+/// A ground distance in miles in the distance unit of the unit mode.
+double GroundInDistanceUnit(double miles)
+{
+    double factor = UnitFactor(UnitForMode(kDistanceUnit));
+    if (factor == 0.0)
+        factor = 1.0;
+    // Ground distances come in miles; the distance units count metres.
+    return miles * kMetresPerMile / factor;
+}
+
 /// The unit name in the row labels: on the page the page display unit's name from its page
 /// variable (the preferences' unit), else that unit's own name.
 std::string UnitNameOf(bool onMap)
@@ -162,11 +172,7 @@ void MapDistanceSegment(MapPoint p, MapPoint q, bool onMap, int op)
         return;
     double seg = 0.0;
     if (onMap) {
-        double factor = UnitFactor(UnitForMode(kDistanceUnit));
-        if (factor == 0.0)
-            factor = 1.0;
-        // Ground distances come in miles; the distance units count metres.
-        seg = CrdDistance(p, q) * kMetresPerMile / factor;
+        seg = GroundInDistanceUnit(CrdDistance(p, q));
     } else {
         const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
         seg = std::sqrt(dx * dx + dy * dy) / kPageUnitsPerInch;
@@ -206,4 +212,14 @@ std::string MapDistanceRowText(int row)
 std::string MapDistanceRowLabel(int row)
 {
     return row == 1 ? D().row1 : D().row2;
+}
+
+double MapDistanceInUnit(double length, bool onMap)
+{
+    return onMap ? GroundInDistanceUnit(length) : UnitPageToDisplay(length / kPageUnitsPerInch);
+}
+
+std::string MapDistanceUnitName(bool onMap)
+{
+    return UnitNameOf(onMap);
 }

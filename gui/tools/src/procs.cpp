@@ -9,6 +9,7 @@
 #include "graf/primitives.h"
 #include "graf/transform.h"
 #include "qel/message.h"
+#include "tools/distwnd.h"
 #include "tools/framework.h"
 #include "tools/radiusdlg.h"
 
@@ -139,6 +140,14 @@ void ShowTitle(const std::string& text)
         std::string title = text;
         EventSend(page, FrameworkEvent::SetText, 0, EventParam(&title));
     }
+}
+
+/// The radius in the page window's title while the circle is dragged: on the map the ground
+/// distance in the distance unit, on the page the page length in the page display unit.
+void ShowRadius(const ToolState& s)
+{
+    const bool onMap = s.drawTarget != DrawTarget::Page;
+    ShowTitle(MsgFormat(kMsgToolRadius, MapDistanceInUnit(s.radius, onMap), MapDistanceUnitName(onMap)));
 }
 
 void RestoreTitle()
@@ -397,7 +406,7 @@ int ToolProcCircle(MapPoint& point, ToolState& s, int operation)
             DrawPageCircle(s);
         else
             DrawMapCircle(s);
-        ShowTitle(MsgFormat(kMsgToolRadius, s.radius));
+        ShowRadius(s);
         return ToolProcMarker(point, s, kTrackDraw);
     case kTrackEnd:
         ToolCircleDialog(s);

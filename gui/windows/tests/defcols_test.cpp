@@ -1,6 +1,7 @@
 // Define Columns over real tables: the cells' checks, and a table created from a structure, given
 // rows, restructured and then read by GDAL's ogrinfo, an independent reader of the file.
 #include "db/access.h"
+#include "db/fileattr.h"
 #include "db/files.h"
 #include "db/recedit.h"
 #include "dbf/structure.h"
@@ -12,6 +13,8 @@
 #include "testsupport/mapdb.h"
 #include "testsupport/ui.h"
 #include "windows/defcols.h"
+#include "workspace/layerblocks.h"
+#include "workspace/start.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -321,6 +324,68 @@ TEST_F(DefineColumnsDialogTest, ANewTableStartsInAFolderItCanBeWrittenTo)
     DlgSetDefaultDir({}, dir_.string());
     EXPECT_EQ(folderShown(), dir_.string());
     DlgSetDefaultDir({}, {});
+}
+
+} // namespace
+
+namespace {
+
+/// The shipped states with the side files' and companions' handlers of the running program.
+class SampleRestructureTest : public DefineColumnsTest
+{
+protected:
+    void SetUp() override
+    {
+        DefineColumnsTest::SetUp();
+        WksStart();
+        WksInstallLayerSettings(*db_);
+    }
+    void TearDown() override
+    {
+        DbCloseFiles(*db_);
+        WksStop();
+        DefineColumnsTest::TearDown();
+    }
+};
+
+TEST_F(SampleRestructureTest, ALinkedTableRestructuredAloneKeepsItsSettingsFile)
+{
+    const std::string path = CopySample("us_states", {".dbf", ".ndx", ".tat"}, "states", ".dbf");
+    const std::string before = TestReadFile(Path("states.tat"));
+    ASSERT_NE(before.find("KeyColumn  { FIPS }"), std::string::npos) << before;
+    FileHandle file = DbOpenFile(*db_, path, 1);
+    ASSERT_TRUE(file.Valid()) << PendingText();
+    const LayerId layer = LyrFileLayer(*db_, file.value);
+
+    // Still linked to the map layer, which is not open: refused, and nothing is written.
+    const TbsHandle linked = DcolLoadLayer(*db_, layer);
+    ASSERT_TRUE(linked);
+    TbsSetProperty(linked, {}, TbsCode::LinkKind, TbsValue::Number(2));
+    TbsSetProperty(linked, {}, TbsCode::LinkLayer, TbsValue::Text("US_STATES:us_states"));
+    EXPECT_FALSE(DcolApplyToLayer(*db_, layer, linked));
+    TbsDestroy(linked);
+    EXPECT_EQ(TestReadFile(Path("states.tat")), before);
+
+    // As a plain table (what Define Columns offers without the map layer) with one column more.
+    const TbsHandle wider = DcolLoadLayer(*db_, layer);
+    ASSERT_TRUE(wider);
+    const TbsFieldId note = TbsAppendField(wider);
+    ASSERT_TRUE(DcolSetCell(wider, note, 0, "NOTE"));
+    TbsSetProperty(wider, {}, TbsCode::LinkKind, TbsValue::Number(1));
+    EXPECT_TRUE(DcolApplyToLayer(*db_, layer, wider)) << PendingText();
+    TbsDestroy(wider);
+    ASSERT_EQ(DbCloseFile(*db_, file), DbResult::Ok);
+
+    const std::string after = TestReadFile(Path("states.tat"));
+    for (const char* kept : {"KeyColumn  { FIPS }", "LayerText  { Table }", "Column  { FIPS }",
+                             "Column  { NAME }", "Column  { NOTE }", "LyrType  { Notype }"})
+        EXPECT_NE(after.find(kept), std::string::npos) << kept << " in\n" << after;
+
+    file = DbOpenFile(*db_, path, 1);
+    ASSERT_TRUE(file.Valid()) << PendingText();
+    FileProp key;
+    ASSERT_EQ(DbGetFileProp(*db_, file, FileAttribute::KeyName, key, 11), 0);
+    EXPECT_EQ(key.text, "FIPS");
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "testsupport/mapdb.h"
 #include "windows/infowin.h"
 
+#include <algorithm>
+
 namespace {
 
 class InfoWindowTest : public MapDbTest
@@ -83,6 +85,27 @@ TEST_F(InfoWindowTest, FollowsTheSelectionAndCopiesTheRecord)
     EXPECT_EQ(state_->fields.size(), 2u);
     EventSend(window_, EvtCode(AppEvent::RecordDeleted), state_->record.value);
     EXPECT_FALSE(state_->record.Valid());
+}
+
+/// The number of dark pixels of the window's image: the text painted on it.
+std::size_t DarkPixels(WindowHandle window)
+{
+    WindowInvalidateAll(window);
+    WindowUpdateNow(window);
+    const std::vector<std::uint32_t> pixels = WindowImagePixels(window);
+    return static_cast<std::size_t>(std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) {
+        return ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
+    }));
+}
+
+TEST_F(InfoWindowTest, WithoutARecordItSaysWhatToDo)
+{
+    EXPECT_GT(DarkPixels(window_), 0u);
+    Select(counties_, 0);
+    ASSERT_NE(state_->grid, 0u);
+    EventSend(window_, EvtCode(AppEvent::RecordDeleted), state_->record.value);
+    ASSERT_EQ(state_->grid, 0u);
+    EXPECT_GT(DarkPixels(window_), 0u); // the hint again where the grid was
 }
 
 TEST_F(InfoWindowTest, AnEditIsUndone)

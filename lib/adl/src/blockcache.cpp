@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -35,7 +36,7 @@ PageCache::PageCache(std::size_t pageSize, std::size_t capacityBytes)
 PageCache::ClientId PageCache::Attach(BlockSource* source)
 {
     const ClientId id = nextClient_++;
-    clients_[id] = Client{source, 0};
+    clients_[id] = Client{source, 0, {}};
     return id;
 }
 
@@ -57,12 +58,37 @@ void PageCache::WriteBack(Page& page)
     page.changed = false;
 }
 
+void PageCache::Label(PageList::iterator page, ClientId client, std::uint32_t block)
+{
+    page->client = client;
+    page->block = block;
+    index_[Key(client, block)] = page;
+    clients_.at(client).blocks.insert(block);
+}
+
 void PageCache::Unlabel(PageList::iterator page)
 {
-    if (page->client != 0)
+    if (page->client != 0) {
         index_.erase(Key(page->client, page->block));
+        clients_.at(page->client).blocks.erase(page->block);
+    }
     page->client = 0;
     page->changed = false;
+}
+
+void PageCache::UnlabelAll(ClientId client)
+{
+    const auto known = clients_.find(client);
+    if (known == clients_.end())
+        return;
+    std::unordered_set<std::uint32_t> blocks;
+    blocks.swap(known->second.blocks);
+    for (const std::uint32_t block : blocks) {
+        const auto page = index_.find(Key(client, block));
+        page->second->client = 0;
+        page->second->changed = false;
+        index_.erase(page);
+    }
 }
 
 PageCache::PageList::iterator PageCache::TakePage()
@@ -105,32 +131,31 @@ std::uint8_t* PageCache::Fetch(ClientId client, std::uint32_t block, bool forWri
             continue;
         auto page = TakePage();
         std::memcpy(page->data.get(), scratch_.data() + i * pageSize_, pageSize_);
-        page->client = client;
-        page->block = block + i;
-        index_[Key(client, block + i)] = page;
+        Label(page, client, block + i);
     }
     auto page = TakePage();
     std::memcpy(page->data.get(), scratch_.data(), pageSize_);
-    page->client = client;
-    page->block = block;
+    Label(page, client, block);
     page->changed = forWrite;
-    index_[Key(client, block)] = page;
     return page->data.get();
 }
 
 void PageCache::Flush(ClientId client)
 {
-    for (Page& page : pages_)
-        if (page.client == client)
-            WriteBack(page);
+    // In block order, so that the writes go through the file front to back.
+    const auto known = clients_.find(client);
+    if (known == clients_.end())
+        return;
+    std::vector<std::uint32_t> blocks(known->second.blocks.begin(), known->second.blocks.end());
+    std::sort(blocks.begin(), blocks.end());
+    for (const std::uint32_t block : blocks)
+        WriteBack(*index_.at(Key(client, block)));
 }
 
 void PageCache::Detach(ClientId client)
 {
     Flush(client);
-    for (auto page = pages_.begin(); page != pages_.end(); ++page)
-        if (page->client == client)
-            Unlabel(page);
+    UnlabelAll(client);
 }
 
 void PageCache::Close(ClientId client)
@@ -138,9 +163,7 @@ void PageCache::Close(ClientId client)
     try {
         Detach(client);
     } catch (...) {
-        for (auto page = pages_.begin(); page != pages_.end(); ++page)
-            if (page->client == client)
-                Unlabel(page);
+        UnlabelAll(client);
         clients_.erase(client);
         throw;
     }

@@ -3,14 +3,17 @@
 // Invariants: a page belongs to at most one (client, block); it is labelled with its block only
 // after the block was read successfully, so a failed read leaves no page that claims the block;
 // a changed page is written through its client before it is reused, flushed or detached; the
-// number of pages never exceeds the capacity (at least kMinPages). Pointers returned by a fetch
-// stay valid until the next fetch from the same cache.
+// number of pages never exceeds the capacity (at least kMinPages); every labelled page's block is
+// in its client's block set and in the index, and nothing else is. Pointers returned by a fetch
+// stay valid until the next fetch from the same cache. Flushing or detaching a client costs in
+// proportion to the pages it holds, not to the size of the cache.
 #pragma once
 
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 /// What a client file does for the cache.
@@ -72,13 +75,16 @@ private:
     std::uint8_t* Fetch(ClientId client, std::uint32_t block, bool forWrite);
     PageList::iterator TakePage();
     void WriteBack(Page& page);
+    void Label(PageList::iterator page, ClientId client, std::uint32_t block);
     void Unlabel(PageList::iterator page);
+    void UnlabelAll(ClientId client);
     std::uint32_t ReadAheadCount(ClientId client, std::uint32_t block);
 
     struct Client
     {
         BlockSource* source = nullptr;
         std::uint32_t lastMiss = 0;
+        std::unordered_set<std::uint32_t> blocks; // the blocks that have a page
     };
 
     std::size_t pageSize_;

@@ -7,6 +7,7 @@
 #include "adl/pool.h"
 #include "dbf/expr.h"
 #include "state.h"
+#include "sys/strformat.h"
 #include "sys/units.h"
 
 #include <cctype>
@@ -241,6 +242,41 @@ int DbfEvalExpr(FeatureHandle record, std::string_view expression, std::uint16_t
 int DbfEvalExprReport(FeatureHandle record, std::string_view expression, std::uint16_t mode, DbfValue& out)
 {
     return Evaluate(record, expression, mode, out, true);
+}
+
+std::optional<std::string> DbfFormatPicture(double value, std::string_view picture)
+{
+    // The picture becomes a literal of the expression: its quote must not occur in it.
+    const char quote = picture.find('\'') == std::string_view::npos ? '\'' : '"';
+    if (picture.find(quote) != std::string_view::npos)
+        return std::nullopt;
+    const std::string expression =
+        StrPrintf("TRANSFORM( %.10g, %c%s%c)", value, quote, std::string(picture).c_str(), quote);
+    AdlCode error = 0;
+    const AdlValue* text = AdlEvaluate(expression, nullptr, nullptr, error);
+    if (error != 0 || text == nullptr || text->kind != ValueKind::Text)
+        return std::nullopt;
+    return std::string(text->Chars());
+}
+
+const AdlValue* DbfEvalCurrent(std::string_view expression, std::string* message)
+{
+    AdlCode error = 0;
+    std::string raised;
+    const AdlValue* value = nullptr;
+    {
+        const UnitConversionScope units;
+        value = AdlEvaluate(expression, nullptr, nullptr, error, &raised);
+    }
+    if (error == 0)
+        return value;
+    if (DbfState* state = DbfStatePtr()) {
+        state->lastExprCode = error;
+        state->lastExprMessage = raised;
+    }
+    if (message != nullptr)
+        *message = std::move(raised);
+    return nullptr;
 }
 
 std::uint16_t DbfLastExprError(std::string* text, std::string* message)

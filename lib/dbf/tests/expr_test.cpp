@@ -55,6 +55,21 @@ TEST_F(Bridge, AFailedEvaluationKeepsItsErrorAndLeavesUnitsOff)
     EXPECT_EQ(AdlTrapDepth(), 0u);
 }
 
+TEST_F(Bridge, PicturesWithHashesFormatThroughTransformForTheDisplayUnits)
+{
+    EXPECT_EQ(DbfFormatPicture(1234.5, "#,###.##"), "1,234.50");
+    EXPECT_EQ(DbfFormatPicture(1234, "#'###"), "1'234") << "a picture holding one kind of quote";
+    EXPECT_EQ(DbfFormatPicture(1, "'#\""), std::nullopt) << "no literal can hold both quotes";
+
+    UnitServices services;
+    services.formatPicture = DbfFormatPicture;
+    UnitInstallServices(services);
+    UnitSetUnit(1, 1.0, "m", "##,###.#");
+    EXPECT_EQ(UnitFormatValue(12345.67, 1), "12,345.6"); // TRANSFORM drops the next decimal
+    UnitInstallServices({});
+    UnitReset();
+}
+
 TEST_F(Bridge, AnEngineModeEvaluationReadsTheCurrentRecord)
 {
     const TableHandle table = MakeTable("t.dbf", {{"A", 1.5}, {"B", -2.25}, {"C", 1e6}});

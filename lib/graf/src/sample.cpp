@@ -7,6 +7,8 @@
 #include "graf/shapes.h"
 #include "graf/text.h"
 #include "graf/transform.h"
+#include "platform/colour.h"
+#include "platform/dialog.h"
 
 #include <algorithm>
 #include <array>
@@ -151,6 +153,21 @@ int DrawShape(const DeviceRect& device, SampleShape shape, GraphicAttr style, st
         MapPoint at = Centre(r);
         return SGrafDrawSymbol(at);
     }
+    case SampleShape::Figure: {
+        if (SGrafSetAttr(style, kPartLine | kPartFill) == 0)
+            return 0;
+        SGrafSetDrawFlags(static_cast<std::uint16_t>(style.drawFlags | kDrawFill | kDrawOutline));
+        // y grows upward: the figure's foot is at ymin.
+        const std::int32_t w = r.xmax - r.xmin, h = r.ymax - r.ymin;
+        const std::vector<std::vector<MapPoint>> ring{{{r.xmin + 1, r.ymin + 1},
+                                                       {r.xmin + w / 3, r.ymin + h / 2},
+                                                       {r.xmin + w / 3, r.ymax - 1},
+                                                       {r.xmin + 2 * w / 3, r.ymax - 1},
+                                                       {r.xmax - 1, r.ymax - h / 2},
+                                                       {r.xmax - w / 3, r.ymin + 1},
+                                                       {r.xmin + 1, r.ymin + 1}}};
+        return SGrafDrawShape(ShapeFromParts(ring), nullptr);
+    }
     case SampleShape::Text: {
         constexpr std::uint16_t parts = kPartLine | kPartFill | kPartShadow | kPartRect | kPartText;
         if (SGrafSetAttr(style, parts) == 0)
@@ -198,4 +215,31 @@ std::int32_t SGrafPixelsToPage(DcHandle dc, std::int32_t pixels)
     SurfaceScope surface(dc);
     ElementScope element;
     return PixelsToPage(pixels);
+}
+
+void SGrafPaintCanvasSample(DlgCanvas& canvas, SampleShape shape, const GraphicAttr& style, int inset,
+                            int shadow)
+{
+    const DcHandle dc = DcOpenBitmap({}, canvas.Width(), canvas.Height());
+    if (!dc)
+        return;
+    const DeviceRect all = DcClientRect(dc);
+    DcSetPen(dc, Pen{PenStyle::Null});
+    DcSetBrush(dc, SolidBrush(ClrToRgb(ColourValue{kColourNumberedFlag | kSysColourWindow})));
+    DcRectangle(dc, all, ShapePartsMode::Fill);
+    // Device y grows upward: the shadow falls to the right and below.
+    const DeviceRect r{all.xmin + inset, all.ymin + inset + shadow, all.xmax - inset - shadow,
+                       all.ymax - inset};
+    SGrafDrawSample(dc, r.xmax > r.xmin && r.ymax > r.ymin ? r : all, shape, style);
+    const BitmapHandle bitmap = DcCloseBitmap(dc);
+    canvas.DrawBitmap(bitmap, 0, 0);
+    BitmapDelete(bitmap);
+}
+
+std::int32_t SGrafScreenPixelsToPage(int pixels)
+{
+    const DcHandle dc = DcOpenBitmap({}, 1, 1);
+    const std::int32_t length = SGrafPixelsToPage(dc, pixels);
+    BitmapDelete(DcCloseBitmap(dc));
+    return length;
 }

@@ -107,6 +107,38 @@ void DrawShadowBars(const std::array<MapPoint, 4>& s, std::int32_t dx, std::int3
     ShadowBar(b1.x, b1.y, b2.x, b2.y);
 }
 
+/// The slant of a rectangle whose top edge is shifted to the right of its bottom edge.
+struct Shear
+{
+    std::int64_t shift = 0; // 0: upright
+    std::int64_t bottom = 0, height = 0;
+};
+
+/// Moves the top corners of a slanted rectangle above the bottom ones, so that its rounded outline
+/// can be built upright, and gives the slant to put back. A shift of up to kShearLimit units is
+/// left as it is.
+Shear Unshear(std::array<MapPoint, 124>& k)
+{
+    const std::int64_t shift = std::max(std::int64_t{k[2].x} - k[3].x, std::int64_t{k[1].x} - k[0].x);
+    const std::int64_t height = std::int64_t{k[2].y} - k[3].y;
+    if (shift <= kShearLimit || height == 0)
+        return {};
+    k[2].x = k[3].x;
+    k[1].x = k[0].x;
+    return {shift, k[3].y, height};
+}
+
+/// Slants the points back: each moves right by its height above the bottom edge times the shift
+/// over the rectangle's height, so the upright top corners land on the slanted ones.
+void Reshear(std::span<MapPoint> points, const Shear& shear)
+{
+    if (shear.shift == 0)
+        return;
+    for (MapPoint& p : points)
+        p.x = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            p.x + (std::int64_t{p.y} - shear.bottom) * shear.shift / shear.height, kCoordMin, kCoordMax));
+}
+
 } // namespace
 
 void SGrafMoveTo(MapPoint p)
@@ -280,22 +312,23 @@ int SGrafRectShape(const RectCorners& corners, MapRect* extent)
                     static_cast<std::int16_t>(std::max(work[0].x, work[2].x)),
                     static_cast<std::int16_t>(std::max(work[0].y, work[2].y))};
         SGrafGrowByDCMargins(r);
-        std::uint8_t parts = 0;
+        // The fill paints with the current fill's brush: the connection's brush is whatever was
+        // painted last, which left a plain VDC rectangle (the page's clear) in another colour.
         if (SGrafFillOn())
-            parts |= static_cast<std::uint8_t>(ShapePartsMode::Fill);
+            SGrafFillVdcRect({r.xmin, r.ymin, r.xmax, r.ymax});
         if (SGrafOutlineOn())
-            parts |= static_cast<std::uint8_t>(ShapePartsMode::Outline);
-        if (parts != 0)
-            DcRectangle(SGrafGetDC(), SGrafVdcRectToDevice(r), static_cast<ShapePartsMode>(parts));
+            DcRectangle(SGrafGetDC(), SGrafVdcRectToDevice(r), ShapePartsMode::Outline);
         return 0;
     }
     const GraphicAttr& attr = SGrafCurrentAttr();
     if (rounded) {
+        const Shear shear = MapElementWorld() ? Shear{} : Unshear(work);
         const RectCorners upright{work[0], work[1], work[2], work[3]};
         const auto outline = SGrafRoundRectPoints(upright, attr.rect, (attr.drawFlags & kDrawWithinBox) != 0,
                                                   SGrafCurrentElement() == kElemMap);
         std::copy(outline.begin(), outline.end(), work.begin());
         count = outline.size();
+        Reshear(std::span(work.data(), count), shear);
     }
     if (shadow && SGrafShadowValid()) {
         std::int32_t dx = attr.shadow.dx, dy = attr.shadow.dy;

@@ -1,9 +1,11 @@
 // Clipping, scan-line spans, fills and dot fills, drawn into bitmaps and judged independently.
 #include "drawsheet.h"
 #include "geometry/mapgeom.h"
+#include "graf/attr.h"
 #include "graf/clip.h"
 #include "graf/fill.h"
 #include "graf/scanfill.h"
+#include "graf/shapes.h"
 #include "qel/key.h"
 
 #include <cmath>
@@ -218,6 +220,25 @@ TEST(Fill, OutsideAndNoneDrawNothing)
     EXPECT_EQ(SGrafSetFillValues(kColourNone, ClrExplicit(0, 0, 255), 0, 50), 1);
     EXPECT_GT(SGrafFillShape(near, Bounds(near), FillMode::Current), 0);
     EXPECT_EQ(sheet.Pixel(35, 10), (Rgb{0, 0, 255}));
+}
+
+TEST(Fill, AVdcRectangleTakesTheCurrentFillNotTheLastBrush)
+{
+    // The page window's clear is such a rectangle: it painted with whatever brush the connection
+    // held, so the desk beside the sheet came out white.
+    DrawSheet sheet(50, 50);
+    const ShapeList red = Shape({{{2, 2}, {12, 2}, {12, 12}, {2, 12}}});
+    ASSERT_EQ(SGrafSetSolidFill(ClrExplicit(255, 0, 0)), 1);
+    ASSERT_GT(SGrafFillShape(red, Bounds(red), FillMode::Current), 0);
+    constexpr std::int16_t kSolid = 1;
+    ASSERT_EQ(SGrafSetFillAttr({ClrExplicit(0, 0, 255), ClrExplicit(0, 0, 255), kSolid, 100}), 1);
+    const std::uint16_t flags = SGrafSetDrawFlags(kDrawFill);
+    SGrafSetCoordMode(kCoordVdc);
+    SGrafDrawRect({MapPoint{20, 20}, MapPoint{20, 40}, MapPoint{40, 40}, MapPoint{40, 20}});
+    SGrafSetCoordMode(kCoordWorld);
+    SGrafSetDrawFlags(flags);
+    EXPECT_EQ(sheet.Pixel(30, 30), (Rgb{0, 0, 255}));
+    EXPECT_EQ(sheet.Pixel(45, 45), kRgbWhite);
 }
 
 TEST(Fill, QuietKeyInputLeavesPolygonsUnfilledButNotTheRectangle)

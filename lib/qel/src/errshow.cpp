@@ -1,16 +1,20 @@
 // Describing, logging and showing the pending error.
 #include "msgfile.h"
 #include "pending.h"
+#include "platform/fileio.h"
 #include "platform/msgbox.h"
 #include "qel/key.h"
 #include "shell.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <messages/qel.h>
+#include <unistd.h>
 
 namespace {
 
@@ -206,14 +210,22 @@ int ErrLogAppend(ErrLogKind kind, std::string_view text, std::string_view detail
     ErrState& state = Err();
     if (state.logPath.empty())
         return -1;
-    std::FILE* log = std::fopen(state.logPath.c_str(), "a");
-    if (log == nullptr)
+    const int log = ::open(state.logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (log < 0)
         return -1;
     std::string entry = DateStamp() + LogLine(kind, text);
     if (!detail.empty())
         entry += LogLine(kind, detail);
-    const bool written = std::fwrite(entry.data(), 1, entry.size(), log) == entry.size();
-    if (std::fclose(log) != 0 || !written)
+    std::size_t done = 0;
+    while (done < entry.size()) {
+        const ssize_t n = FileIoWrite(log, entry.data() + done, entry.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (FileIoClose(log) != 0 || done != entry.size())
         return -1;
     state.pending.logged = true;
     return 0;

@@ -1,4 +1,5 @@
 #include "qel_fixture.h"
+#include "testsupport/filefaults.h"
 
 #include <cerrno>
 #include <messages/qel.h>
@@ -184,6 +185,19 @@ TEST_F(ErrorPath, AnUnwritableLogStillShowsTheError)
     EXPECT_EQ(ErrLogAppend(ErrLogKind::Error, "x", ""), -1);
     ErrFlush();
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(ErrorPath, AFailedLogWriteOrCloseIsReportedAndLeavesNoPartialClaim)
+{
+    // The log's changes are one write and one close: either failing is a failed append.
+    for (const int failAt : {1, 2}) {
+        TestFileFaults faults(failAt, ENOSPC);
+        EXPECT_EQ(ErrLogAppend(ErrLogKind::Error, "lost", ""), -1) << "change " << failAt;
+        EXPECT_TRUE(faults.Fired());
+    }
+    TestFileFaults counting;
+    EXPECT_EQ(ErrLogAppend(ErrLogKind::Error, "kept", ""), 0);
+    EXPECT_EQ(counting.Calls(), 2);
 }
 
 TEST_F(ErrorPath, StatusLogsItsLinesAndKeepsKeyInput)

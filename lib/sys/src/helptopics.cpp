@@ -80,12 +80,12 @@ constexpr std::array kDialogTopics{
     HelpDialogTopic{"username.ui", "your-name"},
 };
 
-constexpr std::array<const char*, 21> kWithoutTopic{
-    "locsettings.ui", "columnsettings.ui",  "fileattr.ui",      "layersettings.ui", "pageframes.ui",
-    "progress.ui",    "progressplain.ui",   "themebody.ui",     "themeheader.ui",   "themerange.ui",
-    "olddots.ui",     "olderlegend.ui",     "olderscalebar.ui", "oldertitle.ui",    "olderwindows.ui",
-    "oldlegends.ui",  "oldproportional.ui", "oldrangeset.ui",   "oldthemevars.ui",  "graphicattr.ui",
-    "textattr.ui",
+constexpr std::array<const char*, 22> kWithoutTopic{
+    "locsettings.ui", "columnsettings.ui",     "fileattr.ui",      "layersettings.ui", "pageframes.ui",
+    "progress.ui",    "progressplain.ui",      "themebody.ui",     "themeheader.ui",   "themerange.ui",
+    "olddots.ui",     "olderlegend.ui",        "olderscalebar.ui", "oldertitle.ui",    "olderwindows.ui",
+    "oldlegends.ui",  "oldproportional.ui",    "oldrangeset.ui",   "oldthemevars.ui",  "graphicattr.ui",
+    "textattr.ui",    "olderlayersettings.ui",
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 // Copies between ordinary memory and virtual memory, inside virtual memory, and between files and
 // virtual memory; every one goes through the page map a page at a time. See sys/vmheap.h.
+#include "platform/fileio.h"
 #include "sys/vmheap.h"
 #include "vmstate.h"
 
@@ -130,7 +131,7 @@ std::int64_t FileWriteAt(int handle, std::uint64_t offset, std::uint32_t count, 
     const auto* in = static_cast<const std::byte*>(buffer);
     std::uint32_t done = 0;
     while (done < count) {
-        const ssize_t n = pwrite(handle, in + done, count - done, static_cast<off_t>(offset + done));
+        const ssize_t n = FileIoWriteAt(handle, in + done, count - done, offset + done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

@@ -7,6 +7,7 @@
 // meet a full disk), and is removed when the run ends.
 #include "messages/sys.h"
 #include "pathutil.h"
+#include "platform/fileio.h"
 #include "qel/message.h"
 #include "sys/swapdir.h"
 #include "sys/syserror.h"
@@ -71,7 +72,8 @@ bool WritePage(const VmState& vm, const SwapFileEntry& e, std::uint32_t page, co
     std::uint32_t done = 0;
     const off_t start = PageOffset(vm, e, page);
     while (done < vm.pageSize) {
-        const ssize_t n = pwrite(e.handle, frame + done, vm.pageSize - done, start + done);
+        const ssize_t n = FileIoWriteAt(e.handle, frame + done, vm.pageSize - done,
+                                        static_cast<std::uint64_t>(start) + done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -34,11 +34,13 @@ bool HeapStore(GeoFileSet& set, HeapRef& ref, std::span<const std::uint8_t> data
         return false;
     }
     const HeapRef old = ref.length == kHeapRefFailed ? HeapRef{} : ref;
-    if (old.length != 0 && old.offset < kGeoHeadSize) {
-        ERR_INTERNAL(kErrWarning, "heap reference below the head");
+    const std::uint64_t oldEnd = h.heapEnd;
+    // A reference into the head or past the heap's end was read from a damaged file: writing
+    // through it would overwrite the header or a block appended later.
+    if (old.length != 0 && (old.offset < kGeoHeadSize || old.offset + std::uint64_t{old.length} > oldEnd)) {
+        Damaged(set.mainPath);
         return false;
     }
-    const std::uint64_t oldEnd = h.heapEnd;
     std::uint64_t offset = old.offset;
     std::uint32_t abandoned = 0;
     std::size_t keep = 0; // bytes written over the old block's own bytes

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrPastEnd{32874};
 constexpr ErrorCode kErrKeyType{12508};
 constexpr ErrorCode kErrWrongType{57868};
 constexpr ErrorCode kErrNoFreeLayer{37275};
@@ -75,12 +74,14 @@ std::int32_t FindByNameKey(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor
     return r < 0 ? r : hit;
 }
 
-/// The next record of the search's sub-layer after its last one; -1 at the end.
 /// Results of a step through a sub-layer: the end, and a record that could not be read (its error
 /// is pending).
 constexpr std::int32_t kSearchEnd = -1;
 constexpr std::int32_t kSearchFailed = -2;
 
+/// The next record of the search's sub-layer after its last one; -1 at the end. Deleted records
+/// count like the others. The walk stops at the record count before making a record current, so
+/// reaching the end raises no range error that would have to be cleared again.
 std::int32_t NextOfSubLayer(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, FeatureSearch& search)
 {
     for (std::int32_t r = search.last + 1;; ++r) {

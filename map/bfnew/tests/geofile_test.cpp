@@ -303,6 +303,44 @@ TEST_F(GeoFile, AFeatureWithAnImpossibleCoordinateBlockIsDamagedNotAnInternalErr
     }
 }
 
+TEST_F(GeoFile, AShapeStoredThroughADamagedReferenceFailsAsDamageAndWritesNothing)
+{
+    GeoFileHandle h = Create("heapref.zgx");
+    const LayerId layer = BfAddSubLayer(*engine_, h, "Roads", LayerType::Line);
+    AddFeature(h, layer, Polyline(4, 1));
+    ASSERT_EQ(BfCloseFileSet(*engine_, h), 0);
+    const std::vector<std::uint8_t> main = ReadAll(Path("heapref.zgx"));
+    const std::vector<std::uint8_t> rec = ReadAll(Path("heapref.zgr"));
+    const std::size_t ref = kGeoHeadSize + (492 - 486); // the first record's coordinate reference
+    const struct
+    {
+        const char* what;
+        std::uint32_t offset;
+    } cases[] = {{"into the head", 100},
+                 {"past the heap's end", static_cast<std::uint32_t>(main.size()) - 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> rf = rec;
+        for (int i = 0; i < 4; ++i)
+            rf[ref + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(c.offset >> (8 * i));
+        WriteAll(Path("heapref.zgx"), main);
+        WriteAll(Path("heapref.zgr"), rf);
+        ErrReset();
+        ErrSetSilent(ErrSilence::Silent);
+        h = Open("heapref.zgx");
+        ASSERT_GE(h.value, 0);
+        ASSERT_EQ(BfGoto(*engine_, h, 0), 0);
+        const ShapeList shorter = Polyline(3, 2); // fits the old block, so it would be written in place
+        EXPECT_EQ(BfPutShape(*engine_, h, &shorter), -2);
+        EXPECT_EQ(ErrCodeFull().value, 0x4000 | 602);
+        BfCloseFileSet(*engine_, h);
+        const std::vector<std::uint8_t> after = ReadAll(Path("heapref.zgx"));
+        ASSERT_GE(after.size(), main.size());
+        EXPECT_TRUE(std::equal(main.begin(), main.begin() + kGeoHeaderOffset, after.begin())); // banner
+        EXPECT_TRUE(std::equal(main.begin() + kGeoHeadSize, main.end(), after.begin() + kGeoHeadSize));
+    }
+}
+
 TEST_F(GeoFile, FailedWriteLeavesTheOtherFeaturesReadable)
 {
     GeoFileHandle h = Create("full.zgx");

@@ -761,8 +761,15 @@ int DrvTableFileInfo(MapDatabase& db, std::string_view path, FileInfo& info)
         info.flags |= kInfoWritable;
     if ((header.flags & FileAttrFlag::kMemo) != 0)
         info.flags |= kInfoMemo;
-    info.subkind =
-        PathIsFile(dbi::WithExt(path, kMsgExtPointIndex)) ? FileSubkind::PointTable : FileSubkind::PlainTable;
+    // What the settings file tells, when the table has one: its description, and its link kind
+    // (a link only to a layer that is open to take it); a point index beside it makes it points.
+    info.description = header.texts[kFileAttrDescriptionText];
+    info.coordSysName = header.texts[kFileAttrCoordSysText];
+    info.subkind = header.words[kFileAttrSubkindWord] == static_cast<std::int16_t>(FileSubkind::LinkedTable)
+                       ? FileSubkind::LinkedTable
+                       : FileSubkind::PlainTable;
+    if (PathIsFile(dbi::WithExt(path, kMsgExtPointIndex)))
+        info.subkind = FileSubkind::PointTable;
     return DrvTableFamilySize(db, path, info.size);
 }
 

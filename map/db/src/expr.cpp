@@ -1,9 +1,11 @@
-// Expressions for one record: evaluated through the expression language in map mode, with the
-// record made current for the evaluation and the previous record restored afterwards.
+// Expressions for one record: evaluated through the expression language in map mode (by the table
+// layer's bridge, with the display unit conversion on), with the record made current for the
+// evaluation and the previous record restored afterwards.
 #include "db/expr.h"
 
 #include "adl/eval.h"
 #include "db/database.h"
+#include "dbf/expr.h"
 #include "qel/error.h"
 
 #include <cstring>
@@ -67,10 +69,11 @@ ExprType Deliver(const AdlValue& value, std::string& bytes)
 ExprType Evaluate(FeatureHandle record, std::string_view expression, int flags, std::string& bytes)
 {
     RecordScope scope(record, static_cast<std::uint16_t>(flags));
-    AdlCode error = 0;
+    // Through the table layer's bridge: fields are read in display units, and a failure is what
+    // the expression checks show.
     std::string message;
-    const AdlValue* value = AdlEvaluate(expression, nullptr, nullptr, error, &message);
-    if (error != 0 || !value) {
+    const AdlValue* value = DbfEvalCurrent(expression, &message);
+    if (!value) {
         if ((flags & kExprQuiet) == 0) {
             ErrSet(kErrExpression, message, ErrArgKind::Text);
             ErrFlush();

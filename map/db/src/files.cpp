@@ -33,7 +33,7 @@ namespace {
 constexpr ErrorCode kErrAlreadyOpen{12494};
 constexpr ErrorCode kErrNothingOpen{12410};
 constexpr ErrorCode kErrNotOpen{32882};
-constexpr ErrorCode kErrSameFamily{62464};
+constexpr ErrorCode kErrSameFamily{0x7000 | 733}; // the family is open or is the source itself
 
 std::intptr_t Arg(MapDatabase& db)
 {
@@ -230,8 +230,10 @@ double BatchFactor()
 FileHandle DbOpenFile(MapDatabase& db, std::string_view path, std::uint8_t access, int openFlags)
 {
     NotifyBatch batch(db, Arg(db));
-    if (!FamilyIsOpen(db, path, DbKindFromPath(db, path)))
-        DbRecoverUnfinished(db, path);
+    // A family that another running program is changing in several steps is not opened halfway.
+    if (!FamilyIsOpen(db, path, DbKindFromPath(db, path)) &&
+        DbRecoverUnfinished(db, path) == UnfinishedCheck::Running)
+        return {};
     return DbOpenInSlot(db, path, {}, access, openFlags);
 }
 

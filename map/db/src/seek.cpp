@@ -11,7 +11,6 @@
 #include "lyrnew/current.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
-#include "messages/walks.h"
 #include "qel/error.h"
 #include "searchstate.h"
 
@@ -36,7 +35,7 @@ bool OrderSound(const FileSlot& file, int slot)
     const IndexSlot& ix = file.indexes[static_cast<std::size_t>(slot)];
     if (ix.Has(kIdxPresent) && !ix.Has(kIdxMissing))
         return true;
-    ErrSet(ErrorCode{kMsgWalkIndexMissing.value}, file.path, ErrArgKind::FileName);
+    ErrSet(ErrorCode{kErrIndexMissing}, file.path, ErrArgKind::FileName);
     return false;
 }
 

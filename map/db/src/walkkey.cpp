@@ -7,6 +7,7 @@
 #include "db/walkkey.h"
 
 #include "bfnew/gfengine.h"
+#include "db/access.h"
 #include "db/database.h"
 #include "db/partner.h"
 #include "db/tablepoint.h"
@@ -18,7 +19,6 @@
 #include "lyrnew/current.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
-#include "messages/walks.h"
 #include "qel/error.h"
 #include "searchstate.h"
 
@@ -232,7 +232,7 @@ bool IndexSound(const FileSlot& file, int slot)
     const IndexSlot& ix = file.indexes[static_cast<std::size_t>(slot)];
     if (ix.Has(kIdxPresent) && !ix.Has(kIdxMissing))
         return true;
-    ErrSet(ErrorCode{kMsgWalkIndexMissing.value}, file.path, ErrArgKind::FileName);
+    ErrSet(ErrorCode{kErrIndexMissing}, file.path, ErrArgKind::FileName);
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "db/files.h"
 #include "db/indexes.h"
 #include "db/walk.h"
+#include "dbf/expr.h"
 #include "dbf/field.h"
 #include "dbf/navigate.h"
 #include "dbf/structure.h"
@@ -18,6 +19,7 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "qel/error.h"
+#include "sys/units.h"
 #include "testsupport/mapdb.h"
 
 #include <cstring>
@@ -30,6 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kCounties = 3107;
+constexpr std::uint16_t kAreaUnitCode = 6; // the display unit of areas
 
 class ExprHost : public MapDbTest
 {
@@ -193,6 +196,27 @@ TEST_F(ExprHost, BuiltInAndTableColumnsReadAndTheModeRefusesEither)
     EXPECT_EQ(Eval(h, "_XMIN < _XMAX .AND. _XMIN < 0"), "L1");
     // A check reads nothing: every field is missing.
     EXPECT_EQ(Eval(h, "UNEMP", kAdlModeCheckOnly), "N" + std::to_string(1.0e36));
+}
+
+TEST_F(ExprHost, AreasReadInTheDisplayUnitAndAFailureIsKeptForTheChecks)
+{
+    const FeatureHandle h = features_[0];
+    const auto areaTimes = [&](double factor) {
+        const std::string v = Eval(h, "_AREA * " + std::to_string(factor));
+        EXPECT_EQ(v.front(), 'N');
+        return std::stod(v.substr(1));
+    };
+    const double area = areaTimes(1000);
+    ASSERT_GT(area, 0);
+    UnitSetUnit(kAreaUnitCode, 4.0, "quarters", "");
+    EXPECT_NEAR(areaTimes(4000), area, area * 1e-3 + 1e-5) << "in the unit the table window shows";
+    UnitReset();
+
+    // The expression checks of the dialogs show the error of their own evaluation.
+    EXPECT_EQ(Eval(h, "1 +"), "E");
+    std::string text, message;
+    EXPECT_NE(DbfLastExprError(&text, &message), 0);
+    EXPECT_FALSE(text.empty());
 }
 
 TEST_F(ExprHost, AReplacedTableIsLookedUpAgain)

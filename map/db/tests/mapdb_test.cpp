@@ -179,7 +179,7 @@ TEST_F(MapDb, SaveAsAndCopyRefuseTheSourceAndOpenFiles)
         kinds_.clear();
         ClearError();
         EXPECT_EQ(DbSaveFileAs(*db_, a, target, nullptr, 1), DbResult::Failed) << target;
-        EXPECT_EQ(ErrCodeFull().value, 62464);
+        EXPECT_EQ(ErrCodeFull().value, 0x7000 | 733);
         EXPECT_EQ(kinds_, (std::vector<int>{1, 2}));
         EXPECT_TRUE(DbIsFileOpen(*db_, a));
         EXPECT_EQ(Text(a, FileAttribute::Description), "A");

@@ -12,7 +12,6 @@
 #include "lyrnew/flags.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
-#include "messages/walks.h"
 #include "qel/error.h"
 #include "testsupport/mapdb.h"
 
@@ -170,7 +169,7 @@ TEST_F(Seek, AMissingNameIndexIsAFailure)
     LayerId layer;
     file_ = Open({".zgx", ".zgr", ".zgi"}, ".zgx", layer);
     EXPECT_EQ(RecSeek(*db_, layer, IndexId::Of(file_, kIdxSlotKey), 0, kSeekFirst, kNoFeature).value, -1);
-    EXPECT_EQ(ErrCodeFull().value, kMsgWalkIndexMissing.value);
+    EXPECT_EQ(ErrCodeFull().value, kErrIndexMissing);
 }
 
 } // namespace

@@ -16,7 +16,6 @@
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
-#include "messages/walks.h"
 #include "qel/error.h"
 #include "testsupport/mapdb.h"
 #include "testsupport/tablestruct.h"
@@ -277,7 +276,7 @@ TEST_F(KeyWalks, AMissingIndexFailsTheSearchInsteadOfFindingNothing)
         FeatureHandle last;
         EXPECT_TRUE(KeyWalk(key, index, layers, 0, kNoRecordSet, &last).empty());
         EXPECT_EQ(last.value, -1);
-        EXPECT_EQ(ErrCodeFull().value, kMsgWalkIndexMissing.value);
+        EXPECT_EQ(ErrCodeFull().value, kErrIndexMissing);
     }
     // Once rebuilt the same searches find their features.
     ErrReset();
@@ -396,7 +395,7 @@ TEST_F(TableKeyWalks, AStaleKeyIndexFailsTheSearch)
         KeyWalk(WalkKey::Text("06037"), IndexId::Of(tableFile_, kIdxSlotKey), layers, 0, kNoRecordSet, &last)
             .empty());
     EXPECT_EQ(last.value, -1);
-    EXPECT_EQ(ErrCodeFull().value, kMsgWalkIndexMissing.value);
+    EXPECT_EQ(ErrCodeFull().value, kErrIndexMissing);
 }
 
 TEST_F(TableKeyWalks, APointTableIsSearchedThroughItsSpatialIndex)

@@ -46,11 +46,10 @@ constexpr std::int16_t kNeutralPattern = 1;
 constexpr std::int16_t kNeutralDensity = 100;
 constexpr std::int16_t kNeutralLineStyle = 1;
 constexpr std::int16_t kNeutralLineWidth = 25;
-constexpr int kNumberWidth = 12;
-constexpr int kNumberDigits = 6;
 constexpr int kKindFill = 0;
 constexpr int kKindLine = 1;
 constexpr int kKindSymbol = 2;
+constexpr int kLayerNameFull = 3; // LyrGetName: the layer's name
 
 enum class LegendKind
 {
@@ -208,12 +207,14 @@ double EntryValue(const LegendContext& c, int entry)
 }
 
 /// The row's text: the stored text with custom row texts or when one is stored, else the
-/// generated description (a range's bounds or value list, an entry's value).
+/// generated description (a range's bounds or value list, an entry's value). The others and
+/// no-data rows are not custom rows: without a stored text they show their default wording.
 std::string RowText(const LegendContext& c, int row)
 {
     std::string text;
     ThmGetRowText(c.layer, c.slot, row, text);
-    if (c.customRowTexts || !text.empty())
+    const bool special = c.legend == LegendKind::Ranged && (row == kThmOthersRow || row == kThmNoDataRow);
+    if (!text.empty() || (c.customRowTexts && !special))
         return text;
     ThmDescribeRow(c.layer, c.slot, row, text);
     return text;
@@ -493,6 +494,21 @@ int ThmFindLegendFrame(int frameSlot, LayerId& layer, int& themeSlot)
             }
     }
     return -1;
+}
+
+ThemeVariable ThmThemeVariable(int which)
+{
+    LayerId layer;
+    int slot = 0;
+    MapDatabase* db = DbCurrentDatabase();
+    if (which < 0 || which > 1 || db == nullptr ||
+        ThmFindLegendFrame(kLegendFrameFirst + which, layer, slot) < 0)
+        return {};
+    ThemeHeader header;
+    if (ThmGetHeader(layer, header) < 0)
+        return {};
+    return {LyrGetNameText(*db, layer, kLayerNameFull, kNameWithFile).value_or(""),
+            header.field[static_cast<std::size_t>(slot)]};
 }
 
 int ThmGetLegendFrame(LayerId layer, int themeSlot)

@@ -4,6 +4,11 @@
 #include "display/themelegend.h"
 #include "display/themes.h"
 #include "displayfixture.h"
+#include "qel/message.h"
+
+#include <messages/themes.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -138,6 +143,29 @@ TEST_F(ThemeLegends, RangedLegendShowsEachRangeInItsStyleInOrder)
     EXPECT_LT(middle, bottom);
     for (const QColor& c : kRangeRgb)
         EXPECT_GT(CountColour(image, c), 100);
+}
+
+// The others and no-data rows are no custom rows: with custom row texts on and no text of their
+// own they show their default wording, as they do with custom row texts off.
+TEST_F(ThemeLegends, AnEmptyNoDataTextShowsTheDefaultWordingWithCustomRowTexts)
+{
+    std::vector<QImage> images;
+    for (const char* text : {"", "No data"}) {
+        RangedFill(layers[0], true);
+        ThemeBody& body = ThmGetRecord(layers[0], 0, ThemeFilter::Any, false)->body[0];
+        body.customRowTexts = 1;
+        body.showNoData = 1;
+        body.noDataText = text;
+        for (int i = 0; i < 3; ++i)
+            body.range[static_cast<std::size_t>(i)].description = "Range " + std::to_string(i + 1);
+        ThmSetLegendFrame(layers[0], 0, 7);
+        OpenPage(300, 400);
+        PlaceElement(7, {200, 200, 2800, 3800});
+        EXPECT_EQ(ThmDrawLegendFrame(7), 0);
+        images.push_back(Close("themelegend_nodata"));
+    }
+    ASSERT_EQ(MsgText(kMsgThemeNoDataRow), "No data");
+    EXPECT_TRUE(images[0] == images[1]);
 }
 
 TEST_F(ThemeLegends, RangedLinesShowLineSwatches)

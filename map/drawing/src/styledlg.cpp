@@ -10,20 +10,17 @@
 #include "drawing/find.h"
 #include "drawing/store.h"
 #include "graf/connect.h"
-#include "graf/symbols.h"
+#include "graf/sample.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
 #include "sys/undo.h"
 #include "workspace/modified.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace {
 
-constexpr ColourValue kSampleBackground{0x01FFFFFF};
 constexpr std::uint16_t kControlChanged = 2716;
 constexpr std::int16_t kFullDensity = -1;
 constexpr std::int16_t kShadowOffset = 100;
@@ -265,140 +262,84 @@ void ApplyTextBlock(const TextStyleBlock& b, GraphicAttr& a)
 }
 
 // ---- Samples --------------------------------------------------------------------------------
+//
+// The graphics layer paints each sample with the style the block makes of the default drawing
+// attributes, as the objects are drawn, in device pixels of the sample's area.
 
-/// A line of the given width (pixels) from one point to another, drawn with the canvas's lines.
-void ThickLine(DlgCanvas& canvas, int x0, int y0, int x1, int y1, int width, ColourValue colour)
-{
-    for (int i = 0; i < std::max(1, width); ++i)
-        canvas.Line(x0, y0 + i, x1, y1 + i, colour);
-}
-
-void FramedBox(DlgCanvas& canvas, int x, int y, int w, int h, ColourValue fill, ColourValue line, int width)
-{
-    canvas.FillRect(x, y, w, h, fill);
-    for (int i = 0; i < std::max(1, width); ++i) {
-        canvas.Line(x + i, y + i, x + w - 1 - i, y + i, line);
-        canvas.Line(x + i, y + h - 1 - i, x + w - 1 - i, y + h - 1 - i, line);
-        canvas.Line(x + i, y + i, x + i, y + h - 1 - i, line);
-        canvas.Line(x + w - 1 - i, y + i, x + w - 1 - i, y + h - 1 - i, line);
-    }
-}
-
-int SampleWidth(std::int16_t pageUnits)
-{
-    return std::clamp(pageUnits / 10, 1, 8); // a pixel for every hundredth of an inch, on screen
-}
+/// Text sizes are hundredths of a point: 7.2 to a page unit (a thousandth of an inch).
+constexpr double kHundredthsPerPageUnit = 7.2;
+constexpr int kSampleInset = 2;
 
 void PaintRectSample(DlgCanvas& c, const ObjectStyleBlock& b)
 {
-    c.FillRect(0, 0, c.Width(), c.Height(), kSampleBackground);
-    const int inset = 4;
-    const int s = b.shadow != 0 ? std::max(3, c.Height() / 10) : 0;
-    const int w = c.Width() - 2 * inset - s;
-    const int h = c.Height() - 2 * inset - s;
-    if (s > 0)
-        c.FillRect(inset + s, inset + s, w, h, ColourValue{b.shadowColour});
-    FramedBox(c, inset, inset, w, h, ColourValue{b.fillColour}, ColourValue{b.lineColour},
-              SampleWidth(b.lineWidth));
+    GraphicAttr style = DobjDefaultAttr();
+    ApplyObjectBlock(b, style);
+    // The shadow's offsets and the outline's inset are in the units of the shape drawn: pixels.
+    const int shadow = b.shadow != 0 ? std::max(3, c.Height() / 10) : 0;
+    style.shadow.dx = static_cast<std::int16_t>(shadow);
+    style.shadow.dy = static_cast<std::int16_t>(-shadow);
+    if (style.rect.radiusX < 0 || style.rect.radiusX > 50)
+        style.rect.radiusX = DobjDefaultAttr().rect.radiusX;
+    style.rect.radiusY = style.rect.radiusX;
+    style.drawFlags |= kDrawFill | kDrawOutline | kDrawWithinBox;
+    const std::int32_t perPixel = std::max<std::int32_t>(1, SGrafScreenPixelsToPage(1));
+    const int halfLine = std::max<int>(0, style.line.width) / perPixel / 2;
+    SGrafPaintCanvasSample(c, SampleShape::Box, style, halfLine + kSampleInset, shadow);
 }
 
 void PaintLineSample(DlgCanvas& c, const ObjectStyleBlock& b)
 {
-    c.FillRect(0, 0, c.Width(), c.Height(), kSampleBackground);
-    ThickLine(c, 2, c.Height() - 4, c.Width() - 3, 2, SampleWidth(b.lineWidth), ColourValue{b.lineColour});
+    GraphicAttr style = DobjDefaultAttr();
+    ApplyObjectBlock(b, style);
+    SGrafPaintCanvasSample(c, SampleShape::Line, style, kSampleInset);
 }
 
 void PaintShapeSample(DlgCanvas& c, const ObjectStyleBlock& b)
 {
-    c.FillRect(0, 0, c.Width(), c.Height(), kSampleBackground);
-    const int w = c.Width();
-    const int h = c.Height();
-    c.FillRect(w / 4, h / 4, w / 2, h / 2, ColourValue{b.fillColour});
-    const ColourValue line{b.lineColour};
-    const int width = SampleWidth(b.lineWidth);
-    const int points[][2] = {{1, h - 2},     {w / 3, h / 2}, {w / 3, 1},
-                             {2 * w / 3, 1}, {w - 2, h / 2}, {w - w / 3, h - 2}};
-    for (int i = 0; i < 6; ++i) {
-        const auto& p = points[i];
-        const auto& q = points[(i + 1) % 6];
-        ThickLine(c, p[0], p[1], q[0], q[1], width, line);
-    }
+    GraphicAttr style = DobjDefaultAttr();
+    ApplyObjectBlock(b, style);
+    SGrafPaintCanvasSample(c, SampleShape::Figure, style);
 }
 
-/// Fills the rings by the even-odd rule, a row at a time.
-void FillRings(DlgCanvas& c, const std::vector<std::vector<DevicePoint>>& rings, ColourValue colour)
-{
-    int top = c.Height();
-    int bottom = 0;
-    for (const auto& ring : rings)
-        for (const DevicePoint p : ring) {
-            top = std::min(top, p.y);
-            bottom = std::max(bottom, p.y);
-        }
-    std::vector<double> xs;
-    for (int y = std::max(0, top); y <= std::min(bottom, c.Height() - 1); ++y) {
-        xs.clear();
-        const double row = y + 0.5;
-        for (const auto& ring : rings)
-            for (std::size_t i = 0; i < ring.size(); ++i) {
-                const DevicePoint a = ring[i];
-                const DevicePoint e = ring[(i + 1) % ring.size()];
-                if ((a.y <= row) != (e.y <= row))
-                    xs.push_back(a.x + (row - a.y) * (e.x - a.x) / static_cast<double>(e.y - a.y));
-            }
-        std::sort(xs.begin(), xs.end());
-        for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
-            const int x0 = static_cast<int>(std::lround(xs[i]));
-            const int x1 = static_cast<int>(std::lround(xs[i + 1]));
-            if (x1 > x0)
-                c.FillRect(x0, y, x1 - x0, 1, colour);
-        }
-    }
-}
-
+/// The symbol at its own size, but never larger than the sample's area.
 void PaintSymbolSample(DlgCanvas& c, const SymbolStyleBlock& b)
 {
-    c.FillRect(0, 0, c.Width(), c.Height(), kSampleBackground);
-    const SymbolOutline* outline = SymbolOutlineOrFallback(b.number);
-    if (outline == nullptr)
-        return;
-    // The sample never draws a symbol larger than its window: a pixel a hundredth of an inch.
-    const int side = std::min(std::max(4, b.size / 10), c.Height() - 2);
-    const PlacedSymbol placed = SymbolPlace(*outline, c.Width() / 2.0, c.Height() / 2.0, side, 0,
-                                            DeviceRect{0, 0, c.Width(), c.Height()});
-    const ColourValue colour{b.colour};
-    for (PlacedSymbolPart part : placed.parts) {
-        // Placed symbols grow upward; the canvas's rows grow downward.
-        for (auto& ring : part.rings)
-            for (DevicePoint& p : ring)
-                p.y = c.Height() - p.y;
-        if (part.paint == SymbolPaint::Fill) {
-            FillRings(c, part.rings, colour);
-            continue;
-        }
-        for (const auto& ring : part.rings)
-            for (std::size_t i = 0; i + 1 < ring.size() + (part.closed ? 1 : 0); ++i) {
-                const DevicePoint a = ring[i];
-                const DevicePoint e = ring[(i + 1) % ring.size()];
-                ThickLine(c, a.x, a.y, e.x, e.y, part.strokeWidth, colour);
-            }
-    }
+    GraphicAttr style = DobjDefaultAttr();
+    style.symbol.colour = ColourValue{b.colour};
+    style.symbol.number = b.number;
+    style.symbol.rotation = 0;
+    const std::int32_t most = SGrafScreenPixelsToPage(std::max(1, c.Height() - 2));
+    style.symbol.size = static_cast<std::uint16_t>(std::min<std::int32_t>(b.size, most));
+    SGrafPaintCanvasSample(c, SampleShape::SymbolSize, style);
 }
 
+/// "Aa" in the style's face, weight and colour, as high as the area allows, in its box when boxed.
 void PaintTextSample(DlgCanvas& c, const TextStyleBlock& b)
 {
-    c.FillRect(0, 0, c.Width(), c.Height(), kSampleBackground);
-    if (b.boxed != 0)
-        FramedBox(c, 2, 2, c.Width() - 4, c.Height() - 4, ColourValue{b.boxFill}, kColourBlack, 1);
-    c.TextCentred("Aa", ColourValue{b.colour});
+    GraphicAttr style = DobjDefaultAttr();
+    ApplyTextBlock(b, style);
+    const double size = SGrafScreenPixelsToPage(c.Height()) * kHundredthsPerPageUnit;
+    style.text.size = static_cast<std::uint16_t>(std::clamp(size, 100.0, 65000.0));
+    style.text.rotation = 0;
+    style.text.marginLeft = style.text.marginTop = style.text.marginRight = style.text.marginBottom = 0;
+    style.text.offset = style.text.lineSpacing = 0;
+    style.text.horizontal = 1;
+    style.text.vertical = 1;
+    style.drawFlags |= kDrawFill | kDrawOutline;
+    SGrafPaintCanvasSample(c, SampleShape::Text, style, kSampleInset);
 }
 
 /// The box alone, as it frames the text.
 void PaintFrameSample(DlgCanvas& c, const TextStyleBlock& b)
 {
-    c.FillRect(0, 0, c.Width(), c.Height(), kSampleBackground);
-    if (b.boxed != 0)
-        FramedBox(c, 4, 4, c.Width() - 8, c.Height() - 8, ColourValue{b.boxFill}, kColourBlack, 1);
+    if (b.boxed == 0) {
+        c.FillRect(0, 0, c.Width(), c.Height(), ColourValue{kColourNumberedFlag | kSysColourWindow});
+        return;
+    }
+    GraphicAttr style = DobjDefaultAttr();
+    ApplyTextBlock(b, style);
+    style.drawFlags = kDrawFill | kDrawOutline | kDrawWithinBox;
+    SGrafPaintCanvasSample(c, SampleShape::Box, style, 2 * kSampleInset);
 }
 
 template <typename Block> std::intptr_t WithBlock(Dialog& dialog, auto action)

@@ -2,6 +2,7 @@
 // sheets, and the description of the printer the dialogs show.
 #include "print/preview.h"
 
+#include "display/page.h"
 #include "graf/transform.h"
 #include "platform/dialog.h"
 #include "print/session.h"
@@ -11,13 +12,15 @@
 #include <cmath>
 #include <limits>
 #include <messages/print.h>
-#include <utility>
 
 namespace {
 
 constexpr ColourValue kPreviewBackground = ClrExplicit(85, 85, 85);
 constexpr ColourValue kPreviewSheet = ClrExplicit(255, 255, 255);
-constexpr ColourValue kPreviewPrinted = ClrExplicit(0, 0, 255);
+// The page's frames other than the map frame and the insets are white; all are outlined in grey.
+constexpr ColourValue kPreviewPrintedEdge = ClrExplicit(0, 0, 255);
+constexpr ColourValue kPreviewFrame = ClrExplicit(255, 255, 255);
+constexpr ColourValue kPreviewFrameEdge = ClrExplicit(96, 96, 96);
 constexpr ColourValue kPreviewMark = ClrExplicit(255, 0, 0);
 constexpr int kPreviewInset = 4;
 constexpr int kPreviewGap = 2;
@@ -31,6 +34,80 @@ struct Box
 {
     int left = 0, top = 0, right = 0, bottom = 0; // preview pixels, y downward
 };
+
+void Outline(DlgCanvas& canvas, const Box& b, ColourValue colour)
+{
+    canvas.Line(b.left, b.top, b.right, b.top, colour);
+    canvas.Line(b.right, b.top, b.right, b.bottom, colour);
+    canvas.Line(b.right, b.bottom, b.left, b.bottom, colour);
+    canvas.Line(b.left, b.bottom, b.left, b.top, colour);
+}
+
+/// Maps page units onto preview pixels: the part of the page that a tile shows onto the whole
+/// sheet rectangle of that tile.
+class PageToPreview
+{
+public:
+    PageToPreview(const MapRect& page, const Box& sheet) : page_(page), sheet_(sheet) {}
+    int X(double x) const { return sheet_.left + Round(Along(x, page_.xmin, page_.xmax) * Width()); }
+    int Y(double y) const { return sheet_.bottom - Round(Along(y, page_.ymin, page_.ymax) * Height()); }
+
+private:
+    static double Along(double v, std::int32_t from, std::int32_t to)
+    {
+        return to != from ? (v - from) / (static_cast<double>(to) - from) : 0.0;
+    }
+    int Width() const { return sheet_.right - sheet_.left; }
+    int Height() const { return sheet_.bottom - sheet_.top; }
+    MapRect page_;
+    Box sheet_;
+};
+
+/// The frames of the page (map, insets, legends, scale bar, title) as the layout would place them
+/// on the layout's page: each present element's rectangle, moved and scaled from the page's
+/// current frame onto the layout's frame (the page setup may be showing another size).
+std::vector<std::pair<MapRect, bool>> LayoutFrames(const PrintLayout& layout)
+{
+    const MapRect& now = SGrafGetWorldWindow(kElemFrame);
+    const MapRect& to = layout.page0;
+    const double sx =
+        now.xmax != now.xmin ? (static_cast<double>(to.xmax) - to.xmin) / (now.xmax - now.xmin) : 1.0;
+    const double sy =
+        now.ymax != now.ymin ? (static_cast<double>(to.ymax) - to.ymin) / (now.ymax - now.ymin) : 1.0;
+    const auto x = [&](std::int32_t v) { return static_cast<std::int32_t>(to.xmin + (v - now.xmin) * sx); };
+    const auto y = [&](std::int32_t v) { return static_cast<std::int32_t>(to.ymin + (v - now.ymin) * sy); };
+    std::vector<std::pair<MapRect, bool>> frames;
+    for (int index = kPageMapFrame; index < kPageElementCount; ++index) {
+        const PageElement& e = PageElementAt(index);
+        if (e.present == 0 || index == kPageBw)
+            continue;
+        const MapRect& r = SGrafGetViewport(e.elementId);
+        const bool map =
+            index == kPageMapFrame || (index >= kPageInset1 && index < kPageInset1 + kPageInsetCount);
+        frames.push_back({MapRect{x(std::min(r.xmin, r.xmax)), y(std::min(r.ymin, r.ymax)),
+                                  x(std::max(r.xmin, r.xmax)), y(std::max(r.ymin, r.ymax))},
+                          map});
+    }
+    return frames;
+}
+
+/// The frames that fall on one printed area, clipped to it.
+void DrawFramesOn(DlgCanvas& canvas, const std::vector<std::pair<MapRect, bool>>& frames,
+                  const PrintTile& tile, const Box& sheet, const Box& printed)
+{
+    const PageToPreview to(tile.page, sheet);
+    canvas.Clip(printed.left, printed.top, printed.right - printed.left + 1,
+                printed.bottom - printed.top + 1);
+    for (const auto& [r, map] : frames) {
+        const Box b{to.X(r.xmin), to.Y(r.ymax), to.X(r.xmax), to.Y(r.ymin)};
+        if (b.right <= b.left || b.bottom <= b.top)
+            continue;
+        canvas.FillRect(b.left, b.top, b.right - b.left, b.bottom - b.top,
+                        map ? kPreviewMapFrame : kPreviewFrame);
+        Outline(canvas, b, kPreviewFrameEdge);
+    }
+    canvas.Clip(0, 0, 0, 0);
+}
 
 } // namespace
 
@@ -112,113 +189,6 @@ std::string PrtPrinterLine()
     return std::string("Printer:  ") + PrtSetup().userName;
 }
 
-namespace {
-
-/// The sheets of a layout as a grid: columns and rows, and the sum of the sheets' widths along the
-/// columns and of their heights along the rows.
-struct SheetGrid
-{
-    int columns = 0, rows = 0;
-    std::int64_t widthSum = 0, heightSum = 0;
-};
-
-SheetGrid GridOf(const PrintLayout& l)
-{
-    SheetGrid g;
-    std::int32_t maxRight = std::numeric_limits<std::int32_t>::min();
-    std::int32_t maxTop = std::numeric_limits<std::int32_t>::min();
-    for (const PrintTile& t : l.tiles) {
-        if (t.page.xmax > maxRight) {
-            maxRight = t.page.xmax;
-            ++g.columns;
-            g.widthSum += t.sheet.xmax - t.sheet.xmin + 1;
-        }
-        if (t.page.ymax > maxTop) {
-            maxTop = t.page.ymax;
-            ++g.rows;
-            g.heightSum += t.sheet.ymax - t.sheet.ymin + 1;
-        }
-    }
-    return g;
-}
-
-/// A tile's grid position (row, column): its place among the page's distinct low x and low y edges.
-std::pair<int, int> GridPosition(const PrintLayout& l, const PrintTile& t, const SheetGrid& g)
-{
-    std::vector<std::int32_t> xs, ys;
-    for (const PrintTile& u : l.tiles) {
-        if (u.page.xmin < t.page.xmin && std::find(xs.begin(), xs.end(), u.page.xmin) == xs.end())
-            xs.push_back(u.page.xmin);
-        if (u.page.ymin < t.page.ymin && std::find(ys.begin(), ys.end(), u.page.ymin) == ys.end())
-            ys.push_back(u.page.ymin);
-    }
-    return {std::min<int>(static_cast<int>(ys.size()), g.rows - 1),
-            std::min<int>(static_cast<int>(xs.size()), g.columns - 1)};
-}
-
-/// Where the sheets stand in the preview: each sheet pw by ph, the first at (xoff, yoff).
-struct SheetPlaces
-{
-    int pw = 0, ph = 0, xoff = 0, yoff = 0;
-    int rows = 0;
-
-    Box Entry(int row, int column) const
-    {
-        Box e;
-        e.left = (pw + kPreviewGap) * column + xoff;
-        e.right = e.left + pw;
-        e.top = (ph + kPreviewGap) * (rows - 1 - row) + yoff;
-        e.bottom = e.top + ph;
-        return e;
-    }
-};
-
-/// Fits the grid of sheets into r, keeping the sheets' proportions.
-SheetPlaces PlaceSheets(const Box& r, const SheetGrid& g, double sheetW, double sheetH)
-{
-    const double totalW = sheetW * g.columns, totalH = sheetH * g.rows;
-    const double ratio = totalH / totalW;
-    const int W = r.right - r.left, H = r.bottom - r.top;
-    SheetPlaces p;
-    p.rows = g.rows;
-    if (totalW > totalH) {
-        p.pw = W / g.columns;
-        p.xoff = (W % g.columns) / 2;
-        const int span = Round(W * ratio);
-        p.ph = span / g.rows;
-        p.yoff = (H - span) / 2 + (span % g.rows) / 2;
-    } else {
-        p.ph = H / g.rows;
-        p.yoff = (H % g.rows) / 2;
-        const int span = Round(H / ratio);
-        p.pw = span / g.columns;
-        p.xoff = (W - span) / 2 + (span % g.columns) / 2;
-    }
-    p.pw -= kPreviewGap;
-    p.ph -= kPreviewGap;
-    p.xoff += r.left + 1;
-    p.yoff += r.top + 1;
-    return p;
-}
-
-/// The blank bands of a scaled page (mode 1 or 2): the part of the sheets that the grown page
-/// leaves empty, across (horizontal) and along (vertical).
-std::pair<std::int32_t, std::int32_t> BlankBands(const PrintLayout& l, int mode, const SheetGrid& g)
-{
-    if (mode == 0)
-        return {0, 0};
-    const MapRect& f = l.page;
-    const MapRect& p0 = l.page0;
-    if (f.xmin >= p0.xmin) {
-        const double e = p0.ymax - p0.ymin, q = f.ymax - f.ymin;
-        return {0, Round((g.heightSum - g.heightSum * e / q) / 2.0)};
-    }
-    const double e = p0.xmax - p0.xmin, q = f.xmax - f.xmin;
-    return {Round((g.widthSum - g.widthSum * e / q) / 2.0), 0};
-}
-
-} // namespace
-
 void PrtDrawPreview(DlgCanvas& canvas, std::int32_t& printedWidth, std::int32_t& printedHeight)
 {
     const PrintSession& s = PrtSession();
@@ -229,20 +199,84 @@ void PrtDrawPreview(DlgCanvas& canvas, std::int32_t& printedWidth, std::int32_t&
     const PrintLayout& l = s.previews[static_cast<std::size_t>(mode)];
     if (l.tiles.empty())
         return;
-    const SheetGrid g = GridOf(l);
-    if (std::int64_t{g.rows + 1} * (g.columns + 1) * 16 >= 65536)
+    int columns = 0, rows = 0;
+    std::int64_t widthSum = 0, heightSum = 0;
+    std::int32_t maxRight = std::numeric_limits<std::int32_t>::min();
+    std::int32_t maxTop = std::numeric_limits<std::int32_t>::min();
+    for (const PrintTile& t : l.tiles) {
+        if (t.page.xmax > maxRight) {
+            maxRight = t.page.xmax;
+            ++columns;
+            widthSum += t.sheet.xmax - t.sheet.xmin + 1;
+        }
+        if (t.page.ymax > maxTop) {
+            maxTop = t.page.ymax;
+            ++rows;
+            heightSum += t.sheet.ymax - t.sheet.ymin + 1;
+        }
+    }
+    if (std::int64_t{rows + 1} * (columns + 1) * 16 >= 65536)
         return;
     const double sheetW = std::max(1, l.sheetWidth), sheetH = std::max(1, l.sheetHeight);
-    const SheetPlaces places = PlaceSheets(r, g, sheetW, sheetH);
-    const auto [hband, vband] = BlankBands(l, mode, g);
-    printedWidth = static_cast<std::int32_t>(g.widthSum - std::int64_t{2} * hband);
-    printedHeight = static_cast<std::int32_t>(g.heightSum - std::int64_t{2} * vband);
+    const double totalW = sheetW * columns, totalH = sheetH * rows;
+    const double ratio = totalH / totalW;
+    const int W = r.right - r.left, H = r.bottom - r.top;
+    int pw = 0, ph = 0, xoff = 0, yoff = 0;
+    if (totalW > totalH) {
+        pw = W / columns;
+        xoff = (W % columns) / 2;
+        const int span = Round(W * ratio);
+        ph = span / rows;
+        yoff = (H - span) / 2 + (span % rows) / 2;
+    } else {
+        ph = H / rows;
+        yoff = (H % rows) / 2;
+        const int span = Round(H / ratio);
+        pw = span / columns;
+        xoff = (W - span) / 2 + (span % columns) / 2;
+    }
+    pw -= kPreviewGap;
+    ph -= kPreviewGap;
+    xoff += r.left + 1;
+    yoff += r.top + 1;
+    const auto entryOf = [&](int row, int column) {
+        Box e;
+        e.left = (pw + kPreviewGap) * column + xoff;
+        e.right = e.left + pw;
+        e.top = (ph + kPreviewGap) * (rows - 1 - row) + yoff;
+        e.bottom = e.top + ph;
+        return e;
+    };
+    // The blank bands of a scaled page: the part of the sheets that the grown page leaves empty.
+    std::int32_t hband = 0, vband = 0;
+    if (mode != 0) {
+        const MapRect& f = l.page;
+        const MapRect& p0 = l.page0;
+        if (f.xmin >= p0.xmin) {
+            const double e = p0.ymax - p0.ymin, q = f.ymax - f.ymin;
+            vband = Round((heightSum - heightSum * e / q) / 2.0);
+        } else {
+            const double e = p0.xmax - p0.xmin, q = f.xmax - f.xmin;
+            hband = Round((widthSum - widthSum * e / q) / 2.0);
+        }
+    }
+    printedWidth = static_cast<std::int32_t>(widthSum - 2 * hband);
+    printedHeight = static_cast<std::int32_t>(heightSum - 2 * vband);
     // Sheets in the order of their grid position; the printed area of each tile on its sheet.
-    std::vector<Box> sheets, printed;
+    std::vector<Box> sheets, printed, wholeSheets;
     std::vector<std::array<int, 4>> joins;
     for (const PrintTile& t : l.tiles) {
-        const auto [row, column] = GridPosition(l, t, g);
-        const Box e = places.Entry(row, column);
+        // A tile's grid position: its place among the page's distinct low x and low y edges.
+        std::vector<std::int32_t> xs, ys;
+        for (const PrintTile& u : l.tiles) {
+            if (u.page.xmin < t.page.xmin && std::find(xs.begin(), xs.end(), u.page.xmin) == xs.end())
+                xs.push_back(u.page.xmin);
+            if (u.page.ymin < t.page.ymin && std::find(ys.begin(), ys.end(), u.page.ymin) == ys.end())
+                ys.push_back(u.page.ymin);
+        }
+        const int column = std::min<int>(static_cast<int>(xs.size()), columns - 1);
+        const int row = std::min<int>(static_cast<int>(ys.size()), rows - 1);
+        const Box e = entryOf(row, column);
         MapRect sr = t.sheet;
         if (t.page.xmin == l.page.xmin)
             sr.xmin += hband;
@@ -253,12 +287,18 @@ void PrtDrawPreview(DlgCanvas& canvas, std::int32_t& printedWidth, std::int32_t&
         if (t.page.ymax == l.page.ymax)
             sr.ymax -= vband;
         Box a;
-        a.left = e.left + Round(places.pw * sr.xmin / sheetW);
-        a.right = e.left + Round(places.pw * sr.xmax / sheetW);
-        a.bottom = e.bottom - Round(places.ph * sr.ymin / sheetH);
-        a.top = e.bottom - Round(places.ph * sr.ymax / sheetH);
+        a.left = e.left + Round(pw * sr.xmin / sheetW);
+        a.right = e.left + Round(pw * sr.xmax / sheetW);
+        a.bottom = e.bottom - Round(ph * sr.ymin / sheetH);
+        a.top = e.bottom - Round(ph * sr.ymax / sheetH);
+        Box whole;
+        whole.left = e.left + Round(pw * t.sheet.xmin / sheetW);
+        whole.right = e.left + Round(pw * t.sheet.xmax / sheetW);
+        whole.bottom = e.bottom - Round(ph * t.sheet.ymin / sheetH);
+        whole.top = e.bottom - Round(ph * t.sheet.ymax / sheetH);
         sheets.push_back(e);
         printed.push_back(a);
+        wholeSheets.push_back(whole);
         if (t.page.xmin != l.page.xmin && t.sheet.xmin > 0)
             joins.push_back({a.left, a.top, a.left, a.bottom});
         if (t.page.ymin != l.page.ymin && t.sheet.ymin > 0)
@@ -266,8 +306,13 @@ void PrtDrawPreview(DlgCanvas& canvas, std::int32_t& printedWidth, std::int32_t&
     }
     for (const Box& e : sheets)
         canvas.FillRect(e.left, e.top, e.right - e.left, e.bottom - e.top, kPreviewSheet);
-    for (const Box& a : printed)
+    const auto frames = LayoutFrames(l);
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+        const Box& a = printed[i];
         canvas.FillRect(a.left, a.top, a.right - a.left, a.bottom - a.top, kPreviewPrinted);
+        DrawFramesOn(canvas, frames, l.tiles[i], wholeSheets[i], a);
+        Outline(canvas, a, kPreviewPrintedEdge);
+    }
     for (const auto& j : joins)
         canvas.Line(j[0], j[1], j[2], j[3], s.previewMarks != 0 ? kPreviewMark : kPreviewBackground);
 }

@@ -6,6 +6,7 @@
 #include "drawing/store.h"
 #include "platform/dialog.h"
 #include "print/pagesetup.h"
+#include "print/preview.h"
 #include "print/session.h"
 #include "sys/units.h"
 #include "tok/stream.h"
@@ -82,6 +83,86 @@ TEST(PageSetupRecord, PaperRowsHaveTheirSheetSizes)
     EXPECT_EQ(kPaperSizes[9].width, 8268); // A4
     EXPECT_EQ(kPaperSizes[9].height, 11693);
     EXPECT_EQ(kPaperSizes[kPaperCustom - 1].width, 0);
+}
+
+namespace {
+
+/// A preview control that keeps the rectangles filled in it.
+class FillRecorder : public DlgCanvas
+{
+public:
+    struct Fill
+    {
+        int x, y, w, h;
+        ColourValue colour;
+    };
+    std::vector<Fill> fills;
+
+    int Width() const override { return 400; }
+    int Height() const override { return 300; }
+    void FillRect(int x, int y, int w, int h, ColourValue c) override { fills.push_back({x, y, w, h, c}); }
+    void Line(int, int, int, int, ColourValue) override {}
+    void TextCentred(std::string_view, ColourValue) override {}
+    void TextIn(int, int, int, int, std::string_view, ColourValue, int) override {}
+    int LineHeight(int) const override { return 10; }
+    bool Picture(PictureId, int, int, int, int) override { return false; }
+    void Clip(int, int, int, int) override {}
+    void DrawBitmap(BitmapHandle, int, int) override {}
+
+    std::vector<Fill> Of(ColourValue c) const
+    {
+        std::vector<Fill> out;
+        for (const Fill& f : fills)
+            if (f.colour == c)
+                out.push_back(f);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(PageSetup, ThePreviewShowsTheMapFrameWhereTheLayoutPutsItOnTheSheets)
+{
+    // A letter printer, landscape, printable from a quarter inch in.
+    PrintJobAttr& job = PrtSession().attr;
+    job.dpiX = job.dpiY = 600;
+    job.sheetWidth = 6600;
+    job.sheetHeight = 5100;
+    job.printable = {150, 150, 6450, 4950};
+    job.offsetX = job.offsetY = 150;
+    job.orientation = 1;
+    PageSetupRecord setup;
+    PrtReadPageSetup(setup);
+    PrtBuildLayouts(setup);
+    PrtSession().previewMode = 1;
+    FillRecorder fitted;
+    std::int32_t w = 0, h = 0;
+    PrtDrawPreview(fitted, w, h);
+    const auto printed = fitted.Of(kPreviewPrinted);
+    const auto maps = fitted.Of(kPreviewMapFrame);
+    ASSERT_EQ(printed.size(), 1u);
+    ASSERT_EQ(maps.size(), 1u);
+    // Fitted: the map frame (500 .. 9499 of a 0 .. 9999 frame across) keeps its place in the
+    // printed area.
+    const auto& a = printed[0];
+    const auto& m = maps[0];
+    EXPECT_NEAR(m.x - a.x, a.w * 500.0 / 9999, 2);
+    EXPECT_NEAR(m.w, a.w * 9000.0 / 9999, 2);
+    EXPECT_GE(m.y, a.y);
+    EXPECT_LE(m.y + m.h, a.y + a.h + 1);
+
+    // Actual size on upright paper: the page runs over several sheets and the map frame, which
+    // spans nearly the whole page, shows a piece of itself on each.
+    std::swap(job.sheetWidth, job.sheetHeight);
+    job.printable = {150, 150, 4950, 6450};
+    job.orientation = 0;
+    PrtBuildLayouts(setup);
+    PrtSession().previewMode = 0;
+    FillRecorder actual;
+    PrtDrawPreview(actual, w, h);
+    EXPECT_GE(actual.Of(kPreviewPrinted).size(), 2u);
+    EXPECT_EQ(actual.Of(kPreviewMapFrame).size(), actual.Of(kPreviewPrinted).size());
+    PrtFreePreviews();
 }
 
 TEST_F(PageSetup, DoublingTheFrameDoublesEveryElementAndTheTextSizes)

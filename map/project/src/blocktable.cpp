@@ -12,6 +12,7 @@
 #include "tok/values.h"
 #include "workspace/fileblocks.h"
 #include "workspace/layerblocks.h"
+#include "workspace/olderlayers.h"
 
 #include <cstring>
 #include <memory>
@@ -347,6 +348,7 @@ WksForeignHandlers WksStandardHandlers()
     handlers.writeDataFiles = TOKBLKWRITEFILES;
     handlers.readLayerSettings = TOKBLKREADLYRSETT;
     handlers.writeLayerSettings = TOKBLKWRITELYRSETT;
+    handlers.readOlderLayerSets = TOKBLK_RLAYERS;
     handlers.readPageBlock = STOKREADPAGEBLOCK;
     handlers.writePageBlock = STOKWRITEPAGEBLOCK;
     return handlers;

@@ -63,6 +63,24 @@ TEST_F(Samples, EachOpensFromItsCopyWithEveryLayerThemeAndLabel)
     }
 }
 
+TEST_F(Samples, NoShippedFileNamesTheFolderItWasMadeIn)
+{
+    // Paths in projects, companions and table settings are stored relative to the file that holds
+    // them, so an installed or moved tree is whole: none may name the build's folders.
+    const std::string made = fs::path(TAVOR_SYSTEM_DIR).parent_path().string();
+    int looked = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(TAVOR_SYSTEM_DIR) / "samples")) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".zpr" && ext != ".zgl" && ext != ".tat")
+            continue;
+        ++looked;
+        const std::string text = TestReadFile(entry.path().string());
+        EXPECT_EQ(text.find(made), std::string::npos) << entry.path();
+        EXPECT_EQ(text.find("samples.tmp.d"), std::string::npos) << entry.path();
+    }
+    EXPECT_GE(looked, 20);
+}
+
 TEST_F(Samples, TheCopyIsMadeOnceAndKeepsTheUsersChanges)
 {
     const Expected& sample = kSamples[1];

@@ -96,24 +96,26 @@ bool IsPseudo(MapDatabase& db, LayerId layer, FieldId field)
            origin[0] == kOriginPseudo;
 }
 
-/// The layer of the open file that a stored path names (by name and extension).
-LayerId LayerOfFileName(MapDatabase& db, const std::string& stored)
+/// The layer of the open file that a stored path names (by name and extension), a relative one
+/// taken against the file being read.
+LayerId LayerOfFileName(MapDatabase& db, const TokStream& in, const std::string& stored)
 {
-    const std::string path = WksWorkspacePath().empty() ? stored : PathAbsolute(WksWorkspacePath(), stored);
+    const std::string base = WksStoredPathBase(in);
+    const std::string path = base.empty() ? stored : PathAbsolute(base, stored);
     const FileHandle file = DbFindOpenFile(db, path);
     return file.Valid() ? LyrFileLayer(db, file.value) : kNoLayer;
 }
 
 } // namespace
 
-int WksColumnSettingsFill(MapDatabase& db, LayerId layer, FieldId field, WksColumnSettingsRecord& record)
+int WksColumnSettingsFill(MapDatabase& db, LayerId layer, FieldId field, WksColumnSettingsRecord& record,
+                          std::string_view base)
 {
     record = WksColumnSettingsRecord{};
     const FileSlot* slot = DbFileSlotGet(db, FileHandle{field.FileId()});
     bool ok = slot != nullptr;
     if (slot)
-        Put(record.fileName,
-            WksWorkspacePath().empty() ? slot->path : PathRelative(WksWorkspacePath(), slot->path));
+        Put(record.fileName, base.empty() ? slot->path : PathRelative(base, slot->path));
     ok = ReadText(db, layer, field, ColumnProperty::Name, record.column) && ok;
     ok = ReadText(db, layer, field, ColumnProperty::FirstText, record.description) && ok;
     ok = ReadText(db, layer, field, ColumnProperty::SecondText, record.secondText) && ok;
@@ -174,7 +176,7 @@ bool WksWriteColumnSettings(MapDatabase& db, TokStream& out, LayerId layer, int 
         if (IsPseudo(db, layer, f))
             continue;
         WksColumnSettingsRecord record;
-        WksColumnSettingsFill(db, layer, f, record);
+        WksColumnSettingsFill(db, layer, f, record, WksStoredPathBase(out));
         all = TokWriteText(out, "  " + std::string(kEntryWord) + " ") &&
               WksWriteDialogState(out, TemplateOf(fileType), &record) && all;
     }
@@ -193,7 +195,7 @@ bool WksReadColumnSettings(MapDatabase& db, TokStream& in, LayerId layer, int fi
         if (!layer.Valid()) {
             std::vector<std::string> path;
             if (StrCaseCmp(*word, kFileNameWord) == 0 && TokReadStrings(in, path, 1) && !path.empty())
-                layer = LayerOfFileName(db, path.front());
+                layer = LayerOfFileName(db, in, path.front());
             if (!layer.Valid())
                 return TokSkipToClose(in);
             continue;

@@ -2,10 +2,12 @@
 #include "workspace/fileblocks.h"
 
 #include "db/database.h"
+#include "db/drivers.h"
 #include "db/fileattr.h"
 #include "db/files.h"
 #include "db/fileslot.h"
 #include "db/notify.h"
+#include "dbf/sidefile.h"
 #include "lyrnew/current.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
@@ -28,6 +30,7 @@ constexpr std::int32_t kLinkLayerKind = 2;
 constexpr std::int32_t kLinkFieldsKind = 3;
 constexpr std::int32_t kLinkGeoKind = 4;
 constexpr std::int32_t kPlainKind = 1;
+constexpr ErrorCode kErrNoArgument{32884};
 
 struct LinkKindName
 {
@@ -91,6 +94,13 @@ const char* LinkKindText(std::int32_t kind)
     return kNoLinkName;
 }
 
+/// The part of a layer name behind the file-name prefix; the whole name when there is none.
+std::string_view BehindSeparator(std::string_view name)
+{
+    const auto colon = name.find(kLinkSeparator);
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
 std::int32_t LinkKindOf(std::string_view name)
 {
     if (name == "Layer")
@@ -121,7 +131,8 @@ std::string ResolveLinkLayer(MapDatabase& db, FileHandle file, std::string_view 
     const auto colon = stored.find(kLinkSeparator);
     if (colon == std::string_view::npos)
         return std::string(stored);
-    const LayerId behind = LyrFindNamed(db, stored.substr(colon + 1));
+    // The name part alone finds the layer whatever the name of the file that shows it.
+    const LayerId behind = LyrFindByName(db, stored.substr(colon + 1), kNameFull);
     if (!usable(behind))
         return std::string(stored);
     return LyrNameCopy(db, behind).value_or(std::string(stored));
@@ -251,6 +262,11 @@ void WksSetWorkspacePath(const std::string& path)
     WorkspacePath() = path;
 }
 
+std::string WksStoredPathBase(const TokStream& stream)
+{
+    return stream.Path().empty() ? WksWorkspacePath() : stream.Path();
+}
+
 const std::string& WksWorkspacePath()
 {
     return WorkspacePath();
@@ -314,6 +330,46 @@ TokResult WksReadTableAttrBlock(TokStream& in, void*, TokParam, TokParam b, int,
     return TokResult::Ok;
 }
 
+TokResult TOKBLKPEEKFILEATTR(TokStream& in, void*, TokParam, TokParam b, int, void*)
+{
+    auto* out = reinterpret_cast<FileAttrRecord*>(b);
+    if (out == nullptr) {
+        ErrSet(kErrNoArgument);
+        return TokResult::Failed;
+    }
+    WksFileAttrRecord record;
+    record.flags = kWksFileAttrFromTable;
+    if (!WksReadDialogState(in, kWksTableAttrDialog, &record))
+        return TokResult::Failed;
+    if (const std::string_view description = Get(record.description); !description.empty())
+        out->texts[kFileAttrDescriptionText] = std::string(description);
+    if ((record.flags & kWksFileAttrFromTable) == 0)
+        return TokResult::Failed;
+    std::int32_t kind = LinkKindOf(Get(record.linkKind));
+    MapDatabase* db = DbCurrentDatabase();
+    if (kind == kLinkLayerKind) {
+        // Linked only when the layer it names is open and free to take the link.
+        const std::string_view layer = Get(record.linkLayer);
+        const auto free = [db](LayerId l) {
+            const std::optional<std::string> name = l.Valid() ? LyrNameCopy(*db, l) : std::nullopt;
+            return name && DbFindLinkLayer(*db, *name).Valid();
+        };
+        const bool linkable =
+            db != nullptr && (DbFindLinkLayer(*db, layer).Valid() ||
+                              (layer.find(kLinkSeparator) != std::string_view::npos &&
+                               free(LyrFindByName(*db, BehindSeparator(layer), kNameFull))));
+        kind = linkable ? kLinkLayerKind : kPlainKind;
+    } else if (kind == kLinkFieldsKind) {
+        const std::string_view system = Get(record.coordSys);
+        if (!system.empty())
+            out->texts[kFileAttrCoordSysText] = std::string(system);
+        else
+            kind = kPlainKind;
+    }
+    out->words[kFileAttrSubkindWord] = static_cast<std::int16_t>(kind);
+    return TokResult::Ok;
+}
+
 TokResult WksWriteTableAttrBlock(TokStream& out, void*, TokParam, TokParam b, int, void*)
 {
     auto* slot = reinterpret_cast<FileSlot*>(b);
@@ -322,5 +378,8 @@ TokResult WksWriteTableAttrBlock(TokStream& out, void*, TokParam, TokParam b, in
         return TokResult::Failed;
     WksFileAttrRecord record;
     WksFileAttrFill(*db, slot->Handle(), record);
+    // Relative to the settings file, which lies beside the table: a moved folder stays whole.
+    if (const std::string base = WksStoredPathBase(out); !base.empty())
+        Put(record.path, PathRelative(base, Get(record.path)));
     return WksWriteDialogState(out, kWksTableAttrDialog, &record) ? TokResult::Ok : TokResult::Failed;
 }

@@ -18,6 +18,7 @@
 #include "workspace/dlgstate.h"
 #include "workspace/fileblocks.h"
 #include "workspace/grafattr.h"
+#include "workspace/olderlayers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -386,5 +387,7 @@ void WksInstallLayerSettings(MapDatabase& db)
     LyrSettingsHandlers handlers;
     handlers.readLyrSett = TOKBLKREADLYRSETT;
     handlers.writeLyrSett = TOKBLKWRITELYRSETT;
+    handlers.readLayerSet = TOKBLK_RLAYERS;
+    handlers.writeLayerSet = TOKBLK_WLAYERS;
     LyrSetSettingsHandlers(db, handlers);
 }

@@ -5,6 +5,7 @@
 #include "platform/dialog.h"
 #include "platform/dlgschema.h"
 #include "workspace/grafattr.h"
+#include "workspace/olderlayers.h"
 
 #include <string_view>
 
@@ -36,18 +37,14 @@ DlgSchema FileAttrSchema(std::uint16_t templateId)
 {
     using R = WksFileAttrRecord;
     DlgSchema schema{templateId, std::string(kFileAttrFile), sizeof(R), {}};
+    // The flags word is no control: its readers preset it (it tells where a record was read), and a
+    // stored value would overwrite that.
     schema.controls = {
-        Edit(101, "Flags", &R::flags),
-        Edit(102, "Path", &R::path),
-        Edit(103, "Access", &R::access),
-        Edit(104, "LinkKind", &R::linkKind),
-        Edit(105, "KeyColumn", &R::keyColumn),
-        Edit(106, "LatColumn", &R::latColumn),
-        Edit(107, "LonColumn", &R::lonColumn),
-        Edit(108, "LinkLayer", &R::linkLayer),
-        Edit(109, "Description", &R::description),
-        Edit(110, "LayerText", &R::layerText),
-        Edit(111, "LayerDescription", &R::layerDescription),
+        Edit(102, "Path", &R::path),           Edit(103, "Access", &R::access),
+        Edit(104, "LinkKind", &R::linkKind),   Edit(105, "KeyColumn", &R::keyColumn),
+        Edit(106, "LatColumn", &R::latColumn), Edit(107, "LonColumn", &R::lonColumn),
+        Edit(108, "LinkLayer", &R::linkLayer), Edit(109, "Description", &R::description),
+        Edit(110, "LayerText", &R::layerText), Edit(111, "LayerDescription", &R::layerDescription),
         Edit(112, "CoordSys", &R::coordSys),
     };
     AddButtons(schema);
@@ -117,5 +114,6 @@ void WksRegisterRecordDialogs()
     DlgRegister(FileAttrSchema(kWksTableAttrDialog));
     DlgRegister(FileAttrSchema(kWksDataFileDialog));
     DlgRegister(LayerSettingsSchema());
+    WksRegisterOlderLayerDialogs();
     WksRegisterAttrDialogs();
 }

@@ -21,6 +21,7 @@ void SetSideHandlers(bool on)
     handlers.indexFilesReader = on ? TOKBLK_RFEDI : nullptr;
     handlers.fileAttrReader = on ? WksReadTableAttrBlock : nullptr;
     handlers.fileAttrWriter = on ? WksWriteTableAttrBlock : nullptr;
+    handlers.fileAttrPeekReader = on ? TOKBLKPEEKFILEATTR : nullptr;
     handlers.layerSettingsReader = on ? WksReadTableLyrSett : nullptr;
     handlers.layerSettingsWriter = on ? WksWriteTableLyrSett : nullptr;
     DbfSetSideFileHandlers(handlers);

@@ -86,6 +86,9 @@ bool MenuCheckItem(MenuHandle menu, std::uint16_t command, bool checked);
 bool MenuSetItemText(MenuHandle menu, std::uint16_t command, const std::string& text);
 std::string MenuGetItemText(MenuHandle menu, std::uint16_t command);
 bool MenuIsItemEnabled(MenuHandle menu, std::uint16_t command);
+/// The item's tip, shown while the pointer rests on it (also while it is disabled); empty for none.
+bool MenuSetItemTip(MenuHandle menu, std::uint16_t command, const std::string& tip);
+std::string MenuGetItemTip(MenuHandle menu, std::uint16_t command);
 bool MenuIsItemChecked(MenuHandle menu, std::uint16_t command);
 
 /// Chooses an item as the user would: the holder of the menu bar gets the MenuCommand event.

@@ -317,8 +317,21 @@ bool PutLayers(DlgAttrRecord& record, int index, const ScriptLayerList& layers)
         const std::optional<std::int32_t> handle = record.GetValue(index);
         if (!handle)
             return false;
-        const DlgListHandle list{static_cast<std::uint32_t>(*handle)};
-        if (!DlgListExists(list) || !DlgListSetRowCount(list, layers.count))
+        DlgListHandle list{static_cast<std::uint32_t>(*handle)};
+        if (!DlgListExists(list)) {
+            // A dialog that was never run keeps no list yet: the script's layers make it, as the
+            // dialog's OK would, and the settings own it from then on.
+            if (layers.count == 0)
+                return true;
+            list = LyrListCreate(Db(), layers.Item(1), 0);
+            if (!list)
+                return false;
+            if (!record.SetValue(index, static_cast<std::int32_t>(list.value))) {
+                DlgListFree(list);
+                return false;
+            }
+        }
+        if (!DlgListSetRowCount(list, layers.count))
             return false;
         for (int k = 1; k <= layers.count; ++k)
             if (LyrListPutRow(Db(), list, layers.Item(k), k - 1) < 0)

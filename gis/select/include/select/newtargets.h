@@ -8,6 +8,8 @@
 
 #include <functional>
 
+struct MapDatabase;
+
 struct AnaNewTargetMakers
 {
     /// Runs the New Layer dialog over the owner, offering regions, lines and points; the new
@@ -23,4 +25,6 @@ void AnaSetNewTargetMakers(AnaNewTargetMakers makers);
 /// The makers' results; none when no maker is installed. Either way the undo slot is discarded,
 /// since making a file or a layer is not undone.
 LayerId AnaMakeNewLayer(WindowHandle owner);
+/// Whether a New Layer button can make anything: a new layer goes into an open geographic file.
+bool AnaCanMakeNewLayer(MapDatabase& db);
 LayerId AnaMakeNewTable(WindowHandle owner);

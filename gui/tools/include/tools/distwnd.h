@@ -33,3 +33,10 @@ double MapDistanceTotalValue();
 std::string MapDistanceRowText(int row);
 /// The label of a value row: its word and the unit's name ("Total (in):").
 std::string MapDistanceRowLabel(int row);
+
+/// A length in the unit the distance tools show: on the map a ground distance in miles in the
+/// distance unit of the unit mode, on the page a length in page units (thousandths of an inch) in
+/// the page display unit.
+double MapDistanceInUnit(double length, bool onMap);
+/// The name of that unit, as the distance window's labels give it.
+std::string MapDistanceUnitName(bool onMap);

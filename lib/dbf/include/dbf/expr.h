@@ -9,6 +9,7 @@
 #include "dbf/table.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,11 +20,26 @@ inline constexpr int kDbfEvalFailed = -7;
 inline constexpr std::uint16_t kDbfEvalKeepKinds = 0x04;
 
 /// Evaluates the expression for the record (map mode) and stores the result in out: the result's
-/// kind (1, 4, 8, 16 or 32), or kDbfEvalFailed. A blank expression gives an empty text (16).
+/// kind (1, 4, 8, 16 or 32), or kDbfEvalFailed. A blank expression gives an empty text (16). It
+/// leaves the record current and empties the string pool, so it must not run inside another
+/// evaluation (DbfEvalCurrent may).
 int DbfEvalExpr(FeatureHandle record, std::string_view expression, std::uint16_t mode, DbfValue& out);
 
 /// The same; a failure is also recorded as the pending error.
 int DbfEvalExprReport(FeatureHandle record, std::string_view expression, std::uint16_t mode, DbfValue& out);
+
+/// Evaluates in map mode for the record that the caller has made current, with the display unit
+/// conversion on while it runs, as DbfEvalExpr does; a failure is kept for DbfLastExprError and
+/// its message stored in message (when given). Unlike DbfEvalExpr it neither sets the record nor
+/// empties the string pool, so it may run inside another evaluation. Null on failure; the value
+/// stays valid until the next evaluation.
+const AdlValue* DbfEvalCurrent(std::string_view expression, std::string* message);
+
+/// Formats a number with an xBase picture through the language's TRANSFORM, as the display units
+/// do for pictures holding '#'. Nothing when the picture holds both quote characters (it cannot be
+/// written as a literal) or when the evaluation fails. It may run inside another evaluation (a
+/// field read as text): it touches neither the current record nor the outer evaluation's texts.
+std::optional<std::string> DbfFormatPicture(double value, std::string_view picture);
 
 /// The last evaluation error's code; text receives its standard text, message the message that
 /// came with it (each when given).

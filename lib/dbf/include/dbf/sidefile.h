@@ -37,9 +37,15 @@ struct FileAttrRecord
     std::string texts[2];
     std::uint32_t recordCount = 0;
     std::time_t updateTimes[2] = {0, 0};
-    std::int16_t words[4] = {0, 0, 0, 0};
+    std::int16_t words[4] = {0, 0, 0, 0}; // the deleted count (two words), the layers, the subkind
     std::uint16_t flags = 0;
 };
+
+/// The places in FileAttrRecord: texts[0] the description, texts[1] the coordinate-system name,
+/// words[kFileAttrSubkindWord] the subkind (1 plain table, 2 linked table, 3 point table).
+inline constexpr std::size_t kFileAttrDescriptionText = 0;
+inline constexpr std::size_t kFileAttrCoordSysText = 1;
+inline constexpr std::size_t kFileAttrSubkindWord = 3;
 
 namespace FileAttrFlag {
 inline constexpr std::uint16_t kAttributesMissing = 0x01;

@@ -12,6 +12,8 @@
 
 #include <string_view>
 
+class DlgCanvas;
+
 /// What a sample draws.
 enum class SampleShape : std::uint8_t
 {
@@ -20,6 +22,7 @@ enum class SampleShape : std::uint8_t
     Symbol,     // the symbol centred, as high as the rectangle less one pixel
     SymbolSize, // the symbol centred at the style's own size
     Text,       // the sample text in the text style at the centre, in a box when the draw flags say so
+    Figure,     // a closed six-sided figure through the rectangle, filled and outlined
 };
 
 /// Draws the style as the shape into the rectangle (device coordinates, y upward) of the context:
@@ -30,3 +33,11 @@ int SGrafDrawSample(DcHandle dc, const DeviceRect& rect, SampleShape shape, cons
 
 /// The page-unit length of a number of device pixels on the context (heights).
 std::int32_t SGrafPixelsToPage(DcHandle dc, std::int32_t pixels);
+
+/// Paints the style as the shape over a dialog's area control: drawn into a bitmap of the
+/// canvas's size on the system window colour, inset by so many pixels on each side (the shadow's
+/// side: more), and shown by the canvas.
+void SGrafPaintCanvasSample(DlgCanvas& canvas, SampleShape shape, const GraphicAttr& style, int inset = 0,
+                            int shadow = 0);
+/// The page-unit length of a number of screen pixels (what a sample as high as its control uses).
+std::int32_t SGrafScreenPixelsToPage(int pixels);

@@ -22,6 +22,9 @@ struct MapDatabase;
 /// key belongs to another record (argument: message 3596).
 inline constexpr std::uint16_t kErrFieldReadOnly = 12505;
 inline constexpr std::uint16_t kErrKeyTaken = 45768;
+/// Error 13022: an index that a search walks through is missing or out of date, so the search
+/// could miss records (argument: the file's path).
+inline constexpr std::uint16_t kErrIndexMissing = 0x3000 | 734;
 
 /// The longest value a write converts through the database's own buffer.
 inline constexpr std::size_t kValueBufferSize = 256;

@@ -74,8 +74,10 @@ enum class CoordSysEvent : int
     Closed = 0x20,
 };
 
-/// Opens an existing file (access 1 writable, 0 read-only) with its notifications. The handle, or
-/// none (error 12494 when a file of the same name and extension is open).
+/// Opens an existing file (access 1 writable, 0 read-only) with its notifications. First deals
+/// with what a cut-short change left beside the family (DbRecoverUnfinished). The handle, or none
+/// (error 12494 when a file of the same name and extension is open; the text of message 60160 while another
+/// running program changes the family in several steps).
 FileHandle DbOpenFile(MapDatabase& db, std::string_view path, std::uint8_t access, int openFlags = 0);
 /// DbOpenFile without notifications, into a kept slot or (slot none) a new one.
 FileHandle DbOpenInSlot(MapDatabase& db, std::string_view path, FileHandle slot, std::uint8_t access,

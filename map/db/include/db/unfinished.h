@@ -15,20 +15,30 @@
 
 struct MapDatabase;
 
-/// Writes the record for the family at path, whose backup (a copy of the family as it is now, or
+/// Writes and locks the record for the family at path, whose backup (a copy of the family as it is now, or
 /// the path its members are moved to) is at backup; copy names a new version that is moved into
 /// its place, which a recovery removes. Failed, with the error pending, when it cannot
 /// be written: the change must not begin then.
 DbResult DbBeginUnfinished(MapDatabase& db, std::string_view path, std::string_view backup,
                            std::string_view copy = {});
 
-/// Removes the record once the change is complete or undone. Failed, with the error pending, when
-/// it stays.
+/// Removes the record once the change is complete or undone, and drops its lock. Failed, with the error
+/// pending, when it stays.
 DbResult DbEndUnfinished(MapDatabase& db, std::string_view path);
 
-/// When the family at path has a record: puts back every member that the backup holds, removes the
-/// members that the change added and the copy, removes the record, and shows what happened. True
-/// when a record was found. A record without its backup (the change stopped before it moved
-/// anything) keeps the family as it stands. A change removes its record before it deletes the
-/// backup, and keeps it while a backup could not be put back.
-bool DbRecoverUnfinished(MapDatabase& db, std::string_view path);
+/// What the look for a record before an open found.
+enum class UnfinishedCheck
+{
+    None,      // no record, or the record of a change that this program runs
+    Recovered, // a record left by a change that was cut short, now dealt with
+    Running,   // another running program's change holds the record: the family must not be opened
+};
+
+/// When the family at path has a record that no running change holds: puts back every member
+/// that the backup holds, removes the members that the change added and the copy, removes the
+/// record, and shows what happened (Recovered). A record without its backup (the change stopped
+/// before it moved anything) keeps the family as it stands. A change removes its record before it
+/// deletes the backup, and keeps it while a backup could not be put back. A record that another
+/// running program's change holds is left alone: Running, with the text of message 60160 and the path
+/// pending.
+UnfinishedCheck DbRecoverUnfinished(MapDatabase& db, std::string_view path);

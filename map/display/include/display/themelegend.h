@@ -7,6 +7,7 @@
 #include "sys/ids.h"
 
 #include <cstdint>
+#include <string>
 
 /// The frame slots (the element indices of the four theme-legend frames); a theme's frame of 0 or
 /// less is none.
@@ -29,3 +30,14 @@ int ThmSetLegendFrame(LayerId layer, int themeSlot, int frameSlot);
 /// Gives every theme in use without a frame the first free frame (showing its element) and hides
 /// frames 8 to 10 that stay free; 0.
 int ThmAssignLegendFrames();
+
+/// A theme variable: the layer and field expression of the theme whose legend frame 7 (the first)
+/// or frame 8 (the second) shows, which the page variables v1 and v2 name. Workspaces of the older
+/// form put their first and second theme into these two frames.
+struct ThemeVariable
+{
+    std::string layerName; // with its file prefix
+    std::string text;      // the field expression
+};
+/// The first (0) or second (1) theme variable; empty texts when that frame shows no theme.
+ThemeVariable ThmThemeVariable(int which);

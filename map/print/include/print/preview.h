@@ -3,12 +3,18 @@
 #pragma once
 
 #include "geometry/types.h"
+#include "platform/colour.h"
 #include "print/records.h"
 
 #include <cstdint>
 #include <string>
 
 class DlgCanvas;
+
+/// The preview's printed part of a sheet, a light blue that keeps the page's frames on it legible,
+/// and the map frame and the insets on it, a pale green.
+inline constexpr ColourValue kPreviewPrinted = ClrExplicit(214, 226, 250);
+inline constexpr ColourValue kPreviewMapFrame = ClrExplicit(200, 228, 196);
 
 /// Reads the page size and margins of the setup from the page (the virtual page and the frame).
 void PrtReadPageSetup(PageSetupRecord& setup);
@@ -23,6 +29,8 @@ std::string PrtPrinterLine();
 /// The orientation of the session's paper, "  (Portrait)" or, in the long form, "(Portrait
 /// Mode)", with " - switching to ..." when the tiled preview would turn it.
 std::string PrtOrientationText(bool longForm);
-/// Paints the sheets of the preview mode: every sheet white, the printed part blue, the join
-/// lines grey (red with tile marks shown). Gives the printed width and height in thousandths.
+/// Paints the sheets of the preview mode: every sheet white, its printed part light blue with a
+/// blue edge, the page's frames on it where the layout puts them (the map frame and insets green,
+/// the others white), and the join lines grey (red with tile marks shown). Gives the printed width
+/// and height in thousandths.
 void PrtDrawPreview(DlgCanvas& canvas, std::int32_t& printedWidth, std::int32_t& printedHeight);

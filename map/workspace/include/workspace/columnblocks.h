@@ -18,9 +18,11 @@ struct MapDatabase;
 /// What WksColumnSettingsApply writes besides the flags and the position: the texts and codes.
 inline constexpr int kWksColumnTexts = 0x10;
 
-/// Zeroes the record and fills it from a field of the layer. 0, or -1 when a property could not be
+/// Zeroes the record and fills it from a field of the layer, its file's path relative to base (the
+/// file the record goes into; absolute when base is empty). 0, or -1 when a property could not be
 /// read (the others are still filled).
-int WksColumnSettingsFill(MapDatabase& db, LayerId layer, FieldId field, WksColumnSettingsRecord& record);
+int WksColumnSettingsFill(MapDatabase& db, LayerId layer, FieldId field, WksColumnSettingsRecord& record,
+                          std::string_view base = {});
 
 /// Applies a record to the layer's column of its name: properties 8, 13, 14 (always cleared), 11,
 /// 9, 12 and 10, with kWksColumnTexts also 20, 21, 17, 18 and 27. -1 when the layer has no column

@@ -53,6 +53,10 @@ int WksCloseDataFiles(MapDatabase& db);
 void WksSetWorkspacePath(const std::string& path);
 const std::string& WksWorkspacePath();
 
+/// What paths stored in a token file are relative to: the file the stream reads or writes (a
+/// project, a companion or a table's settings file), or the workspace file for a text in memory.
+std::string WksStoredPathBase(const TokStream& stream);
+
 /// "DataFiles": the writer lists the open data files; the reader closes the open data files and
 /// opens the listed ones, committing them afterwards. An entry whose file cannot be opened stops
 /// the whole workspace read (Stop); the files opened before stay open. The argument is the
@@ -86,6 +90,11 @@ int WksLinkOldTable(MapDatabase& db, FileHandle table);
 
 /// "FileAttr" of a table's settings file; parameter B is the table's FileSlot. The reader applies
 /// the record to the table as it opens, the writer fills it from the table.
+/// Reads a table's "FileAttr" block without touching an open file (b: the caller's
+/// FileAttrRecord of dbf/sidefile.h): the description; and, for a record of a settings file, the
+/// link kind as the subkind word (a link only when the named layer is open and not linked, a point
+/// table only with a coordinate system, which is copied too). Failed (32884) without a record.
+TokResult TOKBLKPEEKFILEATTR(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
 TokResult WksReadTableAttrBlock(TokStream& in, void* data, TokParam a, TokParam b, int instance,
                                 void* argument);
 TokResult WksWriteTableAttrBlock(TokStream& out, void* data, TokParam a, TokParam b, int instance,

@@ -4,7 +4,8 @@
  * A host loads libtavor.so, calls SDLLINIT with a client kind of 1 or 2, makes its calls and ends
  * with SDLLTERM. Without a display the library runs on Qt's off-screen platform; no window is
  * shown and every message box goes to the host's box hook when it installs one, else it takes its
- * default button, so an unattended script never blocks.
+ * default button; a dialog or prompt that no hook answers is cancelled at once, as Escape cancels
+ * it. So an unattended script never blocks.
  *
  * Conventions, which every call keeps:
  * - Numbers are fixed-width: int32_t for integers, handles and references, double for reals.
