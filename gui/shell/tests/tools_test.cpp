@@ -771,7 +771,8 @@ TEST_F(ToolsTest, ADraggedCircleShowsItsRadiusInTheDistanceUnitInThePageTitle)
     ASSERT_FALSE(unit.empty());
     ASSERT_EQ(title.rfind("Radius: ", 0), 0u) << title;
     EXPECT_EQ(title.substr(title.size() - unit.size() - 1), " " + unit) << title;
-    const double shown = std::atof(title.c_str() + std::strlen("Radius: "));
+    const double shown =
+        NumParsePrefix<double>(std::string_view(title).substr(std::strlen("Radius: "))).value_or(0.0);
     const double expected = CrdDistance(mid, edge) * kMetresPerMile / UnitFactor(UnitForMode(kUnitDistance));
     EXPECT_NEAR(shown, expected, 0.01 * expected);
     Release(DeviceOf(kElemMap, edge));
