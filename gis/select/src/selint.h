@@ -20,10 +20,6 @@ inline constexpr std::uint16_t kVisibleFeatureLayers =
     LayerMask::kRegion | LayerMask::kLine | LayerMask::kPoint | LayerMask::kDpoint | LayerMask::kLinked |
     LayerMask::kNotLinked | LayerMask::kReadOnly | LayerMask::kWritable | LayerMask::kVisible;
 
-/// The guards of lists and record sets, under the names this module uses.
-using ListGuard = DlgListGuard;
-using SetGuard = RecordSetGuard;
-
 /// A reserved flag bit given back at the end of the scope unless released to an owner.
 class BitGuard
 {
@@ -64,7 +60,7 @@ inline std::vector<LayerId> ListLayers(MapDatabase& db, DlgListHandle list, int 
 inline std::int32_t WalkWithBits(MapDatabase& db, DlgListHandle list, int flags, std::uint16_t bits,
                                  const WalkCallback& callback, bool withDeleted = false)
 {
-    const SetGuard set(db);
+    const DbRecordSetGuard set(db);
     if (!withDeleted)
         DbRecordSetDeleted(db, set.get(), 0);
     else

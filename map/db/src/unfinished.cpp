@@ -60,7 +60,8 @@ void Release(const std::string& recordPath)
 int WriteLockedRecord(const std::string& recordPath, const std::string& text)
 {
     std::string staged = recordPath + ".XXXXXX";
-    const int fd = ::mkstemp(staged.data());
+    // Not inherited by programs started meanwhile, which would hold the lock past this one.
+    const int fd = ::mkostemp(staged.data(), O_CLOEXEC);
     if (fd < 0) {
         ErrSetErrno(recordPath, ErrArgKind::FileName);
         return -1;

@@ -12,7 +12,7 @@
 /// failed.
 inline int ThmWalkLayer(MapDatabase& db, LayerId layer, const std::function<int(FeatureHandle)>& visit)
 {
-    const RecordSetGuard live(db);
+    const DbRecordSetGuard live(db);
     DbRecordSetDeleted(db, live.get(), 0);
     RecordIterator it;
     const LayerId layers[] = {layer};

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
+#include <fmt/format.h>
 
 namespace {
 
@@ -54,9 +54,8 @@ std::string Literal(std::string_view text)
 
 std::string Transform(double value, std::string_view picture)
 {
-    char number[40];
-    std::snprintf(number, sizeof number, "%.13g", value);
-    return "TRANSFORM(" + std::string(number) + "," + Literal(picture) + ")";
+    // Written with '.' whatever the process locale: the expression language reads no other.
+    return "TRANSFORM(" + fmt::format("{:.13g}", value) + "," + Literal(picture) + ")";
 }
 
 std::string Evaluate(const std::string& expression, std::size_t size)

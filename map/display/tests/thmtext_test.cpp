@@ -4,6 +4,9 @@
 #include "display/thmtext.h"
 #include "themefixture.h"
 
+#include <clocale>
+#include <string>
+
 namespace themetest {
 namespace {
 
@@ -37,10 +40,19 @@ TEST_F(Texts, PatternsPutEachNumberThroughItsPicture)
         {"\"#\" or '#'", 1, 2, "\"1\" or '2'"}, // quotes in literals end nothing
         {"Up to ##", 7, kThmNoValue, "Up to  7"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.pattern);
-        EXPECT_EQ(ThmFormatRange(c.low, c.high, c.pattern), c.text);
+    // The same under a locale whose decimal separator is a comma, which Qt puts into force from
+    // the environment: the numbers handed to the pictures must not take it.
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        if (std::setlocale(LC_NUMERIC, locale) == nullptr)
+            continue;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(locale) + ": " + c.pattern);
+            EXPECT_EQ(ThmFormatRange(c.low, c.high, c.pattern), c.text);
+        }
+        EXPECT_EQ(ThmFormatRange(2.5, 7.25, ""), "2.5 to 7.25") << locale;
     }
+    std::setlocale(LC_NUMERIC, saved.c_str());
     std::string part;
     EXPECT_EQ(ThmSplitPattern("ab#.#cd", part, false), "#.#cd");
     EXPECT_EQ(part, "ab");

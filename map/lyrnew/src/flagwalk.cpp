@@ -61,7 +61,7 @@ private:
 std::int32_t WalkFlagged(MapDatabase& db, DlgListHandle list, std::uint16_t mask, std::uint16_t value,
                          int mode, int iteratorFlags, const WalkCallback& callback)
 {
-    RecordSetGuard set(db);
+    DbRecordSetGuard set(db);
     DbRecordSetDeleted(db, set.get(), 0);
     if (mask != 0 && DbRecordSetFlagTest(db, set.get(), mask, value, static_cast<std::int16_t>(mode)) != 0)
         return kDbFailed;

@@ -97,7 +97,8 @@ bool DlgListAddRef(DlgListHandle list);
 /// Releases a reference; the last one frees the list. False for an unknown handle.
 bool DlgListFree(DlgListHandle list);
 
-/// Releases a list's reference when it leaves scope, unless release() handed it over.
+/// Releases the reference that its code holds to a list when it leaves scope, unless the code
+/// hands the reference on (release).
 class DlgListGuard
 {
 public:
@@ -111,7 +112,7 @@ public:
     DlgListGuard& operator=(const DlgListGuard&) = delete;
     DlgListHandle get() const { return list_; }
     explicit operator bool() const { return static_cast<bool>(list_); }
-    /// Gives up the reference to the caller.
+    /// Hands the reference on: the guard releases nothing.
     DlgListHandle release()
     {
         const DlgListHandle list = list_;

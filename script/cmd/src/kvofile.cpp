@@ -22,7 +22,6 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
-#include "platform/dlglist.h"
 #include "project/project.h"
 #include "sys/events.h"
 #include "windows/saveas.h"

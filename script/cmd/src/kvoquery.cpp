@@ -147,7 +147,7 @@ std::int32_t Fill(MapDatabase& db, DlgListHandle list, std::uint16_t bit, std::i
 {
     if (op != kOpReplace && op != kOpAnd && op != kOpOr)
         return KvoFail(KvoError::kBadValue, op, ErrArgKind::Long);
-    RecordSetGuard set(db);
+    DbRecordSetGuard set(db);
     if (filter != nullptr && *filter != '\0' && DbRecordSetExpr(db, set.get(), filter, 1) != 0)
         return KvoFail(KvoError::kBadValue, std::string(filter), ErrArgKind::Text);
     std::uint16_t target = bit;

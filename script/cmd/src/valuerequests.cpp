@@ -188,7 +188,7 @@ int ScmdSeekFile(int)
     std::int32_t from = -1;
     if (mode == 1 && (ScmdArgLong(1, count) != 0 || ScmdArgLong(3, from) != 0))
         return -1;
-    const RecordSetGuard live(Db());
+    const DbRecordSetGuard live(Db());
     DbRecordSetDeleted(Db(), live.get(), 0);
     const FeatureHandle found =
         DbSeekRecord(Db(), list.Item(1), FeatureHandle{from}, count, mode, IndexId{0}, live.get());
@@ -247,7 +247,7 @@ int ScmdSortDistance(int)
     };
     std::vector<Entry> entries;
     entries.reserve(static_cast<std::size_t>(ScmdCountFlagged(list, selection)));
-    const RecordSetGuard selected(Db());
+    const DbRecordSetGuard selected(Db());
     DbRecordSetFlagTest(Db(), selected.get(), selection, selection, 1);
     DbRecordSetFlags(Db(), selected.get(), 0, kSetFlags);
     std::vector<LayerId> layers;
