@@ -6,6 +6,7 @@
 #include "bench.h"
 #include "db/database.h"
 #include "db/files.h"
+#include "platform/numparse.h"
 #include "platform/window.h"
 #include "qel/error.h"
 #include "qel/message.h"
@@ -19,8 +20,9 @@
 
 namespace {
 
-const int kRows =
-    std::getenv("TAVOR_BENCH_ROWS") != nullptr ? std::atoi(std::getenv("TAVOR_BENCH_ROWS")) : 100000;
+const int kRows = std::getenv("TAVOR_BENCH_ROWS") != nullptr
+                      ? NumParse<int>(std::getenv("TAVOR_BENCH_ROWS")).value_or(100000)
+                      : 100000;
 
 void WriteCsv(const std::string& path)
 {

@@ -18,6 +18,7 @@
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sitesbench.h"
+#include "testsupport/tablestruct.h"
 
 #include <algorithm>
 #include <array>
@@ -33,8 +34,8 @@
 namespace {
 
 constexpr int kFeatures = 100000;
-constexpr int kTextType = 9;
-constexpr int kNumberType = 6;
+constexpr int kTextType = kTbsCharacter;
+constexpr int kNumberType = kTbsNumber;
 
 double ValueOf(int i)
 {
@@ -63,12 +64,8 @@ std::vector<int> RowOrder()
 FieldId MakeTable(MapDatabase& db, const std::string& path, LayerId layer, const std::vector<int>& order)
 {
     const TbsHandle tbs = TbsCreate();
-    const auto add = [&](const char* name, int type, int width, int decimals) {
-        const TbsFieldId f = TbsAppendField(tbs);
-        TbsSetProperty(tbs, f, TbsCode::Name, TbsValue::Text(name));
-        TbsSetProperty(tbs, f, TbsCode::ValueType, TbsValue::Number(type));
-        TbsSetProperty(tbs, f, TbsCode::Width, TbsValue::Number(width));
-        TbsSetProperty(tbs, f, TbsCode::Decimals, TbsValue::Number(decimals));
+    const auto add = [&](const char* name, int type, int width, int decimals = 0) {
+        TestAddColumn(tbs, {name, type, width, decimals});
     };
     add("ID", kTextType, 7, 0);
     add("VALUE", kNumberType, 10, 2);

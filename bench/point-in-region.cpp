@@ -9,6 +9,7 @@
 #include "dbf/tbsdatabase.h"
 #include "select/aggregate.h"
 #include "sys/progress.h"
+#include "testsupport/tablestruct.h"
 
 #include <fstream>
 #include <sstream>
@@ -46,26 +47,10 @@ std::vector<Zip> ReadZips(AnalysisBench& bench)
 LayerId MakePointTable(AnalysisBench& bench, const std::vector<Zip>& zips)
 {
     MapDatabase& db = bench.Db();
-    TbsHandle s = TbsCreate();
-    const struct
-    {
-        const char* name;
-        int type, width, decimals;
-    } fields[] = {{"ZIP", 9, 8, 0}, {"LON", 5, 14, 6}, {"LAT", 5, 14, 6}};
-    for (const auto& f : fields) {
-        const TbsFieldId id = TbsAppendField(s);
-        TbsSetProperty(s, id, TbsCode::Name, TbsValue::Text(f.name));
-        TbsSetProperty(s, id, TbsCode::ValueType, TbsValue::Number(f.type));
-        TbsSetProperty(s, id, TbsCode::Width, TbsValue::Number(f.width));
-        TbsSetProperty(s, id, TbsCode::Decimals, TbsValue::Number(f.decimals));
-    }
-    TbsSetProperty(s, {}, TbsCode::KeyColumn, TbsValue::Text("ZIP"));
-    TbsSetProperty(s, {}, TbsCode::LinkKind, TbsValue::Number(3));
-    TbsSetProperty(s, {}, TbsCode::XColumn, TbsValue::Text("LON"));
-    TbsSetProperty(s, {}, TbsCode::YColumn, TbsValue::Text("LAT"));
+    TestTableStructure s({{"ZIP", kTbsCharacter, 8}, {"LON", kTbsFloat, 14, 6}, {"LAT", kTbsFloat, 14, 6}});
+    s.Key("ZIP").Points("LON", "LAT");
     const std::string ll = "LL";
     const FileHandle file = DbCreateFile(db, (bench.Dir() / "zips.dbf").string(), nullptr, &ll, s);
-    TbsDestroy(s);
     if (!file.Valid())
         bench.Die("cannot create the point table");
     const LayerId layer = LyrFileLayer(db, file.value);

@@ -24,6 +24,7 @@
 #include "select/undo.h"
 #include "sitesbench.h"
 #include "sys/undo.h"
+#include "testsupport/tablestruct.h"
 
 #include <algorithm>
 #include <array>
@@ -36,8 +37,8 @@
 
 namespace {
 
-constexpr int kTextType = 9;
-constexpr int kNumberType = 6;
+constexpr int kTextType = kTbsCharacter;
+constexpr int kNumberType = kTbsNumber;
 constexpr int kGroups = 10;
 
 [[noreturn]] void Die(const char* what)
@@ -51,12 +52,8 @@ using sites::KeyOf;
 IndexId MakeTable(MapDatabase& db, const std::string& path, LayerId layer, int n, LayerId& tableLayer)
 {
     const TbsHandle tbs = TbsCreate();
-    const auto add = [&](const char* name, int type, int width) {
-        const TbsFieldId f = TbsAppendField(tbs);
-        TbsSetProperty(tbs, f, TbsCode::Name, TbsValue::Text(name));
-        TbsSetProperty(tbs, f, TbsCode::ValueType, TbsValue::Number(type));
-        TbsSetProperty(tbs, f, TbsCode::Width, TbsValue::Number(width));
-        TbsSetProperty(tbs, f, TbsCode::Decimals, TbsValue::Number(0));
+    const auto add = [&](const char* name, int type, int width, int decimals = 0) {
+        TestAddColumn(tbs, {name, type, width, decimals});
     };
     add("ID", kTextType, 7);
     add("GRP", kNumberType, 4);

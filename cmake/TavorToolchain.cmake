@@ -18,6 +18,13 @@ endif()
 # report and what keeps compiler-cache entries equal between checkouts.
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
+# The release build keeps line tables and function names only (-g1): backtraces, perf and
+# addr2line still name every function and line, at a fraction of full debug information's size (a
+# build tree of several gigabytes otherwise). The debug preset keeps full information for a
+# debugger.
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+
 option(TAVOR_WERROR "Treat warnings as errors" OFF)
 option(TAVOR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(TAVOR_FUZZ "Build the readers' fuzz targets with libFuzzer (clang), under both sanitizers" OFF)

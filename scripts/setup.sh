@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Tavor GIS need, and only those
 # that are missing. Runs apt-get through sudo when not root.
-#   scripts/setup.sh [build|run|test|bench|fuzz]...   (default: build run test)
+#   scripts/setup.sh [build|run|test|bench|fuzz|tidy]...   (default: build run test)
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config ccache mold
@@ -14,6 +14,8 @@ run=(libqt6svg6 libqt6uitools6 libqt6printsupport6 fonts-liberation2 fonts-dejav
 test=(xvfb xauth openbox xdotool x11-utils imagemagick proj-bin locales libgeos-dev gdal-bin libdbd-xbase-perl poppler-utils
       python3-openpyxl python3-xlwt)
 bench=(libgeos-dev libsqlite3-dev gdal-bin)
+# scripts/tidy.sh: clang-tidy and the reader of the compile database.
+tidy=(clang-tidy-14 jq)
 # The fuzz preset: clang with libFuzzer and the sanitizers' run-time libraries.
 fuzz=(clang-14 libclang-rt-14-dev)
 
@@ -28,6 +30,7 @@ for g in "${groups[@]}"; do
     test) wanted+=("${test[@]}") ;;
     bench) wanted+=("${bench[@]}") ;;
     fuzz) wanted+=("${fuzz[@]}") ;;
+    tidy) wanted+=("${tidy[@]}") ;;
     *) echo "setup.sh: unknown group '$g'" >&2; exit 2 ;;
   esac
 done

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -132,6 +133,15 @@ void EncodeHeader(const Header& header, std::uint8_t* page); // kHeaderBytes
 
 std::string PadKey(std::string_view key, std::uint16_t length);
 const CdxField* ResolveExpression(CdxEngine& engine, const CdxTableDesc& table, std::string_view expression);
+
+/// Compares two keys of n bytes in a tag's order (sign -1 for a descending tag): below zero, zero or
+/// above zero. memcmp's own result may be any int, so it is folded to -1, 0 or 1 before the sign
+/// turns it.
+inline int CompareKeys(const void* a, const void* b, std::size_t n, int sign)
+{
+    const int c = std::memcmp(a, b, n);
+    return (c < 0 ? -1 : (c > 0 ? 1 : 0)) * sign;
+}
 
 } // namespace cdx
 

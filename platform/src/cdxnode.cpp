@@ -133,9 +133,8 @@ EntryShape Shape(const Node& node, std::size_t first, std::size_t i)
 
 bool EntryLess(const Node& node, std::size_t i, int sign)
 {
-    int c = std::memcmp(node.keys.data() + (i - 1) * node.keyLength, node.keys.data() + i * node.keyLength,
-                        node.keyLength) *
-            sign;
+    const int c = CompareKeys(node.keys.data() + (i - 1) * node.keyLength,
+                              node.keys.data() + i * node.keyLength, node.keyLength, sign);
     return c < 0 || (c == 0 && node.records[i - 1] < node.records[i]);
 }
 

@@ -17,9 +17,9 @@ int CompareEntry(const CdxTag& tag, const Node& node, std::size_t i, const Targe
     const std::uint16_t len = tag.header.keyLength;
     if (t.prefix) {
         std::size_t n = std::min<std::size_t>(t.key.size(), len);
-        return std::memcmp(node.keys.data() + i * len, t.key.data(), n) * tag.Sign();
+        return CompareKeys(node.keys.data() + i * len, t.key.data(), n, tag.Sign());
     }
-    int c = std::memcmp(node.keys.data() + i * len, t.key.data(), len) * tag.Sign();
+    const int c = CompareKeys(node.keys.data() + i * len, t.key.data(), len, tag.Sign());
     if (c != 0)
         return c;
     std::uint32_t r = node.records[i];

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 // The hook of a sanitizer build that runs when it reports an error; absent elsewhere.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the sanitizer run-time's own name
 extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
 
 namespace {

@@ -314,22 +314,34 @@ void StrokeHatch(Target& t, const QPainterPath& shape, HatchStyle hatch, Rgb col
     painter.setPen(QPen(QBrush(ToQ(colour)), unit, Qt::SolidLine, Qt::FlatCap));
     painter.setBrush(Qt::NoBrush);
     const double originY = t.height;
+    // The hatch lines at anchor + k * step that fall in [from, to], counted in whole steps: adding
+    // step to a double would stop advancing far from the origin.
+    const auto eachLine = [step](double anchor, double from, double to, const auto& draw) {
+        const double first = anchor + std::floor((from - anchor) / step) * step;
+        const double steps = std::floor((to - first) / step);
+        if (!std::isfinite(steps))
+            return;
+        for (std::int64_t k = 0; k <= static_cast<std::int64_t>(steps); ++k)
+            draw(first + static_cast<double>(k) * step);
+    };
     const auto lines = [&](bool horizontal) {
         const double from = horizontal ? box.top() : box.left();
         const double to = horizontal ? box.bottom() : box.right();
         const double anchor = horizontal ? originY : 0.0;
-        for (double at = anchor + std::floor((from - anchor) / step) * step; at <= to; at += step)
+        eachLine(anchor, from, to, [&](double at) {
             painter.drawLine(horizontal ? QLineF(box.left(), at, box.right(), at)
                                         : QLineF(at, box.top(), at, box.bottom()));
+        });
     };
     const auto diagonals = [&](bool rising) {
         // Lines x - y = c (falling on the page, as y grows downward here) or x + y = c.
         const double span = box.width() + box.height();
         const double c0 = rising ? box.left() + box.top() : box.left() - box.bottom();
         const double anchor = rising ? originY : -originY;
-        for (double c = anchor + std::floor((c0 - anchor) / step) * step; c <= c0 + span; c += step)
+        eachLine(anchor, c0, c0 + span, [&](double c) {
             painter.drawLine(rising ? QLineF(c - box.bottom(), box.bottom(), c - box.top(), box.top())
                                     : QLineF(c + box.top(), box.top(), c + box.bottom(), box.bottom()));
+        });
     };
     switch (hatch) {
     case HatchStyle::Horizontal:
@@ -572,6 +584,13 @@ void DcLineTo(DcHandle dc, DevicePoint point)
     const DevicePoint line[] = {from, point};
     DcPolyline(dc, line);
     DcMoveTo(dc, point);
+}
+
+void DcEdge(DcHandle dc, DevicePoint from, DevicePoint to, Rgb colour)
+{
+    DcSetPen(dc, Pen{PenStyle::Solid, colour, 1, RasterCode::Copy});
+    DcMoveTo(dc, from);
+    DcLineTo(dc, to);
 }
 
 void DcPolyline(DcHandle dc, std::span<const DevicePoint> points)

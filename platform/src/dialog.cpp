@@ -1082,8 +1082,6 @@ DlgStateLock::DlgStateLock(Dialog& dialog)
 {
 }
 
-DlgStateLock::~DlgStateLock() = default;
-
 bool DlgSetItemPainter(Dialog& dialog, std::uint16_t item, std::function<void(DlgCanvas&)> paint)
 {
     QWidget* area = ItemWidget(dialog, item);

@@ -100,7 +100,7 @@ public:
     HookedFileDialog(QWidget* parent, FileDialog& owner) : QFileDialog(parent), owner_(owner) {}
 
     void accept() override { owner_.PressOk(); }
-    void Finish() { QDialog::accept(); }
+    void Finish() { done(QDialog::Accepted); } // what QDialog::accept does, past the hook above
 
 private:
     FileDialog& owner_;

@@ -149,7 +149,9 @@ std::optional<FontInfo> FontGetInfo(FontHandle font)
 QFont FontQFont(FontHandle font)
 {
     const FontEntry* entry = Find(font);
-    return entry != nullptr ? entry->font : Find(FontDefault())->font;
+    if (entry == nullptr)
+        entry = Find(FontDefault());
+    return entry != nullptr ? entry->font : QFont();
 }
 
 int FontAngle(FontHandle font)

@@ -417,7 +417,7 @@ std::string HelpShownTopic()
     return Viewer().shown;
 }
 
-void HelpSetWindowTopic(WindowHandle window, std::string name)
+void HelpSetWindowTopic(WindowHandle window, const std::string& name)
 {
     QWidget* widget = WidgetOf(window);
     if (widget == nullptr)

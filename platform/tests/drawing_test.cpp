@@ -2,6 +2,7 @@
 // QT_SCALE_FACTOR=2 (TAVOR_EXPECT_PIXEL_RATIO names the ratio that run expects).
 #include "platform/dc.h"
 #include "platform/font.h"
+#include "platform/numparse.h"
 #include "registry.h"
 #include "window_fixture.h"
 
@@ -18,7 +19,7 @@ constexpr Rgb kBlue{0, 0, 255};
 double ExpectedRatio()
 {
     const char* ratio = std::getenv("TAVOR_EXPECT_PIXEL_RATIO");
-    return ratio != nullptr ? std::atof(ratio) : 1.0;
+    return ratio != nullptr ? NumParse<double>(ratio).value_or(1.0) : 1.0;
 }
 
 /// The colour of the image pixel under the device pixel (x, y).

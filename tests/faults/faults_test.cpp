@@ -22,6 +22,7 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/store.h"
 #include "platform/dlglist.h"
+#include "platform/numparse.h"
 #include "project/blocktable.h"
 #include "project/project.h"
 #include "qel/error.h"
@@ -386,7 +387,8 @@ TEST_F(Faults, EachFailedFileChangeLeavesTheOldFilesAndSaysSo)
         ASSERT_GT(states.changes, 0);
         int rebuilds = 0;
         for (int n = 1; n <= states.changes; ++n) {
-            if (const char* only = std::getenv("TAVOR_FAULTS_ONLY"); only != nullptr && std::atoi(only) != n)
+            if (const char* only = std::getenv("TAVOR_FAULTS_ONLY");
+                only != nullptr && NumParse<int>(only) != n)
                 continue;
             Restore(dir, states.before);
             bool ok = false;
@@ -549,7 +551,7 @@ TEST_F(Faults, ChildOfAKillRun)
     ASSERT_NE(op, nullptr);
     KillAt kill;
     if (const char* at = std::getenv(kChildKillAt))
-        kill.at = std::atoi(at);
+        kill.at = NumParse<int>(at).value_or(0);
     FileFaultSetHook(&KillAt::Decide, &kill);
     std::fputs("start\n", stdout);
     std::fflush(stdout);
@@ -708,9 +710,8 @@ std::chrono::microseconds UnkilledSpan(const Operation& op, const fs::path& dir)
 
 TEST_F(KillRuns, AKilledOperationLeavesTheOldFilesOrTheNew)
 {
-    const int runs = std::getenv("TAVOR_FAULTS_KILL_RUNS") != nullptr
-                         ? std::atoi(std::getenv("TAVOR_FAULTS_KILL_RUNS"))
-                         : 12;
+    const char* runsText = std::getenv("TAVOR_FAULTS_KILL_RUNS");
+    const int runs = runsText != nullptr ? NumParse<int>(runsText).value_or(12) : 12;
     for (const Operation& op : Operations()) {
         if (const char* only = std::getenv("TAVOR_FAULTS_OPERATION");
             only != nullptr && only != std::string(op.name))

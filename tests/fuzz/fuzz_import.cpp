@@ -5,6 +5,7 @@
 #include "db/files.h"
 #include "fuzzprogram.h"
 #include "fuzzsupport.h"
+#include "sys/strbuf.h"
 #include "windows/import.h"
 
 #include <array>
@@ -42,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     source.kind = FdlgFileKind(source.path);
     source.askRange = false;
     source.range.useRange = (choice & kUseRange) != 0 ? 1 : 0;
-    std::strcpy(source.range.firstCell, "B2");
-    std::strcpy(source.range.lastCell, "E40");
+    StrCopyN(source.range.firstCell, "B2");
+    StrCopyN(source.range.lastCell, "E40");
     source.range.headerFirst = (choice & kHeaderElsewhere) != 0 ? 0 : 1;
     source.range.headerRow = 3;
     const ImpDestination destination{FuzzPath("imported.dbf"), "fuzz"};

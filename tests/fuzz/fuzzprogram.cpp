@@ -14,6 +14,7 @@
 namespace fs = std::filesystem;
 
 // The leak check of the sanitizer build; absent elsewhere.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the sanitizer run-time's own name
 extern "C" void __lsan_do_leak_check() __attribute__((weak));
 
 namespace {

@@ -7,6 +7,7 @@
 #include "drawing/styledlg.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
+#include "platform/numparse.h"
 #include "select/dialogs.h"
 #include "setup/start.h"
 #include "sys/progress.h"
@@ -48,7 +49,7 @@ int main(int argc, char** argv)
     SetupRegisterDialogs();
     LpickRegisterActiveLayerDialog();
     ClrLoadSystemColours();
-    const int id = std::atoi(argv[1]);
+    const int id = NumParse<int>(argv[1]).value_or(0);
     if (id == 1501 || id == 1503) {
         const auto flags = id == 1501 ? ProgFlags::Bar | ProgFlags::Cancellable : ProgFlags::Cancellable;
         const RunResult result =

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,8 +29,10 @@ struct Library
 
     template <typename F> F* Get(const char* name) const
     {
+        // A missing export fails the test that calls it instead of calling through null.
         auto* f = reinterpret_cast<F*>(dlsym(handle, name));
-        EXPECT_NE(f, nullptr) << name;
+        if (f == nullptr)
+            throw std::runtime_error(std::string("libtavor.so does not export ") + name);
         return f;
     }
 };

@@ -3,6 +3,7 @@
 // through the exported C interface only, and ends it. No Qt is started by the host: the library
 // starts the framework itself, on the off-screen platform when there is no display.
 #include "cmd/tavorscript.h"
+#include "platform/numparse.h"
 
 #include <csignal>
 #include <cstdio>
@@ -687,8 +688,9 @@ std::vector<MenuCommand> MenuCommands()
     char line[256];
     while (std::fgets(line, sizeof line, list) != nullptr) {
         int id = 0;
-        char name[128] = {};
-        if (line[0] != '#' && std::sscanf(line, "%d %127s", &id, name) == 2)
+        std::string name;
+        NumFields fields(line);
+        if (line[0] != '#' && (fields >> id >> name).Count() == 2)
             commands.push_back({id, name});
     }
     std::fclose(list);

@@ -28,7 +28,7 @@ std::optional<Rgb> ParseHex(std::string_view text)
                static_cast<std::uint8_t>(value)};
 }
 
-std::string Trim(std::string text)
+std::string Trim(const std::string& text)
 {
     const auto first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos)

@@ -18,6 +18,7 @@
 #include "selint.h"
 #include "shell/dlgrunner.h"
 #include "sys/progress.h"
+#include "sys/strbuf.h"
 
 #include <cstring>
 
@@ -35,16 +36,9 @@ inline constexpr std::uint16_t kEventQueryType = 2718;
 /// Visible layers of every type.
 inline constexpr std::uint16_t kAnyVisibleLayer = 1023;
 
-void CopyText(char* into, std::size_t size, std::string_view text)
-{
-    const std::size_t n = std::min(size - 1, text.size());
-    std::memcpy(into, text.data(), n);
-    into[n] = '\0';
-}
-
 template <std::size_t N> void SetText(char (&into)[N], std::string_view text)
 {
-    CopyText(into, N, text);
+    StrCopyN(into, text);
 }
 
 void FreeList(DlgListHandle& list)

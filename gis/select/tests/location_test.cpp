@@ -135,8 +135,10 @@ public:
         std::vector<int> cells{0, 1, 2, 3, 4, 5, 6, 7, 8};
         std::shuffle(cells.begin(), cells.end(), rng_);
         for (int i = 0; i < n; ++i) {
-            const double cx = (cells[static_cast<std::size_t>(i)] % 3 + 0.5) * cell;
-            const double cy = (cells[static_cast<std::size_t>(i)] / 3 + 0.5) * cell;
+            const int column = cells[static_cast<std::size_t>(i)] % 3;
+            const int row = cells[static_cast<std::size_t>(i)] / 3;
+            const double cx = (column + 0.5) * cell;
+            const double cy = (row + 0.5) * cell;
             // One vertex in each of n equal sectors: the centre stays inside and the ring simple.
             const int vertices = Int(5, 9);
             const double sector = 2 * M_PI / vertices;

@@ -12,6 +12,7 @@
 #include "select/zipmatch.h"
 #include "selfixture.h"
 #include "shell/dlgrunner.h"
+#include "testsupport/tablestruct.h"
 #include "testsupport/ui.h"
 
 #include <QComboBox>
@@ -34,26 +35,13 @@ protected:
         SelTest::SetUp();
         DbSetKeyBase("ZIP");
         std::filesystem::copy_file(std::string(TAVOR_SYSTEM_DIR) + "/ZIPCENT.DAT", SystemPath("ZIPCENT.DAT"));
-        TbsHandle s = TbsCreate();
-        const struct
-        {
-            const char* name;
-            int type, width, decimals;
-        } fields[] = {{"ID", 9, 8, 0}, {"ZIP", 9, 12, 0}, {"LON", 5, 14, 6}, {"LAT", 5, 14, 6}};
-        for (const auto& f : fields) {
-            const TbsFieldId id = TbsAppendField(s);
-            TbsSetProperty(s, id, TbsCode::Name, TbsValue::Text(f.name));
-            TbsSetProperty(s, id, TbsCode::ValueType, TbsValue::Number(f.type));
-            TbsSetProperty(s, id, TbsCode::Width, TbsValue::Number(f.width));
-            TbsSetProperty(s, id, TbsCode::Decimals, TbsValue::Number(f.decimals));
-        }
-        TbsSetProperty(s, {}, TbsCode::KeyColumn, TbsValue::Text("ID"));
-        TbsSetProperty(s, {}, TbsCode::LinkKind, TbsValue::Number(3));
-        TbsSetProperty(s, {}, TbsCode::XColumn, TbsValue::Text("LON"));
-        TbsSetProperty(s, {}, TbsCode::YColumn, TbsValue::Text("LAT"));
+        TestTableStructure s({{"ID", kTbsCharacter, 8},
+                              {"ZIP", kTbsCharacter, 12},
+                              {"LON", kTbsFloat, 14, 6},
+                              {"LAT", kTbsFloat, 14, 6}});
+        s.Key("ID").Points("LON", "LAT");
         const std::string ll = "LL";
         const FileHandle f = DbCreateFile(*db_, Path("offices.dbf"), nullptr, &ll, s);
-        TbsDestroy(s);
         ASSERT_TRUE(f.Valid()) << PendingText();
         ASSERT_EQ(DbCommitFile(*db_, f), DbResult::Ok) << PendingText();
         layer = LyrFileLayer(*db_, f.value);

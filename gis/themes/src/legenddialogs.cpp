@@ -14,6 +14,7 @@
 #include "display/thmtext.h"
 #include "platform/dlggrid.h"
 #include "qel/message.h"
+#include "sys/strbuf.h"
 #include "themes/styledialogs.h"
 #include "themes/themedialogs.h"
 #include "workspace/modified.h"
@@ -77,12 +78,6 @@ enum PropLegendItem : std::uint16_t
     kPItemEntriesCaption = 136,
     kPItemDotCaption = 137,
 };
-
-void CopyText(char* out, std::size_t size, const std::string& text)
-{
-    std::memset(out, 0, size);
-    text.copy(out, size - 1);
-}
 
 bool HasFrame(int frame)
 {
@@ -185,10 +180,10 @@ void FillRangedDefaults(LegendRun& run)
 
 void FromRanged(const RangedLegendSettings& s, LegendRecord& r)
 {
-    CopyText(r.title, sizeof r.title, s.title);
+    StrCopyField(r.title, s.title);
     r.titleStyle = WksTextAttrRecord(s.titleStyle);
     r.customRowTexts = s.customRowTexts != 0;
-    CopyText(r.pattern, sizeof r.pattern, s.pattern);
+    StrCopyField(r.pattern, s.pattern);
     r.rowStyle = WksTextAttrRecord(s.rowStyle);
     r.compactRows = s.compactRows != 0;
     r.columns = s.columns;
@@ -198,10 +193,8 @@ void FromRanged(const RangedLegendSettings& s, LegendRecord& r)
     r.showOthers = s.showOthers;
     r.showNoData = s.showNoData;
     // An empty text shows what the legend draws in its place, so the field says what the page says.
-    CopyText(r.othersText, sizeof r.othersText,
-             s.othersText.empty() ? MsgText(kMsgThemeOthersRow) : s.othersText);
-    CopyText(r.noDataText, sizeof r.noDataText,
-             s.noDataText.empty() ? MsgText(kMsgThemeNoDataRow) : s.noDataText);
+    StrCopyField(r.othersText, s.othersText.empty() ? MsgText(kMsgThemeOthersRow) : s.othersText);
+    StrCopyField(r.noDataText, s.noDataText.empty() ? MsgText(kMsgThemeNoDataRow) : s.noDataText);
 }
 
 /// The text of the others or no-data field as stored: the default wording stays unstored, so the
@@ -232,10 +225,10 @@ RangedLegendSettings ToRanged(const LegendRecord& r, RangedLegendSettings s)
 
 void FromProp(const PropLegendSettings& s, LegendRecord& r)
 {
-    CopyText(r.title, sizeof r.title, s.title);
+    StrCopyField(r.title, s.title);
     r.titleStyle = WksTextAttrRecord(s.titleStyle);
     r.customRowTexts = s.customRowTexts != 0;
-    CopyText(r.pattern, sizeof r.pattern, s.pattern);
+    StrCopyField(r.pattern, s.pattern);
     r.rowStyle = WksTextAttrRecord(s.rowStyle);
     r.compactRows = s.compactRows != 0;
     r.columns = s.columns;

@@ -884,9 +884,7 @@ std::intptr_t LayersFilter(Dialog& d, const DlgEvent& event)
         return 0;
     }
     if (event.Is(FrameworkEvent::FocusLost)) {
-        if (event.item == kItemThemeField1 || event.item == kItemThemeField2)
-            ApplyPage(d, s);
-        else if (event.item == kItemLayerName)
+        if (event.item == kItemThemeField1 || event.item == kItemThemeField2 || event.item == kItemLayerName)
             ApplyPage(d, s);
         return 0;
     }

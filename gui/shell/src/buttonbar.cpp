@@ -81,20 +81,6 @@ const Button* ButtonOf(WindowHandle window)
     return nullptr;
 }
 
-int LineHeight()
-{
-    std::int16_t width = 0, height = 0;
-    SGrafDefaultFontSize(&width, &height);
-    return std::max<int>(height, 1);
-}
-
-void Edge(DcHandle dc, DevicePoint from, DevicePoint to, Rgb colour)
-{
-    DcSetPen(dc, Pen{PenStyle::Solid, colour, 1, RasterCode::Copy});
-    DcMoveTo(dc, from);
-    DcLineTo(dc, to);
-}
-
 /// Draws a button up or pressed: the grey face, the edges and the picture inset by 3 pixels.
 void DrawButton(const Button& button, bool pressed)
 {
@@ -106,13 +92,13 @@ void DrawButton(const Button& button, bool pressed)
     DcRectangle(dc.Get(), r, ShapePartsMode::Fill);
     const int right = r.xmax - 1, top = r.ymax - 1;
     const Rgb light = pressed ? kDarkEdge : kWhite, dark = pressed ? kWhite : kDarkEdge;
-    Edge(dc.Get(), {0, 0}, {0, top}, light);
-    Edge(dc.Get(), {0, top}, {right, top}, light);
-    Edge(dc.Get(), {right, top}, {right, 0}, dark);
-    Edge(dc.Get(), {right, 0}, {0, 0}, dark);
+    DcEdge(dc.Get(), {0, 0}, {0, top}, light);
+    DcEdge(dc.Get(), {0, top}, {right, top}, light);
+    DcEdge(dc.Get(), {right, top}, {right, 0}, dark);
+    DcEdge(dc.Get(), {right, 0}, {0, 0}, dark);
     if (!pressed) {
-        Edge(dc.Get(), {right - 1, top - 1}, {right - 1, 1}, dark);
-        Edge(dc.Get(), {right - 1, 1}, {1, 1}, dark);
+        DcEdge(dc.Get(), {right - 1, top - 1}, {right - 1, 1}, dark);
+        DcEdge(dc.Get(), {right - 1, 1}, {1, 1}, dark);
     }
     const int shift = pressed ? kPressedShift : 0;
     DcDrawPicture(dc.Get(), button.picture,
@@ -129,8 +115,8 @@ void DrawSpacer(WindowHandle spacer)
     DcSetBrush(dc.Get(), SolidBrush(kFace));
     DcRectangle(dc.Get(), r, ShapePartsMode::Fill);
     const int middle = r.xmax / 2;
-    Edge(dc.Get(), {middle - 1, 2}, {middle - 1, r.ymax - 2}, kDarkEdge);
-    Edge(dc.Get(), {middle, 2}, {middle, r.ymax - 2}, kWhite);
+    DcEdge(dc.Get(), {middle - 1, 2}, {middle - 1, r.ymax - 2}, kDarkEdge);
+    DcEdge(dc.Get(), {middle, 2}, {middle, r.ymax - 2}, kWhite);
 }
 
 bool Inside(WindowHandle window, std::intptr_t p1)
@@ -265,8 +251,8 @@ void CloseBar()
 int BbarButtonSize(int pictureSet)
 {
     const int set = std::clamp(pictureSet, 1, kBbarSetCount);
-    const int size =
-        static_cast<int>(std::lround(LineHeight() * kButtonsPerLine[static_cast<std::size_t>(set - 1)]));
+    const int size = static_cast<int>(
+        std::lround(SGrafDefaultLineHeight() * kButtonsPerLine[static_cast<std::size_t>(set - 1)]));
     return size + size % 2;
 }
 

@@ -70,7 +70,7 @@ std::string CmdMruEntry(int index)
 
 std::string CmdMruDisplayName(int index)
 {
-    const std::string entry = CmdMruEntry(index);
+    std::string entry = CmdMruEntry(index);
     if (entry.size() < kMruShortenFrom)
         return entry;
     const auto last = entry.rfind('/');

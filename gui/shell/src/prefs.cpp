@@ -20,6 +20,7 @@
 #include "sys/events.h"
 #include "sys/filecopy.h"
 #include "sys/numtext.h"
+#include "sys/strbuf.h"
 #include "sys/support.h"
 #include "sys/swapdir.h"
 #include "sys/units.h"
@@ -64,13 +65,6 @@ PrefsState& State()
 {
     static PrefsState state;
     return state;
-}
-
-template <std::size_t N> void CopyText(char (&field)[N], std::string_view text)
-{
-    const std::size_t n = std::min(text.size(), N - 1);
-    std::memcpy(field, text.data(), n);
-    field[n] = '\0';
 }
 
 std::string Trimmed(std::string_view text)
@@ -160,10 +154,10 @@ const PrefsRecord& IniCurrent()
 void IniDefaultSettings(PrefsRecord& record)
 {
     record = PrefsRecord{};
-    CopyText(record.workingDir, DlgDefaultDir());
-    CopyText(record.swapList, SwapDirGet());
-    CopyText(record.userName, State().userName);
-    CopyText(record.defaultMap, State().defaultMap);
+    StrCopyN(record.workingDir, DlgDefaultDir());
+    StrCopyN(record.swapList, SwapDirGet());
+    StrCopyN(record.userName, State().userName);
+    StrCopyN(record.defaultMap, State().defaultMap);
     for (int i = 0; i < kPrefsUnitChoices; ++i)
         record.unitChoices[i] = UnitChoiceInEffect(static_cast<std::uint16_t>(i + 1));
     record.coordFormat = kCoordFormatDms;
@@ -211,12 +205,12 @@ void IniApplySettings(const PrefsRecord& record)
         if (current.workingDir[0] != '\0')
             DlgSetDefaultDir({}, current.workingDir);
         else
-            CopyText(current.workingDir, DlgDefaultDir());
+            StrCopyN(current.workingDir, DlgDefaultDir());
     }
     IniSetUserName(current.userName);
     std::uint64_t freeBytes = 0;
     if (current.swapList[0] == '\0' || !SwapDirSet(current.swapList, freeBytes, true))
-        CopyText(current.swapList, SwapDirGet());
+        StrCopyN(current.swapList, SwapDirGet());
     if (current.defaultMap[0] != '\0')
         state.defaultMap = current.defaultMap;
 
@@ -242,7 +236,7 @@ bool IniGetSettings(PrefsRecord& record)
     const auto take = [&differed](auto& field, const std::string& live) {
         if (live.empty() || live == field)
             return;
-        CopyText(field, live);
+        StrCopyN(field, live);
         differed = true;
     };
     take(current.workingDir, DlgDefaultDir());
@@ -266,7 +260,7 @@ void IniSetSharedFile(std::string path)
 
 std::string IniReadKey(std::string_view key, std::string_view fallback)
 {
-    const std::string value = ProfileRead(IniSharedFile(), kMeroSection, std::string(key));
+    std::string value = ProfileRead(IniSharedFile(), kMeroSection, std::string(key));
     if (value.empty() || value == kProfilePlaceholder)
         return std::string(fallback);
     return value;
@@ -340,8 +334,8 @@ bool IniReadSettings(PrefsRecord& record)
         return false;
     }
     record.userName[kPrefsUserNameMax] = '\0';
-    CopyText(record.swapList, SwapDirGet());
-    CopyText(record.userName, State().userName);
+    StrCopyN(record.swapList, SwapDirGet());
+    StrCopyN(record.userName, State().userName);
     record.autoMapDrawing = 1;
     record.mapImage = 1;
     return true;
@@ -373,7 +367,7 @@ bool IniLoadPreferences()
         IniSetUserName(PlatformLoginName());
         if (std::string typed; State().userName == kUnknownUser && IniAskUserName(typed))
             IniSetUserName(typed);
-        CopyText(record.userName, State().userName);
+        StrCopyN(record.userName, State().userName);
         IniWriteCommonKeys();
     }
     IniApplySettings(record);

@@ -43,6 +43,7 @@
 #include "platform/dialog.h"
 #include "platform/dlgdirs.h"
 #include "platform/msgbox.h"
+#include "platform/numparse.h"
 #include "platform/profile.h"
 #include "platform/sysdir.h"
 #include "platform/window.h"
@@ -186,10 +187,11 @@ bool EqualNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-/// The decimal value of an option, 0 when it holds no digits (as atoi reads it).
+/// The decimal value of an option: the number its text begins with, 0 when it begins with none or
+/// the number is out of range.
 int DecimalValue(const std::string& value)
 {
-    return std::atoi(value.c_str());
+    return NumParsePrefix<int>(value).value_or(0);
 }
 
 /// The keys of option k: a value that begins with '"' runs to the next '"'.
@@ -632,7 +634,7 @@ bool AppCheckSystem()
     }
     AppSetDebugLevel(0);
     if (const char* level = std::getenv(kDebugVariable); level != nullptr)
-        AppSetDebugLevel(std::atoi(level));
+        AppSetDebugLevel(NumParsePrefix<int>(level).value_or(0));
     return true;
 }
 

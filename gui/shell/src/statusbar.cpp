@@ -17,6 +17,7 @@
 #include "sys/abortflags.h"
 #include "sys/events.h"
 #include "sys/numtext.h"
+#include "sys/strbuf.h"
 #include "sys/units.h"
 
 #include <algorithm>
@@ -91,20 +92,6 @@ std::uint16_t& RedrawWord()
     return word;
 }
 
-int LineHeight()
-{
-    std::int16_t width = 0, height = 0;
-    SGrafDefaultFontSize(&width, &height);
-    return std::max<int>(height, 1);
-}
-
-int CharWidth()
-{
-    std::int16_t width = 0, height = 0;
-    SGrafDefaultFontSize(&width, &height);
-    return std::max<int>(width, 1);
-}
-
 bool AnyLayer()
 {
     MapDatabase* db = DbCurrentDatabase();
@@ -113,10 +100,7 @@ bool AnyLayer()
 
 std::string Trim(std::string text)
 {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return StrTrim(text);
 }
 
 double NonZero(double value)
@@ -225,13 +209,6 @@ std::string CoordsText()
     return text;
 }
 
-void Edge(DcHandle dc, DevicePoint from, DevicePoint to, Rgb colour)
-{
-    DcSetPen(dc, Pen{PenStyle::Solid, colour, 1, RasterCode::Copy});
-    DcMoveTo(dc, from);
-    DcLineTo(dc, to);
-}
-
 Rgb RedrawColour()
 {
     const int s = State().redrawState;
@@ -251,10 +228,10 @@ void DrawPane(std::uint16_t id)
     const int right = r.xmax - 1, top = r.ymax - 1;
     const bool sunken = !button || State().armed;
     const Rgb upperLeft = sunken ? kShadow : kLight, lowerRight = sunken ? kLight : kShadow;
-    Edge(dc.Get(), {0, 0}, {0, top}, upperLeft);
-    Edge(dc.Get(), {0, top}, {right, top}, upperLeft);
-    Edge(dc.Get(), {right, top}, {right, 0}, lowerRight);
-    Edge(dc.Get(), {right, 0}, {0, 0}, lowerRight);
+    DcEdge(dc.Get(), {0, 0}, {0, top}, upperLeft);
+    DcEdge(dc.Get(), {0, top}, {right, top}, upperLeft);
+    DcEdge(dc.Get(), {right, top}, {right, 0}, lowerRight);
+    DcEdge(dc.Get(), {right, 0}, {0, 0}, lowerRight);
     DcSetFont(dc.Get(), FontDefault());
     DcSetTextColour(dc.Get(), kRgbBlack);
     DcSetClip(dc.Get(), DeviceRect{1, 1, r.xmax - 1, r.ymax - 1});
@@ -297,7 +274,7 @@ void PlacePanes()
         if (dc)
             DcSetFont(dc.Get(), FontDefault());
         for (const PaneRow& row : kPaneRows) {
-            spans.push_back(StatPaneSpan(row.id, width, LineHeight(), CharWidth()));
+            spans.push_back(StatPaneSpan(row.id, width, SGrafDefaultLineHeight(), SGrafDefaultCharWidth()));
             const auto it = state.panes.find(row.id);
             needed.push_back(it != state.panes.end() ? NeededWidth(dc.Get(), it->second.text) : 0);
         }
@@ -441,7 +418,7 @@ WindowHandle StatCreate(WindowHandle parent)
     StatusState& state = State();
     if (!WindowExists(parent) || WindowExists(state.bar))
         return {};
-    state.height = static_cast<int>(std::ceil(LineHeight() * kHeightPerLine)) + 2;
+    state.height = static_cast<int>(std::ceil(SGrafDefaultLineHeight() * kHeightPerLine)) + 2;
     WindowClass barClass;
     barClass.filter = BarFilter;
     barClass.background = kFace;

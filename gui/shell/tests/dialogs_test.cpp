@@ -112,7 +112,7 @@ class CoordSysTest : public ShellTest
 protected:
     std::string Dictionary(const std::vector<std::pair<std::string, char>>& records, bool goodHeader = true)
     {
-        const std::string path = dir + "/COORDSYS";
+        std::string path = dir + "/COORDSYS";
         std::ofstream out(path, std::ios::binary);
         const unsigned char header[] = {0x01, 0x00, 0x0D, static_cast<unsigned char>(goodHeader ? 0x80 : 0)};
         out.write(reinterpret_cast<const char*>(header), sizeof header);

@@ -5,6 +5,7 @@
 #include "platform/profile.h"
 #include "select/pick.h"
 #include "shell_fixture.h"
+#include "sys/strbuf.h"
 #include "sys/swapdir.h"
 #include "testsupport/ui.h"
 
@@ -55,8 +56,8 @@ TEST_F(PrefsTest, TheSettingsFileKeepsEveryPreferenceThroughTheDialogsControlNam
 {
     PrefsRecord written{};
     IniDefaultSettings(written);
-    std::strcpy(written.workingDir, "/data/maps with blanks/");
-    std::strcpy(written.defaultMap, "WORLD.MAP");
+    StrCopyN(written.workingDir, "/data/maps with blanks/");
+    StrCopyN(written.defaultMap, "WORLD.MAP");
     written.unitChoices[0] = 2; // miles for distances
     written.coordFormat = kCoordFormatDegrees;
     written.zoomFactor = 3.5;
@@ -130,11 +131,11 @@ TEST_F(PrefsTest, ApplyingMakesTheWorkingDirectoryTheFileDialogsDefaultUnlessThe
 {
     PrefsRecord record{};
     IniDefaultSettings(record);
-    std::strcpy(record.workingDir, "/tmp/first/");
+    StrCopyN(record.workingDir, "/tmp/first/");
     IniApplySettings(record);
     EXPECT_EQ(DlgDefaultDir(), "/tmp/first/");
     IniSetCommandLineProject(true);
-    std::strcpy(record.workingDir, "/tmp/second/");
+    StrCopyN(record.workingDir, "/tmp/second/");
     IniApplySettings(record);
     EXPECT_EQ(DlgDefaultDir(), "/tmp/first/");
     IniSetCommandLineProject(false);

@@ -24,6 +24,7 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "platform/numparse.h"
 #include "qel/message.h"
 #include "select/pick.h"
 #include "select/sortorders.h"
@@ -244,7 +245,7 @@ protected:
     static int SelectedFeatures()
     {
         StatRefreshPane(kPaneSelection);
-        return std::atoi(StatPaneText(kPaneSelection).c_str());
+        return NumParsePrefix<int>(StatPaneText(kPaneSelection)).value_or(0);
     }
     /// Clicks without a drag and answers the radius dialog: types the radius into the field that
     /// shows (the other must be hidden) and presses OK, or Cancel for an empty radius.
@@ -710,7 +711,8 @@ TEST_F(ToolsTest, ThePointerSelectsTheFeatureUnderAClickAndClearsOnEmptyGround)
     Drag(a, b);
     Settle();
     StatRefreshPane(kPaneSelection);
-    EXPECT_GT(std::atoi(StatPaneText(kPaneSelection).c_str()), 5) << StatPaneText(kPaneSelection);
+    EXPECT_GT(NumParsePrefix<int>(StatPaneText(kPaneSelection)).value_or(0), 5)
+        << StatPaneText(kPaneSelection);
 }
 
 TEST_F(ToolsTest, CircleAndPolygonSelectionsSelectTheFeaturesInsideThem)
@@ -771,7 +773,8 @@ TEST_F(ToolsTest, ADraggedCircleShowsItsRadiusInTheDistanceUnitInThePageTitle)
     ASSERT_FALSE(unit.empty());
     ASSERT_EQ(title.rfind("Radius: ", 0), 0u) << title;
     EXPECT_EQ(title.substr(title.size() - unit.size() - 1), " " + unit) << title;
-    const double shown = std::atof(title.c_str() + std::strlen("Radius: "));
+    const double shown =
+        NumParsePrefix<double>(std::string_view(title).substr(std::strlen("Radius: "))).value_or(0.0);
     const double expected = CrdDistance(mid, edge) * kMetresPerMile / UnitFactor(UnitForMode(kUnitDistance));
     EXPECT_NEAR(shown, expected, 0.01 * expected);
     Release(DeviceOf(kElemMap, edge));

@@ -76,30 +76,16 @@ Item* ItemOfWindow(WindowHandle window)
     return nullptr;
 }
 
-int LineHeight()
-{
-    std::int16_t width = 0, height = 0;
-    SGrafDefaultFontSize(&width, &height);
-    return std::max<int>(height, 1);
-}
-
-void Edge(DcHandle dc, DevicePoint from, DevicePoint to, Rgb colour)
-{
-    DcSetPen(dc, Pen{PenStyle::Solid, colour, 1, RasterCode::Copy});
-    DcMoveTo(dc, from);
-    DcLineTo(dc, to);
-}
-
 void DrawFace(DcHandle dc, const DeviceRect& r, bool pressed)
 {
     DcSetBrush(dc, SolidBrush(pressed ? Rgb{214, 214, 214} : kFace));
     DcRectangle(dc, r, ShapePartsMode::Fill);
     const int right = r.xmax - 1, top = r.ymax - 1;
     const Rgb light = pressed ? kDarkEdge : kWhite, dark = pressed ? kWhite : kDarkEdge;
-    Edge(dc, {0, 0}, {0, top}, light);
-    Edge(dc, {0, top}, {right, top}, light);
-    Edge(dc, {right, top}, {right, 0}, dark);
-    Edge(dc, {right, 0}, {0, 0}, dark);
+    DcEdge(dc, {0, 0}, {0, top}, light);
+    DcEdge(dc, {0, top}, {right, top}, light);
+    DcEdge(dc, {right, top}, {right, 0}, dark);
+    DcEdge(dc, {right, 0}, {0, 0}, dark);
 }
 
 void DrawLayerControl(DcHandle dc, const Item& item, const DeviceRect& r)
@@ -117,7 +103,7 @@ void DrawLayerControl(DcHandle dc, const Item& item, const DeviceRect& r)
         first = MsgText(kMsgLpickNoLayer);
     // The second line starts at half the height: both must fit with their descenders.
     const int fitting = (r.ymax / 2 - 1) * 100 / kLineSpacingPercent;
-    FontSpec spec = FontOf("Arial", std::max(std::min(LineHeight() * 3 / 4, fitting), 8));
+    FontSpec spec = FontOf("Arial", std::max(std::min(SGrafDefaultLineHeight() * 3 / 4, fitting), 8));
     spec.weight = 700;
     const FontHandle font = FontCreate(spec);
     DcSetFont(dc, font);
@@ -324,7 +310,7 @@ bool TbarCreate(WindowHandle owner)
     CloseBar();
     BarState& b = B();
     const double lines = b.style == kTbarStyleNormal ? kLinesNormal : kLinesOther;
-    b.size = static_cast<int>(std::lround(LineHeight() * lines));
+    b.size = static_cast<int>(std::lround(SGrafDefaultLineHeight() * lines));
     b.size += b.size % 2;
     WindowClass barClass;
     barClass.filter = BarFilter;

@@ -32,6 +32,7 @@
 #include "qel/message.h"
 #include "sys/charcase.h"
 #include "sys/path.h"
+#include "sys/strbuf.h"
 #include "sys/undo.h"
 #include "tablestate.h"
 #include "windows/layerpick.h"
@@ -340,12 +341,6 @@ struct NtabState
     char description[80] = {};
 };
 
-void CopyText(char* out, std::size_t size, const std::string& text)
-{
-    std::memset(out, 0, size);
-    std::memcpy(out, text.data(), std::min(text.size(), size - 1));
-}
-
 std::string TableText(TbsHandle s, TbsCode code)
 {
     TbsValue value;
@@ -373,13 +368,13 @@ DcolState ReadTableLevel(TbsHandle s)
     TbsValue kind;
     TbsGetProperty(s, {}, TbsCode::LinkKind, kind);
     state.kind = static_cast<std::int16_t>(std::clamp(kind.number - 1, 0, 2));
-    CopyText(state.linkLayer, sizeof state.linkLayer, TableText(s, TbsCode::LinkLayer));
-    CopyText(state.keyColumn, sizeof state.keyColumn, TableText(s, TbsCode::KeyColumn));
-    CopyText(state.xColumn, sizeof state.xColumn, TableText(s, TbsCode::XColumn));
-    CopyText(state.yColumn, sizeof state.yColumn, TableText(s, TbsCode::YColumn));
-    CopyText(state.layerName, sizeof state.layerName, TableText(s, TbsCode::LayerName));
-    CopyText(state.description, sizeof state.description, TableText(s, TbsCode::FurtherText));
-    CopyText(state.coordSys, sizeof state.coordSys, TableText(s, TbsCode::CoordSys));
+    StrCopyField(state.linkLayer, TableText(s, TbsCode::LinkLayer));
+    StrCopyField(state.keyColumn, TableText(s, TbsCode::KeyColumn));
+    StrCopyField(state.xColumn, TableText(s, TbsCode::XColumn));
+    StrCopyField(state.yColumn, TableText(s, TbsCode::YColumn));
+    StrCopyField(state.layerName, TableText(s, TbsCode::LayerName));
+    StrCopyField(state.description, TableText(s, TbsCode::FurtherText));
+    StrCopyField(state.coordSys, TableText(s, TbsCode::CoordSys));
     return state;
 }
 
@@ -388,7 +383,7 @@ DcolState ReadTableLevel(TbsHandle s)
 void WriteTableLevel(TbsHandle s, DcolState state)
 {
     if (state.kind == 1 && Trimmed(state.layerName).empty())
-        CopyText(state.layerName, sizeof state.layerName, MsgText(kMsgDcolLinkedLayerName));
+        StrCopyField(state.layerName, MsgText(kMsgDcolLinkedLayerName));
     TbsSetProperty(s, {}, TbsCode::LinkKind, TbsValue::Number(state.kind + 1));
     TbsSetProperty(s, {}, TbsCode::LayerName, TbsValue::Text(Trimmed(state.layerName)));
     TbsSetProperty(s, {}, TbsCode::FurtherText, TbsValue::Text(Trimmed(state.description)));

@@ -296,7 +296,7 @@ RunResult CopyRows(MapDatabase& db, LayerId layer, const DataSheet& sheet, const
 std::string ClaimTempPath(const std::string& destination)
 {
     for (int i = 0; i < kTempNameTries; ++i) {
-        const std::string path = PathTempName(destination);
+        std::string path = PathTempName(destination);
         const int handle = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (handle >= 0) {
             close(handle);

@@ -20,6 +20,7 @@
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/charcase.h"
+#include "sys/strbuf.h"
 #include "tablestate.h"
 
 #include <algorithm>
@@ -105,12 +106,6 @@ std::int16_t GuessColumn(const std::vector<Column>& columns, std::initializer_li
     return -1;
 }
 
-void CopyText(char* out, std::size_t size, const std::string& text)
-{
-    std::memset(out, 0, size);
-    std::memcpy(out, text.data(), std::min(text.size(), size - 1));
-}
-
 OpenTableState InitialState(MapDatabase& db, FileHandle file, const std::vector<Column>& columns)
 {
     OpenTableState state;
@@ -125,8 +120,8 @@ OpenTableState InitialState(MapDatabase& db, FileHandle file, const std::vector<
     if (state.yColumn < 0)
         state.yColumn = GuessColumn(columns, {"LAT", "LATITUDE", "Y"});
     std::string system = Text(db, file, FileAttribute::CoordSysName);
-    CopyText(state.coordSys, sizeof state.coordSys, system.empty() ? "LL" : system);
-    CopyText(state.layerName, sizeof state.layerName, Text(db, file, FileAttribute::LayerNameText));
+    StrCopyField(state.coordSys, system.empty() ? "LL" : system);
+    StrCopyField(state.layerName, Text(db, file, FileAttribute::LayerNameText));
     const std::string link = Text(db, file, FileAttribute::LinkLayerName);
     const std::vector<LayerId> layers = LinkLayers(db);
     // Without a map layer to link to, a linked table opens plain: its layer list is disabled.

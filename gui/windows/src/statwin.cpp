@@ -320,6 +320,107 @@ void Repaint(const StatWindowState& state)
     GridRepaint(GridHandle{state.grid});
 }
 
+/// A record of the shown layer was selected, added, deleted or edited: its values join or leave the
+/// totals.
+void OnRecordEvent(MapDatabase& db, StatWindowState& state, const EventRecord& event)
+{
+    const FeatureHandle record{static_cast<std::int32_t>(event.p1)};
+    if (!IsShownLayer(db, state, record))
+        return;
+    switch (static_cast<AppEvent>(event.code.value)) {
+    case AppEvent::FeatureSelected:
+    case AppEvent::RecordAdded:
+        if (IsSelected(db, record))
+            AddRecord(db, state, record);
+        else
+            RemoveRecord(db, state, record);
+        break;
+    case AppEvent::RecordDeleted:
+        RemoveRecord(db, state, record);
+        break;
+    case AppEvent::FieldChanging:
+        if (!IsTotalledField(state, FieldId{static_cast<std::int32_t>(event.p2)}))
+            return;
+        RemoveRecord(db, state, record);
+        break;
+    case AppEvent::RecordEdited:
+        if (!IsTotalledField(state, FieldId{static_cast<std::int32_t>(event.p2)}))
+            return;
+        AddRecord(db, state, record);
+        break;
+    default:
+        return;
+    }
+    Repaint(state);
+}
+
+/// The application's events; false for one that the window does not take.
+bool OnAppEvent(MapDatabase& db, StatWindowState& state, EventRecord& event)
+{
+    switch (static_cast<AppEvent>(event.code.value)) {
+    case AppEvent::EditMenuQuery:
+        if (auto* menu = EventPointer<std::uint16_t>(event.p1); menu != nullptr && state.layer.Valid()) {
+            menu[0] |= 2; // Copy
+            menu[2] = kMsgStatCopyText.value;
+        }
+        break;
+    case AppEvent::EditCopy:
+        if (state.layer.Valid())
+            Copy(db, state);
+        break;
+    case AppEvent::FeatureSelected:
+    case AppEvent::RecordAdded:
+    case AppEvent::RecordDeleted:
+    case AppEvent::FieldChanging:
+    case AppEvent::RecordEdited:
+        OnRecordEvent(db, state, event);
+        break;
+    case AppEvent::SelectionOfListChanged:
+    case AppEvent::RecordsDeleted:
+    case AppEvent::RecordsRestored:
+        if (state.layer.Valid() && ListHoldsLayer(db, event.p1, state.layer)) {
+            Collect(db, state);
+            Repaint(state);
+        }
+        break;
+    case AppEvent::SelectionOfLayerChanged:
+    case AppEvent::ColumnCalculated:
+        if (state.layer.Valid() &&
+            TwGeoLayerOf(LayerId{static_cast<std::int16_t>(event.p1)}) == state.layer) {
+            Collect(db, state);
+            Repaint(state);
+        }
+        break;
+    case AppEvent::TableLayerQuery:
+        event.answer = state.layer.value;
+        break;
+    case AppEvent::TableShowLayer:
+        ShowLayer(db, state, LayerId{static_cast<std::int16_t>(event.p1)});
+        break;
+    case AppEvent::LayerSetChanged:
+    case AppEvent::LayersAdded:
+        FillLayerList(db, state);
+        if (state.layer.Valid() && LyrIsValid(db, state.layer) != 0 &&
+            LyrGetState(db, state.layer, LayerState::kVisible) == 0)
+            EventPost(state.window, FrameworkEvent::CloseRequest);
+        else if (state.layer.Valid() && LyrIsValid(db, state.layer) == 0)
+            ShowLayer(db, state, LayerId{});
+        break;
+    case AppEvent::LayerAggregated:
+    case AppEvent::ColumnOrderChanged:
+        if (state.layer.Valid() && TwGeoLayerOf(LayerId{static_cast<std::int16_t>(event.p1)}) == state.layer)
+            ShowLayer(db, state, state.layer);
+        break;
+    case AppEvent::SettingsChanged:
+        if (state.layer.Valid())
+            ShowLayer(db, state, state.layer);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
 FilterResult StatFilter(EventRecord& event)
 {
     if (event.phase != EventPhase::After && !event.Is(FrameworkEvent::Destroy))
@@ -346,90 +447,8 @@ FilterResult StatFilter(EventRecord& event)
         }
         return FilterResult::Continue;
     }
-    const FeatureHandle record{static_cast<std::int32_t>(event.p1)};
-    switch (static_cast<AppEvent>(event.code.value)) {
-    case AppEvent::EditMenuQuery:
-        if (auto* menu = EventPointer<std::uint16_t>(event.p1); menu != nullptr && state->layer.Valid()) {
-            menu[0] |= 2; // Copy
-            menu[2] = kMsgStatCopyText.value;
-        }
-        break;
-    case AppEvent::EditCopy:
-        if (state->layer.Valid())
-            Copy(*db, *state);
-        break;
-    case AppEvent::FeatureSelected:
-    case AppEvent::RecordAdded:
-        if (IsShownLayer(*db, *state, record)) {
-            if (IsSelected(*db, record))
-                AddRecord(*db, *state, record);
-            else
-                RemoveRecord(*db, *state, record);
-            Repaint(*state);
-        }
-        break;
-    case AppEvent::RecordDeleted:
-        if (IsShownLayer(*db, *state, record)) {
-            RemoveRecord(*db, *state, record);
-            Repaint(*state);
-        }
-        break;
-    case AppEvent::FieldChanging:
-    case AppEvent::RecordEdited:
-        if (IsShownLayer(*db, *state, record) &&
-            IsTotalledField(*state, FieldId{static_cast<std::int32_t>(event.p2)})) {
-            if (static_cast<AppEvent>(event.code.value) == AppEvent::FieldChanging)
-                RemoveRecord(*db, *state, record);
-            else
-                AddRecord(*db, *state, record);
-            Repaint(*state);
-        }
-        break;
-    case AppEvent::SelectionOfListChanged:
-    case AppEvent::RecordsDeleted:
-    case AppEvent::RecordsRestored:
-        if (state->layer.Valid() && ListHoldsLayer(*db, event.p1, state->layer)) {
-            Collect(*db, *state);
-            Repaint(*state);
-        }
-        break;
-    case AppEvent::SelectionOfLayerChanged:
-    case AppEvent::ColumnCalculated:
-        if (state->layer.Valid() &&
-            TwGeoLayerOf(LayerId{static_cast<std::int16_t>(event.p1)}) == state->layer) {
-            Collect(*db, *state);
-            Repaint(*state);
-        }
-        break;
-    case AppEvent::TableLayerQuery:
-        event.answer = state->layer.value;
-        break;
-    case AppEvent::TableShowLayer:
-        ShowLayer(*db, *state, LayerId{static_cast<std::int16_t>(event.p1)});
-        break;
-    case AppEvent::LayerSetChanged:
-    case AppEvent::LayersAdded:
-        FillLayerList(*db, *state);
-        if (state->layer.Valid() && LyrIsValid(*db, state->layer) != 0 &&
-            LyrGetState(*db, state->layer, LayerState::kVisible) == 0)
-            EventPost(state->window, FrameworkEvent::CloseRequest);
-        else if (state->layer.Valid() && LyrIsValid(*db, state->layer) == 0)
-            ShowLayer(*db, *state, LayerId{});
-        break;
-    case AppEvent::LayerAggregated:
-    case AppEvent::ColumnOrderChanged:
-        if (state->layer.Valid() &&
-            TwGeoLayerOf(LayerId{static_cast<std::int16_t>(event.p1)}) == state->layer)
-            ShowLayer(*db, *state, state->layer);
-        break;
-    case AppEvent::SettingsChanged:
-        if (state->layer.Valid())
-            ShowLayer(*db, *state, state->layer);
-        break;
-    default:
-        return FilterResult::Continue;
-    }
-    ErrFlush();
+    if (OnAppEvent(*db, *state, event))
+        ErrFlush();
     return FilterResult::Continue;
 }
 

@@ -475,6 +475,84 @@ void DeleteSelected(MapDatabase& db, TableWindowState& state)
         DlgListFree(list);
 }
 
+/// A record was selected, written or edited: its row is drawn again (all rows when it has none).
+void OnRecordChanged(MapDatabase& db, TableWindowState& state, AppEvent code, const EventRecord& event)
+{
+    if (!state.layer.Valid() || !RecordIsWindows(db, state, event.p1))
+        return;
+    if (code == AppEvent::FeatureSelected && state.selectedOnly) {
+        TwRefreshRows(db, state);
+        return;
+    }
+    const FeatureHandle record =
+        RecordForWindow(db, state, FeatureHandle{static_cast<std::int32_t>(event.p1)});
+    if (code == AppEvent::RecordEdited)
+        state.rowsStale = true;
+    const std::int32_t row = state.rows.FindRecord(record);
+    if (row >= 0)
+        GridRepaintRows(state.grid, row, row);
+    else
+        GridRepaint(state.grid);
+}
+
+/// The window's layer changed as a whole: its selection, a calculated column or its order.
+void OnLayerChanged(MapDatabase& db, TableWindowState& state, AppEvent code, const EventRecord& event)
+{
+    if (!state.layer.Valid() || TwGeoLayerOf(LayerId{static_cast<std::int16_t>(event.p1)}) != state.layer)
+        return;
+    GridEndEdit(state.grid);
+    if (code == AppEvent::TableIndexChanged) {
+        state.index = IndexId{static_cast<std::int32_t>(event.p2)};
+        state.newRecordRow = false;
+        TwRefreshRows(db, state);
+    } else if (code == AppEvent::ColumnCalculated) {
+        state.newRecordRow = false;
+        TwRefreshRows(db, state);
+    } else if (state.selectedOnly) {
+        TwRefreshRows(db, state);
+    } else {
+        GridRepaint(state.grid);
+    }
+}
+
+/// Turns the selected-only mode on or off.
+void ToggleSelectedOnly(MapDatabase& db, TableWindowState& state)
+{
+    state.selectedOnly = !state.selectedOnly;
+    state.newRecordRow = false;
+    if (!state.grid)
+        return;
+    DbRecordSetFlagTest(db, state.recordSet, SelectionFlag, SelectionFlag, kFlagTestEqual);
+    DbRecordSetFlags(db, state.recordSet, kSetFlags, state.selectedOnly ? kSetFlags : 0);
+    GridEndEdit(state.grid);
+    TwRefreshRows(db, state);
+    WksSetModified();
+}
+
+/// Turns the new-record row on or off; on, typing goes straight into it.
+void ToggleNewRecordRow(MapDatabase& db, TableWindowState& state)
+{
+    state.newRecordRow = !state.newRecordRow && CanAddRecord(db, state);
+    if (state.selectedOnly) {
+        state.selectedOnly = false;
+        DbRecordSetFlags(db, state.recordSet, kSetFlags, 0);
+    }
+    if (!state.grid)
+        return;
+    GridEndEdit(state.grid);
+    TwSetRowCount(db, state);
+    if (!state.newRecordRow)
+        return;
+    // Entering the row adds its record; a cursor that stands on it already enters nothing, so the
+    // record is added here.
+    const auto current = GridCurrentCell(state.grid);
+    const bool standing = current && current->row == state.recordCount;
+    GridSetCurrentCell(state.grid, GridCellPos{1, state.recordCount});
+    GridFocus(state.grid);
+    if (standing)
+        AddRecord(db, state);
+}
+
 } // namespace
 
 bool TwHandleCellEvent(MapDatabase& db, TableWindowState& state, EventRecord& event)
@@ -487,24 +565,9 @@ bool TwHandleCellEvent(MapDatabase& db, TableWindowState& state, EventRecord& ev
         return true;
     case AppEvent::FeatureSelected:
     case AppEvent::RecordWritten:
-    case AppEvent::RecordEdited: {
-        if (!state.layer.Valid() || !RecordIsWindows(db, state, event.p1))
-            return true;
-        if (code == AppEvent::FeatureSelected && state.selectedOnly) {
-            TwRefreshRows(db, state);
-            return true;
-        }
-        const FeatureHandle record =
-            RecordForWindow(db, state, FeatureHandle{static_cast<std::int32_t>(event.p1)});
-        if (code == AppEvent::RecordEdited)
-            state.rowsStale = true;
-        const std::int32_t row = state.rows.FindRecord(record);
-        if (row >= 0)
-            GridRepaintRows(state.grid, row, row);
-        else
-            GridRepaint(state.grid);
+    case AppEvent::RecordEdited:
+        OnRecordChanged(db, state, code, event);
         return true;
-    }
     case AppEvent::RecordDeleted:
     case AppEvent::RecordAdded:
         if (state.layer.Valid() && RecordIsWindows(db, state, event.p1)) {
@@ -526,57 +589,16 @@ bool TwHandleCellEvent(MapDatabase& db, TableWindowState& state, EventRecord& ev
     case AppEvent::SelectionOfLayerChanged:
     case AppEvent::ColumnCalculated:
     case AppEvent::TableIndexChanged:
-        if (!state.layer.Valid() || TwGeoLayerOf(LayerId{static_cast<std::int16_t>(event.p1)}) != state.layer)
-            return true;
-        GridEndEdit(state.grid);
-        if (code == AppEvent::TableIndexChanged) {
-            state.index = IndexId{static_cast<std::int32_t>(event.p2)};
-            state.newRecordRow = false;
-            TwRefreshRows(db, state);
-        } else if (code == AppEvent::ColumnCalculated) {
-            state.newRecordRow = false;
-            TwRefreshRows(db, state);
-        } else if (state.selectedOnly) {
-            TwRefreshRows(db, state);
-        } else {
-            GridRepaint(state.grid);
-        }
+        OnLayerChanged(db, state, code, event);
         return true;
-    case AppEvent::EditTargetCommit: // selected-only mode on or off
+    case AppEvent::EditTargetCommit:
         event.answer = static_cast<std::intptr_t>(state.window.value);
-        state.selectedOnly = !state.selectedOnly;
-        state.newRecordRow = false;
-        if (state.grid) {
-            DbRecordSetFlagTest(db, state.recordSet, SelectionFlag, SelectionFlag, kFlagTestEqual);
-            DbRecordSetFlags(db, state.recordSet, kSetFlags, state.selectedOnly ? kSetFlags : 0);
-            GridEndEdit(state.grid);
-            TwRefreshRows(db, state);
-            WksSetModified();
-        }
+        ToggleSelectedOnly(db, state);
         return true;
-    case AppEvent::EditTargetToggle: // the new-record row on or off
+    case AppEvent::EditTargetToggle:
         event.answer = static_cast<std::intptr_t>(state.window.value);
-        if (!state.layer.Valid())
-            return true;
-        state.newRecordRow = !state.newRecordRow && CanAddRecord(db, state);
-        if (state.selectedOnly) {
-            state.selectedOnly = false;
-            DbRecordSetFlags(db, state.recordSet, kSetFlags, 0);
-        }
-        if (state.grid) {
-            GridEndEdit(state.grid);
-            TwSetRowCount(db, state);
-            if (state.newRecordRow) { // typing goes straight into the new row
-                // Entering the row adds its record; a cursor that stands on it already enters
-                // nothing, so the record is added here.
-                const auto current = GridCurrentCell(state.grid);
-                const bool standing = current && current->row == state.recordCount;
-                GridSetCurrentCell(state.grid, GridCellPos{1, state.recordCount});
-                GridFocus(state.grid);
-                if (standing)
-                    AddRecord(db, state);
-            }
-        }
+        if (state.layer.Valid())
+            ToggleNewRecordRow(db, state);
         return true;
     case AppEvent::EditTargetState:
         event.answer = (state.selectedOnly ? 0 : 0x10000) + 2 * (CanAddRecord(db, state) ? 1 : 0) +

@@ -8,6 +8,7 @@
 #include "fixture.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
+#include "sys/strbuf.h"
 #include "testsupport/sheets.h"
 #include "testsupport/ui.h"
 #include "windows/import.h"
@@ -220,8 +221,8 @@ TEST_F(ImportTest, ARangeOfASpreadsheetAndItsRefusals)
         source.path = Path("sheet.xlsx");
         source.askRange = false;
         source.range.useRange = 1;
-        std::strcpy(source.range.firstCell, first);
-        std::strcpy(source.range.lastCell, last);
+        StrCopyN(source.range.firstCell, first);
+        StrCopyN(source.range.lastCell, last);
         source.range.headerFirst = headerFirst;
         source.range.headerRow = headerRow;
         ErrSet(ErrorCode{});

@@ -11,6 +11,7 @@
 #include "lyrnew/props.h"
 #include "platform/window.h"
 #include "qel/message.h"
+#include "sys/strbuf.h"
 #include "testsupport/mapdb.h"
 #include "testsupport/ui.h"
 #include "windows/opentable.h"
@@ -54,8 +55,8 @@ protected:
         state.role = 2;
         state.xColumn = x;
         state.yColumn = y;
-        std::strcpy(state.coordSys, system);
-        std::strcpy(state.layerName, "Cities");
+        StrCopyN(state.coordSys, system);
+        StrCopyN(state.layerName, "Cities");
         return state;
     }
 };

@@ -28,8 +28,9 @@ void ShowFor(int milliseconds)
 void Shoot(const std::string& name)
 {
     ShowFor(600);
-    const std::string command =
-        "import -window root '" + std::string(std::getenv("TAVOR_SHOT_DIR")) + "/" + name + ".png'";
+    const char* dir = std::getenv("TAVOR_SHOT_DIR");
+    ASSERT_NE(dir, nullptr);
+    const std::string command = "import -window root '" + std::string(dir) + "/" + name + ".png'";
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
 

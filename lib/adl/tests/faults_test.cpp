@@ -49,7 +49,7 @@ protected:
     /// A table of n records NAME = "N<i>" and an order on NAME.
     std::string MakeIndexed(int n)
     {
-        const std::string path = Path("Damage.dbf");
+        std::string path = Path("Damage.dbf");
         const FieldDescriptor columns[] = {{"NAME", 'C', 10, 0, 0}};
         WaCreateTable(path, columns);
         auto area = WaOpenTable(path, 0, false);

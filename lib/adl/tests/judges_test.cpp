@@ -54,7 +54,7 @@ protected:
             const std::string text = "NAME,POP,BORN\nhaifa,281.5,19400102\nAcre,48,1950\nEilat,52.75,1999\n";
             return std::vector<char>(text.begin(), text.end());
         }());
-        const std::string table = Path("Mixed Case/GDAL Table.dbf");
+        std::string table = Path("Mixed Case/GDAL Table.dbf");
         Shell("ogr2ogr -f 'ESRI Shapefile' " + Quoted(table) + " " + Quoted(csv) +
               " -oo AUTODETECT_TYPE=YES");
         return table;

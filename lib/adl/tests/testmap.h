@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TestField
@@ -43,7 +44,8 @@ public:
 
     void Add(std::string name, std::uint8_t kind, std::uint8_t width, std::uint8_t flags = 0)
     {
-        fields.push_back({name, AdlFieldInfo{static_cast<std::int32_t>(fields.size()), width, kind, flags}});
+        fields.push_back(
+            {std::move(name), AdlFieldInfo{static_cast<std::int32_t>(fields.size()), width, kind, flags}});
     }
 
     static FeatureHandle Handle(int row) { return FeatureHandle{(kLayer << 16) | row}; }

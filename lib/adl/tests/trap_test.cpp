@@ -95,22 +95,31 @@ TEST_F(Traps, AnUntrappedErrorShowsItsBoxAndEndsTheProgram)
     {
         int code;
     };
+    // The box's responder and the shell's exit, put back however the test ends.
+    struct Restore
+    {
+        MsgBoxResponder responder;
+        QelShell shell;
+        ~Restore()
+        {
+            QelSetShell(shell);
+            MsgBoxSetResponder(responder);
+        }
+    };
     MsgBoxRequest shown;
-    const MsgBoxResponder oldResponder = MsgBoxSetResponder([&](const MsgBoxRequest& request) {
-        shown = request;
-        return MsgBoxAnswer::Ok;
-    });
     QelShell shell;
     shell.exit = [](int code) { throw Ended{code}; };
-    const QelShell oldShell = QelSetShell(shell);
+    const Restore restore{MsgBoxSetResponder([&](const MsgBoxRequest& request) {
+                              shown = request;
+                              return MsgBoxAnswer::Ok;
+                          }),
+                          QelSetShell(shell)};
     try {
         AdlRaise(kAdlErrNotDate, "12/xx");
         ADD_FAILURE() << "AdlRaise returned";
     } catch (const Ended& ended) {
         EXPECT_EQ(ended.code, 1);
     }
-    QelSetShell(oldShell);
-    MsgBoxSetResponder(oldResponder);
     EXPECT_EQ(shown.caption, "Untrapped Database Error");
     EXPECT_EQ(shown.text, "Error: " + AdlErrorText(kAdlErrNotDate) + "\nMessage: 12/xx");
     EXPECT_EQ(shown.style & MsgBoxStyle::IconMask, MsgBoxStyle::IconStop);

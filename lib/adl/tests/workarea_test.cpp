@@ -14,7 +14,7 @@ class WorkAreas : public TableTest
 protected:
     std::string MakeTable(int records)
     {
-        const std::string path = Path("Towns.dbf");
+        std::string path = Path("Towns.dbf");
         const FieldDescriptor columns[] = {{"name", 'c', 8, 3, 0}, {"POP", 'N', 6, 1, 0}};
         WaCreateTable(path, columns);
         auto area = WaOpenTable(path, 0, false);

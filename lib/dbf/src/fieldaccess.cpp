@@ -402,7 +402,8 @@ int DbfConvertValue(std::uint16_t kindA, const DbfValue& source, std::uint16_t k
         return ConvertPlain(DbfKind::kNumber, number, b, destination);
     }
     if (&source == &destination) {
-        const DbfValue copy = source;
+        // The conversion writes the destination while it reads the source: one of them is a copy.
+        const DbfValue copy = source; // NOLINT(performance-unnecessary-copy-initialization)
         return ConvertPlain(a, copy, b, destination);
     }
     return ConvertPlain(a, source, b, destination);

@@ -18,15 +18,15 @@ namespace {
 char LetterOf(std::int32_t valueType)
 {
     switch (valueType) {
-    case 1:
+    case kTbsLogical:
         return 'L';
-    case 5:
+    case kTbsFloat:
         return 'F';
-    case 7:
+    case kTbsDate:
         return 'D';
-    case 9:
+    case kTbsCharacter:
         return 'C';
-    case 11:
+    case kTbsMemo:
         return 'M';
     default:
         return 'N';

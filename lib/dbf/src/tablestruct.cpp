@@ -8,6 +8,7 @@
 #include "qel/message.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -17,7 +18,6 @@ namespace {
 constexpr std::size_t kNameRoom = 13, kShortTextRoom = 64, kLongTextRoom = 253;
 constexpr std::size_t kLayerNameRoom = 32, kCoordSysRoom = 9;
 constexpr std::uint16_t kDefaultWidth = 10, kDefaultSmallNumber = 10;
-constexpr int kCharacterType = 9;
 
 /// Where each small value lives in a field's flag word.
 struct FlagSlot
@@ -37,10 +37,10 @@ struct FieldDef
 {
     std::uint32_t id = 0;
     std::string name;
-    std::int32_t valueType = kCharacterType;
+    std::int32_t valueType = kTbsCharacter;
     std::int32_t width = kDefaultWidth;
     std::int32_t decimals = 0;
-    std::string texts[3];
+    std::array<std::string, 3> texts;
     std::int32_t smallNumber = kDefaultSmallNumber;
     std::uint16_t flagWord = 0x10; // code 12 reads 0
     std::int32_t target = 0;

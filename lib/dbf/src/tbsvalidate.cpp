@@ -16,8 +16,7 @@ constexpr std::int64_t kMaxTotalWidth = 4000;
 constexpr std::int32_t kMaxKeyWidth = 100;
 constexpr std::int32_t kMaxSmallNumber = 256;
 constexpr std::int32_t kMaxInheritedWidth = 255; // a column's width byte
-constexpr int kCharacterType = 9;
-constexpr int kLinkToLayer = 2, kLinkCoordinates = 3;
+constexpr int kLinkToLayer = 2;
 constexpr std::uint16_t kFirstInvalidMessage = 24342;
 
 /// The rules of one group of value types.
@@ -163,7 +162,7 @@ TbsInvalid CheckTable(TbsDatabase* db, TbsHandle s, int flags, std::string& show
     const std::string keyName = Text(s, {}, TbsCode::KeyColumn);
     shown = keyName;
     const TbsFieldId key = keyName.empty() ? TbsFieldId{} : TbsFindField(s, keyName);
-    if (!key || Number(s, key, TbsCode::ValueType) != kCharacterType)
+    if (!key || Number(s, key, TbsCode::ValueType) != kTbsCharacter)
         return TbsInvalid::BadKey;
     if (Number(s, key, TbsCode::Width) > kMaxKeyWidth)
         return TbsInvalid::KeyTooWide;
@@ -179,7 +178,7 @@ TbsInvalid CheckTable(TbsDatabase* db, TbsHandle s, int flags, std::string& show
         if (target.empty() || db == nullptr || db->FindLayer(target) < 0)
             return TbsInvalid::BadLinkLayer;
     }
-    if (link != kLinkCoordinates)
+    if (link != kTbsLinkCoordinates)
         return TbsInvalid::Valid;
     const TbsFieldId y = TbsFindField(s, Text(s, {}, TbsCode::YColumn));
     const TbsFieldId x = TbsFindField(s, Text(s, {}, TbsCode::XColumn));

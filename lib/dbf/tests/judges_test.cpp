@@ -55,7 +55,7 @@ protected:
         std::fputs("name,pop,born\nAlpha,12.5,1990-01-02\nBeta,0.0329,2001-12-31\n", file);
         std::fclose(file);
         fs::create_directory(Path("Mixed Case Dir"));
-        const std::string table = Path("Mixed Case Dir/Some Table.dbf");
+        std::string table = Path("Mixed Case Dir/Some Table.dbf");
         Shell("ogr2ogr -f 'ESRI Shapefile' " + Quoted(table) + " " + Quoted(csv) +
               " -oo AUTODETECT_TYPE=YES");
         EXPECT_TRUE(fs::exists(table));

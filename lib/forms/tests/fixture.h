@@ -74,7 +74,7 @@ protected:
     /// Writes a file into the test's directory and gives its path.
     std::string WriteFile(const std::string& name, const std::string& bytes)
     {
-        const std::string path = dir_ + "/" + name;
+        std::string path = dir_ + "/" + name;
         TestWriteFile(path, bytes);
         return path;
     }

@@ -55,7 +55,7 @@ template <typename T> T Get(const Record& r, std::size_t at)
 StyleLibrary Styles()
 {
     StyleLibrary library;
-    auto add = [](StyleList& list, std::vector<std::string> names) {
+    auto add = [](StyleList& list, const std::vector<std::string>& names) {
         list.items.assign(static_cast<std::size_t>(list.itemsPerEntry * list.builtinCount), "builtin");
         for (const std::string& name : names) {
             list.items.push_back(name);

@@ -132,6 +132,20 @@ int SGrafDefaultFontSize(std::int16_t* width, std::int16_t* height)
     return k.cellCached ? 0 : 1;
 }
 
+int SGrafDefaultLineHeight()
+{
+    std::int16_t height = 0;
+    SGrafDefaultFontSize(nullptr, &height);
+    return std::max<int>(height, 1);
+}
+
+int SGrafDefaultCharWidth()
+{
+    std::int16_t width = 0;
+    SGrafDefaultFontSize(&width, nullptr);
+    return std::max<int>(width, 1);
+}
+
 int SGrafWindowRect(MapRect& out)
 {
     const WindowHandle window = SGrafGetWindow();

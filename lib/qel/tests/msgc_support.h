@@ -27,7 +27,7 @@ public:
 
     std::filesystem::path Write(const std::string& fileName, const std::string& contents) const
     {
-        const std::filesystem::path path = dir_ / fileName;
+        std::filesystem::path path = dir_ / fileName;
         std::ofstream(path, std::ios::binary) << contents;
         return path;
     }

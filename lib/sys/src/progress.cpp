@@ -4,6 +4,7 @@
 #include "platform/dialog.h"
 #include "platform/window.h"
 #include "qel/error.h"
+#include "sys/strbuf.h"
 #include "sys/ticks.h"
 
 #include <algorithm>
@@ -83,14 +84,6 @@ bool Due(std::uint32_t since, std::uint32_t interval)
 {
     const auto elapsed = static_cast<std::int32_t>(SysTicks() - since);
     return elapsed <= 0 || static_cast<std::uint32_t>(elapsed) >= interval;
-}
-
-void CopyText(char (&target)[kProgTextMax + 1], std::string_view text)
-{
-    const std::size_t length = std::min(text.size(), kProgTextMax);
-    if (length > 0)
-        std::memcpy(target, text.data(), length);
-    std::memset(target + length, 0, sizeof target - length);
 }
 
 DlgSchema ProgressSchema(std::uint16_t templateId, const char* file, bool bar)
@@ -225,7 +218,7 @@ std::intptr_t ProgressFilter(Dialog& dialog, const DlgEvent& event, const ProgWo
             state.total = static_cast<std::int32_t>(event.p1);
             state.count = 0;
         }
-        CopyText(state.text, reinterpret_cast<const char*>(event.p2));
+        StrCopyField(state.text, reinterpret_cast<const char*>(event.p2));
         ShowText(dialog, state);
     } else if (event.Is(Code(ProgEvent::NewCount))) {
         OnNewCount(dialog, state, static_cast<std::int32_t>(event.p1));
@@ -237,12 +230,12 @@ std::intptr_t ProgressFilter(Dialog& dialog, const DlgEvent& event, const ProgWo
         }
     } else if (event.Is(Code(ProgEvent::SaveText))) {
         auto& saved = *reinterpret_cast<ProgTextState*>(event.p1);
-        CopyText(saved.text, state.text);
+        StrCopyField(saved.text, state.text);
         saved.total = state.total;
         saved.count = state.count;
     } else if (event.Is(Code(ProgEvent::RestoreText))) {
         const auto& saved = *reinterpret_cast<const ProgTextState*>(event.p1);
-        CopyText(state.text, saved.text);
+        StrCopyField(state.text, saved.text);
         state.total = saved.total;
         state.count = saved.count;
         state.lastPercent = ProgPercent(state.count, state.total);
@@ -251,20 +244,23 @@ std::intptr_t ProgressFilter(Dialog& dialog, const DlgEvent& event, const ProgWo
     return 1;
 }
 
+/// Asks the open progress dialog whether Cancel was pressed; false when none is open (a pump may
+/// have ended it).
 bool AskCancel()
 {
+    if (Globals().open == nullptr)
+        return false;
     std::uint8_t cancel = 0;
     DlgSend(*Globals().open, Code(ProgEvent::QueryCancel), reinterpret_cast<std::intptr_t>(&cancel));
     return cancel != 0;
 }
 
-RunResult RunNested(std::string_view text, std::int32_t total, const ProgWorker& worker)
+RunResult RunNested(Dialog& dialog, std::string_view text, std::int32_t total, const ProgWorker& worker)
 {
-    Dialog& dialog = *Globals().open;
     ProgTextState outer;
     DlgSend(dialog, Code(ProgEvent::SaveText), reinterpret_cast<std::intptr_t>(&outer));
     ProgTextState inner;
-    CopyText(inner.text, text);
+    StrCopyField(inner.text, text);
     inner.total = total;
     DlgSend(dialog, Code(ProgEvent::RestoreText), reinterpret_cast<std::intptr_t>(&inner));
     const RunResult result = worker();
@@ -295,12 +291,12 @@ RunResult ProgRunTitled(std::string_view text, std::int32_t total, ProgFlags fla
 {
     ProgPump();
     if (Globals().open != nullptr)
-        return RunNested(text, total, worker);
+        return RunNested(*Globals().open, text, total, worker);
 
     if (DlgFindSchema(kTemplateWithBar) == nullptr)
         ProgRegisterDialogs();
     ProgressState state;
-    CopyText(state.text, text);
+    StrCopyField(state.text, text);
     state.total = total;
     state.bar = (static_cast<unsigned>(flags) & static_cast<unsigned>(ProgFlags::Bar)) != 0 ? 1 : 0;
     state.cancellable =
@@ -345,7 +341,7 @@ bool ProgCancelled()
     if (Globals().open == nullptr || !ProgPollDue())
         return false;
     ProgPump();
-    return Globals().open != nullptr && AskCancel();
+    return AskCancel();
 }
 
 bool ProgSetValue(std::int32_t count)
@@ -354,7 +350,7 @@ bool ProgSetValue(std::int32_t count)
         return false;
     DlgSend(*Globals().open, Code(ProgEvent::NewCount), count);
     ProgPump();
-    return Globals().open != nullptr && AskCancel();
+    return AskCancel();
 }
 
 void ProgSetTotal(std::int32_t total)
@@ -368,7 +364,7 @@ void ProgSetText(std::string_view text, std::int32_t total)
     if (Globals().open == nullptr)
         return;
     char line[kProgTextMax + 1];
-    CopyText(line, text);
+    StrCopyField(line, text);
     DlgSend(*Globals().open, Code(ProgEvent::NewText), total, reinterpret_cast<std::intptr_t>(line));
     // A worker that sets a text for every item would otherwise have the windows repaint (the map
     // among them) once per item: the screen is served at the pace of the count's updates.

@@ -29,6 +29,16 @@ std::span<char> StrCopyN(std::span<char> dst, std::string_view src)
     return dst;
 }
 
+std::span<char> StrCopyField(std::span<char> dst, std::string_view src)
+{
+    if (dst.empty())
+        return dst;
+    const std::size_t n = std::min(src.size(), dst.size() - 1);
+    std::memcpy(dst.data(), src.data(), n);
+    std::fill(dst.begin() + static_cast<std::ptrdiff_t>(n), dst.end(), '\0');
+    return dst;
+}
+
 std::span<char> StrCatN(std::span<char> dst, std::string_view src)
 {
     if (dst.empty())

@@ -3,6 +3,7 @@
 #include "sys/placement.h"
 
 #include <QCoreApplication>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,8 +59,9 @@ TEST_F(PlaceWindow, CentredOnTheScreenAndNoReferenceLeavesItWhereItIs)
     Settle();
     const ScreenRect area = ScreenWorkArea();
     const ScreenRect rect = WindowScreenRect(window);
-    EXPECT_NEAR((rect.left + rect.right) / 2, (area.left + area.right) / 2, 1);
-    EXPECT_NEAR((rect.top + rect.bottom) / 2, (area.top + area.bottom) / 2, 1);
+    // Centred to the pixel: the doubled centres differ by at most two.
+    EXPECT_LE(std::abs((rect.left + rect.right) - (area.left + area.right)), 2);
+    EXPECT_LE(std::abs((rect.top + rect.bottom) - (area.top + area.bottom)), 2);
 
     // A top-level window has no owner: owner-relative placement changes nothing.
     AppPlaceWindow(window, 0, 0, PlaceFlag::Owner | PlaceFlag::Centre);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -35,9 +36,9 @@ constexpr std::array<std::uint8_t, 256> MakeClasses()
     for (int c : {7, 8, 11, 27})
         classes[c] = kMustEscape | kNamedEscape;
     classes['\t'] = kSeparator | kMustEscape | kNamedEscape;
-    for (int c : {'\n', '\f', '\r'})
+    for (const unsigned char c : std::string_view("\n\f\r"))
         classes[c] = kLineEnd | kSeparator | kMustEscape | kNamedEscape;
-    for (int c : {' ', ',', '='})
+    for (const unsigned char c : std::string_view(" ,="))
         classes[c] = kSeparator | kMustQuote;
     classes['/'] = kSeparator | kMustQuote | kComment;
     classes['"'] = kSeparator | kMustEscape | kNamedEscape | kQuote;

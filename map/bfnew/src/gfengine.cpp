@@ -8,6 +8,7 @@
 // word that keeps both indexes shut at the next open until a rebuild restores them.
 #include "gfinternal.h"
 #include "messages/bfnew.h"
+#include "platform/numparse.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/path.h"
@@ -340,7 +341,7 @@ std::unique_ptr<GeoFileEngine> BfStartup(GixContext& gix, IndexStores& stores)
     engine->gix = &gix;
     engine->stores = &stores;
     if (const char* rec = std::getenv("GEOFILEREC"); rec != nullptr) {
-        const int n = std::atoi(rec);
+        const int n = NumParsePrefix<int>(rec).value_or(0);
         if (n > 1 && n <= kGeoFileRecMaxSteps)
             engine->coordBufferSize = static_cast<std::int16_t>(n * 128 - 47);
     }

@@ -751,7 +751,7 @@ int WriteShape(GeoFileEngine&, GeoFileSet& set, FeatureCursor& c, const ShapeLis
             extent = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
         }
         w.SetRef(gfr::kCoordRef, HeapRef{});
-    } else {
+    } else if (shape != nullptr) { // always so: parts came from it
         const std::size_t units = CrdShapeUnits(shape);
         if (units < 1 || units > static_cast<std::size_t>(kGeoMaxUnits)) {
             ERR_INTERNAL(kErrWarning, "shape of more than 4096 points and parts");

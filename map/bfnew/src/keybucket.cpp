@@ -2,6 +2,7 @@
 // of the bucket's next block (-1 in its last), the used count, then 506 data bytes.
 #include "bfnew/phonetic.h"
 #include "platform/fileio.h"
+#include "platform/numparse.h"
 #include "qel/error.h"
 #include "sys/progress.h"
 #include "sys/swapdir.h"
@@ -225,7 +226,7 @@ std::int32_t NEXTIXKEY(IndexStores& db, CdxFeedRequest request, void* feedData, 
             return -1;
         FeedState s{};
         s.kind = static_cast<std::int16_t>(name[0] - 'A');
-        s.layer = static_cast<std::int16_t>(std::atoi(name.c_str() + 1));
+        s.layer = NumParsePrefix<std::int16_t>(std::string_view(name).substr(1)).value_or(0);
         s.keyLength = kKeyLengths[s.kind];
         s.bucket = s.layer * 4 + s.kind;
         std::memcpy(state.data(), &s, sizeof s);

@@ -492,7 +492,8 @@ int MarkDeleted(MapDatabase& db, FeatureHandle record, std::uint16_t bits, bool 
     const bool needsTwin = (parts.geo && parts.geo != own) || (parts.table && parts.table != own);
     // A deleted twin is not in the key indexes: recalling looks for it record by record.
     LayerRecord* other = parts.geo != own ? parts.geo : parts.table;
-    if (needsTwin && !RecSyncParts(db).Valid() && (on || !FindDeletedTwin(db, *own, *other))) {
+    if (needsTwin && !RecSyncParts(db).Valid() &&
+        (on || own == nullptr || other == nullptr || !FindDeletedTwin(db, *own, *other))) {
         if (parts.geo != own)
             parts.geo = nullptr;
         if (parts.table != own)

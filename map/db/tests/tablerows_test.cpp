@@ -22,6 +22,7 @@
 #include "lyrnew/store.h"
 #include "qel/error.h"
 #include "testsupport/mapdb.h"
+#include "testsupport/tablestruct.h"
 
 #include <array>
 #include <cstring>
@@ -50,26 +51,11 @@ protected:
     /// A committed point table in latitude / longitude with its spatial index: ID (8), LON, LAT.
     FileHandle Sites()
     {
-        TbsHandle s = TbsCreate();
-        const struct
-        {
-            const char* name;
-            int type, width, decimals;
-        } fields[] = {{"ID", 9, 8, 0}, {"LON", 5, 14, 6}, {"LAT", 5, 14, 6}};
-        for (const auto& f : fields) {
-            const TbsFieldId id = TbsAppendField(s);
-            TbsSetProperty(s, id, TbsCode::Name, TbsValue::Text(f.name));
-            TbsSetProperty(s, id, TbsCode::ValueType, TbsValue::Number(f.type));
-            TbsSetProperty(s, id, TbsCode::Width, TbsValue::Number(f.width));
-            TbsSetProperty(s, id, TbsCode::Decimals, TbsValue::Number(f.decimals));
-        }
-        TbsSetProperty(s, {}, TbsCode::KeyColumn, TbsValue::Text("ID"));
-        TbsSetProperty(s, {}, TbsCode::LinkKind, TbsValue::Number(3));
-        TbsSetProperty(s, {}, TbsCode::XColumn, TbsValue::Text("LON"));
-        TbsSetProperty(s, {}, TbsCode::YColumn, TbsValue::Text("LAT"));
+        TestTableStructure s(
+            {{"ID", kTbsCharacter, 8}, {"LON", kTbsFloat, 14, 6}, {"LAT", kTbsFloat, 14, 6}});
+        s.Key("ID").Points("LON", "LAT");
         const std::string ll = "LL";
         const FileHandle f = DbCreateFile(*db_, Path("sites.dbf"), nullptr, &ll, s);
-        TbsDestroy(s);
         EXPECT_TRUE(f.Valid()) << ErrCodeFull().value;
         if (!f.Valid())
             return f;

@@ -29,6 +29,7 @@
 #include "qel/message.h"
 #include "testsupport/boxes.h"
 #include "testsupport/mapdb.h"
+#include "testsupport/tablestruct.h"
 
 #include <array>
 #include <cstdio>
@@ -42,14 +43,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FieldDef
-{
-    const char* name;
-    int type; // the structure's field type code
-    int width;
-    int decimals;
-};
-
 class Tables : public MapDbTest
 {
 protected:
@@ -62,16 +55,11 @@ protected:
     }
 
     /// A structure with the fields and the key column.
-    TbsHandle Structure(std::initializer_list<FieldDef> fields, const char* key)
+    TbsHandle Structure(std::initializer_list<TestColumn> fields, const char* key)
     {
         structure_ = TbsCreate();
-        for (const FieldDef& f : fields) {
-            const TbsFieldId id = TbsAppendField(structure_);
-            TbsSetProperty(structure_, id, TbsCode::Name, TbsValue::Text(f.name));
-            TbsSetProperty(structure_, id, TbsCode::ValueType, TbsValue::Number(f.type));
-            TbsSetProperty(structure_, id, TbsCode::Width, TbsValue::Number(f.width));
-            TbsSetProperty(structure_, id, TbsCode::Decimals, TbsValue::Number(f.decimals));
-        }
+        for (const TestColumn& f : fields)
+            TestAddColumn(structure_, f);
         TbsSetProperty(structure_, {}, TbsCode::KeyColumn, TbsValue::Text(key));
         return structure_;
     }

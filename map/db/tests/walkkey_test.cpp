@@ -18,6 +18,7 @@
 #include "lyrnew/lookup.h"
 #include "qel/error.h"
 #include "testsupport/mapdb.h"
+#include "testsupport/tablestruct.h"
 
 #include <array>
 #include <cstring>
@@ -400,23 +401,10 @@ TEST_F(TableKeyWalks, AStaleKeyIndexFailsTheSearch)
 TEST_F(TableKeyWalks, APointTableIsSearchedThroughItsSpatialIndex)
 {
     // A point table of a grid of sites, 1 to 10 degrees, with a sound spatial index of its rows.
-    TbsHandle tbs = TbsCreate();
-    const struct
-    {
-        const char* name;
-        int type, width, decimals;
-    } fields[] = {{"ID", 9, 10, 0}, {"LAT", 5, 12, 6}, {"LON", 5, 13, 6}};
-    for (const auto& f : fields) {
-        const TbsFieldId id = TbsAppendField(tbs);
-        TbsSetProperty(tbs, id, TbsCode::Name, TbsValue::Text(f.name));
-        TbsSetProperty(tbs, id, TbsCode::ValueType, TbsValue::Number(f.type));
-        TbsSetProperty(tbs, id, TbsCode::Width, TbsValue::Number(f.width));
-        TbsSetProperty(tbs, id, TbsCode::Decimals, TbsValue::Number(f.decimals));
-    }
-    TbsSetProperty(tbs, {}, TbsCode::KeyColumn, TbsValue::Text("ID"));
+    TestTableStructure tbs({{"ID", kTbsCharacter, 10}, {"LAT", kTbsFloat, 12, 6}, {"LON", kTbsFloat, 13, 6}});
+    tbs.Key("ID");
     const std::string path = (dir_ / "sites.dbf").string();
     tableFile_ = DbCreateFile(*db_, path, nullptr, nullptr, tbs);
-    TbsDestroy(tbs);
     ASSERT_TRUE(tableFile_.Valid());
     std::vector<MapPoint> points;
     for (int lat = 1; lat <= 10; ++lat)

@@ -190,10 +190,7 @@ int MapInvalidate(PageElementId id, const std::optional<MapRect>& rect, int flag
     MapRect onMap = r;
     MapRectClip(onMap, map);
     AddPending(onMap);
-    if (wholeWindow) {
-        s.wholeStale = true;
-        s.valid = false;
-    } else if (Inside(map, s.pending)) {
+    if (wholeWindow || Inside(map, s.pending)) {
         s.wholeStale = true;
         s.valid = false;
     } else if (Empty(onMap)) {

@@ -103,6 +103,61 @@ void PageFullExtent(MapRect& out)
            MapSatAdd(out.ymax, dy)};
 }
 
+namespace {
+
+/// Moves the scroll area f and the view r (rw by rh) so that they start at the virtual page v's
+/// top left where the view is wider or taller than v, and the view lies in the area; then gives
+/// the view its size again.
+void PlaceInVirtualPage(MapRect& f, MapRect& r, const MapRect& v, double rw, double rh)
+{
+    const double vw = double(v.xmax) - v.xmin, vh = double(v.ymax) - v.ymin;
+    if (rw > vw) {
+        if (f.xmin > v.xmin)
+            Shift(f, std::int64_t{v.xmin} - f.xmin, 0);
+        if (f.xmax < v.xmax)
+            Shift(f, std::int64_t{v.xmax} - f.xmax, 0);
+        if (r.xmin > v.xmin)
+            Shift(r, std::int64_t{v.xmin} - r.xmin, 0);
+    }
+    if (rh > vh) {
+        if (f.ymax < v.ymax)
+            Shift(f, 0, std::int64_t{v.ymax} - f.ymax);
+        if (f.ymin > v.ymin)
+            Shift(f, 0, std::int64_t{v.ymin} - f.ymin);
+        if (r.ymax < v.ymax)
+            Shift(r, 0, std::int64_t{v.ymax} - r.ymax);
+    }
+    if (f.xmin < v.xmin)
+        Shift(f, std::int64_t{v.xmin} - f.xmin, 0);
+    if (f.ymax > v.ymax)
+        Shift(f, 0, std::int64_t{v.ymax} - f.ymax);
+    if (r.xmin < f.xmin)
+        Shift(r, std::int64_t{f.xmin} - r.xmin, 0);
+    if (r.ymax > f.ymax)
+        Shift(r, 0, std::int64_t{f.ymax} - r.ymax);
+    r.xmax = Round(r.xmin + rw);
+    r.ymin = Round(r.ymax - rh);
+}
+
+/// Cuts the scroll area f (szw by szh) to the virtual page v on the right, left and bottom.
+void CutToVirtualPage(MapRect& f, const MapRect& v, double& szw, double& szh)
+{
+    if (f.xmax > v.xmax) {
+        szw -= double(f.xmax) - v.xmax;
+        f.xmax = v.xmax;
+    }
+    if (f.xmin < v.xmin) {
+        szw -= double(v.xmin) - f.xmin;
+        f.xmin = v.xmin;
+    }
+    if (f.ymin < v.ymin) {
+        szh -= double(v.ymin) - f.ymin;
+        f.ymin = v.ymin;
+    }
+}
+
+} // namespace
+
 int MapSetPageView(MapRect& r)
 {
     PageViewState& s = State();
@@ -143,45 +198,8 @@ int MapSetPageView(MapRect& r)
         szh = rh;
         f.ymin = Round(f.ymax - rh);
     }
-    const double vw = double(v.xmax) - v.xmin, vh = double(v.ymax) - v.ymin;
-    if (rw > vw) {
-        if (f.xmin > v.xmin)
-            Shift(f, std::int64_t{v.xmin} - f.xmin, 0);
-        if (f.xmax < v.xmax)
-            Shift(f, std::int64_t{v.xmax} - f.xmax, 0);
-        if (r.xmin > v.xmin)
-            Shift(r, std::int64_t{v.xmin} - r.xmin, 0);
-    }
-    if (rh > vh) {
-        if (f.ymax < v.ymax)
-            Shift(f, 0, std::int64_t{v.ymax} - f.ymax);
-        if (f.ymin > v.ymin)
-            Shift(f, 0, std::int64_t{v.ymin} - f.ymin);
-        if (r.ymax < v.ymax)
-            Shift(r, 0, std::int64_t{v.ymax} - r.ymax);
-    }
-    if (f.xmin < v.xmin)
-        Shift(f, std::int64_t{v.xmin} - f.xmin, 0);
-    if (f.ymax > v.ymax)
-        Shift(f, 0, std::int64_t{v.ymax} - f.ymax);
-    if (r.xmin < f.xmin)
-        Shift(r, std::int64_t{f.xmin} - r.xmin, 0);
-    if (r.ymax > f.ymax)
-        Shift(r, 0, std::int64_t{f.ymax} - r.ymax);
-    r.xmax = Round(r.xmin + rw);
-    r.ymin = Round(r.ymax - rh);
-    if (f.xmax > v.xmax) {
-        szw -= double(f.xmax) - v.xmax;
-        f.xmax = v.xmax;
-    }
-    if (f.xmin < v.xmin) {
-        szw -= double(v.xmin) - f.xmin;
-        f.xmin = v.xmin;
-    }
-    if (f.ymin < v.ymin) {
-        szh -= double(v.ymin) - f.ymin;
-        f.ymin = v.ymin;
-    }
+    PlaceInVirtualPage(f, r, v, rw, rh);
+    CutToVirtualPage(f, v, szw, szh);
     const double sx = ww / rw, sy = wh / std::max(1.0, rh);
     std::int32_t nx = Round(szw * sx), ny = Round(szh * sy);
     if (nx < 2 || nx > kPageScrollRangeMax || ny < 2 || ny > kPageScrollRangeMax) {

@@ -15,6 +15,7 @@
 #include "graf/text.h"
 #include "graf/transform.h"
 #include "grafscope.h"
+#include "platform/numparse.h"
 #include "sys/events.h"
 #include "sys/numtext.h"
 #include "sys/units.h"
@@ -202,7 +203,7 @@ double SbarPickStep(const SbarLayout& layout, int n, double x)
     int k = 0;
     const char* e = std::strchr(text, 'e');
     if (e != nullptr)
-        k = std::atoi(e + 1);
+        k = NumParsePrefix<int>(e + 1).value_or(0);
     const double power = std::pow(10.0, k);
     for (double mantissa : kSteps)
         if (n * mantissa * power <= layout.maxGround)

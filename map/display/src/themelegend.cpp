@@ -396,8 +396,9 @@ DrawResult LayoutLegend(LegendContext& c, PageElementId element)
         SGrafSetTextAttr(style);
         const auto h = static_cast<std::int32_t>(kTitleBand * SGrafTextBlockSize(c.title).y);
         SGrafSetDrawFlags(0);
-        const int r = SGrafDrawTextAt(
-            c.title, {static_cast<std::int32_t>((left + right) / 2), static_cast<std::int32_t>(top - h / 2)});
+        const std::int32_t halfBand = h / 2;
+        const int r = SGrafDrawTextAt(c.title, {static_cast<std::int32_t>((left + right) / 2),
+                                                static_cast<std::int32_t>(top - halfBand)});
         if (r < 0)
             return static_cast<DrawResult>(r);
         top -= h;

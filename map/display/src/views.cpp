@@ -340,11 +340,8 @@ void MapFitExtent(MapRect& rect, bool fitHeight)
     const double cosine = LatitudeFactor();
     const double w = (double(rect.xmax) - rect.xmin) * cosine;
     const double h = double(rect.ymax) - rect.ymin;
-    if (!(w > 0))
-        WidenX(rect, h, a, w, cosine);
-    else if (fitHeight)
-        GrowY(rect, (a * w - h) / 2);
-    else if (std::abs(h / w) > a)
+    // No width, or taller than the ratio while the width may grow: widen; else grow the height.
+    if (!(w > 0) || (!fitHeight && std::abs(h / w) > a))
         WidenX(rect, h, a, w, cosine);
     else
         GrowY(rect, (a * w - h) / 2);

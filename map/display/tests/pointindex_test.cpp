@@ -13,6 +13,7 @@
 #include "dbf/structure.h"
 #include "geometry/mapgeom.h"
 #include "mapfixture.h"
+#include "testsupport/tablestruct.h"
 
 #include <cmath>
 #include <cstring>
@@ -52,26 +53,11 @@ protected:
     /// A committed, empty point table ZIP, LON, LAT in latitude / longitude.
     FileHandle MakeTable()
     {
-        TbsHandle s = TbsCreate();
-        const struct
-        {
-            const char* name;
-            int type, width, decimals;
-        } fields[] = {{"ZIP", 9, 8, 0}, {"LON", 5, 14, 6}, {"LAT", 5, 14, 6}};
-        for (const auto& f : fields) {
-            const TbsFieldId id = TbsAppendField(s);
-            TbsSetProperty(s, id, TbsCode::Name, TbsValue::Text(f.name));
-            TbsSetProperty(s, id, TbsCode::ValueType, TbsValue::Number(f.type));
-            TbsSetProperty(s, id, TbsCode::Width, TbsValue::Number(f.width));
-            TbsSetProperty(s, id, TbsCode::Decimals, TbsValue::Number(f.decimals));
-        }
-        TbsSetProperty(s, {}, TbsCode::KeyColumn, TbsValue::Text("ZIP"));
-        TbsSetProperty(s, {}, TbsCode::LinkKind, TbsValue::Number(3));
-        TbsSetProperty(s, {}, TbsCode::XColumn, TbsValue::Text("LON"));
-        TbsSetProperty(s, {}, TbsCode::YColumn, TbsValue::Text("LAT"));
+        TestTableStructure s(
+            {{"ZIP", kTbsCharacter, 8}, {"LON", kTbsFloat, 14, 6}, {"LAT", kTbsFloat, 14, 6}});
+        s.Key("ZIP").Points("LON", "LAT");
         const std::string ll = "LL";
         const FileHandle f = DbCreateFile(*db_, (dir_ / "zips.dbf").string(), nullptr, &ll, s);
-        TbsDestroy(s);
         EXPECT_TRUE(f.Valid()) << ErrCodeFull().value;
         EXPECT_EQ(DbCommitFile(*db_, f), DbResult::Ok);
         return f;

@@ -14,6 +14,7 @@
 #include "mapfixture.h"
 #include "platform/colour.h"
 #include "testsupport/pixels.h"
+#include "testsupport/tablestruct.h"
 
 #include <cstring>
 #include <fstream>
@@ -138,27 +139,13 @@ protected:
     /// The cities of the sample table as a point table: ID, POP, LON, LAT.
     LayerId Cities()
     {
-        const TbsHandle tbs = TbsCreate();
-        struct FieldDef
-        {
-            const char* name;
-            int type, width, decimals;
-        };
-        for (const FieldDef& c : {FieldDef{"ID", 9, 8, 0}, FieldDef{"POP", 6, 10, 0},
-                                  FieldDef{"LON", 6, 12, 6}, FieldDef{"LAT", 6, 12, 6}}) {
-            const TbsFieldId id = TbsAppendField(tbs);
-            TbsSetProperty(tbs, id, TbsCode::Name, TbsValue::Text(c.name));
-            TbsSetProperty(tbs, id, TbsCode::ValueType, TbsValue::Number(c.type));
-            TbsSetProperty(tbs, id, TbsCode::Width, TbsValue::Number(c.width));
-            TbsSetProperty(tbs, id, TbsCode::Decimals, TbsValue::Number(c.decimals));
-        }
-        TbsSetProperty(tbs, {}, TbsCode::KeyColumn, TbsValue::Text("ID"));
-        TbsSetProperty(tbs, {}, TbsCode::LinkKind, TbsValue::Number(3));
-        TbsSetProperty(tbs, {}, TbsCode::XColumn, TbsValue::Text("LON"));
-        TbsSetProperty(tbs, {}, TbsCode::YColumn, TbsValue::Text("LAT"));
+        TestTableStructure tbs({{"ID", kTbsCharacter, 8},
+                                {"POP", kTbsNumber, 10},
+                                {"LON", kTbsNumber, 12, 6},
+                                {"LAT", kTbsNumber, 12, 6}});
+        tbs.Key("ID").Points("LON", "LAT");
         const std::string path = (dir_ / "cities.dbf").string(), system = "LL";
         const FileHandle f = DbCreateFile(*db_, path, nullptr, &system, tbs);
-        TbsDestroy(tbs);
         EXPECT_TRUE(f.Valid()) << ErrCodeFull().value;
         EXPECT_EQ(DbCommitFile(*db_, f), DbResult::Ok);
         const TableHandle table{static_cast<std::uint16_t>(DbFileSlotGet(*db_, f)->engine)};

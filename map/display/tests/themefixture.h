@@ -25,6 +25,7 @@
 #include "lyrnew/lookup.h"
 #include "platform/msgbox.h"
 #include "qel/error.h"
+#include "testsupport/tablestruct.h"
 #include "workspace/start.h"
 
 #include <array>
@@ -43,9 +44,7 @@ namespace fs = std::filesystem;
 inline constexpr double kBlank = 1.0e36;
 inline constexpr std::int32_t kCounties = 3107;
 
-/// Field type codes of a table structure, and the link kind of a table linked to a layer.
-inline constexpr int kTypeFloat = 5;
-inline constexpr int kTypeText = 9;
+/// The link kind of a table linked to a layer.
 inline constexpr int kLinkedTable = 2;
 
 /// A value column of a small layer's table: numbers (kBlank for none) or texts.
@@ -243,18 +242,11 @@ private:
     FileHandle LinkedTable(LayerId layer, const std::string& name, bool text)
     {
         const TbsHandle tbs = TbsCreate();
-        const auto add = [&](const std::string& column, int type, int width, int decimals) {
-            const TbsFieldId id = TbsAppendField(tbs);
-            TbsSetProperty(tbs, id, TbsCode::Name, TbsValue::Text(column));
-            TbsSetProperty(tbs, id, TbsCode::ValueType, TbsValue::Number(type));
-            TbsSetProperty(tbs, id, TbsCode::Width, TbsValue::Number(width));
-            TbsSetProperty(tbs, id, TbsCode::Decimals, TbsValue::Number(decimals));
-        };
-        add("ID", kTypeText, 8, 0);
+        TestAddColumn(tbs, {"ID", kTbsCharacter, 8});
         if (text)
-            add(name, kTypeText, 16, 0);
+            TestAddColumn(tbs, {name.c_str(), kTbsCharacter, 16});
         else
-            add(name, kTypeFloat, 20, 6);
+            TestAddColumn(tbs, {name.c_str(), kTbsFloat, 20, 6});
         TbsSetProperty(tbs, {}, TbsCode::KeyColumn, TbsValue::Text("ID"));
         TbsSetProperty(tbs, {}, TbsCode::LinkKind, TbsValue::Number(kLinkedTable));
         TbsSetProperty(tbs, {}, TbsCode::LinkLayer, TbsValue::Text(LyrNameCopy(*db_, layer).value_or("")));

@@ -17,6 +17,7 @@
 #include "graf/transform.h"
 #include "lyrnew/lookup.h"
 #include "platform/colour.h"
+#include "platform/numparse.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "storestate.h"
@@ -27,10 +28,8 @@
 
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <messages/drawing.h>
 #include <sstream>
 #include <vector>
@@ -358,16 +357,13 @@ GraphicAttr FreehandReader::ReadStyleBlock(std::uint16_t mask)
 MapPoint FreehandReader::ReadPoint()
 {
     const std::string line = NeedLine();
-    long x = 0;
-    long y = 0;
-    if (std::sscanf(line.c_str(), "%ld %ld", &x, &y) != 2)
+    // A coordinate that no drawing holds (out of 32 bits) fails the read: the file is damaged.
+    MapPoint point;
+    NumFields fields(line);
+    fields >> point.x >> point.y;
+    if (fields.Count() != 2)
         throw ReadFault{kMsgFreehandReadFailed};
-    const auto inRange = [](long v) {
-        return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
-    };
-    if (!inRange(x) || !inRange(y)) // a coordinate that no drawing holds: the file is damaged
-        throw ReadFault{kMsgFreehandReadFailed};
-    return {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+    return point;
 }
 
 /// An older file's rotation in degrees as the 16.16 turn of a style; a turn of many whole circles
@@ -380,7 +376,7 @@ std::int32_t OlderRotation(float degrees)
     return DblToInt32(std::fmod(static_cast<double>(degrees), 360.0) * 65536.0).value_or(0);
 }
 
-ColourValue ColourNamed(const char* name, ColourValue fallback)
+ColourValue ColourNamed(const std::string& name, ColourValue fallback)
 {
     return ClrFromName(name).value_or(fallback);
 }
@@ -389,13 +385,15 @@ void FreehandReader::ReadOlderStyle(DobjKind kind, DrawObject& scratch)
 {
     const std::string line = NeedLine();
     GraphicAttr& attr = scratch.attr;
-    char colour1[64] = "";
-    char colour2[64] = "";
-    char ignored[64] = "";
+    std::string colour1;
+    std::string colour2;
+    std::string ignored;
+    // Fields past the first that does not read keep their defaults.
+    NumFields fields(line);
     switch (kind) {
     case DobjKind::Polyline: {
         int style = 0, width = 0, flag = 0;
-        std::sscanf(line.c_str(), "%d %63s %d %d %63s", &style, colour1, &width, &flag, ignored);
+        fields >> style >> colour1 >> width >> flag;
         attr.line = {ColourNamed(colour1, kOlderLineDefault), static_cast<std::int16_t>(style & 0xFF),
                      static_cast<std::int16_t>(width), static_cast<std::uint16_t>(flag & 0xFF)};
         break;
@@ -403,9 +401,8 @@ void FreehandReader::ReadOlderStyle(DobjKind kind, DrawObject& scratch)
     case DobjKind::Polygon:
     case DobjKind::Rectangle: {
         int style = 0, width = 0, pattern = 0, density = 0;
-        char colour3[64] = "";
-        std::sscanf(line.c_str(), "%d %63s %d %d %63s %d %63s", &style, colour1, &width, &pattern, colour2,
-                    &density, colour3);
+        std::string colour3;
+        fields >> style >> colour1 >> width >> pattern >> colour2 >> density >> colour3;
         attr.line = {ColourNamed(colour1, kOlderLineDefault), static_cast<std::int16_t>(style & 0xFF),
                      static_cast<std::int16_t>(width), 0};
         attr.fill = {ColourNamed(colour2, kOlderLineDefault), ColourNamed(colour3, kOlderLineDefault),
@@ -416,8 +413,7 @@ void FreehandReader::ReadOlderStyle(DobjKind kind, DrawObject& scratch)
     case DobjKind::Symbol: {
         int index = 0, north = 0;
         float size = 0, rotation = 0;
-        std::sscanf(line.c_str(), "%d %f %63s %f %d %63s", &index, &size, colour1, &rotation, &north,
-                    ignored);
+        fields >> index >> size >> colour1 >> rotation >> north;
         attr.symbol.number = StyleSymbolCode(index);
         attr.symbol.colour = ColourNamed(colour1, kOlderSymbolDefault);
         attr.symbol.rotation = OlderRotation(rotation);
@@ -428,8 +424,8 @@ void FreehandReader::ReadOlderStyle(DobjKind kind, DrawObject& scratch)
     case DobjKind::Text: {
         int style = 0, flag1 = 0, flag2 = 0, skip = 0, before = 0, align = 0;
         float height = 0, rotation = 0, number = 0;
-        std::sscanf(line.c_str(), "%d %f %63s %d %d %d %d %d %f %63s %f", &style, &height, colour1, &flag1,
-                    &flag2, &skip, &before, &align, &rotation, ignored, &number);
+        fields >> style >> height >> colour1 >> flag1 >> flag2 >> skip >> before >> align >> rotation >>
+            ignored >> number;
         attr.drawFlags = 0;
         attr.line = {kOlderSymbolDefault, 1, 1, 0};
         attr.fill = {ColourValue{0x01FFFFFF}, kOlderLineDefault, 1, kDensityFull};
@@ -461,13 +457,16 @@ void FreehandReader::ReadObject(Keyword keyword)
         if (kind == DobjKind::Symbol) {
             float size = 0;
             int north = 0;
-            if (std::sscanf(NeedLine().c_str(), "%f %d", &size, &north) < 1)
+            NumFields fields(NeedLine());
+            fields >> size >> north;
+            if (fields.Count() < 1)
                 throw ReadFault{kMsgFreehandReadFailed};
             scratch.symbolSize = size;
             scratch.north = static_cast<std::int16_t>(north);
         } else if (kind == DobjKind::Text) {
             float height = 0;
-            if (std::sscanf(NeedLine().c_str(), "%f", &height) != 1)
+            NumFields fields(NeedLine());
+            if ((fields >> height).Count() != 1)
                 throw ReadFault{kMsgFreehandReadFailed};
             scratch.textHeight = height;
         }
@@ -486,7 +485,8 @@ void FreehandReader::ReadObject(Keyword keyword)
             list.text.resize(kDobjMaxText);
     } else {
         int count = 0;
-        if (std::sscanf(NeedLine().c_str(), "%d", &count) != 1 || count < 1 || count > kDobjMaxPoints)
+        NumFields fields(NeedLine());
+        if ((fields >> count).Count() != 1 || count < 1 || count > kDobjMaxPoints)
             throw ReadFault{kMsgFreehandReadFailed};
         for (int i = 0; i < count; ++i)
             list.points.push_back(ReadPoint());
@@ -579,7 +579,8 @@ std::optional<MessageNumber> FreehandReader::Run()
                 if (requested_ == DobjDrawing::Map)
                     return kMsgFreehandPageInMap;
                 long xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-                if (std::sscanf(NeedLine().c_str(), "%ld %ld %ld %ld", &xmin, &xmax, &ymin, &ymax) != 4)
+                NumFields fields(NeedLine());
+                if ((fields >> xmin >> xmax >> ymin >> ymax).Count() != 4)
                     return kMsgFreehandReadFailed;
                 const MapRect& page = SGrafGetViewport(kElemVirtualPage);
                 const bool same =

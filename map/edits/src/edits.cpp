@@ -3,6 +3,7 @@
 
 #include "bfnew/ixtrap.h"
 #include "messages/edits.h"
+#include "platform/numparse.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/swapdir.h"
@@ -274,7 +275,7 @@ EditCursor* NextTag(EditCursor& c, std::string* keyOut, std::span<std::uint8_t> 
             continue;
         std::string name;
         CdxTagInfo(db, c.tag, &name, nullptr, nullptr);
-        c.layer = static_cast<std::int16_t>(std::atoi(name.c_str()));
+        c.layer = NumParsePrefix<std::int16_t>(name).value_or(0);
         std::string text;
         std::int32_t record = CdxCurrentKey(db, c.tag, &text);
         Decode(*s, text, static_cast<std::uint32_t>(record), keyOut, dataOut);

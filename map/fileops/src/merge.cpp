@@ -602,7 +602,7 @@ DbResult ApplyStructure(MapDatabase& db, FileHandle target, TbsHandle structure)
 {
     if (!structure || DbGetFileKind(db, target) != FileKind::Table)
         return DbResult::Ok;
-    const fops::StructureGuard loaded(SdbTableStructure(db, target));
+    const TbsGuard loaded(SdbTableStructure(db, target));
     std::uint32_t differences = 0;
     if (!loaded.get() || TbsCompare(structure, loaded.get(), differences) != 0)
         return DbResult::Failed;

@@ -267,7 +267,7 @@ DbResult RewriteTable(MapDatabase& db, FileHandle file, const std::string* newPa
     const bool inPlace = newPath == nullptr;
     const bool restructure = static_cast<bool>(structure);
     FileSlot& slot = SlotOf(db, file);
-    const StructureGuard own(restructure ? TbsClone(structure) : LoadTableStructure(db, file));
+    const TbsGuard own(restructure ? TbsClone(structure) : LoadTableStructure(db, file));
     if (!own.get())
         return DbResult::Failed;
     const std::string text = description != nullptr ? *description : slot.desc.description;
@@ -282,7 +282,7 @@ DbResult RewriteTable(MapDatabase& db, FileHandle file, const std::string* newPa
         return DbResult::Failed;
     // The copy is made from a clone, which learns the copy's column ids and keeps the caller's
     // structure as it was.
-    const StructureGuard made(TbsClone(own.get()));
+    const TbsGuard made(TbsClone(own.get()));
     const FileHandle copy = DbCreateFile(db, copyPath, &text, &coordSys, made.get(), kOpenNoLayer);
     if (!copy.Valid())
         return DbResult::Failed;

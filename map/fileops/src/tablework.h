@@ -79,22 +79,4 @@ TbsHandle LoadTableStructure(MapDatabase& db, FileHandle file);
 /// the key index and a point table's spatial index. Failed when the commit fails.
 DbResult ApplyTableRoles(MapDatabase& db, FileHandle file, TbsHandle structure, bool keepLink);
 
-/// Owns a structure and destroys it.
-class StructureGuard
-{
-public:
-    explicit StructureGuard(TbsHandle structure) : structure_(structure) {}
-    ~StructureGuard()
-    {
-        if (structure_)
-            TbsDestroy(structure_);
-    }
-    StructureGuard(const StructureGuard&) = delete;
-    StructureGuard& operator=(const StructureGuard&) = delete;
-    TbsHandle get() const { return structure_; }
-
-private:
-    TbsHandle structure_;
-};
-
 } // namespace fops

@@ -10,6 +10,7 @@
 #include "dbf/structure.h"
 #include "dbfixture.h"
 #include "sys/progress.h"
+#include "testsupport/tablestruct.h"
 #include "testsupport/ui.h"
 
 #include <QPushButton>
@@ -20,14 +21,6 @@
 
 /// A field of a test structure: name, structure type code (9 text, 6 number, 5 double), width and
 /// decimals.
-struct TestField
-{
-    const char* name;
-    int type;
-    int width;
-    int decimals;
-};
-
 class TableFixture : public DbFixture
 {
 protected:
@@ -44,18 +37,13 @@ protected:
     }
 
     /// A structure with the fields and key column; kind 3 makes a point table over X and Y.
-    TbsHandle Structure(std::initializer_list<TestField> fields, const char* key, int kind = 1,
+    TbsHandle Structure(std::initializer_list<TestColumn> fields, const char* key, int kind = 1,
                         const char* x = "", const char* y = "")
     {
         const TbsHandle s = TbsCreate();
         structures_.push_back(s);
-        for (const TestField& f : fields) {
-            const TbsFieldId id = TbsAppendField(s);
-            TbsSetProperty(s, id, TbsCode::Name, TbsValue::Text(f.name));
-            TbsSetProperty(s, id, TbsCode::ValueType, TbsValue::Number(f.type));
-            TbsSetProperty(s, id, TbsCode::Width, TbsValue::Number(f.width));
-            TbsSetProperty(s, id, TbsCode::Decimals, TbsValue::Number(f.decimals));
-        }
+        for (const TestColumn& f : fields)
+            TestAddColumn(s, f);
         TbsSetProperty(s, {}, TbsCode::KeyColumn, TbsValue::Text(key));
         TbsSetProperty(s, {}, TbsCode::LinkKind, TbsValue::Number(kind));
         TbsSetProperty(s, {}, TbsCode::XColumn, TbsValue::Text(x));

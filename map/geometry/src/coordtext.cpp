@@ -4,6 +4,7 @@
 #include "geometry/coordsys.h"
 #include "geometry/numeric.h"
 #include "sys/numtext.h"
+#include "sys/strbuf.h"
 
 #include <charconv>
 #include <cmath>
@@ -25,8 +26,7 @@ constexpr std::string_view kHemispheres = "EWNS";
 
 std::string LTrim(std::string text)
 {
-    const auto first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
+    return StrTrimLeft(text);
 }
 
 bool IsBlank(std::string_view text)

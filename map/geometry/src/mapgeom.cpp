@@ -92,7 +92,8 @@ MapRect& CrdRectFitRatio(MapRect& r, double ratio)
     const std::int64_t w = static_cast<std::int64_t>(r.xmax) - r.xmin;
     const std::int64_t h = static_cast<std::int64_t>(r.ymax) - r.ymin;
     // The current ratio as a whole number; a zero width counts as an infinitely tall rectangle.
-    const double current = w == 0 ? HUGE_VAL : static_cast<double>(h / w);
+    const std::int64_t wholeRatio = w == 0 ? 0 : h / w;
+    const double current = w == 0 ? HUGE_VAL : static_cast<double>(wholeRatio);
     if (ratio > current) {
         const double d = std::trunc(static_cast<double>(w - h) * ratio * 0.5);
         r.ymin = Coord(r.ymin - d);

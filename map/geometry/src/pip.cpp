@@ -203,7 +203,9 @@ int CrdNearestOnLine(std::span<const MapPoint> points, bool open, double xScale,
         return -1;
     const double hx =
         static_cast<double>(static_cast<std::int64_t>(search.xmax) - search.xmin) * xScale / 2.0;
-    const double hy = static_cast<double>((static_cast<std::int64_t>(search.ymax) - search.ymin) / 2);
+    // The vertical half is a whole number of units; the horizontal one is scaled, so it is not.
+    const std::int64_t wholeHalfHeight = (static_cast<std::int64_t>(search.ymax) - search.ymin) / 2;
+    const double hy = static_cast<double>(wholeHalfHeight);
     double best = hx * hx + hy * hy;
     int result = -1;
     // Candidates as (first point, second point, lone end): an open line tests its first point, its

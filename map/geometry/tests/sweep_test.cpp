@@ -224,7 +224,8 @@ ShapeList StarRegion(std::mt19937& rng, MapPoint centre, double radius)
             const double a = 2 * M_PI * k / n;
             const double d = radius * scale * r(rng);
             const auto snap = [](double v) {
-                return static_cast<std::int32_t>(std::lround(v / (kCell / 2)) * (kCell / 2));
+                constexpr std::int32_t kHalfCell = kCell / 2;
+                return static_cast<std::int32_t>(std::lround(v / kHalfCell) * kHalfCell);
             };
             const MapPoint p{centre.x + snap(d * std::cos(a)), centre.y + snap(d * std::sin(a))};
             if (ring.empty() || !(ring.back() == p))

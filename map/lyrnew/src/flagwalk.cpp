@@ -10,6 +10,7 @@
 #include "lyrnew/current.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/lookup.h"
+#include "platform/numparse.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/progress.h"
@@ -37,21 +38,6 @@ bool HaveStore(MapDatabase& db)
 constexpr std::uint16_t kAllLayersMask = static_cast<std::uint16_t>(~LayerKindMask::kOneLayer);
 constexpr int kIteratorFlagBits = kWalkListFlags;
 
-/// A record set held for one walk.
-class RecordSetScope
-{
-public:
-    explicit RecordSetScope(MapDatabase& db) : db_(db), set_(DbRecordSetCreate(db)) {}
-    ~RecordSetScope() { DbRecordSetFree(db_, set_); }
-    RecordSetScope(const RecordSetScope&) = delete;
-    RecordSetScope& operator=(const RecordSetScope&) = delete;
-    RecordSetHandle get() const { return set_; }
-
-private:
-    MapDatabase& db_;
-    RecordSetHandle set_;
-};
-
 /// A layer list made here and freed with the scope; a caller's list is only borrowed.
 class ListScope
 {
@@ -75,7 +61,7 @@ private:
 std::int32_t WalkFlagged(MapDatabase& db, DlgListHandle list, std::uint16_t mask, std::uint16_t value,
                          int mode, int iteratorFlags, const WalkCallback& callback)
 {
-    RecordSetScope set(db);
+    DbRecordSetGuard set(db);
     DbRecordSetDeleted(db, set.get(), 0);
     if (mask != 0 && DbRecordSetFlagTest(db, set.get(), mask, value, static_cast<std::int16_t>(mode)) != 0)
         return kDbFailed;
@@ -130,7 +116,7 @@ std::int32_t CombineRecord(MapDatabase& db, FeatureHandle h, std::uint16_t targe
 
 std::int32_t SyncThreshold()
 {
-    return static_cast<std::int32_t>(std::strtol(MsgText(kMsgFlagSyncThreshold).c_str(), nullptr, 10));
+    return NumParsePrefix<std::int32_t>(MsgText(kMsgFlagSyncThreshold)).value_or(0);
 }
 
 /// The largest counter of the bits in the layer's own file.

@@ -58,10 +58,12 @@ void LockWarning(const char* module, int line);
 } // namespace lyr
 
 /// Locks a layer into `name`, or reports the internal warning of the module (kModule in the
-/// source) and returns `failure`.
+/// source) and returns `failure`. `name` is declared, so it stands bare.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define LOCK_OR_WARN(name, db, id, access, failure)                                                          \
     LayerLock name(db, id, access);                                                                          \
     if (!name) {                                                                                             \
         LockWarning(kModule, __LINE__);                                                                      \
         return failure;                                                                                      \
     }
+// NOLINTEND(bugprone-macro-parentheses)

@@ -5,6 +5,7 @@
 #include "mapfixture.h"
 // clang-format on
 #include "platform/filedialog.h"
+#include "platform/numparse.h"
 #include "print/session.h"
 #include "testsupport/tempdir.h"
 
@@ -38,7 +39,7 @@ int PageCount(const std::string& pdf)
 {
     const std::string info = Shell("pdfinfo " + Quote(pdf));
     const auto at = info.find("Pages:");
-    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+    return at == std::string::npos ? -1 : NumParsePrefix<int>(info.substr(at + 6)).value_or(-1);
 }
 
 /// Page `n` of a PDF at 100 dots per inch.

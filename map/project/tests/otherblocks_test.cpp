@@ -65,6 +65,7 @@ TEST_F(OtherBlocks, RangeEntriesWithOtherNamesArePassedOver)
     EXPECT_TRUE(in.AtEnd());
     EXPECT_EQ(stored, 0);
     WksSetOlderRangeStore(before);
+    counter = nullptr;
 }
 
 TEST_F(OtherBlocks, LabelEditsOfEarlierFilesAreSkippedWhole)

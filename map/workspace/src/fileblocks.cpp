@@ -301,14 +301,12 @@ TokResult TOKBLKREADFILES(TokStream& in, void*, TokParam, TokParam, int, void* a
             const std::optional<std::string> word = TokReadToken(in);
             if (!word || *word == "}")
                 break;
-            if (*word == "{") {
-                TokSkipToClose(in);
-            } else if (StrCaseCmp(*word, kEntryWord) == 0) {
+            if (StrCaseCmp(*word, kEntryWord) == 0) {
                 if (!ReadEntry(*db, in)) {
                     result = TokResult::Stop;
                     break;
                 }
-            } else if (TokReadOpen(in)) {
+            } else if (*word == "{" || TokReadOpen(in)) { // a block of another kind is skipped
                 TokSkipToClose(in);
             }
         }

@@ -2,6 +2,7 @@
 #include "workspace/listvalue.h"
 
 #include "geometry/numeric.h"
+#include "platform/dlglist.h"
 #include "tok/scanner.h"
 #include "tok/values.h"
 

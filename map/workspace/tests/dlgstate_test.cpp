@@ -2,11 +2,13 @@
 #include "platform/dlgschema.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "sys/strbuf.h"
 #include "sys/stylelib.h"
 #include "tok/file.h"
 #include "workspace/dlgstate.h"
 #include "workspace/grafattr.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -128,7 +130,7 @@ void RegisterSchemas()
 State Sample()
 {
     State s{};
-    std::strcpy(s.title, "Unemployment \"high\"");
+    StrCopyN(s.title, "Unemployment \"high\"");
     s.ratio = 0.1 + 0.2;
     s.count = -123456;
     s.colour = ClrExplicit(12, 34, 56);
@@ -138,7 +140,7 @@ State Sample()
     s.field = FieldId::Of(2, kNameColumn).value;
     s.otherField = FieldId::Of(1, kNameColumn).value;
     s.hidden = 1;
-    std::strcpy(s.frame.caption, "Legend");
+    StrCopyN(s.frame.caption, "Legend");
     s.frame.width = std::nextafter(1.0 / 3.0, 1.0);
     GraphicAttr style;
     style.drawFlags = kDrawFill;
@@ -194,7 +196,9 @@ protected:
 void ExpectSameSettings(const State& a, const State& b)
 {
     EXPECT_STREQ(a.title, b.title);
-    EXPECT_EQ(std::memcmp(&a.ratio, &b.ratio, sizeof a.ratio), 0) << a.ratio << " " << b.ratio;
+    // Bit for bit: a number read back is the number written.
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(a.ratio), std::bit_cast<std::uint64_t>(b.ratio))
+        << a.ratio << " " << b.ratio;
     EXPECT_EQ(a.count, b.count);
     EXPECT_EQ(a.colour, b.colour);
     EXPECT_EQ(a.symbol, b.symbol);
@@ -203,7 +207,7 @@ void ExpectSameSettings(const State& a, const State& b)
     EXPECT_EQ(a.field, b.field);
     EXPECT_EQ(a.otherField, b.otherField);
     EXPECT_STREQ(a.frame.caption, b.frame.caption);
-    EXPECT_EQ(std::memcmp(&a.frame.width, &b.frame.width, sizeof a.frame.width), 0);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(a.frame.width), std::bit_cast<std::uint64_t>(b.frame.width));
     EXPECT_EQ(WksGraphicAttrFromRecord(a.style), WksGraphicAttrFromRecord(b.style));
     EXPECT_EQ(a.outline, b.outline);
 }
@@ -354,7 +358,8 @@ TEST_F(DialogFiles, BlockTablesUseTheDialogHandlersAndPoolSizedRecords)
         ASSERT_TRUE(lock);
         EXPECT_EQ(TokBlkEntry(table, entry)->dataSize, sizeof(Frame));
         Frame* frame = static_cast<Frame*>(lock.data());
-        std::strcpy(frame->caption, "Inset");
+        ASSERT_NE(frame, nullptr);
+        StrCopyN(frame->caption, "Inset");
         frame->width = 1e-300;
     }
     const std::string path = PathOf("map.map");

@@ -164,6 +164,9 @@ void DcMoveTo(DcHandle dc, DevicePoint point);
 DevicePoint DcGetPosition(DcHandle dc);
 /// Draws from the current position to the point with the pen, which becomes the position.
 void DcLineTo(DcHandle dc, DevicePoint point);
+/// Draws a solid line one pixel wide in a colour, which becomes the pen, and moves to its end (the
+/// edges of bars and buttons).
+void DcEdge(DcHandle dc, DevicePoint from, DevicePoint to, Rgb colour);
 /// Draws the connected lines through the points with the pen, as one stroke.
 void DcPolyline(DcHandle dc, std::span<const DevicePoint> points);
 /// Sets one pixel in a colour (Copy) or inverts it (Invert).

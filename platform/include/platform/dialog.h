@@ -161,7 +161,7 @@ class DlgStateLock
 {
 public:
     explicit DlgStateLock(Dialog& dialog);
-    ~DlgStateLock();
+    ~DlgStateLock() = default;
     DlgStateLock(const DlgStateLock&) = delete;
     DlgStateLock& operator=(const DlgStateLock&) = delete;
 

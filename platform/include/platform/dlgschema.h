@@ -124,14 +124,12 @@ template <typename M> constexpr DlgStorage StorageOf()
         return DlgStorage::U16;
     else if constexpr (std::is_same_v<M, std::int32_t> || (std::is_enum_v<M> && sizeof(M) == 4))
         return DlgStorage::I32;
-    else if constexpr (std::is_same_v<M, std::uint32_t>)
-        return DlgStorage::U32;
+    else if constexpr (std::is_same_v<M, std::uint32_t> || (requires(M m) { m.value; } && sizeof(M) == 4))
+        return DlgStorage::U32; // also the 32-bit value wrappers: colours, list handles
     else if constexpr (std::is_same_v<M, double>)
         return DlgStorage::F64;
     else if constexpr (std::is_same_v<M, float>)
         return DlgStorage::F32;
-    else if constexpr (requires(M m) { m.value; } && sizeof(M) == 4)
-        return DlgStorage::U32; // 32-bit value wrappers: colours, list handles
     else
         return DlgStorage::Bytes;
 }

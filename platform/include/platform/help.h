@@ -65,7 +65,7 @@ std::string HelpShownTopic();
 
 /// Gives a window the topic that F1 on it shows; an empty name removes it. The window keeps its
 /// own topic until it is destroyed.
-void HelpSetWindowTopic(WindowHandle window, std::string name);
+void HelpSetWindowTopic(WindowHandle window, const std::string& name);
 /// The topic a window was given; empty when none.
 std::string HelpWindowTopic(WindowHandle window);
 

@@ -13,6 +13,7 @@
 #include "db/files.h"
 #include "db/fileslot.h"
 #include "db/tbsaccess.h"
+#include "dbf/structure.h"
 #include "dbf/tbsdatabase.h"
 #include "display/views.h"
 #include "fileops/merge.h"
@@ -93,25 +94,6 @@ private:
     FileHandle file_;
 };
 
-/// Destroys a table structure when it leaves scope.
-class StructureGuard
-{
-public:
-    StructureGuard() = default;
-    ~StructureGuard()
-    {
-        if (handle_)
-            TbsDestroy(handle_);
-    }
-    StructureGuard(const StructureGuard&) = delete;
-    StructureGuard& operator=(const StructureGuard&) = delete;
-    void Reset(TbsHandle handle) { handle_ = handle; }
-    TbsHandle get() const { return handle_; }
-
-private:
-    TbsHandle handle_;
-};
-
 /// The merge calls: the checks, the list of sources, the optional structure and the merge.
 std::int32_t Merge(std::int32_t handle, const std::vector<std::string>& names, FileKind kind,
                    bool extendStructure, std::int32_t option)
@@ -135,7 +117,7 @@ std::int32_t Merge(std::int32_t handle, const std::vector<std::string>& names, F
             return KvoFail(KvoError::kWrongKind, names[i], ErrArgKind::Text);
         DlgListSetCell(list.get(), static_cast<int>(i), 0, names[i], 0);
     }
-    StructureGuard structure;
+    TbsGuard structure;
     if (extendStructure) {
         DbTbsAccess tbs(*db);
         structure.Reset(TbsCreate());

@@ -21,6 +21,7 @@
 #include "lyrnew/handle.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "platform/dlglist.h"
 #include "qel/message.h"
 #include "select/undo.h"
 #include "sys/events.h"

@@ -18,6 +18,7 @@
 #include "lyrnew/lookup.h"
 #include "platform/dlglist.h"
 #include "platform/dlgschema.h"
+#include "platform/numparse.h"
 #include "project/blocktable.h"
 #include "qel/error.h"
 #include "shell/commands.h"
@@ -280,7 +281,8 @@ std::optional<ScriptLayerList> LayersOf(const DlgAttrRecord& record, int index)
     if (control.type == DlgControlType::Layer) {
         const std::optional<std::int32_t> layer =
             IsText(control)
-                ? std::optional<std::int32_t>(std::atoi(record.GetText(index).value_or("").c_str()))
+                ? std::optional<std::int32_t>(
+                      NumParsePrefix<std::int32_t>(record.GetText(index).value_or("")).value_or(0))
                 : record.GetValue(index);
         if (!layer)
             return std::nullopt;

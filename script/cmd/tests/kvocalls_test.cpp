@@ -30,7 +30,7 @@ protected:
     /// A short path: the calls take paths of at most 79 characters.
     std::string ShortPath(const std::string& name) const
     {
-        const std::string path = Path(name);
+        std::string path = Path(name);
         EXPECT_LE(path.size(), 79u) << path;
         return path;
     }

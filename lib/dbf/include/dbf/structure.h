@@ -71,6 +71,14 @@ struct TbsValue
     static TbsValue Text(std::string_view t) { return {0, std::string(t)}; }
 };
 
+/// Column value types (TbsCode::ValueType), each stored as one dBASE type letter: logical (L),
+/// float (F), number (N), date (D), character (C), memo (M). The types 2, 3, 4 and 14 are further
+/// number types, stored as a number is.
+inline constexpr int kTbsLogical = 1, kTbsFloat = 5, kTbsNumber = 6, kTbsDate = 7, kTbsCharacter = 9,
+                     kTbsMemo = 11;
+/// Link kinds (TbsCode::LinkKind): a table whose rows are points at its X and Y columns.
+inline constexpr int kTbsLinkCoordinates = 3;
+
 /// Field classes of walks: the key column, the Y column, the X column, any other field.
 inline constexpr std::uint32_t kTbsClassKey = 2, kTbsClassY = 4, kTbsClassX = 8, kTbsClassOther = 64;
 /// TbsNextField: only fields of the given value type.
@@ -95,6 +103,26 @@ inline constexpr std::uint32_t kTbsRebuild = 1, kTbsColumnProps = 2, kTbsTableSe
 
 TbsHandle TbsCreate();
 void TbsDestroy(TbsHandle structure);
+
+/// Destroys a structure when it leaves scope (or when Reset gives it another).
+class TbsGuard
+{
+public:
+    explicit TbsGuard(TbsHandle structure = {}) : structure_(structure) {}
+    ~TbsGuard() { Reset({}); }
+    TbsGuard(const TbsGuard&) = delete;
+    TbsGuard& operator=(const TbsGuard&) = delete;
+    void Reset(TbsHandle structure)
+    {
+        if (structure_)
+            TbsDestroy(structure_);
+        structure_ = structure;
+    }
+    TbsHandle get() const { return structure_; }
+
+private:
+    TbsHandle structure_;
+};
 
 /// A new field (empty name, character of width 10, code 8 = 10). Modes: first, last, after or
 /// before the reference field; with first and before the new field takes a position and later

@@ -37,6 +37,9 @@ const DeviceMetrics& SGrafMetrics();
 void SGrafResetDeviceMetrics();
 /// The character cell of the default font; 0 when measured, 1 when the defaults 8 x 16 were given.
 int SGrafDefaultFontSize(std::int16_t* width, std::int16_t* height);
+/// The default font's line height and character width in pixels, at least 1.
+int SGrafDefaultLineHeight();
+int SGrafDefaultCharWidth();
 /// 1 when no drawing window is current.
 int SGrafWindowRect(MapRect& out);
 int SGrafWindowPhysicalSize(MapPoint& out);

@@ -12,6 +12,10 @@
 /// alone. Returns dst.
 std::span<char> StrCopyN(std::span<char> dst, std::string_view src);
 
+/// StrCopyN into a field of a record: the bytes after the text are zeros as well, so that records
+/// that hold the same texts are the same bytes. Returns dst.
+std::span<char> StrCopyField(std::span<char> dst, std::string_view src);
+
 /// Appends as much of src to the NUL-terminated text in dst as fits, and terminates it. A dst that
 /// holds no NUL is first terminated at its last byte. Returns dst.
 std::span<char> StrCatN(std::span<char> dst, std::string_view src);

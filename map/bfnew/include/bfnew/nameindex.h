@@ -139,7 +139,7 @@ public:
         std::uint64_t high = 0;
         std::uint64_t low = 0;
         friend bool operator==(const Key&, const Key&) = default;
-        friend auto operator<=>(const Key&, const Key&) = default;
+        friend auto operator<=>(const Key&, const Key&) = default; // NOLINT(modernize-use-nullptr): defaulted
     };
     /// A query cut as a literal ID search cuts it, in the compared form.
     static Key QueryKey(std::string_view query);

@@ -11,8 +11,8 @@
 
 #include "bfnew/gfformat.h"
 #include "db/notify.h"
-#include "graf/attr.h"
 #include "lyrnew/handle.h"
+#include "sys/graphicattr.h"
 #include "sys/ids.h"
 
 #include <array>

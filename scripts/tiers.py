@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Checks that no module below the application tier includes a header of a module above it.
+
+The tiers are read from the diagram under "## Tiers" in docs/architecture.md, so that the document
+and the check cannot drift apart: rows between dashed lines are tiers; below the application tier
+each row is a level of its own (its modules may use each other and anything in the rows under it);
+the application rows are one level, the host the top. Every module of the tree (a folder whose
+CMakeLists.txt declares it with tavor_module) must stand in the diagram.
+
+Looks at the include lines of each module's include/ and src/ files. Prints each upward include as
+file:line and exits 1 when there is any; exits 2 when the diagram or a module cannot be placed.
+
+    scripts/tiers.py [ROOT]
+"""
+import pathlib
+import re
+import sys
+
+MODULE_TOKEN = re.compile(r"^[a-z]+/[a-z]*$")
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"](([A-Za-z_]+)/[^>"]+)[>"]')
+
+
+def read_levels(root):
+    """Returns {module folder: level}, higher levels above lower ones."""
+    text = (root / "docs" / "architecture.md").read_text(encoding="utf-8")
+    match = re.search(r"^## Tiers\n\n((?:    .*\n)+)", text, re.MULTILINE)
+    if not match:
+        sys.exit("tiers: no tier diagram under '## Tiers' in docs/architecture.md")
+    groups = [[]]
+    for line in match.group(1).splitlines():
+        if set(line.strip()) == {"-"}:
+            groups.append([])
+            continue
+        modules = [t.rstrip("/") for t in line.split() if MODULE_TOKEN.match(t)]
+        if modules:
+            groups[-1].append(modules)
+    if len(groups) != 4:
+        sys.exit("tiers: the diagram should have four parts (host, application, lower tiers, platform)")
+    host, application, lower, platform = groups
+    levels = {}
+    level = 0
+    for row in reversed(lower + platform):  # the platform first, then the lower rows bottom-up
+        for module in row:
+            levels[module] = level
+        level += 1
+    for row in application:
+        for module in row:
+            levels[module] = level
+    for row in host:
+        for module in row:
+            levels[module] = level + 1
+    return levels
+
+
+def include_names(root, levels):
+    """Returns {include folder name: module folder} for every module, and the modules not placed."""
+    names = {}
+    unplaced = []
+    for lists in sorted(root.glob("*/**/CMakeLists.txt")):
+        if "tavor_module(" not in lists.read_text(encoding="utf-8") or lists.parts[len(root.parts)].startswith("build"):
+            continue
+        include_dir = lists.parent / "include"
+        module = lists.parent.relative_to(root).as_posix()
+        if module not in levels:
+            unplaced.append(module)
+            continue
+        for sub in include_dir.iterdir() if include_dir.is_dir() else []:
+            if sub.is_dir():
+                names[sub.name] = module
+    return names, unplaced
+
+
+def main():
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent).resolve()
+    levels = read_levels(root)
+    names, unplaced = include_names(root, levels)
+    if unplaced:
+        for module in unplaced:
+            print(f"tiers: module {module} is not in the diagram of docs/architecture.md")
+        sys.exit(2)
+    application = max(levels.values()) - 1
+    upward = 0
+    for module, level in sorted(levels.items()):
+        if level >= application:
+            continue
+        for part in ("include", "src"):
+            for path in sorted((root / module / part).rglob("*")):
+                if path.suffix not in (".h", ".cpp"):
+                    continue
+                lines = path.read_text(encoding="utf-8", errors="replace").splitlines()
+                for number, line in enumerate(lines, 1):
+                    found = INCLUDE.match(line)
+                    target = names.get(found.group(2)) if found else None
+                    # <sys/stat.h> is the system's: only a header that the module has counts.
+                    if target and not (root / target / "include" / found.group(1)).is_file():
+                        target = None
+                    if target and levels[target] > level:
+                        print(f"{path.relative_to(root)}:{number}: includes {target}, a higher tier than {module}")
+                        upward += 1
+    if upward:
+        print(f"tiers: {upward} upward includes")
+        sys.exit(1)
+    print("tiers: no upward include")
+
+
+if __name__ == "__main__":
+    main()
