@@ -373,6 +373,11 @@ void ProgSetText(std::string_view text, std::int32_t total)
     ProgPump();
 }
 
+bool ProgCancelRequested()
+{
+    return Globals().open != nullptr && AskCancel();
+}
+
 bool ProgIsOpen()
 {
     return Globals().open != nullptr;
