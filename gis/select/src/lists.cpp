@@ -21,19 +21,11 @@
 
 namespace {
 
-FileHandle FileOf(MapDatabase& db, LayerId layer)
-{
-    const LayerRecord* r = layer.Valid() ? LyrPeek(db, layer) : nullptr;
-    return r != nullptr && r->file != nullptr ? r->file->Handle() : FileHandle{};
-}
-
 /// The index orders of the layer's file and of its linked file appended to the list.
 bool AppendIndexOrders(MapDatabase& db, DlgListHandle list, LayerId layer, int classes)
 {
-    if (!DbIndexListCreate(db, FileOf(db, layer), list, classes))
-        return false;
-    const LayerId linked = LyrGetLinked(db, layer);
-    return !linked.Valid() || DbIndexListCreate(db, FileOf(db, linked), list, classes);
+    return static_cast<bool>(
+        LyrIndexList(db, layer, list, classes, PartRequest::kOwn | PartRequest::kLinked));
 }
 
 bool Disable(DlgListHandle list, int row)
@@ -66,7 +58,7 @@ int SelListRestore(MapDatabase& db, DlgListHandle fresh, DlgListHandle previous,
 
 int SelHasSelection(MapDatabase& db, LayerId layer)
 {
-    const sel::ListGuard one(LyrListCreate(db, layer, 0));
+    const DlgListGuard one(LyrListCreate(db, layer, 0));
     if (one.get() && FlgCountRecords(db, one.get(), SelectionFlag, SelectionFlag, kCountStopFirst) > 0)
         return 1;
     MsgBox(WindowFrame(), MsgText(kMsgSelNoSelection), MsgText(kMsgSelCaption), MsgBoxStyle::IconExclamation);
@@ -115,7 +107,7 @@ int ListRowRead(DlgListHandle list, int row, ListRowValue& out)
 DlgListHandle FieldListWithIndexes(MapDatabase& db, LayerId layer, int indexRequest, std::uint16_t columnMask,
                                    std::uint32_t listFlags)
 {
-    sel::ListGuard list(DbFieldListCreate(db, layer, FieldId{}, columnMask, listFlags));
+    DlgListGuard list(DbFieldListCreate(db, layer, FieldId{}, columnMask, listFlags));
     if (!list.get())
         return {};
     const int fields = DlgListCounts(list.get())->rows;

@@ -105,10 +105,8 @@ int FreeSlots(SortContext& c)
 /// The orders of the layer's file and of its linked file, without their record orders.
 DlgListHandle OrderList(MapDatabase& db, LayerId layer)
 {
-    DlgListHandle list = DbIndexListCreate(db, FileOf(db, layer), {}, kOrderClasses);
-    const LayerId linked = LyrGetLinked(db, layer);
-    if (list && linked.Valid())
-        DbIndexListCreate(db, FileOf(db, linked), list, kOrderClasses);
+    const DlgListHandle list =
+        LyrIndexList(db, layer, {}, kOrderClasses, PartRequest::kOwn | PartRequest::kLinked);
     if (!list)
         return {};
     // Record orders are not sort orders, and an index the database cannot describe is no order to

@@ -104,6 +104,7 @@ bool RemoveStaleStaged(const std::string& staged)
 /// another program is writing the same record.
 int CreateStaged(const std::string& staged)
 {
+    // Not inherited by programs started meanwhile, which would hold the lock past this one.
     int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kRecordMode);
     if (fd < 0 && errno == EEXIST && RemoveStaleStaged(staged))
         fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kRecordMode);

@@ -1,5 +1,6 @@
 // Links between a geographic layer and a table layer, the parts of a pair, and sub-layers.
 #include "bfnew/gfengine.h"
+#include "db/indexes.h"
 #include "lyrint.h"
 #include "lyrnew/current.h"
 #include "lyrnew/flags.h"
@@ -194,6 +195,41 @@ int LyrNormalizePart(MapDatabase& db, LayerId id, std::uint16_t& part)
     }
     part &= ~(PartRequest::kGeoPart | PartRequest::kTablePart);
     return kDbOk;
+}
+
+DlgListHandle LyrIndexList(MapDatabase& db, LayerId id, DlgListHandle list, int classes, std::uint16_t part)
+{
+    if (LyrNormalizePart(db, id, part) != kDbOk)
+        return {};
+    const LayerRecord* own = LyrPeek(db, id);
+    if (!own)
+        return {};
+    const DlgListHandle given = list;
+    const auto failed = [&] {
+        if (!given && list)
+            DlgListFree(list);
+        return DlgListHandle{};
+    };
+    if ((part & PartRequest::kOwn) != 0) {
+        const DlgListHandle filled =
+            DbIndexListCreate(db, own->file ? own->file->Handle() : FileHandle{}, list, classes);
+        if (!filled)
+            return failed();
+        list = filled;
+    }
+    const LayerId linked = Linked(*own) ? own->linked : kNoLayer;
+    if ((part & PartRequest::kLinked) != 0 && linked.Valid()) {
+        const LayerRecord* other = LyrPeek(db, linked);
+        if (!other || !other->file) {
+            ErrSet(kErrLinkedNoFile);
+            return failed();
+        }
+        const DlgListHandle filled = DbIndexListCreate(db, other->file->Handle(), list, classes);
+        if (!filled)
+            return failed();
+        list = filled;
+    }
+    return list;
 }
 
 LayerId LyrAddSubLayer(MapDatabase& db, int fileHandle, std::string_view name,

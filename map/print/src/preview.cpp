@@ -117,9 +117,11 @@ void PrtReadPageSetup(PageSetupRecord& setup)
     const MapRect& f = SGrafGetWorldWindow(kElemFrame);
     setup.width = v.xmax - v.xmin + 1;
     setup.height = v.ymax - v.ymin + 1;
-    setup.leftMargin = -v.xmin;
-    setup.bottomMargin = -v.ymin;
-    setup.rightMargin = setup.width - setup.leftMargin - f.xmax - 1;
+    // Each margin is the distance from the sheet's edge to the frame's: a page whose frame does not
+    // start at the origin (a layout read from a project) shows the margins it really has.
+    setup.leftMargin = f.xmin - v.xmin;
+    setup.bottomMargin = f.ymin - v.ymin;
+    setup.rightMargin = v.xmax - f.xmax;
     setup.topMargin = v.ymax - f.ymax;
 }
 

@@ -165,6 +165,31 @@ TEST_F(PageSetup, ThePreviewShowsTheMapFrameWhereTheLayoutPutsItOnTheSheets)
     PrtFreePreviews();
 }
 
+TEST_F(PageSetup, TheMarginsAreReadAsTheDistancesFromTheSheetsEdgesToTheFrames)
+{
+    struct Case
+    {
+        MapRect sheet, frame;
+        std::int32_t left, right, bottom, top;
+    };
+    const Case cases[] = {
+        {{-500, -500, 10499, 7999}, {0, 0, 9999, 7499}, 500, 500, 500, 500}, // as page setup lays it out
+        {{0, 0, 10999, 8499}, {300, 450, 10700, 8350}, 300, 299, 450, 149},  // a frame off the origin
+    };
+    for (const Case& c : cases) {
+        Place(kElemVirtualPage, c.sheet);
+        Place(kElemFrame, c.frame);
+        PageSetupRecord setup;
+        PrtReadPageSetup(setup);
+        EXPECT_EQ(setup.width, c.sheet.xmax - c.sheet.xmin + 1);
+        EXPECT_EQ(setup.height, c.sheet.ymax - c.sheet.ymin + 1);
+        EXPECT_EQ(setup.leftMargin, c.left);
+        EXPECT_EQ(setup.rightMargin, c.right);
+        EXPECT_EQ(setup.bottomMargin, c.bottom);
+        EXPECT_EQ(setup.topMargin, c.top);
+    }
+}
+
 TEST_F(PageSetup, DoublingTheFrameDoublesEveryElementAndTheTextSizes)
 {
     PrtRescalePage(20000, 7500, 500, 500, 500, 500);

@@ -318,7 +318,7 @@ TokResult TOKBLKREADFILES(TokStream& in, void*, TokParam, TokParam, int, void* a
     return result;
 }
 
-TokResult WksReadTableAttrBlock(TokStream& in, void*, TokParam, TokParam b, int, void*)
+TokResult TOKBLKREADFILEATTR(TokStream& in, void*, TokParam, TokParam b, int, void*)
 {
     auto* slot = reinterpret_cast<FileSlot*>(b);
     MapDatabase* db = DbCurrentDatabase();
@@ -370,7 +370,7 @@ TokResult TOKBLKPEEKFILEATTR(TokStream& in, void*, TokParam, TokParam b, int, vo
     return TokResult::Ok;
 }
 
-TokResult WksWriteTableAttrBlock(TokStream& out, void*, TokParam, TokParam b, int, void*)
+TokResult TOKBLKWRITEFILEATTR(TokStream& out, void*, TokParam, TokParam b, int, void*)
 {
     auto* slot = reinterpret_cast<FileSlot*>(b);
     MapDatabase* db = DbCurrentDatabase();

@@ -19,8 +19,8 @@ void SetSideHandlers(bool on)
     handlers.fieldInfoReader = on ? TOKBLK_RFED : nullptr;
     handlers.fieldInfoWriter = on ? TOKBLK_WFED : nullptr;
     handlers.indexFilesReader = on ? TOKBLK_RFEDI : nullptr;
-    handlers.fileAttrReader = on ? WksReadTableAttrBlock : nullptr;
-    handlers.fileAttrWriter = on ? WksWriteTableAttrBlock : nullptr;
+    handlers.fileAttrReader = on ? TOKBLKREADFILEATTR : nullptr;
+    handlers.fileAttrWriter = on ? TOKBLKWRITEFILEATTR : nullptr;
     handlers.fileAttrPeekReader = on ? TOKBLKPEEKFILEATTR : nullptr;
     handlers.layerSettingsReader = on ? WksReadTableLyrSett : nullptr;
     handlers.layerSettingsWriter = on ? WksWriteTableLyrSett : nullptr;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "bfnew/gfformat.h"
+#include "platform/dlglist.h"
 #include "sys/ids.h"
 
 #include <cstdint>
@@ -45,6 +46,12 @@ LayerId LyrTablePart(MapDatabase& db, LayerId id);
 /// Turns the part bits of a request into own and linked bits; 0, or -1 (error 32884 when the
 /// request is 0).
 int LyrNormalizePart(MapDatabase& db, LayerId id, std::uint16_t& part);
+
+/// A dialog list of the index orders of the classes (db/indexes.h) of the layer's own file and, by
+/// the part request, of its linked layer's file, appended to `list` or to a new list. None on
+/// failure (error 32884 for no request, 8608 when the linked layer has no file); a list this call
+/// made is freed then.
+DlgListHandle LyrIndexList(MapDatabase& db, LayerId id, DlgListHandle list, int classes, std::uint16_t part);
 
 /// Makes a layer current: 1 made current; 0 already current or switched within its pair; -1 while
 /// busy, for -1 (the current layer is then cleared) and for a missing layer.

@@ -16,7 +16,8 @@ class DlgCanvas;
 inline constexpr ColourValue kPreviewPrinted = ClrExplicit(214, 226, 250);
 inline constexpr ColourValue kPreviewMapFrame = ClrExplicit(200, 228, 196);
 
-/// Reads the page size and margins of the setup from the page (the virtual page and the frame).
+/// Reads the page size and margins of the setup from the page (the virtual page and the frame):
+/// each margin is the distance between the sheet's edge and the frame's on that side.
 void PrtReadPageSetup(PageSetupRecord& setup);
 /// The frame rectangle that a setup gives the page: the area inside the margins, from 0, 0.
 MapRect PrtSetupFrame(const PageSetupRecord& setup);

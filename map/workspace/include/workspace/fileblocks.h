@@ -88,14 +88,15 @@ TokResult TOKBLK_WFLOAD(TokStream& out, void* data, TokParam a, TokParam b, int 
 /// committed), -1 when no layer was found (error 8921) or the table has no key or rows.
 int WksLinkOldTable(MapDatabase& db, FileHandle table);
 
-/// "FileAttr" of a table's settings file; parameter B is the table's FileSlot. The reader applies
-/// the record to the table as it opens, the writer fills it from the table.
 /// Reads a table's "FileAttr" block without touching an open file (b: the caller's
 /// FileAttrRecord of dbf/sidefile.h): the description; and, for a record of a settings file, the
 /// link kind as the subkind word (a link only when the named layer is open and not linked, a point
 /// table only with a coordinate system, which is copied too). Failed (32884) without a record.
 TokResult TOKBLKPEEKFILEATTR(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
-TokResult WksReadTableAttrBlock(TokStream& in, void* data, TokParam a, TokParam b, int instance,
-                                void* argument);
-TokResult WksWriteTableAttrBlock(TokStream& out, void* data, TokParam a, TokParam b, int instance,
-                                 void* argument);
+
+/// "FileAttr" of a table's settings file; parameter B is the table's FileSlot. The reader applies
+/// the record to the table as it opens, the writer fills it from the table (Failed, writing
+/// nothing, without a slot: the settings file then stays as it was).
+TokResult TOKBLKREADFILEATTR(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
+TokResult TOKBLKWRITEFILEATTR(TokStream& out, void* data, TokParam a, TokParam b, int instance,
+                              void* argument);
