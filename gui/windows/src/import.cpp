@@ -316,10 +316,8 @@ bool PlaceTable(MapDatabase& db, const std::string& built, const std::string& de
 {
     if (!PathIsFile(destination))
         return DbRenameFiles(db, built, destination) == DbResult::Ok;
-    const std::string aside = ClaimTempPath(db, destination, false);
-    if (aside.empty())
-        return false;
-    std::remove(aside.c_str());
+    // A free name, not a file: a run cut short before the record names it must leave nothing there.
+    const std::string aside = PathTempName(destination);
     // Until the record goes, a run cut short finds the old table at the next open.
     if (DbBeginUnfinished(db, destination, aside, built) != DbResult::Ok)
         return false;
