@@ -36,6 +36,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,6 +47,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -199,6 +201,8 @@ struct Operation
     const char* main;
     std::function<void(MapDatabase&, const fs::path&)> prepare;
     std::function<bool(MapDatabase&, const fs::path&)> run;
+    /// The next open of an operation without a main file, which clears what a killed run left.
+    std::function<void(const fs::path&)> reopen = {};
 };
 
 /// Opens a file for writing; none (with the error pending) when it cannot.
@@ -238,6 +242,11 @@ const std::vector<Operation>& Operations()
              const bool saved = WksSaveProject();
              WksResetProject();
              return saved;
+         },
+         [](const fs::path& dir) {
+             std::string path = (dir / "population.zpr").string();
+             EXPECT_TRUE(WksOpenProject(path));
+             WksResetProject();
          }},
         {"compress", "states.zgx",
          [](MapDatabase& db, const fs::path& dir) {
@@ -466,6 +475,54 @@ TEST_F(Faults, TheNextOpenPutsBackWhatARecordNamesBesideTheFileAndNothingElse)
     }
 }
 
+/// A record's leftovers go at the next open only where they are temporary families beside the
+/// file: a user's family of another name, or a numbered one in another folder, stays; so do the
+/// files being written by a running program. A change that was done removes them without a word.
+TEST_F(Faults, TheNextOpenRemovesOnlyLeftoversThatAreProvablyItsOwn)
+{
+    CopySamples(dir_, "us_states", kGeoFamily, "states");
+    CopySamples(dir_, "us_rivers", kGeoFamily, "rivers");
+    CopySamples(dir_, "us_rivers", kGeoFamily, "4242001");
+    fs::create_directories(dir_ / "elsewhere");
+    CopySamples(dir_ / "elsewhere", "us_rivers", kGeoFamily, "4242002");
+    const std::string record = Path("states.zgx") + MsgText(kMsgExtUnfinished);
+    const std::string staged = record + "~";
+    for (const bool done : {false, true}) {
+        SCOPED_TRACE(done ? "done" : "before");
+        TestWriteFile(record, std::string(done ? "done\n" : "") + "leftover\t" + Path("rivers.zgx") +
+                                  "\nleftover\t" + (dir_ / "elsewhere" / "4242002.zgx").string() +
+                                  "\nleftover\t" + Path("4242001.zgx") + "\n");
+        TestWriteFile(staged, "backup\t");
+        TestWriteFile(Path("states.zgl") + "abcdef.$$x", "half");
+        TestWriteFile(Path(".states.zgl.abcdefgh.tok~"), "half");
+        ErrReset();
+        ASSERT_TRUE(DbOpenFile(*db_, Path("states.zgx"), 0).Valid()) << PendingText();
+        CloseAll(*db_);
+        EXPECT_EQ(PendingText().find("did not finish") != std::string::npos, !done) << PendingText();
+        for (const char* gone :
+             {"4242001.zgx", "4242001.zgr", "states.zgx.unfinished", "states.zgx.unfinished~",
+              "states.zglabcdef.$$x", ".states.zgl.abcdefgh.tok~"})
+            EXPECT_FALSE(fs::exists(Path(gone))) << gone;
+        EXPECT_TRUE(fs::exists(Path("rivers.zgx")));
+        EXPECT_TRUE(fs::exists(dir_ / "elsewhere" / "4242002.zgx"));
+        CopySamples(dir_, "us_rivers", kGeoFamily, "4242001");
+    }
+    // A staged record that a running program holds stays.
+    const int held = ::open(staged.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ErrReset();
+        const bool opened = DbOpenFile(*db_, Path("states.zgx"), 0).Valid();
+        ::_exit(opened && fs::exists(staged) ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(held);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 /// A record stays with its change while that change runs in another process: the open there is
 /// refused and the files stay as they are; once the process is gone (killed mid-change) the next
 /// open recovers. This process's own record is its own change going on, not a leftover.
@@ -636,24 +693,33 @@ protected:
                KillTally& tally)
     {
         ++tally.kills;
-        // The next open of a family whose change was cut short puts it back and says so.
-        if (op.main != nullptr && fs::exists(dir / (std::string(op.main) + MsgText(kMsgExtUnfinished)))) {
+        // The next open of a family whose change was cut short puts it back and says so; one
+        // whose change was done but for removing its leftovers removes them without a word.
+        bool said = false;
+        if (op.main != nullptr) {
             ErrReset();
             const FileHandle opened = DbOpenFile(*db_, (dir / op.main).string(), 0);
             EXPECT_TRUE(opened.Valid()) << label << ": " << PendingText();
-            EXPECT_NE(PendingText().find("did not finish"), std::string::npos) << label;
+            said = PendingText().find("did not finish") != std::string::npos;
             CloseAll(*db_);
-            ++tally.recovered;
+            tally.recovered += said ? 1 : 0;
+        } else if (op.reopen) {
+            ErrReset();
+            op.reopen(dir);
         }
-        // Files of other names that an unfinished run made (staged copies, backups) may stay
-        // beside the operation's own; they are counted.
+        // The open leaves nothing that the run made under other names (staged copies, backups,
+        // records) beside the operation's own files.
         Snapshot now;
+        std::string strays;
         for (const auto& [name, bytes] : Snap(dir)) {
             if (states.before.count(name) != 0 || states.after.count(name) != 0)
                 now[name] = bytes;
             else
-                ++tally.strays;
+                strays += " " + name;
         }
+        EXPECT_EQ(strays, "") << label << ": files left beside the user's";
+        tally.strays += strays.empty() ? 0 : 1;
+        EXPECT_FALSE(said && now == states.after) << label << ": a finished change reported as cut short";
         if (now == states.before)
             ++tally.old;
         else if (now == states.after)

@@ -71,7 +71,8 @@ RunResult CompressFiles(MapDatabase& db, const std::vector<FileHandle>& files)
     bool failed = false;
     for (const FileHandle file : files) {
         const DbResult result = SdbRewriteWithCallback(db, file, 0, {});
-        if (result == DbResult::Cancelled)
+        // A Cancel that reached an index build ends it as a failure: it is still the user's Cancel.
+        if (result == DbResult::Cancelled || (result != DbResult::Ok && ProgCancelRequested()))
             return kRunCancelled;
         failed = failed || result != DbResult::Ok;
     }

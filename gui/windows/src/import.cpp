@@ -292,11 +292,15 @@ RunResult CopyRows(MapDatabase& db, LayerId layer, const DataSheet& sheet, const
     return {complete ? 0 : kImpFailed};
 }
 
-/// Claims a free name beside the destination for the table being built.
-std::string ClaimTempPath(const std::string& destination)
+/// Claims a free name beside the destination for the table being built. With a note, the name is
+/// first noted beside the table standing at the destination, for the next open to remove should
+/// the run be cut short; empty (the error pending) when the note cannot be written.
+std::string ClaimTempPath(MapDatabase& db, const std::string& destination, bool note)
 {
     for (int i = 0; i < kTempNameTries; ++i) {
         std::string path = PathTempName(destination);
+        if (note && DbFailed(DbNoteLeftovers(db, destination, LeftoverStage::Before, {path})))
+            return {};
         const int handle = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (handle >= 0) {
             close(handle);
@@ -312,10 +316,8 @@ bool PlaceTable(MapDatabase& db, const std::string& built, const std::string& de
 {
     if (!PathIsFile(destination))
         return DbRenameFiles(db, built, destination) == DbResult::Ok;
-    const std::string aside = ClaimTempPath(destination);
-    if (aside.empty())
-        return false;
-    std::remove(aside.c_str());
+    // A free name, not a file: a run cut short before the record names it must leave nothing there.
+    const std::string aside = PathTempName(destination);
     // Until the record goes, a run cut short finds the old table at the next open.
     if (DbBeginUnfinished(db, destination, aside, built) != DbResult::Ok)
         return false;
@@ -327,9 +329,7 @@ bool PlaceTable(MapDatabase& db, const std::string& built, const std::string& de
     // The record goes before the old table, so that no run cut short leaves it half deleted; it
     // stays while an old table that could not be put back lies aside.
     if (placed || !PathIsFile(aside))
-        DbEndUnfinished(db, destination);
-    if (placed)
-        DbDeleteFiles(db, aside);
+        DbFinishUnfinished(db, destination, {placed ? std::string_view(aside) : std::string_view(), built});
     return placed;
 }
 
@@ -345,6 +345,8 @@ struct Build
             TbsDestroy(structure);
         if (!tempPath.empty())
             std::remove(tempPath.c_str());
+        if (!noted.empty())
+            DbEndLeftoverNote(db, noted);
     }
     Build(const Build&) = delete;
     Build& operator=(const Build&) = delete;
@@ -353,6 +355,7 @@ struct Build
     TbsHandle structure;
     FileHandle table;
     std::string tempPath;
+    std::string noted; // the destination whose note names the table being built
 };
 
 } // namespace
@@ -418,9 +421,13 @@ int ImpImportDataFile(MapDatabase& db, ImpSource& source, const ImpDestination& 
                       [&] { return AnalyseColumns(sheet, range, columns, build.structure, keyColumn); });
     if (analysed.value != 0)
         return kImpFailed;
-    build.tempPath = ClaimTempPath(destination.path);
+    const bool note = PathIsFile(destination.path);
+    build.tempPath = ClaimTempPath(db, destination.path, note);
+    if (note)
+        build.noted = destination.path;
     if (build.tempPath.empty()) {
-        ErrSetErrno(destination.path, ErrArgKind::FileName);
+        if (ErrCodeFull().value == 0)
+            ErrSetErrno(destination.path, ErrArgKind::FileName);
         return kImpFailed;
     }
     build.table = DbCreateFile(db, build.tempPath, &destination.description, nullptr, build.structure, 0);

@@ -59,7 +59,8 @@ constexpr std::array<std::pair<std::uint16_t, std::uint16_t>, 42> kEnginePairs{{
     {12310, 32973}, {12311, 12506}, {12312, 32972}, {12313, 12506}, {12314, 12506}, {12315, 41364},
 }};
 
-constexpr std::uint16_t kFirstEngineCode = 4096; // below it an engine code is an errno
+constexpr std::uint16_t kFirstEngineCode = 4096;   // below it an engine code is an errno
+constexpr std::uint16_t kEngineCancelled = 0x8001; // the engine stopped at the user's Cancel
 
 /// The recording step that every ErrSet variant ends in.
 ErrorCode Record(ErrorCode code, ErrSource source, std::uint16_t sourceCode, const ErrArg& arg,
@@ -237,6 +238,8 @@ ErrorCode ErrCodeOfTable(std::uint16_t engineCode)
 
 ErrorCode ErrSetTable(std::uint16_t engineCode, const ErrArg& arg, ErrArgKind kind)
 {
+    if (engineCode == kEngineCancelled)
+        return {}; // the user's Cancel, which the caller's result carries: not an error
     if (engineCode < kFirstEngineCode)
         errno = engineCode;
     return Record(ErrCodeOfTable(engineCode), ErrSource::TableEngine, engineCode, arg, kind);

@@ -73,6 +73,11 @@ TEST_F(ErrorPath, ErrnoAndTableEngineMappings)
         EXPECT_EQ(ErrGetInfo().source, ErrSource::TableEngine);
         EXPECT_EQ(ErrGetInfo().sourceCode, c.engine);
     }
+    // The engine's Cancel is the user's, not an error: nothing is recorded, so no "Table error"
+    // box follows a Cancel pressed during an index build.
+    ErrSet(ErrorCode{0});
+    EXPECT_EQ(ErrSetTable(0x8001), ErrorCode{});
+    EXPECT_EQ(ErrCodeFull(), ErrorCode{});
 }
 
 TEST_F(ErrorPath, ArgumentKindsFormatThroughTheirMessages)

@@ -374,6 +374,11 @@ void ProgSetText(std::string_view text, std::int32_t total)
     }
 }
 
+bool ProgCancelRequested()
+{
+    return Globals().open != nullptr && AskCancel();
+}
+
 bool ProgIsOpen()
 {
     return Globals().open != nullptr;

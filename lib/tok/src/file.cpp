@@ -246,6 +246,7 @@ bool TokFileRead(const std::string& path, std::uint32_t requiredKinds, TokBlkTab
                  bool requireSomething, std::uint32_t mask)
 {
     const FormHold hold;
+    TokRemoveStaleReplacements(path);
     const std::unique_ptr<TokStream> in = TokStream::OpenRead(path);
     if (!in)
         return false;

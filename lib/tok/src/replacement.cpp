@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +29,38 @@ std::string UniqueName(const std::string& target, std::mt19937& random)
     return (path.parent_path() / (stem + kTempSuffix)).string();
 }
 
+/// True when name is one that UniqueName gives for a target of the file name: the target's name
+/// between a leading dot and the random part, then the suffix.
+bool IsReplacementName(const std::string& name, const std::string& target)
+{
+    constexpr std::size_t kRandomLetters = 8;
+    const std::string head = "." + target + ".";
+    return name.size() == head.size() + kRandomLetters + sizeof kTempSuffix - 1 && name.starts_with(head) &&
+           name.ends_with(kTempSuffix);
+}
+
 } // namespace
+
+void TokRemoveStaleReplacements(const std::string& path)
+{
+    const std::filesystem::path target(path);
+    std::filesystem::path dir = target.parent_path();
+    if (dir.empty())
+        dir = ".";
+    const std::string name = target.filename().string();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        const std::string found = entry.path().filename().string();
+        if (!IsReplacementName(found, name))
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(entry.path().c_str());
+        ::close(fd);
+    }
+}
 
 Replacement::Replacement(std::string target) : target_(std::move(target)) {}
 
@@ -37,6 +69,8 @@ Replacement::~Replacement()
     out_.reset();
     if (!committed_ && !temp_.empty())
         ::unlink(temp_.c_str());
+    if (lock_ >= 0)
+        ::close(lock_);
 }
 
 bool Replacement::Create()
@@ -56,6 +90,9 @@ bool Replacement::Create()
             return false;
         if (hasOld)
             (void)::fchmod(fd, old.st_mode & 07777);
+        // A second handle on the same open file keeps the lock after the stream closes its own.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            lock_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         temp_ = std::move(name);
         out_ = TokStream::FromWriteDescriptor(fd, target_);
         return true;

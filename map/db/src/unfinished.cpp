@@ -2,6 +2,7 @@
 #include "db/unfinished.h"
 
 #include "db/drivers.h"
+#include "db/files.h"
 #include "db/fileslot.h"
 #include "platform/fileio.h"
 #include "qel/error.h"
@@ -9,7 +10,9 @@
 #include "sys/filecopy.h"
 #include "sys/path.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -21,12 +24,15 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr std::string_view kBackupKey = "backup\t";
 constexpr std::string_view kMemberKey = "member\t";
 constexpr std::string_view kCopyKey = "copy\t";
+constexpr std::string_view kLeftoverKey = "leftover\t";
+constexpr std::string_view kDoneLine = "done";
 
 constexpr mode_t kRecordMode = 0644;
 
@@ -35,13 +41,21 @@ std::string RecordPath(std::string_view path)
     return std::string(path) + MsgText(kMsgExtUnfinished);
 }
 
+/// A record that this process holds: its handle, and the leftovers it names while it is a note
+/// made before a change touched its family.
+struct HeldRecord
+{
+    int fd = -1;
+    std::vector<std::string> before;
+};
+
 /// The records of the changes that this process runs, by the record's path, each open and locked
 /// exclusively until its change ends. The lock is what tells another running program that the
 /// record belongs to a change in progress, not to one that was cut short; the kernel drops it when
 /// the process ends however it ends, so a killed run's record is found unlocked.
-std::map<std::string, int, std::less<>>& HeldRecords()
+std::map<std::string, HeldRecord, std::less<>>& HeldRecords()
 {
-    static std::map<std::string, int, std::less<>> held;
+    static std::map<std::string, HeldRecord, std::less<>> held;
     return held;
 }
 
@@ -49,9 +63,60 @@ void Release(const std::string& recordPath)
 {
     auto& held = HeldRecords();
     if (const auto it = held.find(recordPath); it != held.end()) {
-        ::close(it->second);
+        ::close(it->second.fd);
         held.erase(it);
     }
+}
+
+int WriteLockedRecord(const std::string& recordPath, const std::string& text);
+
+/// Makes the record at recordPath this process's own, in place of an earlier one of the same change.
+DbResult Hold(const std::string& recordPath, const std::string& text, std::vector<std::string> before = {})
+{
+    const int fd = WriteLockedRecord(recordPath, text);
+    if (fd < 0)
+        return DbResult::Failed;
+    Release(recordPath);
+    HeldRecords().emplace(recordPath, HeldRecord{fd, std::move(before)});
+    return DbResult::Ok;
+}
+
+std::string StagedPath(const std::string& recordPath)
+{
+    return recordPath + "~";
+}
+
+/// Removes a staged record that no running program holds: one that a run cut short while it was
+/// written left. True when none stands there now.
+bool RemoveStaleStaged(const std::string& staged)
+{
+    const int fd = ::open(staged.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    const bool stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (stale)
+        ::unlink(staged.c_str());
+    ::close(fd);
+    return stale;
+}
+
+/// Creates the staged record exclusively, taking the place of a stale one; -1 (errno set) when
+/// another program is writing the same record.
+int CreateStaged(const std::string& staged)
+{
+    // Not inherited by programs started meanwhile, which would hold the lock past this one.
+    int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kRecordMode);
+    if (fd < 0 && errno == EEXIST && RemoveStaleStaged(staged))
+        fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kRecordMode);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 /// Writes the record beside its place, locks it and only then renames it into place, so that no
@@ -59,14 +124,13 @@ void Release(const std::string& recordPath)
 /// or -1 with the error pending.
 int WriteLockedRecord(const std::string& recordPath, const std::string& text)
 {
-    std::string staged = recordPath + ".XXXXXX";
-    // Not inherited by programs started meanwhile, which would hold the lock past this one.
-    const int fd = ::mkostemp(staged.data(), O_CLOEXEC);
+    const std::string staged = StagedPath(recordPath);
+    const int fd = CreateStaged(staged);
     if (fd < 0) {
         ErrSetErrno(recordPath, ErrArgKind::FileName);
         return -1;
     }
-    bool ok = ::fchmod(fd, kRecordMode) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    bool ok = true;
     for (std::size_t done = 0; ok && done < text.size();) {
         const ssize_t n = FileIoWrite(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
@@ -157,6 +221,8 @@ struct Record
     std::string backup;
     std::string copy;
     std::set<std::string> members; // the extensions present when the change began
+    std::vector<std::string> leftovers;
+    bool done = false; // the change was done: the leftovers go without a word
 };
 
 /// True when `other` names another family in the folder of `path`: the only places a change puts
@@ -172,6 +238,14 @@ bool BesideFamily(std::string_view path, const std::string& other)
     return a.parent_path() == b.parent_path() && a.stem() != b.stem() && b.filename() != b.stem();
 }
 
+/// True when the path has the name that temporary family names have: a stem of digits.
+bool HasTemporaryName(const std::string& path)
+{
+    const std::string stem = std::filesystem::path(path).stem().string();
+    return !stem.empty() &&
+           std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 /// The record at recordPath of the family at path, with only the backup and copy it may name.
 Record ReadRecord(const std::string& recordPath, std::string_view path)
 {
@@ -185,11 +259,18 @@ Record ReadRecord(const std::string& recordPath, std::string_view path)
             record.copy = line.substr(kCopyKey.size());
         else if (line.starts_with(kMemberKey))
             record.members.insert(line.substr(kMemberKey.size()));
+        else if (line.starts_with(kLeftoverKey))
+            record.leftovers.push_back(line.substr(kLeftoverKey.size()));
+        else if (line == kDoneLine)
+            record.done = true;
     }
     if (!BesideFamily(path, record.backup))
         record.backup.clear();
     if (!BesideFamily(path, record.copy))
         record.copy.clear();
+    std::erase_if(record.leftovers, [&](const std::string& leftover) {
+        return !BesideFamily(path, leftover) || !HasTemporaryName(leftover);
+    });
     return record;
 }
 
@@ -222,6 +303,72 @@ bool PutBack(const FileFamily& family, std::string_view path, const Record& reco
     return true;
 }
 
+/// True when name is a staged file of the member: the member's name, six characters, ".$$x"; or,
+/// for a token file, a dot, the member's name, a dot, eight characters, ".tok~".
+bool IsStageOf(const std::string& name, const std::string& member)
+{
+    constexpr std::size_t kUniqueLetters = 6;
+    constexpr std::string_view kStageSuffix = ".$$x";
+    constexpr std::size_t kTokenLetters = 8;
+    constexpr std::string_view kTokenSuffix = ".tok~";
+    const std::string tokenHead = "." + member + ".";
+    return (name.size() == member.size() + kUniqueLetters + kStageSuffix.size() && name.starts_with(member) &&
+            name.ends_with(kStageSuffix)) ||
+           (name.size() == tokenHead.size() + kTokenLetters + kTokenSuffix.size() &&
+            name.starts_with(tokenHead) && name.ends_with(kTokenSuffix));
+}
+
+/// True when name is a table or index file being made by a program that no longer runs: ".tavor",
+/// the maker's process number, "_", a count, ".$$" and a letter.
+bool IsDeadMakersTable(const std::string& name)
+{
+    constexpr std::string_view kHead = ".tavor";
+    constexpr std::string_view kSuffix = ".$$";
+    constexpr std::size_t kSuffixSize = kSuffix.size() + 1;
+    if (!name.starts_with(kHead) || name.size() < kHead.size() + kSuffixSize ||
+        name.compare(name.size() - kSuffixSize, kSuffix.size(), kSuffix) != 0)
+        return false;
+    const std::string middle = name.substr(kHead.size(), name.size() - kHead.size() - kSuffixSize);
+    const std::size_t bar = middle.find('_');
+    const auto digits = [](std::string_view text) {
+        return !text.empty() &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (bar == std::string::npos || !digits(std::string_view(middle).substr(0, bar)) ||
+        !digits(std::string_view(middle).substr(bar + 1)))
+        return false;
+    const long pid = std::strtol(middle.c_str(), nullptr, 10);
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+/// Removes what a change that was cut short left half written beside the family at path: the
+/// staged files of its members and of the families its record names, and tables that a program
+/// which no longer runs was making.
+void RemoveStrandedFiles(const FileFamily& family, std::string_view path, const Record& record)
+{
+    std::vector<std::string> bases = record.leftovers;
+    bases.emplace_back(path);
+    bases.push_back(record.backup);
+    bases.push_back(record.copy);
+    std::set<std::string> members;
+    for (const std::string& base : bases)
+        for (const FamilyMember& m : family)
+            if (!base.empty())
+                members.insert(std::filesystem::path(Member(base, m.extension)).filename().string());
+    std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    if (dir.empty())
+        dir = ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        const std::string name = entry.path().filename().string();
+        const bool stranded =
+            IsDeadMakersTable(name) || std::any_of(members.begin(), members.end(),
+                                                   [&](const std::string& m) { return IsStageOf(name, m); });
+        if (stranded && entry.is_regular_file(error))
+            ::unlink(entry.path().c_str());
+    }
+}
+
 } // namespace
 
 DbResult DbBeginUnfinished(MapDatabase& db, std::string_view path, std::string_view backup,
@@ -233,13 +380,47 @@ DbResult DbBeginUnfinished(MapDatabase& db, std::string_view path, std::string_v
     for (const FamilyMember& m : FamilyOf(db, path))
         if (PathIsFile(Member(path, m.extension)))
             text += std::string(kMemberKey) + m.extension + "\n";
-    const std::string recordPath = RecordPath(path);
-    const int fd = WriteLockedRecord(recordPath, text);
-    if (fd < 0)
+    return Hold(RecordPath(path), text); // in place of a record of an earlier step of the same change
+}
+
+DbResult DbNoteLeftovers(MapDatabase& db, std::string_view path, LeftoverStage stage,
+                         std::initializer_list<std::string_view> leftovers)
+{
+    std::string text = stage == LeftoverStage::Done ? std::string(kDoneLine) + "\n" : std::string();
+    std::vector<std::string> named;
+    for (const std::string_view leftover : leftovers)
+        if (!leftover.empty()) {
+            text += std::string(kLeftoverKey) + std::string(leftover) + "\n";
+            named.emplace_back(leftover);
+        }
+    (void)db;
+    if (stage == LeftoverStage::Done)
+        named.clear();
+    return Hold(RecordPath(path), text, std::move(named));
+}
+
+DbResult DbFinishUnfinished(MapDatabase& db, std::string_view path,
+                            std::initializer_list<std::string_view> leftovers)
+{
+    const bool noted = DbNoteLeftovers(db, path, LeftoverStage::Done, leftovers) == DbResult::Ok;
+    if (!noted && DbFailed(DbEndUnfinished(db, path)))
         return DbResult::Failed;
-    Release(recordPath); // a record of an earlier step of the same change
-    HeldRecords().emplace(recordPath, fd);
-    return DbResult::Ok;
+    for (const std::string_view leftover : leftovers)
+        if (!leftover.empty() && PathIsFile(leftover))
+            DbDeleteFiles(db, leftover);
+    return noted ? DbEndUnfinished(db, path) : DbResult::Ok;
+}
+
+DbResult DbEndLeftoverNote(MapDatabase& db, std::string_view path)
+{
+    const auto it = HeldRecords().find(RecordPath(path));
+    if (it == HeldRecords().end() || it->second.before.empty())
+        return DbResult::Ok;
+    const std::vector<std::string> leftovers = it->second.before;
+    for (const std::string& leftover : leftovers)
+        if (PathIsFile(leftover))
+            DbDeleteFiles(db, leftover);
+    return DbEndUnfinished(db, path);
 }
 
 DbResult DbEndUnfinished(MapDatabase&, std::string_view path)
@@ -258,6 +439,7 @@ UnfinishedCheck DbRecoverUnfinished(MapDatabase& db, std::string_view path)
     const std::string recordPath = RecordPath(path);
     if (HeldRecords().contains(recordPath))
         return UnfinishedCheck::None; // this program's own change, which goes on
+    RemoveStaleStaged(StagedPath(recordPath));
     int held = -1;
     switch (ProbeRecord(recordPath, held)) {
     case RecordState::None:
@@ -275,7 +457,13 @@ UnfinishedCheck DbRecoverUnfinished(MapDatabase& db, std::string_view path)
     if (!record.copy.empty())
         for (const FamilyMember& m : family)
             ::unlink(Member(record.copy, m.extension).c_str());
+    for (const std::string& leftover : record.leftovers)
+        for (const FamilyMember& m : family)
+            ::unlink(Member(leftover, m.extension).c_str());
+    RemoveStrandedFiles(family, path, record);
     ::unlink(recordPath.c_str());
+    if (record.done && !restored)
+        return UnfinishedCheck::None;
     ErrShowText(
         MsgFormat(MsgText(restored ? kMsgUnfinishedRestored : kMsgUnfinishedKept), std::string(path)));
     return UnfinishedCheck::Recovered;

@@ -511,20 +511,26 @@ DbResult MergeRun(MapDatabase& db, const std::string& sourcePath, FileHandle tar
         ErrSet(kErrWrongFamily, sourcePath, ErrArgKind::FileName);
         return DbResult::Failed;
     }
-    if (DbFailed(DbCloseKeepSlot(db, target, kCloseWriteSettings)))
+    // A run cut short while the backup is made leaves it for the next open to remove.
+    if (DbFailed(DbNoteLeftovers(db, path, LeftoverStage::Before, {backup})))
         return DbResult::Failed;
+    if (DbFailed(DbCloseKeepSlot(db, target, kCloseWriteSettings))) {
+        DbEndUnfinished(db, path);
+        return DbResult::Failed;
+    }
     const bool copied = !DbFailed(DbCopyFiles(db, backup, path, nullptr, nullptr, false));
     if (DbReopenInSlot(db, path, access, target, kOpenReadSettings) != target) {
         ErrSet(kErrCannotReopen, path, ErrArgKind::FileName);
-        if (copied)
-            DbDeleteFiles(db, backup);
+        DbFinishUnfinished(db, path, {backup});
         return DbResult::Failed;
     }
-    if (!copied)
+    if (!copied) {
+        DbFinishUnfinished(db, path, {backup});
         return DbResult::Failed;
+    }
     // The target changes in place from here: a run cut short finds the backup at the next open.
     if (DbFailed(DbBeginUnfinished(db, path, backup))) {
-        DbDeleteFiles(db, backup);
+        DbFinishUnfinished(db, path, {backup});
         return DbResult::Failed;
     }
     const DbResult result = MergeSource(db, sourcePath, target, backup, mode, options, callback);
@@ -532,8 +538,7 @@ DbResult MergeRun(MapDatabase& db, const std::string& sourcePath, FileHandle tar
     // deleted backup behind it; after a failure it stays while a backup that could not be put back
     // is there, for the next open to put it back.
     if (result == DbResult::Ok) {
-        DbEndUnfinished(db, path);
-        DbDeleteFiles(db, backup);
+        DbFinishUnfinished(db, path, {backup});
     } else if (!PathIsFile(backup)) {
         DbEndUnfinished(db, path);
     }
@@ -553,11 +558,11 @@ DbResult MergeSource(MapDatabase& db, const std::string& sourcePath, FileHandle 
         DbGetFileKind(db, source) != FileKind::Table) {
         ErrSet(kErrSourceNotTable, sourcePath, ErrArgKind::FileName);
         DbCloseFile(db, source, 0);
-        DbDeleteFiles(db, backup);
+        DbFinishUnfinished(db, path, {backup});
         return DbResult::Failed;
     }
     if (!source.Valid()) {
-        DbDeleteFiles(db, backup); // the target is as it was
+        DbFinishUnfinished(db, path, {backup}); // the target is as it was
         return DbResult::Failed;
     }
     Merge m{db, source, target, mode, options, callback, {}, {}, {}, false, {}, kGeoKeyWidth, 0, {}};
@@ -590,7 +595,7 @@ DbResult MergeSource(MapDatabase& db, const std::string& sourcePath, FileHandle 
         }
         if (DbIsFileOpen(db, target))
             DbCloseFile(db, target, 0);
-        DbDeleteFiles(db, backup); // the merged target was closed whole
+        DbFinishUnfinished(db, path, {backup}); // the merged target was closed whole
         return DbResult::Failed;
     }
     RestoreTarget(db, target, path, backup, access);

@@ -117,10 +117,12 @@ DbResult SdbReplaceFile(MapDatabase& db, FileHandle original, FileHandle replace
     // a run cut short later leaves no more than a stray copy or backup, never a half-deleted backup
     // that the next open would take members from. It stays while an original that could not be put
     // back lies under the backup name, for the next open to put it back.
+    const std::string_view unneeded =
+        ok && (options & kReplaceDeleteBackup) != 0 ? std::string_view(backup) : std::string_view();
     if (recorded && (ok || !PathIsFile(backup)))
-        DbEndUnfinished(db, originalPath);
-    if (ok && (options & kReplaceDeleteBackup) != 0)
-        DbDeleteFiles(db, backup);
+        DbFinishUnfinished(db, originalPath, {unneeded, copyPath});
+    else if (!unneeded.empty())
+        DbDeleteFiles(db, unneeded);
     DbDeleteFiles(db, copyPath);
     return ok ? DbResult::Ok : DbResult::Failed;
 }

@@ -219,20 +219,26 @@ DbResult SdbReprojectFile(MapDatabase& db, FileHandle file, std::string_view sys
     const std::string path = slot->path;
     const std::uint8_t access = slot->access;
     const std::string backup = PathTempName(path);
-    if (DbFailed(DbCloseKeepSlot(db, file, kCloseWriteSettings)))
+    // A run cut short while the backup is made leaves it for the next open to remove.
+    if (DbFailed(DbNoteLeftovers(db, path, LeftoverStage::Before, {backup})))
         return DbResult::Failed;
+    if (DbFailed(DbCloseKeepSlot(db, file, kCloseWriteSettings))) {
+        DbEndUnfinished(db, path);
+        return DbResult::Failed;
+    }
     const bool copied = !DbFailed(DbCopyFiles(db, backup, path, nullptr, nullptr, false));
     if (DbReopenInSlot(db, path, access, file, kOpenKeepFlagArrays) != file) {
         ErrSet(kErrCannotReopen, path, ErrArgKind::FileName);
-        if (copied)
-            DbDeleteFiles(db, backup);
+        DbFinishUnfinished(db, path, {backup});
         return DbResult::Failed;
     }
-    if (!copied)
+    if (!copied) {
+        DbFinishUnfinished(db, path, {backup});
         return DbResult::Failed;
+    }
     // The file changes in place from here: a run cut short finds the backup at the next open.
     if (DbFailed(DbBeginUnfinished(db, path, backup))) {
-        DbDeleteFiles(db, backup);
+        DbFinishUnfinished(db, path, {backup});
         return DbResult::Failed;
     }
     if ((options & kReprojectSetMap) != 0)
@@ -280,9 +286,8 @@ DbResult SdbReprojectFile(MapDatabase& db, FileHandle file, std::string_view sys
             DbEndUnfinished(db, path);
         return static_cast<DbResult>(result);
     }
-    // The record goes before the backup, so that no run cut short leaves it half deleted.
-    DbEndUnfinished(db, path);
-    DbDeleteFiles(db, backup);
+    // The backup is only a leftover from here, so that no run cut short puts a half deleted one back.
+    DbFinishUnfinished(db, path, {backup});
     return DbResult::Ok;
 }
 

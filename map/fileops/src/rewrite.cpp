@@ -7,6 +7,7 @@
 #include "db/files.h"
 #include "db/indexes.h"
 #include "db/notify.h"
+#include "db/unfinished.h"
 #include "db/walk.h"
 #include "fileops/copyparts.h"
 #include "fileops/replace.h"
@@ -178,9 +179,15 @@ DbResult Rewrite(MapDatabase& db, FileHandle file, const std::string* newPath, c
     const std::string copyPath = inPlace ? PathTempName(slot->path) : *newPath;
     const std::string name = PathSplit(slot->path).name;
 
-    const FileHandle copy = DbCreateFile(db, copyPath, &text, &coordSys, TbsHandle{}, kOpenNoLayer);
-    if (!copy.Valid())
+    const std::string path = slot->path;
+    // A run cut short while the copy is made leaves it for the next open to remove.
+    if (inPlace && DbFailed(DbNoteLeftovers(db, path, LeftoverStage::Before, {copyPath})))
         return DbResult::Failed;
+    const FileHandle copy = DbCreateFile(db, copyPath, &text, &coordSys, TbsHandle{}, kOpenNoLayer);
+    if (!copy.Valid()) {
+        DbEndLeftoverNote(db, path);
+        return DbResult::Failed;
+    }
     DbResult result = SdbCopyGeoHeader(db, file, copy, &text);
     if (!DbFailed(result) && DbSuspendIndexes(db, copy, false) < 0)
         result = DbResult::Failed;
@@ -203,6 +210,8 @@ DbResult Rewrite(MapDatabase& db, FileHandle file, const std::string* newPath, c
         if (DbFailed(DbCloseFile(db, copy, kCloseDelete)))
             DbDeleteFiles(db, copyPath);
     }
+    if (inPlace)
+        DbEndLeftoverNote(db, path);
     return result;
 }
 

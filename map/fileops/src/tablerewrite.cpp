@@ -15,6 +15,7 @@
 #include "db/indexes.h"
 #include "db/notify.h"
 #include "db/tbsaccess.h"
+#include "db/unfinished.h"
 #include "db/walk.h"
 #include "dbf/navigate.h"
 #include "dbf/open.h"
@@ -227,13 +228,20 @@ DbResult EndInPlace(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle
         return DbResult::Failed;
     if (DbFailed(SdbReplaceFile(db, file, copy, kReplaceDeleteBackup | memo)))
         return DbResult::Failed;
+    // The new rows stand; a run cut short while their indexes are made leaves only work files,
+    // which this note has the next open remove.
+    const std::string path = SlotOf(db, file).path;
+    const bool noted = DbNoteLeftovers(db, path, LeftoverStage::Done, {}) == DbResult::Ok;
+    DbResult result = DbResult::Ok;
     if (DbSetFileProp(db, file, FileAttribute::MarkIndexesMissing, kAllIndexClasses) < 0 ||
         DbFailed(ApplyTableRoles(db, file, structure, true)) ||
         DbFailed(RestoreExtraIndexes(db, file, extras))) {
         DbCloseFile(db, file, 0);
-        return DbResult::Failed;
+        result = DbResult::Failed;
     }
-    return DbResult::Ok;
+    if (noted)
+        DbEndUnfinished(db, path);
+    return result;
 }
 
 /// Leaves the copy closed beside the original with its roles written: a linked table's copy is a
@@ -283,9 +291,15 @@ DbResult RewriteTable(MapDatabase& db, FileHandle file, const std::string* newPa
     // The copy is made from a clone, which learns the copy's column ids and keeps the caller's
     // structure as it was.
     const TbsGuard made(TbsClone(own.get()));
-    const FileHandle copy = DbCreateFile(db, copyPath, &text, &coordSys, made.get(), kOpenNoLayer);
-    if (!copy.Valid())
+    const std::string path = slot.path;
+    // A run cut short while the copy is made leaves it for the next open to remove.
+    if (inPlace && DbFailed(DbNoteLeftovers(db, path, LeftoverStage::Before, {copyPath})))
         return DbResult::Failed;
+    const FileHandle copy = DbCreateFile(db, copyPath, &text, &coordSys, made.get(), kOpenNoLayer);
+    if (!copy.Valid()) {
+        DbEndLeftoverNote(db, path);
+        return DbResult::Failed;
+    }
     TableRun run{
         db, file, copy, set, options, callback, LyrFileLayer(db, file.value), AcceptsDeleted(db, set),
         {}, {},   0,    0,   0};
@@ -324,6 +338,8 @@ DbResult RewriteTable(MapDatabase& db, FileHandle file, const std::string* newPa
         result = inPlace ? EndInPlace(db, file, copy, own.get()) : EndAsCopy(db, file, copy, own.get());
     if (DbIsFileOpen(db, copy) && DbFailed(DbCloseFile(db, copy, kCloseDelete)))
         DbDeleteFiles(db, copyPath);
+    if (inPlace)
+        DbEndLeftoverNote(db, path);
     return result;
 }
 

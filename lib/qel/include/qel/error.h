@@ -97,7 +97,9 @@ ErrorCode ErrSet(ErrorCode code, const ErrArg& arg = {}, ErrArgKind kind = ErrAr
 ErrorCode ErrSetErrno(const ErrArg& arg = {}, ErrArgKind kind = ErrArgKind::None);
 
 /// Records an error from a table-engine code. A code below 4096 is a run-time error number: errno
-/// is set to it and the error recorded as by ErrSetErrno, with the engine as its source.
+/// is set to it and the error recorded as by ErrSetErrno, with the engine as its source. The
+/// engine's Cancel (32769) records nothing: the user stopped the work, and the caller's result
+/// says so.
 ErrorCode ErrSetTable(std::uint16_t engineCode, const ErrArg& arg = {}, ErrArgKind kind = ErrArgKind::None);
 
 /// The ErrorCode that ErrSetErrno and ErrSetTable record for a number, without recording it.

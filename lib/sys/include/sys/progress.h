@@ -62,6 +62,9 @@ bool ProgUpdate(std::int32_t count);
 /// At most every 250 ms: dispatches events and returns the cancel flag; false otherwise.
 bool ProgCancelled();
 
+/// The cancel flag of the open progress dialog, without dispatching events; false when none is open.
+bool ProgCancelRequested();
+
 /// Sets the count at once, dispatches events and returns the cancel flag.
 bool ProgSetValue(std::int32_t count);
 

@@ -6,11 +6,19 @@
 //
 // The record is the main file's path with the extension ".unfinished" appended: the backup's main
 // path and the extensions of the members that the family had when the change began. It is written
-// beside and renamed over, so it is whole or absent.
+// beside (under the record's name with "~" appended, locked while it is written) and renamed over,
+// so it is whole or absent; a staged record that no running program holds is removed at the next open.
+//
+// A record may also name leftovers: private families beside the family (a backup being copied, a
+// backup or copy that a finished change no longer needs) that the next open removes. A change notes
+// them before it makes them and keeps the note until it has deleted them, so that a run cut short
+// litters no private file in the user's folder. Only families with the names that temporary names
+// have (a stem of digits) are removed.
 #pragma once
 
 #include "db/result.h"
 
+#include <initializer_list>
 #include <string_view>
 
 struct MapDatabase;
@@ -21,6 +29,31 @@ struct MapDatabase;
 /// be written: the change must not begin then.
 DbResult DbBeginUnfinished(MapDatabase& db, std::string_view path, std::string_view backup,
                            std::string_view copy = {});
+
+/// When a record names leftovers: before the change touched the family (the next open says it did
+/// not finish, and keeps the family) or after it was done with it (the next open removes them quietly).
+enum class LeftoverStage
+{
+    Before,
+    Done,
+};
+
+/// Writes and locks a record that names only leftovers (see above), replacing a record of an earlier
+/// step of the same change. Failed, with the error pending, when it cannot be written: the step that
+/// makes the leftovers must not begin then, and one that deletes them may go on.
+DbResult DbNoteLeftovers(MapDatabase& db, std::string_view path, LeftoverStage stage,
+                         std::initializer_list<std::string_view> leftovers);
+
+/// Ends the change at path, whose family is whole again, and deletes the leftover families: their
+/// note stands until they are gone (or, when it cannot be written, the record goes first, as it must
+/// before a backup is deleted). Failed, with the error pending, when a record stays.
+DbResult DbFinishUnfinished(MapDatabase& db, std::string_view path,
+                            std::initializer_list<std::string_view> leftovers);
+
+/// When this program's record of the family at path is still a note made before the change touched
+/// the family (LeftoverStage::Before): deletes the leftovers it names and removes it. Any other record
+/// (a later step took it over) stays. Failed, with the error pending, when the note stays.
+DbResult DbEndLeftoverNote(MapDatabase& db, std::string_view path);
 
 /// Removes the record once the change is complete or undone, and drops its lock. Failed, with the error
 /// pending, when it stays.
@@ -35,8 +68,9 @@ enum class UnfinishedCheck
 };
 
 /// When the family at path has a record that no running change holds: puts back every member
-/// that the backup holds, removes the members that the change added and the copy, removes the
-/// record, and shows what happened (Recovered). A record without its backup (the change stopped
+/// that the backup holds, removes the members that the change added, the copy and the leftovers,
+/// removes the record, and shows what happened (Recovered; a record of a change that was done
+/// removes its leftovers without a word). A record without its backup (the change stopped
 /// before it moved anything) keeps the family as it stands. A change removes its record before it
 /// deletes the backup, and keeps it while a backup could not be put back. A record that another
 /// running program's change holds is left alone: Running, with the text of message 60160 and the path
