@@ -94,7 +94,7 @@ struct Run
     /// walk's failure.
     int IndexTargets()
     {
-        const sel::ListGuard list(LyrListCreate(db, job.target, 0));
+        const DlgListGuard list(LyrListCreate(db, job.target, 0));
         if (!list.get())
             return -1;
         const bool regions = IsRegion(targetType);
@@ -245,7 +245,7 @@ int CollectPairs(Run& run, AggPairList& pairs, std::int32_t total)
         pairs.resize(before);
         done = 0;
     }
-    const sel::ListGuard list(LyrListCreate(run.db, run.job.source, 0));
+    const DlgListGuard list(LyrListCreate(run.db, run.job.source, 0));
     if (!list.get())
         return -1;
     const bool region = IsRegion(run.sourceType);
@@ -274,7 +274,7 @@ int ByPosition(Run& run, std::int32_t sources, std::int32_t& matched)
 
 int ByArea(Run& run, std::int32_t& matched)
 {
-    const sel::ListGuard list(LyrListCreate(run.db, run.job.target, 0));
+    const DlgListGuard list(LyrListCreate(run.db, run.job.target, 0));
     if (!list.get())
         return -1;
     std::int32_t targets = 0;

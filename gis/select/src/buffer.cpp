@@ -164,7 +164,7 @@ int GeopBuffer(MapDatabase& db, const BufferJob& job)
     const int type = LyrGetType(db, job.source);
     std::vector<FeatureHandle> sources;
     {
-        const sel::ListGuard list(LyrListCreate(db, job.source, 0));
+        const DlgListGuard list(LyrListCreate(db, job.source, 0));
         if (!list.get())
             return -1;
         if (sel::WalkWithBits(db, list.get(), 0, job.selectedOnly ? SelectionFlag : 0,

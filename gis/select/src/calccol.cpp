@@ -133,7 +133,7 @@ bool ReadsBlank(MapDatabase& db, FeatureHandle record, FieldId field)
 /// The reference point of a distance run: the first selected feature of the reference layer.
 bool ReferencePoint(MapDatabase& db, LayerId layer, MapPoint& point, FeatureHandle& feature)
 {
-    const sel::ListGuard list(LyrListCreate(db, layer, 0));
+    const DlgListGuard list(LyrListCreate(db, layer, 0));
     if (!list.get())
         return false;
     const bool region = ana::IsRegion(LyrGetType(db, layer));
@@ -245,7 +245,7 @@ int CalcColRun(MapDatabase& db, const CalcColJob& job)
         ErrShowText(MsgText(kMsgCalcNoRecords));
         return -1;
     }
-    const sel::ListGuard list(LyrListCreate(db, job.target, 0));
+    const DlgListGuard list(LyrListCreate(db, job.target, 0));
     if (!list.get())
         return -1;
     // An undo entry made before the run would write back values the run replaces.

@@ -29,7 +29,7 @@ bool HasTable(MapDatabase& db, LayerId layer)
 /// The selected features of the source, in walk order.
 int Selected(MapDatabase& db, LayerId layer, std::vector<FeatureHandle>& out)
 {
-    const sel::ListGuard list(LyrListCreate(db, layer, 0));
+    const DlgListGuard list(LyrListCreate(db, layer, 0));
     if (!list.get())
         return -1;
     return sel::WalkWithBits(db, list.get(), 0, SelectionFlag, [&](MapDatabase&, FeatureHandle h) {
@@ -128,7 +128,7 @@ int GeopCombineSelection(MapDatabase& db, const CombineSelectionJob& job, AggCol
     // the source keeps its new feature selected.
     for (FeatureHandle h : sources)
         FlgChangeRecord(db, h, SelectionFlag, 0);
-    const sel::ListGuard list(LyrListCreate(db, job.source, 0));
+    const DlgListGuard list(LyrListCreate(db, job.source, 0));
     EvtSend({}, AppEvent::SelectionOfListChanged, static_cast<std::intptr_t>(list.get().value), -1);
     if (record.Valid())
         ana::Announce(db, record);

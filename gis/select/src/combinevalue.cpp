@@ -110,7 +110,7 @@ struct Run
 int ReadRecords(Run& run, std::vector<SortRecord>& out)
 {
     ProgSetText(MsgText(kMsgComValReading), run.job.recordCount);
-    const sel::ListGuard list(LyrListCreate(run.db, run.job.source, 0));
+    const DlgListGuard list(LyrListCreate(run.db, run.job.source, 0));
     if (!list.get())
         return -1;
     const bool points = ana::IsPoint(run.job.sourceType);

@@ -136,7 +136,7 @@ bool CollectSelected(MapDatabase& db, DlgListHandle callerList, DlgListHandle ex
 
 DlgListHandle SelListWithLinked(MapDatabase& db, DlgListHandle layers)
 {
-    sel::ListGuard copy(DlgListCopy(layers));
+    DlgListGuard copy(DlgListCopy(layers));
     if (!copy.get())
         return {};
     for (LayerId layer : sel::ListLayers(db, layers, 0)) {
@@ -154,7 +154,7 @@ std::int32_t SelDeleteSelected(MapDatabase& db, DlgListHandle layers, IndexId in
         return -1;
     }
     const CursorGuard wait(CursorId::Wait);
-    sel::ListGuard extended(SelListWithLinked(db, layers));
+    DlgListGuard extended(SelListWithLinked(db, layers));
     if (!extended.get()) {
         ErrSet(ErrorCode{0});
         ErrSet(kErrNoWalk);
@@ -225,7 +225,7 @@ std::int32_t SelDeleteLayerSelected(MapDatabase& db, std::uint32_t layerAndOrder
     const LayerId layer{static_cast<std::int16_t>(layerAndOrder & 0xFFFF)};
     const std::uint16_t high = static_cast<std::uint16_t>(layerAndOrder >> 16);
     const IndexId index = high == 0xFFFF ? kNoIndexOrder : IndexId{high};
-    const sel::ListGuard list(LyrListCreate(db, layer, 0));
+    const DlgListGuard list(LyrListCreate(db, layer, 0));
     if (!list.get())
         return -1;
     return SelDeleteSelected(db, list.get(), index);

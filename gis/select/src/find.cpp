@@ -267,13 +267,13 @@ int FindByName(MapDatabase& db, FindState& s, FindResult& out)
     if (key.size() >= 2 && key.front() == '"' && key.back() == '"')
         key = key.substr(1, key.size() - 2);
     const bool pattern = typed.find_first_of("*?") != std::string_view::npos;
-    const sel::ListGuard matches(DlgListCreate(0, kMatchColumns, 0));
+    const DlgListGuard matches(DlgListCreate(0, kMatchColumns, 0));
     if (!matches.get())
         return -1;
     if (!SearchIndex(db, s.layers, kKeyIndex, key, pattern, kPropKey, matches.get()))
         return -1;
     // Names and second names: not on point tables, which have none.
-    const sel::ListGuard named(LyrListCopy(db, s.layers, kListSelectedOnly));
+    const DlgListGuard named(LyrListCopy(db, s.layers, kListSelectedOnly));
     for (int row = 0; named.get() && row < DlgListCounts(named.get())->rows; ++row)
         if (LyrGetType(db, LyrListItemLayer(db, named.get(), row)) == static_cast<int>(LayerType::Dpoint))
             DlgListRowState(named.get(), row, DlgRowOp::Deselect);
@@ -361,7 +361,7 @@ int FindRun(MapDatabase& db, FindState& s)
             return -1;
     }
     if (s.select != 0 && found.feature.Valid()) {
-        const sel::ListGuard one(LyrListCreate(db, LyrHandleLayer(db, found.feature), 0));
+        const DlgListGuard one(LyrListCreate(db, LyrHandleLayer(db, found.feature), 0));
         SelUndoHandle undo;
         if (one.get() && SelBeginUndo(db, one.get(), 0, undo) == 1) {
             const int status = FlgChangeRecord(db, found.feature, 0, SelectionFlag) == 0 ? 0 : -1;

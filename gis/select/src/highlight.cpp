@@ -6,6 +6,7 @@
 
 #include "bfnew/gfformat.h"
 #include "db/database.h"
+#include "db/recordset.h"
 #include "display/layers.h"
 #include "display/scale.h"
 #include "graf/attr.h"
@@ -115,7 +116,7 @@ int DrawOnce(MapDatabase& db, FeatureHandle record)
 /// The visible feature layers filtered to the drawable ones; empty when none.
 DlgListHandle DrawableVisibleLayers(MapDatabase& db)
 {
-    sel::ListGuard list(LyrListCreate(db, LayerId{}, sel::kVisibleFeatureLayers));
+    DlgListGuard list(LyrListCreate(db, LayerId{}, sel::kVisibleFeatureLayers));
     if (!list.get() || SelDrawableLayers(db, list.get(), 0) == 0)
         return {};
     return list.release();
@@ -199,7 +200,7 @@ int SelDrawLayersHighlight(MapDatabase& db, DlgListHandle layers, int flags)
         mask = value = SelectionFlag;
     else if ((flags & kHighlightShown) != 0)
         value = SelectionFlag;
-    const sel::SetGuard set(db);
+    const DbRecordSetGuard set(db);
     DbRecordSetFlagTest(db, set.get(), mask, value, kFlagTestEqual);
     return DbForEachRecord(db, WalkKey{}, IndexId{0}, kListSelectedOnly, layers, set.get(),
                            [flags](MapDatabase& d, FeatureHandle h) {
@@ -212,10 +213,10 @@ int SelSyncHighlight(MapDatabase& db)
 {
     if (MapDrawSkipped() == 1 || KeyQuietMode() || !SGrafHasDC())
         return 0;
-    const sel::ListGuard list(DrawableVisibleLayers(db));
+    const DlgListGuard list(DrawableVisibleLayers(db));
     if (!list.get())
         return 0;
-    const sel::SetGuard set(db);
+    const DbRecordSetGuard set(db);
     DbRecordSetFlagTest(db, set.get(), SelectionFlag, HighlightFlag, kFlagTestOneOf);
     DbForEachRecord(db, WalkKey{}, IndexId{0}, kListSelectedOnly, list.get(), set.get(),
                     [](MapDatabase& d, FeatureHandle h) {
@@ -230,7 +231,7 @@ int SelHideHighlight(MapDatabase& db)
 {
     if (!SGrafHasDC())
         return 0;
-    const sel::ListGuard list(LyrListCreate(db, LayerId{}, sel::kVisibleFeatureLayers));
+    const DlgListGuard list(LyrListCreate(db, LayerId{}, sel::kVisibleFeatureLayers));
     if (list.get())
         SelDrawLayersHighlight(db, list.get(), 0);
     return 0;

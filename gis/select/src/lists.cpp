@@ -58,7 +58,7 @@ int SelListRestore(MapDatabase& db, DlgListHandle fresh, DlgListHandle previous,
 
 int SelHasSelection(MapDatabase& db, LayerId layer)
 {
-    const sel::ListGuard one(LyrListCreate(db, layer, 0));
+    const DlgListGuard one(LyrListCreate(db, layer, 0));
     if (one.get() && FlgCountRecords(db, one.get(), SelectionFlag, SelectionFlag, kCountStopFirst) > 0)
         return 1;
     MsgBox(WindowFrame(), MsgText(kMsgSelNoSelection), MsgText(kMsgSelCaption), MsgBoxStyle::IconExclamation);
@@ -107,7 +107,7 @@ int ListRowRead(DlgListHandle list, int row, ListRowValue& out)
 DlgListHandle FieldListWithIndexes(MapDatabase& db, LayerId layer, int indexRequest, std::uint16_t columnMask,
                                    std::uint32_t listFlags)
 {
-    sel::ListGuard list(DbFieldListCreate(db, layer, FieldId{}, columnMask, listFlags));
+    DlgListGuard list(DbFieldListCreate(db, layer, FieldId{}, columnMask, listFlags));
     if (!list.get())
         return {};
     const int fields = DlgListCounts(list.get())->rows;

@@ -136,7 +136,7 @@ int ForEachCandidate(Run& run, const MapRect* area, const std::function<int(Feat
             r = MapWalkLayerArea(run.db, layer, *area,
                                  [&](FeatureHandle h, const MapRect&) { return each(h); });
         else
-            r = sel::WalkWithBits(run.db, sel::ListGuard(LyrListCreate(run.db, layer, 0)).get(), 0, 0,
+            r = sel::WalkWithBits(run.db, DlgListGuard(LyrListCreate(run.db, layer, 0)).get(), 0, 0,
                                   [&](MapDatabase&, FeatureHandle h) { return each(h); });
         if (r != 0)
             return r;
@@ -234,7 +234,7 @@ int AreaSearch(Run& run, const Feature& ref)
 int ForEachReference(Run& run, const LocationSettings& s, const std::function<int(const Feature&)>& test)
 {
     const int type = LyrGetType(run.db, s.reference);
-    const sel::ListGuard list(LyrListCreate(run.db, s.reference, 0));
+    const DlgListGuard list(LyrListCreate(run.db, s.reference, 0));
     if (!list.get())
         return -1;
     std::int32_t done = 0;

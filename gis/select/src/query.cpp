@@ -352,7 +352,7 @@ int SelByValueApply(MapDatabase& db, const SelValueState& s, const BuiltQuery& q
     int status = 0;
     {
         sel::BitGuard bit(db);
-        const sel::SetGuard set(db);
+        const DbRecordSetGuard set(db);
         if (bit.get() == 0)
             status = -1;
         if (status == 0) {
@@ -374,7 +374,7 @@ int SelByValueApply(MapDatabase& db, const SelValueState& s, const BuiltQuery& q
             OrderWalk walk{s.layers, IndexId{static_cast<std::int16_t>(query.indexed ? query.index : 0)}, {}};
             if (query.indexed)
                 walk = WalkForOrder(db, s.layers, query);
-            const sel::ListGuard twin(walk.twin);
+            const DlgListGuard twin(walk.twin);
             const std::int32_t walked = DbForEachRecord(
                 db, key, walk.index, flags, walk.layers, set.get(), [&](MapDatabase& d, FeatureHandle h) {
                     ProgUpdate(++count);

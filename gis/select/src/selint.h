@@ -20,45 +20,6 @@ inline constexpr std::uint16_t kVisibleFeatureLayers =
     LayerMask::kRegion | LayerMask::kLine | LayerMask::kPoint | LayerMask::kDpoint | LayerMask::kLinked |
     LayerMask::kNotLinked | LayerMask::kReadOnly | LayerMask::kWritable | LayerMask::kVisible;
 
-/// Frees a list that this code made when it goes out of scope.
-class ListGuard
-{
-public:
-    explicit ListGuard(DlgListHandle list = {}) : list_(list) {}
-    ~ListGuard()
-    {
-        if (list_)
-            DlgListFree(list_);
-    }
-    ListGuard(const ListGuard&) = delete;
-    ListGuard& operator=(const ListGuard&) = delete;
-    DlgListHandle get() const { return list_; }
-    DlgListHandle release()
-    {
-        const DlgListHandle l = list_;
-        list_ = {};
-        return l;
-    }
-
-private:
-    DlgListHandle list_;
-};
-
-/// A record set freed at the end of the scope.
-class SetGuard
-{
-public:
-    explicit SetGuard(MapDatabase& db) : db_(db), set_(DbRecordSetCreate(db)) {}
-    ~SetGuard() { DbRecordSetFree(db_, set_); }
-    SetGuard(const SetGuard&) = delete;
-    SetGuard& operator=(const SetGuard&) = delete;
-    RecordSetHandle get() const { return set_; }
-
-private:
-    MapDatabase& db_;
-    RecordSetHandle set_;
-};
-
 /// A reserved flag bit given back at the end of the scope unless released to an owner.
 class BitGuard
 {
@@ -99,7 +60,7 @@ inline std::vector<LayerId> ListLayers(MapDatabase& db, DlgListHandle list, int 
 inline std::int32_t WalkWithBits(MapDatabase& db, DlgListHandle list, int flags, std::uint16_t bits,
                                  const WalkCallback& callback, bool withDeleted = false)
 {
-    const SetGuard set(db);
+    const DbRecordSetGuard set(db);
     if (!withDeleted)
         DbRecordSetDeleted(db, set.get(), 0);
     else

@@ -122,11 +122,11 @@ void SelNotifyChange(MapDatabase& db, WindowHandle sender, DlgListHandle layers,
     case AppEvent::RecordsDeleted:
     case AppEvent::RecordsRestored: {
         if (layer.Valid()) {
-            const sel::ListGuard one(LyrListCreate(db, layer, 0));
+            const DlgListGuard one(LyrListCreate(db, layer, 0));
             if (one.get())
                 EvtSend(sender, event, one.get().value, words);
         } else if (listFlags != 0) {
-            const sel::ListGuard copy(LyrListCopy(db, layers, listFlags));
+            const DlgListGuard copy(LyrListCopy(db, layers, listFlags));
             if (copy.get())
                 EvtSend(sender, event, copy.get().value, words);
         } else {
@@ -150,7 +150,7 @@ void SelNotifyChange(MapDatabase& db, WindowHandle sender, DlgListHandle layers,
 std::int32_t SelGetFlagExtent(MapDatabase& db, MapRect& out, std::uint16_t bit, DlgListHandle layers)
 {
     out = kEmptyRect;
-    sel::ListGuard own(layers ? DlgListHandle{} : LyrListCreate(db, LayerId{}, sel::kVisibleFeatureLayers));
+    DlgListGuard own(layers ? DlgListHandle{} : LyrListCreate(db, LayerId{}, sel::kVisibleFeatureLayers));
     const DlgListHandle list = layers ? layers : own.get();
     if (!list)
         return -1;

@@ -200,7 +200,7 @@ int ZipMatchRun(MapDatabase& db, const ZipMatchState& job, ZipMatchCounts& count
 {
     counts = {};
     const LayerId layer{job.layer};
-    const sel::SetGuard set(db);
+    const DbRecordSetGuard set(db);
     std::int32_t total = 0;
     int batchFlag = 8;
     if (job.records == static_cast<std::int16_t>(ZipRecords::Selected)) {
@@ -221,7 +221,7 @@ int ZipMatchRun(MapDatabase& db, const ZipMatchState& job, ZipMatchCounts& count
                 0) != 0)
             return -1;
     }
-    const sel::ListGuard one(LyrListCreate(db, layer, 0));
+    const DlgListGuard one(LyrListCreate(db, layer, 0));
     if (!one.get() || total < 0)
         return -1;
     ProgSetText(MsgText(kMsgZipMatching), total);

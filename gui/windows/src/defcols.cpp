@@ -97,22 +97,22 @@ constexpr std::array<DcolColumn, 10> kColumns{{
 /// The types a column may take, with the defaults a type change sets.
 struct TypeChoice
 {
-    const char* name;
+    MessageNumber name;
     ValueType type;
     std::int32_t width, displayWidth, twoBit;
 };
 constexpr std::array<TypeChoice, 5> kTypes{{
-    {"Character", ValueType::Text, 10, 11, 0},
-    {"Numeric", ValueType::NumericDouble, 10, 10, 2},
-    {"Floating", ValueType::Double, 10, 10, 2},
-    {"Logical", ValueType::Logical, 1, 5, 0},
-    {"Date", ValueType::Date, 8, 8, 0},
+    {kMsgDcolTypeCharacter, ValueType::Text, 10, 11, 0},
+    {kMsgDcolTypeNumeric, ValueType::NumericDouble, 10, 10, 2},
+    {kMsgDcolTypeFloating, ValueType::Double, 10, 10, 2},
+    {kMsgDcolTypeLogical, ValueType::Logical, 1, 5, 0},
+    {kMsgDcolTypeDate, ValueType::Date, 8, 8, 0},
 }};
-constexpr const char* kMemoName = "Memo";
 
 /// Aggregation methods by code.
-constexpr std::array<const char*, 8> kMethods{"Sum",   "Average", "Weighted average", "Minimum", "Maximum",
-                                              "Count", "None",    "Common value"};
+constexpr std::array<MessageNumber, 8> kMethods{
+    kMsgDcolMethodSum,     kMsgDcolMethodAverage, kMsgDcolMethodWeighted, kMsgDcolMethodMinimum,
+    kMsgDcolMethodMaximum, kMsgDcolMethodCount,   kMsgDcolMethodNone,     kMsgDcolMethodCommon};
 constexpr std::int32_t kMethodWeighted = 2, kMethodNone = 6, kMethodCommon = 7;
 
 constexpr std::int32_t kMaxTextWidth = 255, kMaxNumberWidth = 20, kMaxDecimals = 20, kMaxDisplayWidth = 255;
@@ -185,7 +185,7 @@ bool SetType(TbsHandle s, TbsFieldId f, const std::string& text)
         return CaseUpperStr(t);
     }();
     for (const TypeChoice& choice : kTypes) {
-        std::string name = choice.name;
+        std::string name = MsgText(choice.name);
         if (upper.empty() || CaseUpperStr(name).rfind(upper, 0) != 0)
             continue;
         SetNumber(s, f, TbsCode::ValueType, static_cast<std::int32_t>(choice.type));
@@ -214,7 +214,7 @@ bool SetMethod(TbsHandle s, TbsFieldId f, const std::string& text)
     std::string upper = Trimmed(text);
     CaseUpperStr(upper);
     for (const std::int32_t code : MethodsOf(Number(s, f, TbsCode::ValueType))) {
-        std::string name = kMethods[static_cast<std::size_t>(code)];
+        std::string name = MsgText(kMethods[static_cast<std::size_t>(code)]);
         if (upper.empty() || CaseUpperStr(name).rfind(upper, 0) != 0)
             continue;
         SetNumber(s, f, TbsCode::Nibble15, code);
@@ -521,10 +521,10 @@ std::string DcolCellText(TbsHandle s, TbsFieldId f, int column)
     case CellForm::Type: {
         const std::int32_t type = Number(s, f, TbsCode::ValueType);
         if (type == static_cast<std::int32_t>(ValueType::Memo))
-            return kMemoName;
+            return MsgText(kMsgDcolTypeMemo);
         for (const TypeChoice& choice : kTypes)
             if (static_cast<std::int32_t>(choice.type) == type)
-                return choice.name;
+                return MsgText(choice.name);
         return {};
     }
     case CellForm::Method: {
@@ -533,9 +533,9 @@ std::string DcolCellText(TbsHandle s, TbsFieldId f, int column)
         // any other method as the common value, and the cell says so.
         if (!IsNumberType(Number(s, f, TbsCode::ValueType)) && code != kMethodNone)
             code = code == 1 ? kMethodNone : kMethodCommon;
-        return code >= 0 && static_cast<std::size_t>(code) < kMethods.size()
-                   ? kMethods[static_cast<std::size_t>(code)]
-                   : kMethods[0];
+        return MsgText(code >= 0 && static_cast<std::size_t>(code) < kMethods.size()
+                           ? kMethods[static_cast<std::size_t>(code)]
+                           : kMethods[0]);
     }
     }
     return {};
@@ -558,10 +558,10 @@ std::vector<std::string> DcolChoices(TbsHandle s, TbsFieldId f, int column)
     std::vector<std::string> items;
     if (spec.form == CellForm::Type) {
         for (const TypeChoice& choice : kTypes)
-            items.emplace_back(choice.name);
+            items.push_back(MsgText(choice.name));
     } else if (spec.form == CellForm::Method) {
         for (const std::int32_t code : MethodsOf(Number(s, f, TbsCode::ValueType)))
-            items.emplace_back(kMethods[static_cast<std::size_t>(code)]);
+            items.push_back(MsgText(kMethods[static_cast<std::size_t>(code)]));
     } else if (spec.code == TbsCode::RelatedName) {
         items = DcolFieldNames(s);
         items.emplace_back(); // no weight column

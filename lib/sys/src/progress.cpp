@@ -370,7 +370,12 @@ void ProgSetText(std::string_view text, std::int32_t total)
     char line[kProgTextMax + 1];
     CopyText(line, text);
     DlgSend(*Globals().open, Code(ProgEvent::NewText), total, reinterpret_cast<std::intptr_t>(line));
-    ProgPump();
+    // A worker that sets a text for every item would otherwise have the windows repaint (the map
+    // among them) once per item: the screen is served at the pace of the count's updates.
+    if (Due(Globals().lastUpdate, kUpdateInterval)) {
+        Globals().lastUpdate = SysTicks();
+        ProgPump();
+    }
 }
 
 bool ProgIsOpen()

@@ -624,7 +624,7 @@ int BfIndexStatus(GeoFileEngine& engine, GeoFileHandle file)
     GeoFileSet* set = gfe::FindSet(engine, file.FileId(), GeoOpenMode::ReadOnly);
     if (set == nullptr)
         return -2;
-    return (set->spatial < 0 ? 1 : 0) | (set->names == nullptr ? 2 : 0);
+    return (set->spatial < 0 ? kGeoNoSpatialIndex : 0) | (set->names == nullptr ? kGeoNoNameIndex : 0);
 }
 
 int BfSetIndexUpdate(GeoFileEngine& engine, GeoFileHandle file, bool on)

@@ -27,9 +27,6 @@ namespace {
 constexpr ErrorCode kErrBadCoordSys{33275};
 constexpr ErrorCode kErrNotFinished{13016};
 constexpr std::string_view kInvalidCoordSys = "Invalid Coordsys name";
-/// Bits of the engine's index status.
-constexpr int kNoSpatialIndex = 1;
-constexpr int kNoNameIndex = 2;
 /// What the engine's rebuild rebuilds.
 constexpr int kRebuildSpatial = 1;
 constexpr int kRebuildName = 2;
@@ -98,11 +95,11 @@ void DrvGeoInitIndexSlots(MapDatabase& db, FileSlot& slot)
         slot.indexes[static_cast<std::size_t>(n)].flags = kIdxPresent | kIdxBuiltIn | kIdxNotSpatial;
     IndexSlot& key = slot.indexes[kIdxSlotKey];
     key.flags = kIdxPresent | kIdxKey | kIdxBuiltIn | kIdxNotSpatial;
-    if ((status & kNoNameIndex) != 0)
+    if ((status & kGeoNoNameIndex) != 0)
         key.flags |= kIdxMissing;
     IndexSlot& spatial = slot.indexes[kIdxSlotSpatial];
     spatial.flags = kIdxPresent | kIdxBuiltIn;
-    if ((status & kNoSpatialIndex) != 0)
+    if ((status & kGeoNoSpatialIndex) != 0)
         spatial.flags |= kIdxMissing;
     slot.currentIndex = kIdxSlotKey;
     slot.keyColumn = FieldId::Of(slot.number, 0);
@@ -226,7 +223,7 @@ int DrvGeoFinish(MapDatabase& db, FileSlot& slot)
         BfWriteUserBlock(*db.geo, Geo(slot), kGeoBlockCreator, Bytes(kGeoCreatorText, true)) >= 0 ? 0 : -1;
     if (BfFlushFileSet(*db.geo, Geo(slot)) < 0)
         result = -1;
-    if ((BfIndexStatus(*db.geo, Geo(slot)) & kNoNameIndex) == 0)
+    if ((BfIndexStatus(*db.geo, Geo(slot)) & kGeoNoNameIndex) == 0)
         slot.indexes[kIdxSlotKey].flags &= static_cast<std::uint16_t>(~kIdxMissing);
     return result;
 }
@@ -308,15 +305,15 @@ int DrvGeoRebuildMissing(MapDatabase& db, FileSlot& slot, bool all)
     if (status < 0)
         return -1;
     int what = 0;
-    if (all || (status & kNoSpatialIndex) != 0 || slot.indexes[kIdxSlotSpatial].Has(kIdxMissing))
+    if (all || (status & kGeoNoSpatialIndex) != 0 || slot.indexes[kIdxSlotSpatial].Has(kIdxMissing))
         what |= kRebuildSpatial;
-    if (all || (status & kNoNameIndex) != 0 || slot.indexes[kIdxSlotKey].Has(kIdxMissing))
+    if (all || (status & kGeoNoNameIndex) != 0 || slot.indexes[kIdxSlotKey].Has(kIdxMissing))
         what |= kRebuildName;
     if (BfRebuildIndexes(*db.geo, Geo(slot), what) < 0)
         return -1;
     // The flags follow what the engine now holds, not what was asked for.
     const int after = BfIndexStatus(*db.geo, Geo(slot));
-    slot.indexes[kIdxSlotSpatial].Set(kIdxMissing, (after & kNoSpatialIndex) != 0);
-    slot.indexes[kIdxSlotKey].Set(kIdxMissing, (after & kNoNameIndex) != 0);
+    slot.indexes[kIdxSlotSpatial].Set(kIdxMissing, (after & kGeoNoSpatialIndex) != 0);
+    slot.indexes[kIdxSlotKey].Set(kIdxMissing, (after & kGeoNoNameIndex) != 0);
     return 0;
 }

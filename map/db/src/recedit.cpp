@@ -136,21 +136,54 @@ Parts AllParts(MapDatabase& db)
 
 // Keys held by live records.
 
+/// Whether the live feature holds exactly the key: 1 yes, 0 no, -1 its key cannot be read.
+int FeatureHoldsKey(MapDatabase& db, FeatureHandle h, std::string_view key)
+{
+    std::array<std::uint8_t, kValueBufferSize> value{};
+    const int r = DbGetValue(db, h, FieldId{0}, value, 0);
+    if (r == -1)
+        return -1;
+    return r == 0 && key == Trimmed(reinterpret_cast<const char*>(value.data())) &&
+                   DbIsRecordDeleted(db, h) == 0
+               ? 1
+               : 0;
+}
+
+/// GeoKeyHeld through the name index, which holds the ID key of every live feature while it is
+/// kept: its hits are only candidates (it compares a key's first characters only), each checked
+/// against the feature's own key. Nothing when the index is missing, not kept just now, or cannot
+/// answer.
+std::optional<int> IndexedGeoKeyHeld(MapDatabase& db, LayerRecord& geo, std::string_view key)
+{
+    const GeoFileHandle file{geo.file->engine};
+    const int status = BfIndexStatus(*db.geo, file);
+    if (status < 0 || (status & kGeoNoNameIndex) != 0 || geo.file->Has(kSlotUpkeepSuspended) ||
+        geo.file->indexes[kIdxSlotKey].Has(kIdxMissing))
+        return std::nullopt;
+    FeatureSearch search;
+    std::int32_t r = BfFindFirstLiteral(*db.geo, file, key, kGeoKeyId, geo.settings.ownId, false, search);
+    for (; r >= 0; r = BfFindNext(*db.geo, search)) {
+        const FeatureHandle h = LyrPackHandle(db, geo.settings.ownId, RecordNumber{r & ~kGeoSecondNameBit});
+        if (const int held = FeatureHoldsKey(db, h, key); held != 0)
+            return held;
+    }
+    // A search the index could not answer (a layer it holds no key of among them) is the walk's.
+    if (r != kGeoSearchEnd)
+        return std::nullopt;
+    return 0;
+}
+
 /// Whether a live feature of the geographic part holds the key: 1 yes, 0 no, -1 the search failed.
 int GeoKeyHeld(MapDatabase& db, LayerRecord& geo, std::string_view key)
 {
+    if (const std::optional<int> held = IndexedGeoKeyHeld(db, geo, key))
+        return *held;
     RecordIterator it;
     const LayerId layers[] = {geo.settings.ownId};
     FeatureHandle h = DbWalkByIndex(db, IndexId{0}, layers, kNoRecordSet, it);
-    for (; h.Valid(); h = DbNextRecord(db, it)) {
-        std::array<std::uint8_t, kValueBufferSize> value{};
-        const int r = DbGetValue(db, h, FieldId{0}, value, 0);
-        if (r == -1)
-            return -1;
-        if (r == 0 && key == Trimmed(reinterpret_cast<const char*>(value.data())) &&
-            DbIsRecordDeleted(db, h) == 0)
-            return 1;
-    }
+    for (; h.Valid(); h = DbNextRecord(db, it))
+        if (const int held = FeatureHoldsKey(db, h, key); held != 0)
+            return held;
     return h.value == kWalkEnd ? 0 : -1;
 }
 

@@ -31,7 +31,7 @@ protected:
     {
         MapDbTest::SetUp();
         DbSetKeyBase("KIM");
-        for (const char* ext : {".zgx", ".zgr", ".zgi"})
+        for (const char* ext : {".zgx", ".zgr", ".zgi", ".NDB"})
             fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties") + ext,
                           dir_ / (std::string("counties") + ext));
         file_ = DbOpenFile(*db_, (dir_ / "counties.zgx").string(), 1);
@@ -107,6 +107,22 @@ TEST_F(RecEdit, UniqueKeysBySuffixAndGeneration)
     key = "";
     EXPECT_EQ(DbMakeUniqueKey(*db_, layer_, key, 4), 3);
     EXPECT_EQ(key, "KIM");
+}
+
+/// The keys a run of new features takes are found through the name index: only a live feature
+/// with exactly the key holds it.
+TEST_F(RecEdit, AKeyIsHeldByALiveFeatureWithExactlyIt)
+{
+    const FeatureHandle road = DbAddRecord(*db_, layer_, "ROAD", kPartOwn);
+    ASSERT_TRUE(road.Valid());
+    std::string key = "road";
+    EXPECT_EQ(DbMakeUniqueKey(*db_, layer_, key, 11), 1) << "another case is another key";
+    key = "ROA";
+    EXPECT_EQ(DbMakeUniqueKey(*db_, layer_, key, 11), 1) << "a key's beginning is not the key";
+    ASSERT_EQ(DbDeleteRecord(*db_, road, kPartOwn), 0);
+    key = "ROAD";
+    EXPECT_EQ(DbMakeUniqueKey(*db_, layer_, key, 11), 1) << "a deleted feature holds no key";
+    EXPECT_EQ(key, "ROAD");
 }
 
 TEST_F(RecEdit, DeletedMarksComeAndGo)

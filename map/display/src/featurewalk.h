@@ -12,16 +12,11 @@
 /// failed.
 inline int ThmWalkLayer(MapDatabase& db, LayerId layer, const std::function<int(FeatureHandle)>& visit)
 {
-    struct SetGuard
-    {
-        MapDatabase& db;
-        RecordSetHandle set;
-        ~SetGuard() { DbRecordSetFree(db, set); }
-    } live{db, DbRecordSetCreate(db)};
-    DbRecordSetDeleted(db, live.set, 0);
+    const DbRecordSetGuard live(db);
+    DbRecordSetDeleted(db, live.get(), 0);
     RecordIterator it;
     const LayerId layers[] = {layer};
-    FeatureHandle h = DbWalkByIndex(db, IndexId{0}, layers, live.set, it);
+    FeatureHandle h = DbWalkByIndex(db, IndexId{0}, layers, live.get(), it);
     for (; h.Valid(); h = DbNextRecord(db, it))
         if (const int result = visit(h); result != 0)
             return result;

@@ -28,29 +28,6 @@ enum HeaderIndex : std::size_t
     kSize = 6,
 };
 
-/// Releases a list on every way out unless it is handed over.
-class ListGuard
-{
-public:
-    explicit ListGuard(DlgListHandle list) : list_(list) {}
-    ~ListGuard()
-    {
-        if (list_)
-            DlgListFree(list_);
-    }
-    ListGuard(const ListGuard&) = delete;
-    ListGuard& operator=(const ListGuard&) = delete;
-    DlgListHandle Release()
-    {
-        const DlgListHandle list = list_;
-        list_ = {};
-        return list;
-    }
-
-private:
-    DlgListHandle list_;
-};
-
 bool WriteLongs(TokStream& out, std::span<const std::int32_t> values)
 {
     return TokWriteArray(out, values);
@@ -239,14 +216,14 @@ WksListRead WksReadListValue(TokStream& in)
     if (size.rows < 0 || size.rows > kWksListRowsMax || size.columns < 1 || size.columns > kWksListColumnsMax)
         return {};
     const DlgListHandle list = DlgListCreate(size.rows, size.columns, static_cast<std::uint32_t>(counts[0]));
-    ListGuard owner(list);
+    DlgListGuard owner(list);
     if (!list)
         return {};
     for (;;) {
         bool ended = false;
         const std::optional<CellHeader> header = ReadHeader(in, ended);
         if (ended)
-            return {true, owner.Release()};
+            return {true, owner.release()};
         if (!header || !CellFits(*header, size) || !ReadCell(in, list, *header))
             return {};
     }

@@ -97,6 +97,33 @@ bool DlgListAddRef(DlgListHandle list);
 /// Releases a reference; the last one frees the list. False for an unknown handle.
 bool DlgListFree(DlgListHandle list);
 
+/// Releases the reference that its code holds to a list when it leaves scope, unless the code
+/// hands the reference on (release).
+class DlgListGuard
+{
+public:
+    explicit DlgListGuard(DlgListHandle list = {}) : list_(list) {}
+    ~DlgListGuard()
+    {
+        if (list_)
+            DlgListFree(list_);
+    }
+    DlgListGuard(const DlgListGuard&) = delete;
+    DlgListGuard& operator=(const DlgListGuard&) = delete;
+    DlgListHandle get() const { return list_; }
+    explicit operator bool() const { return static_cast<bool>(list_); }
+    /// Hands the reference on: the guard releases nothing.
+    DlgListHandle release()
+    {
+        const DlgListHandle list = list_;
+        list_ = {};
+        return list;
+    }
+
+private:
+    DlgListHandle list_;
+};
+
 /// A new list (one reference) with the same rows, cells, states and flags; 0 for an unknown handle.
 DlgListHandle DlgListCopy(DlgListHandle list);
 

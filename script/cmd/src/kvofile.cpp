@@ -93,24 +93,6 @@ private:
     FileHandle file_;
 };
 
-/// Frees a dialog list when it leaves scope.
-class ListGuard
-{
-public:
-    explicit ListGuard(DlgListHandle list) : list_(list) {}
-    ~ListGuard()
-    {
-        if (list_)
-            DlgListFree(list_);
-    }
-    ListGuard(const ListGuard&) = delete;
-    ListGuard& operator=(const ListGuard&) = delete;
-    DlgListHandle get() const { return list_; }
-
-private:
-    DlgListHandle list_;
-};
-
 /// Destroys a table structure when it leaves scope.
 class StructureGuard
 {
@@ -145,7 +127,7 @@ std::int32_t Merge(std::int32_t handle, const std::vector<std::string>& names, F
         return KvoFail(KvoError::kWrongKind, handle, ErrArgKind::Long);
     if (names.empty())
         return KvoFail(KvoError::kBadValue, std::int32_t{0}, ErrArgKind::Long);
-    ListGuard list(DlgListCreate(static_cast<int>(names.size()), 2, 0));
+    DlgListGuard list(DlgListCreate(static_cast<int>(names.size()), 2, 0));
     if (!list.get())
         return KvoFail(KvoError::kNoMemory);
     for (std::size_t i = 0; i < names.size(); ++i) {

@@ -464,19 +464,45 @@ std::int32_t KvoSetLayerString(std::int32_t handle, std::int32_t property, const
                                     : KvoFail(KvoError::kBadText, std::string(value), ErrArgKind::Text);
 }
 
+namespace {
+
+/// The column whose display property a script sets, with the property's row.
+struct ColumnTarget
+{
+    MapDatabase* db = nullptr;
+    LayerId layer;
+    FieldId field;
+    const ColumnPropRow* row = nullptr;
+};
+
+/// Resolves the property number, the layer handle and the column name, in that order; nothing (an
+/// error pending) when one of them names nothing.
+std::optional<ColumnTarget> ColumnOf(std::int32_t handle, const char* column, std::int32_t property)
+{
+    ColumnTarget target;
+    target.row = ColumnPropLookup(property);
+    if (target.row == nullptr)
+        return std::nullopt;
+    target.db = LayerOf(handle, target.layer);
+    if (target.db == nullptr)
+        return std::nullopt;
+    target.field = column ? DbFindField(*target.db, target.layer, column) : FieldId{};
+    if (!target.field.Valid()) {
+        KvoFail(KvoError::kNoColumn, std::string(column ? column : ""), ErrArgKind::Text);
+        return std::nullopt;
+    }
+    return target;
+}
+
+} // namespace
+
 std::int32_t KvoSetColumnInt(std::int32_t handle, const char* column, std::int32_t property,
                              std::int32_t value)
 {
-    const ColumnPropRow* row = ColumnPropLookup(property);
-    if (row == nullptr)
+    const std::optional<ColumnTarget> target = ColumnOf(handle, column, property);
+    if (!target)
         return kKvoFailed;
-    LayerId layer;
-    MapDatabase* db = LayerOf(handle, layer);
-    if (db == nullptr)
-        return kKvoFailed;
-    const FieldId field = column ? DbFindField(*db, layer, column) : FieldId{};
-    if (!field.Valid())
-        return KvoFail(KvoError::kNoColumn, std::string(column ? column : ""), ErrArgKind::Text);
+    const ColumnPropRow* row = target->row;
     if (row->kind == PropKind::Text)
         return kKvoOk;
     const std::size_t size = ColumnIntSize(row->code);
@@ -484,7 +510,8 @@ std::int32_t KvoSetColumnInt(std::int32_t handle, const char* column, std::int32
         return KvoFail(KvoError::kBadValue, value, ErrArgKind::Long);
     std::array<std::uint8_t, 2> bytes{static_cast<std::uint8_t>(value & 0xFF),
                                       static_cast<std::uint8_t>((value >> 8) & 0xFF)};
-    if (DbSetFieldProp(*db, layer, field, row->code, std::span(bytes.data(), size)) != 0)
+    if (DbSetFieldProp(*target->db, target->layer, target->field, row->code, std::span(bytes.data(), size)) !=
+        0)
         return KvoFailQuiet();
     return kKvoOk;
 }
@@ -492,16 +519,8 @@ std::int32_t KvoSetColumnInt(std::int32_t handle, const char* column, std::int32
 std::int32_t KvoSetColumnString(std::int32_t handle, const char* column, std::int32_t property,
                                 const char* value)
 {
-    const ColumnPropRow* row = ColumnPropLookup(property);
-    if (row == nullptr)
+    if (!ColumnOf(handle, column, property))
         return kKvoFailed;
-    LayerId layer;
-    MapDatabase* db = LayerOf(handle, layer);
-    if (db == nullptr)
-        return kKvoFailed;
-    const FieldId field = column ? DbFindField(*db, layer, column) : FieldId{};
-    if (!field.Valid())
-        return KvoFail(KvoError::kNoColumn, std::string(column ? column : ""), ErrArgKind::Text);
     if (!KvoTextFits(value, 0, kKvoTextMax))
         return KvoFail(KvoError::kBadText, std::string(value ? value : ""), ErrArgKind::Text);
     // Neither a text property nor an integer one is written from a text.

@@ -69,40 +69,6 @@ constexpr std::array<CombineRow, 7> kCombineOps{{
 /// The index id of the spatial index of every layer.
 constexpr IndexId kSpatialIndex{5};
 
-/// Frees a dialog list when it leaves scope.
-class ListGuard
-{
-public:
-    explicit ListGuard(DlgListHandle list) : list_(list) {}
-    ~ListGuard()
-    {
-        if (list_)
-            DlgListFree(list_);
-    }
-    ListGuard(const ListGuard&) = delete;
-    ListGuard& operator=(const ListGuard&) = delete;
-    DlgListHandle get() const { return list_; }
-    explicit operator bool() const { return static_cast<bool>(list_); }
-
-private:
-    DlgListHandle list_;
-};
-
-/// Frees a record set when it leaves scope.
-class RecordSetGuard
-{
-public:
-    explicit RecordSetGuard(MapDatabase& db) : db_(db), set_(DbRecordSetCreate(db)) {}
-    ~RecordSetGuard() { DbRecordSetFree(db_, set_); }
-    RecordSetGuard(const RecordSetGuard&) = delete;
-    RecordSetGuard& operator=(const RecordSetGuard&) = delete;
-    RecordSetHandle get() const { return set_; }
-
-private:
-    MapDatabase& db_;
-    RecordSetHandle set_;
-};
-
 /// Holds a reserved flag bit for its scope and gives it back, cleared, at the end.
 class ScratchBit
 {
@@ -180,7 +146,7 @@ std::int32_t Fill(MapDatabase& db, DlgListHandle list, std::uint16_t bit, std::i
 {
     if (op != kOpReplace && op != kOpAnd && op != kOpOr)
         return KvoFail(KvoError::kBadValue, op, ErrArgKind::Long);
-    RecordSetGuard set(db);
+    DbRecordSetGuard set(db);
     if (filter != nullptr && *filter != '\0' && DbRecordSetExpr(db, set.get(), filter, 1) != 0)
         return KvoFail(KvoError::kBadValue, std::string(filter), ErrArgKind::Text);
     std::uint16_t target = bit;
@@ -247,7 +213,7 @@ std::int32_t KvoGetQueryExtent(std::span<const std::int32_t> layers, std::int32_
     MapDatabase* db = KvoDatabase();
     if (db == nullptr)
         return kKvoFailed;
-    ListGuard list(LayerList(layers));
+    DlgListGuard list(LayerList(layers));
     std::uint16_t bit = 0;
     if (!list || !ClassBit(queryClass, false, bit))
         return kKvoFailed;
@@ -268,7 +234,7 @@ std::int32_t KvoCountQuery(std::span<const std::int32_t> layers, std::int32_t qu
     MapDatabase* db = KvoDatabase();
     if (db == nullptr)
         return kKvoFailed;
-    ListGuard list(LayerList(layers));
+    DlgListGuard list(LayerList(layers));
     std::uint16_t bit = 0;
     if (!list || !ClassBit(queryClass, false, bit))
         return kKvoFailed;
@@ -312,7 +278,7 @@ std::int32_t KvoCombineQuery(std::span<const std::int32_t> layers, std::int32_t 
     MapDatabase* db = KvoDatabase();
     if (db == nullptr)
         return kKvoFailed;
-    ListGuard list(LayerList(layers));
+    DlgListGuard list(LayerList(layers));
     std::uint16_t targetBit = 0;
     std::uint16_t sourceBit = 0;
     if (!list || !ClassBit(target, true, targetBit) || !ClassBit(source, false, sourceBit))
@@ -354,7 +320,7 @@ std::int32_t KvoFindFirst(std::int32_t slotNumber, std::span<const std::int32_t>
     if (slot == nullptr)
         return NoWalk(slotNumber);
     slot->started = false;
-    ListGuard list(LayerList(layers));
+    DlgListGuard list(LayerList(layers));
     std::uint16_t bit = 0;
     if (!list || !ClassBit(queryClass, false, bit))
         return kKvoFailed;
@@ -396,7 +362,7 @@ std::int32_t KvoQueryByLocation(std::span<const std::int32_t> layers, std::span<
     MapDatabase* db = KvoDatabase();
     if (db == nullptr)
         return kKvoFailed;
-    ListGuard list(LayerList(layers));
+    DlgListGuard list(LayerList(layers));
     std::uint16_t bit = 0;
     if (!list || !ClassBit(queryClass, true, bit))
         return kKvoFailed;
@@ -427,7 +393,7 @@ std::int32_t KvoQueryByValue(std::span<const std::int32_t> layers, const char* i
     MapDatabase* db = KvoDatabase();
     if (db == nullptr)
         return kKvoFailed;
-    ListGuard list(LayerList(layers));
+    DlgListGuard list(LayerList(layers));
     std::uint16_t bit = 0;
     if (!list || !ClassBit(queryClass, true, bit))
         return kKvoFailed;
@@ -465,7 +431,7 @@ std::int32_t KvoQueryByValue(std::span<const std::int32_t> layers, const char* i
     return Fill(*db, list.get(), bit, queryClass, op, filter,
                 [&](MapDatabase& d, DlgListHandle, RecordSetHandle s, const WalkCallback& mark) {
                     for (std::size_t i = 0; i < listed.size(); ++i) {
-                        ListGuard one(LyrListCreate(d, listed[i], 0));
+                        DlgListGuard one(LyrListCreate(d, listed[i], 0));
                         if (!one)
                             return std::int32_t{-1};
                         const std::int32_t r =

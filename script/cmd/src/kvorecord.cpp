@@ -209,7 +209,11 @@ std::int32_t KvoAddRow(std::int32_t handle, const char* key, std::int32_t linkOp
     return kKvoOk;
 }
 
-std::int32_t KvoDeleteRow(FeatureHandle record, std::int32_t linkOption)
+namespace {
+
+/// Deletes or recalls the parts of a record that the link option names; the edit discards the
+/// undo slot.
+std::int32_t SetRowDeleted(FeatureHandle record, std::int32_t linkOption, bool deleted)
 {
     std::uint16_t parts = 0;
     if (!LinkParts(linkOption, parts))
@@ -218,19 +222,20 @@ std::int32_t KvoDeleteRow(FeatureHandle record, std::int32_t linkOption)
     if (db == nullptr)
         return kKvoFailed;
     UndoDiscard();
-    return DbDeleteRecord(*db, record, parts) == 0 ? kKvoOk : KvoFailQuiet();
+    const int result = deleted ? DbDeleteRecord(*db, record, parts) : DbUndeleteRecord(*db, record, parts);
+    return result == 0 ? kKvoOk : KvoFailQuiet();
+}
+
+} // namespace
+
+std::int32_t KvoDeleteRow(FeatureHandle record, std::int32_t linkOption)
+{
+    return SetRowDeleted(record, linkOption, true);
 }
 
 std::int32_t KvoUndeleteRow(FeatureHandle record, std::int32_t linkOption)
 {
-    std::uint16_t parts = 0;
-    if (!LinkParts(linkOption, parts))
-        return kKvoFailed;
-    MapDatabase* db = DatabaseFor(record);
-    if (db == nullptr)
-        return kKvoFailed;
-    UndoDiscard();
-    return DbUndeleteRecord(*db, record, parts) == 0 ? kKvoOk : KvoFailQuiet();
+    return SetRowDeleted(record, linkOption, false);
 }
 
 std::int32_t KvoGetCoords(FeatureHandle record, std::span<double> array, std::int32_t& out)

@@ -7,6 +7,7 @@
 #include "db/access.h"
 #include "db/expr.h"
 #include "db/fields.h"
+#include "db/recordset.h"
 #include "db/values.h"
 #include "db/walk.h"
 #include "geometry/measures.h"
@@ -138,13 +139,6 @@ int PutValue(FeatureHandle record, LayerId layer, FieldId field, ValueType type)
     return result;
 }
 
-/// Frees a record set when the scope ends.
-struct SetGuard
-{
-    RecordSetHandle set;
-    ~SetGuard() { DbRecordSetFree(Db(), set); }
-};
-
 } // namespace
 
 int ScmdExprEval(int)
@@ -194,10 +188,10 @@ int ScmdSeekFile(int)
     std::int32_t from = -1;
     if (mode == 1 && (ScmdArgLong(1, count) != 0 || ScmdArgLong(3, from) != 0))
         return -1;
-    const SetGuard live{DbRecordSetCreate(Db())};
-    DbRecordSetDeleted(Db(), live.set, 0);
+    const DbRecordSetGuard live(Db());
+    DbRecordSetDeleted(Db(), live.get(), 0);
     const FeatureHandle found =
-        DbSeekRecord(Db(), list.Item(1), FeatureHandle{from}, count, mode, IndexId{0}, live.set);
+        DbSeekRecord(Db(), list.Item(1), FeatureHandle{from}, count, mode, IndexId{0}, live.get());
     if (found.value == -1)
         return -1;
     return ScmdPutLong(3, found.value);
@@ -253,9 +247,9 @@ int ScmdSortDistance(int)
     };
     std::vector<Entry> entries;
     entries.reserve(static_cast<std::size_t>(ScmdCountFlagged(list, selection)));
-    const SetGuard selected{DbRecordSetCreate(Db())};
-    DbRecordSetFlagTest(Db(), selected.set, selection, selection, 1);
-    DbRecordSetFlags(Db(), selected.set, 0, kSetFlags);
+    const DbRecordSetGuard selected(Db());
+    DbRecordSetFlagTest(Db(), selected.get(), selection, selection, 1);
+    DbRecordSetFlags(Db(), selected.get(), 0, kSetFlags);
     std::vector<LayerId> layers;
     for (int k = 1; k <= list.count; ++k)
         layers.push_back(list.Item(k));
@@ -263,7 +257,7 @@ int ScmdSortDistance(int)
     for (const LayerId layer : layers) {
         RecordIterator it;
         const LayerId one[] = {layer};
-        FeatureHandle h = DbWalkByIndex(Db(), IndexId{0}, one, selected.set, it);
+        FeatureHandle h = DbWalkByIndex(Db(), IndexId{0}, one, selected.get(), it);
         for (; h.Valid(); h = DbNextRecord(Db(), it)) {
             std::array<std::uint8_t, sizeof(MapPoint)> bytes{};
             if (DbGetValue(Db(), h, kReferencePoint, bytes, static_cast<std::int32_t>(ValueType::Point)) != 0)

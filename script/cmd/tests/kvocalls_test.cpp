@@ -12,9 +12,9 @@
 #include "lyrnew/props.h"
 #include "messages/db.h"
 #include "qel/message.h"
+#include "session_fixture.h"
 #include "shell/lifecycle.h"
 #include "sys/undo.h"
-#include "testsupport/mapdb.h"
 
 #include <array>
 #include <string>
@@ -24,31 +24,9 @@ namespace {
 
 constexpr int32_t kAll = -8;
 
-template <typename T> TavorArray ArrayOf(std::vector<T>& v)
-{
-    TavorArray a{};
-    a.data = v.data();
-    a.elementSize = static_cast<int32_t>(sizeof(T));
-    a.dimensions = 1;
-    a.bounds[0] = {0, static_cast<int32_t>(v.size()) - 1};
-    return a;
-}
-
-class ScriptCallsTest : public MapDbTest
+class ScriptCallsTest : public ScriptSessionFixture
 {
 protected:
-    void SetUp() override
-    {
-        MapDbTest::SetUp();
-        session_ = ScmdSessionCreate(*db_, context_);
-        ASSERT_NE(session_, nullptr);
-    }
-    void TearDown() override
-    {
-        ScmdSessionDestroy(session_);
-        MapDbTest::TearDown();
-    }
-
     /// A short path: the calls take paths of at most 79 characters.
     std::string ShortPath(const std::string& name) const
     {
@@ -96,9 +74,6 @@ protected:
                   0);
         return layer.value;
     }
-
-    AppContext context_;
-    ScriptSession* session_ = nullptr;
 };
 
 } // namespace

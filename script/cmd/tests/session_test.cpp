@@ -7,32 +7,15 @@
 #include "cmd/session.h"
 #include "qel/error.h"
 #include "qel/key.h"
+#include "session_fixture.h"
 #include "shell/lifecycle.h"
-#include "testsupport/mapdb.h"
 
 #include <array>
 #include <string>
 
 namespace {
 
-class ScriptSessionTest : public MapDbTest
-{
-protected:
-    void SetUp() override
-    {
-        MapDbTest::SetUp();
-        session_ = ScmdSessionCreate(*db_, context_);
-        ASSERT_NE(session_, nullptr);
-    }
-    void TearDown() override
-    {
-        ScmdSessionDestroy(session_);
-        MapDbTest::TearDown();
-    }
-
-    AppContext context_;
-    ScriptSession* session_ = nullptr;
-};
+using ScriptSessionTest = ScriptSessionFixture;
 
 TEST_F(ScriptSessionTest, OneSessionAtATimeAndOnlyItsOwnAddressEndsIt)
 {

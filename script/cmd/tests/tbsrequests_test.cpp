@@ -3,8 +3,8 @@
 #include "cmd/exports.h"
 #include "cmd/hosterror.h"
 #include "cmd/session.h"
+#include "session_fixture.h"
 #include "shell/lifecycle.h"
-#include "testsupport/mapdb.h"
 
 #include <array>
 #include <cstdio>
@@ -13,21 +13,9 @@
 
 namespace {
 
-class TableStructRequestsTest : public MapDbTest
+class TableStructRequestsTest : public ScriptSessionFixture
 {
 protected:
-    void SetUp() override
-    {
-        MapDbTest::SetUp();
-        session_ = ScmdSessionCreate(*db_, context_);
-        ASSERT_NE(session_, nullptr);
-    }
-    void TearDown() override
-    {
-        ScmdSessionDestroy(session_);
-        MapDbTest::TearDown();
-    }
-
     std::string Next(const char* after)
     {
         const int32_t mask = 126;
@@ -39,8 +27,6 @@ protected:
         return bytes.data();
     }
 
-    AppContext context_;
-    ScriptSession* session_ = nullptr;
     const int32_t ref_ = 0x01000000;
 };
 

@@ -7,8 +7,8 @@
 #include "db/fields.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
+#include "session_fixture.h"
 #include "shell/lifecycle.h"
-#include "testsupport/mapdb.h"
 
 #include <algorithm>
 #include <array>
@@ -17,24 +17,12 @@
 
 namespace {
 
-template <typename T> TavorArray ArrayOf(std::vector<T>& v)
-{
-    TavorArray a{};
-    a.data = v.data();
-    a.elementSize = static_cast<int32_t>(sizeof(T));
-    a.dimensions = 1;
-    a.bounds[0] = {0, static_cast<int32_t>(v.size()) - 1};
-    return a;
-}
-
-class RecordReq : public MapDbTest
+class RecordReq : public ScriptSessionFixture
 {
 protected:
     void SetUp() override
     {
-        MapDbTest::SetUp();
-        session_ = ScmdSessionCreate(*db_, context_);
-        ASSERT_NE(session_, nullptr);
+        ScriptSessionFixture::SetUp();
         const std::string path =
             CopySample("us_cities", {".zgx", ".zgr", ".zgi", ".zgl", ".dbf", ".ndx", ".tat", ".NDB"},
                        "us_cities", ".zgx");
@@ -47,11 +35,6 @@ protected:
         const int32_t on = 1;
         ASSERT_EQ(KVOSETLAYERLIST(&list1, &layer_, &on), 0) << HostLastErrorText();
     }
-    void TearDown() override
-    {
-        ScmdSessionDestroy(session_);
-        MapDbTest::TearDown();
-    }
 
     int32_t First()
     {
@@ -62,8 +45,6 @@ protected:
         return feature;
     }
 
-    AppContext context_;
-    ScriptSession* session_ = nullptr;
     int32_t layer_ = -1;
     const int32_t ref_ = 0x01000001; // list 1, item 1
 };

@@ -69,7 +69,8 @@ bool ProgSetValue(std::int32_t count);
 void ProgSetTotal(std::int32_t total);
 
 /// A new text line and, when `total` is above 0, a new total with the count back at 0; dispatches
-/// events.
+/// events when the count's update interval has passed since they were last dispatched for an
+/// update (the dialog shows the line at the next dispatch).
 void ProgSetText(std::string_view text, std::int32_t total);
 
 /// True while a progress dialog is open.

@@ -225,6 +225,10 @@ std::int64_t BfFileSetSize(GeoFileEngine& engine, GeoFileHandle file);
 int BfReadFileAttr(const std::string& path, GeoFileAttr& attr);
 
 // The set as a whole.
+/// Bits of BfIndexStatus: the index the set lacks.
+inline constexpr int kGeoNoSpatialIndex = 1;
+inline constexpr int kGeoNoNameIndex = 2;
+/// The set's missing indexes as kGeoNo... bits; -2 for no open set.
 int BfIndexStatus(GeoFileEngine& engine, GeoFileHandle file);
 int BfSetIndexUpdate(GeoFileEngine& engine, GeoFileHandle file, bool on);
 int BfSubLayerCount(GeoFileEngine& engine, GeoFileHandle file);
@@ -292,6 +296,9 @@ std::int32_t BfAppendFeature(GeoFileEngine& engine, GeoFileHandle file);
 /// current (1) or the last (2). Its record number, or -1 (key type 5: -2 with error 12508).
 std::int32_t BfFindByKey(GeoFileEngine& engine, GeoFileHandle file, int keyType, LayerId layer,
                          std::int32_t count, int mode);
+/// The answers of the searches below that name no record.
+inline constexpr std::int32_t kGeoSearchEnd = -1;
+inline constexpr std::int32_t kGeoSearchFailed = -2;
 /// Starts a search of key type 0 (every feature of the layer) or 5 (the rectangle). The first record
 /// number; -1 when there is none; -2 when a record could not be read (its error stays pending), so
 /// that a walk never takes a damaged file for the end of the layer. BfFindNext answers the same way.

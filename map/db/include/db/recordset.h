@@ -59,6 +59,21 @@ using RecordSetCallback =
 RecordSetHandle DbRecordSetCreate(MapDatabase& db);
 /// 0 for handle 0 and for a record set; -1 for a handle that names none.
 int DbRecordSetFree(MapDatabase& db, RecordSetHandle set);
+/// A new record set for the scope, freed at its end.
+class DbRecordSetGuard
+{
+public:
+    explicit DbRecordSetGuard(MapDatabase& db) : db_(db), set_(DbRecordSetCreate(db)) {}
+    ~DbRecordSetGuard() { DbRecordSetFree(db_, set_); }
+    DbRecordSetGuard(const DbRecordSetGuard&) = delete;
+    DbRecordSetGuard& operator=(const DbRecordSetGuard&) = delete;
+    RecordSetHandle get() const { return set_; }
+
+private:
+    MapDatabase& db_;
+    RecordSetHandle set_;
+};
+
 /// 1 for handle 0 and for a live record set; 0 for anything else.
 int DbRecordSetIsValid(MapDatabase& db, RecordSetHandle set);
 
