@@ -262,6 +262,15 @@ void Show(MapDatabase& db, InfoWindowState& state, FeatureHandle record)
         BuildGrid(db, state);
 }
 
+/// Puts a shown info window back in front of the other children without taking the focus. A click
+/// on a map activates the page window, which fills the document area and would otherwise bury the
+/// record the click just selected.
+void BringToFront(const InfoWindowState& state)
+{
+    if (WindowIsVisible(state.window))
+        EventSend(state.window, FrameworkEvent::Show, 1);
+}
+
 FilterResult InfoFilter(EventRecord& event)
 {
     if (event.phase != EventPhase::After && !event.Is(FrameworkEvent::Destroy))
@@ -312,8 +321,10 @@ FilterResult InfoFilter(EventRecord& event)
         GridEndEdit(GridHandle{state->grid});
         break;
     case AppEvent::FeatureSelected:
-        if (record.Valid() && FlgTestRecord(*db, record, SelectionFlag, SelectionFlag) == 1)
+        if (record.Valid() && FlgTestRecord(*db, record, SelectionFlag, SelectionFlag) == 1) {
             Show(*db, *state, record);
+            BringToFront(*state);
+        }
         break;
     case AppEvent::RecordAdded:
         Show(*db, *state, record);

@@ -87,6 +87,24 @@ TEST_F(InfoWindowTest, FollowsTheSelectionAndCopiesTheRecord)
     EXPECT_FALSE(state_->record.Valid());
 }
 
+TEST_F(InfoWindowTest, AShownWindowComesBackInFrontWithTheSelectedRecord)
+{
+    EventSend(frame_, FrameworkEvent::Show, 1); // a child shows only in a shown frame
+    const WindowHandle page = WindowCreate(frame_, WindowClass{}, WindowPlacement{{0, 0, 900, 700}, true});
+    ASSERT_TRUE(page);
+    Select(counties_, 0); // hidden: it stays hidden behind the page
+    EXPECT_FALSE(WindowIsVisible(window_));
+    EXPECT_EQ(WindowFirstChild(frame_), page);
+    EventSend(window_, FrameworkEvent::Show, 1);
+    EventSend(page, FrameworkEvent::Activate, 1); // a click on the map brings the page forward
+    EventSend(page, FrameworkEvent::Show, 1);
+    ASSERT_EQ(WindowFirstChild(frame_), page);
+    Select(counties_, 1);
+    EXPECT_EQ(WindowFirstChild(frame_), window_);
+    EXPECT_TRUE(WindowIsVisible(window_));
+    WindowDestroy(page);
+}
+
 /// The number of dark pixels of the window's image: the text painted on it.
 std::size_t DarkPixels(WindowHandle window)
 {
