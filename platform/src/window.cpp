@@ -16,9 +16,11 @@
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyle>
 #include <QThread>
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -185,6 +187,37 @@ void ApplySizeKind(QWidget* widget, SizeKind kind)
     }
 }
 
+/// Cascades the shown windows from the top left, each as large as the area leaves once every title
+/// bar shows, and at least half of it. QMdiArea's own cascade sizes windows by their size hints,
+/// which canvases do not give, and left them as bare title bars.
+void Cascade(QMdiArea& area)
+{
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : area.subWindowList(QMdiArea::CreationOrder))
+        if (window->isVisible() && !window->isMinimized())
+            windows.push_back(window);
+    if (windows.empty())
+        return;
+    const int step =
+        windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.front());
+    const QSize room = area.viewport()->size();
+    const int count = static_cast<int>(windows.size());
+    const QSize size(std::max(room.width() - step * (count - 1), room.width() / 2),
+                     std::max(room.height() - step * (count - 1), room.height() / 2));
+    // Past the room's edge the steps start again from the top left.
+    const int places =
+        std::max(1, std::min(room.width() - size.width(), room.height() - size.height()) / step + 1);
+    for (int i = 0; i < count; ++i) {
+        QMdiSubWindow* window = windows[static_cast<std::size_t>(i)];
+        if (window->isMaximized())
+            window->showNormal();
+        const int offset = step * (i % places);
+        window->setGeometry(QRect(QPoint(offset, offset), size));
+        window->raise();
+    }
+    windows.back()->setFocus();
+}
+
 void Arrange(WindowEntry& frame, std::intptr_t how)
 {
     QMdiArea* area = MdiAreaOf(frame);
@@ -193,7 +226,7 @@ void Arrange(WindowEntry& frame, std::intptr_t how)
     if (how == 1)
         area->tileSubWindows();
     else
-        area->cascadeSubWindows();
+        Cascade(*area);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -426,6 +427,12 @@ TEST_F(CommandWalk, EveryMenuCommandDoesItsJobOrItsItemSaysWhyItCannot)
              ASSERT_GE(children.size(), 2u);
              for (std::size_t i = 1; i < children.size(); ++i)
                  EXPECT_TRUE(children[0]->geometry().intersects(children[i]->geometry())) << i;
+             // Each keeps room to show its contents, not its title bar alone.
+             const QSize room = children[0]->mdiArea()->viewport()->size();
+             for (const QMdiSubWindow* child : children) {
+                 EXPECT_GE(child->width(), room.width() / 2) << child->windowTitle().toStdString();
+                 EXPECT_GE(child->height(), room.height() / 2) << child->windowTitle().toStdString();
+             }
          }},
         // Help
         {C::HelpContents, Expect::Dialog, "HelpViewer"},
