@@ -24,7 +24,7 @@ std::span<char> StrCopyN(std::span<char> dst, std::string_view src)
     if (dst.empty())
         return dst;
     const std::size_t n = std::min(src.size(), dst.size() - 1);
-    std::memcpy(dst.data(), src.data(), n);
+    std::copy_n(src.data(), n, dst.data()); // an empty view may hold no address
     dst[n] = '\0';
     return dst;
 }
@@ -34,7 +34,7 @@ std::span<char> StrCopyField(std::span<char> dst, std::string_view src)
     if (dst.empty())
         return dst;
     const std::size_t n = std::min(src.size(), dst.size() - 1);
-    std::memcpy(dst.data(), src.data(), n);
+    std::copy_n(src.data(), n, dst.data()); // an empty view may hold no address
     std::fill(dst.begin() + static_cast<std::ptrdiff_t>(n), dst.end(), '\0');
     return dst;
 }
