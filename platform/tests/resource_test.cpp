@@ -47,7 +47,9 @@ TEST_F(WindowTest, FrameMenuBarCarriesNamedCommandsThatReachTheFrame)
     ASSERT_TRUE(bar);
     ASSERT_TRUE(WindowSetMenu(frame, bar));
     EXPECT_EQ(WindowGetMenu(frame), bar);
-    EXPECT_FALSE(WindowSetMenu(child, MenuLoad(kMenuFrameBar)));
+    const MenuHandle refused = MenuLoad(kMenuFrameBar);
+    EXPECT_FALSE(WindowSetMenu(child, refused));
+    MenuDestroy(refused); // no window took it
 
     std::set<std::uint16_t> inMenu;
     CollectCommands(bar, inMenu);

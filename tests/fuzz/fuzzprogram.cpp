@@ -91,6 +91,9 @@ void FuzzStartProgram()
     // A user who is asked to find a project's missing file gives up.
     FileDlgSetResponder([](FileDialog& dialog) { FileDlgCancel(dialog); });
     MsgBoxSetResponder([](const MsgBoxRequest&) { return MsgBoxAnswer::Ok; });
+    // The private folder is made before the exit hook is set, so that its static is still there when
+    // the hook runs (statics and hooks end in the reverse order of their making).
+    FuzzDir();
     std::atexit(EndProcess);
     FuzzEndInput();
 }

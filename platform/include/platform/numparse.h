@@ -79,7 +79,7 @@ public:
         if (failed_)
             return *this;
         std::size_t used = 0;
-        const std::optional<T> read = NumParsePrefix<T>(line_.substr(at_), &used);
+        const std::optional<T> read = NumParsePrefix<T>(std::string_view(line_).substr(at_), &used);
         if (!read) {
             failed_ = true;
             return *this;
@@ -103,7 +103,7 @@ public:
             failed_ = true;
             return *this;
         }
-        word.assign(line_.substr(from, to - from));
+        word.assign(line_, from, to - from);
         at_ = to;
         ++count_;
         return *this;
@@ -113,7 +113,7 @@ public:
     int Count() const { return count_; }
 
 private:
-    std::string_view line_;
+    std::string line_; // its own copy: callers pass lines made for the call
     std::size_t at_ = 0;
     int count_ = 0;
     bool failed_ = false;
