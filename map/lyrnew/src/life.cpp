@@ -61,7 +61,7 @@ LayerId LyrCreate(MapDatabase& db, std::string_view text, int engineLayer, Layer
     LyrMarkNamesStale(db);
     {
         LayerLock layer(db, id, Access::Write);
-        const LayerRecord* model = Record(*store, TemplateOf(type));
+        const LayerRecord* model = Record(*store, LyrTypeTemplate(type));
         if (model)
             layer->settings = model->settings;
         if (type == LayerType::Dpoint)

@@ -49,9 +49,6 @@ inline std::string_view Cut(std::string_view text, std::size_t n)
     return text.substr(0, std::min(text.size(), n));
 }
 
-/// The template of a layer type.
-LayerId TemplateOf(LayerType type);
-
 /// Reports the internal warning of a getter or setter that could not lock its layer.
 void LockWarning(const char* module, int line);
 

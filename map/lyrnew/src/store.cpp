@@ -39,21 +39,6 @@ std::string_view NamePart(std::string_view name)
     return at == std::string_view::npos ? name : name.substr(at + separator.size());
 }
 
-LayerId TemplateOf(LayerType type)
-{
-    switch (type) {
-    case LayerType::Region:
-        return kTemplateRegion;
-    case LayerType::Line:
-        return kTemplateLine;
-    case LayerType::Point:
-    case LayerType::Dpoint:
-        return kTemplatePoint;
-    default:
-        return kTemplateNotype;
-    }
-}
-
 void LockWarning(const char* module, int line)
 {
     ErrInternal(kErrWarning, "", module, line);

@@ -83,7 +83,7 @@ bool WriteText(MapDatabase& db, LayerId layer, FieldId field, ColumnProperty p, 
 }
 
 /// The record's template for a block of the file type.
-std::uint16_t TemplateOf(int fileType)
+std::uint16_t LyrTypeTemplate(int fileType)
 {
     return fileType == kWksFileTypeTable ? kWksTableColumnDialog : kWksColumnDialog;
 }
@@ -178,7 +178,7 @@ bool WksWriteColumnSettings(MapDatabase& db, TokStream& out, LayerId layer, int 
         WksColumnSettingsRecord record;
         WksColumnSettingsFill(db, layer, f, record, WksStoredPathBase(out));
         all = TokWriteText(out, "  " + std::string(kEntryWord) + " ") &&
-              WksWriteDialogState(out, TemplateOf(fileType), &record) && all;
+              WksWriteDialogState(out, LyrTypeTemplate(fileType), &record) && all;
     }
     return TokWriteText(out, " }\n") && all;
 }
@@ -202,7 +202,7 @@ bool WksReadColumnSettings(MapDatabase& db, TokStream& in, LayerId layer, int fi
         }
         if (StrCaseCmp(*word, kEntryWord) == 0) {
             WksColumnSettingsRecord record;
-            if (!WksReadDialogState(in, TemplateOf(fileType), &record))
+            if (!WksReadDialogState(in, LyrTypeTemplate(fileType), &record))
                 return TokSkipToClose(in);
             WksColumnSettingsApply(db, layer, record, flags);
         } else if (*word == "{" || TokReadOpen(in)) {

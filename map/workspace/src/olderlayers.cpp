@@ -142,22 +142,6 @@ GraphicAttr LabelAttr(const WksOlderLayerRecord& record, const LayerSettings& de
     return attr;
 }
 
-/// The template layer that holds the defaults of a layer type.
-LayerId TemplateOf(LayerType type)
-{
-    switch (type) {
-    case LayerType::Region:
-        return kTemplateRegion;
-    case LayerType::Line:
-        return kTemplateLine;
-    case LayerType::Point:
-    case LayerType::Dpoint:
-        return kTemplatePoint;
-    default:
-        return kTemplateNotype;
-    }
-}
-
 /// The layer an entry names: behind the file's short name in a layer-settings file, as it stands
 /// in a map file.
 LayerId EntryLayer(MapDatabase& db, const FileSlot* file, const std::string& name)
@@ -179,7 +163,7 @@ bool ReadEntry(MapDatabase& db, TokStream& in, const FileSlot* file, int type)
     if (!layer.Valid() || LyrCopySettingsOut(db, layer, settings) == 0)
         return true;
     LayerSettings defaults;
-    if (LyrCopySettingsOut(db, TemplateOf(settings.type), defaults) == 0)
+    if (LyrCopySettingsOut(db, LyrTypeTemplate(settings.type), defaults) == 0)
         defaults = settings;
     WksConvertOlderLayer(record, defaults, settings);
     LyrCopySettingsFrom(db, layer, settings);

@@ -41,6 +41,22 @@ constexpr bool LyrIsTemplateId(LayerId id)
     return id.value >= kTemplateRegion.value && id.value <= kTemplateNotype.value;
 }
 
+/// The template layer that holds the defaults of a layer type.
+constexpr LayerId LyrTypeTemplate(LayerType type)
+{
+    switch (type) {
+    case LayerType::Region:
+        return kTemplateRegion;
+    case LayerType::Line:
+        return kTemplateLine;
+    case LayerType::Point:
+    case LayerType::Dpoint:
+        return kTemplatePoint;
+    default:
+        return kTemplateNotype;
+    }
+}
+
 /// The magic number of a record in use.
 inline constexpr std::uint32_t kLayerMagic = 0x09709999;
 
