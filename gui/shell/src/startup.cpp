@@ -884,6 +884,13 @@ void ConnectArrange()
     };
     arrange.lastHitBox = [](MapRect& box) { return ToolLastHitBox(box); };
     DobjSetArrangeHost(std::move(arrange));
+    // The general drawing style restyles the frames of the selected page elements as well.
+    DobjSetPageElementStyler([](const GraphicAttr& style) {
+        if (PageCountSelected() <= 0)
+            return false;
+        PageApplyStyleToSelected(style);
+        return true;
+    });
 }
 
 /// The map tools reach the page window, the status bar and the database through the shell.
