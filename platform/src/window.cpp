@@ -503,6 +503,8 @@ std::uint32_t WindowGetWord(WindowHandle window, WindowWord word)
         std::uint32_t state = 0;
         if (widget->isMinimized())
             state |= kWindowStateMinimised;
+        if (widget->isMaximized())
+            state |= kWindowStateMaximised;
         if (widget->isHidden())
             state |= kWindowStateHidden;
         return state;
