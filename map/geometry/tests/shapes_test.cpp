@@ -280,6 +280,36 @@ TEST_F(Shapes, SphereMeasuresAgreeWithIndependentFormulas)
     EXPECT_NEAR(measured, flat, flat * 1e-6);
     EXPECT_NEAR(measured / capArea, std::cos(a / 2) * std::cos(a / 2), 1e-4);
 
+    // On a projected system of the first group, a small circle away from the poles is drawn in
+    // the plane (every vertex 10 miles from the centre in metres); near a pole it is drawn on the
+    // sphere (10 miles on the ground, while the projection stretches it in the plane).
+    UseMapSystem("USALBERS");
+    for (const double lat : {45.0, 85.0}) {
+        MapPoint centre;
+        ASSERT_EQ(CrdGeoToMap(MapProjection(), {-96000000, static_cast<std::int32_t>(lat * 1e6)}, centre), 1);
+        ShapeList small;
+        ASSERT_EQ(CrdCirclePolygon(centre, 10.0, 24, small), 0);
+        const auto rings = ShapeParts(small);
+        ASSERT_EQ(rings.size(), 1u);
+        double worstPlane = 0, worstGround = 0;
+        for (const MapPoint& q : rings[0].points) {
+            worstPlane = std::max(worstPlane, std::fabs(CrdPlaneDistance(centre, q) - 16093.44));
+            MapPoint g, c;
+            CrdMapToGeo(MapProjection(), q, g);
+            CrdMapToGeo(MapProjection(), centre, c);
+            worstGround =
+                std::max(worstGround,
+                         std::fabs(Sphere::Distance(c.x * 1e-6, c.y * 1e-6, g.x * 1e-6, g.y * 1e-6) - 10));
+        }
+        if (lat < 80) {
+            EXPECT_LE(worstPlane, 1.5) << "a plane circle at " << lat;
+        } else {
+            EXPECT_GT(worstPlane, 160.0) << "a plane circle at " << lat;
+            EXPECT_LE(worstGround, 0.01) << "a sphere circle at " << lat;
+        }
+    }
+    MapProjection() = GeoProjection();
+
     // A hole traversed the other way subtracts; a one-point part between the rings adds nothing.
     std::vector<MapPoint> inner{{10500000, 60300000}, {11500000, 60300000}, {11500000, 60800000}};
     const std::vector<MapPoint> parts[] = {pts, {{11000000, 60500000}}, inner};
