@@ -354,6 +354,42 @@ TEST_F(Shapes, NormalisationOrientsRingsAndFindsHoles)
     EXPECT_EQ(CrdShapeUnits(&lying), 5u);
 }
 
+// The net area and the area-weighted centroid of a normalised polygon with a hole and an island,
+// judged by GEOS on the same rings read even-odd.
+TEST_F(Shapes, NormalisedAreaAndCentroidAgreeWithGeos)
+{
+    UseMapSystem("PLANE");
+    const std::vector<std::vector<MapPoint>> rings{
+        {{1000, 1000}, {9000, 1500}, {12000, 7000}, {6000, 11000}, {2000, 8000}}, // outer, counter-clockwise
+        {{3000, 3000}, {3000, 6000}, {7000, 7000}, {8000, 3500}},                 // hole
+        {{4000, 4000}, {6500, 4200}, {5000, 5500}},                               // island in the hole
+        {{20000, 0}, {26000, 0}, {26000, 3000}}};                                 // a second polygon
+    ShapeList shape = ShapeFromParts(rings);
+    GeosJudge geos;
+    const GEOSGeometry* region = geos.Region(shape);
+    double area = 0;
+    MapPoint centroid;
+    ASSERT_EQ(CrdShapeAreaCentroid(shape, area, centroid), 3);
+    EXPECT_NEAR(area, geos.Area(region), geos.Area(region) * 1e-6);
+    GEOSGeometry* c = GEOSGetCentroid_r(geos.Context(), region);
+    ASSERT_NE(c, nullptr);
+    double cx = 0, cy = 0;
+    GEOSGeomGetX_r(geos.Context(), c, &cx);
+    GEOSGeomGetY_r(geos.Context(), c, &cy);
+    GEOSGeom_destroy_r(geos.Context(), c);
+    EXPECT_NEAR(centroid.x, cx, 2.0);
+    EXPECT_NEAR(centroid.y, cy, 2.0);
+    // Reading the normalised shape again gives the same totals without rewriting it.
+    const ShapeList before = shape;
+    MapPoint again;
+    EXPECT_NEAR(CrdShapeCentroid(shape, &again), area, area * 1e-6);
+    EXPECT_NEAR(again.x, centroid.x, 1.0);
+    EXPECT_NEAR(again.y, centroid.y, 1.0);
+    EXPECT_EQ(shape.cells, before.cells);
+    EXPECT_TRUE(geos.Covers(geos.Region(shape), region) && geos.Covers(region, geos.Region(shape)))
+        << "normalising keeps the region";
+}
+
 TEST_F(Shapes, PointInPolygonAgreesWithGeosUpToTwoBillion)
 {
     GeosJudge judge;
