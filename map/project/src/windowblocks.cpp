@@ -17,6 +17,7 @@
 #include "tok/scanner.h"
 #include "tok/values.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -163,9 +164,19 @@ void PlaceWindow(WindowHandle window, const EntryValues& values, bool showCheck)
         EventSend(window, FrameworkEvent::Layout, 0, static_cast<std::intptr_t>(SizeKind::Maximised));
 }
 
+/// The furthest a stored rectangle or position may reach, as a share of its reference (16.16 fixed
+/// point, 0x640000 = 100 %): a window that a damaged file would make many screens wide gets no image
+/// to draw in, so the page stays blank.
+constexpr std::int32_t kEntryShareLimit = 2 * 0x640000;
+
+/// Reads an entry's seven values; the shares are held within kEntryShareLimit either way.
 bool ReadValues(TokStream& in, EntryValues& values)
 {
-    return TokReadArray(in, std::span<std::int32_t>(values)) != 0;
+    if (TokReadArray(in, std::span<std::int32_t>(values)) == 0)
+        return false;
+    for (std::size_t i = 1; i < values.size(); ++i)
+        values[i] = std::clamp(values[i], -kEntryShareLimit, kEntryShareLimit);
+    return true;
 }
 
 /// A "Table" or "Stats" entry: its values and the layer it shows. The layer must be open; a

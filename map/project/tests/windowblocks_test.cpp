@@ -113,6 +113,17 @@ TEST_F(WorkspaceBlock, AMinimisedOrMaximisedWindowComesBackSo)
     }
 }
 
+TEST_F(WorkspaceBlock, ADamagedEntryCannotMakeAWindowManyFramesWide)
+{
+    ASSERT_EQ(ReadBlock(" { \n  Page  { 0, -2147483647, -2147483647, 2147483647, 2147483647, 0, 0 }\n }\n"),
+              TokResult::Ok);
+    QCoreApplication::processEvents();
+    const ScreenRect frame = WindowScreenRect(frame_);
+    const ScreenRect page = WindowScreenRect(page_);
+    EXPECT_LE(page.right - page.left, 4 * (frame.right - frame.left));
+    EXPECT_LE(page.bottom - page.top, 4 * (frame.bottom - frame.top));
+}
+
 TEST_F(WorkspaceBlock, WithoutItsBraceTheBlockFails)
 {
     EXPECT_EQ(ReadBlock("App { 0 }"), TokResult::Failed);
