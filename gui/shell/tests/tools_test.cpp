@@ -529,10 +529,12 @@ TEST_F(ToolsTest, ARectangleDrawnOnThePageIsSelectedAndMovesWithThePointer)
     const MapRect box = DobjRead(made).box;
     EXPECT_NEAR(box.xmin, 2000, 15);
     EXPECT_NEAR(box.ymax, 3000, 15);
-    // A drag on the selected rectangle moves it by the drag.
+    // A drag on the selected rectangle moves it by the drag, and ends the undoable edit before it.
     const MapPoint inside{box.xmin + (box.xmax - box.xmin) / 4, box.ymin + (box.ymax - box.ymin) / 4};
     const EventPoint from = DeviceOf(kElemVirtualPage, inside);
+    UndoPush({UndoOp::Undo, {}, UndoKind::SelectionChange, 0, [](UndoEntry&) -> std::int16_t { return 0; }});
     Drag(from, {from.x + 50, from.y});
+    EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
     const MapRect moved = DobjRead(made).box;
     const MapPoint shift = WorldOf(kElemVirtualPage, {from.x + 50, from.y});
     // Both ends of the drag snap to the page's grid (a quarter inch by default).
