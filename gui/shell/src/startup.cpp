@@ -923,7 +923,9 @@ void ConnectTools()
     ToolHost host;
     host.pageWindow = [] { return AppPageWindow(); };
     host.showPosition = [](bool inside, bool onMap, MapPoint point) {
-        StatSetPosition(inside ? (onMap ? StatPlace::Map : StatPlace::Page) : StatPlace::None, point);
+        const StatPlace where = onMap ? StatPlace::Map : StatPlace::Page;
+        const StatPlace none = onMap ? StatPlace::None : StatPlace::NonePage;
+        StatSetPosition(inside ? where : none, point);
     };
     host.restoreTitle = [] { AppSetPageTitle(); };
     host.database = [] { return AppDatabase(); };

@@ -24,6 +24,7 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "platform/help.h"
 #include "platform/numparse.h"
 #include "qel/message.h"
 #include "select/pick.h"
@@ -36,6 +37,7 @@
 #include "shell/prefs.h"
 #include "shell/statusbar.h"
 #include "sys/events.h"
+#include "sys/helptopics.h"
 #include "sys/undo.h"
 #include "sys/units.h"
 #include "tools/completions.h"
@@ -364,6 +366,7 @@ TEST_F(ToolsTest, MeasuringOnThePageAddsTheSegmentsAndEscapeRestoresEveryPixel)
     const std::vector<std::uint32_t> clean = WindowImagePixels(page_);
     Pick(ToolKind::Distance);
     ASSERT_TRUE(MapDistanceWindow());
+    EXPECT_EQ(HelpWindowTopic(MapDistanceWindow()), HelpTopicOfContext(HelpContext::DistanceWindow));
     // The distance window lies over the page, not in its image.
     for (const MapPoint p : {MapPoint{1000, 1000}, MapPoint{4000, 5000}, MapPoint{4000, 6000}}) {
         const EventPoint at = DeviceOf(kElemVirtualPage, p);
