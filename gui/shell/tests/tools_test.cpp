@@ -364,29 +364,37 @@ TEST_F(ToolsTest, MeasuringOnThePageAddsTheSegmentsAndEscapeRestoresEveryPixel)
     WindowUpdateNow(page_);
     Settle();
     const std::vector<std::uint32_t> clean = WindowImagePixels(page_);
-    Pick(ToolKind::Distance);
-    ASSERT_TRUE(MapDistanceWindow());
-    EXPECT_EQ(HelpWindowTopic(MapDistanceWindow()), HelpTopicOfContext(HelpContext::DistanceWindow));
-    // The distance window lies over the page, not in its image.
-    for (const MapPoint p : {MapPoint{1000, 1000}, MapPoint{4000, 5000}, MapPoint{4000, 6000}}) {
-        const EventPoint at = DeviceOf(kElemVirtualPage, p);
-        MoveTo(at);
-        Click(at);
+    // Escape ends the measurement; so does picking another tool while it runs.
+    const std::pair<const char*, ToolKind> ends[] = {{"Escape", ToolKind::Pointer},
+                                                     {"another tool", ToolKind::Rectangle}};
+    for (const auto& [end, next] : ends) {
+        Pick(ToolKind::Distance);
+        ASSERT_TRUE(MapDistanceWindow());
+        EXPECT_EQ(HelpWindowTopic(MapDistanceWindow()), HelpTopicOfContext(HelpContext::DistanceWindow));
+        // The distance window lies over the page, not in its image.
+        for (const MapPoint p : {MapPoint{1000, 1000}, MapPoint{4000, 5000}, MapPoint{4000, 6000}}) {
+            const EventPoint at = DeviceOf(kElemVirtualPage, p);
+            MoveTo(at);
+            Click(at);
+        }
+        EXPECT_NEAR(MapDistanceTotalValue(), 6.0, 0.02);
+        EXPECT_EQ(MapDistanceRowText(2).substr(0, 10), "    6.0000");
+        EXPECT_EQ(MapDistanceRowLabel(2), "Total (in):");
+        EXPECT_NE(WindowImagePixels(page_), clean); // the path is drawn
+        if (next == ToolKind::Pointer)
+            Key(Qt::Key_Escape);
+        else
+            Pick(next);
+        const std::vector<std::uint32_t> after = WindowImagePixels(page_);
+        ASSERT_EQ(after.size(), clean.size());
+        std::size_t differ = 0, firstDiffer = 0;
+        for (std::size_t i = 0; i < after.size(); ++i)
+            if (after[i] != clean[i] && differ++ == 0)
+                firstDiffer = i;
+        EXPECT_EQ(differ, 0U) << end << ": first at " << firstDiffer;
+        EXPECT_FALSE(MapDistanceWindow()) << end;
+        EXPECT_EQ(ToolPage().activeTool, next) << end;
     }
-    EXPECT_NEAR(MapDistanceTotalValue(), 6.0, 0.02);
-    EXPECT_EQ(MapDistanceRowText(2).substr(0, 10), "    6.0000");
-    EXPECT_EQ(MapDistanceRowLabel(2), "Total (in):");
-    EXPECT_NE(WindowImagePixels(page_), clean); // the path is drawn
-    Key(Qt::Key_Escape);
-    const std::vector<std::uint32_t> after = WindowImagePixels(page_);
-    ASSERT_EQ(after.size(), clean.size());
-    std::size_t differ = 0, firstDiffer = 0;
-    for (std::size_t i = 0; i < after.size(); ++i)
-        if (after[i] != clean[i] && differ++ == 0)
-            firstDiffer = i;
-    EXPECT_EQ(differ, 0U) << "first at " << firstDiffer;
-    EXPECT_FALSE(MapDistanceWindow());
-    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
 }
 
 TEST_F(ToolsTest, MeasuringOnThePageShowsThePreferencesPageUnit)
