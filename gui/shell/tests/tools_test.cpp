@@ -553,6 +553,17 @@ TEST_F(ToolsTest, ARectangleDrawnOnThePageIsSelectedAndMovesWithThePointer)
     EXPECT_EQ((moved.xmin - box.xmin) % kPageGrid, 0);
     EXPECT_NEAR(moved.xmin - box.xmin, shift.x - inside.x, kPageGrid);
     EXPECT_EQ(moved.ymin, box.ymin);
+    // A click on empty ground clears the drawing's selection, which ends the undoable edit too.
+    UndoPush({UndoOp::Undo, {}, UndoKind::SelectionChange, 0, [](UndoEntry&) -> std::int16_t { return 0; }});
+    Click(DeviceOf(kElemVirtualPage, {moved.xmax + 1500, moved.ymin}));
+    EXPECT_FALSE(DobjIsSelected(made));
+    EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
+    // A click on it selects it again, and ends the undoable edit as well.
+    UndoPush({UndoOp::Undo, {}, UndoKind::SelectionChange, 0, [](UndoEntry&) -> std::int16_t { return 0; }});
+    Click(DeviceOf(kElemVirtualPage,
+                   {moved.xmin + (moved.xmax - moved.xmin) / 4, moved.ymin + (moved.ymax - moved.ymin) / 4}));
+    EXPECT_TRUE(DobjIsSelected(made));
+    EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
     // A rectangle dragged along a line makes nothing.
     Pick(ToolKind::Rectangle);
     Drag(a, {a.x + 40, a.y});
