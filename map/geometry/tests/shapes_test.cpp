@@ -280,6 +280,36 @@ TEST_F(Shapes, SphereMeasuresAgreeWithIndependentFormulas)
     EXPECT_NEAR(measured, flat, flat * 1e-6);
     EXPECT_NEAR(measured / capArea, std::cos(a / 2) * std::cos(a / 2), 1e-4);
 
+    // On a projected system of the first group, a small circle away from the poles is drawn in
+    // the plane (every vertex 10 miles from the centre in metres); near a pole it is drawn on the
+    // sphere (10 miles on the ground, while the projection stretches it in the plane).
+    UseMapSystem("USALBERS");
+    for (const double lat : {45.0, 85.0}) {
+        MapPoint centre;
+        ASSERT_EQ(CrdGeoToMap(MapProjection(), {-96000000, static_cast<std::int32_t>(lat * 1e6)}, centre), 1);
+        ShapeList small;
+        ASSERT_EQ(CrdCirclePolygon(centre, 10.0, 24, small), 0);
+        const auto rings = ShapeParts(small);
+        ASSERT_EQ(rings.size(), 1u);
+        double worstPlane = 0, worstGround = 0;
+        for (const MapPoint& q : rings[0].points) {
+            worstPlane = std::max(worstPlane, std::fabs(CrdPlaneDistance(centre, q) - 16093.44));
+            MapPoint g, c;
+            CrdMapToGeo(MapProjection(), q, g);
+            CrdMapToGeo(MapProjection(), centre, c);
+            worstGround =
+                std::max(worstGround,
+                         std::fabs(Sphere::Distance(c.x * 1e-6, c.y * 1e-6, g.x * 1e-6, g.y * 1e-6) - 10));
+        }
+        if (lat < 80) {
+            EXPECT_LE(worstPlane, 1.5) << "a plane circle at " << lat;
+        } else {
+            EXPECT_GT(worstPlane, 160.0) << "a plane circle at " << lat;
+            EXPECT_LE(worstGround, 0.01) << "a sphere circle at " << lat;
+        }
+    }
+    MapProjection() = GeoProjection();
+
     // A hole traversed the other way subtracts; a one-point part between the rings adds nothing.
     std::vector<MapPoint> inner{{10500000, 60300000}, {11500000, 60300000}, {11500000, 60800000}};
     const std::vector<MapPoint> parts[] = {pts, {{11000000, 60500000}}, inner};
@@ -322,6 +352,42 @@ TEST_F(Shapes, NormalisationOrientsRingsAndFindsHoles)
     ShapeList lying = Ring(cw);
     lying.cells[0].y = 5000;
     EXPECT_EQ(CrdShapeUnits(&lying), 5u);
+}
+
+// The net area and the area-weighted centroid of a normalised polygon with a hole and an island,
+// judged by GEOS on the same rings read even-odd.
+TEST_F(Shapes, NormalisedAreaAndCentroidAgreeWithGeos)
+{
+    UseMapSystem("PLANE");
+    const std::vector<std::vector<MapPoint>> rings{
+        {{1000, 1000}, {9000, 1500}, {12000, 7000}, {6000, 11000}, {2000, 8000}}, // outer, counter-clockwise
+        {{3000, 3000}, {3000, 6000}, {7000, 7000}, {8000, 3500}},                 // hole
+        {{4000, 4000}, {6500, 4200}, {5000, 5500}},                               // island in the hole
+        {{20000, 0}, {26000, 0}, {26000, 3000}}};                                 // a second polygon
+    ShapeList shape = ShapeFromParts(rings);
+    GeosJudge geos;
+    const GEOSGeometry* region = geos.Region(shape);
+    double area = 0;
+    MapPoint centroid;
+    ASSERT_EQ(CrdShapeAreaCentroid(shape, area, centroid), 3);
+    EXPECT_NEAR(area, geos.Area(region), geos.Area(region) * 1e-6);
+    GEOSGeometry* c = GEOSGetCentroid_r(geos.Context(), region);
+    ASSERT_NE(c, nullptr);
+    double cx = 0, cy = 0;
+    GEOSGeomGetX_r(geos.Context(), c, &cx);
+    GEOSGeomGetY_r(geos.Context(), c, &cy);
+    GEOSGeom_destroy_r(geos.Context(), c);
+    EXPECT_NEAR(centroid.x, cx, 2.0);
+    EXPECT_NEAR(centroid.y, cy, 2.0);
+    // Reading the normalised shape again gives the same totals without rewriting it.
+    const ShapeList before = shape;
+    MapPoint again;
+    EXPECT_NEAR(CrdShapeCentroid(shape, &again), area, area * 1e-6);
+    EXPECT_NEAR(again.x, centroid.x, 1.0);
+    EXPECT_NEAR(again.y, centroid.y, 1.0);
+    EXPECT_EQ(shape.cells, before.cells);
+    EXPECT_TRUE(geos.Covers(geos.Region(shape), region) && geos.Covers(region, geos.Region(shape)))
+        << "normalising keeps the region";
 }
 
 TEST_F(Shapes, PointInPolygonAgreesWithGeosUpToTwoBillion)
