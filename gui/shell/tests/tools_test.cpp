@@ -849,6 +849,46 @@ TEST_F(ToolsTest, TheTextStyleSampleShowsTheStyleAsLargeAsItsAreaAndFollowsBold)
     EXPECT_TRUE(checked);
 }
 
+TEST_F(ToolsTest, TheTextStylesBoxSampleOpensTheFrameStyleOfTheTextsBox)
+{
+    DobjDefaultAttr().drawFlags &= static_cast<std::uint16_t>(~(kDrawShadow | kDrawTextBox));
+    bool framed = false;
+    TestWhenShown text(QStringLiteral("TextStyle"), [&](QWidget& window) {
+        auto* boxed = TestFindChild<QCheckBox>(window, QStringLiteral("Boxed"));
+        auto* place = TestFindChild<QWidget>(window, QStringLiteral("FrameSample"));
+        auto* ok = TestFindChild<QWidget>(window, QStringLiteral("OK"));
+        ASSERT_TRUE(boxed && place && ok);
+        TestClick(*boxed);
+        Settle();
+        const QImage plain = TestGrab(*place);
+        {
+            TestWhenShown frame(QStringLiteral("FrameStyle"), [&](QWidget& style) {
+                auto* shadow = TestFindChild<QCheckBox>(style, QStringLiteral("Shadow"));
+                auto* confirm = TestFindChild<QWidget>(style, QStringLiteral("OK"));
+                ASSERT_TRUE(shadow && confirm);
+                if (!shadow->isChecked())
+                    TestClick(*shadow);
+                framed = true;
+                TestClick(*confirm);
+            });
+            QCoreApplication::processEvents();
+            QWidget* area = place->childAt(place->rect().center());
+            TestClick(area != nullptr ? *area : *place);
+            EXPECT_TRUE(frame.Fired());
+        }
+        Settle();
+        EXPECT_NE(TestGrab(*place), plain); // the box sample shows the shadow now
+        TestClick(*ok);
+    });
+    DobjTextStyleDialog();
+    EXPECT_TRUE(text.Fired());
+    EXPECT_TRUE(framed);
+    const GraphicAttr& style = DobjDefaultAttr();
+    EXPECT_NE(style.drawFlags & kDrawTextBox, 0);
+    EXPECT_NE(style.drawFlags & kDrawShadow, 0);
+    EXPECT_EQ(style.shadow.dx, 100);
+}
+
 TEST_F(ToolsTest, TheGeneralStyleGoesToTheSelectedPageElementsAndCancelChangesNothing)
 {
     ClickItem(kTbarPageDrawingItem);
