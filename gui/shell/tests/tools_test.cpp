@@ -2044,6 +2044,19 @@ TEST_F(ToolsTest, CtrlCCopiesThePageTheSelectedObjectsOrTheSelectedFeaturesAsAPi
     ASSERT_FALSE(object.isNull());
     EXPECT_LT(object.width(), page.width() / 2);
     EXPECT_NEAR(double(object.width()) / object.height(), 2.0, 0.3);
+
+    // A selected page element alone (the title): the picture is the title's frame.
+    Click(DeviceOf(kElemVirtualPage, {6000, 6000})); // empty ground: nothing selected
+    ASSERT_EQ(DobjCountKind(kDobjAllKinds), 0);
+    const MapRect title = SGrafGetViewport(PageElementAt(kPageTitle).elementId);
+    Click(DeviceOf(kElemVirtualPage, Centre(title)));
+    ASSERT_TRUE(PageIsElementSelected(kPageTitle));
+    const QImage element = copy();
+    ASSERT_FALSE(element.isNull());
+    EXPECT_LT(element.height(), page.height() / 2);
+    const MapRect framed = PageElementRect(kPageTitle, true); // the title with its outline
+    EXPECT_NEAR(double(element.width()) / element.height(),
+                double(framed.xmax - framed.xmin) / (framed.ymax - framed.ymin), 0.3);
 }
 
 TEST_F(ToolsTest, ARegionDigitisedWithThePolygonToolIsFoundByAClickAndMeasuredAfterReopening)
