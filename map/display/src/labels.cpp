@@ -532,9 +532,12 @@ DrawResult LblLayer(MapDatabase& db, const LayerDrawInfo& info, int elementIndex
     if (LblGetSettings(db, info.layer, kSettingsAll, pass.settings) < 0)
         return 0;
     const MapDisplayPrefs& prefs = MapPrefs();
-    const std::uint16_t size = pass.settings.attr.text.size;
-    if (size < prefs.labelMinSize || (prefs.labelMaxSize != 0 && size > prefs.labelMaxSize))
+    // Labels follow the map's scale: too small to read, none; larger than the largest, the largest.
+    std::uint16_t& size = pass.settings.attr.text.size;
+    if (size < prefs.labelMinSize)
         return 0;
+    if (prefs.labelMaxSize != 0 && size > prefs.labelMaxSize)
+        size = prefs.labelMaxSize;
     const auto mode = static_cast<LabelMode>(pass.settings.placement);
     if (mode == LabelMode::MovedOnly)
         return 0; // no moved label exists
