@@ -158,14 +158,14 @@ TEST_F(PageLengthTest, AnUneditedLengthStaysAndTheArrowsStepWithinTheFileLimits)
     EXPECT_EQ(lengths.margin, 828); // 2.102 cm
 }
 
-TEST_F(PageLengthTest, APageLengthIsAThirtyTwoBitSpinBoxOrLabel)
+TEST_F(PageLengthTest, AMeasureIsAWholeNumberInASpinBoxOrLabel)
 {
     DlgSchema wrong = LengthSchema();
     wrong.controls[2].type = DlgControlType::Edit;
-    wrong.controls[3].field = DlgBindPageLength(&Lengths::printed);
-    wrong.controls[3].field.size = sizeof(std::int16_t);
+    wrong.controls[3].field.storage = DlgStorage::U32;
     const std::vector<std::string> problems = DlgVerifySchema(wrong);
     ASSERT_EQ(problems.size(), 2u);
-    EXPECT_NE(problems[0].find("'Margin': a page length is a 32-bit spin box or label"), std::string::npos);
+    EXPECT_NE(problems[0].find("'Margin': a measure is a 16- or 32-bit whole number in a spin box or label"),
+              std::string::npos);
     EXPECT_NE(problems[1].find("'Printed'"), std::string::npos);
 }
