@@ -8,6 +8,7 @@
 #include "platform/dlgschema.h"
 #include "setup/elementdlgs.h"
 #include "sys/units.h"
+#include "themes/styledialogs.h"
 
 // Qt names a macro "slots", which the engine headers above use as a member name.
 #include "fixture.h"
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <functional>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -65,9 +68,13 @@ TEST_F(StyleDialogs, AStyleChosenByItsNameStoresItsCode)
         std::function<std::int32_t()> stored;
         std::int32_t code;
     };
-    const std::function<void()> object = [] { DobjObjectStyleDialog(); };
-    const std::function<void()> symbol = [] { DobjSymbolStyleDialog(); };
     GraphicAttr& style = DobjDefaultAttr();
+    const std::map<std::string, std::function<void()>> runs = {
+        {"ObjectStyle", [] { DobjObjectStyleDialog(); }},
+        {"SymbolStyle", [] { DobjSymbolStyleDialog(); }},
+        {"FrameStyle", [&] { PageFrameStyleDialog(style); }},
+        {"LabelStyle", [&] { LblStyleDialog(style); }},
+    };
     // Fill and line codes count the library's own entries from 0; symbols are characters of the
     // symbol set, so their rows are not their codes.
     const Case cases[] = {
@@ -77,13 +84,16 @@ TEST_F(StyleDialogs, AStyleChosenByItsNameStoresItsCode)
         {"ObjectStyle", "FillPattern", "Solid", [&] { return style.fill.pattern; }, 1},
         {"SymbolStyle", "SymbolNumber", "Cross", [&] { return style.symbol.number; }, 43},
         {"SymbolStyle", "SymbolNumber", "Filled circle", [&] { return style.symbol.number; }, 47},
+        {"FrameStyle", "LineStyle", "Dotted", [&] { return style.line.style; }, 4},
+        {"FrameStyle", "FillPattern", "Grid", [&] { return style.fill.pattern; }, 4},
+        {"LabelStyle", "LineStyle", "Long dashed", [&] { return style.line.style; }, 3},
     };
     for (const Case& c : cases) {
-        EditAndConfirm(c.window, c.window[0] == 'O' ? object : symbol,
+        EditAndConfirm(c.window, runs.at(c.window),
                        [&](QWidget& dialog) { ChooseTitle(dialog, c.control, c.title); });
-        EXPECT_EQ(c.stored(), c.code) << c.control << " " << c.title;
+        EXPECT_EQ(c.stored(), c.code) << c.window << " " << c.control << " " << c.title;
         // Opened again, the list shows the style by its name.
-        EditAndConfirm(c.window, c.window[0] == 'O' ? object : symbol,
+        EditAndConfirm(c.window, runs.at(c.window),
                        [&](QWidget& dialog) { EXPECT_EQ(Shown(dialog, c.control), c.title); });
     }
 }
@@ -127,6 +137,19 @@ TEST_F(StyleDialogs, LengthsShowInThePageUnitAndAreStoredInThousandthsOfAnInch)
     EXPECT_EQ(shown, DlgPageLengthText(20, *DlgMeasureUnit(DlgMeasure::PageLength)));
     EXPECT_NE(shown.find(unit), std::string::npos) << shown;
     EXPECT_EQ(shown.find('/'), std::string::npos) << shown;
+
+    // The frame style dialog shows its outline the same way, and a width typed in the unit is
+    // stored in thousandths.
+    const DlgPageUnit page = *DlgMeasureUnit(DlgMeasure::PageLength);
+    EditAndConfirm(
+        "FrameStyle", [&] { PageFrameStyleDialog(style); },
+        [&](QWidget& dialog) {
+            EXPECT_EQ(Shown(dialog, "LineWidth").toStdString(), DlgPageLengthText(20, page));
+            const QString typed =
+                QString::fromStdString(DlgPageLengthText(30, DlgPageUnit{page.thousandths, ""}));
+            TestTypeNumber(*TestFindChild<QDoubleSpinBox>(dialog, QStringLiteral("LineWidth")), typed);
+        });
+    EXPECT_EQ(style.line.width, 30);
 }
 
 TEST_F(StyleDialogs, TheScaleBarsChoicesAreNamedAndStoreTheRecordsNumbers)
