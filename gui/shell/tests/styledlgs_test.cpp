@@ -7,11 +7,13 @@
 #include "drawing/styledlg.h"
 #include "platform/dlgschema.h"
 #include "setup/elementdlgs.h"
+#include "setup/layersdlg.h"
+#include "sys/stylelib.h"
 #include "sys/units.h"
 #include "themes/styledialogs.h"
 
 // Qt names a macro "slots", which the engine headers above use as a member name.
-#include "fixture.h"
+#include "thematic.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -24,7 +26,7 @@
 
 namespace {
 
-class StyleDialogs : public RunningProgram
+class StyleDialogs : public ThematicMap
 {
 protected:
     /// Runs a dialog, lets `edit` work on its window, then presses OK.
@@ -187,6 +189,33 @@ TEST_F(StyleDialogs, TheScaleBarsChoicesAreNamedAndStoreTheRecordsNumbers)
             TestTypeNumber(*TestFindChild<QSpinBox>(dialog, QStringLiteral("Segments")), 3);
         });
     EXPECT_EQ(bar.SbarSegments, 3);
+}
+
+TEST_F(StyleDialogs, TheLayersStylePageStoresTheChosenStylesInTheLayer)
+{
+    const LayerId rivers = OpenSample("us_rivers");
+    const LayerId cities = OpenSample("us_cities");
+    ASSERT_TRUE(rivers.Valid() && cities.Valid());
+    const DlgPageUnit page = *DlgMeasureUnit(DlgMeasure::PageLength);
+    const QString width = QString::fromStdString(DlgPageLengthText(25, DlgPageUnit{page.thousandths, ""}));
+    Drive(
+        "Layers", [] { ThmShowLayersDialog(); },
+        [&](QWidget& layers) {
+            ChooseLayer(layers, rivers);
+            Click(layers, "PageStyle");
+            ChooseTitle(layers, "LineStyle", "Railway");
+            TestTypeNumber(*TestFindChild<QDoubleSpinBox>(layers, QStringLiteral("LineWidth")), width);
+            ChooseLayer(layers, cities); // leaving the layer applies its page
+            ChooseTitle(layers, "SymbolNumber", "Cross");
+            Click(layers, "Close");
+        });
+    LineAttr line;
+    ASSERT_EQ(LyrGetLineAttr(*AppDatabase(), rivers, kStyleAll, line), kDbOk);
+    EXPECT_EQ(line.style, StyleFindLine("Railway").value_or(-1));
+    EXPECT_EQ(line.width, 25);
+    SymbolAttr symbol;
+    ASSERT_EQ(LyrGetSymbolAttr(*AppDatabase(), cities, kStyleAll, symbol), kDbOk);
+    EXPECT_EQ(symbol.number, 43);
 }
 
 } // namespace
