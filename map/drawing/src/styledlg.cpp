@@ -28,6 +28,9 @@ constexpr ColourValue kSampleNoBox{0x01808080}; // grey
 constexpr std::uint16_t kControlChanged = 2716;
 constexpr std::int16_t kFullDensity = -1;
 constexpr std::int16_t kShadowOffset = 100;
+/// Text sizes the dialog gives, in hundredths of a point: 1 to 650 points.
+constexpr std::uint16_t kLeastTextSize = 100;
+constexpr std::uint16_t kMostTextSize = 65000;
 
 struct ObjectStyleBlock
 {
@@ -54,7 +57,7 @@ struct SymbolStyleBlock
 struct TextStyleBlock
 {
     char face[TextAttr::kMaxFace + 1];
-    std::uint16_t points;
+    std::uint16_t size; // hundredths of a point
     std::uint32_t colour;
     std::uint8_t bold;
     std::uint8_t italic;
@@ -126,11 +129,11 @@ DlgSchema ObjectSchema()
     s.file = "objectstyle.ui";
     s.stateSize = sizeof(B);
     s.controls = {Control(kItemLineColour, "LineColour", T::Colour, DlgBind(&B::lineColour)),
-                  Control(kItemLineStyle, "LineStyle", T::Spin, DlgBind(&B::lineStyle)),
-                  Control(kItemLineWidth, "LineWidth", T::Spin, DlgBind(&B::lineWidth)),
+                  Control(kItemLineStyle, "LineStyle", T::LineStyle, DlgBind(&B::lineStyle)),
+                  Control(kItemLineWidth, "LineWidth", T::Spin, DlgBindPageLength(&B::lineWidth)),
                   Control(kItemFillColour, "FillColour", T::Colour, DlgBind(&B::fillColour)),
                   Control(kItemFillBackground, "FillBackground", T::Colour, DlgBind(&B::fillBackground)),
-                  Control(kItemFillPattern, "FillPattern", T::Spin, DlgBind(&B::fillPattern)),
+                  Control(kItemFillPattern, "FillPattern", T::FillStyle, DlgBind(&B::fillPattern)),
                   Control(kItemRounded, "Rounded", T::Check, DlgBind(&B::rounded)),
                   Control(kItemRadius, "Radius", T::Spin, DlgBind(&B::radius)),
                   Control(kItemShadow, "Shadow", T::Check, DlgBind(&B::shadow)),
@@ -151,8 +154,8 @@ DlgSchema SymbolSchema()
     s.file = "symbolstyle.ui";
     s.stateSize = sizeof(B);
     s.controls = {Control(kItemSymbolColour, "SymbolColour", T::Colour, DlgBind(&B::colour)),
-                  Control(kItemSymbolNumber, "SymbolNumber", T::Spin, DlgBind(&B::number)),
-                  Control(kItemSymbolSize, "SymbolSize", T::Spin, DlgBind(&B::size)),
+                  Control(kItemSymbolNumber, "SymbolNumber", T::Symbol, DlgBind(&B::number)),
+                  Control(kItemSymbolSize, "SymbolSize", T::Spin, DlgBindPageLength(&B::size)),
                   Control(kItemSymbolSample, "SymbolSample", T::Area),
                   Control(kItemSymbolNorth, "North", T::Check, DlgBind(&B::north))};
     AddButtons(s);
@@ -169,7 +172,7 @@ DlgSchema TextSchema()
     s.stateSize = sizeof(B);
     s.controls = {Control(kItemFace, "Face", T::Edit, DlgBind(&B::face)),
                   Control(kItemFrameSample, "FrameSample", T::Area),
-                  Control(kItemPoints, "Points", T::Spin, DlgBind(&B::points)),
+                  Control(kItemPoints, "Points", T::Spin, DlgBindPoints(&B::size)),
                   Control(kItemTextColour, "TextColour", T::Colour, DlgBind(&B::colour)),
                   Control(kItemTextSample, "TextSample", T::Area),
                   Control(kItemBold, "Bold", T::Check, DlgBind(&B::bold)),
@@ -234,7 +237,7 @@ TextStyleBlock TextBlockOf(const GraphicAttr& a)
 {
     TextStyleBlock b{};
     std::strncpy(b.face, a.text.face.c_str(), TextAttr::kMaxFace);
-    b.points = static_cast<std::uint16_t>(a.text.size / 100);
+    b.size = a.text.size;
     b.colour = a.text.colour;
     b.bold = (a.text.style1 & kTextStyle1Bold) != 0;
     b.italic = (a.text.style1 & kTextStyle1Flag) != 0;
@@ -253,7 +256,7 @@ void SetBit(std::uint8_t& byte, std::uint8_t bit, bool on)
 void ApplyTextBlock(const TextStyleBlock& b, GraphicAttr& a)
 {
     a.text.face.assign(b.face, strnlen(b.face, TextAttr::kMaxFace));
-    a.text.size = static_cast<std::uint16_t>(std::clamp<int>(b.points, 1, 650) * 100);
+    a.text.size = std::clamp(b.size, kLeastTextSize, kMostTextSize);
     a.text.colour = b.colour;
     SetBit(a.text.style1, kTextStyle1Bold, b.bold != 0);
     SetBit(a.text.style1, kTextStyle1Flag, b.italic != 0);
