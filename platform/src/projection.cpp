@@ -1,37 +1,70 @@
 // The projection layer over PROJ. Working objects live in one cache for the whole run, keyed by
 // the library's definition text, so a description is set up once however often it is asked for.
+//
+// The library is opened when the first projection is made, not when the program loads: drawing in
+// longitude and latitude needs none of it, and it brings some thirty libraries of its own. Every
+// entry point is bound at that moment or the library counts as missing; a missing library makes
+// every ProjCreate fail with the loader's reason, and no other function reaches it (they need an id).
 #include "platform/projection.h"
 
+#include "projlibrary.h"
+
 #include <cmath>
+#include <dlfcn.h>
 #include <fmt/format.h>
-#include <proj.h>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
+/// The soname of the library the build found.
+constexpr const char* kProjLibrary = TAVOR_PROJ_SONAME;
+
+/// Binds one entry point by name; false when the library has none of that name.
+template <typename Function> bool Bind(void* library, const char* name, Function& slot)
+{
+    slot = reinterpret_cast<Function>(::dlsym(library, name));
+    return slot != nullptr;
+}
+
 struct ProjCache
 {
+    std::optional<ProjApi> api; // empty until the first ProjCreate, or when the library is missing
+    bool opened = false;
+    std::string openError;
     PJ_CONTEXT* context = nullptr;
     std::vector<PJ*> objects; // id - 1 indexes this
     std::unordered_map<std::string, std::uint32_t> byText;
     std::string lastError;
 
-    ProjCache()
-    {
-        context = proj_context_create();
-        proj_log_level(context, PJ_LOG_NONE);
-        proj_context_set_enable_network(context, 0);
-    }
+    ProjCache() = default;
     ~ProjCache()
     {
+        if (!api)
+            return;
         for (PJ* object : objects)
-            proj_destroy(object);
-        proj_context_destroy(context);
+            api->destroy(object);
+        api->contextDestroy(context);
     }
     ProjCache(const ProjCache&) = delete;
     ProjCache& operator=(const ProjCache&) = delete;
+
+    /// The library's entry points with the context made, opening it on the first call; null when
+    /// it cannot be opened (openError then says why, every time).
+    const ProjApi* Api()
+    {
+        if (!opened) {
+            opened = true;
+            api = ProjOpenLibrary(kProjLibrary, openError);
+            if (api) {
+                context = api->contextCreate();
+                api->logLevel(context, PJ_LOG_NONE);
+                api->setEnableNetwork(context, 0);
+            }
+        }
+        return api ? &*api : nullptr;
+    }
 };
 
 ProjCache& Cache()
@@ -112,10 +145,11 @@ std::optional<ProjXY> Transform(ProjId id, PJ_DIRECTION direction, ProjXY in)
     PJ* object = Object(id);
     if (object == nullptr || !Finite(in))
         return std::nullopt;
-    proj_errno_reset(object);
-    PJ_COORD c = proj_coord(in.x, in.y, 0.0, 0.0);
-    const PJ_COORD out = proj_trans(object, direction, c);
-    if (proj_errno(object) != 0)
+    const ProjApi& api = *Cache().api; // an object was made, so the library is open
+    api.errnoReset(object);
+    PJ_COORD c = api.coord(in.x, in.y, 0.0, 0.0);
+    const PJ_COORD out = api.trans(object, direction, c);
+    if (api.errnoOf(object) != 0)
         return std::nullopt;
     const ProjXY result{out.xy.x, out.xy.y};
     if (!Finite(result) || result.x == HUGE_VAL)
@@ -124,6 +158,44 @@ std::optional<ProjXY> Transform(ProjId id, PJ_DIRECTION direction, ProjXY in)
 }
 
 } // namespace
+
+std::optional<ProjApi> ProjOpenLibrary(const char* soname, std::string& error)
+{
+    void* library = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* reason = ::dlerror();
+        error = fmt::format("cannot open the projection library {}: {}", soname,
+                            reason != nullptr ? reason : "unknown reason");
+        return std::nullopt;
+    }
+    ProjApi api;
+    const char* missing = nullptr;
+    const auto bind = [&](const char* name, auto& slot) {
+        if (missing == nullptr && !Bind(library, name, slot))
+            missing = name;
+    };
+    bind("proj_context_create", api.contextCreate);
+    bind("proj_context_destroy", api.contextDestroy);
+    bind("proj_log_level", api.logLevel);
+    bind("proj_context_set_enable_network", api.setEnableNetwork);
+    bind("proj_context_errno", api.contextErrno);
+    bind("proj_context_errno_string", api.contextErrnoString);
+    bind("proj_create", api.create);
+    bind("proj_destroy", api.destroy);
+    bind("proj_errno", api.errnoOf);
+    bind("proj_errno_reset", api.errnoReset);
+    bind("proj_coord", api.coord);
+    bind("proj_trans", api.trans);
+    bind("proj_factors", api.factors);
+    bind("proj_torad", api.toRadians);
+    bind("proj_todeg", api.toDegrees);
+    if (missing != nullptr) {
+        error = fmt::format("the projection library {} has no function {}", soname, missing);
+        ::dlclose(library);
+        return std::nullopt;
+    }
+    return api;
+}
 
 std::string ProjDefinitionText(const ProjDefinition& d)
 {
@@ -142,9 +214,14 @@ ProjId ProjCreate(const ProjDefinition& definition)
         cache.lastError.clear();
         return ProjId{found->second};
     }
-    PJ* object = proj_create(cache.context, text.c_str());
+    const ProjApi* api = cache.Api();
+    if (api == nullptr) {
+        cache.lastError = cache.openError;
+        return ProjId{};
+    }
+    PJ* object = api->create(cache.context, text.c_str());
     if (object == nullptr) {
-        cache.lastError = proj_context_errno_string(cache.context, proj_context_errno(cache.context));
+        cache.lastError = api->contextErrnoString(cache.context, api->contextErrno(cache.context));
         return ProjId{};
     }
     cache.objects.push_back(object);
@@ -156,7 +233,10 @@ ProjId ProjCreate(const ProjDefinition& definition)
 
 std::optional<ProjXY> ProjForward(ProjId id, ProjXY lonLat)
 {
-    return Transform(id, PJ_FWD, {proj_torad(lonLat.x), proj_torad(lonLat.y)});
+    if (Object(id) == nullptr)
+        return std::nullopt;
+    const ProjApi& api = *Cache().api;
+    return Transform(id, PJ_FWD, {api.toRadians(lonLat.x), api.toRadians(lonLat.y)});
 }
 
 std::optional<ProjXY> ProjInverse(ProjId id, ProjXY plane)
@@ -164,7 +244,8 @@ std::optional<ProjXY> ProjInverse(ProjId id, ProjXY plane)
     const auto radians = Transform(id, PJ_INV, plane);
     if (!radians)
         return std::nullopt;
-    return ProjXY{proj_todeg(radians->x), proj_todeg(radians->y)};
+    const ProjApi& api = *Cache().api; // the transformation succeeded, so the library is open
+    return ProjXY{api.toDegrees(radians->x), api.toDegrees(radians->y)};
 }
 
 std::optional<double> ProjParallelScale(ProjId id, ProjXY lonLat)
@@ -172,10 +253,11 @@ std::optional<double> ProjParallelScale(ProjId id, ProjXY lonLat)
     PJ* object = Object(id);
     if (object == nullptr || !Finite(lonLat))
         return std::nullopt;
-    proj_errno_reset(object);
+    const ProjApi& api = *Cache().api;
+    api.errnoReset(object);
     const PJ_FACTORS factors =
-        proj_factors(object, proj_coord(proj_torad(lonLat.x), proj_torad(lonLat.y), 0, 0));
-    if (proj_errno(object) != 0 || !std::isfinite(factors.parallel_scale) || factors.parallel_scale <= 0.0)
+        api.factors(object, api.coord(api.toRadians(lonLat.x), api.toRadians(lonLat.y), 0, 0));
+    if (api.errnoOf(object) != 0 || !std::isfinite(factors.parallel_scale) || factors.parallel_scale <= 0.0)
         return std::nullopt;
     return factors.parallel_scale;
 }

@@ -417,6 +417,9 @@ TEST(WalkSession, OpenZoomSaveExit)
     ASSERT_TRUE(session.Choose("View", "Map Scale"));
     const QImage zoomed = session.Page();
     EXPECT_NE(zoomed, opened);
+    // A map in longitude and latitude needs no projection: the start and the drawing leave the
+    // projection library unloaded.
+    EXPECT_EQ(::dlopen(TAVOR_PROJ_SONAME, RTLD_NOW | RTLD_NOLOAD), nullptr);
     ASSERT_TRUE(session.Choose("View", "Entire Page")); // the whole page, as a load shows it
     session.Expect(PickFile(maps / "states.zpr"));
     ASSERT_TRUE(session.Choose("File", "Save"));
