@@ -8,9 +8,9 @@
 #include "platform/projection.h"
 
 #include "projlibrary.h"
+#include "sharedlib.h"
 
 #include <cmath>
-#include <dlfcn.h>
 #include <fmt/format.h>
 #include <string>
 #include <unordered_map>
@@ -20,13 +20,6 @@ namespace {
 
 /// The soname of the library the build found.
 constexpr const char* kProjLibrary = TAVOR_PROJ_SONAME;
-
-/// Binds one entry point by name; false when the library has none of that name.
-template <typename Function> bool Bind(void* library, const char* name, Function& slot)
-{
-    slot = reinterpret_cast<Function>(::dlsym(library, name));
-    return slot != nullptr;
-}
 
 struct ProjCache
 {
@@ -161,19 +154,12 @@ std::optional<ProjXY> Transform(ProjId id, PJ_DIRECTION direction, ProjXY in)
 
 std::optional<ProjApi> ProjOpenLibrary(const char* soname, std::string& error)
 {
-    void* library = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* reason = ::dlerror();
-        error = fmt::format("cannot open the projection library {}: {}", soname,
-                            reason != nullptr ? reason : "unknown reason");
+    constexpr const char* kWhat = "projection library";
+    void* library = SharedLibOpen(soname, kWhat, error);
+    if (library == nullptr)
         return std::nullopt;
-    }
     ProjApi api;
-    const char* missing = nullptr;
-    const auto bind = [&](const char* name, auto& slot) {
-        if (missing == nullptr && !Bind(library, name, slot))
-            missing = name;
-    };
+    SharedLibBinder bind(library);
     bind("proj_context_create", api.contextCreate);
     bind("proj_context_destroy", api.contextDestroy);
     bind("proj_log_level", api.logLevel);
@@ -189,11 +175,8 @@ std::optional<ProjApi> ProjOpenLibrary(const char* soname, std::string& error)
     bind("proj_factors", api.factors);
     bind("proj_torad", api.toRadians);
     bind("proj_todeg", api.toDegrees);
-    if (missing != nullptr) {
-        error = fmt::format("the projection library {} has no function {}", soname, missing);
-        ::dlclose(library);
+    if (!bind.Complete(soname, kWhat, error))
         return std::nullopt;
-    }
     return api;
 }
 
