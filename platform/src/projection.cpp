@@ -21,17 +21,26 @@ namespace {
 /// The soname of the library the build found.
 constexpr const char* kProjLibrary = TAVOR_PROJ_SONAME;
 
+/// The library and the working objects. Made by the first ProjCreate, whose making opens the
+/// library: its own statics are then set up before the cache's, and so outlive it at exit, when the
+/// cache destroys its objects through it.
 struct ProjCache
 {
-    std::optional<ProjApi> api; // empty until the first ProjCreate, or when the library is missing
-    bool opened = false;
-    std::string openError;
+    std::string openError;      // why the library cannot be opened, given by every ProjCreate
+    std::optional<ProjApi> api; // empty when the library cannot be opened
     PJ_CONTEXT* context = nullptr;
     std::vector<PJ*> objects; // id - 1 indexes this
     std::unordered_map<std::string, std::uint32_t> byText;
     std::string lastError;
 
-    ProjCache() = default;
+    ProjCache() : api(ProjOpenLibrary(kProjLibrary, openError))
+    {
+        if (!api)
+            return;
+        context = api->contextCreate();
+        api->logLevel(context, PJ_LOG_NONE);
+        api->setEnableNetwork(context, 0);
+    }
     ~ProjCache()
     {
         if (!api)
@@ -42,34 +51,26 @@ struct ProjCache
     }
     ProjCache(const ProjCache&) = delete;
     ProjCache& operator=(const ProjCache&) = delete;
-
-    /// The library's entry points with the context made, opening it on the first call; null when
-    /// it cannot be opened (openError then says why, every time).
-    const ProjApi* Api()
-    {
-        if (!opened) {
-            opened = true;
-            api = ProjOpenLibrary(kProjLibrary, openError);
-            if (api) {
-                context = api->contextCreate();
-                api->logLevel(context, PJ_LOG_NONE);
-                api->setEnableNetwork(context, 0);
-            }
-        }
-        return api ? &*api : nullptr;
-    }
 };
+
+/// Whether the cache has been made; nothing but ProjCreate makes it.
+bool cacheMade = false;
 
 ProjCache& Cache()
 {
     static ProjCache cache;
+    cacheMade = true;
     return cache;
 }
 
+/// The working object of an id; null for 0 and for an id no ProjCreate gave (which never opens the
+/// library).
 PJ* Object(ProjId id)
 {
+    if (id.value == 0 || !cacheMade)
+        return nullptr;
     ProjCache& cache = Cache();
-    if (id.value == 0 || id.value > cache.objects.size())
+    if (id.value > cache.objects.size())
         return nullptr;
     return cache.objects[id.value - 1];
 }
@@ -197,11 +198,11 @@ ProjId ProjCreate(const ProjDefinition& definition)
         cache.lastError.clear();
         return ProjId{found->second};
     }
-    const ProjApi* api = cache.Api();
-    if (api == nullptr) {
+    if (!cache.api) {
         cache.lastError = cache.openError;
         return ProjId{};
     }
+    const ProjApi* api = &*cache.api;
     PJ* object = api->create(cache.context, text.c_str());
     if (object == nullptr) {
         cache.lastError = api->contextErrnoString(cache.context, api->contextErrno(cache.context));
@@ -247,5 +248,5 @@ std::optional<double> ProjParallelScale(ProjId id, ProjXY lonLat)
 
 std::string ProjLastError()
 {
-    return Cache().lastError;
+    return cacheMade ? Cache().lastError : std::string();
 }
