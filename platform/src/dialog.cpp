@@ -523,9 +523,22 @@ void ConnectValueWidget(Dialog& dialog, int index, QWidget* widget)
             stored([&] { StoreReal(*d, ControlAt(*d, index), value); });
         });
     } else if (auto* view = qobject_cast<QListWidget*>(widget)) {
-        QObject::connect(view, &QListWidget::itemSelectionChanged, view, [d, index, view, stored] {
-            stored([&] { StoreListSelection(*d, ControlAt(*d, index), view); });
-        });
+        if (DlgHasFlag(control.flags, DlgControlFlags::PickRaises)) {
+            QObject::connect(view, &QListWidget::itemSelectionChanged, view, [d, index, view] {
+                if (d->loading > 0)
+                    return;
+                StoreListSelection(*d, ControlAt(*d, index), view);
+                d->changed.insert(ControlAt(*d, index).item);
+            });
+            QObject::connect(view, &QListWidget::itemActivated, view, [d, index] {
+                const DlgControl& picked = ControlAt(*d, index);
+                Raise(*d, picked, EventCode(picked.event));
+            });
+        } else {
+            QObject::connect(view, &QListWidget::itemSelectionChanged, view, [d, index, view, stored] {
+                stored([&] { StoreListSelection(*d, ControlAt(*d, index), view); });
+            });
+        }
     }
 }
 
