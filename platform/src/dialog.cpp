@@ -1063,8 +1063,13 @@ bool DlgSetItemValue(Dialog& dialog, std::uint16_t item, std::int32_t value)
 
 bool DlgSetItemText(Dialog& dialog, std::uint16_t item, std::string_view text)
 {
-    DlgAttrRecord attr(dialog.schema->templateId, dialog.work.data());
     const int index = Index(dialog, item);
+    if (index >= 0 && ControlAt(dialog, index).field.storage == DlgStorage::None)
+        if (auto* label = qobject_cast<QLabel*>(ItemWidget(dialog, item))) {
+            label->setText(ToQt(text));
+            return true;
+        }
+    DlgAttrRecord attr(dialog.schema->templateId, dialog.work.data());
     if (!attr.SetText(index, text))
         return false;
     FillControl(dialog, index);
