@@ -85,6 +85,20 @@ TEST_F(Highlight, SyncDrawsEachSelectedFeatureOnceAndErasesWhatIsNoLongerSelecte
     EXPECT_EQ(FlgTestRecord(*db_, denver, HighlightFlag, 0), 1);
 }
 
+TEST_F(Highlight, ALinesHighlightIsDrawnAlongItAndErasedAgain)
+{
+    const LayerId rivers = OpenLinked("us_rivers");
+    const QImage blank = Snapshot("blank");
+    const FeatureHandle river = Records(rivers).front();
+    FlgChangeRecord(*db_, river, 0, SelectionFlag);
+    SelSyncHighlight(*db_);
+    EXPECT_NE(Snapshot("line"), blank);
+    EXPECT_EQ(FlgTestRecord(*db_, river, HighlightFlag, HighlightFlag), 1);
+    FlgChangeRecord(*db_, river, SelectionFlag, 0);
+    SelSyncHighlight(*db_);
+    EXPECT_EQ(Snapshot("unline"), blank); // drawn twice, every pixel is back
+}
+
 TEST_F(Highlight, ALayerOutsideItsZoomRangeGetsNoHighlight)
 {
     const QImage blank = Snapshot("blank");
