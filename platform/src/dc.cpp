@@ -2,11 +2,13 @@
 //
 // The y flip lives here and nowhere else: an area coordinate y maps to H - y of the image (H its
 // logical height), and the pixel whose lower left corner is (x, y) is the image pixel
-// (x, H - 1 - y).
+// (x, H - 1 - y). A fine call (dcfine.h) divides its shape's coordinates by the fine scale on the
+// way, and nothing else differs between it and its logical counterpart.
 #include "platform/dc.h"
 
 #include "canvas.h"
 #include "font_internal.h"
+#include "platform/dcfine.h"
 #include "platform/dcpolygons.h"
 #include "platform/text.h"
 #include "registry.h"
@@ -106,14 +108,23 @@ struct Target
     Surface* surface = nullptr;
     DcState* state = nullptr;
     int height = 0;
+    /// Logical pixels to a unit of the call's shape (its points, rectangles and pen width): 1, or
+    /// one over the fine scale in a fine call. Clips, positions and pictures stay logical.
+    double unit = 1.0;
 
     explicit operator bool() const { return painter != nullptr; }
     QPointF Area(DevicePoint p) const { return QPointF(p.x, height - p.y); }
     QRectF Area(const DeviceRect& r) const { return QRectF(r.xmin, height - r.ymax, r.Width(), r.Height()); }
-    /// A pixel's centre for anti-aliased strokes, its corner index for aliased ones.
+    /// A rectangle of the call's shape units in area coordinates.
+    QRectF Shape(const DeviceRect& r) const
+    {
+        return QRectF(r.xmin * unit, height - r.ymax * unit, r.Width() * unit, r.Height() * unit);
+    }
+    /// A shape pixel's centre for anti-aliased strokes, its corner index for aliased ones.
     QPointF Pixel(DevicePoint p, bool smooth) const
     {
-        return smooth ? QPointF(p.x + 0.5, height - p.y - 0.5) : QPointF(p.x, height - 1 - p.y);
+        return smooth ? QPointF((p.x + 0.5) * unit, height - (p.y + 0.5) * unit)
+                      : QPointF(p.x * unit, height - (p.y + 1) * unit);
     }
 };
 
@@ -168,6 +179,25 @@ Target Begin(DcHandle dc)
     return target;
 }
 
+/// Fine units to a logical pixel of a surface: its image's pixel ratio, rounded, at least 1 and
+/// at most kDcMaxFineScale; 1 on another device, whose units are its own pixels already.
+int FineScale(const Surface& surface)
+{
+    if (surface.device != nullptr || surface.image.isNull())
+        return 1;
+    const long ratio = std::lround(surface.image.devicePixelRatio());
+    return static_cast<int>(std::clamp<long>(ratio, 1, kDcMaxFineScale));
+}
+
+/// Begin for a fine call: the call's shape counts in fine units.
+Target BeginFine(DcHandle dc)
+{
+    Target target = Begin(dc);
+    if (target)
+        target.unit = 1.0 / FineScale(*target.surface);
+    return target;
+}
+
 Qt::PenStyle QtPenStyle(PenStyle style)
 {
     switch (style) {
@@ -199,7 +229,8 @@ bool UsePen(Target& t)
     const Pen& pen = t.state->pen;
     if (pen.style == PenStyle::Null)
         return false;
-    const double width = std::max<double>(pen.width, t.surface->minStroke);
+    // A pen is never thinner than the device's thinnest stroke: one image pixel in a fine call.
+    const double width = std::max<double>(pen.width, t.surface->minStroke) * t.unit;
     DcState& state = *t.state;
     if (!state.qtPenKind || !SamePen(state.qtPenKind->first, pen) || state.qtPenKind->second != width) {
         state.qtPen = QPen(QBrush(ToQ(pen.colour)), width, QtPenStyle(pen.style), Qt::FlatCap, Qt::MiterJoin);
@@ -397,9 +428,9 @@ std::span<const QPointF> AreaRing(const Target& t, const Region& region, std::si
     const std::uint32_t end = region.ends[i];
     std::vector<QPointF>& ring = Draw().ring;
     ring.clear();
-    const double top = t.height + dy;
+    const double u = t.unit;
     for (std::uint32_t k = begin; k < end; ++k)
-        ring.emplace_back(region.points[k].x + dx, top - region.points[k].y);
+        ring.emplace_back((region.points[k].x + dx) * u, t.height - (region.points[k].y - dy) * u);
     if (close)
         ring.push_back(ring.front());
     return ring;
@@ -436,7 +467,7 @@ void FillRegion(const Target& t, const Region& region)
 bool ThinPen(const Target& t)
 {
     return t.surface->device == nullptr &&
-           std::max(t.state->pen.width, 1) * t.surface->image.devicePixelRatio() <= 1.0;
+           std::max(t.state->pen.width, 1) * t.unit * t.surface->image.devicePixelRatio() <= 1.0;
 }
 
 /// Strokes a region's rings with the painter's pen, moved by (dx, dy). Several rings are one
@@ -593,9 +624,10 @@ void DcEdge(DcHandle dc, DevicePoint from, DevicePoint to, Rgb colour)
     DcLineTo(dc, to);
 }
 
-void DcPolyline(DcHandle dc, std::span<const DevicePoint> points)
+namespace {
+
+void StrokePolyline(Target& t, std::span<const DevicePoint> points)
 {
-    Target t = Begin(dc);
     if (!t || points.size() < 2 || !UsePen(t))
         return;
     std::vector<QPointF>& line = Draw().ring;
@@ -612,23 +644,11 @@ void DcPolyline(DcHandle dc, std::span<const DevicePoint> points)
         t.painter->drawPolyline(line.data(), static_cast<int>(line.size()));
 }
 
-void DcDot(DcHandle dc, DevicePoint point, Rgb colour, RasterCode raster)
+void PaintRectangle(Target& t, const DeviceRect& rect, ShapePartsMode parts)
 {
-    Target t = Begin(dc);
-    if (!t)
-        return;
-    ApplyRaster(*t.painter, raster);
-    const double size = t.surface->minStroke;
-    const double inset = (size - 1.0) / 2.0;
-    t.painter->fillRect(QRectF(point.x - inset, t.height - 1 - point.y - inset, size, size), ToQ(colour));
-}
-
-void DcRectangle(DcHandle dc, const DeviceRect& rect, ShapePartsMode parts)
-{
-    Target t = Begin(dc);
     if (!t || rect.IsEmpty())
         return;
-    const QRectF area = t.Area(rect);
+    const QRectF area = t.Shape(rect);
     FillShape(
         t, parts, [&] { t.painter->drawRect(area); },
         [&] {
@@ -646,6 +666,43 @@ void DcRectangle(DcHandle dc, const DeviceRect& rect, ShapePartsMode parts)
             outline << t.Pixel(p, SmoothPen(t));
         t.painter->drawPolygon(outline);
     }
+}
+
+} // namespace
+
+void DcPolyline(DcHandle dc, std::span<const DevicePoint> points)
+{
+    Target t = Begin(dc);
+    StrokePolyline(t, points);
+}
+
+void DcFinePolyline(DcHandle dc, std::span<const DevicePoint> points)
+{
+    Target t = BeginFine(dc);
+    StrokePolyline(t, points);
+}
+
+void DcDot(DcHandle dc, DevicePoint point, Rgb colour, RasterCode raster)
+{
+    Target t = Begin(dc);
+    if (!t)
+        return;
+    ApplyRaster(*t.painter, raster);
+    const double size = t.surface->minStroke;
+    const double inset = (size - 1.0) / 2.0;
+    t.painter->fillRect(QRectF(point.x - inset, t.height - 1 - point.y - inset, size, size), ToQ(colour));
+}
+
+void DcRectangle(DcHandle dc, const DeviceRect& rect, ShapePartsMode parts)
+{
+    Target t = Begin(dc);
+    PaintRectangle(t, rect, parts);
+}
+
+void DcFineRectangle(DcHandle dc, const DeviceRect& rect, ShapePartsMode parts)
+{
+    Target t = BeginFine(dc);
+    PaintRectangle(t, rect, parts);
 }
 
 namespace {
@@ -721,7 +778,12 @@ void DcDrawRegion(DcHandle dc, RegionHandle region, ShapePartsMode parts)
     PaintRegion(t, it->second, parts);
 }
 
-void DcDrawPolygons(DcHandle dc, std::span<const std::vector<DevicePoint>> rings, ShapePartsMode parts)
+namespace {
+
+/// Paints polygons through a target made by `begin`, without making a region.
+template <typename Start>
+void PaintPolygons(DcHandle dc, std::span<const std::vector<DevicePoint>> rings, ShapePartsMode parts,
+                   Start begin)
 {
     Region& r = Draw().polygons;
     r.points.clear();
@@ -734,9 +796,28 @@ void DcDrawPolygons(DcHandle dc, std::span<const std::vector<DevicePoint>> rings
     }
     if (r.ends.empty())
         return;
-    Target t = Begin(dc);
+    Target t = begin(dc);
     if (t)
         PaintRegion(t, r, parts);
+}
+
+} // namespace
+
+void DcDrawPolygons(DcHandle dc, std::span<const std::vector<DevicePoint>> rings, ShapePartsMode parts)
+{
+    PaintPolygons(dc, rings, parts, Begin);
+}
+
+void DcFinePolygons(DcHandle dc, std::span<const std::vector<DevicePoint>> rings, ShapePartsMode parts)
+{
+    PaintPolygons(dc, rings, parts, BeginFine);
+}
+
+int DcFineScale(DcHandle dc)
+{
+    const DcEntry* entry = FindDc(dc);
+    const Surface* surface = entry != nullptr ? SurfaceOf(*entry) : nullptr;
+    return surface != nullptr ? FineScale(*surface) : 1;
 }
 
 void DcTextOut(DcHandle dc, std::string_view text, TextFlags flags)
