@@ -327,12 +327,16 @@ int GrafPaintSymbol(int code, DevicePoint pixel, double size, double rotationDeg
     const DcHandle dc = SGrafGetDC();
     if (!dc)
         return 0;
-    const PlacedSymbol* cached = CachedPlacement(code, std::max(size, 1.0), rotationDegrees);
+    // Placed in fine units, about the fine pixel in the middle of the device pixel.
+    const int fine = GrafFineScale();
+    const PlacedSymbol* cached = CachedPlacement(code, std::max(size, 1.0) * fine, rotationDegrees);
     if (cached == nullptr || cached->parts.empty())
         return 0;
+    pixel = {Clamp32(std::int64_t{pixel.x} * fine + fine / 2),
+             Clamp32(std::int64_t{pixel.y} * fine + fine / 2)};
     const DeviceRect& b = cached->bounds;
     const DeviceRect moved{b.xmin + pixel.x, b.ymin + pixel.y, b.xmax + pixel.x, b.ymax + pixel.y};
-    if (!Meets(moved, DcClientRect(dc)))
+    if (!Meets(moved, GrafInFineUnits(DcClientRect(dc))))
         return 0;
     PlacedSymbol symbol = *cached;
     symbol.bounds = moved;
@@ -341,7 +345,7 @@ int GrafPaintSymbol(int code, DevicePoint pixel, double size, double rotationDeg
             for (DevicePoint& p : ring)
                 p = {p.x + pixel.x, p.y + pixel.y};
     SGrafFlushPolylines();
-    const int painted = SymbolPaint(dc, symbol, colour);
+    const int painted = SymbolPaint(dc, symbol, colour, true);
     DcSetPen(dc, SGrafCurrentPen());
     DcSetBrush(dc, SGrafCurrentBrush());
     return painted;

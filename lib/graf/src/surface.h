@@ -88,7 +88,8 @@ bool GrafPaintVdcRect(const MapRect& rect, int fine, const Brush& brush, const B
                       ShapePartsMode parts);
 
 /// Paints the symbol of a code 0 to 255 (its outline, else the fallback's) centred on the middle
-/// of a device pixel, `size` device units a side, turned counter-clockwise, in a colour; then
+/// of a device pixel, `size` device units a side, turned counter-clockwise, in a colour (placed
+/// and painted in the DC's fine units, about the fine pixel in the middle of that pixel); then
 /// restores the pen and brush that the connection cache holds. Placed outlines are cached by
 /// code, size and angle. The parts painted; 0 for codes outside 0 to 255 or a symbol that misses
 /// the context.
