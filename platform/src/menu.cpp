@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -182,6 +184,61 @@ QAction* FindAction(MenuHandle menu, std::uint16_t command)
 {
     const MenuItemRef ref = MenuFindCommand(menu, command);
     return ref ? ActionAt(MenuWidget(ref.menu), ref.index) : nullptr;
+}
+
+/// Marks the popup that lists the frame's windows, and the items it lists them with.
+constexpr char kWindowListProperty[] = "tavorWindowList";
+constexpr char kWindowItemProperty[] = "tavorWindowItem";
+constexpr int kWindowListMnemonics = 9;
+
+/// Restores a minimised window and makes it the active one, through its events.
+void ActivateListedWindow(WindowHandle window)
+{
+    const auto* sub = qobject_cast<const QMdiSubWindow*>(WidgetOf(window));
+    if (sub == nullptr)
+        return;
+    if (sub->isMinimized())
+        EventSend(window, FrameworkEvent::Layout, 0, static_cast<std::intptr_t>(SizeKind::Restored));
+    EventSend(window, FrameworkEvent::Activate, 1);
+}
+
+/// Replaces the window list's items with the frame's shown child windows as they are now.
+void FillWindowList(MenuHandle popup, QMenu& menu)
+{
+    for (QAction* action : menu.actions())
+        if (action->property(kWindowItemProperty).toBool()) {
+            menu.removeAction(action);
+            action->deleteLater(); // the list may be refilled from one of its own items' commands
+        }
+    const WindowEntry* frame = RegistryFind(HolderOf(popup));
+    QMdiArea* area = frame != nullptr ? MdiAreaOf(*frame) : nullptr;
+    if (area == nullptr)
+        return;
+    const QMdiSubWindow* active = area->activeSubWindow();
+    int listed = 0;
+    for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder)) {
+        const WindowHandle window = RegistryFindWidget(sub);
+        if (!window || !sub->isVisible())
+            continue;
+        if (listed == 0) {
+            auto* separator = new QAction(&menu);
+            separator->setSeparator(true);
+            separator->setProperty(kWindowItemProperty, true);
+            menu.addAction(separator);
+        }
+        ++listed;
+        QString title = sub->windowTitle();
+        title.replace('&', "&&");
+        const QString label = listed <= kWindowListMnemonics ? QString("&%1 %2").arg(listed).arg(title)
+                                                             : QString("%1 %2").arg(listed).arg(title);
+        auto* action = new QAction(label, &menu);
+        action->setProperty(kWindowItemProperty, true);
+        action->setData(static_cast<int>(kMenuWindowListFirst + listed - 1));
+        action->setCheckable(sub == active);
+        action->setChecked(sub == active);
+        QObject::connect(action, &QAction::triggered, [window] { ActivateListedWindow(window); });
+        menu.addAction(action);
+    }
 }
 
 } // namespace
@@ -412,9 +469,22 @@ bool MenuChoose(MenuHandle menu, std::uint16_t command)
     return true;
 }
 
+bool MenuSetWindowList(MenuHandle popup)
+{
+    const WindowEntry* entry = RegistryFind(popup);
+    if (entry == nullptr || entry->kind != WindowKind::Popup || entry->widget == nullptr)
+        return false;
+    entry->widget->setProperty(kWindowListProperty, true);
+    return true;
+}
+
 void MenuDefaultHandling(WindowEntry& entry, EventRecord& event)
 {
-    if (event.code == EventCode(FrameworkEvent::MenuItemCount)) {
+    if (event.code == EventCode(FrameworkEvent::Activate) && event.p1 == 1 && entry.widget != nullptr &&
+        entry.widget->property(kWindowListProperty).toBool()) {
+        if (auto* menu = qobject_cast<QMenu*>(entry.widget.data()))
+            FillWindowList(entry.handle, *menu);
+    } else if (event.code == EventCode(FrameworkEvent::MenuItemCount)) {
         event.answer = MenuItemCount(entry.handle);
     } else if (event.code == EventCode(FrameworkEvent::MenuItemRecord)) {
         auto* record = EventPointer<MenuItemRecord>(event.p2);

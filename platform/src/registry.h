@@ -85,6 +85,10 @@ struct WindowEntry
     WindowCursor cursor;             // shown over the client area
 };
 
+class QMdiArea;
+/// The document area of the frame; null for another window.
+QMdiArea* MdiAreaOf(const WindowEntry& frame);
+
 /// Brings a window's scroll bars to its scroll state and its client area's size.
 void ScrollBarsApply(WindowEntry& entry);
 

@@ -41,12 +41,6 @@ Registry& Reg()
     return registry;
 }
 
-QMdiArea* MdiAreaOf(const WindowEntry& frame)
-{
-    auto* main = qobject_cast<QMainWindow*>(frame.widget.data());
-    return main != nullptr ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
-}
-
 QWidget* ClientWidget(const WindowEntry& entry)
 {
     return entry.canvas ? static_cast<QWidget*>(entry.canvas) : entry.widget.data();
@@ -230,6 +224,12 @@ void Arrange(WindowEntry& frame, std::intptr_t how)
 }
 
 } // namespace
+
+QMdiArea* MdiAreaOf(const WindowEntry& frame)
+{
+    auto* main = qobject_cast<QMainWindow*>(frame.widget.data());
+    return main != nullptr ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
+}
 
 Canvas* CanvasOf(WindowHandle window)
 {

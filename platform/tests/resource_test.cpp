@@ -103,3 +103,47 @@ TEST_F(WindowTest, FrameMenuBarCarriesNamedCommandsThatReachTheFrame)
     EXPECT_FALSE(WindowExists(bar));
     EXPECT_FALSE(WindowExists(file));
 }
+
+TEST_F(WindowTest, TheWindowListNamesTheShownChildWindowsAndActivatesTheChosenOne)
+{
+    const MenuHandle bar = MenuLoad(kMenuFrameBar);
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(WindowSetMenu(frame, bar));
+    const MenuItemRef tile = MenuFindCommand(bar, static_cast<std::uint16_t>(CommandId::WindowTile));
+    ASSERT_TRUE(tile);
+    EXPECT_FALSE(MenuSetWindowList(bar)); // only a popup lists windows
+    ASSERT_TRUE(MenuSetWindowList(tile.menu));
+    const int own = MenuItemCount(tile.menu);
+    const WindowHandle second = WindowCreate(frame, WindowClass{"Counties & more", {}, 0, {}, {}, kRgbWhite},
+                                             {{10, 10, 300, 200}, true});
+    const WindowHandle hidden =
+        WindowCreate(frame, WindowClass{"Hidden", {}, 0, {}, {}, kRgbWhite}, {{20, 20, 300, 200}, false});
+    ASSERT_TRUE(second && hidden);
+    EventSend(child, FrameworkEvent::Activate, 1);
+    Settle();
+
+    // Opened twice, the list is made afresh each time: a separator and the two shown windows.
+    for (int opened = 0; opened < 2; ++opened) {
+        EventSend(tile.menu, FrameworkEvent::Activate, 1);
+        ASSERT_EQ(MenuItemCount(tile.menu), own + 3);
+    }
+    EXPECT_TRUE(HasFlag(MenuGetItem(tile.menu, own)->flags, MenuItemFlag::Separator));
+    EXPECT_EQ(MenuGetItemText(tile.menu, kMenuWindowListFirst), "&1 Child");
+    EXPECT_TRUE(MenuIsItemChecked(tile.menu, kMenuWindowListFirst));
+    EXPECT_EQ(MenuGetItemText(tile.menu, kMenuWindowListFirst + 1), "&2 Counties && more");
+    EXPECT_FALSE(MenuIsItemChecked(tile.menu, kMenuWindowListFirst + 1));
+
+    std::vector<std::intptr_t> commands;
+    Install(frame, [&](EventRecord& event) {
+        if (event.phase == EventPhase::Before && event.Is(FrameworkEvent::MenuCommand))
+            commands.push_back(event.p1);
+        return FilterResult::Continue;
+    });
+    EventSend(second, FrameworkEvent::Layout, 0, static_cast<std::intptr_t>(SizeKind::Minimised));
+    Settle();
+    EXPECT_TRUE(MenuChoose(tile.menu, kMenuWindowListFirst + 1));
+    Settle();
+    EXPECT_EQ(WindowActiveChild(), second);
+    EXPECT_EQ(WindowGetWord(second, WindowWord::State) & kWindowStateMinimised, 0U);
+    EXPECT_TRUE(commands.empty()); // the list's items are the platform's own
+}

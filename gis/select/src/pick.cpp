@@ -9,6 +9,7 @@
 #include "display/prefs.h"
 #include "geometry/mapgeom.h"
 #include "geometry/measures.h"
+#include "geometry/numeric.h"
 #include "geometry/pip.h"
 #include "graf/attr.h"
 #include "graf/connect.h"
@@ -383,8 +384,10 @@ ShapeList SelCirclePolygon(MapPoint centre, double radius)
     ShapeList polygon{{{1, kSelCirclePoints}}};
     for (int i = 0; i < kSelCirclePoints; ++i) {
         const double angle = kCircleStep * i;
-        polygon.cells.push_back({static_cast<std::int32_t>(centre.x + f.fx * std::cos(angle)),
-                                 static_cast<std::int32_t>(centre.y + f.fy * std::sin(angle))});
+        // A radius that reaches past the coordinate range (a wide circle near a pole of a
+        // latitude / longitude map) stops at its edge instead of wrapping to the other side.
+        polygon.cells.push_back({DblToInt32Clamped(centre.x + f.fx * std::cos(angle), kCoordMin, kCoordMax),
+                                 DblToInt32Clamped(centre.y + f.fy * std::sin(angle), kCoordMin, kCoordMax)});
     }
     return polygon;
 }

@@ -5,6 +5,7 @@
 #include "db/selextent.h"
 #include "display/prefs.h"
 #include "geometry/mapgeom.h"
+#include "geometry/measures.h"
 #include "select/highlight.h"
 #include "select/pick.h"
 #include "selfixture.h"
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -195,6 +197,17 @@ TEST_F(Pick, CirclesAreThirtyGonsWiderThanTallInLatitudeLongitude)
     MapRect r = kEmptyRect;
     CrdRectAddPoints(r, std::span(c.cells).subspan(1));
     EXPECT_GT(r.xmax - r.xmin, r.ymax - r.ymin);
+    // Each point at 12 degrees from the last, the x and y radii those of 100 miles at the centre.
+    const UnitFactors f = CrdDistanceToUnits(100.0, {-105000000, 40000000});
+    for (int i = 0; i < kSelCirclePoints; ++i) {
+        const double a = 12.0 * i * M_PI / 180.0;
+        EXPECT_NEAR(c.cells[1 + i].x, -105000000 + f.fx * std::cos(a), 1.0) << i;
+        EXPECT_NEAR(c.cells[1 + i].y, 40000000 + f.fy * std::sin(a), 1.0) << i;
+    }
+    // Near the pole a wide circle reaches past the coordinates: it stops at their edge.
+    const ShapeList polar = SelCirclePolygon({0, 89999000}, 5000.0);
+    for (int i = 0; i < kSelCirclePoints; ++i)
+        EXPECT_EQ(polar.cells[1 + i].x >= 0, std::cos(12.0 * i * M_PI / 180.0) >= -1e-12) << i;
     // A circle of 30 miles about Denver selects Denver and Boulder, not Colorado Springs.
     SelToolState state;
     state.layers = active;

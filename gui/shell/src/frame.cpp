@@ -77,6 +77,11 @@ WindowHandle AppCreateFrame(std::uint16_t frameMode, std::uint32_t)
         ErrFatalBox("Fatal Error: Menu bar not found!");
         return {};
     }
+    // The popup that holds Tile lists the open windows.
+    const MenuItemRef tile =
+        MenuFindCommand(WindowGetMenu(frame), static_cast<std::uint16_t>(CommandId::WindowTile));
+    if (tile)
+        MenuSetWindowList(tile.menu);
     return frame;
 }
 

@@ -265,7 +265,9 @@ bool HandleDataEvent(const EventRecord& event)
         MapInvalidate(kElemMap, std::nullopt, kInvalidateImage);
     else if (IsEvent(event, AppEvent::LayerSetChanged)) {
         ThmDropStaleRecords();
-        LpickRefresh();
+        // A map without extent has no scale: the pane stays empty until the map has one.
+        if (LpickRefresh() != 0)
+            StatRefreshPane(kPaneScale, !TbarMapHasExtent());
         TbarRefresh();
     } else if (IsEvent(event, AppEvent::LayersAdded)) {
         LpickAddLayers(ListLayers(DlgListHandle{static_cast<std::uint32_t>(event.p1)}));

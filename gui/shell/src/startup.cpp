@@ -884,6 +884,13 @@ void ConnectArrange()
     };
     arrange.lastHitBox = [](MapRect& box) { return ToolLastHitBox(box); };
     DobjSetArrangeHost(std::move(arrange));
+    // The general drawing style restyles the frames of the selected page elements as well.
+    DobjSetPageElementStyler([](const GraphicAttr& style) {
+        if (PageCountSelected() <= 0)
+            return false;
+        PageApplyStyleToSelected(style);
+        return true;
+    });
 }
 
 /// The map tools reach the page window, the status bar and the database through the shell.
@@ -916,7 +923,9 @@ void ConnectTools()
     ToolHost host;
     host.pageWindow = [] { return AppPageWindow(); };
     host.showPosition = [](bool inside, bool onMap, MapPoint point) {
-        StatSetPosition(inside ? (onMap ? StatPlace::Map : StatPlace::Page) : StatPlace::None, point);
+        const StatPlace where = onMap ? StatPlace::Map : StatPlace::Page;
+        const StatPlace none = onMap ? StatPlace::None : StatPlace::NonePage;
+        StatSetPosition(inside ? where : none, point);
     };
     host.restoreTitle = [] { AppSetPageTitle(); };
     host.database = [] { return AppDatabase(); };

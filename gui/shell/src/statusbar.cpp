@@ -5,6 +5,7 @@
 #include "geometry/coordtext.h"
 #include "graf/metrics.h"
 #include "graf/pagevars.h"
+#include "graf/transform.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/lookup.h"
 #include "platform/dc.h"
@@ -195,6 +196,9 @@ std::string CoordsText()
     }
     case StatPlace::OffPage:
         text = MsgText(kMsgCoordsOffPage);
+        break;
+    case StatPlace::NonePage:
+        text = MsgText(kMsgCoordsNonePage);
         break;
     case StatPlace::Other:
         text = MsgText(kMsgCoordsOther);
@@ -481,6 +485,12 @@ void StatRefreshPane(std::uint16_t pane, bool noExtent)
 
 void StatSetPosition(StatPlace place, MapPoint point)
 {
+    if (place == StatPlace::Page) {
+        const MapRect sheet = SGrafGetWorldWindow(kElemFrame);
+        if (point.x < sheet.xmin || point.x > sheet.xmax || point.y < std::min(sheet.ymin, sheet.ymax) ||
+            point.y > std::max(sheet.ymin, sheet.ymax))
+            place = StatPlace::OffPage;
+    }
     State().place = place;
     State().position = point;
     StatRefreshPane(kPaneCoords);

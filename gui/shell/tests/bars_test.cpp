@@ -1,6 +1,7 @@
 // The status bar and the button bar on the real frame: pane layout, pane texts, the redraw
 // button and word, and the button bar's build, rebuild and clicks.
 #include "graf/metrics.h"
+#include "graf/transform.h"
 #include "platform/dc.h"
 #include "platform/font.h"
 #include "qel/message.h"
@@ -234,11 +235,21 @@ TEST_F(BarsTest, ThePositionPaneShowsPagePointsInThePageUnit)
         {0.001, "mm", "Page: 176.022, 58.4454 mm"},
         {0.0254, "in", "Page: 6.93, 2.301 in"},
     };
+    const MapRect sheetBefore = SGrafGetWorldWindow(kElemFrame);
+    SGrafSetWorldWindow(kElemFrame, MapRect{0, 0, 8500, 11000});
     for (const Case& c : cases) {
         UnitSetUnit(kUnitPage, c.factor, c.name, "%.1f");
         StatSetPosition(StatPlace::Page, {6930, 2301});
         EXPECT_EQ(StatPaneText(kPaneCoords), c.text) << c.name;
     }
+    // A point of the virtual page beside the sheet, and no point at all, say where the pointer is.
+    StatSetPosition(StatPlace::Page, {9000, 2301});
+    EXPECT_EQ(StatPaneText(kPaneCoords), MsgText(kMsgCoordsOffPage));
+    StatSetPosition(StatPlace::NonePage);
+    EXPECT_EQ(StatPaneText(kPaneCoords), MsgText(kMsgCoordsNonePage));
+    StatSetPosition(StatPlace::None);
+    EXPECT_EQ(StatPaneText(kPaneCoords), MsgText(kMsgCoordsNoneMap));
+    SGrafSetWorldWindow(kElemFrame, sheetBefore);
 }
 
 TEST_F(BarsTest, TheButtonBarFollowsThePreferences)

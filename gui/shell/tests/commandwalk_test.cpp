@@ -76,8 +76,8 @@ void CollectCommands(const QList<QAction*>& actions, std::set<int>& out)
     for (QAction* action : actions) {
         if (action->menu() != nullptr)
             CollectCommands(action->menu()->actions(), out);
-        else if (!action->isSeparator())
-            out.insert(action->data().toInt());
+        else if (!action->isSeparator() && action->data().toInt() < kMenuWindowListFirst)
+            out.insert(action->data().toInt()); // the Window menu's list of windows is no command
     }
 }
 

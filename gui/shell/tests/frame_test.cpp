@@ -1,5 +1,6 @@
 #include "fixture.h"
 #include "platform/cursor.h"
+#include "platform/menu.h"
 #include "platform/print.h"
 #include "print/session.h"
 #include "shell/dbhook.h"
@@ -11,6 +12,7 @@
 
 #include <QScreen>
 #include <cstdlib>
+#include <resources/commands.h>
 
 namespace {
 
@@ -56,11 +58,18 @@ TEST_F(FrameTest, ClosingThePageWindowHidesIt)
 {
     AppAttachWindowFilter(page_);
     ASSERT_TRUE(WindowIsVisible(page_));
+    // The Window menu lists the page window while it shows.
+    const MenuHandle windows =
+        MenuFindCommand(WindowGetMenu(AppFrame()), static_cast<std::uint16_t>(CommandId::WindowTile)).menu;
+    EventSend(windows, FrameworkEvent::Activate, 1);
+    EXPECT_EQ(MenuGetItemText(windows, kMenuWindowListFirst), "&1 " + WindowGetText(page_));
     EventSend(page_, FrameworkEvent::CloseRequest);
     Settle();
     EXPECT_TRUE(WindowExists(page_));
     EXPECT_FALSE(WindowIsVisible(page_));
     EXPECT_TRUE(EvtIsRegistered(page_));
+    EventSend(windows, FrameworkEvent::Activate, 1);
+    EXPECT_FALSE(MenuFindCommand(windows, kMenuWindowListFirst));
 }
 
 TEST_F(FrameTest, WhileABatchIsOpenAPaintIsOwedAndTheBatchEndRepaintsOnce)

@@ -24,6 +24,7 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "platform/help.h"
 #include "platform/numparse.h"
 #include "qel/message.h"
 #include "select/pick.h"
@@ -36,6 +37,7 @@
 #include "shell/prefs.h"
 #include "shell/statusbar.h"
 #include "sys/events.h"
+#include "sys/helptopics.h"
 #include "sys/undo.h"
 #include "sys/units.h"
 #include "tools/completions.h"
@@ -364,6 +366,7 @@ TEST_F(ToolsTest, MeasuringOnThePageAddsTheSegmentsAndEscapeRestoresEveryPixel)
     const std::vector<std::uint32_t> clean = WindowImagePixels(page_);
     Pick(ToolKind::Distance);
     ASSERT_TRUE(MapDistanceWindow());
+    EXPECT_EQ(HelpWindowTopic(MapDistanceWindow()), HelpTopicOfContext(HelpContext::DistanceWindow));
     // The distance window lies over the page, not in its image.
     for (const MapPoint p : {MapPoint{1000, 1000}, MapPoint{4000, 5000}, MapPoint{4000, 6000}}) {
         const EventPoint at = DeviceOf(kElemVirtualPage, p);
@@ -848,6 +851,46 @@ TEST_F(ToolsTest, TheTextStyleSampleShowsTheStyleAsLargeAsItsAreaAndFollowsBold)
     DobjTextStyleDialog();
     EXPECT_TRUE(dialog.Fired());
     EXPECT_TRUE(checked);
+}
+
+TEST_F(ToolsTest, TheGeneralStyleGoesToTheSelectedPageElementsAndCancelChangesNothing)
+{
+    ClickItem(kTbarPageDrawingItem);
+    Click(DeviceOf(kElemVirtualPage, Centre(SGrafGetViewport(PageElementAt(kPageTitle).elementId))));
+    ASSERT_TRUE(PageIsElementSelected(kPageTitle));
+    PageElementAt(kPageTitle).frameAttr.drawFlags &= static_cast<std::uint16_t>(~kDrawShadow);
+    const GraphicAttr defaults = DobjDefaultAttr();
+    const GraphicAttr title = PageElementAt(kPageTitle).frameAttr;
+    const GraphicAttr scaleBar = PageElementAt(kPageScaleBar).frameAttr;
+    // Each run turns the shadow on, then answers with the button named.
+    auto answer = [](const char* button) {
+        return [button](QWidget& window) {
+            auto* shadow = TestFindChild<QCheckBox>(window, QStringLiteral("Shadow"));
+            auto* press = TestFindChild<QWidget>(window, QString::fromLatin1(button));
+            ASSERT_TRUE(shadow && press);
+            if (!shadow->isChecked())
+                TestClick(*shadow);
+            TestClick(*press);
+        };
+    };
+    {
+        TestWhenShown dialog(QStringLiteral("ObjectStyle"), answer("Cancel"));
+        DobjObjectStyleDialog();
+        EXPECT_TRUE(dialog.Fired());
+    }
+    EXPECT_EQ(DobjDefaultAttr(), defaults);
+    EXPECT_EQ(PageElementAt(kPageTitle).frameAttr, title);
+    {
+        TestWhenShown dialog(QStringLiteral("ObjectStyle"), answer("OK"));
+        DobjObjectStyleDialog();
+        EXPECT_TRUE(dialog.Fired());
+    }
+    const GraphicAttr& styled = PageElementAt(kPageTitle).frameAttr;
+    EXPECT_EQ(styled, DobjDefaultAttr());
+    EXPECT_NE(styled.drawFlags & kDrawShadow, 0);
+    EXPECT_EQ(styled.shadow.dx, 100);
+    EXPECT_EQ(styled.shadow.dy, -100);
+    EXPECT_EQ(PageElementAt(kPageScaleBar).frameAttr, scaleBar); // not selected
 }
 
 TEST_F(ToolsTest, ACircleClickedWithoutADragAsksForItsRadius)

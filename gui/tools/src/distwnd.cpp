@@ -7,6 +7,7 @@
 #include "platform/font.h"
 #include "platform/window.h"
 #include "qel/message.h"
+#include "sys/helptopics.h"
 #include "sys/units.h"
 #include "tools/toolbar.h"
 
@@ -152,6 +153,8 @@ WindowHandle MapOpenDistanceWindow(WindowHandle parent, bool onMap)
     d.window =
         WindowCreate(parent, distClass,
                      WindowPlacement{{client.xmin, bottom - height, client.xmin + maxW + 10, bottom}, true});
+    if (d.window)
+        AppAddCaptionHelp(d.window, HelpContext::DistanceWindow);
     return d.window;
 }
 

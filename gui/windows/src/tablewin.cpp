@@ -258,7 +258,11 @@ void LayersChanged(MapDatabase& db, TableWindowState& state)
         EventPost(state.window, FrameworkEvent::CloseRequest);
         return;
     }
-    if (!DbIndexExists(db, state.index)) {
+    // A table linked to a geographic file since the window opened is shown as the pair's layer.
+    if (const LayerId geo = TwGeoLayerOf(state.layer); geo != state.layer) {
+        ShowLayer(db, state, geo);
+        FillLayerList(db, state, state.layer);
+    } else if (!DbIndexExists(db, state.index)) {
         state.index = TwLayerOrder(db, state.layer);
         state.newRecordRow = false;
         TwRefreshRows(db, state);

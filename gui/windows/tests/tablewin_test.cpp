@@ -4,6 +4,7 @@
 #include "db/files.h"
 #include "db/indexes.h"
 #include "db/values.h"
+#include "lyrnew/current.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
@@ -296,6 +297,21 @@ TEST_F(TableWindowTest, AResizedOrMovedColumnIsKeptByTheTable)
     EXPECT_EQ(columns[2].heading, "FIPS");
     EXPECT_EQ(columns[3].heading, "NAME");
     EXPECT_EQ(columns[3].width, 33);
+}
+
+TEST_F(TableWindowTest, ATableLinkedToAGeographicFileShowsAsThePairsLayer)
+{
+    const std::string geoPath =
+        CopySample("us_counties", {".zgx", ".zgr", ".zgi", ".zgl", ".NDB"}, "us_counties", ".zgx");
+    const FileHandle geo = DbOpenFile(*db_, geoPath, 0);
+    ASSERT_TRUE(geo.Valid());
+    const LayerId geoLayer = LyrFileLayer(*db_, geo.value);
+    ASSERT_EQ(LyrLink(*db_, geoLayer, layer_), 0);
+    EventSend(window_, EvtCode(AppEvent::LayerSetChanged));
+    EXPECT_EQ(TwLayer(window_), geoLayer);
+    EXPECT_TRUE(TwGrid(window_));
+    EXPECT_EQ(TwRecordCount(window_), 3107);
+    EXPECT_EQ(TwState(window_)->columns.size(), 5u);
 }
 
 TEST(TablePasteText, RowsEndAtAnyLineEndAndOneFinalEndIsNoRow)

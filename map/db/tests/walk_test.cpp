@@ -1,20 +1,25 @@
 // Record walks over the sample counties: every feature once, record sets by flags, deleted marks
 // and callbacks, positioning, and an engine failure mid-walk reported as a failure.
 #include "bfnew/gfengine.h"
+#include "db/access.h"
 #include "db/database.h"
 #include "db/fileattr.h"
 #include "db/files.h"
 #include "db/selextent.h"
 #include "db/walk.h"
 #include "geometry/coordsys.h"
+#include "geometry/mapgeom.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
+#include "lyrnew/props.h"
 #include "lyrnew/store.h"
 #include "qel/error.h"
 #include "testsupport/mapdb.h"
 
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -218,6 +223,64 @@ TEST_F(Walks, AFlagScanFailsOnlyOnItsOwnErrors)
     EXPECT_EQ(Walk(set_, &last).size(), 4u);
     EXPECT_EQ(last.value, kWalkEnd);
     ErrReset();
+}
+
+// The selection extent takes the selected records of the visible layers only, grows a point's
+// rectangle by half its measured symbol on each side (and a region's not at all), and gives the
+// empty rectangle when nothing counts.
+TEST_F(Walks, SelectionExtentGrowsPointsBySymbolsOnVisibleLayersOnly)
+{
+    for (const char* ext : {".zgx", ".zgr", ".zgi", ".dbf"})
+        fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_cities") + ext,
+                      dir_ / (std::string("cities") + ext), fs::copy_options::overwrite_existing);
+    const FileHandle cities = DbOpenFile(*db_, (dir_ / "cities.zgx").string(), 1);
+    ASSERT_TRUE(cities.Valid()) << ErrCodeFull().value;
+    const LayerId points = LyrFileLayer(*db_, cities.value);
+    ASSERT_EQ(LyrGetType(*db_, points), static_cast<int>(LayerType::Point));
+    const auto rectOf = [&](FeatureHandle h) {
+        std::array<std::uint8_t, 16> b{};
+        EXPECT_EQ(DbGetValue(*db_, h, FieldId{22}, b, 0), 0);
+        std::int32_t w[4];
+        std::memcpy(w, b.data(), sizeof w); // little-endian words, as the host keeps them
+        return MapRect{w[0], w[1], w[2], w[3]};
+    };
+    int measured = 0;
+    const DbSymbolMeasure tenBySix = [&](MapDatabase&, LayerId layer, std::int32_t& w, std::int32_t& h) {
+        EXPECT_EQ(layer, points) << "only point layers are measured";
+        ++measured;
+        w = 10;
+        h = 6;
+        return true;
+    };
+
+    MapRect extent;
+    EXPECT_EQ(DbSelectionExtent(*db_, extent, tenBySix), 0);
+    EXPECT_TRUE(CrdRectIsReset(extent));
+
+    RecordIterator it;
+    const LayerId cityLayers[] = {points};
+    const FeatureHandle city = DbWalkByIndex(*db_, IndexId{0}, cityLayers, kNoRecordSet, it);
+    ASSERT_TRUE(city.Valid());
+    ASSERT_GE(FlgChangeRecord(*db_, city, 0, SelectionFlag), 0);
+    const MapRect at = rectOf(city);
+    ASSERT_EQ(DbSelectionExtent(*db_, extent, tenBySix), 1);
+    EXPECT_EQ(extent, (MapRect{at.xmin - 5, at.ymin - 3, at.xmax + 5, at.ymax + 3}));
+    EXPECT_EQ(measured, 1);
+
+    const auto counties = Walk(kNoRecordSet);
+    ASSERT_GE(FlgChangeRecord(*db_, counties[10], 0, SelectionFlag), 0);
+    MapRect both = rectOf(counties[10]);
+    CrdRectUnion(both, {at.xmin - 5, at.ymin - 3, at.xmax + 5, at.ymax + 3});
+    ASSERT_EQ(DbSelectionExtent(*db_, extent, tenBySix), 1);
+    EXPECT_EQ(extent, both);
+
+    ASSERT_GE(LyrSetState(*db_, points, LayerState::kVisible, 0, 1), 0);
+    ASSERT_EQ(DbSelectionExtent(*db_, extent, tenBySix), 1);
+    EXPECT_EQ(extent, rectOf(counties[10])) << "a hidden layer's selection does not count";
+    ASSERT_GE(LyrSetState(*db_, layer_, LayerState::kVisible, 0, 1), 0);
+    EXPECT_EQ(DbSelectionExtent(*db_, extent, tenBySix), -1) << "no visible layer: no list to walk";
+    EXPECT_TRUE(CrdRectIsReset(extent));
+    DbCloseFile(*db_, cities, kCloseNoWrite);
 }
 
 } // namespace

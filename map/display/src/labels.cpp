@@ -11,7 +11,10 @@
 #include "db/expr.h"
 #include "db/values.h"
 #include "db/walk.h"
+#include "display/image.h"
+#include "display/layers.h"
 #include "display/prefs.h"
+#include "display/redraw.h"
 #include "featurewalk.h"
 #include "geometry/coordsys.h"
 #include "geometry/mapgeom.h"
@@ -51,6 +54,7 @@ constexpr std::int32_t kPropertyLabelAngle = 29;
 constexpr std::int32_t kPropertyCoordinates = 30;
 constexpr double kPartialRepaint = 0.9; // a visible area below this share of the frame is partial
 constexpr std::int32_t kWidenHeights = 16;
+constexpr int kLabelYieldInterval = 10; // features between two printer checks and image refreshes
 constexpr std::size_t kCandidateText = 15;
 constexpr std::size_t kCacheDirectoryMax = 256;
 constexpr std::size_t kShapeBufferSize = 1 << 16; // the points and part counts of one feature
@@ -214,6 +218,7 @@ struct LayerPass
     double cosLatitude = 1.0;
     bool latLon = false;
     DrawResult result = 0;
+    int countdown = kLabelYieldInterval;
 };
 
 /// The mean latitude's cosine of the visible map (latitude / longitude maps).
@@ -301,6 +306,14 @@ void AddCandidate(LabelCache& cache, MapPoint point, std::int32_t angle, const s
 /// One feature: its label built, tested and drawn or collected. Non-zero ends the walk.
 int LabelFeature(LayerPass& pass, FeatureHandle feature)
 {
+    if (--pass.countdown <= 0) {
+        pass.countdown = kLabelYieldInterval;
+        MapTimedRefresh();
+        if (MapPrintCancelled(MapDrawnCount())) {
+            pass.result = kDrawPrinterStop;
+            return 1;
+        }
+    }
     if (EvtPoll()) {
         pass.result = kDrawUserStop;
         return 1;
@@ -533,8 +546,10 @@ DrawResult LblLayer(MapDatabase& db, const LayerDrawInfo& info, int elementIndex
         return 0;
     const MapDisplayPrefs& prefs = MapPrefs();
     const std::uint16_t size = pass.settings.attr.text.size;
-    if (size < prefs.labelMinSize || (prefs.labelMaxSize != 0 && size > prefs.labelMaxSize))
+    if (size < prefs.labelMinSize)
         return 0;
+    if (prefs.labelMaxSize != 0 && size > prefs.labelMaxSize)
+        pass.settings.attr.text.size = prefs.labelMaxSize;
     const auto mode = static_cast<LabelMode>(pass.settings.placement);
     if (mode == LabelMode::MovedOnly)
         return 0; // no moved label exists

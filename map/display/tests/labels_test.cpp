@@ -176,18 +176,26 @@ TEST_F(Labels, EveryStateIsLabelledInsideTheSizeLimits)
     EXPECT_EQ(LabelLayer(layers[0], LayerType::Region), 0);
     EXPECT_EQ(Labelled(layers[0]), 49);
     const QImage image = Close("labels_states");
-    EXPECT_GT(InkIn(image, 0, 0, 800, 500), 2000);
+    const int fullInk = InkIn(image, 0, 0, 800, 500);
+    EXPECT_GT(fullInk, 2000);
 
-    // Smaller than the smallest size or larger than the largest: no label.
+    // Smaller than the smallest size: no label.
     ClearMarks(layers[0]);
-    for (auto [low, high] : {std::pair<std::uint16_t, std::uint16_t>{900, 0}, {0, 700}}) {
-        ShowMap();
-        MapPrefs().labelMinSize = low;
-        MapPrefs().labelMaxSize = high;
-        EXPECT_EQ(LabelLayer(layers[0], LayerType::Region), 0);
-        EXPECT_EQ(InkIn(Close("labels_limited"), 0, 0, 800, 500), 0);
-        EXPECT_EQ(Labelled(layers[0]), 0);
-    }
+    ShowMap();
+    MapPrefs().labelMinSize = 900;
+    EXPECT_EQ(LabelLayer(layers[0], LayerType::Region), 0);
+    EXPECT_EQ(InkIn(Close("labels_limited"), 0, 0, 800, 500), 0);
+    EXPECT_EQ(Labelled(layers[0]), 0);
+
+    // Larger than the largest: every label drawn, at the largest size (less ink than at 8 points).
+    ShowMap();
+    MapPrefs().labelMinSize = 0;
+    MapPrefs().labelMaxSize = 400;
+    EXPECT_EQ(LabelLayer(layers[0], LayerType::Region), 0);
+    EXPECT_EQ(Labelled(layers[0]), 49);
+    const int cappedInk = InkIn(Close("labels_capped"), 0, 0, 800, 500);
+    EXPECT_GT(cappedInk, 0);
+    EXPECT_LT(cappedInk, fullInk * 3 / 4);
 }
 
 TEST_F(Labels, OneLabelPerTextAndNoneForMovedLabels)

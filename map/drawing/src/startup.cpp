@@ -45,7 +45,8 @@ std::int32_t CountBlock(int drawing)
 
 void DobjConnectProjectBlocks(bool connect)
 {
-    WksSetDrawingStore(connect ? WksDrawingStore{ReadBlock, WriteBlock, CountBlock} : WksDrawingStore{});
+    WksSetDrawingStore(connect ? WksDrawingStore{ReadBlock, WriteBlock, CountBlock, DobjClearDrawings}
+                               : WksDrawingStore{});
 }
 
 void DobjStart(ResourceLog* log)

@@ -417,6 +417,12 @@ std::intptr_t TextFilter(Dialog& dialog, const DlgEvent& event)
     return 0;
 }
 
+DobjPageElementStyler& PageElementStyler()
+{
+    static DobjPageElementStyler styler;
+    return styler;
+}
+
 /// The dialogs belong to the page window, whose drawings they restyle.
 WindowHandle Owner()
 {
@@ -452,14 +458,23 @@ void DobjApplyDefaultToSelection(std::uint8_t kinds)
     UndoDiscard();
 }
 
+void DobjSetPageElementStyler(DobjPageElementStyler styler)
+{
+    PageElementStyler() = std::move(styler);
+}
+
 int DobjObjectStyleDialog()
 {
-    GraphicAttr& style = DobjDefaultAttr();
-    style.drawFlags |= kDrawFill | kDrawOutline;
-    ObjectStyleBlock block = ObjectBlockOf(style);
+    GraphicAttr edited = DobjDefaultAttr();
+    edited.drawFlags |= kDrawFill | kDrawOutline;
+    ObjectStyleBlock block = ObjectBlockOf(edited);
     if (DlgModal(Owner(), kObjectStyleDialog, block, ObjectFilter) > 0) {
-        ApplyObjectBlock(block, style);
+        ApplyObjectBlock(block, edited);
+        DobjDefaultAttr() = edited;
         DobjApplyDefaultToSelection(kObjectStyleKinds);
+        const DobjPageElementStyler& styler = PageElementStyler();
+        if (DobjCurrentDrawing() == DobjDrawing::Page && styler && styler(edited))
+            UndoDiscard();
     }
     return 1;
 }

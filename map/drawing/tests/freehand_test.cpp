@@ -217,6 +217,34 @@ TEST_F(Freehand, ADamagedDrawingInAProjectIsReportedAndSavedWhole)
     WksFreeBlockTables();
 }
 
+TEST_F(Freehand, AReadDeletesTheDrawingsItsMaskCoversThoughTheFileHoldsNone)
+{
+    TestTempDir dir;
+    WksFreeBlockTables();
+    ASSERT_TRUE(WksBuildBlockTables({}));
+    DobjConnectProjectBlocks(true);
+    const std::string path = dir.File("no drawings.map");
+    ASSERT_TRUE(WksWriteMapFile(path, MapBlock::kLabelEdits));
+    const auto objects = [](DobjDrawing which) { return DobjCountersOf(which).objects; };
+    Rect(DobjDrawing::Page, {1000, 1000, 3000, 2000});
+    Rect(DobjDrawing::Map, {10, 10, 20, 20});
+    // The page layout alone leaves both drawings.
+    ASSERT_TRUE(WksReadMapFile(path, MapBlock::kLabelEdits | MapBlock::kPageLayout));
+    EXPECT_EQ(objects(DobjDrawing::Page), 1);
+    EXPECT_EQ(objects(DobjDrawing::Map), 1);
+    // The files and layers take the map's drawing with them; the page's stays.
+    ASSERT_TRUE(WksReadMapFile(path, MapBlock::kLabelEdits | MapBlock::kFiles));
+    EXPECT_EQ(objects(DobjDrawing::Page), 1);
+    EXPECT_EQ(objects(DobjDrawing::Map), 0);
+    Rect(DobjDrawing::Map, {10, 10, 20, 20});
+    // The drawings' own bit deletes both.
+    ASSERT_TRUE(WksReadMapFile(path, MapBlock::kLabelEdits | MapBlock::kDrawings));
+    EXPECT_EQ(objects(DobjDrawing::Page), 0);
+    EXPECT_EQ(objects(DobjDrawing::Map), 0);
+    DobjConnectProjectBlocks(false);
+    WksFreeBlockTables();
+}
+
 } // namespace
 
 namespace {

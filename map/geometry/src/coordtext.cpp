@@ -34,7 +34,9 @@ bool IsBlank(std::string_view text)
     return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
-/// The number at the start of a text (after blanks and a '+'); 0 when there is none.
+/// The number at the start of a text (after blanks and a '+'); 0 when there is none. Only digits,
+/// a sign, a point and an exponent make a number: "INF" and "NAN" are words like any other, so a
+/// typed text never yields a value that is not finite.
 double LeadingNumber(std::string_view text)
 {
     std::size_t at = text.find_first_not_of(' ');
@@ -44,7 +46,7 @@ double LeadingNumber(std::string_view text)
         ++at;
     double value = 0.0;
     const auto [end, ec] = std::from_chars(text.data() + at, text.data() + text.size(), value);
-    return ec == std::errc() ? value : 0.0;
+    return ec == std::errc() && std::isfinite(value) ? value : 0.0;
 }
 
 std::int32_t LeadingInteger(std::string_view text)

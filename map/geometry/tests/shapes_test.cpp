@@ -111,6 +111,12 @@ TEST(CoordText, DegreesMinutesAndSeconds)
               1); // the degree sign is no separator
     EXPECT_EQ(d.degrees, 73);
     EXPECT_EQ(d.minutes, 6);
+    // Words are not numbers: a typed "nan" or "inf" reads as 0, never as a value that is not finite.
+    for (const char* word : {"nan", "INF", "-nan 5", "12 nan", "12 30 inf"}) {
+        ASSERT_EQ(CrdParseDms(word, "EW", d), 1) << word;
+        EXPECT_TRUE(std::isfinite(d.seconds)) << word;
+        EXPECT_LE(d.degrees, 12) << word;
+    }
     const CoordTexts decimals = CrdFormatDecimals(123456.123456789, 0.0);
     EXPECT_EQ(decimals.x, "123456.123");
     EXPECT_EQ(decimals.y, "0.000");
@@ -172,6 +178,146 @@ TEST_F(Shapes, SphereDistancesCirclesAndAreas)
     EXPECT_NEAR(CrdDistanceToUnits(1.0, {0, 0}).fx, 5280 / 1.000002, 1e-9);
 }
 
+/// Independent spherical formulas on the sphere of 3956.665 miles, for judging the measures.
+struct Sphere
+{
+    static constexpr double kR = 3956.665;
+    static double Rad(double degrees) { return degrees * M_PI / 180.0; }
+
+    /// The haversine distance in miles.
+    static double Distance(double lon1, double lat1, double lon2, double lat2)
+    {
+        const double s1 = std::sin(Rad(lat2 - lat1) / 2), s2 = std::sin(Rad(lon2 - lon1) / 2);
+        const double h = s1 * s1 + std::cos(Rad(lat1)) * std::cos(Rad(lat2)) * s2 * s2;
+        return 2 * kR * std::asin(std::sqrt(h));
+    }
+
+    /// The initial bearing from the first point to the second, degrees clockwise from north.
+    static double Bearing(double lon1, double lat1, double lon2, double lat2)
+    {
+        const double dl = Rad(lon2 - lon1);
+        const double y = std::sin(dl) * std::cos(Rad(lat2));
+        const double x = std::cos(Rad(lat1)) * std::sin(Rad(lat2)) -
+                         std::sin(Rad(lat1)) * std::cos(Rad(lat2)) * std::cos(dl);
+        return std::fmod(std::atan2(y, x) * 180.0 / M_PI + 360.0, 360.0);
+    }
+
+    /// The area of a spherical triangle (great-circle sides) by L'Huilier's theorem, square miles.
+    static double Triangle(const double (&a)[2], const double (&b)[2], const double (&c)[2])
+    {
+        const double x = Distance(a[0], a[1], b[0], b[1]) / kR, y = Distance(b[0], b[1], c[0], c[1]) / kR,
+                     z = Distance(c[0], c[1], a[0], a[1]) / kR, s = (x + y + z) / 2;
+        const double t =
+            std::tan(s / 2) * std::tan((s - x) / 2) * std::tan((s - y) / 2) * std::tan((s - z) / 2);
+        return 4 * std::atan(std::sqrt(t)) * kR * kR;
+    }
+};
+
+TEST_F(Shapes, SphereMeasuresAgreeWithIndependentFormulas)
+{
+    // Distances against the haversine formula, short and long, across the date line and the pole.
+    const double pairs[][4] = {{-73.985, 40.748, -118.25, 34.05},
+                               {0, 0, 0.2, 0.1},
+                               {179.5, 10, -179.5, 11},
+                               {-90, 80, 90, 80},
+                               {12.5, -45, 13, -44},
+                               {0, 0, 180, 0}};
+    for (const auto& p : pairs) {
+        const MapPoint a{static_cast<std::int32_t>(std::lround(p[0] * 1e6)),
+                         static_cast<std::int32_t>(std::lround(p[1] * 1e6))};
+        const MapPoint b{static_cast<std::int32_t>(std::lround(p[2] * 1e6)),
+                         static_cast<std::int32_t>(std::lround(p[3] * 1e6))};
+        const double expected = Sphere::Distance(p[0], p[1], p[2], p[3]);
+        EXPECT_NEAR(CrdSphereDistance(a, b), expected, expected * 1e-9) << p[0] << " " << p[1];
+        EXPECT_NEAR(CrdDistance(a, b), expected, expected * 1e-9) << "a latitude / longitude map";
+    }
+
+    // A spherical circle: every vertex at the radius from the centre, the first due east, then
+    // clockwise in equal steps of bearing.
+    const double lon0 = -73.985, lat0 = 40.748;
+    ShapeList circle;
+    ASSERT_EQ(CrdCirclePolygon({-73985000, 40748000}, 100.0, 36, circle), 0);
+    const auto ring = ShapeParts(circle);
+    ASSERT_EQ(ring.size(), 1u);
+    ASSERT_EQ(ring[0].points.size(), 36u);
+    for (std::size_t k = 0; k < 36; ++k) {
+        const double lon = ring[0].points[k].x * 1e-6, lat = ring[0].points[k].y * 1e-6;
+        EXPECT_NEAR(Sphere::Distance(lon0, lat0, lon, lat), 100.0, 2e-4) << k;
+        const double bearing = std::fmod(90.0 + 10.0 * static_cast<double>(k), 360.0);
+        const double got = Sphere::Bearing(lon0, lat0, lon, lat);
+        EXPECT_NEAR(std::remainder(got - bearing, 360.0), 0.0, 1e-3) << k;
+    }
+
+    // Areas: the chord-triangle sum of the shape measure against the spherical excess of the same
+    // great-circle polygon, for a quadrilateral far north; then a 360-point circle against the cap.
+    const double quad[][2] = {{10, 60}, {10, 61.5}, {12.5, 61}, {12, 59.8}};
+    std::vector<MapPoint> pts;
+    for (const auto& q : quad)
+        pts.push_back({static_cast<std::int32_t>(q[0] * 1e6), static_cast<std::int32_t>(q[1] * 1e6)});
+    const double excess =
+        Sphere::Triangle(quad[0], quad[1], quad[2]) + Sphere::Triangle(quad[0], quad[2], quad[3]);
+    double perimeter = 0;
+    const double area = CrdSphereAreaPerim(Ring(pts), &perimeter, true, true, false);
+    EXPECT_NEAR(area, excess, excess * 5e-4);
+    double sides = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        sides += Sphere::Distance(quad[i][0], quad[i][1], quad[(i + 1) % 4][0], quad[(i + 1) % 4][1]);
+    EXPECT_NEAR(perimeter, sides, sides * 1e-9);
+    double open = 0;
+    CrdSphereAreaPerim(Ring(pts), &open, false, true, true);
+    EXPECT_NEAR(open, sides - Sphere::Distance(quad[3][0], quad[3][1], quad[0][0], quad[0][1]), 1e-6)
+        << "an open line has no closing side";
+
+    // The circle's vertices lie in one plane, so the chord-triangle sum is the area of the flat
+    // regular 360-gon of radius R sin(a) in that plane, which the spherical cap exceeds by the
+    // factor 1 / cos^2(a / 2).
+    ShapeList cap;
+    ASSERT_EQ(CrdCirclePolygon({20000000, 50000000}, 250.0, 360, cap), 0);
+    const double a = 250.0 / Sphere::kR, chord = Sphere::kR * std::sin(a);
+    const double flat = 180.0 * chord * chord * std::sin(2 * M_PI / 360);
+    const double capArea = 2 * M_PI * Sphere::kR * Sphere::kR * (1 - std::cos(a));
+    const double measured = CrdSphereAreaPerim(cap, nullptr, true, false, false);
+    EXPECT_NEAR(measured, flat, flat * 1e-6);
+    EXPECT_NEAR(measured / capArea, std::cos(a / 2) * std::cos(a / 2), 1e-4);
+
+    // On a projected system of the first group, a small circle away from the poles is drawn in
+    // the plane (every vertex 10 miles from the centre in metres); near a pole it is drawn on the
+    // sphere (10 miles on the ground, while the projection stretches it in the plane).
+    UseMapSystem("USALBERS");
+    for (const double lat : {45.0, 85.0}) {
+        MapPoint centre;
+        ASSERT_EQ(CrdGeoToMap(MapProjection(), {-96000000, static_cast<std::int32_t>(lat * 1e6)}, centre), 1);
+        ShapeList small;
+        ASSERT_EQ(CrdCirclePolygon(centre, 10.0, 24, small), 0);
+        const auto rings = ShapeParts(small);
+        ASSERT_EQ(rings.size(), 1u);
+        double worstPlane = 0, worstGround = 0;
+        for (const MapPoint& q : rings[0].points) {
+            worstPlane = std::max(worstPlane, std::fabs(CrdPlaneDistance(centre, q) - 16093.44));
+            MapPoint g, c;
+            CrdMapToGeo(MapProjection(), q, g);
+            CrdMapToGeo(MapProjection(), centre, c);
+            worstGround =
+                std::max(worstGround,
+                         std::fabs(Sphere::Distance(c.x * 1e-6, c.y * 1e-6, g.x * 1e-6, g.y * 1e-6) - 10));
+        }
+        if (lat < 80) {
+            EXPECT_LE(worstPlane, 1.5) << "a plane circle at " << lat;
+        } else {
+            EXPECT_GT(worstPlane, 160.0) << "a plane circle at " << lat;
+            EXPECT_LE(worstGround, 0.01) << "a sphere circle at " << lat;
+        }
+    }
+    MapProjection() = GeoProjection();
+
+    // A hole traversed the other way subtracts; a one-point part between the rings adds nothing.
+    std::vector<MapPoint> inner{{10500000, 60300000}, {11500000, 60300000}, {11500000, 60800000}};
+    const std::vector<MapPoint> parts[] = {pts, {{11000000, 60500000}}, inner};
+    const double holed = CrdSphereAreaPerim(ShapeFromParts(parts), nullptr, true, false, false);
+    const double innerArea = CrdSphereAreaPerim(Ring(inner), nullptr, true, false, false);
+    EXPECT_NEAR(holed, area - innerArea, 1e-9 * area);
+}
+
 TEST_F(Shapes, NormalisationOrientsRingsAndFindsHoles)
 {
     UseMapSystem("PLANE");
@@ -206,6 +352,42 @@ TEST_F(Shapes, NormalisationOrientsRingsAndFindsHoles)
     ShapeList lying = Ring(cw);
     lying.cells[0].y = 5000;
     EXPECT_EQ(CrdShapeUnits(&lying), 5u);
+}
+
+// The net area and the area-weighted centroid of a normalised polygon with a hole and an island,
+// judged by GEOS on the same rings read even-odd.
+TEST_F(Shapes, NormalisedAreaAndCentroidAgreeWithGeos)
+{
+    UseMapSystem("PLANE");
+    const std::vector<std::vector<MapPoint>> rings{
+        {{1000, 1000}, {9000, 1500}, {12000, 7000}, {6000, 11000}, {2000, 8000}}, // outer, counter-clockwise
+        {{3000, 3000}, {3000, 6000}, {7000, 7000}, {8000, 3500}},                 // hole
+        {{4000, 4000}, {6500, 4200}, {5000, 5500}},                               // island in the hole
+        {{20000, 0}, {26000, 0}, {26000, 3000}}};                                 // a second polygon
+    ShapeList shape = ShapeFromParts(rings);
+    GeosJudge geos;
+    const GEOSGeometry* region = geos.Region(shape);
+    double area = 0;
+    MapPoint centroid;
+    ASSERT_EQ(CrdShapeAreaCentroid(shape, area, centroid), 3);
+    EXPECT_NEAR(area, geos.Area(region), geos.Area(region) * 1e-6);
+    GEOSGeometry* c = GEOSGetCentroid_r(geos.Context(), region);
+    ASSERT_NE(c, nullptr);
+    double cx = 0, cy = 0;
+    GEOSGeomGetX_r(geos.Context(), c, &cx);
+    GEOSGeomGetY_r(geos.Context(), c, &cy);
+    GEOSGeom_destroy_r(geos.Context(), c);
+    EXPECT_NEAR(centroid.x, cx, 2.0);
+    EXPECT_NEAR(centroid.y, cy, 2.0);
+    // Reading the normalised shape again gives the same totals without rewriting it.
+    const ShapeList before = shape;
+    MapPoint again;
+    EXPECT_NEAR(CrdShapeCentroid(shape, &again), area, area * 1e-6);
+    EXPECT_NEAR(again.x, centroid.x, 1.0);
+    EXPECT_NEAR(again.y, centroid.y, 1.0);
+    EXPECT_EQ(shape.cells, before.cells);
+    EXPECT_TRUE(geos.Covers(geos.Region(shape), region) && geos.Covers(region, geos.Region(shape)))
+        << "normalising keeps the region";
 }
 
 TEST_F(Shapes, PointInPolygonAgreesWithGeosUpToTwoBillion)

@@ -107,6 +107,12 @@ WksDrawingStore WksSetDrawingStore(const WksDrawingStore& store)
     return before;
 }
 
+void WksClearDrawings(int which)
+{
+    if (DrawingStore().clear != nullptr)
+        DrawingStore().clear(which);
+}
+
 TokResult TOKBLK_RRANGES(TokStream& in, void*, TokParam a, TokParam, int, void*)
 {
     const auto* form = reinterpret_cast<const char*>(a);

@@ -13,6 +13,7 @@
 #include "platform/window.h"
 #include "project/blocktable.h"
 #include "project/olderfiles.h"
+#include "project/otherblocks.h"
 #include "project/samples.h"
 #include "project/windowblocks.h"
 #include "qel/error.h"
@@ -273,9 +274,15 @@ bool WksReadMapFile(const std::string& path, std::uint32_t mask)
     TokBlkTable* table = WksMapBlockTable();
     if (mask == 0 || table == nullptr)
         return false;
-    if ((mask & MapBlock::kPageLayout) != 0)
+    // The drawings of the state before go, even when the file holds none of its own.
+    if ((mask & MapBlock::kDrawings) != 0)
+        WksClearDrawings(kClearBothDrawings);
+    if ((mask & MapBlock::kPageLayout) != 0) {
         for (int element = 1; element < kPageElementCount; ++element)
             PageSetElementSelected(element, false);
+    } else if ((mask & MapBlock::kFiles) != 0) {
+        WksClearDrawings(kClearMapDrawing);
+    }
     const WorkspacePathScope relativeTo(path);
     if (!TokFileRead(path, kWorkspaceKinds, *table, nullptr, false, mask)) {
         ShowError(kMsgMapReadFailed, path);

@@ -94,3 +94,14 @@ bool MenuIsItemChecked(MenuHandle menu, std::uint16_t command);
 /// Chooses an item as the user would: the holder of the menu bar gets the MenuCommand event.
 /// False when the item does not exist or is disabled.
 bool MenuChoose(MenuHandle menu, std::uint16_t command);
+
+/// The commands of the window list's items: the first shown child window of the frame's document
+/// area is kMenuWindowListFirst, the next one more, and so on.
+inline constexpr std::uint16_t kMenuWindowListFirst = 0xFF00;
+
+/// Makes a popup of the frame's menu bar its window list: each time the popup opens (after its
+/// filters have seen the Activate), its items end with a separator and one item for every shown
+/// child window of the frame's document area, in the order they were made, titled "&1 " and the
+/// window's title, the active one checked. Choosing one restores the window when it is minimised
+/// and activates it; these items send no MenuCommand. False when the menu is not a popup.
+bool MenuSetWindowList(MenuHandle popup);

@@ -60,7 +60,7 @@ struct PrefsRecord
     std::int16_t pickTolerance;  // thousandths of an inch around a click; 0 keeps the one in effect
     std::int16_t markerSize;     // thousandths of an inch: the tools' markers
     std::int16_t labelMinSize;   // points: smaller labels are not drawn (0: no lower limit)
-    std::int16_t labelMaxSize;   // points: larger labels are not drawn (0: no upper limit)
+    std::int16_t labelMaxSize;   // points: larger labels are drawn at this size (0: no upper limit)
     double zoomFactor;           // the zoom tools' factor
     std::int16_t panKeepsImage;  // 1: a pan shifts the map image instead of redrawing it
     std::int16_t wholeSheet;     // printing: the whole sheet is the page

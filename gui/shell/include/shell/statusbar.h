@@ -48,13 +48,15 @@ void StatRefreshPane(std::uint16_t pane, bool noExtent = false);
 /// Where the pointer is, for the position pane.
 enum class StatPlace
 {
-    None, // no position (the pointer is outside the page)
-    Map,  // on the map: a point in map coordinates
-    Page, // on the virtual page: a point in page units
-    OffPage,
-    Other, // on another element
+    None,     // no position while the map is the tools' element (the pointer is outside it)
+    Map,      // on the map: a point in map coordinates
+    Page,     // on the virtual page: a point in page units
+    NonePage, // no position while the virtual page is the tools' element
+    OffPage,  // on the virtual page, outside the sheet
+    Other,    // on another element
 };
-/// Shows a position in the position pane (the pointer tools call it).
+/// Shows a position in the position pane (the pointer tools call it). A Page point outside the
+/// world window of the sheet (element 6) shows as OffPage.
 void StatSetPosition(StatPlace place, MapPoint point = {});
 
 /// The map's scale and width for the scale and width panes; the map display installs them. While

@@ -3,7 +3,10 @@
 // on. Cancel changes nothing.
 #pragma once
 
+#include "graf/attr.h"
+
 #include <cstdint>
+#include <functional>
 
 /// Template numbers of the three dialogs.
 inline constexpr std::uint16_t kObjectStyleDialog = 1073;
@@ -26,3 +29,9 @@ int DobjTextStyleDialog();
 /// What OK does, without a dialog: the edited style becomes the default and goes to the selected
 /// objects of the kinds in the current drawing (redrawing the page when there were any).
 void DobjApplyDefaultToSelection(std::uint8_t kinds);
+
+/// What the general style's OK gives the page's own elements when the tools work on the page
+/// drawing: the routine gives the style to the frames of the selected page elements and says
+/// whether there were any. Start-up installs the page tools' routine; none leaves the elements be.
+using DobjPageElementStyler = std::function<bool(const GraphicAttr&)>;
+void DobjSetPageElementStyler(DobjPageElementStyler styler);

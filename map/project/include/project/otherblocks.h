@@ -48,8 +48,16 @@ struct WksDrawingStore
     bool (*read)(TokStream& in, int drawing) = nullptr;   // reads up to the drawing's end mark
     bool (*write)(TokStream& out, int drawing) = nullptr; // writes the drawing with its header
     std::int32_t (*count)(int drawing) = nullptr;
+    void (*clear)(int which) = nullptr; // 1 the page's objects, 2 the map's, 0 both
 };
 WksDrawingStore WksSetDrawingStore(const WksDrawingStore& store);
+
+/// Deletes the objects of a drawing before a read: 1 the page's, 2 the map's, 0 both (the map's
+/// first). Nothing until the drawing store is installed.
+inline constexpr int kClearPageDrawing = 1;
+inline constexpr int kClearMapDrawing = 2;
+inline constexpr int kClearBothDrawings = 0;
+void WksClearDrawings(int which);
 
 TokResult TOKBLK_RDCMTS(TokStream& in, void* data, TokParam a, TokParam b, int instance, void* argument);
 /// Writes the drawing, "ENDFILE" alone when it holds no objects; a failed drawing write shows
