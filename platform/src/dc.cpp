@@ -111,6 +111,11 @@ struct Target
     /// Logical pixels to a unit of the call's shape (its points, rectangles and pen width): 1, or
     /// one over the fine scale in a fine call. Clips, positions and pictures stay logical.
     double unit = 1.0;
+    int fine = 1; // the fine scale of a fine call
+    /// Where a smooth stroke crosses the shape pixel it runs through, from its lower left corner:
+    /// its middle, or its upper right corner for a fine pen a whole even number of image pixels
+    /// wide, which then covers whole pixels as an odd one does through the middle.
+    double through = 0.5;
 
     explicit operator bool() const { return painter != nullptr; }
     QPointF Area(DevicePoint p) const { return QPointF(p.x, height - p.y); }
@@ -123,7 +128,7 @@ struct Target
     /// A shape pixel's centre for anti-aliased strokes, its corner index for aliased ones.
     QPointF Pixel(DevicePoint p, bool smooth) const
     {
-        return smooth ? QPointF((p.x + 0.5) * unit, height - (p.y + 0.5) * unit)
+        return smooth ? QPointF((p.x + through) * unit, height - (p.y + through) * unit)
                       : QPointF(p.x * unit, height - (p.y + 1) * unit);
     }
 };
@@ -193,8 +198,10 @@ int FineScale(const Surface& surface)
 Target BeginFine(DcHandle dc)
 {
     Target target = Begin(dc);
-    if (target)
-        target.unit = 1.0 / FineScale(*target.surface);
+    if (target) {
+        target.fine = FineScale(*target.surface);
+        target.unit = 1.0 / target.fine;
+    }
     return target;
 }
 
@@ -240,6 +247,10 @@ bool UsePen(Target& t)
     t.painter->setBrush(Qt::NoBrush);
     ApplyRaster(*t.painter, pen.raster);
     SetSmooth(*t.painter, pen.raster != RasterCode::Invert);
+    // Only fine calls on an image of a whole ratio move an even pen: a logical call strokes as it
+    // always has.
+    const bool wholeImagePixels = t.fine > 1 && t.surface->image.devicePixelRatio() == t.fine;
+    t.through = wholeImagePixels && std::max(pen.width, 1) % 2 == 0 ? 1.0 : 0.5;
     return true;
 }
 
@@ -763,7 +774,7 @@ void PaintRegion(Target& t, const Region& r, ShapePartsMode parts)
     if (HasPart(parts, ShapePartsMode::Outline) && UsePen(t)) {
         // The outline runs through the centres of the boundary pixels, as rectangles' outlines do.
         const bool smooth = SmoothPen(t);
-        StrokeRegion(t, r, smooth ? 0.5 : 0, smooth ? -0.5 : -1);
+        StrokeRegion(t, r, smooth ? t.through : 0, smooth ? -t.through : -1);
     }
 }
 

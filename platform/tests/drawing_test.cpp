@@ -362,6 +362,31 @@ TEST_F(DrawingTest, FineShapesLandOnImagePixelsAndAOnePixelPenIsOneImagePixelWid
         EXPECT_EQ(ImagePixel(child, 150, y), kRgbWhite) << y;
 }
 
+TEST_F(DrawingTest, AnEvenFinePenCoversWholeImagePixelsBesideItsPoints)
+{
+    {
+        DcGuard dc(child);
+        if (DcFineScale(dc.Get()) == 1)
+            GTEST_SKIP() << "logical calls stroke as they always have; run at a ratio of 2";
+        Fill(dc.Get(), {0, 0, 300, 200}, kRgbWhite);
+        DcSetPen(dc.Get(), Pen{PenStyle::Solid, kRgbBlack, 2, RasterCode::Copy});
+        const DevicePoint row[] = {{101, 121}, {201, 121}};
+        DcFinePolyline(dc.Get(), row);
+        const std::vector<std::vector<DevicePoint>> square{{{41, 41}, {81, 41}, {81, 81}, {41, 81}}};
+        DcSetBrush(dc.Get(), SolidBrush(kRed));
+        DcFinePolygons(dc.Get(), square, ShapePartsMode::Fill | ShapePartsMode::Outline);
+    }
+    // Two image pixels from the points' own upward, solid, with nothing grey beside them.
+    for (const int y : {121, 122})
+        EXPECT_EQ(ImagePixel(child, 150, y), kRgbBlack) << y;
+    for (const int y : {120, 123})
+        EXPECT_EQ(ImagePixel(child, 150, y), kRgbWhite) << y;
+    for (const int x : {41, 42})
+        EXPECT_EQ(ImagePixel(child, x, 60), kRgbBlack) << x;
+    EXPECT_EQ(ImagePixel(child, 40, 60), kRgbWhite);
+    EXPECT_EQ(ImagePixel(child, 43, 60), kRed);
+}
+
 TEST_F(DrawingTest, BitmapsCopyAndScroll)
 {
     const DcHandle off = DcOpenBitmap({}, 20, 10);

@@ -5,8 +5,11 @@
 // A fine call takes its points, its rectangle and the context pen's width in fine units, the
 // context's fine scale of them to a logical pixel; a point names the fine pixel whose lower left
 // corner it is, as a device point names a logical pixel. Everything else about the context (its
-// clip, position, text, dots, pictures and client rectangle) stays in logical pixels. At a fine
-// scale of 1 each fine call draws exactly what its logical counterpart draws.
+// clip, position, text, dots, pictures and client rectangle) stays in logical pixels. A stroke runs
+// through the middles of the fine pixels its points name, as a logical one does; a smooth pen a
+// whole even number of image pixels wide runs through their upper right corners instead, so that it
+// covers whole pixels (the ones named and those above and to the right) and has no grey edge. At a
+// fine scale of 1 each fine call draws exactly what its logical counterpart draws.
 #pragma once
 
 #include "platform/dc.h"
