@@ -21,7 +21,7 @@ constexpr std::int32_t kBottom = 10'000'000;
 /// then one rebuild); its main file's path.
 std::filesystem::path BuildGrid(MapDatabase& db, const std::filesystem::path& dir)
 {
-    const std::filesystem::path path = dir / "grid.zgx";
+    std::filesystem::path path = dir / "grid.zgx";
     const std::string description = "grid", coordSys = "LL";
     const FileHandle file = DbCreateFile(db, path.string(), &description, &coordSys, TbsHandle{});
     FileSlot* slot = file.Valid() ? DbFileSlotGet(db, file) : nullptr;

@@ -24,10 +24,9 @@ namespace {
 /// Makes a geographic file of `count` line features through the map database and its engine.
 std::string MakeFile(MapDatabase& db, int count)
 {
-    const std::string path =
-        (std::filesystem::temp_directory_path() /
-         ("rewrite-" + std::to_string(::getpid()) + "-" + std::to_string(count) + ".zgx"))
-            .string();
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("rewrite-" + std::to_string(::getpid()) + "-" + std::to_string(count) + ".zgx"))
+                           .string();
     const std::string description = "Road network";
     const std::string ll = "LL";
     const FileHandle file = DbCreateFile(db, path, &description, &ll, TbsHandle{});

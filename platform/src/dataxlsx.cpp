@@ -1,12 +1,16 @@
 // The reader of .xlsx workbooks: a zip archive of XML parts. The workbook names its sheets and
 // the relationships say which part holds the first; shared strings and cell styles (for the cells
 // that show dates) come from their own parts. Archives are read with libzip, which checks every
-// member's checksum, and the XML with Qt's stream reader.
+// member's checksum, and the XML with Qt's stream reader. libzip (and the compression and
+// security libraries it brings) is opened by the first workbook read, not when the program loads.
 #include "datafile_internal.h"
+#include "sharedlib.h"
 
 #include <QString>
 #include <QXmlStreamReader>
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 #include <zip.h>
@@ -18,9 +22,64 @@ constexpr zip_uint64_t kMaxPart = zip_uint64_t{512} << 20;
 /// Cells between two calls of the progress function.
 constexpr std::int32_t kProgressCells = 4096;
 
+/// The soname of the library the build found.
+constexpr const char* kZipLibrary = TAVOR_ZIP_SONAME;
+
+/// The entry points of libzip that the reader calls.
+struct ZipApi
+{
+    decltype(&zip_open) open = nullptr;
+    decltype(&zip_discard) discard = nullptr;
+    decltype(&zip_name_locate) nameLocate = nullptr;
+    decltype(&zip_stat_init) statInit = nullptr;
+    decltype(&zip_stat_index) statIndex = nullptr;
+    decltype(&zip_fopen_index) fopenIndex = nullptr;
+    decltype(&zip_fread) readFile = nullptr;
+    decltype(&zip_fclose) closeFile = nullptr;
+};
+
+struct ZipLibrary
+{
+    bool opened = false;
+    std::optional<ZipApi> api;
+    std::string error;
+};
+
+/// libzip, opened and bound by the first call; empty when it cannot be (the error says why).
+ZipLibrary& OpenZip()
+{
+    static ZipLibrary zip;
+    if (zip.opened)
+        return zip;
+    zip.opened = true;
+    constexpr const char* kWhat = "zip archive library";
+    void* library = SharedLibOpen(kZipLibrary, kWhat, zip.error);
+    if (library == nullptr)
+        return zip;
+    ZipApi api;
+    SharedLibBinder bind(library);
+    bind("zip_open", api.open);
+    bind("zip_discard", api.discard);
+    bind("zip_name_locate", api.nameLocate);
+    bind("zip_stat_init", api.statInit);
+    bind("zip_stat_index", api.statIndex);
+    bind("zip_fopen_index", api.fopenIndex);
+    bind("zip_fread", api.readFile);
+    bind("zip_fclose", api.closeFile);
+    if (bind.Complete(kZipLibrary, kWhat, zip.error))
+        zip.api = api;
+    return zip;
+}
+
+/// The bound entry points; only called once DataReadXlsx has found them.
+const ZipApi& Zip()
+{
+    return *OpenZip().api;
+}
+
 struct ArchiveCloser
 {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
+    void operator()(zip_t* archive) const { Zip().discard(archive); }
 };
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
@@ -36,15 +95,15 @@ bool ReadPart(zip_t* archive, const std::string& path, const std::string& name, 
               std::string& out, DataFileProblem& problem)
 {
     out.clear();
-    const zip_int64_t index = zip_name_locate(archive, name.c_str(), ZIP_FL_NOCASE);
+    const zip_int64_t index = Zip().nameLocate(archive, name.c_str(), ZIP_FL_NOCASE);
     if (index < 0) {
         if (required)
             problem = Damaged(path, "it has no part " + name);
         return !required;
     }
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+    Zip().statInit(&stat);
+    if (Zip().statIndex(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
         !(stat.valid & ZIP_STAT_SIZE)) {
         problem = Damaged(path, "the part " + name + " cannot be found in the archive");
         return false;
@@ -54,17 +113,17 @@ bool ReadPart(zip_t* archive, const std::string& path, const std::string& name, 
             DataProblem(DataFileError::TooLarge, path + " holds a part too large to read (" + name + ").");
         return false;
     }
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
+    zip_file_t* file = Zip().fopenIndex(archive, static_cast<zip_uint64_t>(index), 0);
     if (file == nullptr) {
         problem = Damaged(path, "the part " + name + " cannot be opened");
         return false;
     }
     out.resize(static_cast<std::size_t>(stat.size));
-    const zip_int64_t got = out.empty() ? 0 : zip_fread(file, out.data(), stat.size);
+    const zip_int64_t got = out.empty() ? 0 : Zip().readFile(file, out.data(), stat.size);
     // Reading past the end once more makes libzip compare the member's checksum.
     char extra = 0;
-    const zip_int64_t more = zip_fread(file, &extra, 1);
-    zip_fclose(file);
+    const zip_int64_t more = Zip().readFile(file, &extra, 1);
+    Zip().closeFile(file);
     if (got != static_cast<zip_int64_t>(stat.size) || more != 0) {
         problem = Damaged(path, "the part " + name + " is damaged");
         return false;
@@ -363,8 +422,10 @@ private:
 
 DataFileProblem DataReadXlsx(const std::string& path, const DataFileProgress& progress, DataSheet& sheet)
 {
+    if (const ZipLibrary& zip = OpenZip(); !zip.api)
+        return DataProblem(DataFileError::UnknownKind, path + " cannot be read: " + zip.error + ".");
     int error = 0;
-    Archive archive(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    Archive archive(Zip().open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!archive)
         return Damaged(path, "it is not a complete zip archive");
     DataFileProblem problem;

@@ -140,10 +140,18 @@ void ApplyRaster(QPainter& painter, RasterCode raster)
 }
 
 /// Switches smoothing on or off; QPainter itself does work for every switch, even to the same.
+/// Under a clip, QPainter builds the clip again at each switch; the clip is switched off around
+/// it instead, which keeps the clip it has (always a rectangle here, the same either way).
 void SetSmooth(QPainter& painter, bool on)
 {
-    if (painter.testRenderHint(QPainter::Antialiasing) != on)
-        painter.setRenderHint(QPainter::Antialiasing, on);
+    if (painter.testRenderHint(QPainter::Antialiasing) == on)
+        return;
+    const bool clipped = painter.hasClipping();
+    if (clipped)
+        painter.setClipping(false);
+    painter.setRenderHint(QPainter::Antialiasing, on);
+    if (clipped)
+        painter.setClipping(true);
 }
 
 /// Sets the painter's clip to the context's, unless it has it already.

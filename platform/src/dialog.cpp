@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "registry.h"
+#include "stylechoice.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -262,6 +263,10 @@ void Attach(Dialog& dialog, std::uint16_t item, DlgListHandle list)
 void FillChoice(Dialog& dialog, const DlgControl& control, QComboBox* combo)
 {
     const DlgListHandle list = ListOf(dialog, control);
+    if (const auto kind = StyleChoiceKind(control.type); kind && !list) {
+        StyleChoiceShow(*combo, *kind, static_cast<std::int32_t>(NumberOf(dialog, control)));
+        return;
+    }
     if (list) {
         combo->clear();
         const int rows = DlgListCounts(list)->rows;
@@ -302,9 +307,10 @@ void FillList(Dialog& dialog, const DlgControl& control, QListWidget* view)
     }
 }
 
-bool IsLength(const DlgControl& control)
+/// The unit in which a control shows its measure; none for a plain number.
+std::optional<DlgPageUnit> MeasureUnit(const DlgControl& control)
 {
-    return control.field.storage == DlgStorage::PageLength;
+    return DlgMeasureUnit(control.field.measure);
 }
 
 /// The arrows' step in the shown unit: the power of ten nearest to the file's step, and no finer
@@ -315,10 +321,9 @@ double LengthStep(std::int32_t step, const DlgPageUnit& unit, int decimals)
     return std::max(std::pow(10.0, std::round(std::log10(shown))), std::pow(10.0, -decimals));
 }
 
-/// Shows a page length in the page unit, within the limits of its Designer file.
-void ShowLength(Dialog& dialog, const DlgControl& control, QDoubleSpinBox& spin)
+/// Shows a measure in its unit, within the limits of its Designer file.
+void ShowLength(Dialog& dialog, const DlgControl& control, QDoubleSpinBox& spin, const DlgPageUnit& unit)
 {
-    const DlgPageUnit& unit = DlgCurrentPageUnit();
     const LengthRange& range = dialog.lengths[control.item];
     const int decimals = DlgPageLengthDecimals(unit);
     spin.setDecimals(decimals);
@@ -330,15 +335,16 @@ void ShowLength(Dialog& dialog, const DlgControl& control, QDoubleSpinBox& spin)
     spin.setValue(DlgPageLengthShown(static_cast<std::int32_t>(NumberOf(dialog, control)), unit));
 }
 
-/// Stores what a real spin box shows; a page length as the nearest whole thousandth within its
+/// Stores what a real spin box shows; a measure as the nearest whole stored unit within its
 /// limits.
 void StoreReal(Dialog& dialog, const DlgControl& control, double value)
 {
-    if (!IsLength(control)) {
+    const std::optional<DlgPageUnit> unit = MeasureUnit(control);
+    if (!unit) {
         SetNumber(dialog, control, value);
         return;
     }
-    const std::optional<std::int32_t> stored = DlgPageLengthStored(value, DlgCurrentPageUnit());
+    const std::optional<std::int32_t> stored = DlgPageLengthStored(value, *unit);
     if (!stored)
         return;
     const LengthRange& range = dialog.lengths[control.item];
@@ -367,15 +373,15 @@ void FillControl(Dialog& dialog, int index)
     } else if (auto* spin = qobject_cast<QSpinBox*>(widget); spin && bound) {
         spin->setValue(static_cast<int>(NumberOf(dialog, control)));
     } else if (auto* real = qobject_cast<QDoubleSpinBox*>(widget); real && bound) {
-        if (IsLength(control))
-            ShowLength(dialog, control, *real);
+        if (const auto unit = MeasureUnit(control))
+            ShowLength(dialog, control, *real, *unit);
         else
             real->setValue(NumberOf(dialog, control));
     } else if (auto* label = qobject_cast<QLabel*>(widget); label && bound) {
-        label->setText(ToQt(IsLength(control)
-                                ? DlgPageLengthText(static_cast<std::int32_t>(NumberOf(dialog, control)),
-                                                    DlgCurrentPageUnit())
-                                : TextOf(dialog, control)));
+        const auto unit = MeasureUnit(control);
+        label->setText(
+            ToQt(unit ? DlgPageLengthText(static_cast<std::int32_t>(NumberOf(dialog, control)), *unit)
+                      : TextOf(dialog, control)));
     } else if (auto* view = qobject_cast<QListWidget*>(widget); view && IsList(control.type)) {
         FillList(dialog, control, view);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget);
@@ -409,7 +415,10 @@ void StoreChoice(Dialog& dialog, const DlgControl& control, QComboBox* combo)
         SetText(dialog, control, FromQt(combo->currentText()));
     else if (ListOf(dialog, control))
         SetNumber(dialog, control, combo->currentData().toUInt());
-    else
+    else if (StyleChoiceKind(control.type)) {
+        if (const auto code = StyleChoiceCode(*combo))
+            SetNumber(dialog, control, *code);
+    } else
         SetNumber(dialog, control, combo->currentIndex());
 }
 
@@ -640,9 +649,9 @@ bool BindWidgets(Dialog& dialog, std::string& error)
             return false;
         }
         dialog.widgets[i] = widget;
-        if (control.field.storage != DlgStorage::PageLength)
+        if (control.field.measure == DlgMeasure::None)
             continue;
-        // A page length's limits and step in its file are thousandths of an inch.
+        // A measure's limits and step in its file are in its stored units.
         if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget))
             dialog.lengths[control.item] = {static_cast<std::int32_t>(spin->minimum()),
                                             static_cast<std::int32_t>(spin->maximum()),
@@ -1054,8 +1063,13 @@ bool DlgSetItemValue(Dialog& dialog, std::uint16_t item, std::int32_t value)
 
 bool DlgSetItemText(Dialog& dialog, std::uint16_t item, std::string_view text)
 {
-    DlgAttrRecord attr(dialog.schema->templateId, dialog.work.data());
     const int index = Index(dialog, item);
+    if (index >= 0 && ControlAt(dialog, index).field.storage == DlgStorage::None)
+        if (auto* label = qobject_cast<QLabel*>(ItemWidget(dialog, item))) {
+            label->setText(ToQt(text));
+            return true;
+        }
+    DlgAttrRecord attr(dialog.schema->templateId, dialog.work.data());
     if (!attr.SetText(index, text))
         return false;
     FillControl(dialog, index);

@@ -15,6 +15,7 @@ namespace {
 constexpr std::size_t kMaxNameLength = 31;
 constexpr double kWholeSnap = 1e-6;
 constexpr int kMaxLengthDecimals = 6;
+constexpr double kHundredthsPerPoint = 100.0;
 
 DlgPageUnit& CurrentPageUnit()
 {
@@ -56,7 +57,6 @@ bool IsNumeric(DlgStorage storage)
     case DlgStorage::U32:
     case DlgStorage::F64:
     case DlgStorage::F32:
-    case DlgStorage::PageLength:
         return true;
     default:
         return false;
@@ -147,10 +147,11 @@ void CheckControl(const DlgSchema& schema, const DlgControl& control, std::vecto
         else if (inner != nullptr && inner->stateSize > control.field.size)
             problems.push_back(where + "its field is smaller than the nested dialog's record");
     }
-    if (control.field.storage == DlgStorage::PageLength &&
-        (control.field.size != sizeof(std::int32_t) ||
+    const DlgStorage storage = control.field.storage;
+    if (control.field.measure != DlgMeasure::None &&
+        ((storage != DlgStorage::I16 && storage != DlgStorage::U16 && storage != DlgStorage::I32) ||
          (control.type != DlgControlType::Spin && control.type != DlgControlType::Label)))
-        problems.push_back(where + "a page length is a 32-bit spin box or label");
+        problems.push_back(where + "a measure is a 16- or 32-bit whole number in a spin box or label");
     if (control.event != 0 && (control.event < 2716 || control.event > 2734))
         problems.push_back(where + "a control raises an event from 2716 to 2734");
 }
@@ -167,7 +168,6 @@ DlgValueKind DlgControl::ValueKind() const
         return DlgValueKind::Short;
     case DlgStorage::I32:
     case DlgStorage::U32:
-    case DlgStorage::PageLength:
         return DlgValueKind::Long;
     case DlgStorage::F64:
     case DlgStorage::F32:
@@ -241,6 +241,19 @@ const DlgPageUnit& DlgCurrentPageUnit()
     return CurrentPageUnit();
 }
 
+std::optional<DlgPageUnit> DlgMeasureUnit(DlgMeasure measure)
+{
+    switch (measure) {
+    case DlgMeasure::PageLength:
+        return CurrentPageUnit();
+    case DlgMeasure::Points:
+        return DlgPageUnit{kHundredthsPerPoint, "pt"};
+    case DlgMeasure::None:
+        break;
+    }
+    return std::nullopt;
+}
+
 int DlgPageLengthDecimals(const DlgPageUnit& unit)
 {
     // One step of the last decimal must not span more than a thousandth; a little slack keeps
@@ -295,7 +308,6 @@ std::optional<double> DlgFieldGetNumber(const std::byte* record, const DlgField&
     case DlgStorage::U16:
         return Load<std::uint16_t>(at);
     case DlgStorage::I32:
-    case DlgStorage::PageLength:
         return Load<std::int32_t>(at);
     case DlgStorage::U32:
         return Load<std::uint32_t>(at);
@@ -331,7 +343,6 @@ bool DlgFieldSetNumber(std::byte* record, const DlgField& field, double value)
     case DlgStorage::U16:
         return StoreInRange<std::uint16_t>(at, value);
     case DlgStorage::I32:
-    case DlgStorage::PageLength:
         return StoreInRange<std::int32_t>(at, value);
     case DlgStorage::U32:
         return StoreInRange<std::uint32_t>(at, value);

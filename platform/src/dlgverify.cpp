@@ -114,10 +114,10 @@ void CheckControls(const DlgSchema& schema, QWidget& top, std::vector<std::strin
             problems.push_back(where + "control '" + control.name + "' is a " +
                                widget->metaObject()->className() + ", which does not fit its type " +
                                std::to_string(static_cast<int>(control.type)));
-        else if (control.field.storage == DlgStorage::PageLength && control.type == DlgControlType::Spin &&
+        else if (control.field.measure != DlgMeasure::None && control.type == DlgControlType::Spin &&
                  qobject_cast<QDoubleSpinBox*>(widget) == nullptr)
             problems.push_back(where + "control '" + control.name +
-                               "' holds a page length, which a QDoubleSpinBox shows");
+                               "' holds a measure, which a QDoubleSpinBox shows");
     }
     for (auto* widget : top.findChildren<QWidget*>())
         if (widget->property("item").isValid() && listed.count(widget) == 0)

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,8 +189,22 @@ void FileDialog::BuildPanel(const std::vector<FilePanelItem>& panel)
     box->setObjectName(QStringLiteral("FilePanel"));
     auto* form = new QFormLayout(box);
     form->setContentsMargins(0, 6, 0, 0);
-    for (const FilePanelItem& item : panel)
-        items[item.item] = MakeItem(item, *form);
+    // Buttons that follow one another share a row at its right end, at their own width.
+    QHBoxLayout* buttons = nullptr;
+    for (const FilePanelItem& item : panel) {
+        QWidget* control = MakeItem(item, *form);
+        items[item.item] = control;
+        if (item.kind != FilePanelKind::Button) {
+            buttons = nullptr;
+            continue;
+        }
+        if (buttons == nullptr) {
+            buttons = new QHBoxLayout;
+            buttons->addStretch(1);
+            form->addRow(buttons);
+        }
+        buttons->addWidget(control);
+    }
     if (auto* grid = qobject_cast<QGridLayout*>(widget->layout()))
         grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
 }
@@ -224,7 +239,6 @@ QWidget* FileDialog::MakeItem(const FilePanelItem& item, QFormLayout& form)
         auto* button = new QPushButton(ToQt(item.label));
         button->setAutoDefault(false);
         QObject::connect(button, &QPushButton::clicked, button, [this, n = item.item] { Changed(n); });
-        form.addRow(button);
         control = button;
         break;
     }

@@ -1,49 +1,76 @@
 // The projection layer over PROJ. Working objects live in one cache for the whole run, keyed by
 // the library's definition text, so a description is set up once however often it is asked for.
+//
+// The library is opened when the first projection is made, not when the program loads: drawing in
+// longitude and latitude needs none of it, and it brings some thirty libraries of its own. Every
+// entry point is bound at that moment or the library counts as missing; a missing library makes
+// every ProjCreate fail with the loader's reason, and no other function reaches it (they need an id).
 #include "platform/projection.h"
+
+#include "projlibrary.h"
+#include "sharedlib.h"
 
 #include <cmath>
 #include <fmt/format.h>
-#include <proj.h>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
+/// The soname of the library the build found.
+constexpr const char* kProjLibrary = TAVOR_PROJ_SONAME;
+
+/// The library and the working objects. Made by the first ProjCreate, whose making opens the
+/// library: its own statics are then set up before the cache's, and so outlive it at exit, when the
+/// cache destroys its objects through it.
 struct ProjCache
 {
+    std::string openError;      // why the library cannot be opened, given by every ProjCreate
+    std::optional<ProjApi> api; // empty when the library cannot be opened
     PJ_CONTEXT* context = nullptr;
     std::vector<PJ*> objects; // id - 1 indexes this
     std::unordered_map<std::string, std::uint32_t> byText;
     std::string lastError;
 
-    ProjCache()
+    ProjCache() : api(ProjOpenLibrary(kProjLibrary, openError))
     {
-        context = proj_context_create();
-        proj_log_level(context, PJ_LOG_NONE);
-        proj_context_set_enable_network(context, 0);
+        if (!api)
+            return;
+        context = api->contextCreate();
+        api->logLevel(context, PJ_LOG_NONE);
+        api->setEnableNetwork(context, 0);
     }
     ~ProjCache()
     {
+        if (!api)
+            return;
         for (PJ* object : objects)
-            proj_destroy(object);
-        proj_context_destroy(context);
+            api->destroy(object);
+        api->contextDestroy(context);
     }
     ProjCache(const ProjCache&) = delete;
     ProjCache& operator=(const ProjCache&) = delete;
 };
 
+/// Whether the cache has been made; nothing but ProjCreate makes it.
+bool cacheMade = false;
+
 ProjCache& Cache()
 {
     static ProjCache cache;
+    cacheMade = true;
     return cache;
 }
 
+/// The working object of an id; null for 0 and for an id no ProjCreate gave (which never opens the
+/// library).
 PJ* Object(ProjId id)
 {
+    if (id.value == 0 || !cacheMade)
+        return nullptr;
     ProjCache& cache = Cache();
-    if (id.value == 0 || id.value > cache.objects.size())
+    if (id.value > cache.objects.size())
         return nullptr;
     return cache.objects[id.value - 1];
 }
@@ -112,10 +139,11 @@ std::optional<ProjXY> Transform(ProjId id, PJ_DIRECTION direction, ProjXY in)
     PJ* object = Object(id);
     if (object == nullptr || !Finite(in))
         return std::nullopt;
-    proj_errno_reset(object);
-    PJ_COORD c = proj_coord(in.x, in.y, 0.0, 0.0);
-    const PJ_COORD out = proj_trans(object, direction, c);
-    if (proj_errno(object) != 0)
+    const ProjApi& api = *Cache().api; // an object was made, so the library is open
+    api.errnoReset(object);
+    PJ_COORD c = api.coord(in.x, in.y, 0.0, 0.0);
+    const PJ_COORD out = api.trans(object, direction, c);
+    if (api.errnoOf(object) != 0)
         return std::nullopt;
     const ProjXY result{out.xy.x, out.xy.y};
     if (!Finite(result) || result.x == HUGE_VAL)
@@ -124,6 +152,34 @@ std::optional<ProjXY> Transform(ProjId id, PJ_DIRECTION direction, ProjXY in)
 }
 
 } // namespace
+
+std::optional<ProjApi> ProjOpenLibrary(const char* soname, std::string& error)
+{
+    constexpr const char* kWhat = "projection library";
+    void* library = SharedLibOpen(soname, kWhat, error);
+    if (library == nullptr)
+        return std::nullopt;
+    ProjApi api;
+    SharedLibBinder bind(library);
+    bind("proj_context_create", api.contextCreate);
+    bind("proj_context_destroy", api.contextDestroy);
+    bind("proj_log_level", api.logLevel);
+    bind("proj_context_set_enable_network", api.setEnableNetwork);
+    bind("proj_context_errno", api.contextErrno);
+    bind("proj_context_errno_string", api.contextErrnoString);
+    bind("proj_create", api.create);
+    bind("proj_destroy", api.destroy);
+    bind("proj_errno", api.errnoOf);
+    bind("proj_errno_reset", api.errnoReset);
+    bind("proj_coord", api.coord);
+    bind("proj_trans", api.trans);
+    bind("proj_factors", api.factors);
+    bind("proj_torad", api.toRadians);
+    bind("proj_todeg", api.toDegrees);
+    if (!bind.Complete(soname, kWhat, error))
+        return std::nullopt;
+    return api;
+}
 
 std::string ProjDefinitionText(const ProjDefinition& d)
 {
@@ -142,9 +198,14 @@ ProjId ProjCreate(const ProjDefinition& definition)
         cache.lastError.clear();
         return ProjId{found->second};
     }
-    PJ* object = proj_create(cache.context, text.c_str());
+    if (!cache.api) {
+        cache.lastError = cache.openError;
+        return ProjId{};
+    }
+    const ProjApi* api = &*cache.api;
+    PJ* object = api->create(cache.context, text.c_str());
     if (object == nullptr) {
-        cache.lastError = proj_context_errno_string(cache.context, proj_context_errno(cache.context));
+        cache.lastError = api->contextErrnoString(cache.context, api->contextErrno(cache.context));
         return ProjId{};
     }
     cache.objects.push_back(object);
@@ -156,7 +217,10 @@ ProjId ProjCreate(const ProjDefinition& definition)
 
 std::optional<ProjXY> ProjForward(ProjId id, ProjXY lonLat)
 {
-    return Transform(id, PJ_FWD, {proj_torad(lonLat.x), proj_torad(lonLat.y)});
+    if (Object(id) == nullptr)
+        return std::nullopt;
+    const ProjApi& api = *Cache().api;
+    return Transform(id, PJ_FWD, {api.toRadians(lonLat.x), api.toRadians(lonLat.y)});
 }
 
 std::optional<ProjXY> ProjInverse(ProjId id, ProjXY plane)
@@ -164,7 +228,8 @@ std::optional<ProjXY> ProjInverse(ProjId id, ProjXY plane)
     const auto radians = Transform(id, PJ_INV, plane);
     if (!radians)
         return std::nullopt;
-    return ProjXY{proj_todeg(radians->x), proj_todeg(radians->y)};
+    const ProjApi& api = *Cache().api; // the transformation succeeded, so the library is open
+    return ProjXY{api.toDegrees(radians->x), api.toDegrees(radians->y)};
 }
 
 std::optional<double> ProjParallelScale(ProjId id, ProjXY lonLat)
@@ -172,15 +237,16 @@ std::optional<double> ProjParallelScale(ProjId id, ProjXY lonLat)
     PJ* object = Object(id);
     if (object == nullptr || !Finite(lonLat))
         return std::nullopt;
-    proj_errno_reset(object);
+    const ProjApi& api = *Cache().api;
+    api.errnoReset(object);
     const PJ_FACTORS factors =
-        proj_factors(object, proj_coord(proj_torad(lonLat.x), proj_torad(lonLat.y), 0, 0));
-    if (proj_errno(object) != 0 || !std::isfinite(factors.parallel_scale) || factors.parallel_scale <= 0.0)
+        api.factors(object, api.coord(api.toRadians(lonLat.x), api.toRadians(lonLat.y), 0, 0));
+    if (api.errnoOf(object) != 0 || !std::isfinite(factors.parallel_scale) || factors.parallel_scale <= 0.0)
         return std::nullopt;
     return factors.parallel_scale;
 }
 
 std::string ProjLastError()
 {
-    return Cache().lastError;
+    return cacheMade ? Cache().lastError : std::string();
 }

@@ -77,6 +77,18 @@ BitmapHandle DlgStyleSampleBitmap(DlgStyleKind kind, std::int32_t code, int widt
     return DcCloseBitmap(dc);
 }
 
+std::vector<std::int32_t> DlgStyleCodes(DlgStyleKind kind)
+{
+    return Sampler().codes ? Sampler().codes(kind) : std::vector<std::int32_t>{};
+}
+
+std::string DlgStyleTitle(DlgStyleKind kind, std::int32_t code)
+{
+    if (Sampler().title)
+        return Sampler().title(kind, code);
+    return Sampler().name ? Sampler().name(kind, code) : std::to_string(code);
+}
+
 std::optional<std::int32_t> DlgPickStyle(WindowHandle owner, DlgStyleKind kind, std::int32_t current)
 {
     if (Responder())
@@ -111,8 +123,7 @@ std::optional<std::int32_t> DlgPickStyle(WindowHandle owner, DlgStyleKind kind, 
         if (image != nullptr)
             entry->setIcon(QIcon(QPixmap::fromImage(*image)));
         BitmapDelete(bitmap);
-        const std::string name = Sampler().name ? Sampler().name(kind, code) : std::to_string(code);
-        entry->setToolTip(QString::fromStdString(TextToUtf8(name)));
+        entry->setToolTip(QString::fromStdString(TextToUtf8(DlgStyleTitle(kind, code))));
         entry->setData(Qt::UserRole, code);
         if (code == current)
             list->setCurrentItem(entry);

@@ -70,12 +70,25 @@ MdiActivation& Mdi()
     return activation;
 }
 
+/// Puts the shown windows that stay on top back above the others. QMdiArea keeps no such order
+/// itself: activating, showing or arranging a window raises it above every other.
+void RaiseStaysOnTop(QMdiArea* area)
+{
+    if (area == nullptr)
+        return;
+    for (QMdiSubWindow* window : area->subWindowList(QMdiArea::StackingOrder))
+        if (window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            window->raise();
+}
+
 /// Tells the child windows of the document area when the active one changes: the one left gets
 /// Activate 0 with the one that takes over (none when the frame itself lost the activation), the
 /// new one Activate 1 with the one left.
 void SubWindowActivated(QMdiSubWindow* sub)
 {
     MdiActivation& a = Mdi();
+    if (sub != nullptr)
+        RaiseStaysOnTop(sub->mdiArea());
     if (sub == a.last.data())
         return;
     const WindowHandle old = a.last ? RegistryFindWidget(a.last.data()) : WindowHandle{};
@@ -138,6 +151,8 @@ void MakeChild(WindowEntry& entry, WindowEntry& parent, const WindowPlacement& p
     if (parent.kind == WindowKind::Frame) {
         auto* sub = new ChildFrame(entry.handle);
         sub->setWidget(ScrolledClientMake(entry, sub));
+        if (placement.staysOnTop)
+            sub->setWindowFlag(Qt::WindowStaysOnTopHint);
         MdiAreaOf(parent)->addSubWindow(sub);
         if (rect.isEmpty())
             sub->resize(kDefaultChildSize);
@@ -210,6 +225,7 @@ void Cascade(QMdiArea& area)
         window->raise();
     }
     windows.back()->setFocus();
+    RaiseStaysOnTop(&area);
 }
 
 void Arrange(WindowEntry& frame, std::intptr_t how)
@@ -217,9 +233,10 @@ void Arrange(WindowEntry& frame, std::intptr_t how)
     QMdiArea* area = MdiAreaOf(frame);
     if (area == nullptr)
         return;
-    if (how == 1)
+    if (how == 1) {
         area->tileSubWindows();
-    else
+        RaiseStaysOnTop(area);
+    } else
         Cascade(*area);
 }
 
@@ -503,6 +520,8 @@ std::uint32_t WindowGetWord(WindowHandle window, WindowWord word)
         std::uint32_t state = 0;
         if (widget->isMinimized())
             state |= kWindowStateMinimised;
+        if (widget->isMaximized())
+            state |= kWindowStateMaximised;
         if (widget->isHidden())
             state |= kWindowStateHidden;
         return state;
@@ -808,8 +827,11 @@ void DefaultHandling(WindowEntry& entry, EventRecord& event)
     switch (static_cast<FrameworkEvent>(event.code.value)) {
     case FrameworkEvent::Show:
         widget->setVisible(event.p1 != 0);
-        if (event.p1 != 0 && entry.kind == WindowKind::Child)
+        if (event.p1 != 0 && entry.kind == WindowKind::Child) {
             widget->raise();
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(widget))
+                RaiseStaysOnTop(sub->mdiArea());
+        }
         break;
     case FrameworkEvent::Layout:
         ApplySizeKind(widget, static_cast<SizeKind>(event.p2));

@@ -19,6 +19,8 @@ struct Lengths
 {
     std::int32_t margin = 500;
     std::int32_t printed = 7500;
+    std::uint16_t symbol = 40000; // 16-bit page lengths and text sizes keep their whole range
+    std::uint16_t text = 1050;
 };
 
 DlgSchema LengthSchema()
@@ -31,6 +33,10 @@ DlgSchema LengthSchema()
         DlgMakeControl(100, "Margin", DlgControlType::Spin, DlgBindPageLength(&Lengths::margin)));
     schema.controls.push_back(
         DlgMakeControl(101, "Printed", DlgControlType::Label, DlgBindPageLength(&Lengths::printed)));
+    schema.controls.push_back(
+        DlgMakeControl(102, "Symbol", DlgControlType::Spin, DlgBindPageLength(&Lengths::symbol)));
+    schema.controls.push_back(
+        DlgMakeControl(103, "Text", DlgControlType::Spin, DlgBindPoints(&Lengths::text)));
     return schema;
 }
 
@@ -158,14 +164,50 @@ TEST_F(PageLengthTest, AnUneditedLengthStaysAndTheArrowsStepWithinTheFileLimits)
     EXPECT_EQ(lengths.margin, 828); // 2.102 cm
 }
 
-TEST_F(PageLengthTest, APageLengthIsAThirtyTwoBitSpinBoxOrLabel)
+TEST_F(PageLengthTest, AMeasureIsAWholeNumberInASpinBoxOrLabel)
 {
     DlgSchema wrong = LengthSchema();
     wrong.controls[2].type = DlgControlType::Edit;
-    wrong.controls[3].field = DlgBindPageLength(&Lengths::printed);
-    wrong.controls[3].field.size = sizeof(std::int16_t);
+    wrong.controls[3].field.storage = DlgStorage::U32;
     const std::vector<std::string> problems = DlgVerifySchema(wrong);
     ASSERT_EQ(problems.size(), 2u);
-    EXPECT_NE(problems[0].find("'Margin': a page length is a 32-bit spin box or label"), std::string::npos);
+    EXPECT_NE(problems[0].find("'Margin': a measure is a 16- or 32-bit whole number in a spin box or label"),
+              std::string::npos);
     EXPECT_NE(problems[1].find("'Printed'"), std::string::npos);
+}
+
+TEST_F(PageLengthTest, SixteenBitLengthsAndTextSizesShowInTheirUnitsAndKeepTheStoredNumber)
+{
+    DlgSetPageUnit(kMillimetres);
+    const struct
+    {
+        const char* control;
+        const char* typed; // empty: left as it is
+        const char* shown;
+        std::uint16_t Lengths::*field;
+        std::uint16_t stored;
+    } cases[] = {
+        {"Symbol", "", "1016 mm", &Lengths::symbol, 40000},
+        {"Symbol", "5.08", "1016 mm", &Lengths::symbol, 200},
+        {"Text", "", "10.5 pt", &Lengths::text, 1050},
+        {"Text", "7.25", "10.5 pt", &Lengths::text, 725},
+    };
+    for (const auto& c : cases) {
+        Lengths lengths;
+        QString shown;
+        TestWhenShown edit(QStringLiteral("TestLengths"), [&](QWidget& dialog) {
+            auto* spin = TestFindChild<QDoubleSpinBox>(dialog, QString::fromLatin1(c.control));
+            ASSERT_NE(spin, nullptr);
+            shown = spin->text();
+            if (*c.typed != 0)
+                TestTypeNumber(*spin, QString::fromLatin1(c.typed));
+            TestClick(*TestFindChild<QPushButton>(dialog, QStringLiteral("OK")));
+        });
+        EXPECT_EQ(DlgModal({}, kLengthTemplate, lengths), kDlgOk) << DlgLastError();
+        EXPECT_EQ(shown.toStdString(), c.shown) << c.control;
+        EXPECT_EQ(lengths.*c.field, c.stored) << c.control << " " << c.typed;
+        // Saved blocks and scripts read the stored number.
+        DlgAttrRecord attr(kLengthTemplate, &lengths);
+        EXPECT_EQ(attr.GetText(attr.Find(c.control)), std::to_string(c.stored));
+    }
 }

@@ -88,6 +88,29 @@ std::string OpenEveryDialog()
     return problems;
 }
 
+/// The dialogs whose size exceeds a screen of width x height pixels, one a line with its size.
+std::string DialogsLargerThan(int width, int height)
+{
+    std::string problems;
+    for (const DlgSchema* schema : DlgAllSchemas()) {
+        std::vector<std::byte> record(schema->stateSize);
+        const QWidgetList before = QApplication::topLevelWidgets();
+        Dialog* dialog = DlgCreate({}, schema->templateId, record.data(), record.size());
+        if (dialog == nullptr)
+            continue;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!widget->inherits("QDialog") || before.contains(widget))
+                continue;
+            const QSize size = widget->sizeHint().expandedTo(widget->minimumSize());
+            if (size.width() > width || size.height() > height)
+                problems += schema->file + ": " + std::to_string(size.width()) + " x " +
+                            std::to_string(size.height()) + "\n";
+        }
+        DlgClose(dialog);
+    }
+    return problems;
+}
+
 /// Names another system directory for its lifetime.
 class SystemDirScope
 {
@@ -122,6 +145,24 @@ TEST(Dialogs, EveryDialogOpensWithItsRecord)
     EXPECT_EQ(OpenEveryDialog(), "");
     EXPECT_EQ(DlgCreate({}, 1, nullptr, 0), nullptr);
     EXPECT_EQ(DlgLastError(), "no dialog template 1");
+}
+
+// A laptop screen of 1366 x 768 pixels at scale 1, less a title bar and a desktop panel, shows
+// every dialog whole, without the scroll area that larger dialogs get. The Layers dialog and the
+// proportional theme dialog show one page or one style group at a time (their filters hide the
+// others), so all of them together are larger than any view of them.
+TEST(Dialogs, EveryDialogFitsASmallLaptopScreen)
+{
+    RegisterAll();
+    constexpr int kScreenWidth = 1366;
+    constexpr int kScreenHeight = 768;
+    constexpr int kTitleBar = 32;
+    constexpr int kPanel = 40;
+    std::string problems = DialogsLargerThan(kScreenWidth, kScreenHeight - kTitleBar - kPanel);
+    for (const char* paged : {"layers.ui", "proportional.ui"})
+        if (const auto at = problems.find(paged); at != std::string::npos)
+            problems.erase(at, problems.find('\n', at) + 1 - at);
+    EXPECT_EQ(problems, "");
 }
 
 TEST(Dialogs, TheTemplatesAreReadFromTheSystemDirectoryWhereverItIs)

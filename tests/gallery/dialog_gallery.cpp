@@ -5,11 +5,15 @@
 #include "display/scale.h"
 #include "display/thmblocks.h"
 #include "drawing/styledlg.h"
+#include "graf/startup.h"
+#include "graf/styles.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
 #include "platform/numparse.h"
+#include "platform/sysdir.h"
 #include "select/dialogs.h"
 #include "setup/start.h"
+#include "shell/stylesamples.h"
 #include "sys/progress.h"
 #include "themes/themedialogs.h"
 #include "tools/layerpick.h"
@@ -49,6 +53,10 @@ int main(int argc, char** argv)
     SetupRegisterDialogs();
     LpickRegisterActiveLayerDialog();
     ClrLoadSystemColours();
+    // The style lists draw their samples from the style library, as in the program.
+    GrafStart();
+    if (StyleLoadConfig(PlatformSystemDir() + "/mero.cfg"))
+        StyleSamplesInstall();
     const int id = NumParse<int>(argv[1]).value_or(0);
     if (id == 1501 || id == 1503) {
         const auto flags = id == 1501 ? ProgFlags::Bar | ProgFlags::Cancellable : ProgFlags::Cancellable;

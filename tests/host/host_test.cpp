@@ -417,6 +417,10 @@ TEST(WalkSession, OpenZoomSaveExit)
     ASSERT_TRUE(session.Choose("View", "Map Scale"));
     const QImage zoomed = session.Page();
     EXPECT_NE(zoomed, opened);
+    // A map in longitude and latitude needs no projection, nor a workbook: the start and the
+    // drawing leave the projection library and libzip unloaded.
+    for (const char* library : {TAVOR_PROJ_SONAME, TAVOR_ZIP_SONAME})
+        EXPECT_EQ(::dlopen(library, RTLD_NOW | RTLD_NOLOAD), nullptr) << library;
     ASSERT_TRUE(session.Choose("View", "Entire Page")); // the whole page, as a load shows it
     session.Expect(PickFile(maps / "states.zpr"));
     ASSERT_TRUE(session.Choose("File", "Save"));

@@ -7,7 +7,6 @@
 
 #include "dialogs_internal.h"
 #include "graf/sample.h"
-#include "platform/stylepicker.h"
 #include "workspace/grafattr.h"
 
 #include <cmath>
@@ -17,7 +16,6 @@ namespace thmdlg {
 namespace {
 
 constexpr std::uint16_t kEvtStyleChanged = 2716;
-constexpr std::uint16_t kEvtStylePick = 2723;
 /// Hundredths of a point in one point.
 constexpr double kHundredths = 100.0;
 /// A page unit (a thousandth of an inch) in hundredths of a point.
@@ -216,16 +214,6 @@ void ApplyDesc(DescRecord& r)
     r.text.size = HundredthsOf(r.points);
 }
 
-/// Opens the picker of a pattern or line style of the record's style.
-void PickPart(Dialog& dialog, GraphicAttrRecord& attr, std::uint16_t item)
-{
-    const bool fill = item == kItemFillPattern;
-    std::int16_t& value = fill ? attr.fill.pattern : attr.line.style;
-    if (const auto chosen =
-            DlgPickStyle(DlgWindow(dialog), fill ? DlgStyleKind::Fill : DlgStyleKind::Line, value))
-        value = static_cast<std::int16_t>(*chosen);
-}
-
 DlgControl Control(std::uint16_t item, const char* name, DlgControlType type, DlgField field = {},
                    std::uint16_t event = kEvtStyleChanged)
 {
@@ -258,12 +246,15 @@ void AddFrameControls(std::vector<DlgControl>& c, std::size_t attr)
     const std::size_t fill = attr + offsetof(GraphicAttrRecord, fill);
     c.push_back(Control(kItemLineColour, "LineColour", T::Colour,
                         At(line + offsetof(LineAttr, colour), 4, DlgStorage::U32)));
-    c.push_back(Control(kItemLineStyle, "LineStyle", T::Button, {}, kEvtStylePick));
-    c.push_back(Control(kItemLineWidth, "LineWidth", T::Edit,
-                        At(line + offsetof(LineAttr, width), 2, DlgStorage::I16)));
+    c.push_back(Control(kItemLineStyle, "LineStyle", T::LineStyle,
+                        At(line + offsetof(LineAttr, style), 2, DlgStorage::I16)));
+    DlgField width = At(line + offsetof(LineAttr, width), 2, DlgStorage::I16);
+    width.measure = DlgMeasure::PageLength;
+    c.push_back(Control(kItemLineWidth, "LineWidth", T::Spin, width));
     c.push_back(Control(kItemFillColour, "FillColour", T::Colour,
                         At(fill + offsetof(FillAttr, foreground), 4, DlgStorage::U32)));
-    c.push_back(Control(kItemFillPattern, "FillPattern", T::Button, {}, kEvtStylePick));
+    c.push_back(Control(kItemFillPattern, "FillPattern", T::FillStyle,
+                        At(fill + offsetof(FillAttr, pattern), 2, DlgStorage::I16)));
 }
 
 void AddButtons(std::vector<DlgControl>& c)
@@ -369,13 +360,10 @@ bool LblStyleDialog(GraphicAttr& style)
                 }};
             LblInstallSample(dialog, kItemLabelSample, working);
             PageInstallFrameSample(dialog, kItemFrameSample, working);
-        } else if (event.code.value == kEvtStyleChanged || event.code.value == kEvtStylePick) {
+        } else if (event.code.value == kEvtStyleChanged) {
             {
                 DlgStateLock lock(dialog);
-                LabelRecord& working = RecordOf<LabelRecord>(lock);
-                if (event.code.value == kEvtStylePick)
-                    PickPart(dialog, working.attr, event.item);
-                ApplyLabel(working);
+                ApplyLabel(RecordOf<LabelRecord>(lock));
             }
             DlgRepaintItem(dialog, kItemLabelSample);
             DlgRepaintItem(dialog, kItemFrameSample);
@@ -407,13 +395,10 @@ bool PageFrameStyleDialog(GraphicAttr& style)
                 DlgStateLock lock(*d);
                 PaintFrame(canvas, WksGraphicAttrFromRecord(RecordOf<FrameRecord>(lock).attr));
             });
-        } else if (event.code.value == kEvtStyleChanged || event.code.value == kEvtStylePick) {
+        } else if (event.code.value == kEvtStyleChanged) {
             {
                 DlgStateLock lock(dialog);
-                FrameRecord& working = RecordOf<FrameRecord>(lock);
-                if (event.code.value == kEvtStylePick)
-                    PickPart(dialog, working.attr, event.item);
-                ApplyFrame(working);
+                ApplyFrame(RecordOf<FrameRecord>(lock));
             }
             DlgRepaintItem(dialog, kItemFrameOwnSample);
         }

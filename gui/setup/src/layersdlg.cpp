@@ -1007,9 +1007,9 @@ DlgSchema LayersSchema()
     c.push_back(
         Control(kItemLabelColour, "LabelColour", T::Colour,
                 {static_cast<std::uint32_t>(text + offsetof(TextAttrRecord, colour)), 4, DlgStorage::U32}));
-    c.push_back(
-        Control(kItemLabelSize, "LabelSize", T::Spin,
-                {static_cast<std::uint32_t>(text + offsetof(TextAttrRecord, size)), 2, DlgStorage::U16}));
+    c.push_back(Control(kItemLabelSize, "LabelSize", T::Spin,
+                        {static_cast<std::uint32_t>(text + offsetof(TextAttrRecord, size)), 2,
+                         DlgStorage::U16, DlgMeasure::Points}));
     c.push_back(Control(kItemLabelFace, "LabelFace", T::Edit,
                         {static_cast<std::uint32_t>(text + offsetof(TextAttrRecord, face)),
                          static_cast<std::uint32_t>(sizeof(TextAttrRecord::face)), DlgStorage::Text}));
@@ -1046,28 +1046,31 @@ DlgSchema LayersSchema()
     c.push_back(Control(kItemFillGroup, "FillGroup", T::Area));
     c.push_back(Control(kItemFillFore, "FillFore", T::Colour));
     c.push_back(Control(kItemFillBack, "FillBack", T::Colour));
-    c.push_back(Control(kItemFillPattern, "FillPattern", T::Spin));
+    c.push_back(Control(kItemFillPattern, "FillPattern", T::FillStyle));
     c.push_back(Control(kItemLineGroup, "LineGroup", T::Area));
     c.push_back(Control(kItemLineColour, "LineColour", T::Colour));
-    c.push_back(Control(kItemLineStyle, "LineStyle", T::Spin));
+    c.push_back(Control(kItemLineStyle, "LineStyle", T::LineStyle));
     c.push_back(Control(kItemLineWidth, "LineWidth", T::Spin));
     c.push_back(Control(kItemSymbolGroup, "SymbolGroup", T::Area));
     c.push_back(Control(kItemSymbolColour, "SymbolColour", T::Colour));
-    c.push_back(Control(kItemSymbolNumber, "SymbolNumber", T::Spin));
+    c.push_back(Control(kItemSymbolNumber, "SymbolNumber", T::Symbol));
     c.push_back(Control(kItemSymbolSize, "SymbolSize", T::Spin));
-    const auto at = [&](std::uint16_t item, std::size_t offset, std::uint32_t size, DlgStorage storage) {
+    const auto at = [&](std::uint16_t item, std::size_t offset, std::uint32_t size, DlgStorage storage,
+                        DlgMeasure measure = DlgMeasure::None) {
         c[static_cast<std::size_t>(schema.IndexOfItem(item))].field = {static_cast<std::uint32_t>(offset),
-                                                                       size, storage};
+                                                                       size, storage, measure};
     };
     at(kItemFillFore, offsetof(S, fill) + offsetof(FillAttr, foreground), 4, DlgStorage::U32);
     at(kItemFillBack, offsetof(S, fill) + offsetof(FillAttr, background), 4, DlgStorage::U32);
     at(kItemFillPattern, offsetof(S, fill) + offsetof(FillAttr, pattern), 2, DlgStorage::I16);
     at(kItemLineColour, offsetof(S, line) + offsetof(LineAttr, colour), 4, DlgStorage::U32);
     at(kItemLineStyle, offsetof(S, line) + offsetof(LineAttr, style), 2, DlgStorage::I16);
-    at(kItemLineWidth, offsetof(S, line) + offsetof(LineAttr, width), 2, DlgStorage::I16);
+    at(kItemLineWidth, offsetof(S, line) + offsetof(LineAttr, width), 2, DlgStorage::I16,
+       DlgMeasure::PageLength);
     at(kItemSymbolColour, offsetof(S, symbol) + offsetof(SymbolAttr, colour), 4, DlgStorage::U32);
     at(kItemSymbolNumber, offsetof(S, symbol) + offsetof(SymbolAttr, number), 2, DlgStorage::I16);
-    at(kItemSymbolSize, offsetof(S, symbol) + offsetof(SymbolAttr, size), 2, DlgStorage::U16);
+    at(kItemSymbolSize, offsetof(S, symbol) + offsetof(SymbolAttr, size), 2, DlgStorage::U16,
+       DlgMeasure::PageLength);
 
     // Display.
     c.push_back(Control(kItemVisible, "Visible", T::Check, DlgBind(&S::visible), kEvtApplyDisplay));

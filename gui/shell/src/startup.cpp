@@ -884,6 +884,7 @@ void ConnectArrange()
     };
     arrange.lastHitBox = [](MapRect& box) { return ToolLastHitBox(box); };
     DobjSetArrangeHost(std::move(arrange));
+    DobjSetBoxStyleDialog(PageFrameStyleDialog);
     // The general drawing style restyles the frames of the selected page elements as well.
     DobjSetPageElementStyler([](const GraphicAttr& style) {
         if (PageCountSelected() <= 0)

@@ -123,7 +123,7 @@ std::string ScaleText(bool noExtent)
     if (UnitForMode(kUnitDistance) == kUnitProjectedDistance) {
         const bool metric = factor == 100.0 || factor == 100000.0;
         divisor = metric ? 2.54 : 1.0;
-        label = MsgText(metric ? kMsgScaleLabelCm : kMsgScaleLabelUnit);
+        label = MsgText(metric ? kMsgScaleLabelCm : kMsgScaleLabelInch);
     }
     const std::string value = MsgFormat("%.*f", kScaleDecimals, State().measures.scale() / NonZero(divisor));
     return MsgFormat(MsgText(kMsgPaneScale), Trim(value), Trim(label));

@@ -6,6 +6,7 @@
 #include "platform/colour.h"
 #include "platform/stylepicker.h"
 #include "qel/message.h"
+#include "sys/stylelib.h"
 
 namespace {
 
@@ -109,6 +110,34 @@ std::string StyleName(std::uint16_t kind, std::int32_t number)
     return MsgFormat(format, static_cast<long>(number));
 }
 
+namespace {
+
+/// The library's name of the symbol drawn by a character; empty when no symbol of the library is.
+std::string SymbolTitle(std::int32_t code)
+{
+    const int count = StyleCurrentLibrary().symbols.UserCount();
+    for (int i = 0; i < count; ++i) {
+        if (StyleSymbolCode(i) != code)
+            continue;
+        std::string name = StyleSymbolName(i);
+        if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
+            name[0] = static_cast<char>(name[0] - 'a' + 'A');
+        return name;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string StyleTitle(std::uint16_t kind, std::int32_t number)
+{
+    const int i = static_cast<int>(number);
+    const std::string title = kind == kStyleKindFill   ? StyleFillName(i)
+                              : kind == kStyleKindLine ? StyleLineName(i)
+                                                       : SymbolTitle(number);
+    return title.empty() ? StyleName(kind, number) : title;
+}
+
 std::vector<std::int32_t> StyleCodes(std::uint16_t kind)
 {
     const int count = StyleCount(kind);
@@ -141,6 +170,7 @@ void StyleSamplesInstall()
     DlgStyleSampler sampler;
     sampler.codes = [](DlgStyleKind kind) { return StyleCodes(KindOf(kind)); };
     sampler.name = [](DlgStyleKind kind, std::int32_t code) { return StyleName(KindOf(kind), code); };
+    sampler.title = [](DlgStyleKind kind, std::int32_t code) { return StyleTitle(KindOf(kind), code); };
     sampler.draw = [](DlgStyleKind kind, std::int32_t code, DcHandle dc, const DeviceRect& rect) {
         StyleSampleRecord record;
         record.dc = dc;

@@ -110,7 +110,7 @@ TEST_F(BarsTest, TheScalePaneHoldsALongScaleInTheProgramsFont)
     ASSERT_TRUE(dc);
     DcSetFont(dc.Get(), FontDefault());
     const std::string longest =
-        MsgFormat(MsgText(kMsgPaneScale), "270900393.37", MsgText(kMsgScaleLabelUnit));
+        MsgFormat(MsgText(kMsgPaneScale), "270900393.37", MsgText(kMsgScaleLabelInch));
     const int needed = DcGetTextExtent(dc.Get(), longest).width + 2 * 4;
     for (const int width : {1024, 1600}) {
         const PaneSpan span = StatPaneSpan(kPaneScale, width, lineHeight, charWidth);

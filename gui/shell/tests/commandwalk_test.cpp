@@ -59,7 +59,7 @@ QStringList PathIn(const QList<QAction*>& actions, int command, const QStringLis
     for (QAction* action : actions) {
         if (action->isSeparator())
             continue;
-        const QStringList here = above + QStringList{Plain(action->text())};
+        QStringList here = above + QStringList{Plain(action->text())};
         if (action->menu() != nullptr) {
             if (QStringList inner = PathIn(action->menu()->actions(), command, here); !inner.isEmpty())
                 return inner;

@@ -2,6 +2,7 @@
 #include "db/files.h"
 #include "display/layers.h"
 #include "display/page.h"
+#include "display/views.h"
 #include "geometry/coordsys.h"
 #include "lyrnew/current.h"
 #include "lyrnew/lookup.h"
@@ -22,6 +23,7 @@
 #include "windows/fileopen.h"
 #include "windows/statwin.h"
 #include "windows/tablewin.h"
+#include "workspace/modified.h"
 
 #include <algorithm>
 #include <array>
@@ -267,6 +269,38 @@ TEST_F(LifeCycleTest, ASavedProjectReopensWithItsFileAndView)
     WindowUpdateNow(AppPageWindow());
     EXPECT_EQ(MapDrawnCount(), drawn);
     EXPECT_EQ(WindowGetText(AppPageWindow()), "Page - states.zpr");
+    EXPECT_TRUE(boxes_.empty()) << Boxes();
+}
+
+TEST_F(LifeCycleTest, AnOpenedProjectGivesTheMapTheFullExtentOfItsFiles)
+{
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    const std::string cities = CopySample("us_cities");
+    FdlgOpenRequest request;
+    request.path = cities + "/us_cities.zgx";
+    ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
+    const std::string project = cities + "/cities.zpr";
+    WksSetProjectName(project);
+    ASSERT_TRUE(WksSaveProject()) << Boxes();
+    MapDatabase* db = DbCurrentDatabase();
+    ASSERT_NE(db, nullptr);
+    MapRect citiesExtent;
+    ASSERT_GE(LyrGetExtentByMask(*db, 1007, citiesExtent), 0);
+    ASSERT_TRUE(WksNewCommand());
+    // Another map first, whose full extent is larger.
+    const std::string states = CopySample("us_states");
+    request = {};
+    request.path = states + "/us_states.zgx";
+    ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
+    const MapRect statesHome = MapWindowAt(kViewMap).home;
+    WksClearModified();
+    request = {};
+    request.path = project;
+    ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
+    const MapRect home = MapWindowAt(kViewMap).home;
+    EXPECT_NE(home, statesHome);
+    EXPECT_EQ(home.xmin, citiesExtent.xmin - (citiesExtent.xmax - citiesExtent.xmin) / 40);
+    EXPECT_EQ(home.ymax, citiesExtent.ymax + (citiesExtent.ymax - citiesExtent.ymin) / 40);
     EXPECT_TRUE(boxes_.empty()) << Boxes();
 }
 

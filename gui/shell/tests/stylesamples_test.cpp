@@ -80,3 +80,24 @@ TEST_F(StyleSamples, APickerAnsweredByItsResponderGivesTheStyleChosen)
 }
 
 } // namespace
+
+TEST_F(StyleSamples, DropListsNameEachStyleAsTheLibraryDoes)
+{
+    const struct
+    {
+        std::uint16_t kind;
+        std::int32_t code;
+        const char* title;
+    } cases[] = {
+        {kStyleKindFill, 1, "Solid"},     {kStyleKindFill, 2, "Horizontal lines"},
+        {kStyleKindLine, 0, "None"},      {kStyleKindLine, 2, "Dashed"},
+        {kStyleKindSymbol, 43, "Cross"},  {kStyleKindSymbol, 47, "Filled circle"},
+        {kStyleKindFill, 999, "Fill999"}, {kStyleKindSymbol, 250, "Symbol250"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StyleTitle(c.kind, c.code), c.title) << c.kind << " " << c.code;
+        EXPECT_EQ(DlgStyleTitle(static_cast<DlgStyleKind>(c.kind), c.code), c.title);
+    }
+    // The dialog service's names stay the numbered ones.
+    EXPECT_EQ(StyleName(kStyleKindLine, 2), "Line2");
+}

@@ -260,8 +260,7 @@ TEST_F(TablesMade, ATableMadeInTheDialogsFilledInItsWindowAndRestructuredIsReadB
     for (const char* expected :
          {"Feature Count: 2", "ID: String (16.0)", "NAME: String (30.0)", "VALUE: Real (8.2)",
           "POP: Integer64 (10.0)", "ID (String) = A1",
-          "NAME (String) = Do\xF1"
-          "a Ana",
+          "NAME (String) = Do\361a Ana", // n with tilde in Windows-1252
           "VALUE (Real) = 12.50", "ID (String) = A2", "NAME (String) = Denver", "VALUE (Real) = 7.25"})
         EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
     EXPECT_EQ(info.find("NOTE"), std::string::npos) << info;

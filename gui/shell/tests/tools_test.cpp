@@ -364,29 +364,37 @@ TEST_F(ToolsTest, MeasuringOnThePageAddsTheSegmentsAndEscapeRestoresEveryPixel)
     WindowUpdateNow(page_);
     Settle();
     const std::vector<std::uint32_t> clean = WindowImagePixels(page_);
-    Pick(ToolKind::Distance);
-    ASSERT_TRUE(MapDistanceWindow());
-    EXPECT_EQ(HelpWindowTopic(MapDistanceWindow()), HelpTopicOfContext(HelpContext::DistanceWindow));
-    // The distance window lies over the page, not in its image.
-    for (const MapPoint p : {MapPoint{1000, 1000}, MapPoint{4000, 5000}, MapPoint{4000, 6000}}) {
-        const EventPoint at = DeviceOf(kElemVirtualPage, p);
-        MoveTo(at);
-        Click(at);
+    // Escape ends the measurement; so does picking another tool while it runs.
+    const std::pair<const char*, ToolKind> ends[] = {{"Escape", ToolKind::Pointer},
+                                                     {"another tool", ToolKind::Rectangle}};
+    for (const auto& [end, next] : ends) {
+        Pick(ToolKind::Distance);
+        ASSERT_TRUE(MapDistanceWindow());
+        EXPECT_EQ(HelpWindowTopic(MapDistanceWindow()), HelpTopicOfContext(HelpContext::DistanceWindow));
+        // The distance window lies over the page, not in its image.
+        for (const MapPoint p : {MapPoint{1000, 1000}, MapPoint{4000, 5000}, MapPoint{4000, 6000}}) {
+            const EventPoint at = DeviceOf(kElemVirtualPage, p);
+            MoveTo(at);
+            Click(at);
+        }
+        EXPECT_NEAR(MapDistanceTotalValue(), 6.0, 0.02);
+        EXPECT_EQ(MapDistanceRowText(2).substr(0, 10), "    6.0000");
+        EXPECT_EQ(MapDistanceRowLabel(2), "Total (in):");
+        EXPECT_NE(WindowImagePixels(page_), clean); // the path is drawn
+        if (next == ToolKind::Pointer)
+            Key(Qt::Key_Escape);
+        else
+            Pick(next);
+        const std::vector<std::uint32_t> after = WindowImagePixels(page_);
+        ASSERT_EQ(after.size(), clean.size());
+        std::size_t differ = 0, firstDiffer = 0;
+        for (std::size_t i = 0; i < after.size(); ++i)
+            if (after[i] != clean[i] && differ++ == 0)
+                firstDiffer = i;
+        EXPECT_EQ(differ, 0U) << end << ": first at " << firstDiffer;
+        EXPECT_FALSE(MapDistanceWindow()) << end;
+        EXPECT_EQ(ToolPage().activeTool, next) << end;
     }
-    EXPECT_NEAR(MapDistanceTotalValue(), 6.0, 0.02);
-    EXPECT_EQ(MapDistanceRowText(2).substr(0, 10), "    6.0000");
-    EXPECT_EQ(MapDistanceRowLabel(2), "Total (in):");
-    EXPECT_NE(WindowImagePixels(page_), clean); // the path is drawn
-    Key(Qt::Key_Escape);
-    const std::vector<std::uint32_t> after = WindowImagePixels(page_);
-    ASSERT_EQ(after.size(), clean.size());
-    std::size_t differ = 0, firstDiffer = 0;
-    for (std::size_t i = 0; i < after.size(); ++i)
-        if (after[i] != clean[i] && differ++ == 0)
-            firstDiffer = i;
-    EXPECT_EQ(differ, 0U) << "first at " << firstDiffer;
-    EXPECT_FALSE(MapDistanceWindow());
-    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
 }
 
 TEST_F(ToolsTest, MeasuringOnThePageShowsThePreferencesPageUnit)
@@ -532,10 +540,12 @@ TEST_F(ToolsTest, ARectangleDrawnOnThePageIsSelectedAndMovesWithThePointer)
     const MapRect box = DobjRead(made).box;
     EXPECT_NEAR(box.xmin, 2000, 15);
     EXPECT_NEAR(box.ymax, 3000, 15);
-    // A drag on the selected rectangle moves it by the drag.
+    // A drag on the selected rectangle moves it by the drag, and ends the undoable edit before it.
     const MapPoint inside{box.xmin + (box.xmax - box.xmin) / 4, box.ymin + (box.ymax - box.ymin) / 4};
     const EventPoint from = DeviceOf(kElemVirtualPage, inside);
+    UndoPush({UndoOp::Undo, {}, UndoKind::SelectionChange, 0, [](UndoEntry&) -> std::int16_t { return 0; }});
     Drag(from, {from.x + 50, from.y});
+    EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
     const MapRect moved = DobjRead(made).box;
     const MapPoint shift = WorldOf(kElemVirtualPage, {from.x + 50, from.y});
     // Both ends of the drag snap to the page's grid (a quarter inch by default).
@@ -543,6 +553,17 @@ TEST_F(ToolsTest, ARectangleDrawnOnThePageIsSelectedAndMovesWithThePointer)
     EXPECT_EQ((moved.xmin - box.xmin) % kPageGrid, 0);
     EXPECT_NEAR(moved.xmin - box.xmin, shift.x - inside.x, kPageGrid);
     EXPECT_EQ(moved.ymin, box.ymin);
+    // A click on empty ground clears the drawing's selection, which ends the undoable edit too.
+    UndoPush({UndoOp::Undo, {}, UndoKind::SelectionChange, 0, [](UndoEntry&) -> std::int16_t { return 0; }});
+    Click(DeviceOf(kElemVirtualPage, {moved.xmax + 1500, moved.ymin}));
+    EXPECT_FALSE(DobjIsSelected(made));
+    EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
+    // A click on it selects it again, and ends the undoable edit as well.
+    UndoPush({UndoOp::Undo, {}, UndoKind::SelectionChange, 0, [](UndoEntry&) -> std::int16_t { return 0; }});
+    Click(DeviceOf(kElemVirtualPage,
+                   {moved.xmin + (moved.xmax - moved.xmin) / 4, moved.ymin + (moved.ymax - moved.ymin) / 4}));
+    EXPECT_TRUE(DobjIsSelected(made));
+    EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
     // A rectangle dragged along a line makes nothing.
     Pick(ToolKind::Rectangle);
     Drag(a, {a.x + 40, a.y});
@@ -851,6 +872,46 @@ TEST_F(ToolsTest, TheTextStyleSampleShowsTheStyleAsLargeAsItsAreaAndFollowsBold)
     DobjTextStyleDialog();
     EXPECT_TRUE(dialog.Fired());
     EXPECT_TRUE(checked);
+}
+
+TEST_F(ToolsTest, TheTextStylesBoxSampleOpensTheFrameStyleOfTheTextsBox)
+{
+    DobjDefaultAttr().drawFlags &= static_cast<std::uint16_t>(~(kDrawShadow | kDrawTextBox));
+    bool framed = false;
+    TestWhenShown text(QStringLiteral("TextStyle"), [&](QWidget& window) {
+        auto* boxed = TestFindChild<QCheckBox>(window, QStringLiteral("Boxed"));
+        auto* place = TestFindChild<QWidget>(window, QStringLiteral("FrameSample"));
+        auto* ok = TestFindChild<QWidget>(window, QStringLiteral("OK"));
+        ASSERT_TRUE(boxed && place && ok);
+        TestClick(*boxed);
+        Settle();
+        const QImage plain = TestGrab(*place);
+        {
+            TestWhenShown frame(QStringLiteral("FrameStyle"), [&](QWidget& style) {
+                auto* shadow = TestFindChild<QCheckBox>(style, QStringLiteral("Shadow"));
+                auto* confirm = TestFindChild<QWidget>(style, QStringLiteral("OK"));
+                ASSERT_TRUE(shadow && confirm);
+                if (!shadow->isChecked())
+                    TestClick(*shadow);
+                framed = true;
+                TestClick(*confirm);
+            });
+            QCoreApplication::processEvents();
+            QWidget* area = place->childAt(place->rect().center());
+            TestClick(area != nullptr ? *area : *place);
+            EXPECT_TRUE(frame.Fired());
+        }
+        Settle();
+        EXPECT_NE(TestGrab(*place), plain); // the box sample shows the shadow now
+        TestClick(*ok);
+    });
+    DobjTextStyleDialog();
+    EXPECT_TRUE(text.Fired());
+    EXPECT_TRUE(framed);
+    const GraphicAttr& style = DobjDefaultAttr();
+    EXPECT_NE(style.drawFlags & kDrawTextBox, 0);
+    EXPECT_NE(style.drawFlags & kDrawShadow, 0);
+    EXPECT_EQ(style.shadow.dx, 100);
 }
 
 TEST_F(ToolsTest, TheGeneralStyleGoesToTheSelectedPageElementsAndCancelChangesNothing)
@@ -2008,6 +2069,19 @@ TEST_F(ToolsTest, CtrlCCopiesThePageTheSelectedObjectsOrTheSelectedFeaturesAsAPi
     ASSERT_FALSE(object.isNull());
     EXPECT_LT(object.width(), page.width() / 2);
     EXPECT_NEAR(double(object.width()) / object.height(), 2.0, 0.3);
+
+    // A selected page element alone (the title): the picture is the title's frame.
+    Click(DeviceOf(kElemVirtualPage, {6000, 6000})); // empty ground: nothing selected
+    ASSERT_EQ(DobjCountKind(kDobjAllKinds), 0);
+    const MapRect title = SGrafGetViewport(PageElementAt(kPageTitle).elementId);
+    Click(DeviceOf(kElemVirtualPage, Centre(title)));
+    ASSERT_TRUE(PageIsElementSelected(kPageTitle));
+    const QImage element = copy();
+    ASSERT_FALSE(element.isNull());
+    EXPECT_LT(element.height(), page.height() / 2);
+    const MapRect framed = PageElementRect(kPageTitle, true); // the title with its outline
+    EXPECT_NEAR(double(element.width()) / element.height(),
+                double(framed.xmax - framed.xmin) / (framed.ymax - framed.ymin), 0.3);
 }
 
 TEST_F(ToolsTest, ARegionDigitisedWithThePolygonToolIsFoundByAClickAndMeasuredAfterReopening)

@@ -134,7 +134,9 @@ protected:
                 Drive(
                     "ScaleBarBlock", [&] { Click(frames, "ScaleBar"); },
                     [](QWidget& bar) {
-                        TestType(*TestFindChild<QLineEdit>(bar, "Segments"), "4");
+                        auto* segments = TestFindChild<QSpinBox>(bar, "Segments");
+                        ASSERT_NE(segments, nullptr);
+                        TestTypeNumber(*segments, 4);
                         Click(bar, "OK");
                     });
                 Drive(
@@ -240,9 +242,16 @@ void Fiddle(QWidget& dialog, std::initializer_list<std::pair<const char*, const 
             std::initializer_list<const char*> checks = {})
 {
     for (const auto& [name, text] : texts) {
-        auto* edit = TestFindChild<QLineEdit>(dialog, QString::fromLatin1(name));
-        ASSERT_NE(edit, nullptr) << name;
-        TestType(*edit, QString::fromLatin1(text));
+        const QString n = QString::fromLatin1(name), t = QString::fromLatin1(text);
+        if (auto* spin = TestFindChild<QSpinBox>(dialog, n)) {
+            TestTypeNumber(*spin, t.toInt());
+        } else if (auto* real = TestFindChild<QDoubleSpinBox>(dialog, n)) {
+            TestTypeNumber(*real, t);
+        } else {
+            auto* edit = TestFindChild<QLineEdit>(dialog, n);
+            ASSERT_NE(edit, nullptr) << name;
+            TestType(*edit, t);
+        }
     }
     for (const char* name : checks) {
         auto* box = TestFindChild<QAbstractButton>(dialog, QString::fromLatin1(name));
@@ -346,7 +355,8 @@ TEST_F(Walkthrough, CancelInTheThemeElementAndStyleDialogsLeavesThePictureAndThe
              Drive(
                  "ScaleBarBlock", [&] { Click(frames, "ScaleBar"); },
                  [](QWidget& bar) {
-                     Fiddle(bar, {{"Caption", "miles"}, {"Segments", "2"}, {"LineWidth", "40"}}, {"Present"});
+                     Fiddle(bar, {{"Caption", "miles"}, {"Segments", "2"}, {"LineWidth", "0.04"}},
+                            {"Present"});
                      Click(bar, "Cancel");
                  });
          })},

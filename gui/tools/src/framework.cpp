@@ -227,11 +227,14 @@ bool ToolAddVertex(ToolState& state)
     return true;
 }
 
-int ToolRemoveVertex(ToolState& state)
+namespace {
+
+/// Takes the last vertex back off the screen and out of the buffer; true when none is left.
+bool TakeBackVertex(ToolState& state)
 {
     const int n = state.vertexCount;
     if (n == 0)
-        return 1;
+        return true;
     if (n > 1) {
         const MapPoint last = state.vertices[static_cast<std::size_t>(n - 1)];
         const MapPoint before = state.vertices[static_cast<std::size_t>(n - 2)];
@@ -245,12 +248,22 @@ int ToolRemoveVertex(ToolState& state)
         ToolStartTrack(state);
         state.vertices.pop_back();
         state.vertexCount = static_cast<std::int16_t>(n - 1);
-        return 1;
+        return false;
     }
     SGrafTrackEnd(state.currentPoint, state.movingPoint, true);
     state.vertices.clear();
     state.vertexCount = 0;
-    TbarEndTool(true);
+    return true;
+}
+
+} // namespace
+
+int ToolRemoveVertex(ToolState& state)
+{
+    if (state.vertexCount == 0)
+        return 1;
+    if (TakeBackVertex(state))
+        TbarEndTool(true);
     return 1;
 }
 
@@ -315,6 +328,15 @@ void ToolArm(ToolKind kind, ToolPickMode mode, EventFilter filter)
 void ToolDisarm()
 {
     ToolState& state = ToolCurrentState();
+    // A figure under way (another tool picked while the vertices of a polyline or a measurement
+    // were collected) is taken back vertex by vertex, which erases its fixed segments too; a
+    // completed figure is drawn again by its result or taken back by its own tool.
+    const bool underWay = state.inputGuard != kGuardCompleting && state.inputGuard != kGuardAfterCompletion;
+    if (underWay && state.vertexCount > 1 && SGrafTracking()) {
+        ToolDrawScope scope(state);
+        while (!TakeBackVertex(state)) {
+        }
+    }
     if (SGrafTracking()) {
         ToolDrawScope scope(state);
         SGrafTrackEnd(state.currentPoint, state.movingPoint, true);

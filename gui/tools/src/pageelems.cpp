@@ -13,6 +13,7 @@
 #include "graf/shapes.h"
 #include "graf/transform.h"
 #include "platform/dc.h"
+#include "sys/undo.h"
 #include "workspace/modified.h"
 
 #include <algorithm>
@@ -242,13 +243,17 @@ bool PageSelectAt(const ToolState& state, bool add, bool byArea)
             PageLoadElementStyle(i);
             if (!marked)
                 PageDrawElementHandle(i);
-        } else if (marked) {
-            PageDrawElementHandle(i);
-            PageSetElementSelected(i, false);
         } else {
-            PageSetElementSelected(i, true);
-            PageLoadElementStyle(i);
-            PageDrawElementHandle(i);
+            // A toggle changes the page's selection, which has no undo: it ends the edit before it.
+            if (marked) {
+                PageDrawElementHandle(i);
+                PageSetElementSelected(i, false);
+            } else {
+                PageSetElementSelected(i, true);
+                PageLoadElementStyle(i);
+                PageDrawElementHandle(i);
+            }
+            UndoDiscard();
         }
         if (!byArea)
             break;

@@ -13,6 +13,7 @@
 #include "graf/connect.h"
 #include "graf/metrics.h"
 #include "select/pick.h"
+#include "sys/undo.h"
 #include "tools/completions.h"
 #include "tools/cursors.h"
 #include "tools/featuresel.h"
@@ -320,6 +321,7 @@ void DeselectAll(const ToolState& s)
         PageDeselectElements();
     }
     DobjSelectAll(CurrentRoot(), DobjMode::Clear);
+    UndoDiscard(); // a change of the drawing's selection has no undo: it ends the edit before it
 }
 
 /// Ctrl toggles, Shift adds, no modifier starts a new selection.
@@ -350,6 +352,7 @@ void SelectObjectAt(const EventRecord& event, ToolState& s)
                                    s.currentPoint);
     if (picked.value > 0) {
         ToolPickUpStyle(picked);
+        UndoDiscard();
         return;
     }
     if (s.drawTarget == DrawTarget::Page)
@@ -370,6 +373,7 @@ void SelectObjectsInRect(const EventRecord& event, ToolState& s)
         DobjSelect(id, mode.add ? kDobjSelectSet : kDobjSelectToggle);
     if (!found.empty()) {
         ToolPickUpStyle(found.back());
+        UndoDiscard();
         return;
     }
     if (s.drawTarget == DrawTarget::Page)

@@ -5,6 +5,7 @@
 #include "drawing/draw.h"
 #include "drawing/find.h"
 #include "drawing/transform.h"
+#include "sys/undo.h"
 #include "tools/framework.h"
 #include "tools/pageelems.h"
 #include "tools/procs.h"
@@ -43,6 +44,13 @@ void TransformObjects(const ToolState& state, const DobjTransform& t)
 void InvalidateArea(const ToolState& state, const MapRect& area)
 {
     MapInvalidate(state.element, ToolGrowByHandleMargin(state.element, area), 0);
+}
+
+/// A transform has no undo of its own: it ends the undoable edit before it, and changes the project.
+void EndTransform()
+{
+    UndoDiscard();
+    WksSetModified();
 }
 
 } // namespace
@@ -100,7 +108,7 @@ int ToolMoveObjects(ToolState& state, int mode)
         InvalidateArea(state, before);
         InvalidateArea(state, after);
     }
-    WksSetModified();
+    EndTransform();
     return 1;
 }
 
@@ -146,7 +154,7 @@ int ToolResizeObjects(ToolState& state)
         InvalidateArea(state, before);
         InvalidateArea(state, after);
     }
-    WksSetModified();
+    EndTransform();
     return 1;
 }
 
@@ -183,6 +191,6 @@ int ToolRotateObjects(ToolState& state)
     SelectionArea(state, after);
     InvalidateArea(state, before);
     InvalidateArea(state, after);
-    WksSetModified();
+    EndTransform();
     return 1;
 }

@@ -170,6 +170,10 @@ bool FdlgOpenByKind(FdlgOpenRequest& request)
             table && DbGetFileKind(*db, request.file, kKindPointApart) == FileKind::PointTable;
         if (!geoBefore && (request.kind == FdlgKind::Geographic || points))
             MapZoomAllViews();
+        // A project keeps its own view, but the map's full extent (the home that Entire Map and a
+        // Previous View past the history go to) is that of the project's files.
+        if (request.kind == FdlgKind::Project)
+            MapComputeFullExtent();
         if (!table || points)
             MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
         WksInvalidatePageWindow();

@@ -11,6 +11,7 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "messages/lyrnew.h"
 #include "messages/windows.h"
 #include "platform/dialog.h"
 #include "platform/dlglist.h"
@@ -31,7 +32,8 @@
 namespace {
 
 constexpr std::uint16_t kItemRole = 101, kItemKey = 102, kItemLink = 103, kItemX = 104, kItemY = 105,
-                        kItemCoordSys = 106, kItemLayerName = 107;
+                        kItemCoordSys = 106, kItemLayerName = 107,
+                        kItemLayerPrefix = 108; // the file's part of the layer's name, before its text
 /// The event the OK button raises, so that the settings are checked before the dialog ends.
 constexpr std::uint16_t kOkEvent = 2716;
 /// The event a change of the role raises: the items of the other roles are greyed.
@@ -272,6 +274,7 @@ void OtabRegisterDialogs()
         {kItemRole, "Role", DlgControlType::Combo, DlgBind(&OpenTableState::role), notSaved, kRoleEvent, 0},
         {kItemLayerName, "LayerName", DlgControlType::Edit, DlgBind(&OpenTableState::layerName), notSaved, 0,
          0},
+        {kItemLayerPrefix, "LayerPrefix", DlgControlType::Label, {}, notSaved, 0, 0},
         {kItemKey, "KeyColumn", DlgControlType::Combo, DlgBind(&OpenTableState::keyColumn), notSaved, 0, 0},
         {kItemLink, "LinkLayer", DlgControlType::Combo, DlgBind(&OpenTableState::linkLayer), notSaved, 0, 0},
         {kItemX, "XColumn", DlgControlType::Combo, DlgBind(&OpenTableState::xColumn), notSaved, 0, 0},
@@ -281,6 +284,17 @@ void OtabRegisterDialogs()
         {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, notSaved, 0, 0},
     };
     DlgRegister(std::move(schema));
+}
+
+/// The part of the table's layer name that comes from its file ("PTS:"): the layer name typed
+/// in the dialog follows it.
+std::string LayerPrefix(MapDatabase& db, FileHandle file)
+{
+    const LayerId layer = LyrFileLayer(db, file.value);
+    const std::string full = layer.Valid() ? LyrGetNameText(db, layer, 3, kNameWithFile).value_or("") : "";
+    const std::string separator = MsgText(kMsgLayerNameSeparator);
+    const std::size_t at = full.find(separator);
+    return at == std::string::npos ? std::string() : full.substr(0, at + separator.size());
 }
 
 bool OtabRunDialog(MapDatabase& db, FileHandle file)
@@ -303,6 +317,7 @@ bool OtabRunDialog(MapDatabase& db, FileHandle file)
                 for (const std::uint16_t item : {kItemKey, kItemX, kItemY})
                     DlgAttachList(dialog, item, columnList);
                 DlgAttachList(dialog, kItemLink, layerList);
+                DlgSetItemText(dialog, kItemLayerPrefix, LayerPrefix(db, file));
                 EnableRoleItems(dialog, !layerNames.empty());
             } else if (event.code == EventCode(kRoleEvent)) {
                 EnableRoleItems(dialog, !layerNames.empty());

@@ -87,7 +87,7 @@ TEST_F(InfoWindowTest, FollowsTheSelectionAndCopiesTheRecord)
     EXPECT_FALSE(state_->record.Valid());
 }
 
-TEST_F(InfoWindowTest, AShownWindowComesBackInFrontWithTheSelectedRecord)
+TEST_F(InfoWindowTest, AShownWindowStaysInFrontOfTheWindowsActivatedOrOpenedAfterIt)
 {
     EventSend(frame_, FrameworkEvent::Show, 1); // a child shows only in a shown frame
     const WindowHandle page = WindowCreate(frame_, WindowClass{}, WindowPlacement{{0, 0, 900, 700}, true});
@@ -98,10 +98,18 @@ TEST_F(InfoWindowTest, AShownWindowComesBackInFrontWithTheSelectedRecord)
     EventSend(window_, FrameworkEvent::Show, 1);
     EventSend(page, FrameworkEvent::Activate, 1); // a click on the map brings the page forward
     EventSend(page, FrameworkEvent::Show, 1);
-    ASSERT_EQ(WindowFirstChild(frame_), page);
+    EXPECT_EQ(WindowFirstChild(frame_), window_);
+    // A table window opened afterwards, and activated, opens beneath it.
+    const WindowHandle table =
+        WindowCreate(frame_, WindowClass{}, WindowPlacement{{100, 40, 700, 500}, true});
+    ASSERT_TRUE(table);
+    EventSend(table, FrameworkEvent::Activate, 1);
+    EXPECT_EQ(WindowFirstChild(frame_), window_);
+    EXPECT_EQ(WindowNextSibling(window_), table);
     Select(counties_, 1);
     EXPECT_EQ(WindowFirstChild(frame_), window_);
     EXPECT_TRUE(WindowIsVisible(window_));
+    WindowDestroy(table);
     WindowDestroy(page);
 }
 

@@ -16,6 +16,7 @@
 #include "windows/import.h"
 #include "windows/merge.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -172,6 +173,27 @@ TEST_F(MergeCompressTest, MergeThroughTheDialogIsTheDatabasesMerge)
     DbCloseFile(*db_, file);
     DbCloseFile(*db_, other);
     EXPECT_EQ(TestReadFile(target), TestReadFile(twin));
+}
+
+TEST_F(MergeCompressTest, TheRemoveAndMergeButtonsShareARowAtTheRightAtTheirOwnWidth)
+{
+    bool looked = false;
+    DriveDialogs({[&](FileDialog& dialog) {
+        QWidget* window = QApplication::activeModalWidget();
+        ASSERT_NE(window, nullptr);
+        auto* remove = TestFindChild<QPushButton>(*window, QStringLiteral("Item%1").arg(kMergeItemRemove));
+        auto* run = TestFindChild<QPushButton>(*window, QStringLiteral("Item%1").arg(kMergeItemRun));
+        ASSERT_TRUE(remove != nullptr && run != nullptr);
+        const QRect a = remove->geometry(), b = run->geometry();
+        EXPECT_EQ(a.top(), b.top());
+        EXPECT_LT(a.right(), b.left());
+        EXPECT_LT(a.width() + b.width(), remove->parentWidget()->width() / 2); // not stretched
+        EXPECT_GT(b.right(), remove->parentWidget()->width() * 3 / 4);         // at the right end
+        looked = true;
+        FileDlgCancel(dialog);
+    }});
+    EXPECT_EQ(FdlgCmdMerge(), 1);
+    EXPECT_TRUE(looked);
 }
 
 TEST_F(MergeCompressTest, SourcesAreCheckedBeforeTheyAreAdded)

@@ -17,6 +17,7 @@
 #include "windows/opentable.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <cstdio>
@@ -146,7 +147,9 @@ TEST_F(OpenTableDialogTest, ATableSavedAsLinkedOpensPlainWithoutAMapLayer)
     ASSERT_EQ(DbSetFileProp(*db_, file, FileAttribute::Subkind, std::int32_t{2}), 0); // as its settings say
     int role = -1;
     bool linkEnabled = true;
+    QString prefix;
     TestWhenShown accept("OpenTable", [&](QWidget& dialog) {
+        prefix = TestFindChild<QLabel>(dialog, "LayerPrefix")->text();
         role = TestFindChild<QComboBox>(dialog, "Role")->currentIndex();
         linkEnabled = TestFindChild<QComboBox>(dialog, "LinkLayer")->isEnabled();
         TestType(*TestFindChild<QLineEdit>(dialog, "LayerName"), "Cities");
@@ -154,6 +157,7 @@ TEST_F(OpenTableDialogTest, ATableSavedAsLinkedOpensPlainWithoutAMapLayer)
     });
     TestMsgBoxScript noBoxes({});
     EXPECT_TRUE(OtabRunDialog(*db_, file)) << PendingText();
+    EXPECT_EQ(prefix, "CITIES:"); // the typed name follows the file's part of the layer's name
     EXPECT_EQ(role, 0);
     EXPECT_FALSE(linkEnabled);
     EXPECT_EQ(DbFileSlotGet(*db_, file)->desc.subkind, FileSubkind::PlainTable);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -98,6 +99,12 @@ TEST_F(Traps, AnUntrappedErrorShowsItsBoxAndEndsTheProgram)
     // The box's responder and the shell's exit, put back however the test ends.
     struct Restore
     {
+        Restore(MsgBoxResponder oldResponder, QelShell oldShell)
+            : responder(std::move(oldResponder)), shell(std::move(oldShell))
+        {
+        }
+        Restore(const Restore&) = delete;
+        Restore& operator=(const Restore&) = delete;
         MsgBoxResponder responder;
         QelShell shell;
         ~Restore()
@@ -109,11 +116,11 @@ TEST_F(Traps, AnUntrappedErrorShowsItsBoxAndEndsTheProgram)
     MsgBoxRequest shown;
     QelShell shell;
     shell.exit = [](int code) { throw Ended{code}; };
-    const Restore restore{MsgBoxSetResponder([&](const MsgBoxRequest& request) {
+    const Restore restore(MsgBoxSetResponder([&](const MsgBoxRequest& request) {
                               shown = request;
                               return MsgBoxAnswer::Ok;
                           }),
-                          QelSetShell(shell)};
+                          QelSetShell(shell));
     try {
         AdlRaise(kAdlErrNotDate, "12/xx");
         ADD_FAILURE() << "AdlRaise returned";

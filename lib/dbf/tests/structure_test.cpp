@@ -220,7 +220,7 @@ TEST(TableStructures, TheKeyColumnAndTheTableAsAWholeAreChecked)
         if (!key.empty())
             SetNumber(s, TbsFieldAt(s, 0), TbsCode::ValueType, 6);
         EXPECT_EQ(TbsValidate(nullptr, s, kTbsReportPending), TbsInvalid::BadKey);
-        const std::string text = ErrGetInfo().detailText;
+        std::string text = ErrGetInfo().detailText;
         ErrReset();
         return text;
     };

@@ -8,6 +8,7 @@
 #include "display/scalebar.h"
 #include "platform/dialog.h"
 #include "platform/dlgschema.h"
+#include "sys/units.h"
 #include "workspace/dlgstate.h"
 #include "workspace/grafattr.h"
 
@@ -22,6 +23,8 @@ namespace {
 
 constexpr std::uint16_t kItemOk = 1;
 constexpr std::uint16_t kItemCancel = 2;
+/// The room for the name of the map distance unit beside the segment length.
+constexpr std::size_t kUnitNameMax = 31;
 
 /// The frame part of every block: the element's present and framed bytes and its frame style.
 struct FrameState
@@ -54,6 +57,7 @@ struct ScaleBarState
     std::int32_t lineWidth;
     ColourValue colour;
     FrameState element;
+    char segmentUnit[kUnitNameMax + 1]; // shown only: the map distance unit
 };
 
 struct MapLegendState
@@ -141,6 +145,7 @@ ScaleBarState ScaleBarFromPage()
     s.lineWidth = r.SbarLineWidth;
     s.colour = r.SbarColour;
     s.element = FrameOf(kPageScaleBar);
+    Put(s.segmentUnit, UnitName(UnitForMode(kUnitDistance)));
     return s;
 }
 
@@ -273,12 +278,15 @@ DlgSchema ScaleBarSchema()
         Control(101, "CaptionStyle", DlgControlType::TextPart, DlgBind(&S::captionStyle)),
         Control(102, "NumberStyle", DlgControlType::TextPart, DlgBind(&S::numberStyle)),
         Control(103, "Caption", DlgControlType::Edit, DlgBind(&S::caption)),
-        Control(104, "Segments", DlgControlType::Edit, DlgBind(&S::segments)),
+        Control(104, "Segments", DlgControlType::Spin, DlgBind(&S::segments)),
         Control(105, "SegmentLength", DlgControlType::Edit, DlgBind(&S::segmentLength)),
-        Control(106, "Position", DlgControlType::Edit, DlgBind(&S::position)),
-        Control(107, "FillStyle", DlgControlType::Edit, DlgBind(&S::fillStyle)),
-        Control(108, "LineWidth", DlgControlType::Edit, DlgBind(&S::lineWidth)),
+        // Both choices store the number of the row chosen, as the record has it.
+        Control(106, "Position", DlgControlType::Combo, DlgBind(&S::position)),
+        Control(107, "FillStyle", DlgControlType::Combo, DlgBind(&S::fillStyle)),
+        Control(108, "LineWidth", DlgControlType::Spin, DlgBindPageLength(&S::lineWidth)),
         Control(109, "Colour", DlgControlType::Colour, DlgBind(&S::colour)),
+        DlgMakeControl(115, "SegmentUnit", DlgControlType::Label, DlgBind(&S::segmentUnit), 0,
+                       DlgControlFlags::NotSaved),
     };
     AddFrame(schema, offsetof(S, element), 110, 111, 114);
     AddButtons(schema);

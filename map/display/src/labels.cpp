@@ -37,6 +37,7 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -215,35 +216,31 @@ struct LayerPass
     bool fitTest = false;
     MapRect vis{}; // the repainted area, page units
     LabelCache* cache = nullptr;
-    double cosLatitude = 1.0;
-    bool latLon = false;
     DrawResult result = 0;
     int countdown = kLabelYieldInterval;
 };
 
-/// The mean latitude's cosine of the visible map (latitude / longitude maps).
-double VisibleLatitudeCosine(const MapRect& world)
+/// The mean latitude's cosine of the visible map (latitude / longitude maps), kept until the
+/// visible map or its coordinate system changes.
+double VisibleLatitudeCosine()
 {
+    struct Seen
+    {
+        MapRect world = kEmptyRect;
+        std::string system;
+        double cosine = 1.0;
+    };
+    static Seen seen;
+    const MapRect& world = SGrafGetWorldWindow(kElemMap);
+    const std::string& system = MapProjection().def.name;
+    if (world == seen.world && system == seen.system)
+        return seen.cosine;
     MapPoint a, b;
     CrdMapToGeo(MapProjection(), {world.xmin, world.ymin}, a);
     CrdMapToGeo(MapProjection(), {world.xmax, world.ymax}, b);
     const double degrees = (double(a.y) + double(b.y)) / 2 / 1.0e6;
-    return std::cos(degrees * std::numbers::pi / 180);
-}
-
-std::int32_t UprightAngle(const LayerPass& pass, std::int32_t angle)
-{
-    const double a = ToDegrees(angle);
-    if (!pass.latLon)
-        return a > 90 && a < 270 ? ToFixed(std::fmod(a + 180, 360)) : angle;
-    const double radians = a * std::numbers::pi / 180;
-    if (std::fabs(std::sin(radians)) > kUprightSine)
-        return angle;
-    double result =
-        pass.cosLatitude == 0 ? 0 : std::atan(std::tan(radians) / pass.cosLatitude) * 180 / std::numbers::pi;
-    if (std::trunc(a) < 1 && result < 0)
-        result += 360;
-    return ToFixed(result);
+    seen = {world, system, std::cos(degrees * std::numbers::pi / 180)};
+    return seen.cosine;
 }
 
 /// Whether the label fits its feature: along the longest segment of a line, inside a region's box.
@@ -324,7 +321,7 @@ int LabelFeature(LayerPass& pass, FeatureHandle feature)
         return 0;
     ReadProperty(pass.db, feature, kPropertyLabelAngle, hundredths);
     const std::int32_t angle =
-        UprightAngle(pass, static_cast<std::int32_t>(std::int64_t{hundredths} * kFixedOne / 100));
+        LblUprightAngle(static_cast<std::int32_t>(std::int64_t{hundredths} * kFixedOne / 100));
     std::string text;
     if (LblText(pass.db, pass.layer, pass.settings, feature, text, kLabelTextSize, false) == kLabelReported) {
         pass.result = kDrawUserStop;
@@ -562,9 +559,6 @@ DrawResult LblLayer(MapDatabase& db, const LayerDrawInfo& info, int elementIndex
     if (!SGrafElementViewportRect(SGrafCurrentElement(), pass.vis) ||
         !SGrafElementWorldRect(SGrafCurrentElement(), world))
         return 1;
-    pass.latLon = MapProjection().kind == ProjectionKind::LatLon;
-    if (pass.latLon)
-        pass.cosLatitude = VisibleLatitudeCosine(world);
     MapRect area = SearchArea(pass.settings, pass.vis, world);
     if (pass.cacheMode) {
         pass.cache = SelectCache(info.layer, mode);
@@ -593,6 +587,21 @@ DrawResult LblAllLayers(MapDatabase& db, std::span<const LayerDrawInfo> drawList
             break;
     }
     return result;
+}
+
+std::int32_t LblUprightAngle(std::int32_t angle)
+{
+    const double a = ToDegrees(angle);
+    if (MapProjection().kind != ProjectionKind::LatLon)
+        return a > 90 && a < 270 ? ToFixed(std::fmod(a + 180, 360)) : angle;
+    const double radians = a * std::numbers::pi / 180;
+    if (std::fabs(std::sin(radians)) > kUprightSine)
+        return angle;
+    const double cosine = VisibleLatitudeCosine();
+    double result = cosine == 0 ? 0 : std::atan(std::tan(radians) / cosine) * 180 / std::numbers::pi;
+    if (std::trunc(a) < 1 && result < 0)
+        result += 360;
+    return ToFixed(result);
 }
 
 int LblWriteEdits(MapDatabase&, TokStream&)

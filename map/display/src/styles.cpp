@@ -121,17 +121,44 @@ const GraphicAttr& RangeStyle(const ThemeBody& body, int index)
     return body.range[static_cast<std::size_t>(index)].style;
 }
 
+/// The row of computed ranges a number falls in: a range, the others row or the no-data row.
+int RangeRowOfNumber(const ThemeBody& body, double value, bool noValue)
+{
+    if (noValue || ThmIsNoValue(value))
+        return kThmNoDataRow;
+    const int n = std::clamp<int>(body.ranges.count, 1, kThmRangeLimit);
+    const bool lists = body.ranges.method == kMethodValueLists;
+    for (int i = 0; i < n; ++i) {
+        const RangeRecord& r = body.range[static_cast<std::size_t>(i)];
+        if (lists ? ThmMatchValueList(r.valueList, value) == 1 : (r.minimum <= value && value <= r.maximum))
+            return i;
+    }
+    return kThmOthersRow;
+}
+
+/// The row of computed ranges a text falls in.
+int RangeRowOfText(const ThemeBody& body, std::string_view text, bool noValue)
+{
+    if (noValue)
+        return kThmNoDataRow;
+    const std::string_view trimmed = Trimmed(text);
+    const int n = std::clamp<int>(body.ranges.count, 1, kThmRangeLimit);
+    for (int i = 0; i < n; ++i)
+        if (ThmMatchTextList(body.range[static_cast<std::size_t>(i)].valueList, trimmed) == 1)
+            return i;
+    return kThmOthersRow;
+}
+
+/// The style of the range a feature's value falls in. The ranges are looked up once: this runs
+/// for every feature of a drawn layer.
 int Ranged(LayerId layer, int slot, const FieldValue& value, bool noValue, GraphicAttr& out)
 {
-    const int index = value.type == ExprType::Character
-                          ? MapRangeOfText(value.text, slot, noValue, layer)
-                          : MapRangeOfNumber(value.number, slot, noValue, layer);
-    if (index < 0)
-        return index;
     int result = 0;
     const ThemeBody* body = ComputedBody(layer, slot, result);
     if (!body)
         return result < 0 ? result : -1;
+    const int index = value.type == ExprType::Character ? RangeRowOfText(*body, value.text, noValue)
+                                                        : RangeRowOfNumber(*body, value.number, noValue);
     out = RangeStyle(*body, index);
     return 1;
 }
@@ -300,14 +327,7 @@ int MapRangeOfNumber(double value, int slot, bool noValue, LayerId layer)
     const ThemeBody* body = ComputedBody(layer, slot, result);
     if (!body)
         return result < 0 ? result : -1;
-    const int n = std::clamp<int>(body->ranges.count, 1, kThmRangeLimit);
-    const bool lists = body->ranges.method == kMethodValueLists;
-    for (int i = 0; i < n; ++i) {
-        const RangeRecord& r = body->range[static_cast<std::size_t>(i)];
-        if (lists ? ThmMatchValueList(r.valueList, value) == 1 : (r.minimum <= value && value <= r.maximum))
-            return i;
-    }
-    return kThmOthersRow;
+    return RangeRowOfNumber(*body, value, noValue);
 }
 
 int MapRangeOfText(std::string_view text, int slot, bool noValue, LayerId layer)
@@ -318,12 +338,7 @@ int MapRangeOfText(std::string_view text, int slot, bool noValue, LayerId layer)
     const ThemeBody* body = ComputedBody(layer, slot, result);
     if (!body)
         return result < 0 ? result : -1;
-    const std::string_view trimmed = Trimmed(text);
-    const int n = std::clamp<int>(body->ranges.count, 1, kThmRangeLimit);
-    for (int i = 0; i < n; ++i)
-        if (ThmMatchTextList(body->range[static_cast<std::size_t>(i)].valueList, trimmed) == 1)
-            return i;
-    return kThmOthersRow;
+    return RangeRowOfText(*body, text, noValue);
 }
 
 std::int32_t MapProportionalSize(int, double value, const ProportionalRecord& record, int kind)

@@ -22,6 +22,7 @@
 #include "platform/window.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "workspace/modified.h"
 
 #include <algorithm>
 #include <array>
@@ -705,6 +706,7 @@ int MapZoomPageToMapFrame()
     MapZoomPush();
     MapSetViewExtent(SGrafGetViewport(kElemMap), true);
     MapInvalidateView();
+    WksSetModified();
     return kViewCmdDone;
 }
 
@@ -727,6 +729,7 @@ int MapCmdZoomFull()
 {
     RequestRedraw();
     InvalidateMapView();
+    WksSetModified(); // the project keeps the map's view
     ViewScope scope(kViewMap);
     MapZoomFull();
     MapStoreWindow(kViewMap);
@@ -742,6 +745,7 @@ int MapCmdZoomSelection()
         MapStoreWindow(kViewMap);
     }
     InvalidateMapView();
+    WksSetModified();
     return 0;
 }
 
@@ -754,6 +758,7 @@ int MapCmdZoomBack()
         MapStoreWindow(kViewMap);
     }
     InvalidateMapView();
+    WksSetModified();
     return 0;
 }
 

@@ -5,8 +5,12 @@
 #include "display/labels.h"
 #include "display/prefs.h"
 #include "displayfixture.h"
+#include "geometry/coordsys.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/handle.h"
+
+#include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -196,6 +200,36 @@ TEST_F(Labels, EveryStateIsLabelledInsideTheSizeLimits)
     const int cappedInk = InkIn(Close("labels_capped"), 0, 0, 800, 500);
     EXPECT_GT(cappedInk, 0);
     EXPECT_LT(cappedInk, fullInk * 3 / 4);
+}
+
+TEST_F(Labels, AnglesAreMadeUprightByTheMapsKind)
+{
+    ShowMap();
+    auto fixed = [](double degrees) { return static_cast<std::int32_t>(std::lround(degrees * 65536)); };
+    auto degrees = [](std::int32_t angle) { return angle / 65536.0; };
+    // Latitude / longitude: stretched by the visible map's mean latitude, nearly upright kept.
+    ASSERT_EQ(MapProjection().kind, ProjectionKind::LatLon);
+    const double latitude = (kContiguousUs.ymin + kContiguousUs.ymax) / 2.0 / 1e6 * std::numbers::pi / 180;
+    const double c = std::cos(latitude);
+    const auto stretched = [c](double a) {
+        return std::atan(std::tan(a * std::numbers::pi / 180) / c) * 180 / std::numbers::pi;
+    };
+    const std::pair<double, double> onGrid[] = {{45, stretched(45)},
+                                                {90, 90},
+                                                {0.5, stretched(0.5)},
+                                                {350, stretched(350)},
+                                                {-10, stretched(-10) + 360}};
+    for (const auto& [in, out] : onGrid)
+        EXPECT_NEAR(degrees(LblUprightAngle(fixed(in))), out, 1e-3) << in;
+    // Projected: a label reading downward turns by half a turn; upright and rising ones stay.
+    const ProjectionKind kept = MapProjection().kind;
+    MapProjection().kind = ProjectionKind::Projected;
+    const std::pair<double, double> projected[] = {{120, 300}, {90, 90},   {270, 270},
+                                                   {200, 20},  {300, 300}, {45, 45}};
+    for (const auto& [in, out] : projected)
+        EXPECT_NEAR(degrees(LblUprightAngle(fixed(in))), out, 1e-3) << in;
+    MapProjection().kind = kept;
+    Close("labels_angles");
 }
 
 TEST_F(Labels, OneLabelPerTextAndNoneForMovedLabels)

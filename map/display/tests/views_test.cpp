@@ -149,6 +149,25 @@ TEST_F(ViewTest, TheScaleDialogKeepsScaleAndWidthInStepAndTheScaleWins)
     EXPECT_EQ(SGrafCurrentElement(), kElemMap);
 }
 
+TEST_F(ViewTest, TheViewCommandsMarkTheProjectModified)
+{
+    // The project keeps the map's and the page's views, so a changed view asks to be saved.
+    const MapRect r = MapWindow();
+    ASSERT_EQ(MapZoomTo({r.xmin + (r.xmax - r.xmin) / 4, r.ymin + (r.ymax - r.ymin) / 4,
+                         r.xmax - (r.xmax - r.xmin) / 4, r.ymax - (r.ymax - r.ymin) / 4},
+                        kViewMap),
+              0);
+    const std::pair<const char*, int (*)()> commands[] = {{"entire map", MapCmdZoomFull},
+                                                          {"previous view", MapCmdZoomBack},
+                                                          {"page to map frame", MapCmdPageToMapFrame}};
+    for (const auto& [name, command] : commands) {
+        WksClearModified();
+        command();
+        EXPECT_FALSE(WksIsUnmodified()) << name;
+    }
+    EXPECT_EQ(SGrafCurrentElement(), kElemMap);
+}
+
 /// Counts the pixels of a whose colour no pixel of b within one pixel has (channels within 40).
 int PixelsWithoutMatch(const QImage& a, const QImage& b)
 {

@@ -135,6 +135,11 @@ void DobjSetArrangeHost(DobjArrangeHost host)
     Host() = std::move(host);
 }
 
+std::vector<std::pair<int, MapRect>> DobjSelectedPageElements()
+{
+    return SelectedElements();
+}
+
 int DobjAlign(char letter)
 {
     const DobjDrawing drawing = DobjCurrentDrawing();

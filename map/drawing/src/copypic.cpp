@@ -6,6 +6,7 @@
 #include "display/page.h"
 #include "display/redraw.h"
 #include "display/views.h"
+#include "drawing/arrange.h"
 #include "drawing/find.h"
 #include "drawing/store.h"
 #include "graf/connect.h"
@@ -183,6 +184,14 @@ BitmapHandle CopyPicObjects(int type, int target)
     MapRect extent;
     DobjSelectionExtent(extent, true);
     DobjSetCurrentDrawing(before);
+    if (target != 2) {
+        // On the page the selected page elements are pictured with the objects.
+        for (const auto& [index, box] : DobjSelectedPageElements())
+            extent = extent == kDobjEmptyBox
+                         ? box
+                         : MapRect{std::min(extent.xmin, box.xmin), std::min(extent.ymin, box.ymin),
+                                   std::max(extent.xmax, box.xmax), std::max(extent.ymax, box.ymax)};
+    }
     if (extent == kDobjEmptyBox)
         return {};
     if (target != 2) {
@@ -215,7 +224,7 @@ int CopyPicKindFor(int target)
     }
     if (target == 1 || target == 2) {
         const DobjDrawing drawing = target == 2 ? DobjDrawing::Map : DobjDrawing::Page;
-        if (DobjCountersOf(drawing).selected > 0)
+        if (DobjCountersOf(drawing).selected > 0 || (target == 1 && !DobjSelectedPageElements().empty()))
             return kCopyPicObjects;
     }
     return kCopyPicPage;

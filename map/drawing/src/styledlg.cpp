@@ -28,6 +28,9 @@ constexpr ColourValue kSampleNoBox{0x01808080}; // grey
 constexpr std::uint16_t kControlChanged = 2716;
 constexpr std::int16_t kFullDensity = -1;
 constexpr std::int16_t kShadowOffset = 100;
+/// Text sizes the dialog gives, in hundredths of a point: 1 to 650 points.
+constexpr std::uint16_t kLeastTextSize = 100;
+constexpr std::uint16_t kMostTextSize = 65000;
 
 struct ObjectStyleBlock
 {
@@ -54,7 +57,7 @@ struct SymbolStyleBlock
 struct TextStyleBlock
 {
     char face[TextAttr::kMaxFace + 1];
-    std::uint16_t points;
+    std::uint16_t size; // hundredths of a point
     std::uint32_t colour;
     std::uint8_t bold;
     std::uint8_t italic;
@@ -126,11 +129,11 @@ DlgSchema ObjectSchema()
     s.file = "objectstyle.ui";
     s.stateSize = sizeof(B);
     s.controls = {Control(kItemLineColour, "LineColour", T::Colour, DlgBind(&B::lineColour)),
-                  Control(kItemLineStyle, "LineStyle", T::Spin, DlgBind(&B::lineStyle)),
-                  Control(kItemLineWidth, "LineWidth", T::Spin, DlgBind(&B::lineWidth)),
+                  Control(kItemLineStyle, "LineStyle", T::LineStyle, DlgBind(&B::lineStyle)),
+                  Control(kItemLineWidth, "LineWidth", T::Spin, DlgBindPageLength(&B::lineWidth)),
                   Control(kItemFillColour, "FillColour", T::Colour, DlgBind(&B::fillColour)),
                   Control(kItemFillBackground, "FillBackground", T::Colour, DlgBind(&B::fillBackground)),
-                  Control(kItemFillPattern, "FillPattern", T::Spin, DlgBind(&B::fillPattern)),
+                  Control(kItemFillPattern, "FillPattern", T::FillStyle, DlgBind(&B::fillPattern)),
                   Control(kItemRounded, "Rounded", T::Check, DlgBind(&B::rounded)),
                   Control(kItemRadius, "Radius", T::Spin, DlgBind(&B::radius)),
                   Control(kItemShadow, "Shadow", T::Check, DlgBind(&B::shadow)),
@@ -151,8 +154,8 @@ DlgSchema SymbolSchema()
     s.file = "symbolstyle.ui";
     s.stateSize = sizeof(B);
     s.controls = {Control(kItemSymbolColour, "SymbolColour", T::Colour, DlgBind(&B::colour)),
-                  Control(kItemSymbolNumber, "SymbolNumber", T::Spin, DlgBind(&B::number)),
-                  Control(kItemSymbolSize, "SymbolSize", T::Spin, DlgBind(&B::size)),
+                  Control(kItemSymbolNumber, "SymbolNumber", T::Symbol, DlgBind(&B::number)),
+                  Control(kItemSymbolSize, "SymbolSize", T::Spin, DlgBindPageLength(&B::size)),
                   Control(kItemSymbolSample, "SymbolSample", T::Area),
                   Control(kItemSymbolNorth, "North", T::Check, DlgBind(&B::north))};
     AddButtons(s);
@@ -169,7 +172,7 @@ DlgSchema TextSchema()
     s.stateSize = sizeof(B);
     s.controls = {Control(kItemFace, "Face", T::Edit, DlgBind(&B::face)),
                   Control(kItemFrameSample, "FrameSample", T::Area),
-                  Control(kItemPoints, "Points", T::Spin, DlgBind(&B::points)),
+                  Control(kItemPoints, "Points", T::Spin, DlgBindPoints(&B::size)),
                   Control(kItemTextColour, "TextColour", T::Colour, DlgBind(&B::colour)),
                   Control(kItemTextSample, "TextSample", T::Area),
                   Control(kItemBold, "Bold", T::Check, DlgBind(&B::bold)),
@@ -234,7 +237,7 @@ TextStyleBlock TextBlockOf(const GraphicAttr& a)
 {
     TextStyleBlock b{};
     std::strncpy(b.face, a.text.face.c_str(), TextAttr::kMaxFace);
-    b.points = static_cast<std::uint16_t>(a.text.size / 100);
+    b.size = a.text.size;
     b.colour = a.text.colour;
     b.bold = (a.text.style1 & kTextStyle1Bold) != 0;
     b.italic = (a.text.style1 & kTextStyle1Flag) != 0;
@@ -253,7 +256,7 @@ void SetBit(std::uint8_t& byte, std::uint8_t bit, bool on)
 void ApplyTextBlock(const TextStyleBlock& b, GraphicAttr& a)
 {
     a.text.face.assign(b.face, strnlen(b.face, TextAttr::kMaxFace));
-    a.text.size = static_cast<std::uint16_t>(std::clamp<int>(b.points, 1, 650) * 100);
+    a.text.size = std::clamp(b.size, kLeastTextSize, kMostTextSize);
     a.text.colour = b.colour;
     SetBit(a.text.style1, kTextStyle1Bold, b.bold != 0);
     SetBit(a.text.style1, kTextStyle1Flag, b.italic != 0);
@@ -317,11 +320,17 @@ void PaintSymbolSample(DlgCanvas& c, const SymbolStyleBlock& b)
     SGrafPaintCanvasSample(c, SampleShape::SymbolSize, style);
 }
 
-/// "Aa" in the style's face, weight and colour, as high as the area allows, in its box when boxed.
-void PaintTextSample(DlgCanvas& c, const TextStyleBlock& b)
+/// The text style that the dialog's block makes of the working style.
+GraphicAttr TextStyleOf(const GraphicAttr& working, const TextStyleBlock& b)
 {
-    GraphicAttr style = DobjDefaultAttr();
+    GraphicAttr style = working;
     ApplyTextBlock(b, style);
+    return style;
+}
+
+/// "Aa" in the style's face, weight and colour, as high as the area allows, in its box when boxed.
+void PaintTextSample(DlgCanvas& c, GraphicAttr style)
+{
     const double size = SGrafScreenPixelsToPage(c.Height()) * kHundredthsPerPageUnit;
     style.text.size = static_cast<std::uint16_t>(std::clamp(size, 100.0, 65000.0));
     style.text.rotation = 0;
@@ -333,10 +342,11 @@ void PaintTextSample(DlgCanvas& c, const TextStyleBlock& b)
     SGrafPaintCanvasSample(c, SampleShape::Text, style, kSampleInset);
 }
 
-/// The box alone, as it frames the text; without one, a grey outline that says so.
-void PaintFrameSample(DlgCanvas& c, const TextStyleBlock& b)
+/// The box alone, as it frames the text (with its shadow and rounded corners); without one, a grey
+/// outline that says so.
+void PaintFrameSample(DlgCanvas& c, GraphicAttr style, bool boxed)
 {
-    if (b.boxed == 0) {
+    if (!boxed) {
         c.FillRect(0, 0, c.Width(), c.Height(), ColourValue{kColourNumberedFlag | kSysColourWindow});
         constexpr int kDash = 4;
         const int right = c.Width() - 5, bottom = c.Height() - 5;
@@ -351,10 +361,13 @@ void PaintFrameSample(DlgCanvas& c, const TextStyleBlock& b)
         c.TextIn(0, 0, c.Width(), c.Height(), TextToUtf8(MsgText(kMsgSampleNoBox)), kSampleNoBox);
         return;
     }
-    GraphicAttr style = DobjDefaultAttr();
-    ApplyTextBlock(b, style);
-    style.drawFlags = kDrawFill | kDrawOutline | kDrawWithinBox;
-    SGrafPaintCanvasSample(c, SampleShape::Box, style, 2 * kSampleInset);
+    // The shadow's offsets are in the units of the shape drawn: pixels.
+    const int shadow = (style.drawFlags & kDrawShadow) != 0 ? std::max(3, c.Height() / 10) : 0;
+    style.shadow.dx = static_cast<std::int16_t>(shadow);
+    style.shadow.dy = static_cast<std::int16_t>(-shadow);
+    style.drawFlags = static_cast<std::uint16_t>(kDrawFill | kDrawOutline | kDrawWithinBox |
+                                                 (style.drawFlags & (kDrawShadow | kDrawRounded)));
+    SGrafPaintCanvasSample(c, SampleShape::Box, style, 2 * kSampleInset, shadow);
 }
 
 template <typename Block> std::intptr_t WithBlock(Dialog& dialog, auto action)
@@ -398,18 +411,58 @@ std::intptr_t SymbolFilter(Dialog& dialog, const DlgEvent& event)
     return 0;
 }
 
-std::intptr_t TextFilter(Dialog& dialog, const DlgEvent& event)
+DobjBoxStyleDialog& BoxStyleDialog()
+{
+    static DobjBoxStyleDialog run;
+    return run;
+}
+
+/// A click on the box sample edits the box's outline, fill, shadow and corners in the frame style
+/// dialog; its fill colour is the block's box fill.
+void EditTextBox(Dialog& dialog, GraphicAttr& working)
+{
+    const DobjBoxStyleDialog& run = BoxStyleDialog();
+    if (!run)
+        return;
+    GraphicAttr style;
+    {
+        DlgStateLock lock(dialog);
+        const TextStyleBlock* b = lock.As<TextStyleBlock>();
+        if (b == nullptr)
+            return;
+        style = TextStyleOf(working, *b);
+    }
+    if (run(style)) {
+        working.line = style.line;
+        working.fill = style.fill;
+        working.shadow = style.shadow;
+        working.rect = style.rect;
+        constexpr std::uint16_t kBoxFlags = kDrawShadow | kDrawRounded;
+        working.drawFlags =
+            static_cast<std::uint16_t>((working.drawFlags & ~kBoxFlags) | (style.drawFlags & kBoxFlags));
+        DlgStateLock lock(dialog);
+        if (TextStyleBlock* b = lock.As<TextStyleBlock>())
+            b->boxFill = style.fill.foreground.value;
+    }
+    DlgRefill(dialog, 0);
+    DlgRepaintItem(dialog, kItemTextSample);
+    DlgRepaintItem(dialog, kItemFrameSample);
+}
+
+std::intptr_t TextFilter(Dialog& dialog, const DlgEvent& event, GraphicAttr& working)
 {
     if (event.Is(FrameworkEvent::DialogInit)) {
         for (const std::uint16_t item : {kItemTextSample, kItemFrameSample})
-            DlgSetItemPainter(dialog, item, [&dialog, item](DlgCanvas& canvas) {
+            DlgSetItemPainter(dialog, item, [&dialog, &working, item](DlgCanvas& canvas) {
                 WithBlock<TextStyleBlock>(dialog, [&](const TextStyleBlock& b) {
                     if (item == kItemTextSample)
-                        PaintTextSample(canvas, b);
+                        PaintTextSample(canvas, TextStyleOf(working, b));
                     else
-                        PaintFrameSample(canvas, b);
+                        PaintFrameSample(canvas, TextStyleOf(working, b), b.boxed != 0);
                 });
             });
+        DlgSetItemClick(dialog, kItemFrameSample,
+                        [&dialog, &working](int, int) { EditTextBox(dialog, working); });
     } else if (event.code == EventCode{kControlChanged}) {
         DlgRepaintItem(dialog, kItemTextSample);
         DlgRepaintItem(dialog, kItemFrameSample);
@@ -494,12 +547,21 @@ int DobjSymbolStyleDialog()
     return 1;
 }
 
+void DobjSetBoxStyleDialog(DobjBoxStyleDialog run)
+{
+    BoxStyleDialog() = std::move(run);
+}
+
 int DobjTextStyleDialog()
 {
-    GraphicAttr& style = DobjDefaultAttr();
-    TextStyleBlock block = TextBlockOf(style);
-    if (DlgModal(Owner(), kTextStyleDialog, block, TextFilter) == kDlgOk) {
-        ApplyTextBlock(block, style);
+    GraphicAttr working = DobjDefaultAttr();
+    TextStyleBlock block = TextBlockOf(working);
+    const auto filter = [&working](Dialog& dialog, const DlgEvent& event) {
+        return TextFilter(dialog, event, working);
+    };
+    if (DlgModal(Owner(), kTextStyleDialog, block, filter) == kDlgOk) {
+        ApplyTextBlock(block, working);
+        DobjDefaultAttr() = working;
         DobjApplyDefaultToSelection(kObjectStyleKinds);
     }
     return 1;

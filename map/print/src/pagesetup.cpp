@@ -57,6 +57,7 @@ enum PageItem : std::uint16_t
     kItemMinRight = 125,
     kItemMinBottom = 126,
     kItemMinTop = 127,
+    kItemMinHeading = 128, // the heading of the least margins, which names the page unit
     kItemPrinter = 130,
     kItemPrinterSetup = 131,
     kItemPrintedWidth = 306,
@@ -124,6 +125,7 @@ DlgSchema PageSetupSchema()
     c.push_back(DlgMakeControl(kItemMinRight, "MinRight", T::Label, TextField(1)));
     c.push_back(DlgMakeControl(kItemMinBottom, "MinBottom", T::Label, TextField(2)));
     c.push_back(DlgMakeControl(kItemMinTop, "MinTop", T::Label, TextField(3)));
+    c.push_back(DlgMakeControl(kItemMinHeading, "MinMarginsLabel", T::Label, {}));
     c.push_back(DlgMakeControl(kItemPrinter, "PrinterLine", T::Label, DlgBind(&R::printerLine)));
     c.push_back(DlgMakeControl(kItemPreview, "Preview", T::Area, {}));
     c.push_back(
@@ -241,6 +243,7 @@ std::intptr_t PageSetupFilter(Dialog& dialog, const DlgEvent& event)
             }
         });
         RefillAll(dialog);
+        DlgSetItemText(dialog, kItemMinHeading, MsgFormat(kMsgMinMarginsHeading, UnitName(kUnitPage)));
         return 1;
     }
     const std::uint16_t code = event.code.value;

@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QRadioButton>
 
 namespace {
@@ -333,6 +334,9 @@ TEST_F(PageSetup, SizesAndMarginsAreTypedInThePageUnitAndKeptInThousandths)
         UnitSetUnit(kUnitPage, c.metres, c.name, "%.2f");
         TestWhenShown edit(QStringLiteral("PageSetup"), [&c](QWidget& dialog) {
             EXPECT_EQ(TestFindChild<QDoubleSpinBox>(dialog, QStringLiteral("PageWidth"))->text(), c.width);
+            // The printer's least margins are shown in the same unit, which their heading names.
+            EXPECT_EQ(TestFindChild<QLabel>(dialog, QStringLiteral("MinMarginsLabel"))->text(),
+                      QStringLiteral("Printer's least (%1)").arg(QString::fromLatin1(c.name)));
             TestTypeNumber(*TestFindChild<QDoubleSpinBox>(dialog, QStringLiteral("LeftMargin")),
                            QString::fromLatin1(c.typed));
             TestClick(*TestFindChild<QWidget>(dialog, QStringLiteral("OK")));

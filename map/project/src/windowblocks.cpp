@@ -17,6 +17,7 @@
 #include "tok/scanner.h"
 #include "tok/values.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -34,9 +35,10 @@ WksLayerWindowOpener& LayerWindowOpener()
     return opener;
 }
 
-/// The state word of an entry: 1 for a minimised window.
+/// The state word of an entry: 1 for a minimised window, 2 for a maximised one.
 constexpr std::int32_t kStateNormal = 0;
 constexpr std::int32_t kStateMinimised = 1;
+constexpr std::int32_t kStateMaximised = 2;
 
 PageElementId ElementOf(TokParam b)
 {
@@ -75,7 +77,9 @@ std::optional<EntryValues> EntryOf(WindowHandle window, bool screenReference, bo
         AppWindowPosRatio(window, rect, x, y, flags) != 0)
         return std::nullopt;
     const std::uint32_t bits = WindowGetWord(window, WindowWord::State);
-    std::int32_t state = (bits & kWindowStateMinimised) != 0 ? kStateMinimised : kStateNormal;
+    std::int32_t state = (bits & kWindowStateMinimised) != 0   ? kStateMinimised
+                         : (bits & kWindowStateMaximised) != 0 ? kStateMaximised
+                                                               : kStateNormal;
     if (infoWindow && WindowIsVisible(window))
         state |= static_cast<std::int32_t>(kWksInfoShown);
     return EntryValues{state, fractions[0], fractions[1], fractions[2], fractions[3], x, y};
@@ -143,24 +147,36 @@ WindowHandle FirstChildOfKind(WksChildKind wanted)
 }
 
 /// Places a window from its entry against the frame: its normal state first, then its rectangle
-/// and position, then its stored state; shown unless the show check is asked and the info bit is
-/// clear.
+/// and position; shown unless the show check is asked and the info bit is clear; then its stored
+/// state, which a window takes only while it shows (its normal rectangle stays the stored one).
 void PlaceWindow(WindowHandle window, const EntryValues& values, bool showCheck)
 {
     EventSend(window, FrameworkEvent::Layout, 0, static_cast<std::intptr_t>(SizeKind::Restored));
     const PlaceFlags flags = ReferenceOf(false);
     AppSizeWindow(window, values[1], values[2], values[3], values[4], flags);
     AppPlaceWindow(window, values[5], values[6], flags);
+    const bool show = !showCheck || (values[0] & static_cast<std::int32_t>(kWksInfoShown)) != 0;
+    EventSend(window, FrameworkEvent::Show, show ? 1 : 0);
     const std::int32_t state = values[0] & ~static_cast<std::int32_t>(kWksInfoShown);
     if (state == kStateMinimised)
         EventSend(window, FrameworkEvent::Layout, 0, static_cast<std::intptr_t>(SizeKind::Minimised));
-    const bool show = !showCheck || (values[0] & static_cast<std::int32_t>(kWksInfoShown)) != 0;
-    EventSend(window, FrameworkEvent::Show, show ? 1 : 0);
+    else if (state == kStateMaximised)
+        EventSend(window, FrameworkEvent::Layout, 0, static_cast<std::intptr_t>(SizeKind::Maximised));
 }
 
+/// The furthest a stored rectangle or position may reach, as a share of its reference (16.16 fixed
+/// point, 0x640000 = 100 %): a window that a damaged file would make many screens wide gets no image
+/// to draw in, so the page stays blank.
+constexpr std::int32_t kEntryShareLimit = 2 * 0x640000;
+
+/// Reads an entry's seven values; the shares are held within kEntryShareLimit either way.
 bool ReadValues(TokStream& in, EntryValues& values)
 {
-    return TokReadArray(in, std::span<std::int32_t>(values)) != 0;
+    if (TokReadArray(in, std::span<std::int32_t>(values)) == 0)
+        return false;
+    for (std::size_t i = 1; i < values.size(); ++i)
+        values[i] = std::clamp(values[i], -kEntryShareLimit, kEntryShareLimit);
+    return true;
 }
 
 /// A "Table" or "Stats" entry: its values and the layer it shows. The layer must be open; a

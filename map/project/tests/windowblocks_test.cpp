@@ -88,6 +88,42 @@ TEST_F(WorkspaceBlock, ATableOfALayerThatIsNotOpenLeavesItsErrorAndTheRestIsRead
     EXPECT_TRUE(Near(WindowScreenRect(page_), where));
 }
 
+TEST_F(WorkspaceBlock, AMinimisedOrMaximisedWindowComesBackSo)
+{
+    const struct
+    {
+        SizeKind kind;
+        std::uint32_t bit;
+        const char* word; // the entry's state word
+    } cases[] = {{SizeKind::Minimised, kWindowStateMinimised, "  Page  { 1, "},
+                 {SizeKind::Maximised, kWindowStateMaximised, "  Page  { 2, "}};
+    for (const auto& c : cases) {
+        EventSend(page_, FrameworkEvent::Layout, 0, static_cast<std::intptr_t>(c.kind));
+        QCoreApplication::processEvents();
+        ASSERT_NE(WindowGetWord(page_, WindowWord::State) & c.bit, 0U);
+        const std::string text = WriteBlock();
+        EXPECT_NE(text.find(c.word), std::string::npos) << text;
+        EventSend(page_, FrameworkEvent::Layout, 0, static_cast<std::intptr_t>(SizeKind::Restored));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(WindowGetWord(page_, WindowWord::State) & c.bit, 0U);
+        ASSERT_EQ(ReadBlock(text), TokResult::Ok);
+        QCoreApplication::processEvents();
+        EXPECT_NE(WindowGetWord(page_, WindowWord::State) & c.bit, 0U) << text;
+        EventSend(page_, FrameworkEvent::Layout, 0, static_cast<std::intptr_t>(SizeKind::Restored));
+    }
+}
+
+TEST_F(WorkspaceBlock, ADamagedEntryCannotMakeAWindowManyFramesWide)
+{
+    ASSERT_EQ(ReadBlock(" { \n  Page  { 0, -2147483647, -2147483647, 2147483647, 2147483647, 0, 0 }\n }\n"),
+              TokResult::Ok);
+    QCoreApplication::processEvents();
+    const ScreenRect frame = WindowScreenRect(frame_);
+    const ScreenRect page = WindowScreenRect(page_);
+    EXPECT_LE(page.right - page.left, 4 * (frame.right - frame.left));
+    EXPECT_LE(page.bottom - page.top, 4 * (frame.bottom - frame.top));
+}
+
 TEST_F(WorkspaceBlock, WithoutItsBraceTheBlockFails)
 {
     EXPECT_EQ(ReadBlock("App { 0 }"), TokResult::Failed);

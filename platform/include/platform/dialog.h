@@ -147,6 +147,8 @@ WindowHandle DlgItemWindow(Dialog& dialog, std::uint16_t item);
 bool DlgAttachList(Dialog& dialog, std::uint16_t item, DlgListHandle list);
 /// Writes a control's value into the working record and fills the control from it.
 bool DlgSetItemValue(Dialog& dialog, std::uint16_t item, std::int32_t value);
+/// A label bound to no field of the record (a heading whose words the program fills in) takes
+/// the text itself.
 bool DlgSetItemText(Dialog& dialog, std::uint16_t item, std::string_view text);
 /// True when the user changed the control since the last question; the mark is cleared.
 bool DlgChanged(Dialog& dialog, std::uint16_t item);

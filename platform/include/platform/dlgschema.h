@@ -79,10 +79,16 @@ enum class DlgStorage : std::uint8_t
     F32,   // a 32-bit real, as older records keep sizes
     Text,  // a NUL-terminated char array
     Bytes, // a nested record or a graphic attribute, copied whole
-    // A 32-bit whole number of thousandths of an inch, a length on the page. The record, saved
-    // blocks and scripts see the number; a spin box (a QDoubleSpinBox) or label shows it in the
-    // page unit (DlgSetPageUnit).
-    PageLength,
+};
+
+/// What a whole-number member measures, when the controls show it in a unit of their own. The
+/// record, saved blocks and scripts always see the stored number; a spin box (a QDoubleSpinBox) or
+/// a label shows it converted, with the unit's name.
+enum class DlgMeasure : std::uint8_t
+{
+    None,
+    PageLength, // thousandths of an inch, shown in the page unit (DlgSetPageUnit)
+    Points,     // hundredths of a point (text sizes), shown in points
 };
 
 /// Control flags.
@@ -107,6 +113,7 @@ struct DlgField
     std::uint32_t offset = 0;
     std::uint32_t size = 0;
     DlgStorage storage = DlgStorage::None;
+    DlgMeasure measure = DlgMeasure::None;
 };
 
 namespace dlg_detail {
@@ -149,11 +156,22 @@ template <typename S, typename M> DlgField DlgBind(M S::*member)
             dlg_detail::StorageOf<M>()};
 }
 
-/// The field of a 32-bit member that holds a page length in thousandths of an inch.
-template <typename S> DlgField DlgBindPageLength(std::int32_t S::*member)
+/// The field of a whole-number member (16 or 32 bits) that holds a page length in thousandths of
+/// an inch.
+template <typename S, typename M> DlgField DlgBindPageLength(M S::*member)
 {
+    static_assert(std::is_integral_v<M> && sizeof(M) >= 2, "a page length is a 16- or 32-bit number");
     DlgField field = DlgBind(member);
-    field.storage = DlgStorage::PageLength;
+    field.measure = DlgMeasure::PageLength;
+    return field;
+}
+
+/// The field of a whole-number member that holds a text size in hundredths of a point.
+template <typename S, typename M> DlgField DlgBindPoints(M S::*member)
+{
+    static_assert(std::is_integral_v<M> && sizeof(M) >= 2, "a text size is a 16- or 32-bit number");
+    DlgField field = DlgBind(member);
+    field.measure = DlgMeasure::Points;
     return field;
 }
 
@@ -183,6 +201,11 @@ std::optional<std::int32_t> DlgPageLengthStored(double shown, const DlgPageUnit&
 /// A stored length as a label shows it: the value with the unit's decimals, trailing zeros
 /// dropped, and the unit's name ("8.5 in", "21.59 cm").
 std::string DlgPageLengthText(std::int32_t thousandths, const DlgPageUnit& unit);
+
+/// The unit in which the controls show a measure: the page unit for page lengths, the point (100
+/// stored units, "pt") for text sizes; none for DlgMeasure::None. The page-length functions above
+/// work in any such unit, its `thousandths` being the stored units in one shown unit.
+std::optional<DlgPageUnit> DlgMeasureUnit(DlgMeasure measure);
 
 /// One control of a dialog.
 struct DlgControl

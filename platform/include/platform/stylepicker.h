@@ -26,6 +26,9 @@ struct DlgStyleSampler
 {
     std::function<std::vector<std::int32_t>(DlgStyleKind)> codes;
     std::function<std::string(DlgStyleKind, std::int32_t)> name;
+    /// What a user reads beside a style's sample in a drop list: the style library's name of it.
+    /// Without it, the name above.
+    std::function<std::string(DlgStyleKind, std::int32_t)> title;
     /// Draws the sample of a style into the rectangle (device coordinates, y upward) of the context.
     std::function<void(DlgStyleKind, std::int32_t, DcHandle, const DeviceRect&)> draw;
 };
@@ -36,6 +39,12 @@ DlgStyleSampler DlgSetStyleSampler(DlgStyleSampler sampler);
 /// A new bitmap of the size with the sample of a style on the window colour; none without a sampler
 /// or for an empty size. The caller deletes it.
 BitmapHandle DlgStyleSampleBitmap(DlgStyleKind kind, std::int32_t code, int width, int height);
+
+/// The codes of the styles of a kind, in the order the pickers show them; empty without a sampler.
+std::vector<std::int32_t> DlgStyleCodes(DlgStyleKind kind);
+
+/// The title of a style (the sampler's title, else its name, else the code in decimal).
+std::string DlgStyleTitle(DlgStyleKind kind, std::int32_t code);
 
 /// Shows the picker of a kind with the current style chosen, owned by a window; the style chosen,
 /// or none when cancelled (or there is nothing to choose from).

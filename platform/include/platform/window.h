@@ -74,6 +74,9 @@ struct WindowPlacement
                        // an empty rectangle lets the framework choose
     bool visible = true;
     WindowDock dock = WindowDock::None; // children of the frame only
+    // A child of the frame's document area that stays above the other children, whichever is
+    // activated or opened after it (a palette such as the info window).
+    bool staysOnTop = false;
 };
 
 /// True when the host has started the framework, so that windows can be made.
@@ -125,11 +128,12 @@ void WindowSetState(WindowHandle window, std::uint32_t state);
 /// what the program writes.
 enum class WindowWord : std::uint16_t
 {
-    State = 16,      // read only: bit 0x20 while the window is minimised, bit 0x10 while hidden
+    State = 16,      // read only: 0x20 while the window is minimised, 0x40 maximised, 0x10 hidden
     Style = 18,      // bit 8: updates held (the window does not repaint its controls)
     Background = 26, // the background colour as 0x00BBGGRR
 };
 inline constexpr std::uint32_t kWindowStateMinimised = 0x20;
+inline constexpr std::uint32_t kWindowStateMaximised = 0x40;
 inline constexpr std::uint32_t kWindowStateHidden = 0x10;
 inline constexpr std::uint32_t kWindowStyleUpdatesHeld = 0x100;
 

@@ -50,6 +50,9 @@ struct StyleSampleRecord
 int StyleCount(std::uint16_t kind);
 /// "Fill%ld", "Line%ld" or "Symbol%ld" with the number.
 std::string StyleName(std::uint16_t kind, std::int32_t number);
+/// What a drop list shows beside a style's sample: its name in the style library (a symbol's with
+/// its first letter capitalised), else StyleName.
+std::string StyleTitle(std::uint16_t kind, std::int32_t number);
 /// The codes of a kind: fills and lines 0 to count - 1, symbols 32-126 and 128-212.
 std::vector<std::int32_t> StyleCodes(std::uint16_t kind);
 /// Draws the sample that the first matching flag asks for (2, 4, 8, 0x10, 0x20, 0x40), framed with

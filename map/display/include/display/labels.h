@@ -89,6 +89,13 @@ int LblText(MapDatabase& db, LayerId layer, const LabelSettings& settings, Featu
 int LblDraw(MapDatabase& db, std::string_view text, MapPoint point, std::int32_t angle, FeatureHandle feature,
             const LabelSettings& settings);
 
+/// A label angle (degrees, 16 fraction bits) made to read upright. On a projected map an angle
+/// above 90 and below 270 degrees turns by half a turn. On a latitude / longitude map the angle is
+/// stretched by the visible map's mean latitude, atan(tan a / cos latitude), unless it is within a
+/// whisker of upright; an angle of less than one whole degree that comes out negative is taken
+/// round once.
+std::int32_t LblUprightAngle(std::int32_t angle);
+
 /// The flag bit that marks labelled features (the redraw swaps in a bit of its own while it
 /// prints); returns the previous one.
 std::uint16_t LblSetLabelledMark(std::uint16_t bit);

@@ -31,6 +31,10 @@ struct DobjArrangeHost
 };
 void DobjSetArrangeHost(DobjArrangeHost host);
 
+/// The selected page elements with their drawn extents, from index 13 down, when the tools work on
+/// the page drawing; none otherwise (or without a host).
+std::vector<std::pair<int, MapRect>> DobjSelectedPageElements();
+
 /// What the commands return to the command table.
 inline constexpr int kDobjCommandDone = 13;
 inline constexpr int kDobjCommandOneSelected = 27;

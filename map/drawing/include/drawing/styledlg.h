@@ -35,3 +35,9 @@ void DobjApplyDefaultToSelection(std::uint8_t kinds);
 /// whether there were any. Start-up installs the page tools' routine; none leaves the elements be.
 using DobjPageElementStyler = std::function<bool(const GraphicAttr&)>;
 void DobjSetPageElementStyler(DobjPageElementStyler styler);
+
+/// The dialog that a click on the text style's box sample runs on the text's style (its outline,
+/// fill, shadow and corners): true when it was confirmed. Start-up installs the frame style dialog;
+/// none leaves the sample a picture only.
+using DobjBoxStyleDialog = std::function<bool(GraphicAttr&)>;
+void DobjSetBoxStyleDialog(DobjBoxStyleDialog run);
