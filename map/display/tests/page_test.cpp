@@ -1,8 +1,7 @@
 // The page-element defaults, the draw-mode and output-target words, and the page of an older map
 // file.
-#include "display/page.h"
-
 #include "display/olderpage.h"
+#include "display/page.h"
 #include "displayfixture.h"
 #include "graf/palette.h"
 #include "sys/support.h"
@@ -78,7 +77,8 @@ TEST_F(DisplayTest, AnOlderMapFileTakesThePaletteItsVersionUsed)
     PageApplyOlderFrames();
     EXPECT_EQ(ClrPaletteName(), MsgText(kMsgOlderMapPaletteName));
     PaletteSlots expected = ClrPalette();
-    ASSERT_TRUE(ClrPaletteRead(std::string(TAVOR_SYSTEM_DIR) + "/" + ClrPaletteName() + kPaletteExt, expected));
+    ASSERT_TRUE(
+        ClrPaletteRead(std::string(TAVOR_SYSTEM_DIR) + "/" + ClrPaletteName() + kPaletteExt, expected));
     EXPECT_FALSE(ClrPalette().indexed.front().name.empty()) << "the palette was read";
     EXPECT_EQ(ClrPalette().indexed, expected.indexed);
     EXPECT_TRUE(boxes.empty());
