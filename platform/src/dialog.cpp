@@ -1006,6 +1006,15 @@ bool DlgShowItem(Dialog& dialog, std::uint16_t item, bool show)
     return true;
 }
 
+bool DlgFocusItem(Dialog& dialog, std::uint16_t item)
+{
+    QWidget* widget = ItemWidget(dialog, item);
+    if (widget == nullptr)
+        return false;
+    widget->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 bool DlgButtonDown(Dialog& dialog, std::uint16_t item, bool down)
 {
     auto* button = qobject_cast<QAbstractButton*>(ItemWidget(dialog, item));
