@@ -10,6 +10,7 @@
 #include "graf/styles.h"
 #include "platform/dcfine.h"
 #include "platform/numparse.h"
+#include "surface.h"
 #include "sys/stylelib.h"
 #include "testsupport/ui.h"
 
@@ -105,4 +106,33 @@ TEST_F(Fine, LinesAndRegionEdgesLandOnTheImagesOwnPixelsAndAHairlineIsOneImagePi
     // Its top edge: the fill, the frame on the image pixel of the top's world row, paper.
     const int top = Image(141, fine);
     EXPECT_EQ(Column(image, Image(50, fine), top - 1, top + 1), "rk.");
+}
+
+TEST_F(Fine, ASymbolIsPlacedOnTheImagesOwnPixels)
+{
+    DrawSheet sheet(60, 60);
+    const int fine = DcFineScale(sheet.Dc());
+    ASSERT_EQ(fine, ExpectedFineScale());
+    // Code 47 is a filled circle: its fill is not smoothed, so its edge shows where it was placed.
+    ASSERT_EQ(GrafPaintSymbol(47, {15, 30}, 11, 0, kRgbBlack), 1);
+    const QImage image = TestBitmapImage(sheet.Close());
+    if (fine == 1)
+        GTEST_SKIP() << "at a ratio of 1 a fine unit is the logical pixel; run at a ratio of 2";
+    // Placed in logical pixels, the circle's corners all fall on even image pixels and few 2 x 2
+    // blocks of image pixels are split (4 here); placed in fine units, its edge steps by single image
+    // pixels all round (19).
+    int mixed = 0;
+    for (int y = 0; y + 1 < image.height(); y += 2)
+        for (int x = 0; x + 1 < image.width(); x += 2) {
+            const QRgb c = image.pixel(x, y);
+            mixed +=
+                image.pixel(x + 1, y) != c || image.pixel(x, y + 1) != c || image.pixel(x + 1, y + 1) != c;
+        }
+    EXPECT_GE(mixed, 12);
+    // The disc (radius 400 of the 1000 units of its cell) is as wide in image pixels as the cell
+    // of 11 logical pixels makes it, to a pixel.
+    int wide = 0;
+    for (int x = 0; x < image.width() / 2; ++x)
+        wide += At(image, x, 30 * fine) == 'k';
+    EXPECT_NEAR(wide, 11.0 * fine * 800 / kSymbolEm, 1.0);
 }

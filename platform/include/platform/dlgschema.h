@@ -98,6 +98,9 @@ enum class DlgControlFlags : std::uint16_t
     PickRaises = 0x0001, // a list raises its event when a row is picked (double-click or Enter),
                          // not when the selection changes
     NotSaved = 0x4000,   // left out of saved dialog-state blocks
+    // A list raises its event when a row is clicked, not when the keys move the selection (which
+    // is stored all the same), so that a click can act at once and the keys can still browse.
+    RaiseOnClick = 0x2000,
 };
 
 constexpr DlgControlFlags operator|(DlgControlFlags a, DlgControlFlags b)
