@@ -1,5 +1,6 @@
 // Drawing into window images. These tests run at the screen's pixel ratio, and once more with
 // QT_SCALE_FACTOR=2 (TAVOR_EXPECT_PIXEL_RATIO names the ratio that run expects).
+#include "dialogwidgets.h"
 #include "platform/dc.h"
 #include "platform/dcfine.h"
 #include "platform/font.h"
@@ -429,4 +430,24 @@ TEST_F(DrawingTest, FontsUseMetricCompatibleFaces)
     EXPECT_FALSE(FontCreate(FontOf("Arial", 0)));
     EXPECT_FALSE(FontDelete(FontDefault()));
     EXPECT_TRUE(FontDelete(font));
+}
+
+TEST_F(DrawingTest, AColourSwatchIsDrawnAtTheScreenRatioWithAOnePixelFrame)
+{
+    // A swatch drawn at ratio 1 and scaled up shows a blurred, doubled frame on a ratio 2 screen.
+    const double ratio = ExpectedRatio();
+    const QSize logical(16, 12);
+    const QPixmap pixmap = ColourSwatchIcon(ClrExplicit(kRed), logical).pixmap(logical, ratio);
+    ASSERT_DOUBLE_EQ(pixmap.devicePixelRatio(), ratio);
+    const QImage image = pixmap.toImage();
+    ASSERT_EQ(image.size(), logical * ratio);
+    const int edge = static_cast<int>(ratio);
+    for (int i = 0; i < edge; ++i) {
+        EXPECT_EQ(image.pixelColor(i, image.height() / 2), QColor(Qt::black)) << i;
+        EXPECT_EQ(image.pixelColor(image.width() - 1 - i, image.height() / 2), QColor(Qt::black)) << i;
+        EXPECT_EQ(image.pixelColor(image.width() / 2, i), QColor(Qt::black)) << i;
+    }
+    EXPECT_EQ(image.pixelColor(edge, image.height() / 2), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(image.width() - 1 - edge, image.height() / 2), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() - 1 - edge), QColor(Qt::red));
 }
