@@ -43,4 +43,14 @@ if(TAVOR_FUZZ)
 elseif(TAVOR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Most of a sanitized program is the checks' static records (source locations and type
+  # descriptors, each with its redzone), full of pointers. In a position-independent executable
+  # every one of them is a load-time relocation, a third of each test program's size; at a fixed
+  # address they cost nothing. The objects stay position-independent for libtavor.so.
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
+  # Thin archives: a module archive names its objects instead of holding a second copy of them.
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  endforeach()
 endif()
