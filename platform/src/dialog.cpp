@@ -539,7 +539,10 @@ void ConnectValueWidget(Dialog& dialog, int index, QWidget* widget)
             stored([&] { StoreReal(*d, ControlAt(*d, index), value); });
         });
     } else if (auto* view = qobject_cast<QListWidget*>(widget)) {
-        if (DlgHasFlag(control.flags, DlgControlFlags::RaiseOnClick)) {
+        // A list that raises its event on a click or a pick only stores a selection change.
+        const bool onClick = DlgHasFlag(control.flags, DlgControlFlags::RaiseOnClick);
+        const bool onPick = DlgHasFlag(control.flags, DlgControlFlags::PickRaises);
+        if (onClick || onPick) {
             QObject::connect(view, &QListWidget::itemSelectionChanged, view, [d, index, view] {
                 if (d->loading > 0)
                     return;
@@ -547,10 +550,16 @@ void ConnectValueWidget(Dialog& dialog, int index, QWidget* widget)
                 StoreListSelection(*d, list, view);
                 d->changed.insert(list.item);
             });
-            QObject::connect(view, &QListWidget::itemClicked, view, [d, index](QListWidgetItem*) {
-                if (d->loading == 0)
-                    Edited(*d, index);
-            });
+            if (onClick)
+                QObject::connect(view, &QListWidget::itemClicked, view, [d, index](QListWidgetItem*) {
+                    if (d->loading == 0)
+                        Edited(*d, index);
+                });
+            if (onPick)
+                QObject::connect(view, &QListWidget::itemActivated, view, [d, index] {
+                    const DlgControl& picked = ControlAt(*d, index);
+                    Raise(*d, picked, EventCode(picked.event));
+                });
             return;
         }
         QObject::connect(view, &QListWidget::itemSelectionChanged, view, [d, index, view, stored] {
