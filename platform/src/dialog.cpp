@@ -415,12 +415,22 @@ void Edited(Dialog& dialog, int index)
     Raise(dialog, control, EventCode(control.event));
 }
 
+/// The value that a list row's tag stands for in the control's field. A signed field reads the
+/// tag as two's complement, as the row is found from it, so that a row tagged -1 or -2 (none)
+/// stores as it was shown.
+double TagValue(const DlgControl& control, std::uint32_t tag)
+{
+    if (control.field.storage == DlgStorage::I16 || control.field.storage == DlgStorage::I32)
+        return static_cast<std::int32_t>(tag);
+    return tag;
+}
+
 void StoreChoice(Dialog& dialog, const DlgControl& control, QComboBox* combo)
 {
     if (control.field.storage == DlgStorage::Text)
         SetText(dialog, control, FromQt(combo->currentText()));
     else if (ListOf(dialog, control))
-        SetNumber(dialog, control, combo->currentData().toUInt());
+        SetNumber(dialog, control, TagValue(control, combo->currentData().toUInt()));
     else if (StyleChoiceKind(control.type)) {
         if (const auto code = StyleChoiceCode(*combo))
             SetNumber(dialog, control, *code);

@@ -129,9 +129,8 @@ enum LayersEvent : std::uint16_t
     kEvtReset = 2734,
 };
 
-/// The tag of the link list's last row: no link.
-constexpr std::int32_t kNoLink = -2;
-constexpr std::uint32_t kNoLinkTag = 1000;
+/// The linked layer and the tag of the link list's last row when there is no link.
+constexpr std::int16_t kNoLink = -2;
 
 constexpr std::uint16_t kPartRequest = 1; // LyrSetState: the layer itself
 /// The point size of the label style offered to a layer that has none.
@@ -405,7 +404,7 @@ void LoadLayer(Dialog& d, S& s)
     const bool linkable = type != LayerType::Notype && type != LayerType::Dpoint;
     const DlgListHandle list = DlgListCreate(0, 1, 0);
     const LayerId linked = LyrGetLinked(Db(), layer);
-    s.linkedLayer = linked.Valid() ? linked.value : static_cast<std::int16_t>(kNoLink);
+    s.linkedLayer = linked.Valid() ? linked.value : kNoLink;
     if (linked.Valid())
         DlgListSetCell(list, DlgListAppendRow(list), 0,
                        LyrGetNameText(Db(), linked, kNameFull, kNameWithFile).value_or(std::string()),
@@ -421,7 +420,8 @@ void LoadLayer(Dialog& d, S& s)
                            static_cast<std::uint32_t>(LyrListItemLayer(Db(), tables, i).value));
         DlgListFree(tables);
     }
-    DlgListSetCell(list, DlgListAppendRow(list), 0, MsgText(kMsgNoLink), kNoLinkTag);
+    DlgListSetCell(list, DlgListAppendRow(list), 0, MsgText(kMsgNoLink),
+                   static_cast<std::uint32_t>(static_cast<std::int32_t>(kNoLink)));
     DlgAttachList(d, kItemLinkedLayer, list);
     DlgListFree(list);
     DlgEnableItem(d, kItemLinkedLayer, linkable);

@@ -15,6 +15,7 @@
 #include "geometry/coordsys.h"
 #include "graf/pagevars.h"
 #include "graf/transform.h"
+#include "lyrnew/current.h"
 #include "lyrnew/layer.h"
 #include "platform/colour.h"
 #include "qel/error.h"
@@ -46,6 +47,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <messages/setup.h>
 #include <messages/themes.h>
 #include <set>
 
@@ -342,4 +344,36 @@ TEST_F(ThematicMap, ACancelDuringTheFirstFileOfAProjectionChangeLeavesTheMapItsD
     EXPECT_EQ(drawing(), drawn);
     const QImage after = Picture();
     EXPECT_EQ(Compare(before, after).pixels, 0) << Compare(before, after);
+}
+
+TEST_F(ThematicMap, TheLayerPageUnlinksATableShowsNoTableAndLinksItAgain)
+{
+    const LayerId counties = OpenSample("us_counties");
+    MapDatabase& db = *AppDatabase();
+    const LayerId table = LyrGetLinked(db, counties);
+    ASSERT_TRUE(table.Valid()) << "the sample's table opens linked to its map";
+    const QString none = QString::fromStdString(MsgText(kMsgNoLink));
+    Drive(
+        "Layers", [] { ThmShowLayersDialog(); },
+        [&](QWidget& layers) {
+            ChooseLayer(layers, counties);
+            Click(layers, "PageLayer");
+            auto* link = TestFindChild<QComboBox>(layers, "LinkedLayer");
+            ASSERT_NE(link, nullptr);
+            ASSERT_GE(link->currentIndex(), 0);
+            EXPECT_NE(link->currentText(), none);
+
+            // The last row takes the link away; the page shows it as the layer now stands.
+            TestChoose(*link, link->findText(none));
+            EXPECT_FALSE(LyrGetLinked(db, counties).Valid());
+            ASSERT_EQ(link->currentText(), none);
+
+            // The table is offered again, and choosing it links it.
+            const int again = link->findData(QVariant::fromValue(static_cast<std::uint32_t>(table.value)));
+            ASSERT_GE(again, 0);
+            TestChoose(*link, again);
+            EXPECT_EQ(LyrGetLinked(db, counties), table);
+            EXPECT_NE(link->currentText(), none);
+            Click(layers, "Close");
+        });
 }
