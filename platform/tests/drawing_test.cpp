@@ -150,6 +150,31 @@ TEST_F(DrawingTest, InvertedFiguresDrawnTwiceRestoreTheImageExactly)
     FontDelete(font);
 }
 
+TEST_F(DrawingTest, AnInvertedDottedLineInvertsMostOfItsPixelsAndTwiceRestoresThem)
+{
+    // A rubber band over a coloured map must show: three quarters of its length are inverted.
+    constexpr Rgb kMapColour{230, 120, 60};
+    {
+        DcGuard dc(child);
+        Fill(dc.Get(), {0, 0, 150, 200}, kMapColour);
+    }
+    const QByteArray before = Bytes(*WindowImage(child));
+    const auto drawBand = [&] {
+        DcGuard dc(child);
+        DcSetPen(dc.Get(), Pen{PenStyle::Dot, kRgbBlack, 1, RasterCode::Invert});
+        DcMoveTo(dc.Get(), {10, 100});
+        DcLineTo(dc.Get(), {110, 100});
+    };
+    drawBand();
+    int inverted = 0;
+    for (int x = 10; x < 110; ++x)
+        inverted += PixelAt(child, x, 100) == Rgb{255 - 230, 255 - 120, 255 - 60} ? 1 : 0;
+    EXPECT_GE(inverted, 70);
+    EXPECT_LE(inverted, 80) << "still dotted";
+    drawBand();
+    EXPECT_EQ(Bytes(*WindowImage(child)), before);
+}
+
 TEST_F(DrawingTest, FillsAreNotSmoothedAndRegionsUseEvenOdd)
 {
     const std::vector<std::vector<DevicePoint>> square{{{10, 10}, {110, 10}, {110, 110}, {10, 110}},
