@@ -166,11 +166,21 @@ TEST_F(DrawingTest, AnInvertedDottedLineInvertsMostOfItsPixelsAndTwiceRestoresTh
         DcLineTo(dc.Get(), {110, 100});
     };
     drawBand();
+    // The share of the line's image columns, at any pixel ratio, that hold an inverted pixel.
+    const QImage& image = *WindowImage(child);
+    const double ratio = image.devicePixelRatio();
+    const QColor flipped(255 - 230, 255 - 120, 255 - 60);
+    const int first = static_cast<int>(10 * ratio), last = static_cast<int>(110 * ratio);
     int inverted = 0;
-    for (int x = 10; x < 110; ++x)
-        inverted += PixelAt(child, x, 100) == Rgb{255 - 230, 255 - 120, 255 - 60} ? 1 : 0;
-    EXPECT_GE(inverted, 70);
-    EXPECT_LE(inverted, 80) << "still dotted";
+    for (int x = first; x < last; ++x) {
+        bool found = false;
+        for (int y = 0; y < image.height() && !found; ++y)
+            found = image.pixelColor(x, y) == flipped;
+        inverted += found ? 1 : 0;
+    }
+    const double share = double(inverted) / (last - first);
+    EXPECT_GE(share, 0.7);
+    EXPECT_LE(share, 0.8) << "still dotted";
     drawBand();
     EXPECT_EQ(Bytes(*WindowImage(child)), before);
 }
