@@ -1,4 +1,5 @@
-// The colour picker: sixteen basic swatches, a custom colour by components, and "no colour".
+// The colour picker: sixteen basic swatches, the named slots of the palette, a custom colour by
+// components, and "no colour".
 #include "dialogwidgets.h"
 #include "platform/colour.h"
 #include "platform/dialog.h"
@@ -16,6 +17,10 @@ constexpr std::uint16_t kItemBlue = 122;
 constexpr std::uint16_t kItemSample = 123;
 constexpr std::uint16_t kItemNoColour = 124;
 constexpr std::uint16_t kItemName = 125;
+constexpr std::uint16_t kItemPalette = 126;
+
+/// The palette area's cells: a fixed number across, as high as wide over two.
+constexpr int kPaletteColumns = 16;
 
 enum class PickerEvent : std::uint16_t
 {
@@ -63,6 +68,7 @@ DlgSchema PickerSchema()
                  {},
                  Code(PickerEvent::NoColour),
                  0});
+    c.push_back({kItemPalette, "Palette", DlgControlType::Area, {}, DlgControlFlags::NotSaved, 0, 0});
     c.push_back(
         {kItemName, "ColourName", DlgControlType::Label, DlgBind(&S::name), DlgControlFlags::NotSaved, 0, 0});
     return schema;
@@ -116,6 +122,73 @@ void PaintSample(Dialog& dialog, DlgCanvas& canvas)
     canvas.FillRect(0, 0, canvas.Width(), canvas.Height(), colour);
 }
 
+/// The palette's named slots, indexed first, in the order the area shows them.
+std::vector<const PaletteSlot*> OfferedSlots()
+{
+    std::vector<const PaletteSlot*> offered;
+    for (const auto* list : {&ClrPalette().indexed, &ClrPalette().absolute})
+        for (const PaletteSlot& slot : *list)
+            if (!slot.name.empty())
+                offered.push_back(&slot);
+    return offered;
+}
+
+struct PaletteCells
+{
+    int width = 0;
+    int height = 0;
+};
+
+PaletteCells CellsOf(int areaWidth, int areaHeight, std::size_t count)
+{
+    const int rows = std::max<int>(1, static_cast<int>((count + kPaletteColumns - 1) / kPaletteColumns));
+    return {std::max(1, areaWidth / kPaletteColumns), std::max(1, areaHeight / rows)};
+}
+
+void PaintPalette(DlgCanvas& canvas)
+{
+    const auto offered = OfferedSlots();
+    if (offered.empty()) {
+        canvas.TextCentred("No palette loaded", kColourBlack);
+        return;
+    }
+    const PaletteCells cell = CellsOf(canvas.Width(), canvas.Height(), offered.size());
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        const int x = static_cast<int>(i % kPaletteColumns) * cell.width;
+        const int y = static_cast<int>(i / kPaletteColumns) * cell.height;
+        canvas.FillRect(x, y, cell.width, cell.height, kColourBlack);
+        canvas.FillRect(x + 1, y + 1, cell.width - 2, cell.height - 2, offered[i]->colour);
+    }
+}
+
+/// Takes the palette slot under a click of the palette area: its colour, and its name as the
+/// colour's shown name.
+void PickPaletteSlot(Dialog& dialog, int x, int y)
+{
+    const auto offered = OfferedSlots();
+    const auto size = DlgItemSize(dialog, kItemPalette);
+    if (offered.empty() || !size || x < 0 || y < 0)
+        return;
+    const PaletteCells cell = CellsOf(size->first, size->second, offered.size());
+    const int column = x / cell.width, row = y / cell.height;
+    const std::size_t index =
+        static_cast<std::size_t>(row) * kPaletteColumns + static_cast<std::size_t>(column);
+    if (column >= kPaletteColumns || index >= offered.size())
+        return;
+    DlgStateLock lock(dialog);
+    ColourPickState* state = lock.As<ColourPickState>();
+    if (state == nullptr)
+        return;
+    const PaletteSlot& slot = *offered[index];
+    state->noColour = ClrIsNone(slot.colour) ? 1 : 0;
+    SetComponents(*state, ClrToRgb(slot.colour));
+    state->colour = state->noColour != 0 ? kColourNone : slot.colour;
+    const std::size_t length = std::min(slot.name.size(), sizeof state->name - 1);
+    slot.name.copy(state->name, length);
+    state->name[length] = '\0';
+    ShowState(dialog, state->noColour != 0);
+}
+
 void InstallSwatches(Dialog& dialog)
 {
     for (int i = 0; i < kColourBasicCount; ++i) {
@@ -136,6 +209,8 @@ std::intptr_t PickerFilter(Dialog& dialog, const DlgEvent& event)
     if (event.Is(FrameworkEvent::DialogInit)) {
         InstallSwatches(dialog);
         DlgSetItemPainter(dialog, kItemSample, [&dialog](DlgCanvas& canvas) { PaintSample(dialog, canvas); });
+        DlgSetItemPainter(dialog, kItemPalette, PaintPalette);
+        DlgSetItemClick(dialog, kItemPalette, [&dialog](int x, int y) { PickPaletteSlot(dialog, x, y); });
         ShowState(dialog, state.noColour != 0);
     } else if (Is(event, PickerEvent::Swatch)) {
         SetComponents(state, ClrToRgb(ClrBasic(event.item - kItemFirstSwatch)));
@@ -152,6 +227,24 @@ std::intptr_t PickerFilter(Dialog& dialog, const DlgEvent& event)
 }
 
 } // namespace
+
+PaletteSlots& ClrPalette()
+{
+    static PaletteSlots palette = [] {
+        PaletteSlots fresh;
+        fresh.indexed.resize(kPaletteIndexedSlots, PaletteSlot{kColourBlack, {}});
+        fresh.absolute.resize(kPaletteAbsoluteSlots, PaletteSlot{kColourBlack, {}});
+        return fresh;
+    }();
+    return palette;
+}
+
+void ClrResetPalette()
+{
+    for (auto* list : {&ClrPalette().indexed, &ClrPalette().absolute})
+        for (PaletteSlot& slot : *list)
+            slot = PaletteSlot{kColourBlack, {}};
+}
 
 void ClrRegisterDialogs()
 {

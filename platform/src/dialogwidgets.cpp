@@ -164,10 +164,14 @@ QIcon ColourSwatchIcon(ColourValue colour, QSize size)
 {
     if (size.isEmpty())
         size = QSize(16, 16);
-    QPixmap pixmap(size);
+    // Drawn at the screen's resolution, so that the frame stays sharp at a pixel ratio above 1;
+    // the frame is one logical pixel along the edge, its pen centred half a pixel in.
+    const double ratio = ScreenPixelRatio();
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
     QPainter painter(&pixmap);
-    const QRect frame(0, 0, size.width() - 1, size.height() - 1);
-    painter.fillRect(pixmap.rect(), ClrIsNone(colour) ? QColor(Qt::white) : ToQColor(colour));
+    const QRectF frame(0.5, 0.5, size.width() - 1.0, size.height() - 1.0);
+    painter.fillRect(QRect(QPoint(0, 0), size), ClrIsNone(colour) ? QColor(Qt::white) : ToQColor(colour));
     painter.setPen(Qt::black);
     painter.drawRect(frame);
     if (ClrIsNone(colour))

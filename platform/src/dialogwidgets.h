@@ -91,5 +91,6 @@ QWidget* DialogItemWidget(Dialog& dialog, std::uint16_t item);
 /// Puts a paint area over the whole of an area control, resizing with it.
 PaintArea* CoverWithPaintArea(QWidget* area, std::function<void(DlgCanvas&)> paint);
 
-/// A swatch of a colour for buttons; no colour shows a white square crossed out.
+/// A swatch of a colour for buttons, drawn at the screen's pixel ratio; no colour shows a white
+/// square crossed out.
 QIcon ColourSwatchIcon(ColourValue colour, QSize size);

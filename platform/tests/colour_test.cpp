@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <array>
 #include <gtest/gtest.h>
 #include <random>
@@ -121,6 +122,15 @@ TEST(ColourPicker, SwatchCustomComponentsNoColourAndCancel)
              TestClick(*TestFindChild<QPushButton>(dialog, QStringLiteral("OK")));
          },
          true, kColourNone},
+        {"a slot of the palette",
+         [](QWidget& dialog) {
+             auto* area = TestFindChild<QWidget>(dialog, QStringLiteral("Palette"));
+             const QPoint firstCell(6, 6);
+             QWidget* target = area->childAt(firstCell) != nullptr ? area->childAt(firstCell) : area;
+             QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(area, firstCell));
+             TestClick(*TestFindChild<QPushButton>(dialog, QStringLiteral("OK")));
+         },
+         true, ClrExplicit(12, 34, 56)},
         {"cancel",
          [](QWidget& dialog) {
              TestClick(*TestFindChild<QAbstractButton>(dialog, QStringLiteral("Swatch5")));
@@ -131,6 +141,8 @@ TEST(ColourPicker, SwatchCustomComponentsNoColourAndCancel)
          [](QWidget& dialog) { TestClick(*TestFindChild<QPushButton>(dialog, QStringLiteral("OK"))); }, true,
          ClrNumbered(kColourNumberPage)},
     };
+    ClrResetPalette();
+    ClrPalette().indexed[3] = {ClrExplicit(12, 34, 56), "Lake"}; // the first named slot
     for (const Case& c : cases) {
         ColourValue colour = std::string(c.what).find("numbered") != std::string::npos
                                  ? ClrNumbered(kColourNumberPage)
@@ -139,4 +151,5 @@ TEST(ColourPicker, SwatchCustomComponentsNoColourAndCancel)
         EXPECT_EQ(ClrPick({}, colour), c.ok) << c.what;
         EXPECT_EQ(colour, c.expected) << c.what << ": " << ClrName(colour);
     }
+    ClrResetPalette();
 }

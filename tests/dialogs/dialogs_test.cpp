@@ -33,7 +33,11 @@
 #include "windows/opentable.h"
 #include "workspace/records.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
@@ -162,6 +166,48 @@ TEST(Dialogs, EveryDialogFitsASmallLaptopScreen)
     for (const char* paged : {"layers.ui", "proportional.ui"})
         if (const auto at = problems.find(paged); at != std::string::npos)
             problems.erase(at, problems.find('\n', at) + 1 - at);
+    EXPECT_EQ(problems, "");
+}
+
+// The range grid's columns say "Color", as the system's own texts spell it; every dialog spells
+// the word so. A label that only repeats a control's name (the dialogs of older blocks) is a name,
+// not a text.
+TEST(Dialogs, EveryDialogSpellsColorAsTheRangeGridDoes)
+{
+    RegisterAll();
+    std::string problems;
+    for (const DlgSchema* schema : DlgAllSchemas()) {
+        std::vector<std::byte> record(schema->stateSize);
+        const QWidgetList before = QApplication::topLevelWidgets();
+        Dialog* dialog = DlgCreate({}, schema->templateId, record.data(), record.size());
+        if (dialog == nullptr)
+            continue;
+        const auto check = [&](const QString& shown) {
+            const std::string text = QString(shown).remove(QLatin1Char('&')).toStdString();
+            const bool isName = std::any_of(schema->controls.begin(), schema->controls.end(),
+                                            [&](const DlgControl& c) { return c.name == text; });
+            if (!isName && shown.contains(QStringLiteral("olour"), Qt::CaseInsensitive))
+                problems += schema->file + ": " + text + "\n";
+        };
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->inherits("QDialog") || before.contains(top))
+                continue;
+            check(top->windowTitle());
+            for (QWidget* widget : top->findChildren<QWidget*>()) {
+                check(widget->toolTip());
+                if (auto* label = qobject_cast<QLabel*>(widget))
+                    check(label->text());
+                else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                    check(button->text());
+                else if (auto* group = qobject_cast<QGroupBox*>(widget))
+                    check(group->title());
+                else if (auto* combo = qobject_cast<QComboBox*>(widget))
+                    for (int row = 0; row < combo->count(); ++row)
+                        check(combo->itemText(row));
+            }
+        }
+        DlgClose(dialog);
+    }
     EXPECT_EQ(problems, "");
 }
 

@@ -1,10 +1,12 @@
 // Writes the layer defaults file DEFAULT.LAY through the program's own layer-settings writer, so
 // the shipped file is exactly what the program reads: one entry for each template layer, whose
 // settings every new layer of its type copies. The shipped defaults draw: regions in a pale fill
-// with a grey outline, lines in blue, points as small dark red symbols, all visible.
+// with a grey outline, lines in blue, points as small dark red symbols, all visible; a label box,
+// once turned on, is white with a thin black outline.
 //
 //   laydefaults SYSTEM_DIRECTORY OUTPUT
 #include "db/database.h"
+#include "labelbox.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
 #include "platform/colour.h"
@@ -26,6 +28,21 @@ constexpr std::uint16_t kPointSymbolSize = 125;
 /// The line-style table's solid line.
 constexpr std::int16_t kSolidLine = 1;
 
+/// The label box of every template.
+bool SetLabelBoxes(MapDatabase& db)
+{
+    constexpr std::uint16_t kBoxParts = LabelMask::kLine | LabelMask::kFill | LabelMask::kDrawFlags;
+    for (const LayerId layer : {kTemplateRegion, kTemplateLine, kTemplatePoint, kTemplateNotype}) {
+        LabelSettings labels;
+        if (LyrGetLabelAttr(db, layer, LabelMask::kAll, labels) < 0)
+            return false;
+        SetLabelBox(labels.attr);
+        if (LyrSetLabelAttr(db, layer, kBoxParts, labels) < 0)
+            return false;
+    }
+    return true;
+}
+
 bool SetDefaults(MapDatabase& db)
 {
     const FillAttr pale{ClrExplicit(248, 236, 204), ClrExplicit(248, 236, 204), 1, kDensityFull};
@@ -35,7 +52,7 @@ bool SetDefaults(MapDatabase& db)
     return LyrSetFillAttr(db, kTemplateRegion, kStyleAll, pale) >= 0 &&
            LyrSetLineAttr(db, kTemplateRegion, kStyleAll, outline) >= 0 &&
            LyrSetLineAttr(db, kTemplateLine, kStyleAll, river) >= 0 &&
-           LyrSetSymbolAttr(db, kTemplatePoint, kStyleAll, point) >= 0;
+           LyrSetSymbolAttr(db, kTemplatePoint, kStyleAll, point) >= 0 && SetLabelBoxes(db);
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "geometry/coordsys.h"
 #include "graf/startup.h"
 #include "graf/transform.h"
+#include "labelbox.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
 #include "platform/colour.h"
@@ -265,17 +266,25 @@ std::string ApplyTheme(LayerId layer, const RangedTheme& theme)
     return {};
 }
 
-/// Labels at 8 points, centred on the feature, from the expression.
+/// The label style of a layer: the label box (white, should the user turn it on), and, with an
+/// expression, labels at 8 points, centred on the feature, shown.
 std::string ApplyLabels(MapDatabase& db, LayerId layer, const char* expression)
 {
     LabelSettings labels;
-    labels.expression1 = expression;
-    labels.attr.text = TextAttrInit(0, 8, kColourBlack.value, false, false);
-    labels.attr.text.horizontal = 1;
-    labels.attr.text.vertical = 3;
-    labels.attr.text.offset = 300;
-    if (LblPutSettings(db, layer, LabelMask::kAll, labels) != 0 ||
-        LyrSetState(db, layer, 0, LayerState::kLabelsOn, 1) < 0)
+    if (LblGetSettings(db, layer, LabelMask::kAll, labels) < 0)
+        return "the labels cannot be read: " + PendingError();
+    SetLabelBox(labels.attr);
+    std::uint16_t mask = LabelMask::kLine | LabelMask::kFill | LabelMask::kDrawFlags;
+    if (*expression) {
+        mask = LabelMask::kAll;
+        labels.expression1 = expression;
+        labels.attr.text = TextAttrInit(0, 8, kColourBlack.value, false, false);
+        labels.attr.text.horizontal = 1;
+        labels.attr.text.vertical = 3;
+        labels.attr.text.offset = 300;
+    }
+    if (LblPutSettings(db, layer, mask, labels) != 0 ||
+        (*expression && LyrSetState(db, layer, 0, LayerState::kLabelsOn, 1) < 0))
         return "the labels cannot be set: " + PendingError();
     return {};
 }
@@ -322,10 +331,8 @@ std::string StyleLayer(MapDatabase& db, LayerId layer, const SampleLayer& spec)
     LyrSetLegendFlag(db, layer, spec.description ? 1 : 0);
     if (spec.description)
         LyrSetDescription(db, layer, spec.description);
-    if (*spec.label) {
-        if (std::string error = ApplyLabels(db, layer, spec.label); !error.empty())
-            return std::string(spec.file) + ": " + error;
-    }
+    if (std::string error = ApplyLabels(db, layer, spec.label); !error.empty())
+        return std::string(spec.file) + ": " + error;
     if (spec.theme) {
         if (std::string error = ApplyTheme(layer, *spec.theme); !error.empty())
             return std::string(spec.file) + ": " + error;

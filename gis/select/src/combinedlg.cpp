@@ -47,16 +47,17 @@ constexpr std::uint16_t kCombineLayers = ana::kShownFeatureLayers & ~LayerMask::
 constexpr std::uint16_t kCombineTargets = kCombineLayers & ~LayerMask::kReadOnly;
 
 /// What tells the two dialogs apart: their choices, the caption of their refusals, and whether
-/// the sources offered are only the layers that have a selection.
+/// the sources offered are only the layers that have a selection. Combine by value refuses under
+/// the analysis operations' caption, combine selection under its own.
 struct CombineDialogKind
 {
     std::uint16_t sourceItem;
     std::uint16_t targetItem;
-    std::uint16_t refusalCaption; // 0: none
+    std::uint16_t refusalCaption;
     bool selectedSources;
 };
 
-constexpr CombineDialogKind kComValKind{kValSource, kValTarget, 0, false};
+constexpr CombineDialogKind kComValKind{kValSource, kValTarget, kMsgAnalysisCaption.value, false};
 constexpr CombineDialogKind kComSelKind{kSelSource, kSelTarget, kMsgComSelCaption.value, true};
 
 /// Whether any record of the layer is selected.

@@ -299,6 +299,8 @@ void LocRegisterDialogs()
             schema.controls.push_back(Control(kLocItemBeyondDistance, "BeyondDistance", T::Spin,
                                               S(&LocDialogState::showBeyondDistance)));
             schema.controls.push_back(Control(kLocItemUnit, "Unit", T::Label, S(&LocDialogState::showUnit)));
+            schema.controls.push_back(
+                Control(kLocItemBeyondUnit, "BeyondUnit", T::Label, S(&LocDialogState::showUnit)));
             break;
         }
         schema.controls.push_back({kDlgItemOk, "OK", T::Button, {}, notSaved, kEventRun, 0});

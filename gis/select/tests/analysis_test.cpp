@@ -27,6 +27,7 @@
 #include "windows/defcols.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <cmath>
@@ -601,6 +602,61 @@ TEST_F(AnalysisDialogTest, CombineSelectionWithNothingSelectedRefusesUnderItsCap
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, MsgText(kMsgComSelNothing));
     EXPECT_EQ(asked[0].caption, MsgText(kMsgComSelCaption));
+}
+
+TEST_F(AnalysisDialogTest, CombineByValueRefusesUnderTheAnalysisCaption)
+{
+    OpenLinked("us_states");
+    OpenLinked("us_cities");
+    std::vector<MsgBoxRequest> asked;
+    const MsgBoxResponder previous = MsgBoxSetResponder([&](const MsgBoxRequest& r) {
+        asked.push_back(r);
+        return MsgBoxAnswer::Ok;
+    });
+    TestWhenShown shown(QStringLiteral("CombineByValue"), [&](QWidget& window) {
+        auto* ok = TestFindChild<QPushButton>(window, QStringLiteral("OK"));
+        Choose(window, "Source", QStringLiteral("us_cities"));
+        Choose(window, "Target", QStringLiteral("us_states"));
+        TestClick(*ok); // points into regions: refused
+        Choose(window, "Target", QStringLiteral("us_cities"));
+        TestType(*TestFindChild<QLineEdit>(window, QStringLiteral("Expression")), QString());
+        TestClick(*ok); // no expression: refused
+        TestClick(*TestFindChild<QPushButton>(window, QStringLiteral("Cancel")));
+    });
+    GeopCombineByValueDialog(*db_);
+    MsgBoxSetResponder(previous);
+    ASSERT_TRUE(shown.Fired());
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, MsgText(kMsgComValTypes));
+    EXPECT_EQ(asked[1].text, MsgText(kMsgComValBadExpression));
+    for (const MsgBoxRequest& r : asked) {
+        EXPECT_EQ(r.caption, MsgText(kMsgAnalysisCaption));
+        EXPECT_EQ(r.style & MsgBoxStyle::IconMask, MsgBoxStyle::IconExclamation);
+    }
+}
+
+TEST_F(AnalysisDialogTest, CombineSelectionAsksUnderItsOwnCaption)
+{
+    const LayerId states = OpenLinked("us_states");
+    const LayerId merged = NewRegionLayer(states, "merged"); // a layer without a table
+    FlgChangeRecord(*db_, ByName(states, "Utah"), 0, SelectionFlag);
+    std::vector<MsgBoxRequest> asked;
+    const MsgBoxResponder previous = MsgBoxSetResponder([&](const MsgBoxRequest& r) {
+        asked.push_back(r);
+        return MsgBoxAnswer::Cancel;
+    });
+    TestWhenShown shown(QStringLiteral("CombineSelection"), [&](QWidget& window) {
+        Choose(window, "Target", QStringLiteral("merged"));
+        TestClick(*TestFindChild<QPushButton>(window, QStringLiteral("OK"))); // asked, and kept open
+        TestClick(*TestFindChild<QPushButton>(window, QStringLiteral("Cancel")));
+    });
+    GeopCombineSelectionDialog(*db_);
+    MsgBoxSetResponder(previous);
+    ASSERT_TRUE(shown.Fired());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, MsgText(kMsgComSelNoTable));
+    EXPECT_EQ(asked[0].caption, MsgText(kMsgComSelCaption));
+    EXPECT_TRUE(Records(merged).empty());
 }
 
 TEST_F(AnalysisDialogTest, AScriptRunsTheBufferOnTheRememberedSettingsWithoutTheDialog)

@@ -2,9 +2,17 @@
 #include "db/access.h"
 #include "db/fields.h"
 #include "messages/select.h"
+#include "project/blocktable.h"
 #include "qel/message.h"
 #include "select/locdialogs.h"
 #include "selfixture.h"
+#include "shell/dlgrunner.h"
+#include "sys/units.h"
+#include "testsupport/ui.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -104,6 +112,39 @@ TEST_F(LocDialogsTest, InsideColoradoLieFifteenCities)
     LocStoreControls(state, LocMode::Inside);
     ASSERT_EQ(LocSelectRun(*db_, LocSettingsOf(state), LocMode::Inside), 0) << PendingText();
     EXPECT_EQ(Selected(cities).size(), 15u);
+}
+
+/// The unit stands right beside each distance it measures, on the distance's own row.
+TEST_F(LocDialogsTest, NearShowsTheUnitBesideEachDistance)
+{
+    WksFreeBlockTables();
+    ASSERT_TRUE(WksBuildBlockTables({}));
+    DlgSetSettingsTable(WksMapBlockTable());
+    LocRegisterDialogs();
+    UnitSetUnit(kUnitDistance, 1000.0, "km", "%.3f");
+    const QString unit = QStringLiteral("km");
+    TestWhenShown shown(QStringLiteral("SelectNear"), [&](QWidget& window) {
+        for (const char* pair : {"WithinDistance:Unit", "BeyondDistance:BeyondUnit"}) {
+            const QStringList names = QString::fromLatin1(pair).split(':');
+            auto* field = TestFindChild<QDoubleSpinBox>(window, names[0]);
+            auto* label = TestFindChild<QLabel>(window, names[1]);
+            ASSERT_NE(field, nullptr) << pair;
+            ASSERT_NE(label, nullptr) << pair;
+            EXPECT_EQ(label->text(), unit) << pair;
+            const QRect f = field->geometry(), l = label->geometry();
+            EXPECT_TRUE(label->isVisible()) << pair;
+            EXPECT_LT(std::abs(l.center().y() - f.center().y()), f.height() / 2) << pair;
+            EXPECT_GE(l.left(), f.right()) << pair;
+            EXPECT_LT(l.left() - f.right(), 2 * window.fontMetrics().horizontalAdvance(QLatin1Char('M')))
+                << pair;
+        }
+        TestClick(*TestFindChild<QPushButton>(window, QStringLiteral("Cancel")));
+    });
+    SelRunLocNDialog(*db_);
+    EXPECT_TRUE(shown.Fired());
+    UnitReset();
+    DlgSetSettingsTable(nullptr);
+    WksFreeBlockTables();
 }
 
 } // namespace

@@ -16,7 +16,6 @@ inline constexpr std::uint16_t kEvtColourRamp = 2718;
 inline constexpr std::uint16_t kEvtRecompute = 2719;
 inline constexpr std::uint16_t kEvtOutOfDate = 2720;
 inline constexpr std::uint16_t kEvtMethod = 2722;
-inline constexpr std::uint16_t kEvtPickStyle = 2723; // a pattern, line style or symbol button
 
 /// The system colour of button faces.
 inline constexpr std::uint32_t kSysColourButtonFace = 15;

@@ -8,7 +8,6 @@
 #include "display/ranges.h"
 #include "display/thmstats.h"
 #include "graf/sample.h"
-#include "platform/stylepicker.h"
 #include "qel/message.h"
 #include "themes/themedialogs.h"
 
@@ -301,40 +300,6 @@ void FocusLost(PropRun& run, Dialog& dialog, std::uint16_t item)
         DlgRefill(dialog, shown);
 }
 
-/// The style that a pattern, line-style or symbol button edits.
-void PickStyle(const PropRun& run, Dialog& dialog, std::uint16_t item)
-{
-    DlgStateLock lock(dialog);
-    PropRecord& r = RecordOf<PropRecord>(lock);
-    struct Button
-    {
-        std::uint16_t item;
-        DlgStyleKind kind;
-        bool second;
-    };
-    static constexpr Button kButtons[] = {
-        {kPropItemFillPositive, DlgStyleKind::Fill, false},
-        {kPropItemFillNegative, DlgStyleKind::Fill, true},
-        {kPropItemLinePositive, DlgStyleKind::Line, false},
-        {kPropItemLineNegative, DlgStyleKind::Line, true},
-        {kPropItemSymPositive, DlgStyleKind::Symbol, false},
-        {kPropItemSymNegative, DlgStyleKind::Symbol, true},
-        {kPropItemDotPositive, DlgStyleKind::Symbol, false},
-        {kPropItemDotNegative, DlgStyleKind::Symbol, true},
-    };
-    for (const Button& b : kButtons) {
-        if (b.item != item)
-            continue;
-        GraphicAttrRecord& style = b.second ? r.negative : r.positive;
-        std::int16_t& value = b.kind == DlgStyleKind::Fill   ? style.fill.pattern
-                              : b.kind == DlgStyleKind::Line ? style.line.style
-                                                             : style.symbol.number;
-        if (const auto chosen = DlgPickStyle(DlgWindow(dialog), b.kind, value))
-            value = static_cast<std::int16_t>(*chosen);
-    }
-    RepaintSamples(run, dialog);
-}
-
 void Ok(PropRun& run, Dialog& dialog)
 {
     // A value typed into a field that still has the focus (Enter takes the default button) has not
@@ -395,8 +360,6 @@ std::intptr_t Filter(PropRun& run, Dialog& dialog, const DlgEvent& event)
         Ok(run, dialog);
     else if (event.code.value == kEvtRefresh)
         RepaintSamples(run, dialog);
-    else if (event.code.value == kEvtPickStyle)
-        PickStyle(run, dialog, event.item);
     return 1;
 }
 

@@ -82,6 +82,24 @@ DlgField SymbolColour(bool second)
                      sizeof(ColourValue), DlgStorage::U32);
 }
 
+DlgField FillPattern(bool second)
+{
+    return StylePart(second, offsetof(GraphicAttrRecord, fill) + offsetof(FillAttr, pattern),
+                     sizeof(std::int16_t), DlgStorage::I16);
+}
+
+DlgField LineStyle(bool second)
+{
+    return StylePart(second, offsetof(GraphicAttrRecord, line) + offsetof(LineAttr, style),
+                     sizeof(std::int16_t), DlgStorage::I16);
+}
+
+DlgField SymbolNumber(bool second)
+{
+    return StylePart(second, offsetof(GraphicAttrRecord, symbol) + offsetof(SymbolAttr, number),
+                     sizeof(std::int16_t), DlgStorage::I16);
+}
+
 DlgField SymbolSize(bool second)
 {
     return StylePart(second, offsetof(GraphicAttrRecord, symbol) + offsetof(SymbolAttr, size),
@@ -116,8 +134,10 @@ DlgSchema PropSchema()
     c.push_back(Control(kPropItemAbove, "Above", T::Label, DlgBind(&P::above)));
     c.push_back(Control(kPropItemBelow, "Below", T::Label, DlgBind(&P::below)));
     c.push_back(Control(kPropItemFillGroup, "FillGroup", T::Area));
-    c.push_back(Control(kPropItemFillPositive, "FillPattern1", T::Button, {}, kEvtPickStyle));
-    c.push_back(Control(kPropItemFillNegative, "FillPattern2", T::Button, {}, kEvtPickStyle));
+    c.push_back(
+        Control(kPropItemFillPositive, "FillPattern1", T::FillStyle, FillPattern(false), kEvtRefresh, saved));
+    c.push_back(
+        Control(kPropItemFillNegative, "FillPattern2", T::FillStyle, FillPattern(true), kEvtRefresh, saved));
     c.push_back(Control(kPropItemFillPosColour, "FillColour1", T::Colour, FillColour(false, false),
                         kEvtRefresh, saved));
     c.push_back(Control(kPropItemFillNegColour, "FillColour2", T::Colour, FillColour(true, false),
@@ -129,8 +149,10 @@ DlgSchema PropSchema()
     c.push_back(Control(kPropItemFillLowSample, "FillLowSample", T::Area));
     c.push_back(Control(kPropItemFillHighSample, "FillHighSample", T::Area));
     c.push_back(Control(kPropItemLineGroup, "LineGroup", T::Area));
-    c.push_back(Control(kPropItemLinePositive, "LineStyle1", T::Button, {}, kEvtPickStyle));
-    c.push_back(Control(kPropItemLineNegative, "LineStyle2", T::Button, {}, kEvtPickStyle));
+    c.push_back(
+        Control(kPropItemLinePositive, "LineStyle1", T::LineStyle, LineStyle(false), kEvtRefresh, saved));
+    c.push_back(
+        Control(kPropItemLineNegative, "LineStyle2", T::LineStyle, LineStyle(true), kEvtRefresh, saved));
     c.push_back(
         Control(kPropItemLinePosColour, "LineColour1", T::Colour, LineColour(false), kEvtRefresh, saved));
     c.push_back(
@@ -138,8 +160,8 @@ DlgSchema PropSchema()
     c.push_back(Control(kPropItemLineFirstSample, "LineSample1", T::Area));
     c.push_back(Control(kPropItemLineSecondSample, "LineSample2", T::Area));
     c.push_back(Control(kPropItemSymbolGroup, "SymbolGroup", T::Area));
-    c.push_back(Control(kPropItemSymPositive, "Symbol1", T::Button, {}, kEvtPickStyle));
-    c.push_back(Control(kPropItemSymNegative, "Symbol2", T::Button, {}, kEvtPickStyle));
+    c.push_back(Control(kPropItemSymPositive, "Symbol1", T::Symbol, SymbolNumber(false), kEvtRefresh, saved));
+    c.push_back(Control(kPropItemSymNegative, "Symbol2", T::Symbol, SymbolNumber(true), kEvtRefresh, saved));
     c.push_back(
         Control(kPropItemSymPosColour, "SymbolColour1", T::Colour, SymbolColour(false), kEvtRefresh, saved));
     c.push_back(
@@ -147,8 +169,10 @@ DlgSchema PropSchema()
     c.push_back(Control(kPropItemSymFirstSample, "SymbolSample1", T::Area));
     c.push_back(Control(kPropItemSymSecondSample, "SymbolSample2", T::Area));
     c.push_back(Control(kPropItemDotGroup, "DotGroup", T::Area));
-    c.push_back(Control(kPropItemDotPositive, "DotSymbol1", T::Button, {}, kEvtPickStyle));
-    c.push_back(Control(kPropItemDotNegative, "DotSymbol2", T::Button, {}, kEvtPickStyle));
+    c.push_back(
+        Control(kPropItemDotPositive, "DotSymbol1", T::Symbol, SymbolNumber(false), kEvtRefresh, saved));
+    c.push_back(
+        Control(kPropItemDotNegative, "DotSymbol2", T::Symbol, SymbolNumber(true), kEvtRefresh, saved));
     c.push_back(
         Control(kPropItemDotPosColour, "DotColour1", T::Colour, SymbolColour(false), kEvtRefresh, saved));
     c.push_back(

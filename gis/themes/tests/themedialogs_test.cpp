@@ -329,6 +329,41 @@ TEST_F(ThemeDialogs, CitySymbolsInProportionToPopulation)
     EXPECT_EQ(after.high, kThmNoValue);
 }
 
+// The styles of a proportional theme are drop lists of drawn samples, as in the other style
+// dialogs: each shows the stored style and stores the one chosen.
+TEST_F(ThemeDialogs, ProportionalStylesAreChosenFromListsOfSamples)
+{
+    const LayerId layer = SmallLayer({0, 100, 50});
+    OneTheme(layer, ThemeKind::PropSymbol, "V");
+    ProportionalRecord before;
+    ASSERT_EQ(ThmGetProportional(layer, 0, false, before), 0);
+    // The program's style library is the shell's; three symbols stand in for it here.
+    const std::int32_t other = before.negative.symbol.number + 1;
+    DlgStyleSampler sampler;
+    sampler.codes = [&](DlgStyleKind) {
+        return std::vector<std::int32_t>{before.positive.symbol.number, before.negative.symbol.number, other};
+    };
+    sampler.title = [](DlgStyleKind, std::int32_t code) { return "symbol " + std::to_string(code); };
+    const DlgStyleSampler previous = DlgSetStyleSampler(sampler);
+    Drive(
+        "Proportional", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog&) {
+            auto* first = TestFindChild<QComboBox>(w, "Symbol1");
+            auto* second = TestFindChild<QComboBox>(w, "Symbol2");
+            ASSERT_TRUE(first && second);
+            EXPECT_TRUE(first->isVisible());
+            EXPECT_EQ(first->currentData().toInt(), before.positive.symbol.number);
+            EXPECT_EQ(second->currentData().toInt(), before.negative.symbol.number);
+            TestChoose(*second, second->findData(other));
+            Press(w, "OK");
+        });
+    DlgSetStyleSampler(previous);
+    ProportionalRecord after;
+    ThmGetProportional(layer, 0, false, after);
+    EXPECT_EQ(after.negative.symbol.number, other);
+    EXPECT_EQ(after.positive.symbol.number, before.positive.symbol.number);
+}
+
 TEST_F(ThemeDialogs, DotDensityOfAnAllZeroFieldOpensWithoutDividing)
 {
     const LayerId layer = SmallLayer({0, 0, 0});

@@ -431,6 +431,7 @@ bool MakeDatabase()
     MapDatabase& made = *db;
     AppSetDatabase(std::move(db));
     SdbInstallReprojectHook(made);
+    SdbInstallViewsZoom([] { MapZoomAllViews(); });
     WksInstallLayerSettings(made);
     if (AppInstallDbHook(made) != 0) {
         ErrShowText(MsgText(kMsgDatabaseFailed));
@@ -775,6 +776,9 @@ bool AppStartMain(int argc, char** argv)
     // settings file that cannot be reset leaves the program without a usable one: it ends.
     if ((parsed.resetSettings || !SupFind(IniSettingsFileName(), SupFlags::User)) && !IniResetSettings())
         return false;
+    // The colour library's palette starts as the installation palette; a project that names
+    // another one loads it when it is read.
+    SCLRPALETTELOAD();
     if (!ReadConfiguration(log))
         return false;
     return MakeDatabase();

@@ -87,12 +87,6 @@ StatusState& State()
 }
 
 // The redraw-state word outlives the bar.
-std::uint16_t& RedrawWord()
-{
-    static std::uint16_t word = 0;
-    return word;
-}
-
 bool AnyLayer()
 {
     MapDatabase* db = DbCurrentDatabase();
@@ -528,21 +522,13 @@ WindowHandle StatRedrawButton()
 
 int StatSetRedrawFlags(std::uint16_t flags)
 {
-    std::uint16_t& word = RedrawWord();
-    if ((flags & kRedrawResume) != 0) {
-        word = static_cast<std::uint16_t>(word & ~(kRedrawResume | kRedrawSuspend));
-        word = static_cast<std::uint16_t>(word | (flags & ~(kRedrawResume | kRedrawSuspend)));
-    } else if (flags != 0) {
-        word = static_cast<std::uint16_t>(word | flags);
-    } else {
-        word = 0;
-    }
+    MapSetRedrawFlags(flags);
     return 0;
 }
 
 std::uint16_t StatGetRedrawFlags()
 {
-    return RedrawWord();
+    return MapRedrawFlags();
 }
 
 void StatSetRedrawAction(std::function<void()> action)

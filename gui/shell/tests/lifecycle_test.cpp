@@ -2,8 +2,10 @@
 #include "db/files.h"
 #include "display/layers.h"
 #include "display/page.h"
+#include "display/redraw.h"
 #include "display/views.h"
 #include "geometry/coordsys.h"
+#include "graf/palette.h"
 #include "lyrnew/current.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
@@ -19,6 +21,7 @@
 #include "shell/startup.h"
 #include "shell/statusbar.h"
 #include "sys/events.h"
+#include "sys/support.h"
 #include "sys/vmpage.h"
 #include "windows/fileopen.h"
 #include "windows/statwin.h"
@@ -37,6 +40,7 @@
 #include "testsupport/ui.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -427,4 +431,128 @@ TEST_F(LifeCycleTest, ALabelExpressionTypedInTheLayersDialogIsStoredAndDraws)
     Settle();
     EXPECT_TRUE(boxes_.empty()) << Boxes();
     EXPECT_NE(LyrGetState(*db, points, LayerState::kLabelsOn) & LayerState::kLabelsOn, 0);
+}
+
+namespace {
+
+int g_finishedRedraws = 0;
+
+DrawResult CountFinishedRedraw()
+{
+    ++g_finishedRedraws;
+    return 0;
+}
+
+} // namespace
+
+TEST_F(LifeCycleTest, ThePaletteIsLoadedAtStartAndFromTheProjectThatNamesOne)
+{
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    PaletteSlots installed = ClrPalette();
+    PaletteSlots shipped = installed;
+    ASSERT_TRUE(ClrPaletteRead(std::string(TAVOR_SYSTEM_DIR) + "/" + kInstallPalette, shipped));
+    EXPECT_FALSE(installed.indexed.front().name.empty());
+    EXPECT_EQ(installed.indexed, shipped.indexed);
+    EXPECT_EQ(installed.absolute, shipped.absolute);
+
+    // A palette of the user's own, named by a saved project, comes back when the project opens.
+    PaletteSlots mine = installed;
+    mine.indexed[0] = {ClrExplicit(12, 34, 56), "Lake"};
+    mine.absolute[1] = {ClrExplicit(200, 10, 10), "Alarm"};
+    ASSERT_TRUE(ClrPaletteWrite(SupUserPath("MINE.PAL", SupMode::Build).path, mine));
+    const std::string maps = CopySample("us_states");
+    FdlgOpenRequest request;
+    request.path = maps + "/us_states.zgx";
+    ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
+    ASSERT_TRUE(ClrSetPaletteName("MINE"));
+    std::string project = maps + "/coloured.zpr";
+    WksSetProjectName(project);
+    ASSERT_TRUE(WksSaveProject()) << Boxes();
+    EXPECT_NE(TestReadFile(project).find("MINE"), std::string::npos);
+    ASSERT_TRUE(WksNewCommand());
+    ASSERT_TRUE(ClrSetPaletteName(""));
+    ClrResetPalette();
+    Settle();
+    ASSERT_TRUE(WksOpenProjectPrompted(project)) << Boxes();
+    Settle();
+    EXPECT_EQ(ClrPaletteName(), "MINE");
+    EXPECT_EQ(ClrPalette().indexed[0], mine.indexed[0]);
+    EXPECT_EQ(ClrPalette().absolute[1], mine.absolute[1]);
+    EXPECT_EQ(ClrPalette().indexed[5], installed.indexed[5]);
+    EXPECT_TRUE(boxes_.empty()) << Boxes();
+}
+
+TEST_F(LifeCycleTest, TheLayersDialogHoldsTheMapUntilItClosesAndThenRedrawsItOnce)
+{
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    const std::string maps = CopySample("us_states");
+    FdlgOpenRequest request;
+    request.path = maps + "/us_states.zgx";
+    ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
+    Settle();
+    WindowUpdateNow(AppPageWindow());
+    ASSERT_GT(MapDrawnCount(), 40);
+    ASSERT_GE(MapAddDrawHook(CountFinishedRedraw, kDrawPhaseEnd), 0);
+    g_finishedRedraws = 0;
+    // The user hides the layer on the Display page, applies, makes the page window repaint, and
+    // closes the dialog.
+    bool applied = false;
+    int redrawsWhileOpen = -1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* dialog = TestFindWindow("Layers");
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        if (auto* page = TestFindChild<QPushButton>(*dialog, "PageDisplay"))
+            TestClick(*page);
+        auto* visible = TestFindChild<QCheckBox>(*dialog, "Visible");
+        auto* apply = TestFindChild<QPushButton>(*dialog, "Apply");
+        if (visible && apply && visible->isVisible() && visible->isChecked()) {
+            TestClick(*visible);
+            TestClick(*apply);
+            applied = true;
+        }
+        WindowInvalidateAll(AppPageWindow());
+        WindowUpdateNow(AppPageWindow());
+        redrawsWhileOpen = g_finishedRedraws;
+        if (auto* close = TestFindChild<QPushButton>(*dialog, "Close"))
+            TestClick(*close);
+        else
+            dialog->close();
+    });
+    poll.start(20);
+    ASSERT_EQ(ThmShowLayersDialog(), 1);
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(redrawsWhileOpen, 0);
+    EXPECT_EQ(StatGetRedrawFlags() & kRedrawSuspend, 0);
+    Settle();
+    WindowUpdateNow(AppPageWindow());
+    EXPECT_EQ(g_finishedRedraws, 1);
+    EXPECT_EQ(MapDrawnCount(), 0) << "the hidden layer is not drawn";
+    MapRemoveDrawHook(CountFinishedRedraw);
+    EXPECT_TRUE(boxes_.empty()) << Boxes();
+}
+
+TEST_F(LifeCycleTest, ARepaintAskedForWhileRedrawsAreSuspendedIsDrawnWhenTheyResume)
+{
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    const std::string maps = CopySample("us_states");
+    FdlgOpenRequest request;
+    request.path = maps + "/us_states.zgx";
+    ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
+    Settle();
+    WindowUpdateNow(AppPageWindow());
+    ASSERT_GE(MapAddDrawHook(CountFinishedRedraw, kDrawPhaseEnd), 0);
+    g_finishedRedraws = 0;
+    StatSetRedrawFlags(kRedrawSuspend);
+    WindowInvalidateAll(AppPageWindow());
+    WindowUpdateNow(AppPageWindow());
+    EXPECT_EQ(g_finishedRedraws, 0);
+    StatSetRedrawFlags(kRedrawResume);
+    Settle();
+    WindowUpdateNow(AppPageWindow());
+    EXPECT_EQ(g_finishedRedraws, 1);
+    EXPECT_GT(MapDrawnCount(), 40);
+    MapRemoveDrawHook(CountFinishedRedraw);
 }

@@ -6,6 +6,7 @@
 #include "db/files.h"
 #include "db/notify.h"
 #include "display/image.h"
+#include "display/redraw.h"
 #include "display/views.h"
 #include "platform/dlgdirs.h"
 #include "platform/msgbox.h"
@@ -127,6 +128,38 @@ bool FdlgCheckOpenedFile(MapDatabase& db, const FdlgOpenRequest& request)
     return true;
 }
 
+namespace {
+
+/// Brings the request's file in, as its kind asks, and keeps it only when the Open Table dialog and
+/// the checks of the opened file let it stay. The map is not drawn meanwhile (the prompts and
+/// dialogs included); what was asked for is drawn once afterwards.
+bool OpenAndKeep(MapDatabase& db, FdlgOpenRequest& request, bool foreign, bool table)
+{
+    const MapRedrawSuspension suspended;
+    bool opened = false;
+    if (foreign) {
+        // A spreadsheet or text file becomes a new table, which then opens as a table does.
+        request.file = FdlgImportFile(db, request.kind, request.path);
+        opened = request.file.Valid();
+        if (opened)
+            WksSetModified();
+    } else {
+        NotifyBatch batch(db, reinterpret_cast<std::intptr_t>(&db));
+        opened = request.kind == FdlgKind::Project ? OpenProject(request) : OpenDataFile(db, request);
+    }
+    // A table is shown as the Open Table dialog decides; a cancelled dialog closes it again. A file
+    // whose state needs work the user refuses (or that read-only access cannot do) closes too.
+    const bool keep = opened && (!table || OtabRunDialog(db, request.file)) &&
+                      (request.kind == FdlgKind::Project || FdlgCheckOpenedFile(db, request));
+    if (opened && !keep) {
+        DbCloseFile(db, request.file);
+        request.file = FileHandle{};
+    }
+    return keep;
+}
+
+} // namespace
+
 bool FdlgOpenByKind(FdlgOpenRequest& request)
 {
     MapDatabase* db = DbCurrentDatabase();
@@ -141,30 +174,8 @@ bool FdlgOpenByKind(FdlgOpenRequest& request)
     // The first geographic file or point table of the map shows whole: the map and its insets zoom
     // to it.
     const bool geoBefore = DbAnyGeoFileOpen(*db);
-    bool opened = false;
-    if (foreign) {
-        // A spreadsheet or text file becomes a new table, which then opens as a table does.
-        request.file = FdlgImportFile(*db, request.kind, request.path);
-        opened = request.file.Valid();
-        if (opened)
-            WksSetModified();
-    } else {
-        NotifyBatch batch(*db, reinterpret_cast<std::intptr_t>(db));
-        opened = request.kind == FdlgKind::Project ? OpenProject(request) : OpenDataFile(*db, request);
-    }
     const bool table = request.kind == FdlgKind::Table || foreign;
-    // A table is shown as the Open Table dialog decides; a cancelled dialog closes it again.
-    if (opened && table && !OtabRunDialog(*db, request.file)) {
-        DbCloseFile(*db, request.file);
-        request.file = FileHandle{};
-        opened = false;
-    }
-    // A file whose state needs work the user refuses (or that read-only access cannot do) closes.
-    if (opened && request.kind != FdlgKind::Project && !FdlgCheckOpenedFile(*db, request)) {
-        DbCloseFile(*db, request.file);
-        request.file = FileHandle{};
-        opened = false;
-    }
+    const bool opened = OpenAndKeep(*db, request, foreign, table);
     if (opened) {
         const bool points =
             table && DbGetFileKind(*db, request.file, kKindPointApart) == FileKind::PointTable;

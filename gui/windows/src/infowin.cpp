@@ -326,6 +326,13 @@ FilterResult InfoFilter(EventRecord& event)
             BringToFront(*state);
         }
         break;
+    case AppEvent::SelectionOfListChanged: {
+        // The record is the second parameter here: the last one marked, or none (-1).
+        const FeatureHandle marked{static_cast<std::int32_t>(static_cast<std::uint32_t>(event.p2))};
+        if (marked.Valid() && FlgTestRecord(*db, marked, SelectionFlag, SelectionFlag) == 1)
+            Show(*db, *state, marked);
+        break;
+    }
     case AppEvent::RecordAdded:
         Show(*db, *state, record);
         break;

@@ -16,8 +16,8 @@ void LpickRegisterDialogs()
     DlgSchema schema{kSelectLayerDialog, "selectlayer.ui", sizeof(SelectLayerState), {}};
     const auto notSaved = DlgControlFlags::NotSaved;
     schema.controls = {
-        {kSelectLayerList, "Layers", DlgControlType::List, DlgBind(&SelectLayerState::layers), notSaved, 0,
-         0},
+        {kSelectLayerList, "Layers", DlgControlType::List, DlgBind(&SelectLayerState::layers),
+         notSaved | DlgControlFlags::PickRaises, kSelectLayerPicked, 0},
         {kDlgItemOk, "OK", DlgControlType::Button, {}, notSaved, 0, 0},
         {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, notSaved, 0, 0},
     };
@@ -42,6 +42,8 @@ LayerId LpickRunSelectLayer(const std::string& title, DlgListHandle layers)
             if (event.Is(FrameworkEvent::DialogInit)) {
                 WindowSetText(DlgWindow(dialog), title);
                 DlgRefill(dialog, kSelectLayerList);
+            } else if (event.code.value == kSelectLayerPicked) {
+                DlgEnd(dialog, kDlgOk); // a picked row is the choice
             }
             return std::intptr_t{1};
         });

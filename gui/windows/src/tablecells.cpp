@@ -309,18 +309,26 @@ void TwSelectRows(MapDatabase& db, TableWindowState& state, int mode, std::int32
     }
     const std::int32_t anchor = state.anchor < 0 ? row : state.anchor;
     const std::int32_t step = row > anchor ? -1 : 1;
+    FeatureHandle last;
     for (std::int32_t r = row;; r += step) {
         const FeatureHandle marked = TwRowRecord(db, state, r);
-        if (marked.Valid())
+        if (marked.Valid()) {
             SetRowSelected(db, marked, mode == 5 ? !Selected(db, marked) : true);
+            last = marked;
+        }
         if (r == anchor)
             break;
     }
     state.anchor = anchor;
     SelEndUndo(db, 0, std::move(block));
     GridRepaint(state.grid);
+    // The announcement carries the last record marked (low word, high word), which the info
+    // window shows.
+    const auto word = [&last](int shift) {
+        return static_cast<std::int16_t>(static_cast<std::uint32_t>(last.value) >> shift & 0xFFFF);
+    };
     const DlgListHandle list = LyrListCreate(db, state.layer, 0);
-    SelNotifyChange(db, {}, list, {}, AppEvent::SelectionOfListChanged, 0, 0, 0);
+    SelNotifyChange(db, {}, list, {}, AppEvent::SelectionOfListChanged, word(0), word(16), 0);
     if (list)
         DlgListFree(list);
 }

@@ -87,6 +87,20 @@ TEST_F(InfoWindowTest, FollowsTheSelectionAndCopiesTheRecord)
     EXPECT_FALSE(state_->record.Valid());
 }
 
+TEST_F(InfoWindowTest, ASelectionChangeShowsTheLastRecordItMarked)
+{
+    const FeatureHandle marked = RecordOf(counties_, 2);
+    FlgChangeRecord(*db_, marked, SelectionFlag, SelectionFlag);
+    // The selection commands announce no record (-1); a table window's range announces its last.
+    EventSend(window_, EvtCode(AppEvent::SelectionOfListChanged), 0, -1);
+    EXPECT_FALSE(state_->record.Valid());
+    EventSend(window_, EvtCode(AppEvent::SelectionOfListChanged), 0, marked.value);
+    EXPECT_EQ(state_->record, marked);
+    const FeatureHandle unmarked = RecordOf(counties_, 3);
+    EventSend(window_, EvtCode(AppEvent::SelectionOfListChanged), 0, unmarked.value);
+    EXPECT_EQ(state_->record, marked) << "a record that is not selected is not shown";
+}
+
 TEST_F(InfoWindowTest, AShownWindowStaysInFrontOfTheWindowsActivatedOrOpenedAfterIt)
 {
     EventSend(frame_, FrameworkEvent::Show, 1); // a child shows only in a shown frame

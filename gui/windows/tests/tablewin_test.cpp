@@ -7,6 +7,7 @@
 #include "lyrnew/current.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
 #include "platform/clipboard.h"
 #include "platform/grid.h"
@@ -16,10 +17,18 @@
 #include "sys/undo.h"
 #include "tablestate.h"
 #include "testsupport/mapdb.h"
+#include "windows/layerpick.h"
 #include "windows/tablewin.h"
 
 #include <algorithm>
 #include <cstring>
+
+// Qt names a macro "slots", which the engine headers above use as a member name.
+#include "testsupport/ui.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -339,3 +348,34 @@ TEST(TablePasteText, RowsEndAtAnyLineEndAndOneFinalEndIsNoRow)
 }
 
 } // namespace
+
+TEST_F(TableWindowTest, TheSelectLayerPromptEndsWithTheRowThatIsPicked)
+{
+    const FileHandle cities = DbOpenFile(*db_, CopySample("us_cities", {".dbf"}, "cities", ".dbf"), 1);
+    ASSERT_TRUE(cities.Valid());
+    const LayerId second = LyrFileLayer(*db_, cities.value);
+    const DlgListHandle list = LyrListCreate(*db_, LayerId{}, LayerMask::kAll);
+    ASSERT_TRUE(list);
+    const auto pick = [](QWidget& dialog) {
+        auto* rows = TestFindChild<QListWidget>(dialog, QStringLiteral("Layers"));
+        ASSERT_NE(rows, nullptr);
+        ASSERT_EQ(rows->count(), 2);
+        EXPECT_TRUE(rows->item(0)->isSelected()) << "the first row starts chosen";
+        const QPoint point = rows->visualItemRect(rows->item(1)).center();
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, point);
+    };
+    {
+        TestWhenShown picked(QStringLiteral("SelectLayer"), pick);
+        EXPECT_EQ(LpickRunSelectLayer("Choose", list), second);
+    }
+    {
+        TestWhenShown cancelled(QStringLiteral("SelectLayer"), [](QWidget& dialog) {
+            TestClick(*TestFindChild<QPushButton>(dialog, QStringLiteral("Cancel")));
+        });
+        EXPECT_FALSE(LpickRunSelectLayer("Choose", list).Valid());
+    }
+    DlgListFree(list);
+    EXPECT_FALSE(LpickRunSelectLayer("Choose", DlgListHandle{}).Valid());
+    EXPECT_EQ(boxes_.size(), 1u) << "an empty list says so without a prompt";
+}

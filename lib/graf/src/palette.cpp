@@ -102,7 +102,8 @@ std::int32_t LoadNamed(PaletteSlots* slots)
 {
     ClrState& s = S();
     const std::string name = EffectiveName();
-    if (name == s.loaded)
+    // Without slots to fill nothing is read, so the name stays unloaded for the next request.
+    if (name == s.loaded || slots == nullptr)
         return 0;
     s.loaded = name;
     const std::string file = name + kPaletteExt;
@@ -112,8 +113,7 @@ std::int32_t LoadNamed(PaletteSlots* slots)
         ErrShowText(MsgFormat(kMsgPaletteNotFound, file));
         return 0;
     }
-    if (slots != nullptr)
-        ClrPaletteRead(*path, *slots);
+    ClrPaletteRead(*path, *slots);
     return 0;
 }
 
@@ -181,18 +181,30 @@ void ClrUpdateHighlight()
 
 int ClrRegisterService()
 {
+    ClrSetServiceSlots(&ClrPalette());
     ClrUpdateHighlight();
     return 0;
 }
 
 void ClrEndService()
 {
-    S().serviceSlots = nullptr;
+    ClrResetService();
+    ClrResetPalette();
 }
 
 void ClrSetServiceSlots(PaletteSlots* slots)
 {
     S().serviceSlots = slots;
+}
+
+std::int32_t SCLRPALETTELOAD()
+{
+    return SAPPCOLORSERVICE(ClrRequest::Reset, 0, S().serviceSlots, nullptr);
+}
+
+std::int32_t ClrLoadCurrentPalette()
+{
+    return SAPPCOLORSERVICE(ClrRequest::Load, 0, S().serviceSlots, nullptr);
 }
 
 void ClrResetService()

@@ -33,7 +33,7 @@ constexpr std::array kDialogTopics{
     HelpDialogTopic{"chgproj.ui", "layers-projection"},
     HelpDialogTopic{"circleradius.ui", "circle-radius"},
     HelpDialogTopic{"closefiles.ui", "file-close"},
-    HelpDialogTopic{"colourpicker.ui", "colours"},
+    HelpDialogTopic{"colourpicker.ui", "colors"},
     HelpDialogTopic{"combinesel.ui", "layers-combine-selection"},
     HelpDialogTopic{"combinevalue.ui", "layers-combine-by-value"},
     HelpDialogTopic{"compress.ui", "file-compress"},

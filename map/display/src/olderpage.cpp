@@ -8,10 +8,12 @@
 #include "graf/palette.h"
 #include "graf/transform.h"
 #include "platform/dlgschema.h"
+#include "qel/message.h"
 #include "sys/textattr.h"
 
 #include <algorithm>
 #include <cstring>
+#include <messages/graf.h>
 #include <string>
 
 namespace {
@@ -182,7 +184,10 @@ void PageRegisterOlderDialogs()
 
 void PageApplyOlderFrames()
 {
-    ClrSetPaletteName(ClrDefaultPaletteName());
+    // Files of an earlier version name no palette of their own: they take the one the older
+    // versions used.
+    ClrSetPaletteName(MsgText(kMsgOlderMapPaletteName).substr(0, kPaletteNameMax));
+    ClrLoadCurrentPalette();
     MapRect page = SGrafGetWorldWindow(kElemFrame);
     page = {page.xmin - kVirtualPageMargin, page.ymin - kVirtualPageMargin, page.xmax + kVirtualPageMargin,
             page.ymax + kVirtualPageMargin};

@@ -7,6 +7,7 @@
 #include "display/redraw.h"
 
 #include "db/database.h"
+#include "display/image.h"
 #include "display/labels.h"
 #include "display/layers.h"
 #include "display/styles.h"
@@ -31,6 +32,7 @@ struct RedrawState
 {
     std::array<DrawHook, kDrawHookSlots> hooks{};
     std::uint16_t redrawFlags = 0;
+    bool heldWhileSuspended = false; // a window redraw was asked for while redraws were suspended
     PrintAbortCheck printCheck = nullptr;
     DrawingPainterFn drawingPainter = nullptr;
     DrawMarks marks{DrawnFlag, RedrawFlag, SymbolFlag};
@@ -185,6 +187,9 @@ DrawResult MapRedraw()
             SGrafPopCoordMode(false);
     };
     if (window && WindowDrawingOff()) {
+        // A suspension holds the redraw rather than dropping it: the resume asks for it again.
+        if ((State().redrawFlags & kMapRedrawSuspended) != 0)
+            State().heldWhileSuspended = true;
         popPushed();
         return 0;
     }
@@ -287,6 +292,11 @@ void MapSetRedrawFlags(std::uint16_t flags)
         word = static_cast<std::uint16_t>(word | flags);
     else
         word = 0;
+    RedrawState& s = State();
+    if (s.heldWhileSuspended && (word & kMapRedrawSuspended) == 0) {
+        s.heldWhileSuspended = false;
+        MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
+    }
 }
 
 std::uint16_t MapRedrawFlags()

@@ -1,7 +1,14 @@
-// The page-element defaults and the draw-mode and output-target words.
+// The page-element defaults, the draw-mode and output-target words, and the page of an older map
+// file.
+#include "display/olderpage.h"
 #include "display/page.h"
+#include "displayfixture.h"
+#include "graf/palette.h"
+#include "sys/support.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
+#include <messages/graf.h>
 
 namespace {
 
@@ -55,6 +62,27 @@ TEST(PageElements, DrawModeSetterReturnsThePrevious)
     EXPECT_EQ(MapSetDrawMode(kDrawModeSelectedElements), kDrawModeAll);
     EXPECT_EQ(MapDrawMode(), kDrawModeSelectedElements);
     MapSetDrawMode(kDrawModeAll);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DisplayTest, AnOlderMapFileTakesThePaletteItsVersionUsed)
+{
+    const TestTempDir user;
+    SupSetDirectories(user.Path() + "/", std::string(TAVOR_SYSTEM_DIR) + "/");
+    ClrRegisterService();
+    ASSERT_TRUE(ClrSetPaletteName("MINE"));
+    PageApplyOlderFrames();
+    EXPECT_EQ(ClrPaletteName(), MsgText(kMsgOlderMapPaletteName));
+    PaletteSlots expected = ClrPalette();
+    ASSERT_TRUE(
+        ClrPaletteRead(std::string(TAVOR_SYSTEM_DIR) + "/" + ClrPaletteName() + kPaletteExt, expected));
+    EXPECT_FALSE(ClrPalette().indexed.front().name.empty()) << "the palette was read";
+    EXPECT_EQ(ClrPalette().indexed, expected.indexed);
+    EXPECT_TRUE(boxes.empty());
+    ClrEndService();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // copy of its folder, with every layer, theme, label and page element it was written with, and
 // draws as a finished page (saved as project_sample_<folder>.png in the build's test folder).
 #include "lyrnew/lookup.h"
+#include "lyrnew/settings.h"
 #include "platform/dlgdirs.h"
 #include "samplefixture.h"
 #include "testsupport/tempdir.h"
@@ -60,6 +61,41 @@ TEST_F(Samples, EachOpensFromItsCopyWithEveryLayerThemeAndLabel)
         // The layers go, and with them their themes, as the page window does on the change.
         DbCloseFiles(*db_);
         ThmDropStaleRecords();
+    }
+}
+
+// A label box, once the user turns it on, is drawn white with a black outline, on every layer of
+// the samples and on every new layer (whose defaults come from DEFAULT.LAY): never the black of a
+// colour that was never set, and never a check box that draws nothing on the map.
+TEST_F(Samples, ALabelBoxTurnedOnIsWhiteWithABlackOutline)
+{
+    const auto expectBox = [](const GraphicAttr& style, const std::string& who) {
+        const auto isWhite = [](ColourValue c) { return ClrIsExplicit(c) && ClrToRgb(c) == kRgbWhite; };
+        EXPECT_EQ(style.drawFlags & (kDrawFill | kDrawOutline), kDrawFill | kDrawOutline) << who;
+        EXPECT_EQ(style.drawFlags & kDrawTextBox, 0) << who << ": the box is the user's choice";
+        EXPECT_TRUE(isWhite(style.fill.foreground) && isWhite(style.fill.background)) << who;
+        EXPECT_EQ(style.fill.density, kDensityFull) << who;
+        EXPECT_NE(style.fill.pattern, 0) << who;
+        EXPECT_TRUE(ClrIsExplicit(style.line.colour) && ClrToRgb(style.line.colour) == kRgbBlack) << who;
+        EXPECT_NE(style.line.style, 0) << who;
+    };
+    for (const Expected& sample : kSamples) {
+        std::string path = Shipped(sample);
+        ASSERT_TRUE(WksOpenProject(path)) << PendingText();
+        for (const char* name : sample.layers) {
+            LabelSettings labels;
+            ASSERT_GE(LyrGetLabelAttr(*db_, LyrFindByName(*db_, name, kNameFull), LabelMask::kAll, labels),
+                      0);
+            expectBox(labels.attr, name);
+        }
+        DbCloseFiles(*db_);
+        ThmDropStaleRecords();
+    }
+    ASSERT_EQ(LyrLoadAllSettings(*db_, std::string(TAVOR_SYSTEM_DIR) + "/DEFAULT.LAY"), 1) << PendingText();
+    for (const LayerId layer : {kTemplateRegion, kTemplateLine, kTemplatePoint, kTemplateNotype}) {
+        LabelSettings labels;
+        ASSERT_GE(LyrGetLabelAttr(*db_, layer, LabelMask::kAll, labels), 0);
+        expectBox(labels.attr, "template " + std::to_string(layer.value));
     }
 }
 

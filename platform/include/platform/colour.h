@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct ColourValue
 {
@@ -121,6 +122,32 @@ std::optional<ColourValue> ClrFromName(std::string_view name);
 /// The basic colours, in the order of the picker's swatches.
 inline constexpr int kColourBasicCount = 16;
 ColourValue ClrBasic(int index);
+
+/// One slot of a palette: its colour and the name the user gave it.
+struct PaletteSlot
+{
+    ColourValue colour;
+    std::string name;
+    bool operator==(const PaletteSlot&) const = default;
+};
+
+/// The slots of a palette: the indexed slots, then the absolute ones.
+struct PaletteSlots
+{
+    std::vector<PaletteSlot> indexed;
+    std::vector<PaletteSlot> absolute;
+};
+
+/// The slot counts of the colour library's palette.
+inline constexpr std::size_t kPaletteIndexedSlots = 80;
+inline constexpr std::size_t kPaletteAbsoluteSlots = 16;
+
+/// The colour library's palette, which the colour picker offers: kPaletteIndexedSlots and
+/// kPaletteAbsoluteSlots slots, black and unnamed until a palette file is loaded into them. A slot
+/// without a name is not offered.
+PaletteSlots& ClrPalette();
+/// Empties the palette's slots again (start-up, tests).
+void ClrResetPalette();
 
 /// Lets the user choose a colour, starting from `colour`, in the colour picker dialog. True and the
 /// choice in `colour` after OK; false (colour unchanged) after Cancel or when the dialog fails.

@@ -95,7 +95,12 @@ enum class DlgMeasure : std::uint8_t
 enum class DlgControlFlags : std::uint16_t
 {
     None = 0,
-    NotSaved = 0x4000, // left out of saved dialog-state blocks
+    PickRaises = 0x0001, // a list raises its event when a row is picked (double-click or Enter),
+                         // not when the selection changes
+    NotSaved = 0x4000,   // left out of saved dialog-state blocks
+    // A list raises its event when a row is clicked, not when the keys move the selection (which
+    // is stored all the same), so that a click can act at once and the keys can still browse.
+    RaiseOnClick = 0x2000,
 };
 
 constexpr DlgControlFlags operator|(DlgControlFlags a, DlgControlFlags b)

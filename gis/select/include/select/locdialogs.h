@@ -34,7 +34,8 @@ inline constexpr std::uint16_t kLocItemPercent = 108;
 inline constexpr std::uint16_t kLocItemWithin = 109;
 inline constexpr std::uint16_t kLocItemWithinDistance = 110;
 inline constexpr std::uint16_t kLocItemBeyondDistance = 111;
-inline constexpr std::uint16_t kLocItemUnit = 112;
+inline constexpr std::uint16_t kLocItemUnit = 112;       // N: the unit beside the within distance
+inline constexpr std::uint16_t kLocItemBeyondUnit = 113; // N: and beside the beyond distance
 
 /// A distance of 0 or less runs as this (two feet in miles).
 inline constexpr double kLocLeastDistance = 0.0003787878787878788;

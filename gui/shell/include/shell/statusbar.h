@@ -1,8 +1,8 @@
 // The status bar along the bottom of the frame: a Redraw / Cancel button, the map scale, the
 // width of the map, the number of selected records and the cursor position. Internal events and
 // the map display refresh it; its button starts a full redraw of the page or cancels a running
-// one. The same file keeps the redraw-state word that suspends and resumes map redraws, which
-// outlives the bar.
+// one. Its redraw-state calls change the map display's redraw-state word, which suspends and
+// resumes map redraws and outlives the bar.
 //
 // Pane edges come from a layout table for narrow and wide displays, scaled with the user
 // interface font (its height or its width, whichever grew more); the last pane reaches the end of
@@ -10,6 +10,7 @@
 // room (a narrow bar, such as a small screen at a large scale factor).
 #pragma once
 
+#include "display/redraw.h"
 #include "geometry/types.h"
 #include "platform/handles.h"
 
@@ -25,10 +26,10 @@ inline constexpr std::uint16_t kPaneWidth = 103;
 inline constexpr std::uint16_t kPaneSelection = 104;
 inline constexpr std::uint16_t kPaneCoords = 105;
 
-/// Bits of the redraw-state word.
-inline constexpr std::uint16_t kRedrawSuspend = 0x4000;
-inline constexpr std::uint16_t kRedrawResume = 0x2000;
-inline constexpr std::uint16_t kRedrawRunning = 0x8000;
+/// Bits of the redraw-state word (the map display's).
+inline constexpr std::uint16_t kRedrawSuspend = kMapRedrawSuspended;
+inline constexpr std::uint16_t kRedrawResume = kMapRedrawResume;
+inline constexpr std::uint16_t kRedrawRunning = kMapRedrawRunning;
 
 /// Makes the status bar along the bottom of `parent` (the frame), registers it for internal
 /// events and fills the selection pane. None when it could not be made.

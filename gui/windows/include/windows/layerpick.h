@@ -9,6 +9,8 @@
 
 inline constexpr std::uint16_t kSelectLayerDialog = 1331;
 inline constexpr std::uint16_t kSelectLayerList = 100;
+/// Raised by the list when the user picks a row (double-click or Enter): the pick ends the prompt.
+inline constexpr std::uint16_t kSelectLayerPicked = 2716;
 
 struct SelectLayerState
 {

@@ -20,21 +20,6 @@
 #include <string_view>
 #include <vector>
 
-/// One slot of a palette: its colour and the name the user gave it.
-struct PaletteSlot
-{
-    ColourValue colour;
-    std::string name;
-    bool operator==(const PaletteSlot&) const = default;
-};
-
-/// The slots the colour picker shows: the indexed slots, then the absolute ones.
-struct PaletteSlots
-{
-    std::vector<PaletteSlot> indexed;
-    std::vector<PaletteSlot> absolute;
-};
-
 inline constexpr std::size_t kPaletteNameMax = 8;
 inline constexpr const char* kInstallPalette = "INSTALL.PAL";
 inline constexpr const char* kPaletteExt = ".PAL";
@@ -92,8 +77,16 @@ TokResult STOKRSCLRPALFILENAME(TokStream& in, void* data, TokParam a, TokParam b
 TokResult STOKWSCLRPALFILENAME(TokStream& out, void* data, TokParam a, TokParam b, int instance,
                                void* argument);
 
-/// The slots the service loads into when a workspace names a palette.
+/// The slots the service loads into when a workspace names a palette or the program starts;
+/// registering the service installs the colour library's palette (ClrPalette).
 void ClrSetServiceSlots(PaletteSlots* slots);
 
-/// Forgets names and highlight (start-up, tests).
+/// The colour library's start-up load: a palette reset into the service's slots (the installation
+/// palette, or the default-named one when another palette was named). 0.
+std::int32_t SCLRPALETTELOAD();
+/// Loads the current palette name's file into the service's slots (request 4). 0.
+std::int32_t ClrLoadCurrentPalette();
+
+/// Forgets names, highlight and the service's slots (start-up, tests); ClrEndService also empties
+/// the colour library's palette.
 void ClrResetService();

@@ -52,14 +52,27 @@ DrawingPainterFn MapSetDrawingPainter(DrawingPainterFn painter);
 /// Calls the installed painter; 0 when none is installed.
 DrawResult MapPaintDrawing(int which, bool selectedOnly);
 
-/// The redraw-state word: kMapRedrawSuspended holds map redraws, kMapRedrawResume lifts that, and
-/// kMapRedrawRunning is set while a redraw runs; 0 clears every bit. The status bar shows the word
-/// and its Redraw button resumes through it.
+/// The program's one redraw-state word: kMapRedrawSuspended holds map redraws, kMapRedrawResume
+/// lifts that, and kMapRedrawRunning is set while a redraw runs; 0 clears every bit. The status
+/// bar's StatSetRedrawFlags changes this word. A window redraw asked for while redraws are
+/// suspended draws nothing; the change that ends the suspension invalidates the whole page (with
+/// its map image) once, so nothing asked for meanwhile is lost.
 inline constexpr std::uint16_t kMapRedrawRunning = 0x8000;
 inline constexpr std::uint16_t kMapRedrawSuspended = 0x4000;
 inline constexpr std::uint16_t kMapRedrawResume = 0x2000;
 void MapSetRedrawFlags(std::uint16_t flags);
 std::uint16_t MapRedrawFlags();
+
+/// Suspends map redraws for its lifetime and resumes them at its end (a redraw asked for meanwhile
+/// then happens once).
+class MapRedrawSuspension
+{
+public:
+    MapRedrawSuspension() { MapSetRedrawFlags(kMapRedrawSuspended); }
+    ~MapRedrawSuspension() { MapSetRedrawFlags(kMapRedrawResume); }
+    MapRedrawSuspension(const MapRedrawSuspension&) = delete;
+    MapRedrawSuspension& operator=(const MapRedrawSuspension&) = delete;
+};
 
 /// The marks a redraw uses on records: on window output the fixed drawn and labelled bits; on
 /// other outputs two bits reserved for that redraw, so the window's marks stay as they were.
