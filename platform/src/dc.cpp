@@ -133,6 +133,9 @@ struct Target
     }
 };
 
+/// The dashes and gaps of an inverted dotted line, in pen widths.
+const QList<qreal> kRubberBandDashes{6, 2};
+
 void ApplyRaster(QPainter& painter, RasterCode raster)
 {
     painter.setCompositionMode(raster == RasterCode::Invert ? QPainter::RasterOp_NotDestination
@@ -249,6 +252,10 @@ bool UsePen(Target& t)
     DcState& state = *t.state;
     if (!state.qtPenKind || !SamePen(state.qtPenKind->first, pen) || state.qtPenKind->second != width) {
         state.qtPen = QPen(QBrush(ToQ(pen.colour)), width, QtPenStyle(pen.style), Qt::FlatCap, Qt::MiterJoin);
+        // An inverted dotted line is a rubber band over the map: Qt's dots (one pixel in three)
+        // vanish among the map's colours and outlines, short dashes do not.
+        if (pen.style == PenStyle::Dot && pen.raster == RasterCode::Invert)
+            state.qtPen.setDashPattern(kRubberBandDashes);
         state.qtPenKind = std::pair(pen, width);
     }
     t.painter->setPen(state.qtPen);

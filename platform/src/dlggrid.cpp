@@ -169,9 +169,11 @@ public:
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (index.isValid()) {
             const DlgGridColumn& column = columns_[static_cast<std::size_t>(index.column())];
-            if (column.kind == DlgGridCell::Logical && column.editable)
+            if (column.kind == DlgGridCell::Logical && column.editable) {
+                if (source_.fixed && source_.fixed(index.row(), index.column()))
+                    return Qt::ItemIsSelectable; // shown dimmed, as a box that cannot be ticked
                 f |= Qt::ItemIsUserCheckable;
-            else if (column.editable && column.kind != DlgGridCell::Logical && !IsPicture(index))
+            } else if (column.editable && column.kind != DlgGridCell::Logical && !IsPicture(index))
                 f |= Qt::ItemIsEditable;
         }
         return f;

@@ -103,6 +103,33 @@ std::string FormatNumber(double value, DlgStorage storage)
     return std::string(buffer, result.ptr);
 }
 
+/// A real with a number of significant digits, never fewer than its whole part needs, in fixed
+/// notation and without trailing zeros.
+std::string FormatReal(double value, int digits)
+{
+    if (!std::isfinite(value) || value == 0.0)
+        return FormatNumber(value, DlgStorage::F64);
+    constexpr int kMostDecimals = 15;
+    const int whole = static_cast<int>(std::floor(std::log10(std::fabs(value)))) + 1;
+    const int decimals = std::clamp(digits - whole, 0, kMostDecimals);
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(buffer, result.ptr);
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    return text == "-0" ? "0" : text;
+}
+
+std::string FieldText(double value, const DlgField& field)
+{
+    return field.digits > 0 && IsReal(field.storage) ? FormatReal(value, field.digits)
+                                                     : FormatNumber(value, field.storage);
+}
+
 std::optional<double> ParseNumber(std::string_view text, DlgStorage storage)
 {
     while (!text.empty() && text.front() == ' ')
@@ -446,7 +473,7 @@ std::optional<std::string> DlgAttrRecord::GetText(int index) const
     const std::optional<double> number = DlgFieldGetNumber(record_, field);
     if (!number)
         return std::nullopt;
-    return FormatNumber(*number, field.storage);
+    return FieldText(*number, field);
 }
 
 bool DlgAttrRecord::SetText(int index, std::string_view text)
@@ -461,7 +488,13 @@ bool DlgAttrRecord::SetText(int index, std::string_view text)
     if (!IsNumeric(field.storage))
         return false;
     const std::optional<double> number = ParseNumber(text, field.storage);
-    return number && DlgFieldSetNumber(record_, field, *number);
+    if (!number)
+        return false;
+    // A shortened real typed back as it was shown keeps the digits that were not shown.
+    if (const std::optional<double> stored = DlgFieldGetNumber(record_, field);
+        field.digits > 0 && stored && FieldText(*stored, field) == FieldText(*number, field))
+        return true;
+    return DlgFieldSetNumber(record_, field, *number);
 }
 
 std::span<std::byte> DlgAttrRecord::Data(int index) const

@@ -153,6 +153,41 @@ TEST_F(DrawingTest, InvertedFiguresDrawnTwiceRestoreTheImageExactly)
     FontDelete(font);
 }
 
+TEST_F(DrawingTest, AnInvertedDottedLineInvertsMostOfItsPixelsAndTwiceRestoresThem)
+{
+    // A rubber band over a coloured map must show: three quarters of its length are inverted.
+    constexpr Rgb kMapColour{230, 120, 60};
+    {
+        DcGuard dc(child);
+        Fill(dc.Get(), {0, 0, 150, 200}, kMapColour);
+    }
+    const QByteArray before = Bytes(*WindowImage(child));
+    const auto drawBand = [&] {
+        DcGuard dc(child);
+        DcSetPen(dc.Get(), Pen{PenStyle::Dot, kRgbBlack, 1, RasterCode::Invert});
+        DcMoveTo(dc.Get(), {10, 100});
+        DcLineTo(dc.Get(), {110, 100});
+    };
+    drawBand();
+    // The share of the line's image columns, at any pixel ratio, that hold an inverted pixel.
+    const QImage& image = *WindowImage(child);
+    const double ratio = image.devicePixelRatio();
+    const QColor flipped(255 - 230, 255 - 120, 255 - 60);
+    const int first = static_cast<int>(10 * ratio), last = static_cast<int>(110 * ratio);
+    int inverted = 0;
+    for (int x = first; x < last; ++x) {
+        bool found = false;
+        for (int y = 0; y < image.height() && !found; ++y)
+            found = image.pixelColor(x, y) == flipped;
+        inverted += found ? 1 : 0;
+    }
+    const double share = double(inverted) / (last - first);
+    EXPECT_GE(share, 0.7);
+    EXPECT_LE(share, 0.8) << "still dotted";
+    drawBand();
+    EXPECT_EQ(Bytes(*WindowImage(child)), before);
+}
+
 TEST_F(DrawingTest, FillsAreNotSmoothedAndRegionsUseEvenOdd)
 {
     const std::vector<std::vector<DevicePoint>> square{{{10, 10}, {110, 10}, {110, 110}, {10, 110}},

@@ -55,6 +55,7 @@ inline constexpr std::int32_t kTypeText = 9;
 inline constexpr std::int32_t kTypePoint = 13;
 inline constexpr std::uint16_t kEventFind = 2716;
 inline constexpr std::uint16_t kEventChosen = 2717;
+inline constexpr std::uint16_t kEventKindChosen = 2718;
 inline constexpr std::uint16_t kAnyVisibleLayer = 1023;
 inline constexpr int kMatchColumns = 5;
 /// The marker: half the square's side and the label's distance, in page units.
@@ -265,6 +266,16 @@ void RemoveMarker()
 
 // ---- the dialog
 
+/// Only the fields of the chosen kind of find can be typed in: the text and the layers to search
+/// for a key or name, the ZIP code for a ZIP code.
+void EnableKindItems(Dialog& dialog, const FindState& s)
+{
+    const bool zip = static_cast<FindKind>(s.kind) == FindKind::Zip;
+    for (const std::uint16_t item : {kFindItemText, kFindItemLayers})
+        DlgEnableItem(dialog, item, !zip);
+    DlgEnableItem(dialog, kFindItemZip, zip);
+}
+
 std::intptr_t FindFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& event, DlgListHandle& fresh)
 {
     const DlgStateLock lock(dialog);
@@ -277,6 +288,9 @@ std::intptr_t FindFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& event,
         SelListRestore(db, fresh, s->layers, kRestoreSelectedOnly);
         s->layers = fresh;
         DlgRefill(dialog, kFindItemLayers);
+        EnableKindItems(dialog, *s);
+    } else if (event.code.value == kEventKindChosen) {
+        EnableKindItems(dialog, *s);
     } else if (event.code.value == kEventFind) {
         if (FindRun(db, *s) == 0)
             DlgEnd(dialog, kDlgOk);
@@ -455,7 +469,7 @@ void FindRegisterDialogs()
     using T = DlgControlType;
     DlgSchema find{kFindDialog, "find.ui", sizeof(FindState), {}};
     find.controls = {
-        {kFindItemKind, "Kind", T::Radio, DlgBind(&FindState::kind), {}, 0, 0},
+        {kFindItemKind, "Kind", T::Radio, DlgBind(&FindState::kind), {}, kEventKindChosen, 0},
         {kFindItemText, "Text", T::Edit, DlgBind(&FindState::text), {}, 0, 0},
         {kFindItemLayers, "Layers", T::LayerList, DlgBind(&FindState::layers), {}, 0, 0},
         {kFindItemZip, "Zip", T::Edit, DlgBind(&FindState::zip), {}, 0, 0},

@@ -4,10 +4,17 @@
 #include "lyrnew/handle.h"
 #include "messages/select.h"
 #include "platform/cursor.h"
+#include "project/blocktable.h"
 #include "qel/message.h"
 #include "select/find.h"
 #include "selfixture.h"
+#include "shell/dlgrunner.h"
+#include "testsupport/ui.h"
 
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <cstring>
 #include <filesystem>
 
@@ -129,6 +136,61 @@ TEST_F(FindTest, TheNextMenuCommandTakesTheMarkerAway)
     EXPECT_FALSE(FindMarkerShown());
     FindPlaceMarker(MapPoint{-81000000, 41000000}, "there"); // a second find moves it
     EXPECT_EQ(FindMarkerPoint(), (MapPoint{-81000000, 41000000}));
+}
+
+} // namespace
+
+namespace {
+
+/// The real dialog, over the remembered settings of the project's blocks.
+class FindDialogTest : public FindTest
+{
+protected:
+    void SetUp() override
+    {
+        FindTest::SetUp();
+        WksFreeBlockTables();
+        ASSERT_TRUE(WksBuildBlockTables({}));
+        DlgSetSettingsTable(WksMapBlockTable());
+        FindRegisterDialogs();
+    }
+    void TearDown() override
+    {
+        DlgSetSettingsTable(nullptr);
+        WksFreeBlockTables();
+        FindTest::TearDown();
+    }
+};
+
+TEST_F(FindDialogTest, OnlyTheFieldsOfTheChosenKindCanBeTypedIn)
+{
+    struct Fields
+    {
+        bool text, layers, zip;
+    };
+    std::vector<Fields> seen;
+    TestWhenShown shown(QStringLiteral("Find"), [&](QWidget& dialog) {
+        const auto look = [&] {
+            seen.push_back({TestFindChild<QLineEdit>(dialog, "Text")->isEnabled(),
+                            TestFindChild<QListWidget>(dialog, "Layers")->isEnabled(),
+                            TestFindChild<QLineEdit>(dialog, "Zip")->isEnabled()});
+        };
+        look();
+        TestClick(*TestFindChild<QRadioButton>(dialog, "KindZip"));
+        look();
+        TestClick(*TestFindChild<QRadioButton>(dialog, "KindName"));
+        look();
+        TestClick(*TestFindChild<QPushButton>(dialog, "Cancel"));
+    });
+    EXPECT_EQ(FindDialog(*db_), 0);
+    ASSERT_TRUE(shown.Fired());
+    ASSERT_EQ(seen.size(), 3u);
+    for (const std::size_t i : {0u, 2u}) { // a key or name
+        EXPECT_TRUE(seen[i].text && seen[i].layers) << i;
+        EXPECT_FALSE(seen[i].zip) << i;
+    }
+    EXPECT_FALSE(seen[1].text || seen[1].layers);
+    EXPECT_TRUE(seen[1].zip);
 }
 
 } // namespace

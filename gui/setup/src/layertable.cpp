@@ -139,6 +139,7 @@ struct LayerTable::Row
     bool visible = false;
     bool labels = false;
     bool themes = false;
+    bool plain = false; // a plain table's layer: nothing to show, label or theme
     BitmapHandle style;
     BitmapHandle labelStyle;
 };
@@ -185,6 +186,7 @@ struct LayerTable::Impl
         row.visible = LyrGetState(Db(), row.layer, LayerState::kVisible) != 0;
         row.labels = LyrGetState(Db(), row.layer, LayerState::kLabelsOn) != 0;
         row.themes = ThmLayerHasThemes(row.layer) > 0;
+        row.plain = LyrGetType(Db(), row.layer) == static_cast<int>(LayerType::Notype);
         if (row.style)
             BitmapDelete(row.style), row.style = {};
         if (row.labelStyle)
@@ -327,6 +329,11 @@ LayerTable::LayerTable(Dialog& dialog, std::uint16_t item, LayerTableCallback ch
             impl->chosen(impl->rows[static_cast<std::size_t>(row)].layer);
     };
     source.rowMoved = [impl](int from, int to) { impl->Moved(from, to); };
+    // A plain table's row shows its states, but they are not the user's to change there.
+    source.fixed = [impl](int row, int) {
+        return row >= 0 && row < static_cast<int>(impl->rows.size()) &&
+               impl->rows[static_cast<std::size_t>(row)].plain;
+    };
     DlgSetItemGrid(dialog, item, std::move(columns), std::move(source));
 }
 

@@ -154,6 +154,9 @@ protected:
 
     /// The layer table's column of layer names.
     static constexpr int kNameColumn = 1;
+    static constexpr int kVisibleColumn = 2;
+    static constexpr int kLabelsColumn = 4;
+    static constexpr int kThemesColumn = 6;
 };
 
 /// Where two pictures differ: the number of pixels and the rectangle around them.

@@ -17,6 +17,7 @@
 #include "graf/transform.h"
 #include "lyrnew/current.h"
 #include "lyrnew/layer.h"
+#include "lyrnew/props.h"
 #include "platform/colour.h"
 #include "qel/error.h"
 #include "setup/chgproj.h"
@@ -47,6 +48,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <messages/setup.h>
 #include <messages/themes.h>
 #include <set>
@@ -274,6 +276,46 @@ TEST_F(ThematicMap, TheLabelsPageOfALayerWithoutLabelsChangesNothingUntilTheUser
     ASSERT_EQ(LyrGetLabelAttr(db, counties, LabelMask::kAll, labels), 0);
     EXPECT_EQ(labels.expression1, "NAME");
     EXPECT_NE(labels.attr.text.size, 0);
+}
+
+TEST_F(ThematicMap, APlainTablesRowShowsItsStatesDimmedAndAMapLayersRowLetsThemBeTicked)
+{
+    const LayerId states = OpenSample("us_states");
+    const std::filesystem::path table = std::filesystem::path(home_.File("maps")) / "places.dbf";
+    std::filesystem::copy_file(std::string(TAVOR_SYSTEM_DIR) + "/samples/us_cities.dbf", table);
+    FdlgOpenRequest request;
+    request.path = table.string();
+    TestWhenShown asked(QStringLiteral("OpenTable"), [](QWidget& w) {
+        TestChoose(*TestFindChild<QComboBox>(w, "Role"), 0); // a plain table
+        Click(w, "OK");
+    });
+    ASSERT_TRUE(FdlgOpenByKind(request));
+    ASSERT_TRUE(asked.Fired());
+    const LayerId plain = LyrFileLayer(*AppDatabase(), request.file.value);
+    ASSERT_EQ(LyrGetType(*AppDatabase(), plain), static_cast<int>(LayerType::Notype));
+    Settle();
+    std::map<std::int32_t, std::vector<Qt::ItemFlags>> flags; // by layer id
+    Drive(
+        "Layers", [] { ThmShowLayersDialog(); },
+        [&](QWidget& layers) {
+            QAbstractItemView* grid = GridIn(layers, "LayerTable");
+            ASSERT_NE(grid, nullptr);
+            for (const LayerId layer : {states, plain}) {
+                const std::string name =
+                    LyrGetNameText(*AppDatabase(), layer, kNameFull, kNameWithFile).value_or(std::string());
+                for (int r = 0; r < grid->model()->rowCount(); ++r)
+                    if (grid->model()->index(r, kNameColumn).data().toString().toStdString() == name)
+                        for (const int column : {kVisibleColumn, kLabelsColumn, kThemesColumn})
+                            flags[layer.value].push_back(grid->model()->index(r, column).flags());
+            }
+            Click(layers, "Close");
+        });
+    ASSERT_EQ(flags[states.value].size(), 3U);
+    ASSERT_EQ(flags[plain.value].size(), 3U);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(flags[states.value][i] & Qt::ItemIsUserCheckable) << i;
+        EXPECT_FALSE(flags[plain.value][i] & (Qt::ItemIsUserCheckable | Qt::ItemIsEnabled)) << i;
+    }
 }
 
 TEST_F(ThematicMap, AnInvalidThemeExpressionTypedInTheLayersDialogGivesItsMessageAndNoDialog)

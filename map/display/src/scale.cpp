@@ -27,6 +27,8 @@ constexpr std::int32_t kHalfInch = kPagePerInch / 2;
 constexpr int kBisectionRounds = 200;
 constexpr std::uint16_t kEventScaleEdited = 2716;
 constexpr std::uint16_t kEventWidthEdited = 2717;
+/// The significant digits the dialog shows of the scale and the width (1:27090039, 3249.44 miles).
+constexpr std::uint8_t kShownDigits = 6;
 
 struct ScaleState
 {
@@ -223,10 +225,10 @@ const DlgSchema& MapScaleDialogSchema()
         using S = MapScaleDialogBlock;
         DlgSchema s{kMapScaleDialog, "mapscale.ui", sizeof(S), {}};
         auto& c = s.controls;
-        c.push_back({kItemScaleValue, "Scale", DlgControlType::Edit, DlgBind(&S::scale),
+        c.push_back({kItemScaleValue, "Scale", DlgControlType::Edit, DlgBindReal(&S::scale, kShownDigits),
                      DlgControlFlags::None, kEventScaleEdited, 0});
-        c.push_back({kItemScaleWidth, "Width", DlgControlType::Edit, DlgBind(&S::widthMiles),
-                     DlgControlFlags::None, kEventWidthEdited, 0});
+        c.push_back({kItemScaleWidth, "Width", DlgControlType::Edit,
+                     DlgBindReal(&S::widthMiles, kShownDigits), DlgControlFlags::None, kEventWidthEdited, 0});
         c.push_back({kItemScaleLat, "CentreLat", DlgControlType::Edit, DlgBind(&S::centreLat),
                      DlgControlFlags::None, 0, 0});
         c.push_back({kItemScaleLon, "CentreLon", DlgControlType::Edit, DlgBind(&S::centreLon),

@@ -7,6 +7,9 @@
 #include "sys/units.h"
 #include "workspace/modified.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <cmath>
 
 namespace {
@@ -147,6 +150,49 @@ TEST_F(ViewTest, TheScaleDialogKeepsScaleAndWidthInStepAndTheScaleWins)
     EXPECT_FALSE(WksIsUnmodified());
     MapCmdZoomBack();
     EXPECT_EQ(SGrafCurrentElement(), kElemMap);
+}
+
+TEST_F(ViewTest, TheScaleDialogShowsReadableNumbersAndAnUntouchedOkKeepsTheView)
+{
+    MapScaleRegisterDialogs();
+    const MapScaleDialogBlock filled = MapScaleFillBlock();
+    const MapRect before = MapWindow();
+    QString scale, width;
+    TestWhenShown untouched("MapScale", [&](QWidget& dialog) {
+        scale = TestFindChild<QLineEdit>(dialog, "Scale")->text();
+        width = TestFindChild<QLineEdit>(dialog, "Width")->text();
+        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+    });
+    WksClearModified();
+    EXPECT_EQ(MapCmdScale(), 1);
+    ASSERT_TRUE(untouched.Fired());
+    // Six significant digits, and every digit of the whole part.
+    EXPECT_EQ(scale.toStdString(), std::to_string(std::llround(filled.scale)));
+    EXPECT_LE(width.size(), 7) << width.toStdString();
+    EXPECT_NEAR(width.toDouble(), filled.widthMiles, 0.01);
+    EXPECT_EQ(MapWindow(), before);
+    EXPECT_TRUE(WksIsUnmodified());
+
+    // A zero put after the shown width shows the same number: the width keeps its hidden digits.
+    TestWhenShown trailingZero("MapScale", [&](QWidget& dialog) {
+        auto& edit = *TestFindChild<QLineEdit>(dialog, "Width");
+        edit.setFocus();
+        QTest::keyClick(&edit, Qt::Key_End);
+        QTest::keyClicks(&edit, width.contains('.') ? "0" : ".0");
+        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+    });
+    EXPECT_EQ(MapCmdScale(), 1);
+    ASSERT_TRUE(trailingZero.Fired());
+    EXPECT_EQ(MapWindow(), before);
+
+    TestWhenShown typed("MapScale", [&](QWidget& dialog) {
+        TestType(*TestFindChild<QLineEdit>(dialog, "Width"), "100");
+        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+    });
+    EXPECT_EQ(MapCmdScale(), 1);
+    ASSERT_TRUE(typed.Fired());
+    EXPECT_NEAR(MapScaleToWidth(kElemMap, MapElementScale(kElemMap), true), 100, 1.0);
+    MapCmdZoomBack();
 }
 
 TEST_F(ViewTest, TheViewCommandsMarkTheProjectModified)

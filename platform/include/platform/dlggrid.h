@@ -59,6 +59,9 @@ struct DlgGridSource
     std::function<void(int from, int to)> rowMoved;
     /// The user clicked an editable picture cell.
     std::function<void(int row, int column)> editPicture;
+    /// True for a cell of an editable column that this row does not let the user change: it shows
+    /// its value dimmed. Unset: every cell of an editable column can be changed.
+    std::function<bool(int row, int column)> fixed;
 };
 
 /// How a grid looks.

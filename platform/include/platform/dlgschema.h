@@ -119,6 +119,8 @@ struct DlgField
     std::uint32_t size = 0;
     DlgStorage storage = DlgStorage::None;
     DlgMeasure measure = DlgMeasure::None;
+    /// For a real: the significant digits its text shows (0: every digit that tells it apart).
+    std::uint8_t digits = 0;
 };
 
 namespace dlg_detail {
@@ -168,6 +170,17 @@ template <typename S, typename M> DlgField DlgBindPageLength(M S::*member)
     static_assert(std::is_integral_v<M> && sizeof(M) >= 2, "a page length is a 16- or 32-bit number");
     DlgField field = DlgBind(member);
     field.measure = DlgMeasure::PageLength;
+    return field;
+}
+
+/// The field of a real member whose text shows `digits` significant digits, and every digit of its
+/// whole part (27090039, 3249.437). The record keeps the value whole: a text read back that shows
+/// the same as the stored value leaves it as it was.
+template <typename S, typename M> DlgField DlgBindReal(M S::*member, std::uint8_t digits)
+{
+    static_assert(std::is_floating_point_v<M>, "a shown precision is for a real member");
+    DlgField field = DlgBind(member);
+    field.digits = digits;
     return field;
 }
 
