@@ -65,7 +65,7 @@ private:
     /// Runs the action from the event loop, as a user acts: not from inside the pump of a redraw
     /// (of the page behind a dialog, say), which keeps input back until the redraw ends, so that
     /// the clicks and keys of the action would reach nothing while it runs.
-    void Later(QPointer<QWidget> target)
+    void Later(const QPointer<QWidget>& target)
     {
         QTimer::singleShot(0, this, [this, target] {
             if (target && KeepsAll(*target)) {
