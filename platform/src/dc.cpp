@@ -2,11 +2,13 @@
 //
 // The y flip lives here and nowhere else: an area coordinate y maps to H - y of the image (H its
 // logical height), and the pixel whose lower left corner is (x, y) is the image pixel
-// (x, H - 1 - y).
+// (x, H - 1 - y). A fine call (dcfine.h) divides its shape's coordinates by the fine scale on the
+// way, and nothing else differs between it and its logical counterpart.
 #include "platform/dc.h"
 
 #include "canvas.h"
 #include "font_internal.h"
+#include "platform/dcfine.h"
 #include "platform/dcpolygons.h"
 #include "platform/text.h"
 #include "registry.h"
@@ -106,14 +108,28 @@ struct Target
     Surface* surface = nullptr;
     DcState* state = nullptr;
     int height = 0;
+    /// Logical pixels to a unit of the call's shape (its points, rectangles and pen width): 1, or
+    /// one over the fine scale in a fine call. Clips, positions and pictures stay logical.
+    double unit = 1.0;
+    int fine = 1; // the fine scale of a fine call
+    /// Where a smooth stroke crosses the shape pixel it runs through, from its lower left corner:
+    /// its middle, or its upper right corner for a fine pen a whole even number of image pixels
+    /// wide, which then covers whole pixels as an odd one does through the middle.
+    double through = 0.5;
 
     explicit operator bool() const { return painter != nullptr; }
     QPointF Area(DevicePoint p) const { return QPointF(p.x, height - p.y); }
     QRectF Area(const DeviceRect& r) const { return QRectF(r.xmin, height - r.ymax, r.Width(), r.Height()); }
-    /// A pixel's centre for anti-aliased strokes, its corner index for aliased ones.
+    /// A rectangle of the call's shape units in area coordinates.
+    QRectF Shape(const DeviceRect& r) const
+    {
+        return QRectF(r.xmin * unit, height - r.ymax * unit, r.Width() * unit, r.Height() * unit);
+    }
+    /// A shape pixel's centre for anti-aliased strokes, its corner index for aliased ones.
     QPointF Pixel(DevicePoint p, bool smooth) const
     {
-        return smooth ? QPointF(p.x + 0.5, height - p.y - 0.5) : QPointF(p.x, height - 1 - p.y);
+        return smooth ? QPointF((p.x + through) * unit, height - (p.y + through) * unit)
+                      : QPointF(p.x * unit, height - (p.y + 1) * unit);
     }
 };
 
@@ -176,6 +192,27 @@ Target Begin(DcHandle dc)
     return target;
 }
 
+/// Fine units to a logical pixel of a surface: its image's pixel ratio, rounded, at least 1 and
+/// at most kDcMaxFineScale; 1 on another device, whose units are its own pixels already.
+int FineScale(const Surface& surface)
+{
+    if (surface.device != nullptr || surface.image.isNull())
+        return 1;
+    const long ratio = std::lround(surface.image.devicePixelRatio());
+    return static_cast<int>(std::clamp<long>(ratio, 1, kDcMaxFineScale));
+}
+
+/// Begin for a fine call: the call's shape counts in fine units.
+Target BeginFine(DcHandle dc)
+{
+    Target target = Begin(dc);
+    if (target) {
+        target.fine = FineScale(*target.surface);
+        target.unit = 1.0 / target.fine;
+    }
+    return target;
+}
+
 Qt::PenStyle QtPenStyle(PenStyle style)
 {
     switch (style) {
@@ -207,7 +244,8 @@ bool UsePen(Target& t)
     const Pen& pen = t.state->pen;
     if (pen.style == PenStyle::Null)
         return false;
-    const double width = std::max<double>(pen.width, t.surface->minStroke);
+    // A pen is never thinner than the device's thinnest stroke: one image pixel in a fine call.
+    const double width = std::max<double>(pen.width, t.surface->minStroke) * t.unit;
     DcState& state = *t.state;
     if (!state.qtPenKind || !SamePen(state.qtPenKind->first, pen) || state.qtPenKind->second != width) {
         state.qtPen = QPen(QBrush(ToQ(pen.colour)), width, QtPenStyle(pen.style), Qt::FlatCap, Qt::MiterJoin);
@@ -217,6 +255,10 @@ bool UsePen(Target& t)
     t.painter->setBrush(Qt::NoBrush);
     ApplyRaster(*t.painter, pen.raster);
     SetSmooth(*t.painter, pen.raster != RasterCode::Invert);
+    // Only fine calls on an image of a whole ratio move an even pen: a logical call strokes as it
+    // always has.
+    const bool wholeImagePixels = t.fine > 1 && t.surface->image.devicePixelRatio() == t.fine;
+    t.through = wholeImagePixels && std::max(pen.width, 1) % 2 == 0 ? 1.0 : 0.5;
     return true;
 }
 
@@ -405,9 +447,9 @@ std::span<const QPointF> AreaRing(const Target& t, const Region& region, std::si
     const std::uint32_t end = region.ends[i];
     std::vector<QPointF>& ring = Draw().ring;
     ring.clear();
-    const double top = t.height + dy;
+    const double u = t.unit;
     for (std::uint32_t k = begin; k < end; ++k)
-        ring.emplace_back(region.points[k].x + dx, top - region.points[k].y);
+        ring.emplace_back((region.points[k].x + dx) * u, t.height - (region.points[k].y - dy) * u);
     if (close)
         ring.push_back(ring.front());
     return ring;
@@ -444,7 +486,7 @@ void FillRegion(const Target& t, const Region& region)
 bool ThinPen(const Target& t)
 {
     return t.surface->device == nullptr &&
-           std::max(t.state->pen.width, 1) * t.surface->image.devicePixelRatio() <= 1.0;
+           std::max(t.state->pen.width, 1) * t.unit * t.surface->image.devicePixelRatio() <= 1.0;
 }
 
 /// Strokes a region's rings with the painter's pen, moved by (dx, dy). Several rings are one
@@ -601,9 +643,10 @@ void DcEdge(DcHandle dc, DevicePoint from, DevicePoint to, Rgb colour)
     DcLineTo(dc, to);
 }
 
-void DcPolyline(DcHandle dc, std::span<const DevicePoint> points)
+namespace {
+
+void StrokePolyline(Target& t, std::span<const DevicePoint> points)
 {
-    Target t = Begin(dc);
     if (!t || points.size() < 2 || !UsePen(t))
         return;
     std::vector<QPointF>& line = Draw().ring;
@@ -620,23 +663,11 @@ void DcPolyline(DcHandle dc, std::span<const DevicePoint> points)
         t.painter->drawPolyline(line.data(), static_cast<int>(line.size()));
 }
 
-void DcDot(DcHandle dc, DevicePoint point, Rgb colour, RasterCode raster)
+void PaintRectangle(Target& t, const DeviceRect& rect, ShapePartsMode parts)
 {
-    Target t = Begin(dc);
-    if (!t)
-        return;
-    ApplyRaster(*t.painter, raster);
-    const double size = t.surface->minStroke;
-    const double inset = (size - 1.0) / 2.0;
-    t.painter->fillRect(QRectF(point.x - inset, t.height - 1 - point.y - inset, size, size), ToQ(colour));
-}
-
-void DcRectangle(DcHandle dc, const DeviceRect& rect, ShapePartsMode parts)
-{
-    Target t = Begin(dc);
     if (!t || rect.IsEmpty())
         return;
-    const QRectF area = t.Area(rect);
+    const QRectF area = t.Shape(rect);
     FillShape(
         t, parts, [&] { t.painter->drawRect(area); },
         [&] {
@@ -654,6 +685,43 @@ void DcRectangle(DcHandle dc, const DeviceRect& rect, ShapePartsMode parts)
             outline << t.Pixel(p, SmoothPen(t));
         t.painter->drawPolygon(outline);
     }
+}
+
+} // namespace
+
+void DcPolyline(DcHandle dc, std::span<const DevicePoint> points)
+{
+    Target t = Begin(dc);
+    StrokePolyline(t, points);
+}
+
+void DcFinePolyline(DcHandle dc, std::span<const DevicePoint> points)
+{
+    Target t = BeginFine(dc);
+    StrokePolyline(t, points);
+}
+
+void DcDot(DcHandle dc, DevicePoint point, Rgb colour, RasterCode raster)
+{
+    Target t = Begin(dc);
+    if (!t)
+        return;
+    ApplyRaster(*t.painter, raster);
+    const double size = t.surface->minStroke;
+    const double inset = (size - 1.0) / 2.0;
+    t.painter->fillRect(QRectF(point.x - inset, t.height - 1 - point.y - inset, size, size), ToQ(colour));
+}
+
+void DcRectangle(DcHandle dc, const DeviceRect& rect, ShapePartsMode parts)
+{
+    Target t = Begin(dc);
+    PaintRectangle(t, rect, parts);
+}
+
+void DcFineRectangle(DcHandle dc, const DeviceRect& rect, ShapePartsMode parts)
+{
+    Target t = BeginFine(dc);
+    PaintRectangle(t, rect, parts);
 }
 
 namespace {
@@ -714,7 +782,7 @@ void PaintRegion(Target& t, const Region& r, ShapePartsMode parts)
     if (HasPart(parts, ShapePartsMode::Outline) && UsePen(t)) {
         // The outline runs through the centres of the boundary pixels, as rectangles' outlines do.
         const bool smooth = SmoothPen(t);
-        StrokeRegion(t, r, smooth ? 0.5 : 0, smooth ? -0.5 : -1);
+        StrokeRegion(t, r, smooth ? t.through : 0, smooth ? -t.through : -1);
     }
 }
 
@@ -729,7 +797,12 @@ void DcDrawRegion(DcHandle dc, RegionHandle region, ShapePartsMode parts)
     PaintRegion(t, it->second, parts);
 }
 
-void DcDrawPolygons(DcHandle dc, std::span<const std::vector<DevicePoint>> rings, ShapePartsMode parts)
+namespace {
+
+/// Paints polygons through a target made by `begin`, without making a region.
+template <typename Start>
+void PaintPolygons(DcHandle dc, std::span<const std::vector<DevicePoint>> rings, ShapePartsMode parts,
+                   Start begin)
 {
     Region& r = Draw().polygons;
     r.points.clear();
@@ -742,9 +815,28 @@ void DcDrawPolygons(DcHandle dc, std::span<const std::vector<DevicePoint>> rings
     }
     if (r.ends.empty())
         return;
-    Target t = Begin(dc);
+    Target t = begin(dc);
     if (t)
         PaintRegion(t, r, parts);
+}
+
+} // namespace
+
+void DcDrawPolygons(DcHandle dc, std::span<const std::vector<DevicePoint>> rings, ShapePartsMode parts)
+{
+    PaintPolygons(dc, rings, parts, Begin);
+}
+
+void DcFinePolygons(DcHandle dc, std::span<const std::vector<DevicePoint>> rings, ShapePartsMode parts)
+{
+    PaintPolygons(dc, rings, parts, BeginFine);
+}
+
+int DcFineScale(DcHandle dc)
+{
+    const DcEntry* entry = FindDc(dc);
+    const Surface* surface = entry != nullptr ? SurfaceOf(*entry) : nullptr;
+    return surface != nullptr ? FineScale(*surface) : 1;
 }
 
 void DcTextOut(DcHandle dc, std::string_view text, TextFlags flags)

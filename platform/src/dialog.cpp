@@ -305,6 +305,12 @@ void FillList(Dialog& dialog, const DlgControl& control, QListWidget* view)
             entry->setFlags(entry->flags() & ~Qt::ItemIsEnabled);
         entry->setSelected(DlgListRowState(list, row, DlgRowOp::IsSelected) == 1);
     }
+    // The keys start from the first selected row, not from above the first row.
+    for (int row = 0; row < view->count(); ++row)
+        if (view->item(row)->isSelected()) {
+            view->setCurrentItem(view->item(row), QItemSelectionModel::NoUpdate);
+            break;
+        }
 }
 
 /// The unit in which a control shows its measure; none for a plain number.
@@ -523,6 +529,20 @@ void ConnectValueWidget(Dialog& dialog, int index, QWidget* widget)
             stored([&] { StoreReal(*d, ControlAt(*d, index), value); });
         });
     } else if (auto* view = qobject_cast<QListWidget*>(widget)) {
+        if (DlgHasFlag(control.flags, DlgControlFlags::RaiseOnClick)) {
+            QObject::connect(view, &QListWidget::itemSelectionChanged, view, [d, index, view] {
+                if (d->loading > 0)
+                    return;
+                const DlgControl& list = ControlAt(*d, index);
+                StoreListSelection(*d, list, view);
+                d->changed.insert(list.item);
+            });
+            QObject::connect(view, &QListWidget::itemClicked, view, [d, index](QListWidgetItem*) {
+                if (d->loading == 0)
+                    Edited(*d, index);
+            });
+            return;
+        }
         QObject::connect(view, &QListWidget::itemSelectionChanged, view, [d, index, view, stored] {
             stored([&] { StoreListSelection(*d, ControlAt(*d, index), view); });
         });
@@ -983,6 +1003,15 @@ bool DlgShowItem(Dialog& dialog, std::uint16_t item, bool show)
     if (widget == nullptr)
         return false;
     widget->setVisible(show);
+    return true;
+}
+
+bool DlgFocusItem(Dialog& dialog, std::uint16_t item)
+{
+    QWidget* widget = ItemWidget(dialog, item);
+    if (widget == nullptr)
+        return false;
+    widget->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

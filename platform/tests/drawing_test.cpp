@@ -1,6 +1,7 @@
 // Drawing into window images. These tests run at the screen's pixel ratio, and once more with
 // QT_SCALE_FACTOR=2 (TAVOR_EXPECT_PIXEL_RATIO names the ratio that run expects).
 #include "platform/dc.h"
+#include "platform/dcfine.h"
 #include "platform/font.h"
 #include "platform/numparse.h"
 #include "registry.h"
@@ -8,6 +9,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -297,6 +299,92 @@ TEST_F(DrawingTest, RegionsPaintAsEvenOddPathsWithTheirOutlinesThroughPixelCentr
         }
         EXPECT_TRUE(Bytes(*WindowImage(child)) == Bytes(expected)) << c.name;
     }
+}
+
+namespace {
+
+/// The colour of an image pixel, rows counted upward from the image's bottom.
+Rgb ImagePixel(WindowHandle window, int x, int y)
+{
+    const QImage& image = *WindowImage(window);
+    const QColor c = image.pixelColor(x, image.height() - 1 - y);
+    return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+               static_cast<std::uint8_t>(c.blue())};
+}
+
+/// A square whose corners lie on odd fine units, filled; a one-unit pen along a row and a column of
+/// odd fine pixels and round a rectangle; an inverting one along another row.
+void DrawFineFigures(DcHandle dc)
+{
+    const std::vector<std::vector<DevicePoint>> square{{{41, 41}, {81, 41}, {81, 81}, {41, 81}}};
+    DcSetBrush(dc, SolidBrush(kRed));
+    DcFinePolygons(dc, square, ShapePartsMode::Fill);
+    DcSetPen(dc, Pen{PenStyle::Solid, kRgbBlack, 1, RasterCode::Copy});
+    const DevicePoint row[] = {{101, 121}, {201, 121}};
+    const DevicePoint column[] = {{151, 101}, {151, 201}};
+    DcFinePolyline(dc, row);
+    DcFinePolyline(dc, column);
+    DcFineRectangle(dc, {221, 41, 261, 81}, ShapePartsMode::Outline);
+    DcSetPen(dc, Pen{PenStyle::Solid, kRgbBlack, 1, RasterCode::Invert});
+    const DevicePoint inverted[] = {{101, 61}, {201, 61}};
+    DcFinePolyline(dc, inverted);
+}
+
+} // namespace
+
+TEST_F(DrawingTest, FineShapesLandOnImagePixelsAndAOnePixelPenIsOneImagePixelWide)
+{
+    {
+        DcGuard dc(child);
+        ASSERT_EQ(DcFineScale(dc.Get()), static_cast<int>(std::lround(ExpectedRatio())));
+        Fill(dc.Get(), {0, 0, 300, 200}, kRgbWhite);
+        DrawFineFigures(dc.Get());
+    }
+    EXPECT_EQ(ImagePixel(child, 41, 41), kRed);
+    EXPECT_EQ(ImagePixel(child, 80, 80), kRed);
+    EXPECT_EQ(ImagePixel(child, 40, 60), kRgbWhite);
+    EXPECT_EQ(ImagePixel(child, 81, 60), kRgbWhite);
+    EXPECT_EQ(ImagePixel(child, 60, 81), kRgbWhite);
+    for (const int y : {120, 122})
+        EXPECT_EQ(ImagePixel(child, 150, y), kRgbWhite) << y;
+    EXPECT_EQ(ImagePixel(child, 150, 121), kRgbBlack);
+    for (const int x : {150, 152})
+        EXPECT_EQ(ImagePixel(child, x, 150), kRgbWhite) << x;
+    EXPECT_EQ(ImagePixel(child, 151, 150), kRgbBlack);
+    // A rectangle's outline runs along the inside of its edge, one image pixel wide.
+    EXPECT_EQ(ImagePixel(child, 221, 60), kRgbBlack);
+    EXPECT_EQ(ImagePixel(child, 220, 60), kRgbWhite);
+    EXPECT_EQ(ImagePixel(child, 222, 60), kRgbWhite);
+    EXPECT_EQ(ImagePixel(child, 240, 80), kRgbBlack);
+    EXPECT_EQ(ImagePixel(child, 240, 79), kRgbWhite);
+    EXPECT_EQ(ImagePixel(child, 150, 61), kRgbBlack);
+    for (const int y : {60, 62})
+        EXPECT_EQ(ImagePixel(child, 150, y), kRgbWhite) << y;
+}
+
+TEST_F(DrawingTest, AnEvenFinePenCoversWholeImagePixelsBesideItsPoints)
+{
+    {
+        DcGuard dc(child);
+        if (DcFineScale(dc.Get()) == 1)
+            GTEST_SKIP() << "logical calls stroke as they always have; run at a ratio of 2";
+        Fill(dc.Get(), {0, 0, 300, 200}, kRgbWhite);
+        DcSetPen(dc.Get(), Pen{PenStyle::Solid, kRgbBlack, 2, RasterCode::Copy});
+        const DevicePoint row[] = {{101, 121}, {201, 121}};
+        DcFinePolyline(dc.Get(), row);
+        const std::vector<std::vector<DevicePoint>> square{{{41, 41}, {81, 41}, {81, 81}, {41, 81}}};
+        DcSetBrush(dc.Get(), SolidBrush(kRed));
+        DcFinePolygons(dc.Get(), square, ShapePartsMode::Fill | ShapePartsMode::Outline);
+    }
+    // Two image pixels from the points' own upward, solid, with nothing grey beside them.
+    for (const int y : {121, 122})
+        EXPECT_EQ(ImagePixel(child, 150, y), kRgbBlack) << y;
+    for (const int y : {120, 123})
+        EXPECT_EQ(ImagePixel(child, 150, y), kRgbWhite) << y;
+    for (const int x : {41, 42})
+        EXPECT_EQ(ImagePixel(child, x, 60), kRgbBlack) << x;
+    EXPECT_EQ(ImagePixel(child, 40, 60), kRgbWhite);
+    EXPECT_EQ(ImagePixel(child, 43, 60), kRed);
 }
 
 TEST_F(DrawingTest, BitmapsCopyAndScroll)

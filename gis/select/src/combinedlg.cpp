@@ -3,6 +3,8 @@
 // and the run's last phase reports the columns that refused a write.
 #include "anadlg.h"
 #include "db/database.h"
+#include "lyrnew/flags.h"
+#include "lyrnew/lookup.h"
 #include "messages/select.h"
 #include "qel/error.h"
 #include "select/analysis.h"
@@ -44,10 +46,52 @@ static_assert(kSelNewLayer == kNewLayerItem);
 constexpr std::uint16_t kCombineLayers = ana::kShownFeatureLayers & ~LayerMask::kLine;
 constexpr std::uint16_t kCombineTargets = kCombineLayers & ~LayerMask::kReadOnly;
 
-template <typename Job>
-std::intptr_t CombineFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& event, std::uint16_t sourceItem,
-                            std::uint16_t targetItem, int (*validate)(MapDatabase&, Job&, const AnaQuestion&))
+/// What tells the two dialogs apart: their choices, the caption of their refusals, and whether
+/// the sources offered are only the layers that have a selection.
+struct CombineDialogKind
 {
+    std::uint16_t sourceItem;
+    std::uint16_t targetItem;
+    std::uint16_t refusalCaption; // 0: none
+    bool selectedSources;
+};
+
+constexpr CombineDialogKind kComValKind{kValSource, kValTarget, 0, false};
+constexpr CombineDialogKind kComSelKind{kSelSource, kSelTarget, kMsgComSelCaption.value, true};
+
+/// Whether any record of the layer is selected.
+bool HasSelection(MapDatabase& db, LayerId layer)
+{
+    const DlgListGuard one(LyrListCreate(db, layer, 0));
+    return one.get() && FlgCountRecords(db, one.get(), SelectionFlag, SelectionFlag, kCountStopFirst) > 0;
+}
+
+/// Offers the combinable layers as sources (for combine selection only those with a selection);
+/// a remembered source no longer offered gives way to the first offered.
+void AttachSources(MapDatabase& db, Dialog& dialog, const CombineDialogKind& kind, LayerId& source)
+{
+    if (!kind.selectedSources) {
+        ana::AttachLayers(db, dialog, kind.sourceItem, kCombineLayers);
+        return;
+    }
+    const DlgListGuard list(LyrListCreate(db, LayerId{}, kCombineLayers));
+    if (!list.get())
+        return;
+    for (int row = DlgListCounts(list.get())->rows - 1; row >= 0; --row)
+        if (!HasSelection(db, LyrListItemLayer(db, list.get(), row)))
+            DlgListDeleteRow(list.get(), row);
+    if (LyrListFindLayer(db, list.get(), source, 0) < 0)
+        source = DlgListCounts(list.get())->rows > 0 ? LyrListItemLayer(db, list.get(), 0) : LayerId{};
+    DlgAttachList(dialog, kind.sourceItem, list.get());
+}
+
+template <typename Job>
+std::intptr_t CombineFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& event,
+                            const CombineDialogKind& kind,
+                            int (*validate)(MapDatabase&, Job&, const AnaQuestion&))
+{
+    const std::uint16_t sourceItem = kind.sourceItem;
+    const std::uint16_t targetItem = kind.targetItem;
     // The New Layer and New Table dialogs run before the settings are held: they are dialogs of
     // their own. A new layer that can take the combined features becomes the target.
     LayerId made;
@@ -60,20 +104,21 @@ std::intptr_t CombineFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& eve
     if (job == nullptr)
         return 1;
     if (event.Is(FrameworkEvent::DialogInit)) {
-        ana::AttachLayers(db, dialog, sourceItem, kCombineLayers);
+        AttachSources(db, dialog, kind, job->source);
         ana::AttachLayers(db, dialog, targetItem, kCombineTargets);
         DlgEnableItem(dialog, kNewLayerItem, AnaCanMakeNewLayer(db));
+        DlgRefill(dialog, sourceItem);
     } else if (event.code.value == kEventNewLayer || event.code.value == kEventNewTable) {
         if (made.Valid() && ana::LayerFits(db, made, kCombineTargets))
             job->target = made;
-        ana::AttachLayers(db, dialog, sourceItem, kCombineLayers);
+        AttachSources(db, dialog, kind, job->source);
         ana::AttachLayers(db, dialog, targetItem, kCombineTargets);
         DlgRefill(dialog, sourceItem);
         DlgRefill(dialog, targetItem);
     } else if (event.code.value == kEventOk) {
         const int refused = validate(db, *job, ana::Ask);
         if (refused > 0)
-            ana::Refuse(static_cast<std::uint16_t>(refused), 0);
+            ana::Refuse(static_cast<std::uint16_t>(refused), kind.refusalCaption);
         if (refused == 0) {
             UndoDiscard();
             DlgEnd(dialog, kDlgOk);
@@ -84,9 +129,8 @@ std::intptr_t CombineFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& eve
 
 /// Runs a combine dialog through the remembered settings with its exchange and worker.
 template <typename Job, typename Validate, typename Worker>
-int RunCombineDialog(MapDatabase& db, std::uint16_t dialogId, std::uint16_t sourceItem,
-                     std::uint16_t targetItem, std::uint16_t noColumnsMessage, std::uint16_t caption,
-                     Validate validate, Worker worker)
+int RunCombineDialog(MapDatabase& db, std::uint16_t dialogId, const CombineDialogKind& kind,
+                     std::uint16_t noColumnsMessage, std::uint16_t caption, Validate validate, Worker worker)
 {
     std::unique_ptr<AggColumnMap> map;
     const auto hook = [&](void* settings, bool script, std::int16_t result,
@@ -125,8 +169,8 @@ int RunCombineDialog(MapDatabase& db, std::uint16_t dialogId, std::uint16_t sour
     };
     return DlgRunWithSettings(
         WindowFrame(), dialogId, sizeof(Job),
-        [&db, sourceItem, targetItem, validate](Dialog& dialog, const DlgEvent& event) {
-            return CombineFilter<Job>(db, dialog, event, sourceItem, targetItem, validate);
+        [&db, &kind, validate](Dialog& dialog, const DlgEvent& event) {
+            return CombineFilter<Job>(db, dialog, event, kind, validate);
         },
         DlgFlags::None, hook,
         [&](void* settings) { return RunResult{worker(db, *static_cast<Job*>(settings), map.get())}; });
@@ -168,16 +212,16 @@ int GeopCombineByValueDialog(MapDatabase& db)
 {
     if (DlgFindSchema(kComValDialog) == nullptr)
         CombineRegisterDialogs();
-    return RunCombineDialog<CombineByValueJob>(db, kComValDialog, kValSource, kValTarget,
-                                               kMsgComValNoColumns.value, kMsgComValCaption.value,
-                                               CombineByValueValidate, GeopCombineByValue);
+    return RunCombineDialog<CombineByValueJob>(db, kComValDialog, kComValKind, kMsgComValNoColumns.value,
+                                               kMsgComValCaption.value, CombineByValueValidate,
+                                               GeopCombineByValue);
 }
 
 int GeopCombineSelectionDialog(MapDatabase& db)
 {
     if (DlgFindSchema(kComSelDialog) == nullptr)
         CombineRegisterDialogs();
-    return RunCombineDialog<CombineSelectionJob>(db, kComSelDialog, kSelSource, kSelTarget,
-                                                 kMsgComSelNoColumns.value, kMsgComSelCaption.value,
-                                                 CombineSelectionValidate, GeopCombineSelection);
+    return RunCombineDialog<CombineSelectionJob>(db, kComSelDialog, kComSelKind, kMsgComSelNoColumns.value,
+                                                 kMsgComSelCaption.value, CombineSelectionValidate,
+                                                 GeopCombineSelection);
 }

@@ -85,6 +85,8 @@ int Points(MapDatabase& db, std::span<const FeatureHandle> sources, FeatureHandl
 
 int CombineSelectionValidate(MapDatabase& db, CombineSelectionJob& job, const AnaQuestion& ask)
 {
+    if (!job.source.Valid())
+        return kMsgComSelNothing.value; // no layer has a selection to combine
     const int s = LyrGetType(db, job.source), t = LyrGetType(db, job.target);
     if (s != t && !(ana::IsPoint(s) && ana::IsPoint(t)))
         return kMsgComSelTypes.value;

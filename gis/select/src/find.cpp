@@ -9,6 +9,7 @@
 #include "geometry/coordsys.h"
 #include "geometry/mapgeom.h"
 #include "graf/attr.h"
+#include "graf/connect.h"
 #include "graf/shapes.h"
 #include "graf/text.h"
 #include "graf/transform.h"
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -172,28 +174,24 @@ int RunPopup(DlgListHandle matches)
 
 // ---- the marker
 
-DrawResult DrawMarker()
+/// A point of the map element in page units, and back.
+MapPoint PageOf(MapPoint world)
 {
-    const Marker& m = TheMarker();
-    if (!m.shown)
-        return 0;
-    const bool pushed = SGrafPushElement(kElemMap);
-    std::array<std::int32_t, 2> page{m.point.x, m.point.y};
-    SGrafCvtPoints(page, kElemMap, kCvtWorldToPage);
-    const auto world = [](std::int32_t x, std::int32_t y) {
-        std::array<std::int32_t, 2> cells{x, y};
-        SGrafCvtPoints(cells, kElemMap, kCvtPageToWorld);
-        return MapPoint{cells[0], cells[1]};
-    };
-    GraphicAttr square;
-    square.drawFlags = kDrawFill | kDrawOutline;
-    square.line = {ColourValue{0x01FFFFFF}, 1, 1, 0};
-    square.fill = {ColourValue{0x01000000}, ColourValue{0x01000000}, 1, -1};
-    SGrafSetAttr(square, kPartLine | kPartFill);
-    SGrafDrawRect({world(page[0] - kMarkerHalf, page[1] - kMarkerHalf),
-                   world(page[0] + kMarkerHalf, page[1] - kMarkerHalf),
-                   world(page[0] + kMarkerHalf, page[1] + kMarkerHalf),
-                   world(page[0] - kMarkerHalf, page[1] + kMarkerHalf)});
+    std::array<std::int32_t, 2> cells{world.x, world.y};
+    SGrafCvtPoints(cells, kElemMap, kCvtWorldToPage);
+    return {cells[0], cells[1]};
+}
+
+MapPoint WorldOf(std::int32_t x, std::int32_t y)
+{
+    std::array<std::int32_t, 2> cells{x, y};
+    SGrafCvtPoints(cells, kElemMap, kCvtPageToWorld);
+    return {cells[0], cells[1]};
+}
+
+/// The style of the marker's label: black text in a white box with a black outline.
+GraphicAttr LabelStyle()
+{
     GraphicAttr label;
     label.drawFlags = kDrawTextBox | kDrawFill | kDrawOutline;
     label.line = {ColourValue{0x01000000}, 1, 1, 0};
@@ -202,16 +200,57 @@ DrawResult DrawMarker()
     label.text.colour = 0x01000000;
     label.text.size = kMarkerPointSize;
     label.text.vertical = 1; // after the anchor, centred on it
-    SGrafSetAttr(label, kPartLine | kPartFill | kPartText);
-    SGrafDrawText(m.label, world(page[0] + kLabelOffset, page[1]));
+    return label;
+}
+
+DrawResult DrawMarker()
+{
+    const Marker& m = TheMarker();
+    if (!m.shown)
+        return 0;
+    const bool pushed = SGrafPushElement(kElemMap);
+    const MapPoint at = PageOf(m.point);
+    GraphicAttr square;
+    square.drawFlags = kDrawFill | kDrawOutline;
+    square.line = {ColourValue{0x01FFFFFF}, 1, 1, 0};
+    square.fill = {ColourValue{0x01000000}, ColourValue{0x01000000}, 1, -1};
+    SGrafSetAttr(square, kPartLine | kPartFill);
+    SGrafDrawRect(
+        {WorldOf(at.x - kMarkerHalf, at.y - kMarkerHalf), WorldOf(at.x + kMarkerHalf, at.y - kMarkerHalf),
+         WorldOf(at.x + kMarkerHalf, at.y + kMarkerHalf), WorldOf(at.x - kMarkerHalf, at.y + kMarkerHalf)});
+    SGrafSetAttr(LabelStyle(), kPartLine | kPartFill | kPartText);
+    SGrafDrawText(m.label, WorldOf(at.x + kLabelOffset, at.y));
     if (pushed)
         SGrafPopElement(false);
     return 0;
 }
 
+/// The part of the map that the marker covers, its square and its label's box, in map
+/// coordinates; none (the whole map) when no drawing connection can measure the label.
+std::optional<MapRect> MarkerArea(const Marker& m)
+{
+    const SGrafSession drawing(WindowHandle{}, DcHandle{});
+    if (!SGrafHasDC())
+        return std::nullopt;
+    const bool pushed = SGrafPushElement(kElemMap);
+    SGrafSetAttr(LabelStyle(), kPartLine | kPartFill | kPartText);
+    const MapPoint at = PageOf(m.point);
+    std::array<MapPoint, 4> box{};
+    SGrafTextBoxCorners(m.label, WorldOf(at.x + kLabelOffset, at.y), box);
+    MapRect page{at.x - kMarkerHalf, at.y - kMarkerHalf, at.x + kMarkerHalf, at.y + kMarkerHalf};
+    for (const MapPoint& corner : box)
+        page = {std::min(page.xmin, corner.x), std::min(page.ymin, corner.y), std::max(page.xmax, corner.x),
+                std::max(page.ymax, corner.y)};
+    const MapPoint a = WorldOf(page.xmin, page.ymin);
+    const MapPoint b = WorldOf(page.xmax, page.ymax);
+    if (pushed)
+        SGrafPopElement(false);
+    return MapRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
 void InvalidateMarker()
 {
-    MapInvalidate(kElemMap, std::nullopt, 0);
+    MapInvalidate(kElemMap, MarkerArea(TheMarker()), 0);
 }
 
 void RemoveMarker()
@@ -259,7 +298,7 @@ FindChooser FindSetChooser(FindChooser c)
 
 int FindByName(MapDatabase& db, FindState& s, FindResult& out)
 {
-    const CursorGuard wait(CursorId::Wait);
+    std::optional<CursorGuard> wait(std::in_place, CursorId::Wait);
     const std::string_view typed = Trim(s.text);
     if (typed.empty())
         return -1;
@@ -288,6 +327,7 @@ int FindByName(MapDatabase& db, FindState& s, FindResult& out)
     if (count > 1) {
         DlgListSort(matches.get(), 0, static_cast<std::uint32_t>(DlgSortKey::Text), false);
         DlgListRowState(matches.get(), 0, DlgRowOp::Mark);
+        wait.reset(); // the user chooses with the ordinary pointer
         chosen = RunPopup(matches.get());
         if (chosen < 0)
             return -2;
@@ -391,6 +431,8 @@ void FindPlaceMarker(MapPoint point, const std::string& label)
     }
     if (!m.shown)
         MapAddDrawHook(DrawMarker, kDrawPhaseOverlay);
+    else
+        InvalidateMarker(); // where it stood, so that the old one goes
     m.shown = true;
     m.point = point;
     m.label = label;

@@ -63,8 +63,8 @@ void SetHighlightFill(std::int16_t pattern)
     SGrafSetDrawFlags(kDrawFill);
 }
 
-/// The closed square around a point feature: half the layer's symbol size, kept within the
-/// highlight's bounds, in viewport units around the point.
+/// The closed square around a point feature: its half side is the layer's symbol size, kept
+/// within the highlight's bounds, in viewport units around the point.
 ShapeList PointSquare(MapDatabase& db, LayerId layer, MapPoint p)
 {
     SymbolAttr symbol;

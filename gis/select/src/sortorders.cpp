@@ -134,11 +134,23 @@ bool IsKeyOrder(std::uint32_t tag)
     return tag != kSortNewOrderTag && (tag & 0xFF) == kIdxSlotKey;
 }
 
+/// Whether a row of the shown orders can be removed: an order added in this run, or a table's
+/// order on a key expression other than its key order. A geographic file's own indexes and the
+/// record orders belong to their files.
+bool IsRemovable(DlgListHandle list, int row)
+{
+    const std::uint32_t tag = DlgListGetTag(list, row, 0).value_or(0);
+    if (tag == kSortNewOrderTag)
+        return true;
+    const auto kind = static_cast<IndexInfoClass>(DlgListGetTag(list, row, 1).value_or(0));
+    return !IsKeyOrder(tag) && kind != IndexInfoClass::Geographic && kind != IndexInfoClass::RecordOrder;
+}
+
 void Refresh(Dialog& dialog, SortContext& c, const SortOrdersState& s)
 {
     const DlgListHandle list{s.orders};
     const int row = SelectedRow(list);
-    DlgEnableItem(dialog, kSortItemRemove, row >= 0 && !IsKeyOrder(DlgListGetTag(list, row, 0).value_or(0)));
+    DlgEnableItem(dialog, kSortItemRemove, row >= 0 && IsRemovable(list, row));
     const bool room = FreeSlots(c) - c.pending > 0;
     DlgEnableItem(dialog, kSortItemExpression, room);
     DlgEnableItem(dialog, kSortItemAdd, room && !Trimmed(s.expression).empty());
@@ -195,6 +207,8 @@ void RemoveSelected(SortContext& c, SortOrdersState& s)
         MsgBox(WindowFrame(), MsgText(kMsgSortKeyOrder), MsgText(kMsgSortCaption), MsgBoxStyle::Ok);
         return;
     }
+    if (!IsRemovable(list, row))
+        return; // Remove is disabled for it
     if (tag == kSortNewOrderTag) {
         std::erase(c.toCreate, text);
     } else {
@@ -256,7 +270,7 @@ bool Apply(SortContext& c, const SortOrdersState& s)
     return ok;
 }
 
-std::intptr_t SSORTFILTER(Dialog& dialog, const DlgEvent& event, SortContext& c, bool& applied)
+std::intptr_t SSORTFILTER(Dialog& dialog, const DlgEvent& event, SortContext& c)
 {
     const DlgStateLock lock(dialog);
     SortOrdersState* s = lock.As<SortOrdersState>();
@@ -268,14 +282,14 @@ std::intptr_t SSORTFILTER(Dialog& dialog, const DlgEvent& event, SortContext& c,
             s->expression[0] = '\0';
             DlgSetItemText(dialog, kSortItemExpression, "");
             DlgRefill(dialog, kSortItemOrders);
+            DlgFocusItem(dialog, kSortItemExpression);
         }
     } else if (code == kEventRemove) {
         RemoveSelected(c, *s);
         DlgRefill(dialog, kSortItemOrders);
     } else if (code == kEventOk) {
         if (AddExpression(c, *s)) {
-            applied = Apply(c, *s);
-            DlgEnd(dialog, kDlgOk);
+            DlgEnd(dialog, kDlgOk); // the changes are applied once the dialog is gone
             return 1;
         }
     } else if (!event.Is(FrameworkEvent::DialogInit) && code != kEventEdited && code != kEventChosen) {
@@ -286,16 +300,19 @@ std::intptr_t SSORTFILTER(Dialog& dialog, const DlgEvent& event, SortContext& c,
     return 1;
 }
 
-/// The layer of the frontmost table window, or one the user picks; none.
+/// The layer of the frontmost table window when it is a shown layer, else one the user picks;
+/// none.
 LayerId ChooseLayer(MapDatabase& db)
 {
+    const DlgListHandle layers = LyrListCreate(db, LayerId{}, kAnyLayer);
     if (const std::intptr_t window = EvtSendFirst({}, AppEvent::FrontTableQuery); window != 0) {
         const LayerId shown{static_cast<std::int16_t>(
             EventSend(WindowHandle{static_cast<std::uint32_t>(window)}, EvtCode(AppEvent::TableLayerQuery)))};
-        if (shown.Valid() && LyrIsValid(db, shown) == 1)
+        if (shown.Valid() && layers && LyrListFindLayer(db, layers, shown, 0) >= 0) {
+            DlgListFree(layers);
             return shown;
+        }
     }
-    const DlgListHandle layers = LyrListCreate(db, LayerId{}, kAnyLayer);
     LayerId chosen;
     if (layerPrompt) {
         chosen = layerPrompt(MsgText(kMsgSortPickTitle), layers);
@@ -308,7 +325,8 @@ LayerId ChooseLayer(MapDatabase& db)
                 chosen = layer;
         }
     }
-    DlgListFree(layers);
+    if (layers)
+        DlgListFree(layers);
     return chosen;
 }
 
@@ -368,13 +386,12 @@ int SortOrdersDialogOn(MapDatabase& db, LayerId layer)
         return 0;
     }
     MarkShownOrder(DlgListHandle{state.orders});
-    bool applied = false;
     const int result =
-        DlgModal(WindowFrame(), kSortDialog, state, [&](Dialog& dialog, const DlgEvent& event) {
-            return SSORTFILTER(dialog, event, c, applied);
-        });
+        DlgModal(WindowFrame(), kSortDialog, state,
+                 [&](Dialog& dialog, const DlgEvent& event) { return SSORTFILTER(dialog, event, c); });
+    const bool applied = result == kDlgOk && Apply(c, state);
     UndoDiscard();
     DlgListFree(DlgListHandle{state.orders});
     ErrFlush();
-    return result == kDlgOk && applied ? 1 : 0;
+    return applied ? 1 : 0;
 }

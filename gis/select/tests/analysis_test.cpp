@@ -120,7 +120,7 @@ TEST_F(AnalysisTest, CitiesSummedIntoTheStatesThatHoldThem)
         EXPECT_EQ(Number(state, job.countColumn), e.cities);
         EXPECT_EQ(Number(state, pop), e.pop);
     }
-    EXPECT_NE(std::find(Codes().begin(), Codes().end(), Code(AppEvent::LayerAggregated)), Codes().end());
+    EXPECT_TRUE(Sent(AppEvent::LayerAggregated));
 }
 
 TEST_F(AnalysisTest, TheColumnMapPairsByNameAndTypeAndSkipsTheKey)
@@ -236,6 +236,56 @@ TEST_F(AnalysisTest, CombineSelectionMakesOneSelectedFeatureAndClearsTheSources)
     // Colorado and Utah touch and make one ring; Florida lies apart with its islands.
     EXPECT_EQ(ShapePartCount(united), 1 + ShapePartCount(Shape(ByName(states, "Florida"))));
     EXPECT_NEAR(geos.Area(geos.Region(united)), geos.Area(expected), geos.Area(expected) * 1e-6);
+}
+
+TEST_F(AnalysisTest, CombinedPointsLieAtTheMeanOfTheirCentroids)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    const auto centroid = [&](FeatureHandle h) {
+        std::array<std::uint8_t, 8> bytes{};
+        EXPECT_EQ(DbGetValue(*db_, h, FieldId{19}, bytes, static_cast<int>(ValueType::Point)), 0);
+        MapPoint p;
+        std::memcpy(&p.x, bytes.data(), 4);
+        std::memcpy(&p.y, bytes.data() + 4, 4);
+        return p;
+    };
+    std::int64_t sx = 0, sy = 0;
+    const char* names[] = {"Denver", "Boston", "Seattle"};
+    for (const char* name : names) {
+        const FeatureHandle h = ByName(cities, name);
+        ASSERT_TRUE(h.Valid()) << name;
+        FlgChangeRecord(*db_, h, 0, SelectionFlag);
+        sx += centroid(h).x;
+        sy += centroid(h).y;
+    }
+    const std::size_t before = Records(cities).size();
+    CombineSelectionJob job;
+    job.source = job.target = cities;
+    ASSERT_EQ(CombineSelectionRun(*db_, job), 0) << PendingText();
+    const std::vector<FeatureHandle> selected = Selected(cities);
+    ASSERT_EQ(selected.size(), 1u); // the new point only
+    EXPECT_EQ(Records(cities).size(), before + 1);
+    const MapPoint mean = centroid(selected[0]);
+    EXPECT_EQ(mean.x, static_cast<std::int32_t>(sx / 3)); // truncated toward zero
+    EXPECT_EQ(mean.y, static_cast<std::int32_t>(sy / 3));
+}
+
+TEST_F(AnalysisTest, CombiningIntoALineLayerMakesNothingButClearsTheSelection)
+{
+    const LayerId rivers = OpenLinked("us_rivers");
+    const std::vector<FeatureHandle> all = Records(rivers);
+    FlgChangeRecord(*db_, all[0], 0, SelectionFlag);
+    FlgChangeRecord(*db_, all[1], 0, SelectionFlag);
+    events.clear();
+    CombineSelectionJob job;
+    job.source = job.target = rivers;
+    ASSERT_EQ(CombineSelectionRun(*db_, job), 0) << PendingText();
+    EXPECT_EQ(Records(rivers).size(), all.size());
+    EXPECT_TRUE(Selected(rivers).empty());
+    const std::vector<std::uint16_t> codes = Codes();
+    const auto changed = std::find(codes.begin(), codes.end(), Code(AppEvent::SelectionOfListChanged));
+    ASSERT_NE(changed, codes.end());
+    EXPECT_EQ(events[static_cast<std::size_t>(changed - codes.begin())].p2, -1);
 }
 
 /// Buffers on a plane map: map units are miles, so GEOS buffers with the same distance.
@@ -385,7 +435,7 @@ TEST_F(AnalysisTest, ACalculatedColumnTakesTheExpressionOnEveryRecord)
     const FieldId pop = DbFindField(*db_, cities, "POP");
     for (FeatureHandle h : Records(cities))
         ASSERT_NEAR(Number(h, job.column), std::round(Number(h, pop) / 1000), 0.5) << Text(h, FieldId{2});
-    EXPECT_NE(std::find(Codes().begin(), Codes().end(), Code(AppEvent::ColumnCalculated)), Codes().end());
+    EXPECT_TRUE(Sent(AppEvent::ColumnCalculated));
 }
 
 TEST_F(AnalysisTest, DistancesToTheSelectedCityAreZeroAtItAndGrowAway)
@@ -506,6 +556,51 @@ TEST_F(AnalysisDialogTest, TheDialogSumsTheCitiesIntoTheStatesAndRemembersItsSet
     const auto* job = static_cast<const AggByLocationJob*>(remembered.Data());
     EXPECT_EQ(job->source, cities);
     EXPECT_EQ(job->target, states);
+}
+
+TEST_F(AnalysisDialogTest, CombineSelectionOffersOnlyTheLayersThatHaveASelection)
+{
+    const LayerId states = OpenLinked("us_states");
+    const LayerId cities = OpenLinked("us_cities");
+    FlgChangeRecord(*db_, ByName(cities, "Denver"), 0, SelectionFlag);
+    FlgChangeRecord(*db_, ByName(cities, "Boston"), 0, SelectionFlag);
+    QStringList sources;
+    TestWhenShown shown(QStringLiteral("CombineSelection"), [&](QWidget& window) {
+        auto* box = TestFindChild<QComboBox>(window, QStringLiteral("Source"));
+        for (int row = 0; row < box->count(); ++row)
+            sources << box->itemText(row);
+        Choose(window, "Target", QStringLiteral("us_cities"));
+        TestClick(*TestFindChild<QPushButton>(window, QStringLiteral("OK")));
+    });
+    const std::size_t before = Records(cities).size();
+    EXPECT_EQ(GeopCombineSelectionDialog(*db_), 0) << PendingText();
+    ASSERT_TRUE(shown.Fired());
+    ASSERT_EQ(sources.size(), 1) << sources.join("|").toStdString();
+    EXPECT_TRUE(sources[0].contains(QStringLiteral("us_cities")));
+    EXPECT_EQ(Records(cities).size(), before + 1);
+    EXPECT_EQ(Selected(cities).size(), 1u);
+    EXPECT_TRUE(Selected(states).empty());
+}
+
+TEST_F(AnalysisDialogTest, CombineSelectionWithNothingSelectedRefusesUnderItsCaption)
+{
+    OpenLinked("us_states");
+    std::vector<MsgBoxRequest> asked;
+    const MsgBoxResponder previous = MsgBoxSetResponder([&](const MsgBoxRequest& r) {
+        asked.push_back(r);
+        return MsgBoxAnswer::Ok;
+    });
+    TestWhenShown shown(QStringLiteral("CombineSelection"), [&](QWidget& window) {
+        EXPECT_EQ(TestFindChild<QComboBox>(window, QStringLiteral("Source"))->count(), 0);
+        TestClick(*TestFindChild<QPushButton>(window, QStringLiteral("OK"))); // refused: the dialog stays
+        TestClick(*TestFindChild<QPushButton>(window, QStringLiteral("Cancel")));
+    });
+    GeopCombineSelectionDialog(*db_);
+    MsgBoxSetResponder(previous);
+    ASSERT_TRUE(shown.Fired());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, MsgText(kMsgComSelNothing));
+    EXPECT_EQ(asked[0].caption, MsgText(kMsgComSelCaption));
 }
 
 TEST_F(AnalysisDialogTest, AScriptRunsTheBufferOnTheRememberedSettingsWithoutTheDialog)

@@ -105,6 +105,58 @@ TEST_F(Delete, SeveralAreAnnouncedWithTheListAndTheCount)
     EXPECT_EQ(FreeBits(), before);
 }
 
+TEST_F(Delete, AFailedDeletionRestoresWhatWentBeforeItAndSelectsItAgain)
+{
+    // The states open read-only after the counties: their feature cannot be deleted, and the two
+    // counties deleted before it come back with their rows, selected.
+    CopySample("us_states", {".zgx", ".zgr", ".zgi", ".zgl"}, "us_states", ".zgx");
+    const FileHandle file = DbOpenFile(*db_, Path("us_states.zgx"), 0);
+    ASSERT_TRUE(file.Valid()) << PendingText();
+    const LayerId states = LyrFileLayer(*db_, file.value);
+    const FeatureHandle state = Records(states)[0];
+    Select({1, 2});
+    FlgChangeRecord(*db_, state, 0, SelectionFlag);
+    const FeatureHandle row = DbLinkedRecord(*db_, all[2]);
+    ASSERT_TRUE(row.Valid());
+    const int before = FreeBits();
+    const DlgListHandle both = ActiveList({counties, states});
+    EXPECT_EQ(SelDeleteSelected(*db_, both, kNoIndexOrder), 0);
+    DlgListFree(both);
+    for (FeatureHandle h : {all[1], all[2], row, state}) {
+        EXPECT_FALSE(Deleted(h));
+        EXPECT_TRUE(IsSelected(h));
+    }
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), MsgText(MessageNumber{24577}));
+    EXPECT_NE(UndoGetKind(UndoOp::Undo), UndoKind::FeatureDelete);
+    EXPECT_EQ(FreeBits(), before);
+}
+
+TEST_F(Delete, WithoutAFreeBitTheDeletionRunsWithoutUndo)
+{
+    Select({6});
+    SelUndoHandle undo; // a pending entry, which the deletion without undo discards
+    ASSERT_EQ(SelBeginUndo(*db_, list, 0, undo), 1);
+    EXPECT_EQ(SelEndUndo(*db_, 0, std::move(undo)), 1);
+    const int before = FreeBits();
+    std::vector<std::uint16_t> taken;
+    ErrSetSilent(ErrSilence::Silent);
+    for (std::uint16_t b = FlgReserveBit(*db_); b != 0; b = FlgReserveBit(*db_))
+        taken.push_back(b);
+    ErrReset();
+    boxes.clear();
+    EXPECT_EQ(SelDeleteSelected(*db_, list, kNoIndexOrder), 1); // the box answered OK
+    EXPECT_TRUE(Deleted(all[6]));
+    const std::string question = MsgText(MessageNumber{24576});
+    EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
+                            [&](const std::string& box) { return box.find(question) != std::string::npos; }),
+              1);
+    EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
+    for (std::uint16_t b : taken)
+        FlgReleaseBit(*db_, b);
+    EXPECT_EQ(FreeBits(), before + 1); // the discarded entry's bit is back, and no other was kept
+}
+
 TEST_F(Delete, NothingSelectedKeepsThePendingEntry)
 {
     Select({3});

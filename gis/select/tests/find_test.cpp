@@ -3,6 +3,7 @@
 #include "db/access.h"
 #include "lyrnew/handle.h"
 #include "messages/select.h"
+#include "platform/cursor.h"
 #include "qel/message.h"
 #include "select/find.h"
 #include "selfixture.h"
@@ -14,11 +15,13 @@ namespace {
 
 int chooserCalls = 0;
 int offered = 0;
+CursorId cursorWhileChoosing = CursorId::Wait;
 
 int ChooseFirst(DlgListHandle matches)
 {
     ++chooserCalls;
     offered = DlgListCounts(matches)->rows;
+    cursorWhileChoosing = CursorCurrent();
     return 0;
 }
 
@@ -64,12 +67,13 @@ TEST_F(FindTest, ANameWithManyMatchesOffersThemAndSelectsTheOneChosen)
     ASSERT_EQ(FindRun(*db_, state), 0) << PendingText();
     EXPECT_EQ(chooserCalls, 1);
     EXPECT_EQ(offered, 31);
+    EXPECT_EQ(cursorWhileChoosing, CursorId::Arrow); // not the wait cursor of the search
     const auto selected = Selected(counties);
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_TRUE(FindMarkerShown());
     EXPECT_EQ(std::string(state.text), "Washington");
     // Announced without a zoom, as with one.
-    EXPECT_NE(std::find(Codes().begin(), Codes().end(), Code(AppEvent::FeatureSelected)), Codes().end());
+    EXPECT_TRUE(Sent(AppEvent::FeatureSelected));
 }
 
 TEST_F(FindTest, QuotesMatchExactlyAndWildcardsMatchBeginnings)

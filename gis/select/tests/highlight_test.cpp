@@ -1,5 +1,6 @@
 // The selection highlight drawn on a page bitmap: shown once for each selected feature, erased by
 // drawing it again, its bit kept on the feature and not on the linked row.
+#include "display/scale.h"
 #include "graf/attr.h"
 #include "graf/connect.h"
 #include "graf/styles.h"
@@ -82,6 +83,39 @@ TEST_F(Highlight, SyncDrawsEachSelectedFeatureOnceAndErasesWhatIsNoLongerSelecte
     SelSyncHighlight(*db_);
     EXPECT_EQ(Snapshot("erased"), blank);
     EXPECT_EQ(FlgTestRecord(*db_, denver, HighlightFlag, 0), 1);
+}
+
+TEST_F(Highlight, ALinesHighlightIsDrawnAlongItAndErasedAgain)
+{
+    const LayerId rivers = OpenLinked("us_rivers");
+    const QImage blank = Snapshot("blank");
+    const FeatureHandle river = Records(rivers).front();
+    FlgChangeRecord(*db_, river, 0, SelectionFlag);
+    SelSyncHighlight(*db_);
+    EXPECT_NE(Snapshot("line"), blank);
+    EXPECT_EQ(FlgTestRecord(*db_, river, HighlightFlag, HighlightFlag), 1);
+    FlgChangeRecord(*db_, river, SelectionFlag, 0);
+    SelSyncHighlight(*db_);
+    EXPECT_EQ(Snapshot("unline"), blank); // drawn twice, every pixel is back
+}
+
+TEST_F(Highlight, ALayerOutsideItsZoomRangeGetsNoHighlight)
+{
+    const QImage blank = Snapshot("blank");
+    const FeatureHandle denver = Records(cities)[18];
+    FlgChangeRecord(*db_, denver, 0, SelectionFlag);
+    const double scale = MapElementScale(kElemMap);
+    ASSERT_GT(scale, 0);
+    // A range that ends below the map's scale (given the wrong way round: it is swapped).
+    ASSERT_GE(LyrSetZoomRange(*db_, cities, kZoomDraw, scale / 2, scale / 4), 0);
+    SelSyncHighlight(*db_);
+    EXPECT_EQ(Snapshot("outside"), blank);
+    EXPECT_EQ(FlgTestRecord(*db_, denver, HighlightFlag, 0), 1);
+    // A range that holds the scale draws it.
+    ASSERT_GE(LyrSetZoomRange(*db_, cities, kZoomDraw, scale * 2, scale / 2), 0);
+    SelSyncHighlight(*db_);
+    EXPECT_NE(Snapshot("inside"), blank);
+    EXPECT_EQ(FlgTestRecord(*db_, denver, HighlightFlag, HighlightFlag), 1);
 }
 
 TEST_F(Highlight, APointsSquareIsHeldBetweenItsBounds)

@@ -23,6 +23,7 @@
 #include "workspace/start.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,6 +133,13 @@ protected:
         for (const auto& e : events)
             out.push_back(e.code);
         return out;
+    }
+
+    /// Whether the event was logged.
+    bool Sent(AppEvent event) const
+    {
+        const std::uint16_t code = static_cast<std::uint16_t>(event);
+        return std::any_of(events.begin(), events.end(), [code](const auto& e) { return e.code == code; });
     }
 
     struct Logged

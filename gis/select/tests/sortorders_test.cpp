@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <map>
 
 namespace {
 
@@ -116,6 +117,37 @@ TEST_F(SortOrders, AnOrderAddedAndRemovedAgainIsNotCreatedAndExistingOnesAreRemo
     std::vector<std::string> expected = before;
     std::erase(expected, "UPPER(NAME)");
     EXPECT_EQ(Orders(), expected);
+}
+
+TEST_F(SortOrders, OnlyTheTablesOwnOrdersCanBeRemoved)
+{
+    ASSERT_GE(DbAddIndex(*db_, tableFile, "UPPER(NAME)").value, 0);
+    std::map<std::string, bool> removable;
+    bool focused = false;
+    TestWhenShown dialog("SortOrders", [&](QWidget& window) {
+        Add(window, "FIPS+NAME");
+        focused = window.focusWidget() == TestFindChild<QLineEdit>(window, "Expression");
+        auto* list = TestFindChild<QListWidget>(window, "Orders");
+        for (int row = 0; row < list->count(); ++row) {
+            list->setCurrentRow(row);
+            QCoreApplication::processEvents();
+            removable[list->item(row)->text().toStdString()] =
+                TestFindChild<QPushButton>(window, "Remove")->isEnabled();
+        }
+        TestClick(*TestFindChild<QPushButton>(window, "Cancel"));
+    });
+    SortOrdersDialogOn(*db_, states);
+    ASSERT_TRUE(dialog.Fired());
+    EXPECT_TRUE(focused); // typing goes on in the expression after Add
+    // The table's own orders, added now or before, can go; the geographic file's indexes on its
+    // key and names, and the table's key order, cannot.
+    std::string shown;
+    for (const auto& [text, can] : removable)
+        shown += text + (can ? "+ " : "- ");
+    const std::map<std::string, bool> expected{{"FIPS+NAME", true}, {"UPPER(NAME)", true},
+                                               {"FIPS", false},     {"ID", false},
+                                               {"Name", false},     {"Second Name", false}};
+    EXPECT_EQ(removable, expected) << shown;
 }
 
 TEST_F(SortOrders, WithEverySlotTakenNothingCanBeAdded)

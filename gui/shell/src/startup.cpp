@@ -431,6 +431,7 @@ bool MakeDatabase()
     MapDatabase& made = *db;
     AppSetDatabase(std::move(db));
     SdbInstallReprojectHook(made);
+    SdbInstallViewsZoom([] { MapZoomAllViews(); });
     WksInstallLayerSettings(made);
     if (AppInstallDbHook(made) != 0) {
         ErrShowText(MsgText(kMsgDatabaseFailed));

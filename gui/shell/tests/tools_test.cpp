@@ -739,6 +739,31 @@ TEST_F(ToolsTest, ThePointerSelectsTheFeatureUnderAClickAndClearsOnEmptyGround)
         << StatPaneText(kPaneSelection);
 }
 
+TEST_F(ToolsTest, AStateBorderIsOneScreenPixelWhereItsLatitudeFallsAndAClickThereSelectsAState)
+{
+    // Run once more at a pixel ratio of 2 (shell_ratio2): the border lands on the screen pixel
+    // that the half-pixel fine conversion gives, and the click, in logical pixels, still picks.
+    const char* expected = std::getenv("TAVOR_EXPECT_PIXEL_RATIO");
+    const int fine = expected != nullptr ? NumParse<int>(expected).value_or(1) : 1;
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);
+    // Kansas and Nebraska meet along 40.002037 degrees north at 98.9 degrees west.
+    const MapPoint border{-98900000, 40002037};
+    const ElementTransform& map = SGrafElement(kElemMap);
+    const ElementTransform& device = SGrafElement(kElemDevice);
+    const auto x = static_cast<int>(SGrafFineToDeviceX(device, SGrafForwardFineX(map, border.x, fine), fine));
+    const auto y = static_cast<int>(SGrafFineToDeviceY(device, SGrafForwardFineY(map, border.y, fine), fine));
+    const QImage image = TestBitmapImage(MapImageBitmap());
+    ASSERT_EQ(image.devicePixelRatio(), fine);
+    ASSERT_TRUE(x > 0 && x < image.width() && y > 0 && y + 1 < image.height()) << x << "," << y;
+    const auto at = [&](int row) { return image.pixel(x, image.height() - 1 - row) & 0xFFFFFF; };
+    EXPECT_NE(at(y), at(y - 1)) << "Kansas";
+    EXPECT_NE(at(y), at(y + 1)) << "Nebraska";
+
+    Click({x / fine, y / fine});
+    Settle();
+    EXPECT_EQ(SelectedFeatures(), 1);
+}
+
 TEST_F(ToolsTest, CircleAndPolygonSelectionsSelectTheFeaturesInsideThem)
 {
     ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);

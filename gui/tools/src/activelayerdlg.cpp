@@ -1,6 +1,6 @@
-// The active-layer dialog: the map's drawable layers with the active ones marked. A change of the
-// marks applies at once and closes the dialog, so one click chooses a layer and a Ctrl+click adds
-// or removes one.
+// The active-layer dialog: the map's drawable layers with the active ones marked. A click applies
+// the marks at once and closes the dialog, so one click chooses a layer and a Ctrl+click adds or
+// removes one. The keys only move the marks (the arrows, Ctrl+Space), and OK or Enter applies them.
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "platform/dlglist.h"
@@ -46,6 +46,13 @@ std::vector<LayerId> SelectedLayers(MapDatabase& db, DlgListHandle list)
     return layers;
 }
 
+/// Makes the layers of the list's selected rows the active ones.
+void ApplyMarks(MapDatabase& db, DlgListHandle list)
+{
+    LpickSetMarked(SelectedLayers(db, list));
+    ToolUpdateButtons(DrawTarget::Page, true);
+}
+
 } // namespace
 
 void LpickRegisterActiveLayerDialog()
@@ -53,8 +60,10 @@ void LpickRegisterActiveLayerDialog()
     DlgSchema schema{kLpickDialog, "activelayer.ui", sizeof(ActiveLayerDlgState), {}};
     const auto notSaved = DlgControlFlags::NotSaved;
     schema.controls = {
-        {kLpickLayerList, "Layers", DlgControlType::List, DlgBind(&ActiveLayerDlgState::layers), notSaved,
-         static_cast<std::uint16_t>(FrameworkEvent::ControlFirst), 0},
+        {kLpickLayerList, "Layers", DlgControlType::List, DlgBind(&ActiveLayerDlgState::layers),
+         notSaved | DlgControlFlags::RaiseOnClick, static_cast<std::uint16_t>(FrameworkEvent::ControlFirst),
+         0},
+        {kDlgItemOk, "OK", DlgControlType::Button, {}, notSaved, 0, 0},
         {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, notSaved, 0, 0},
     };
     DlgRegister(std::move(schema));
@@ -75,8 +84,7 @@ std::intptr_t SACTLYRDLGFILTER(Dialog& dialog, const DlgEvent& event)
     }
     if (!list)
         return 1;
-    LpickSetMarked(SelectedLayers(*db, list));
-    ToolUpdateButtons(DrawTarget::Page, true);
+    ApplyMarks(*db, list);
     DlgEnd(dialog, kDlgOk);
     return 1;
 }
@@ -94,7 +102,9 @@ bool LpickRunDialog()
     if (list.value == 0)
         return false;
     ActiveLayerDlgState state{list.value};
-    DlgModal(WindowFrame(), kLpickDialog, state, SACTLYRDLGFILTER);
+    // A click has applied the marks already; OK takes those the keys made.
+    if (DlgModal(WindowFrame(), kLpickDialog, state, SACTLYRDLGFILTER) == kDlgOk && Db() != nullptr)
+        ApplyMarks(*Db(), list);
     DlgListFree(list);
     const ActiveLayerChoice& after = LpickChoice();
     return after.marked != before.marked || after.layers != before.layers;

@@ -1,5 +1,6 @@
 // The active-layer dialog over copies of the counties and the states, driven with real mouse
-// clicks: a click makes one layer active, a Ctrl+click adds one, Cancel changes nothing.
+// clicks and keys: a click makes one layer active, a Ctrl+click adds one, the arrows and Enter
+// choose one, Cancel changes nothing.
 #include "db/files.h"
 #include "lyrnew/layer.h"
 #include "testsupport/mapdb.h"
@@ -83,6 +84,25 @@ TEST_F(ActiveLayerDialog, AClickMakesOneLayerActiveAndACtrlClickAddsOne)
     EXPECT_TRUE(ClickRow(1, Qt::ControlModifier));
     EXPECT_EQ(c.choice, kLpickOne);
     EXPECT_EQ(c.first, layers_[0]);
+}
+
+// The keys browse: an arrow moves the mark without closing the dialog, and Enter (OK) applies it.
+TEST_F(ActiveLayerDialog, TheArrowsMoveTheMarkAndEnterAppliesIt)
+{
+    bool stayed = false;
+    TestWhenShown shown("ActiveLayer", [&stayed](QWidget& window) {
+        auto* list = TestFindChild<QListWidget>(window, "Layers");
+        ASSERT_NE(list, nullptr);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        stayed = window.isVisible();
+        QTest::keyClick(list, Qt::Key_Return);
+    });
+    EXPECT_TRUE(LpickRunDialog());
+    EXPECT_TRUE(shown.Fired());
+    EXPECT_TRUE(stayed) << "an arrow key closed the dialog";
+    EXPECT_EQ(LpickChoice().choice, kLpickOne);
+    EXPECT_EQ(LpickChoice().first, layers_[1]);
 }
 
 TEST_F(ActiveLayerDialog, CancelLeavesTheChoice)

@@ -51,6 +51,9 @@ constexpr StatColumnSpec kStatColumns[] = {
     {kMsgStatHeadingAverage, 12}, {kMsgStatHeadingWeighted, 12},
 };
 
+constexpr int kStatSignificantDigits = 13; // as DbNumberText writes a double without decimals
+constexpr std::size_t kStatDigitSlack = 3;
+
 int& StatWindowCount()
 {
     static int count = 0;
@@ -175,6 +178,19 @@ void SetTitle(MapDatabase& db, StatWindowState& state)
                                                     : MsgText(kMsgStatTitle) + MsgText(kMsgTableTitleNone));
 }
 
+/// A statistic's text within its column's width in characters: the significant digits that
+/// "%.13g" gives, fewer when they would not fit (an average such as 6.14405228758 is shown as
+/// 6.144052, not cut off by the grid).
+std::string FittedNumber(double value, std::size_t width)
+{
+    // Grid widths count average characters, and digits are wider: three fewer fit with the margins.
+    const std::size_t room = width > kStatDigitSlack ? width - kStatDigitSlack : 1;
+    std::string text = DbNumberText(value, 0, false, kCellValueSize);
+    for (int digits = kStatSignificantDigits - 1; text.size() > room && digits > 0; --digits)
+        text = fmt::format("{:.{}g}", value, digits);
+    return text;
+}
+
 std::string CellText(const StatWindowState& state, std::int32_t column, std::int32_t row)
 {
     if (row < 0 || static_cast<std::size_t>(row) >= state.accumulators.size())
@@ -186,11 +202,11 @@ std::string CellText(const StatWindowState& state, std::int32_t column, std::int
     case 1:
         return fmt::format("{}", a.count);
     case 2:
-        return DbNumberText(a.sum, 0, false, kCellValueSize);
+        return FittedNumber(a.sum, kStatColumns[2].width);
     case 3:
-        return DbNumberText(SwAverage(a), 0, false, kCellValueSize);
+        return FittedNumber(SwAverage(a), kStatColumns[3].width);
     case 4:
-        return DbNumberText(SwWeightedAverage(a), 0, false, kCellValueSize);
+        return FittedNumber(SwWeightedAverage(a), kStatColumns[4].width);
     default:
         return {};
     }

@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -159,8 +161,12 @@ TEST_F(StatWindowTest, AWholesaleChangeRecountsFromTheLiveSelection)
     EXPECT_EQ(counted, 3106);
     EXPECT_EQ(state_->accumulators.front().count, counted);
     EXPECT_NEAR(state_->accumulators.front().sum, sum, 1e-6);
-    EXPECT_EQ(Cell(2),
-              DbNumberText(state_->accumulators.front().sum, 0, false, 256)); // a double, not a float
+    // A double, not a float, in as many digits as its column of 12 characters shows.
+    const std::string total = Cell(2), average = Cell(3);
+    EXPECT_LE(total.size(), 9u) << total;
+    EXPECT_LE(average.size(), 9u) << average;
+    EXPECT_NEAR(std::stod(total), sum, std::abs(sum) * 1e-7);
+    EXPECT_NEAR(std::stod(average), sum / counted, 1e-6);
     FlgChangeLayer(*db_, layer_, SelectionFlag, 0);
     EventSend(window_, EvtCode(AppEvent::SelectionOfLayerChanged), layer_.value, 0);
     EXPECT_EQ(state_->accumulators.front().count, 0);

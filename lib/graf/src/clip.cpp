@@ -66,9 +66,11 @@ private:
 class Clipper
 {
 public:
-    Clipper(const MapRect& clip, PointArea& out, bool measure) : clip_(clip), out_(out), measure_(measure)
+    Clipper(const MapRect& clip, PointArea& out, bool measure, int fine)
+        : clip_(clip), out_(out), measure_(measure)
     {
         out_.Clear();
+        out_.fine = fine;
     }
 
     void BeginPart()
@@ -158,7 +160,7 @@ private:
     void Output(MapPoint p)
     {
         area_.Add(p);
-        const MapPoint v = GrafToVdc(p);
+        const MapPoint v = GrafToFineVdc(p, out_.fine);
         const std::size_t stored = out_.entries.size() - partStart_ - 1;
         // A repeated point is kept while the part holds fewer than 3 points.
         if (stored >= 3 && out_.entries.back() == v)
@@ -242,9 +244,9 @@ MapPoint SGrafClipEdgeCross(const MapRect& clip, MapPoint s, MapPoint p, ClipEdg
 }
 
 ClipResult SGrafClipShape(const ShapeList& shape, const MapRect& clip, bool inside, bool measure,
-                          PointArea& out)
+                          PointArea& out, int fine)
 {
-    Clipper clipper(clip, out, measure);
+    Clipper clipper(clip, out, measure, fine);
     for (const ShapePart& part : ShapeParts(shape)) {
         clipper.BeginPart();
         for (MapPoint p : part.points)
@@ -255,9 +257,10 @@ ClipResult SGrafClipShape(const ShapeList& shape, const MapRect& clip, bool insi
     return {clipper.Area()};
 }
 
-void SGrafClipPoints(std::span<const MapPoint> points, const MapRect& clip, bool inside, PointArea& out)
+void SGrafClipPoints(std::span<const MapPoint> points, const MapRect& clip, bool inside, PointArea& out,
+                     int fine)
 {
-    Clipper clipper(clip, out, false);
+    Clipper clipper(clip, out, false, fine);
     clipper.BeginPart();
     for (MapPoint p : points)
         clipper.Feed(p, inside);

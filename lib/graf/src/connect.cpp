@@ -4,6 +4,7 @@
 #include "graf/attr.h"
 #include "graf/primitives.h"
 #include "graf/transform.h"
+#include "platform/dcfine.h"
 #include "qel/error.h"
 #include "state.h"
 
@@ -139,6 +140,7 @@ void SGrafConnect(WindowHandle window, DcHandle dc)
         SGrafFlushPolylines();
     c.window = window;
     c.dc = dc;
+    c.fineScale = dc ? DcFineScale(dc) : 1;
     if (!dc)
         SGrafMisuse("Connecting SGraf to a NULL DC");
     SGrafSetCoordMode(kCoordWorld);

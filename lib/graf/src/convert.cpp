@@ -316,6 +316,30 @@ std::int64_t SGrafForwardWideY(const ElementTransform& e, std::int32_t v)
 {
     return ForwardWide(v, e.worldOriginY, e.worldExtentY, e.vdcExtentY, e.vdcOriginY);
 }
+std::int64_t SGrafForwardFineX(const ElementTransform& e, std::int32_t v, int fine)
+{
+    const std::int64_t d = std::int64_t{v} - e.worldOriginX;
+    return std::int64_t{e.vdcOriginX} * fine +
+           d * (std::int64_t{static_cast<std::uint16_t>(e.vdcExtentX)} * fine) / NonZero(e.worldExtentX);
+}
+std::int64_t SGrafForwardFineY(const ElementTransform& e, std::int32_t v, int fine)
+{
+    const std::int64_t d = std::int64_t{v} - e.worldOriginY;
+    return std::int64_t{e.vdcOriginY} * fine +
+           d * (std::int64_t{static_cast<std::uint16_t>(e.vdcExtentY)} * fine) / NonZero(e.worldExtentY);
+}
+std::int64_t SGrafFineToDeviceX(const ElementTransform& device, std::int64_t v, int fine)
+{
+    const std::int64_t d = v - std::int64_t{device.worldOriginX} * fine;
+    return std::int64_t{device.vdcOriginX} * fine +
+           d * static_cast<std::uint16_t>(device.vdcExtentX) / NonZero(device.worldExtentX);
+}
+std::int64_t SGrafFineToDeviceY(const ElementTransform& device, std::int64_t v, int fine)
+{
+    const std::int64_t d = v - std::int64_t{device.worldOriginY} * fine;
+    return std::int64_t{device.vdcOriginY} * fine +
+           d * static_cast<std::uint16_t>(device.vdcExtentY) / NonZero(device.worldExtentY);
+}
 std::int32_t SGrafInverseX(const ElementTransform& e, std::int16_t v)
 {
     return Inverse(v, e.vdcOriginX, e.worldExtentX, e.vdcExtentX, e.worldOriginX);

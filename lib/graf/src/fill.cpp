@@ -140,12 +140,12 @@ ShapePartsMode FillParts()
     return Fl().frames ? ShapePartsMode::Fill | ShapePartsMode::Outline : ShapePartsMode::Fill;
 }
 
-/// Paints VDC rings with the current fill; frames use the connection's pen.
-int PaintRings(const std::vector<std::vector<MapPoint>>& rings)
+/// Paints VDC rings (fine VDC at `fine`) with the current fill; frames use the connection's pen.
+int PaintRings(const std::vector<std::vector<MapPoint>>& rings, int fine)
 {
     if (!SGrafHasDC() || rings.empty())
         return 0;
-    return GrafPaintVdcRegion(rings, CurrentBrush(), FillBackground(), FillParts()) ? 1 : -1;
+    return GrafPaintVdcRegion(rings, fine, CurrentBrush(), FillBackground(), FillParts()) ? 1 : -1;
 }
 
 /// Fills a shape wholly inside the clip rectangle, converting it straight to device rings.
@@ -257,7 +257,7 @@ int SGrafFillVdcRect(const MapRect& rect)
 {
     if (!SGrafHasDC())
         return 0;
-    return GrafPaintVdcRect(rect, CurrentBrush(), FillBackground(), FillParts()) ? 1 : 0;
+    return GrafPaintVdcRect(rect, 1, CurrentBrush(), FillBackground(), FillParts()) ? 1 : 0;
 }
 
 int SGrafFillClipped(const PointArea& area)
@@ -272,7 +272,7 @@ int SGrafFillClipped(const PointArea& area)
             return 0;
         const MapPoint a = rings.front()[0], c = rings.front()[2];
         const MapRect box{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
-        GrafPaintVdcRect(box, CurrentBrush(), FillBackground(), FillParts());
+        GrafPaintVdcRect(box, area.fine, CurrentBrush(), FillBackground(), FillParts());
         return static_cast<int>(area.Count());
     }
     // Quiet key input leaves polygons unfilled; the rectangle above still fills.
@@ -282,7 +282,7 @@ int SGrafFillClipped(const PointArea& area)
     for (std::span<const MapPoint> ring : rings)
         if (ring.size() >= 3)
             parts.emplace_back(ring.begin(), ring.end());
-    if (!parts.empty() && PaintRings(parts) < 0)
+    if (!parts.empty() && PaintRings(parts, area.fine) < 0)
         return -1;
     return static_cast<int>(area.Count());
 }
@@ -302,7 +302,9 @@ int SGrafFillShape(const ShapeList& shape, const MapRect& bounds, FillMode mode)
         return FastPolyFill(shape);
     const bool measure = mode == FillMode::Dots && !inside;
     const double whole = measure ? SGrafShapeArea2(shape) : 0.0;
-    const ClipResult clipped = SGrafClipShape(shape, *clip, inside, measure, Fl().area);
+    // Dots are scattered over whole pixels; fills keep the fine units.
+    const int fine = mode == FillMode::Dots ? 1 : GrafFineScale();
+    const ClipResult clipped = SGrafClipShape(shape, *clip, inside, measure, Fl().area, fine);
     if (Fl().area.Empty())
         return 0;
     if (mode == FillMode::Current)
@@ -323,6 +325,6 @@ int SGrafFillPoints(std::span<const MapPoint> points)
     const RectRelation relation = CrdRectRelation(*clip, bounds);
     if (relation == RectRelation::Apart)
         return 0;
-    SGrafClipPoints(points, *clip, relation == RectRelation::Inside, Fl().area);
+    SGrafClipPoints(points, *clip, relation == RectRelation::Inside, Fl().area, GrafFineScale());
     return Fl().area.Empty() ? 0 : SGrafFillClipped(Fl().area);
 }

@@ -69,7 +69,7 @@ void UsePen()
     if (!SGrafHasDC())
         return;
     SGrafSetLineColor(Ln().colour);
-    setlnwidth(static_cast<std::int16_t>(Ln().w));
+    setlnwidth(static_cast<std::int16_t>(Ln().penWidth));
 }
 
 using StrokeFn = std::function<int(MapPoint, int)>;
@@ -344,7 +344,7 @@ int DrawArrow(std::span<MapPoint> run, std::uint16_t flags, std::optional<ArrowH
     if (!head)
         return 0;
     const std::vector<std::vector<MapPoint>> ring{{head->triangle.begin(), head->triangle.end()}};
-    GrafPaintVdcRegion(ring, SolidBrush(ClrToRgb(Ln().colour)), SGrafCurrentBackground(),
+    GrafPaintVdcRegion(ring, head->fine, SolidBrush(ClrToRgb(Ln().colour)), SGrafCurrentBackground(),
                        ShapePartsMode::Fill);
     return 1;
 }
@@ -474,6 +474,7 @@ int SGrafSetLineStyle(int style, int width, ColourValue colour, std::uint16_t fl
         s.entry.spacing = 1;
     s.varies = Varies(s.entry.dashes);
     s.w = std::max(1, GrafPageWidthToVdc(width));
+    s.penWidth = std::max(1, GrafPageWidthToVdc(width, GrafFineScale()));
     s.t = std::max(1, (2 * s.entry.strokes - 1) * s.w);
     s.legend = GrafInLayerLegend();
     s.u = GrafUnitsPerVdc(s.legend);
@@ -571,18 +572,20 @@ int SGrafDrawPolylines(const ShapeList& shape, bool open, const MapRect& extent)
     }
     UsePen();
     SGrafFlushPolylines();
-    std::vector<SmallPoint>& line = Graf().polyline.line;
+    std::vector<MapPoint>& line = Graf().polyline.line;
+    const int fine = GrafFineScale();
     for (const ShapePart& part : ShapeParts(shape)) {
         line.clear();
         for (MapPoint p : part.points) {
-            const SmallPoint v{SGrafModeToVdcX(p.x), SGrafModeToVdcY(p.y)};
+            const MapPoint v =
+                fine == 1 ? MapPoint{SGrafModeToVdcX(p.x), SGrafModeToVdcY(p.y)} : GrafToFineVdc(p, fine);
             if (line.empty() || !(line.back() == v))
                 line.push_back(v);
         }
         if (!open && !line.empty())
             line.push_back(line.front());
         if (line.size() >= 2)
-            SGrafVdcPolyline(line);
+            GrafFineVdcPolyline(line);
     }
     return 1;
 }

@@ -18,10 +18,11 @@ struct LineState
     std::uint16_t flags = 0;
     bool varies = false;
     bool legend = false;
-    int w = 1;       // stroke width, VDC
-    int t = 1;       // total width, VDC
-    double u = 1.0;  // coordinate units per VDC unit
-    double bigW = 1; // total width, coordinate units
+    int w = 1;        // stroke width, VDC
+    int t = 1;        // total width, VDC
+    int penWidth = 1; // stroke width, fine VDC (the connection's fine units)
+    double u = 1.0;   // coordinate units per VDC unit
+    double bigW = 1;  // total width, coordinate units
     double tickL = 0;
     bool simple = false;
     bool simpleOne = false;

@@ -9,6 +9,7 @@
 #include "platform/window.h"
 #include "qel/key.h"
 #include "state.h"
+#include "surface.h"
 
 namespace {
 
@@ -194,7 +195,9 @@ void SGrafRubberBandOn()
     K().savedJoin = SGrafJoinMode();
     SGrafSetJoinMode(kJoinExact);
     SGrafSetLineAttr(LineAttr{kColourBlack, 1, 1, 0});
-    setlnwidth(1);
+    // One logical pixel, its vertices still in fine units: the band follows the pointer over the
+    // drawing, and one screen pixel of dots at a pixel ratio of 2 is lost among a map's edges.
+    setlnwidth(static_cast<std::int16_t>(GrafFineScale()));
     SGrafSetLineColor(kColourBlack);
     SetZEFLineStyle(2);
     SGrafSetRubberBandMode(true);

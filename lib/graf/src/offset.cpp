@@ -287,11 +287,12 @@ std::optional<ArrowHead> SGrafArrowHead(std::span<MapPoint> run, std::uint16_t f
                  ty = (tip.y - static_cast<double>(sp.y)) / len;
     const double back = 0.5 / kTanHalfTip;
     ArrowHead head;
+    head.fine = GrafFineScale();
     const std::array<P, 3> tri{P{static_cast<double>(tip.x), static_cast<double>(tip.y)},
                                P{tip.x + r * (-0.5 * ty - back * tx), tip.y + r * (0.5 * tx - back * ty)},
                                P{tip.x + r * (0.5 * ty - back * tx), tip.y + r * (-0.5 * tx - back * ty)}};
     for (std::size_t i = 0; i < 3; ++i)
-        head.triangle[i] = GrafToVdc(ToPoint(tri[i]));
+        head.triangle[i] = GrafToFineVdc(ToPoint(tri[i]), head.fine);
     const std::size_t m = static_cast<std::size_t>(s - step);
     head.moved = m;
     head.saved = run[m];

@@ -1,8 +1,13 @@
 // Plain primitives and the polyline buffer.
+//
+// The buffer holds fine VDC (VDC times the connection's fine scale), so that a line keeps the
+// half pixel of a screen at pixel ratio 2 until it reaches the context; at a fine scale of 1 it is
+// VDC. Its join tolerance is the pen width, which is in the same units.
 #include "graf/primitives.h"
 
 #include "graf/connect.h"
 #include "graf/transform.h"
+#include "platform/dcfine.h"
 #include "state.h"
 #include "surface.h"
 
@@ -40,7 +45,7 @@ std::size_t RunLength()
     return p.runStarts.empty() ? 0 : p.runs.size() - p.runStarts.back();
 }
 
-void NewRun(SmallPoint a, SmallPoint b)
+void NewRun(MapPoint a, MapPoint b)
 {
     PolylineState& p = P();
     p.runStarts.push_back(p.runs.size());
@@ -49,26 +54,26 @@ void NewRun(SmallPoint a, SmallPoint b)
     p.breakRun = false;
 }
 
-SmallPoint LastPoint()
+MapPoint LastPoint()
 {
     const PolylineState& p = P();
     return p.runs.empty() ? p.lastFlushed : p.runs.back();
 }
 
-bool Near(SmallPoint a, SmallPoint b, int tolerance)
+bool Near(MapPoint a, MapPoint b, int tolerance)
 {
-    return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance;
+    return std::abs(std::int64_t{a.x} - b.x) <= tolerance && std::abs(std::int64_t{a.y} - b.y) <= tolerance;
 }
 
-std::uint32_t Distance2(SmallPoint a, SmallPoint b)
+std::uint64_t Distance2(MapPoint a, MapPoint b)
 {
-    const std::int32_t dx = a.x - b.x, dy = a.y - b.y;
-    return static_cast<std::uint32_t>(dx * dx) + static_cast<std::uint32_t>(dy * dy);
+    const std::int64_t dx = std::int64_t{a.x} - b.x, dy = std::int64_t{a.y} - b.y;
+    return static_cast<std::uint64_t>(dx * dx) + static_cast<std::uint64_t>(dy * dy);
 }
 
-void StartNearer(SmallPoint a, SmallPoint b)
+void StartNearer(MapPoint a, MapPoint b)
 {
-    const SmallPoint last = LastPoint();
+    const MapPoint last = LastPoint();
     if (P().joinMode == kJoinOrient && Distance2(b, last) < Distance2(a, last))
         NewRun(b, a);
     else
@@ -76,11 +81,11 @@ void StartNearer(SmallPoint a, SmallPoint b)
 }
 
 /// Appends A-B to the open run where it joins; false when it starts no part of the run.
-bool TryAppend(SmallPoint a, SmallPoint b)
+bool TryAppend(MapPoint a, MapPoint b)
 {
     PolylineState& p = P();
-    std::vector<SmallPoint>& runs = p.runs;
-    const SmallPoint last = runs.back();
+    std::vector<MapPoint>& runs = p.runs;
+    const MapPoint last = runs.back();
     if (a == last) {
         runs.push_back(b);
         return true;
@@ -92,7 +97,7 @@ bool TryAppend(SmallPoint a, SmallPoint b)
     return false;
 }
 
-void AddSegment(SmallPoint a, SmallPoint b)
+void AddSegment(MapPoint a, MapPoint b)
 {
     PolylineState& p = P();
     if (Capacity() - std::min(Capacity(), Used()) < kMinFree)
@@ -111,7 +116,7 @@ void AddSegment(SmallPoint a, SmallPoint b)
         return;
     }
     const std::size_t start = p.runStarts.back();
-    const SmallPoint last = p.runs.back();
+    const MapPoint last = p.runs.back();
     const bool degenerate = a == b;
     if (degenerate) {
         if (a == last || (RunLength() >= 2 && a == p.runs[p.runs.size() - 2]))
@@ -139,19 +144,35 @@ void AddSegment(SmallPoint a, SmallPoint b)
     StartNearer(a, b);
 }
 
-void SendPolyline(std::span<const SmallPoint> points)
+/// Strokes fine VDC points with the pen, in the context's fine units.
+void SendPolyline(std::span<const MapPoint> points)
 {
     if (points.empty() || !SGrafHasDC())
         return;
+    const int fine = GrafFineScale();
     std::vector<DevicePoint>& device = P().device;
     device.resize(points.size());
-    std::transform(points.begin(), points.end(), device.begin(), SGrafVdcToDevice);
-    DcPolyline(SGrafGetDC(), device);
+    std::transform(points.begin(), points.end(), device.begin(),
+                   [fine](MapPoint p) { return GrafFineVdcToDevice(p, fine); });
+    DcFinePolyline(SGrafGetDC(), device);
 }
 
 SmallPoint ModePoint(std::int32_t x, std::int32_t y)
 {
     return {SGrafModeToVdcX(x), SGrafModeToVdcY(y)};
+}
+
+/// A point of the current mode in fine VDC. At a fine scale of 1 it is ModePoint, wrap included.
+MapPoint FineModePoint(std::int32_t x, std::int32_t y)
+{
+    const int fine = GrafFineScale();
+    if (fine == 1) {
+        const SmallPoint v = ModePoint(x, y);
+        return {v.x, v.y};
+    }
+    if (SGrafGetCoordMode() == kCoordVdc)
+        return {static_cast<std::int16_t>(x) * fine, static_cast<std::int16_t>(y) * fine};
+    return GrafToFineVdc({x, y}, fine);
 }
 
 SmallRect Ordered(SmallPoint a, SmallPoint b)
@@ -166,21 +187,22 @@ void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y
         return;
     SmallRect r = Ordered(ModePoint(x1, y1), ModePoint(x2, y2));
     SGrafGrowByDCMargins(r);
-    DcRectangle(SGrafGetDC(), SGrafVdcRectToDevice(r), parts);
+    DcFineRectangle(SGrafGetDC(), GrafInFineUnits(SGrafVdcRectToDevice(r)), parts);
 }
 
 /// Writes the thinned form of a constant-x (or constant-y) run of points.
-int WriteRun(std::span<SmallPoint> p, int r, int length, bool constantX, int w)
+template <typename Point> int WriteRun(std::span<Point> p, int r, int length, bool constantX, int w)
 {
+    using Coord = decltype(Point::x);
     auto value = [&](int i) { return constantX ? p[i].y : p[i].x; };
-    const std::int16_t fixed = constantX ? p[r].x : p[r].y;
-    const std::int16_t first = value(r), last = value(r + length - 1);
-    std::int16_t lo = first, hi = first;
+    const Coord fixed = constantX ? p[r].x : p[r].y;
+    const Coord first = value(r), last = value(r + length - 1);
+    Coord lo = first, hi = first;
     for (int i = r; i < r + length; ++i) {
         lo = std::min(lo, value(i));
         hi = std::max(hi, value(i));
     }
-    std::int16_t out[4];
+    Coord out[4];
     int n = 0;
     out[n++] = first;
     if (lo != first && lo != last)
@@ -191,7 +213,62 @@ int WriteRun(std::span<SmallPoint> p, int r, int length, bool constantX, int w)
         n = 0;
     out[n++] = last;
     for (int i = 0; i < n; ++i)
-        p[w++] = constantX ? SmallPoint{fixed, out[i]} : SmallPoint{out[i], fixed};
+        p[w++] = constantX ? Point{fixed, out[i]} : Point{out[i], fixed};
+    return w;
+}
+
+/// SGrafThinRun over points of either width.
+template <typename Point> int ThinRun(std::span<Point> p, int m)
+{
+    const int n = static_cast<int>(p.size());
+    if (n <= m)
+        return n;
+    int r = 0, w = 0;
+    while (r < n) {
+        const Point start = p[r];
+        const int remaining = n - r;
+        if (remaining < 3 || (p[r + 1].x != start.x && p[r + 1].y != start.y)) {
+            p[w++] = p[r++];
+            continue;
+        }
+        int xd = -1, yd = -1, k = 1;
+        for (; k < remaining; ++k) {
+            if (xd < 0 && p[r + k].x != start.x)
+                xd = k;
+            if (yd < 0 && p[r + k].y != start.y)
+                yd = k;
+            if (xd >= 0 && yd >= 0)
+                break;
+        }
+        if (k == 2) {
+            p[w++] = p[r++];
+            continue;
+        }
+        if ((xd < 0 && yd < 0) || xd == yd) {
+            p[w++] = start;
+            r += k;
+            continue;
+        }
+        bool constantX = false;
+        int length = 0;
+        if (xd < 0) {
+            constantX = true;
+            length = remaining;
+        } else if (yd < 0) {
+            length = remaining;
+        } else if (xd > yd) {
+            constantX = true;
+            length = xd;
+        } else {
+            length = yd;
+        }
+        w = WriteRun(p, r, length, constantX, w);
+        r += length;
+    }
+    while (w < m) {
+        p[w] = p[w - 1];
+        ++w;
+    }
     return w;
 }
 
@@ -266,56 +343,7 @@ void SGrafGrowByDCMargins(SmallRect& rect)
 
 int SGrafThinRun(std::span<SmallPoint> p, int m)
 {
-    const int n = static_cast<int>(p.size());
-    if (n <= m)
-        return n;
-    int r = 0, w = 0;
-    while (r < n) {
-        const SmallPoint start = p[r];
-        const int remaining = n - r;
-        if (remaining < 3 || (p[r + 1].x != start.x && p[r + 1].y != start.y)) {
-            p[w++] = p[r++];
-            continue;
-        }
-        int xd = -1, yd = -1, k = 1;
-        for (; k < remaining; ++k) {
-            if (xd < 0 && p[r + k].x != start.x)
-                xd = k;
-            if (yd < 0 && p[r + k].y != start.y)
-                yd = k;
-            if (xd >= 0 && yd >= 0)
-                break;
-        }
-        if (k == 2) {
-            p[w++] = p[r++];
-            continue;
-        }
-        if ((xd < 0 && yd < 0) || xd == yd) {
-            p[w++] = start;
-            r += k;
-            continue;
-        }
-        bool constantX = false;
-        int length = 0;
-        if (xd < 0) {
-            constantX = true;
-            length = remaining;
-        } else if (yd < 0) {
-            length = remaining;
-        } else if (xd > yd) {
-            constantX = true;
-            length = xd;
-        } else {
-            length = yd;
-        }
-        w = WriteRun(p, r, length, constantX, w);
-        r += length;
-    }
-    while (w < m) {
-        p[w] = p[w - 1];
-        ++w;
-    }
-    return w;
+    return ThinRun(p, m);
 }
 
 void SGrafSetBuffering(std::int16_t mode)
@@ -362,8 +390,8 @@ void SGrafFlushPolylines()
         const std::size_t end = i + 1 < p.runStarts.size() ? p.runStarts[i + 1] : p.runs.size();
         if (end == begin)
             continue;
-        std::span<SmallPoint> run(p.runs.data() + begin, end - begin);
-        const int n = SGrafThinRun(run, 2);
+        std::span<MapPoint> run(p.runs.data() + begin, end - begin);
+        const int n = ThinRun(run, 2);
         SendPolyline(run.first(n));
         p.lastFlushed = run[n - 1];
     }
@@ -404,19 +432,19 @@ void SGrafSetJoinMode(std::uint8_t mode)
 
 void SGrafPlainMoveTo(std::int32_t x, std::int32_t y)
 {
-    P().penLast = ModePoint(x, y);
+    P().penLast = FineModePoint(x, y);
 }
 
 void SGrafPlainLineTo(std::int32_t x, std::int32_t y)
 {
     PolylineState& p = P();
-    const SmallPoint a = p.penLast, b = ModePoint(x, y);
+    const MapPoint a = p.penLast, b = FineModePoint(x, y);
     p.penLast = b;
     if (p.mode != kBufferOff) {
         AddSegment(a, b);
         return;
     }
-    const SmallPoint line[2] = {a, b};
+    const MapPoint line[2] = {a, b};
     SendPolyline(line);
 }
 
@@ -432,10 +460,21 @@ void SGrafPlainDot(std::int32_t x, std::int32_t y)
 
 void SGrafVdcPolyline(std::span<const SmallPoint> points)
 {
-    std::vector<SmallPoint>& p = P().thinned;
+    const int fine = GrafFineScale();
+    std::vector<MapPoint>& p = P().thinned;
+    p.clear();
+    for (SmallPoint v : points)
+        p.push_back({v.x * fine, v.y * fine});
+    const int n = ThinRun(std::span<MapPoint>(p), 2);
+    SendPolyline(std::span<const MapPoint>(p.data(), n));
+}
+
+void GrafFineVdcPolyline(std::span<const MapPoint> points)
+{
+    std::vector<MapPoint>& p = P().thinned;
     p.assign(points.begin(), points.end());
-    const int n = SGrafThinRun(p, 2);
-    SendPolyline(std::span<const SmallPoint>(p.data(), n));
+    const int n = ThinRun(std::span<MapPoint>(p), 2);
+    SendPolyline(std::span<const MapPoint>(p.data(), n));
 }
 
 void SGrafResetPolylineBuffer()

@@ -8,6 +8,7 @@
 #include "graf/lines.h"
 #include "graf/primitives.h"
 #include "graf/transform.h"
+#include "platform/dcfine.h"
 #include "state.h"
 #include "surface.h"
 
@@ -317,7 +318,7 @@ int SGrafRectShape(const RectCorners& corners, MapRect* extent)
         if (SGrafFillOn())
             SGrafFillVdcRect({r.xmin, r.ymin, r.xmax, r.ymax});
         if (SGrafOutlineOn())
-            DcRectangle(SGrafGetDC(), SGrafVdcRectToDevice(r), ShapePartsMode::Outline);
+            DcFineRectangle(SGrafGetDC(), GrafInFineUnits(SGrafVdcRectToDevice(r)), ShapePartsMode::Outline);
         return 0;
     }
     const GraphicAttr& attr = SGrafCurrentAttr();

@@ -51,7 +51,10 @@ struct ConnectState
     std::int16_t xfer = 0;
     bool rubberBand = false;
     bool patternWish = false;
-    std::int16_t penWidth = 1;
+    std::int16_t penWidth = 1; // fine units of the DC
+    /// Fine units (dcfine.h) of the connected DC to its logical pixel, and so to a VDC unit on a
+    /// window: the unit of the polyline buffer, the fills' rings and the pen width.
+    int fineScale = 1;
     ColourSlotCache line, fill, back, text, bit;
     Pen pen;
     Brush brush;
@@ -60,23 +63,24 @@ struct ConnectState
     Rgb bitRgb = kRgbBlack;
 };
 
+/// The polyline buffer, in fine VDC units (VDC times the connection's fine scale).
 struct PolylineState
 {
-    std::vector<SmallPoint> runs; // runs of points; runStarts marks them
+    std::vector<MapPoint> runs; // runs of points; runStarts marks them
     std::vector<std::size_t> runStarts;
     bool open = false;
     bool breakRun = false;
     bool savedRubberBand = false;
     std::int16_t savedWidth = 1;
-    SmallPoint lastFlushed{};
+    MapPoint lastFlushed{};
     std::int16_t mode = 1;
     bool flushEnabled = true;
     bool flushing = false;
     std::uint8_t joinMode = 1;
-    SmallPoint penLast{};
+    MapPoint penLast{};
     // Scratch of the unbuffered paths, kept so that drawing a line allocates nothing.
-    std::vector<SmallPoint> line;    // a feature's part in VDC
-    std::vector<SmallPoint> thinned; // a polyline being thinned
+    std::vector<MapPoint> line;      // a feature's part in fine VDC
+    std::vector<MapPoint> thinned;   // a polyline being thinned
     std::vector<DevicePoint> device; // a polyline on its way to the device
 };
 

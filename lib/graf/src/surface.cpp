@@ -6,7 +6,7 @@
 #include "graf/forwardaxis.h"
 #include "graf/primitives.h"
 #include "graf/transform.h"
-#include "platform/dcpolygons.h"
+#include "platform/dcfine.h"
 #include "state.h"
 
 #include <algorithm>
@@ -37,26 +37,32 @@ const ElementTransform* ModeTransform()
     }
 }
 
-std::int32_t ForwardX(const ElementTransform& e, std::int32_t x)
+/// A VDC point at `fine` units to a VDC unit.
+MapPoint InVdcUnits(MapPoint p, int fine)
 {
-    return Clamp32(SGrafForwardWideX(e, x));
+    return fine == 1 ? p : MapPoint{Clamp32(std::int64_t{p.x} * fine), Clamp32(std::int64_t{p.y} * fine)};
 }
 
-std::int32_t ForwardY(const ElementTransform& e, std::int32_t y)
+/// A device point at `fine` units to a pixel in the DC's fine units (`fine` is 1 or the DC's).
+DevicePoint InDcUnits(DevicePoint p, int fine)
 {
-    return Clamp32(SGrafForwardWideY(e, y));
+    const int factor = Graf().connect.fineScale / fine;
+    return factor == 1
+               ? p
+               : DevicePoint{Clamp32(std::int64_t{p.x} * factor), Clamp32(std::int64_t{p.y} * factor)};
 }
 
-/// Appends a VDC ring's device form, without repeated points or a closing point, as a device ring
-/// of the scratch; a ring of fewer than three points is taken back.
-void AddDeviceRing(RingScratch& scratch, std::span<const MapPoint> vdc, const ElementTransform& device)
+/// Appends a VDC ring's device form (both at `fine` units to a pixel), without repeated points or
+/// a closing point, as a device ring of the scratch in the DC's fine units; a ring of fewer than
+/// three points is taken back.
+void AddDeviceRing(RingScratch& scratch, std::span<const MapPoint> vdc, int fine)
 {
     if (scratch.device.size() == scratch.count)
         scratch.device.emplace_back();
     std::vector<DevicePoint>& out = scratch.device[scratch.count];
     out.clear();
     for (MapPoint p : vdc) {
-        const DevicePoint d{ForwardX(device, p.x), ForwardY(device, p.y)};
+        const DevicePoint d = InDcUnits(GrafFineVdcToDevice(p, fine), fine);
         if (out.empty() || !(out.back() == d))
             out.push_back(d);
     }
@@ -73,12 +79,22 @@ bool PaintDeviceRings(const RingScratch& scratch, const Brush& brush, const Back
 
 } // namespace
 
+int GrafFineScale()
+{
+    return Graf().connect.fineScale;
+}
+
 MapPoint GrafToVdc(MapPoint point)
+{
+    return GrafToFineVdc(point, 1);
+}
+
+MapPoint GrafToFineVdc(MapPoint point, int fine)
 {
     const ElementTransform* e = ModeTransform();
     if (e == nullptr)
-        return point;
-    return {Clamp32(SGrafForwardWideX(*e, point.x)), Clamp32(SGrafForwardWideY(*e, point.y))};
+        return InVdcUnits(point, fine);
+    return {Clamp32(SGrafForwardFineX(*e, point.x, fine)), Clamp32(SGrafForwardFineY(*e, point.y, fine))};
 }
 
 MapPoint GrafFromVdc(MapPoint vdc)
@@ -105,10 +121,10 @@ double GrafUnitsPerVdc(bool legend)
     return static_cast<double>(e->worldExtentX) / std::max<std::int16_t>(e->vdcExtentX, 1);
 }
 
-int GrafPageWidthToVdc(int pageWidth)
+int GrafPageWidthToVdc(int pageWidth, int fine)
 {
     const ElementTransform& page = SGrafElement(kElemPageView);
-    return static_cast<int>(static_cast<double>(pageWidth) * page.vdcExtentX /
+    return static_cast<int>(static_cast<double>(pageWidth) * page.vdcExtentX * fine /
                             std::max(page.worldExtentX, 1));
 }
 
@@ -141,6 +157,20 @@ DevicePoint GrafVdcPointToDevice(MapPoint vdc)
     return {Clamp32(SGrafForwardWideX(d, vdc.x)), Clamp32(SGrafForwardWideY(d, vdc.y))};
 }
 
+DeviceRect GrafInFineUnits(const DeviceRect& rect)
+{
+    const DevicePoint low = InDcUnits({rect.xmin, rect.ymin}, 1), high = InDcUnits({rect.xmax, rect.ymax}, 1);
+    return {low.x, low.y, high.x, high.y};
+}
+
+DevicePoint GrafFineVdcToDevice(MapPoint vdc, int fine)
+{
+    if (fine == 1)
+        return GrafVdcPointToDevice(vdc);
+    const ElementTransform& d = SGrafElement(kElemDevice);
+    return {Clamp32(SGrafFineToDeviceX(d, vdc.x, fine)), Clamp32(SGrafFineToDeviceY(d, vdc.y, fine))};
+}
+
 double GrafVdcWidthToDevice(double vdc)
 {
     const ElementTransform& d = SGrafElement(kElemDevice);
@@ -165,16 +195,15 @@ void WithBrush(DcHandle dc, const Brush& brush, const Background& background, Pa
 
 } // namespace
 
-bool GrafPaintVdcRegion(const std::vector<std::vector<MapPoint>>& rings, const Brush& brush,
+bool GrafPaintVdcRegion(const std::vector<std::vector<MapPoint>>& rings, int fine, const Brush& brush,
                         const Background& background, ShapePartsMode parts)
 {
     if (!SGrafGetDC())
         return false;
     RingScratch& scratch = Graf().rings;
     scratch.count = 0;
-    const ElementTransform& device = SGrafElement(kElemDevice);
     for (const std::vector<MapPoint>& ring : rings)
-        AddDeviceRing(scratch, ring, device);
+        AddDeviceRing(scratch, ring, fine);
     return PaintDeviceRings(scratch, brush, background, parts);
 }
 
@@ -187,14 +216,16 @@ int GrafPaintShapeRegion(const ShapeList& shape, const Brush& brush, const Backg
     scratch.count = 0;
     const ElementTransform* mode = ModeTransform();
     const ElementTransform& device = SGrafElement(kElemDevice);
-    const ForwardAxis modeX = SGrafForwardAxisX(mode != nullptr ? *mode : device);
-    const ForwardAxis modeY = SGrafForwardAxisY(mode != nullptr ? *mode : device);
-    const ForwardAxis deviceX = SGrafForwardAxisX(device), deviceY = SGrafForwardAxisY(device);
+    const int fine = GrafFineScale();
+    const ForwardAxis modeX = SGrafForwardAxisX(mode != nullptr ? *mode : device, fine);
+    const ForwardAxis modeY = SGrafForwardAxisY(mode != nullptr ? *mode : device, fine);
+    const ForwardAxis deviceX = SGrafFineDeviceAxisX(device, fine);
+    const ForwardAxis deviceY = SGrafFineDeviceAxisY(device, fine);
     bool any = false;
     for (const ShapePart& part : ShapeParts(shape)) {
-        // One pass from mode units to device pixels. A ring counts when its VDC form, without
-        // repeated points or a closing point, has three points; its device form then drops the
-        // device's repeats as AddDeviceRing does.
+        // One pass from mode units to fine device units. A ring counts when its fine VDC form,
+        // without repeated points or a closing point, has three points; its device form then drops
+        // the device's repeats as AddDeviceRing does.
         if (scratch.device.size() == scratch.count)
             scratch.device.emplace_back();
         std::vector<DevicePoint>& out = scratch.device[scratch.count];
@@ -202,7 +233,8 @@ int GrafPaintShapeRegion(const ShapeList& shape, const Brush& brush, const Backg
         std::size_t vdcPoints = 0;
         MapPoint firstVdc{}, lastVdc{};
         for (MapPoint p : part.points) {
-            const MapPoint v = mode == nullptr ? p : MapPoint{Clamp32(modeX(p.x)), Clamp32(modeY(p.y))};
+            const MapPoint v =
+                mode == nullptr ? InVdcUnits(p, fine) : MapPoint{Clamp32(modeX(p.x)), Clamp32(modeY(p.y))};
             if (vdcPoints != 0 && lastVdc == v)
                 continue;
             if (vdcPoints == 0)
@@ -240,7 +272,7 @@ bool PaintDeviceRings(const RingScratch& scratch, const Brush& brush, const Back
         return true;
     const DcHandle dc = SGrafGetDC();
     WithBrush(dc, brush, background, [&] {
-        DcDrawPolygons(dc, std::span<const std::vector<DevicePoint>>(scratch.device.data(), scratch.count),
+        DcFinePolygons(dc, std::span<const std::vector<DevicePoint>>(scratch.device.data(), scratch.count),
                        parts);
     });
     return true;
@@ -248,16 +280,16 @@ bool PaintDeviceRings(const RingScratch& scratch, const Brush& brush, const Back
 
 } // namespace
 
-bool GrafPaintVdcRect(const MapRect& rect, const Brush& brush, const Background& background,
+bool GrafPaintVdcRect(const MapRect& rect, int fine, const Brush& brush, const Background& background,
                       ShapePartsMode parts)
 {
     const DcHandle dc = SGrafGetDC();
     if (!dc)
         return false;
-    const DevicePoint low = GrafVdcPointToDevice({rect.xmin, rect.ymin});
-    const DevicePoint high = GrafVdcPointToDevice({rect.xmax + 1, rect.ymax + 1});
+    const DevicePoint low = InDcUnits(GrafFineVdcToDevice({rect.xmin, rect.ymin}, fine), fine);
+    const DevicePoint high = InDcUnits(GrafFineVdcToDevice({rect.xmax + 1, rect.ymax + 1}, fine), fine);
     const DeviceRect device{low.x, low.y, high.x, high.y};
-    WithBrush(dc, brush, background, [&] { DcRectangle(dc, device, parts); });
+    WithBrush(dc, brush, background, [&] { DcFineRectangle(dc, device, parts); });
     return true;
 }
 
@@ -295,12 +327,16 @@ int GrafPaintSymbol(int code, DevicePoint pixel, double size, double rotationDeg
     const DcHandle dc = SGrafGetDC();
     if (!dc)
         return 0;
-    const PlacedSymbol* cached = CachedPlacement(code, std::max(size, 1.0), rotationDegrees);
+    // Placed in fine units, about the fine pixel in the middle of the device pixel.
+    const int fine = GrafFineScale();
+    const PlacedSymbol* cached = CachedPlacement(code, std::max(size, 1.0) * fine, rotationDegrees);
     if (cached == nullptr || cached->parts.empty())
         return 0;
+    pixel = {Clamp32(std::int64_t{pixel.x} * fine + fine / 2),
+             Clamp32(std::int64_t{pixel.y} * fine + fine / 2)};
     const DeviceRect& b = cached->bounds;
     const DeviceRect moved{b.xmin + pixel.x, b.ymin + pixel.y, b.xmax + pixel.x, b.ymax + pixel.y};
-    if (!Meets(moved, DcClientRect(dc)))
+    if (!Meets(moved, GrafInFineUnits(DcClientRect(dc))))
         return 0;
     PlacedSymbol symbol = *cached;
     symbol.bounds = moved;
@@ -309,7 +345,7 @@ int GrafPaintSymbol(int code, DevicePoint pixel, double size, double rotationDeg
             for (DevicePoint& p : ring)
                 p = {p.x + pixel.x, p.y + pixel.y};
     SGrafFlushPolylines();
-    const int painted = SymbolPaint(dc, symbol, colour);
+    const int painted = SymbolPaint(dc, symbol, colour, true);
     DcSetPen(dc, SGrafCurrentPen());
     DcSetBrush(dc, SGrafCurrentBrush());
     return painted;

@@ -2,6 +2,7 @@
 #include "graf/symbols.h"
 
 #include "platform/dc.h"
+#include "platform/dcfine.h"
 #include "symboltable.h"
 
 #include <algorithm>
@@ -99,7 +100,7 @@ PlacedSymbol SymbolPlace(const SymbolOutline& outline, double cx, double cy, dou
     return placed;
 }
 
-int SymbolPaint(DcHandle dc, const PlacedSymbol& symbol, Rgb colour)
+int SymbolPaint(DcHandle dc, const PlacedSymbol& symbol, Rgb colour, bool fine)
 {
     if (!dc)
         return 0;
@@ -112,12 +113,16 @@ int SymbolPaint(DcHandle dc, const PlacedSymbol& symbol, Rgb colour)
                     rings.push_back(r);
             if (rings.empty())
                 continue;
-            const RegionHandle region = RegionFromPolygons(rings);
-            if (!region)
-                continue;
             DcSetBrush(dc, SolidBrush(colour));
-            DcDrawRegion(dc, region, ShapePartsMode::Fill);
-            RegionDelete(region);
+            if (fine) {
+                DcFinePolygons(dc, rings, ShapePartsMode::Fill);
+            } else {
+                const RegionHandle region = RegionFromPolygons(rings);
+                if (!region)
+                    continue;
+                DcDrawRegion(dc, region, ShapePartsMode::Fill);
+                RegionDelete(region);
+            }
             ++painted;
             continue;
         }
@@ -130,7 +135,10 @@ int SymbolPaint(DcHandle dc, const PlacedSymbol& symbol, Rgb colour)
             if (line.size() == 1)
                 line.push_back(line.front());
             DcSetPen(dc, Pen{PenStyle::Solid, colour, part.strokeWidth, RasterCode::Copy});
-            DcPolyline(dc, line);
+            if (fine)
+                DcFinePolyline(dc, line);
+            else
+                DcPolyline(dc, line);
         }
         ++painted;
     }

@@ -12,6 +12,7 @@
 #include "db/files.h"
 #include "db/indexes.h"
 #include "db/partner.h"
+#include "db/recedit.h"
 #include "db/walk.h"
 #include "dbf/field.h"
 #include "dbf/navigate.h"
@@ -37,6 +38,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <messages/records.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -649,6 +651,34 @@ TEST_F(Linking, FlagWalksOverListsCombinesCountsAndTheLinkSyncsTheTable)
               -1);
     DlgListFree(geoList);
     DlgListFree(tableList);
+}
+
+TEST_F(Linking, ScansInAnOrderPassDeletedRecordsBy)
+{
+    const auto features = Features(3);
+    const FileHandle file = LinkedTable(geoName_);
+    ASSERT_TRUE(file.Valid());
+    AddRow(file, {Key(features[0]).c_str(), "1.00"});
+    AddRow(file, {Key(features[1]).c_str(), "2.00"});
+    AddRow(file, {Key(features[2]).c_str(), "3.00"});
+    const LayerId table = LyrFileLayer(*db_, file.value);
+    FlgSetRecordCount(*db_, db_->files.slots[file.value].flagArray, 3);
+    std::int32_t total = 0;
+    ASSERT_EQ(LyrCountRecords(*db_, geo_, total, nullptr), 0);
+    ASSERT_EQ(DbDeleteRecord(*db_, features[1], kPartOwn | kPartLinked), 0);
+    // The geographic layer in its record order and in its name index, the table in its key order:
+    // each holds every live record and no deleted one.
+    const IndexId nameOrder = IndexId::Of(geoFile_, 2);
+    const IndexId keyOrder = IndexId::Of(file, kIdxSlotKey);
+    for (const auto& [layer, index, live] :
+         {std::tuple{geo_, IndexId{0}, total - 1}, std::tuple{geo_, nameOrder, total - 1},
+          std::tuple{table, keyOrder, 2}}) {
+        SCOPED_TRACE(index.value);
+        EXPECT_EQ(FlgCountInOrder(*db_, FlgLayerAndOrder(layer, index), 0, 0, kFlagTestEqual, 0), live);
+        ASSERT_EQ(FlgChangeInOrder(*db_, FlgLayerAndOrder(layer, index), 0, SelectionFlag), 0);
+        EXPECT_EQ(FlgTestRecord(*db_, features[1], SelectionFlag, 0), 1); // the deleted one stays out
+        FlgChangeAll(*db_, SelectionFlag, 0);
+    }
 }
 
 } // namespace

@@ -206,16 +206,19 @@ double EntryValue(const LegendContext& c, int entry)
     return ThmGetEntryValue(c.layer, c.slot, entry, value, computed) == 0 ? value : 0.0;
 }
 
-/// The row's text: the stored text with custom row texts or when one is stored, else the
-/// generated description (a range's bounds or value list, an entry's value). The others and
-/// no-data rows are not custom rows: without a stored text they show their default wording.
+/// The row's text: with custom row texts the stored text, else the generated description (a
+/// range's bounds or value list, an entry's value), so that the check decides whatever texts are
+/// stored. The others and no-data rows are not custom rows: they show their own text, and their
+/// default wording while it is empty.
 std::string RowText(const LegendContext& c, int row)
 {
     std::string text;
-    ThmGetRowText(c.layer, c.slot, row, text);
     const bool special = c.legend == LegendKind::Ranged && (row == kThmOthersRow || row == kThmNoDataRow);
-    if (!text.empty() || (c.customRowTexts && !special))
-        return text;
+    if (c.customRowTexts || special) {
+        ThmGetRowText(c.layer, c.slot, row, text);
+        if (!text.empty() || !special)
+            return text;
+    }
     ThmDescribeRow(c.layer, c.slot, row, text);
     return text;
 }

@@ -5,6 +5,7 @@
 #include "display/views.h"
 
 #include "db/database.h"
+#include "db/selextent.h"
 #include "display/image.h"
 #include "display/layers.h"
 #include "display/page.h"
@@ -209,29 +210,16 @@ void WidenByFortieth(MapRect& r)
     r = {MapSatSub(r.xmin, dx), MapSatSub(r.ymin, dy), MapSatAdd(r.xmax, dx), MapSatAdd(r.ymax, dy)};
 }
 
-/// The bounding rectangle and number of the selected features of the visible layers; -1 when a
-/// selected feature cannot be read.
+/// The bounding rectangle of the selected features of the visible layers: 1 when there are any, 0
+/// when none, -1 when a selected feature cannot be read.
 std::int32_t SelectedExtent(MapRect& out)
 {
     out = kEmptyRect;
     MapDatabase* db = DbCurrentDatabase();
     if (db == nullptr || db->flags == nullptr)
         return 0;
-    std::int32_t n = 0;
-    for (const LayerId layer : MapDrawLayerList(*db)) {
-        FlagCursor cursor;
-        for (FeatureHandle h = FlgFindFirst(*db, layer, SelectionFlag, SelectionFlag, '=', cursor); h.Valid();
-             h = FlgFindNext(*db, cursor)) {
-            ShapeList shape;
-            MapRect rect;
-            if (MapFeatureLocation(*db, h, shape, rect) < 0)
-                return -1;
-            out = {std::min(out.xmin, rect.xmin), std::min(out.ymin, rect.ymin),
-                   std::max(out.xmax, rect.xmax), std::max(out.ymax, rect.ymax)};
-            ++n;
-        }
-    }
-    return n;
+    const std::int32_t n = DbSelectionExtent(*db, out);
+    return n < 0 ? -1 : n;
 }
 
 void ApplyHome(MapWindowIndex view)

@@ -108,6 +108,12 @@ TEST_F(ElementBlocks, EveryBlockRestoresWhatItKeeps)
     const std::string legend = Write(kMapLegendDialog);
     const std::string frames = Write(kPageFramesDialog);
     EXPECT_NE(title.find("Line1  { \"Unemployment | by county | 2009\" }"), std::string::npos) << title;
+    // The scale bar's named choices and its lengths are kept as the record's numbers; the unit
+    // shown beside the segment length is not kept.
+    for (const char* kept : {"Segments  { 3 }", "Position  { 1 }", "FillStyle  { 1 }", "LineWidth  { 70000 }",
+                             "SegmentLength  { 125.5 }"})
+        EXPECT_NE(bar.find(kept), std::string::npos) << kept << " in " << bar;
+    EXPECT_EQ(bar.find("SegmentUnit"), std::string::npos) << bar;
 
     ResetPage();
     ASSERT_NE(Take(), saved);

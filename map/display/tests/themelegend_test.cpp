@@ -168,6 +168,27 @@ TEST_F(ThemeLegends, AnEmptyNoDataTextShowsTheDefaultWordingWithCustomRowTexts)
     EXPECT_TRUE(images[0] == images[1]);
 }
 
+// Without custom row texts the rows show their ranges' bounds, whatever texts are stored: the
+// check decides, not whether the user once typed a text.
+TEST_F(ThemeLegends, StoredRowTextsShowOnlyWithCustomRowTexts)
+{
+    std::vector<QImage> images;
+    for (int stored = 0; stored < 3; ++stored) {
+        RangedFill(layers[0], true);
+        ThemeBody& body = ThmGetRecord(layers[0], 0, ThemeFilter::Any, false)->body[0];
+        body.customRowTexts = stored == 2 ? 1 : 0;
+        for (int i = 0; i < 3; ++i)
+            body.range[static_cast<std::size_t>(i)].description = stored > 0 ? "Typed" : "";
+        ThmSetLegendFrame(layers[0], 0, 7);
+        OpenPage(300, 400);
+        PlaceElement(7, {200, 200, 2800, 3800});
+        EXPECT_EQ(ThmDrawLegendFrame(7), 0);
+        images.push_back(Close("themelegend_custom"));
+    }
+    EXPECT_TRUE(images[0] == images[1]) << "a stored text shows without custom row texts";
+    EXPECT_FALSE(images[1] == images[2]) << "custom row texts show the stored texts";
+}
+
 TEST_F(ThemeLegends, RangedLinesShowLineSwatches)
 {
     ThemeBody& body = Theme(layers[1], ThemeKind::RangedLine).body[0];

@@ -89,6 +89,10 @@ DrawResult DrawKind(const DrawObject& object, DobjPointList& list, DobjId id)
 {
     DrawObject copy = object;
     const std::uint16_t mask = DobjPartMask(copy.kind);
+    // A rectangle keeps its rounded corners and its shadow within its corners, where its handles
+    // are, as the style dialog's sample shows it; otherwise the corners bulge out of the box.
+    if (copy.kind == DobjKind::Rectangle)
+        copy.attr.drawFlags |= kDrawWithinBox;
     if (copy.kind == DobjKind::Symbol && copy.north != 0 && !list.points.empty()) {
         copy.attr.symbol.rotation =
             static_cast<std::int32_t>(DobjNorthAngle(list.points[0], copy.drawing) * 65536.0);

@@ -71,4 +71,29 @@ TEST_F(Drawing, SelectedOnlyDrawsSelectedMembersNotWholeGroups)
     EXPECT_GT(InkIn(image, 490, 390, 610, 510), 50); // b
 }
 
+// A rounded rectangle with a shadow stays within its corners, where its handles are; the shape
+// the graphics layer draws without that rule bulges 29 percent of the rounding past the sides.
+TEST_F(Drawing, ARoundedShadowedRectangleStaysWithinItsHandles)
+{
+    GraphicAttr attr;
+    attr.drawFlags = kDrawFill | kDrawOutline | kDrawRounded | kDrawShadow;
+    attr.line = {kColourBlack, 1, 10, 0};
+    attr.fill = {kColourBlack, ColourValue{0x20000000}, 1, -1};
+    attr.rect.radiusX = attr.rect.radiusY = 50;
+    attr.rect.sameRadius = 1;
+    attr.shadow = {kColourBlack, 100, -100};
+    DobjSetCurrentDrawing(DobjDrawing::Page);
+    DobjMakeObject(DobjKind::Rectangle, attr, {{{2000, 2000}, {2000, 3000}, {4000, 3000}, {4000, 2000}}, {}});
+    PageSetOutputTarget(kOutputBitmap);
+    ASSERT_GE(DobjDrawRoot(1, false), 0);
+    PageSetOutputTarget(kOutputWindow);
+    const QImage image = Close("rounded_within");
+    // The box is x 200-400 and rows 300-400; the bulge would reach 15 pixels past each side.
+    EXPECT_GT(InkIn(image, 220, 320, 380, 380), 5000);
+    EXPECT_EQ(InkIn(image, 180, 290, 198, 410), 0);
+    EXPECT_EQ(InkIn(image, 402, 290, 420, 410), 0);
+    EXPECT_EQ(InkIn(image, 190, 280, 410, 298), 0);
+    EXPECT_EQ(InkIn(image, 190, 402, 410, 420), 0);
+}
+
 } // namespace

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <messages/fileops.h>
 #include <vector>
 
@@ -44,6 +45,13 @@ bool SdbConvertShape(const ProjectionObject& from, ShapeList& shape, const Proje
 }
 
 namespace {
+
+/// What a successful conversion calls to show the map's full extent in every view.
+std::function<void()>& ViewsZoom()
+{
+    static std::function<void()> zoom;
+    return zoom;
+}
 
 constexpr ErrorCode kErrSameSystem{8303};
 constexpr ErrorCode kErrCannotReopen{12497};
@@ -288,7 +296,15 @@ DbResult SdbReprojectFile(MapDatabase& db, FileHandle file, std::string_view sys
     }
     // The backup is only a leftover from here, so that no run cut short puts a half deleted one back.
     DbFinishUnfinished(db, path, {backup});
+    // The views still hold extents of the file's old system.
+    if (ViewsZoom())
+        ViewsZoom()();
     return DbResult::Ok;
+}
+
+void SdbInstallViewsZoom(std::function<void()> zoom)
+{
+    ViewsZoom() = std::move(zoom);
 }
 
 void SdbInstallReprojectHook(MapDatabase& db)

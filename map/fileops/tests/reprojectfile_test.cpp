@@ -101,12 +101,27 @@ protected:
     ProjectionObject utm_;
 };
 
+/// Counts the views zooms of successful conversions while it lives.
+struct ViewsZoomCounter
+{
+    explicit ViewsZoomCounter(int& zooms)
+    {
+        SdbInstallViewsZoom([&zooms] { ++zooms; });
+    }
+    ~ViewsZoomCounter() { SdbInstallViewsZoom({}); }
+    ViewsZoomCounter(const ViewsZoomCounter&) = delete;
+    ViewsZoomCounter& operator=(const ViewsZoomCounter&) = delete;
+};
+
 TEST_F(ReprojectFile, ToUtmAndBackWithinToleranceDeletedFeaturesIncluded)
 {
     const ShapeList deleted = Shape(kDeletedRecord);
     const ShapeList live = Shape(kLiveRecord);
+    int zooms = 0;
+    const ViewsZoomCounter counter(zooms);
     ASSERT_EQ(SdbReprojectFile(*db_, file_, "UTM16N", kReprojectSetMap, {}), DbResult::Ok)
         << ErrCodeFull().value;
+    EXPECT_EQ(zooms, 1) << "the views show the file in its new system";
     EXPECT_EQ(MapProjection().def.name, "UTM16N");
     EXPECT_EQ(SystemName(), "UTM16N");
     for (const auto& [record, before] : {std::pair{kDeletedRecord, deleted}, std::pair{kLiveRecord, live}}) {
@@ -145,6 +160,8 @@ TEST_F(ReprojectFile, CancelLeavesTheFileAsItWas)
 {
     const auto before = Snapshot();
     const ShapeList live = Shape(kLiveRecord);
+    int zooms = 0;
+    const ViewsZoomCounter counter(zooms);
     std::int32_t calls = 0;
     const DbResult result =
         SdbReprojectFile(*db_, file_, "UTM16N", kReprojectSetMap, [&](MapDatabase&, FeatureHandle) {
@@ -161,6 +178,7 @@ TEST_F(ReprojectFile, CancelLeavesTheFileAsItWas)
             return 0;
         });
     EXPECT_EQ(result, DbResult::Cancelled);
+    EXPECT_EQ(zooms, 0);
     EXPECT_TRUE(DbIsFileOpen(*db_, file_));
     EXPECT_EQ(SystemName(), "LL");
     EXPECT_EQ(Shape(kLiveRecord).cells, live.cells);

@@ -2,16 +2,19 @@
 //
 // A table's index order is read key by key through the table layer; every other order (the
 // generic orders and the fixed indexes of a geographic file, which hold every feature of the layer)
-// is the layer's record order, walked through the flag store's own scan.
+// is the layer's record order, walked through the flag store's own scan. Deleted records are in
+// no order, as a walk's record set rejects them.
 #include "lyrnew/flagorder.h"
 
 #include "db/fileslot.h"
+#include "db/walk.h"
 #include "dbf/navigate.h"
 #include "dbf/table.h"
 #include "lyrint.h"
 #include "lyrnew/current.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/lookup.h"
+#include "lyrnew/props.h"
 #include "qel/error.h"
 
 #include <vector>
@@ -52,7 +55,7 @@ bool CollectFromOrder(MapDatabase& db, LayerId layer, OrderHandle order, std::ui
     std::int32_t row = DbfPosition(table, 0, static_cast<std::int16_t>(DbfStart::First));
     for (std::int32_t visited = 0; row >= 0 && visited < keys; ++visited) {
         const FeatureHandle h = LyrPackHandle(db, layer, RecordNumber{row});
-        if (FlgMatchRecord(db, h, test, mode) == 1)
+        if (FlgMatchRecord(db, h, test, mode) == 1 && DbfIsDeleted(table) == 0)
             out.push_back(h);
         row = DbfPosition(table, 1, static_cast<std::int16_t>(DbfStart::Current));
     }
@@ -64,15 +67,19 @@ bool CollectFromOrder(MapDatabase& db, LayerId layer, OrderHandle order, std::ui
     return sound;
 }
 
-/// The layer's records that pass the flag test, in record order, from the flag store's scan.
+/// The layer's live records that pass the flag test, in record order, from the flag store's scan.
+/// A layer without deleted records is not asked about each record.
 void CollectInRecordOrder(MapDatabase& db, LayerId layer, std::uint16_t mask, std::uint16_t value, int mode,
                           std::vector<FeatureHandle>& out)
 {
+    std::int32_t total = 0, deleted = 0;
+    const bool mayBeDeleted = LyrCountRecords(db, layer, total, &deleted) < 0 || deleted != 0;
     const char test = mode == kFlagTestEqual ? '=' : mode == kFlagTestDiffers ? '!' : '^';
     FlagCursor cursor;
     for (FeatureHandle h = FlgFindFirst(db, layer, mask, value, test, cursor); h.Valid();
          h = FlgFindNext(db, cursor))
-        out.push_back(h);
+        if (!mayBeDeleted || DbIsRecordDeleted(db, h) == 0)
+            out.push_back(h);
 }
 
 struct CountBlock

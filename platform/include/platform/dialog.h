@@ -132,6 +132,8 @@ void DlgPost(Dialog& dialog, EventCode code, std::intptr_t p1 = 0, std::intptr_t
 
 bool DlgEnableItem(Dialog& dialog, std::uint16_t item, bool enable);
 bool DlgShowItem(Dialog& dialog, std::uint16_t item, bool show);
+/// Gives a control the keyboard focus.
+bool DlgFocusItem(Dialog& dialog, std::uint16_t item);
 /// Shows a button pressed (or a check box or radio button checked) without raising its event.
 bool DlgButtonDown(Dialog& dialog, std::uint16_t item, bool down);
 /// Ends the dialog with a result; the run returns it once the filter has returned.

@@ -96,6 +96,9 @@ enum class DlgControlFlags : std::uint16_t
 {
     None = 0,
     NotSaved = 0x4000, // left out of saved dialog-state blocks
+    // A list raises its event when a row is clicked, not when the keys move the selection (which
+    // is stored all the same), so that a click can act at once and the keys can still browse.
+    RaiseOnClick = 0x2000,
 };
 
 constexpr DlgControlFlags operator|(DlgControlFlags a, DlgControlFlags b)

@@ -18,10 +18,12 @@
 #include <vector>
 
 /// Clipped output: for each part a header entry {point count, part index} followed by that many
-/// VDC points, the last repeating the first. Parts that stored nothing leave no trace.
+/// VDC points (fine VDC, `fine` units to a VDC unit), the last repeating the first. Parts that
+/// stored nothing leave no trace.
 struct PointArea
 {
     std::vector<MapPoint> entries;
+    int fine = 1;
 
     std::size_t Count() const { return entries.size(); }
     bool Empty() const { return entries.empty(); }
@@ -57,14 +59,15 @@ struct ClipResult
 };
 
 /// Clips the parts of a shape (points in current units) against a rectangle into VDC rings of
-/// `out`, which is cleared first. With `inside` the points go to the output unclipped. With
-/// `measure` the twice-area of what survived is summed. Needs the installed canvas for the VDC
-/// conversion; without one nothing is stored.
+/// `out` (fine VDC at `fine`, 1 or the connection's fine scale), which is cleared first. With
+/// `inside` the points go to the output unclipped. With `measure` the twice-area of what survived
+/// is summed. Needs the installed canvas for the VDC conversion; without one nothing is stored.
 ClipResult SGrafClipShape(const ShapeList& shape, const MapRect& clip, bool inside, bool measure,
-                          PointArea& out);
+                          PointArea& out, int fine = 1);
 
 /// The same for one polygon given as a point list.
-void SGrafClipPoints(std::span<const MapPoint> points, const MapRect& clip, bool inside, PointArea& out);
+void SGrafClipPoints(std::span<const MapPoint> points, const MapRect& clip, bool inside, PointArea& out,
+                     int fine = 1);
 
 /// Twice the signed area of all parts of a shape; parts of opposite orientation subtract.
 double SGrafShapeArea2(const ShapeList& shape);

@@ -5,18 +5,18 @@
 
 #include <cstdint>
 
-/// One axis of SGrafForwardWideX / Y prepared for many points: the same values, exactly, with a
-/// multiplication by a scaled reciprocal in place of a division per point. |(v - origin) x extent|
-/// is below 2^48, and for such numerators floor(a / d) = floor(a x m / 2^(48 + l)) for any
-/// l >= log2 d with m = floor(2^(48 + l) / d) + 1 (division by invariant integers). l is at least
-/// 16, so that the quotient is a shift of the product's high word; a divisor of 1 divides nothing.
+/// One axis of a forward mapping prepared for many points: vdcOrigin + (v - origin) x scale /
+/// worldExtent, truncated toward zero exactly as SGrafForwardWideX / Y divide, with a
+/// multiplication by a scaled reciprocal in place of a division per point. |origin| is below 2^34
+/// and scale below 2^18, so that |(v - origin) x scale| is below 2^52; for such numerators
+/// floor(a / d) = floor(a x m / 2^(52 + l)) for any l >= log2 d with m = floor(2^(52 + l) / d) + 1
+/// (division by invariant integers). l is at least 12, so that the quotient is a shift of the
+/// product's high word; a divisor of 1 divides nothing.
 class ForwardAxis
 {
 public:
-    ForwardAxis(std::int32_t worldOrigin, std::int32_t worldExtent, std::int16_t vdcExtent,
-                std::int16_t vdcOrigin)
-        : origin_(worldOrigin), scale_(static_cast<std::uint16_t>(vdcExtent)), vdcOrigin_(vdcOrigin),
-          negative_(worldExtent < 0)
+    ForwardAxis(std::int64_t origin, std::int32_t worldExtent, std::int64_t scale, std::int64_t vdcOrigin)
+        : origin_(origin), scale_(scale), vdcOrigin_(vdcOrigin), negative_(worldExtent < 0)
     {
         const std::uint64_t d = worldExtent == 0  ? 1
                                 : worldExtent < 0 ? static_cast<std::uint64_t>(-std::int64_t{worldExtent})
@@ -43,7 +43,7 @@ public:
 
 private:
     __extension__ typedef unsigned __int128 Wide;
-    static constexpr int kNumeratorBits = 48;
+    static constexpr int kNumeratorBits = 52;
     static constexpr int kLeastShift = 64 - kNumeratorBits;
 
     std::int64_t origin_;
@@ -54,11 +54,26 @@ private:
     std::uint64_t multiplier_ = 0; // 0 for a divisor of 1
 };
 
-inline ForwardAxis SGrafForwardAxisX(const ElementTransform& e)
+/// SGrafForwardWideX / Y of an element prepared, or SGrafForwardFineX / Y at a fine scale.
+inline ForwardAxis SGrafForwardAxisX(const ElementTransform& e, int fine = 1)
 {
-    return {e.worldOriginX, e.worldExtentX, e.vdcExtentX, e.vdcOriginX};
+    return {e.worldOriginX, e.worldExtentX, std::int64_t{static_cast<std::uint16_t>(e.vdcExtentX)} * fine,
+            std::int64_t{e.vdcOriginX} * fine};
 }
-inline ForwardAxis SGrafForwardAxisY(const ElementTransform& e)
+inline ForwardAxis SGrafForwardAxisY(const ElementTransform& e, int fine = 1)
 {
-    return {e.worldOriginY, e.worldExtentY, e.vdcExtentY, e.vdcOriginY};
+    return {e.worldOriginY, e.worldExtentY, std::int64_t{static_cast<std::uint16_t>(e.vdcExtentY)} * fine,
+            std::int64_t{e.vdcOriginY} * fine};
+}
+
+/// SGrafFineToDeviceX / Y of element 0 prepared.
+inline ForwardAxis SGrafFineDeviceAxisX(const ElementTransform& device, int fine)
+{
+    return {std::int64_t{device.worldOriginX} * fine, device.worldExtentX,
+            static_cast<std::uint16_t>(device.vdcExtentX), std::int64_t{device.vdcOriginX} * fine};
+}
+inline ForwardAxis SGrafFineDeviceAxisY(const ElementTransform& device, int fine)
+{
+    return {std::int64_t{device.worldOriginY} * fine, device.worldExtentY,
+            static_cast<std::uint16_t>(device.vdcExtentY), std::int64_t{device.vdcOriginY} * fine};
 }

@@ -62,13 +62,15 @@ int SGrafOffsetPolyline(std::span<const MapPoint> run, double distance, std::vec
 int SGrafSegmentIntersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                           double y4, double& x, double& y);
 
-/// The arrowhead at the start of a run (or at its end with kLineArrowEnd): its triangle in VDC
-/// and the index of the run point where the line now begins or ends, which has been moved back
-/// from the tip (`saved` holds its value before). None when no arrowhead fits.
+/// The arrowhead at the start of a run (or at its end with kLineArrowEnd): its triangle in fine
+/// VDC (`fine` units to a VDC unit, the connection's fine scale) and the index of the run point where the
+/// line now begins or ends, which has been moved back from the tip (`saved` holds its value before). None
+/// when no arrowhead fits.
 struct ArrowHead
 {
     std::size_t moved = 0;
     MapPoint saved;
     std::array<MapPoint, 3> triangle{};
+    int fine = 1;
 };
 std::optional<ArrowHead> SGrafArrowHead(std::span<MapPoint> run, std::uint16_t flags, double w);

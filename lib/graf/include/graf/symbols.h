@@ -92,5 +92,6 @@ PlacedSymbol SymbolPlace(const SymbolOutline& outline, double cx, double cy, dou
                          double rotationDegrees, const DeviceRect& visible);
 
 /// Paints a placed symbol into a context in one colour: fills by the even-odd rule, strokes with a
-/// round pen. Returns the number of parts painted.
-int SymbolPaint(DcHandle dc, const PlacedSymbol& symbol, Rgb colour);
+/// round pen. With `fine` the symbol was placed in the context's fine units (platform/dcfine.h)
+/// and is painted in them. Returns the number of parts painted.
+int SymbolPaint(DcHandle dc, const PlacedSymbol& symbol, Rgb colour, bool fine = false);

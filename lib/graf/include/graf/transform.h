@@ -191,6 +191,13 @@ std::int16_t SGrafForwardY(const ElementTransform& e, std::int32_t v);
 /// The same without the 16-bit wrap: where the value really lies in VDC.
 std::int64_t SGrafForwardWideX(const ElementTransform& e, std::int32_t v);
 std::int64_t SGrafForwardWideY(const ElementTransform& e, std::int32_t v);
+/// The same at a fine scale (1 to 4): `fine` times the VDC value, keeping to 1 / fine of a VDC
+/// unit the fraction that SGrafForwardWideX / Y drop. A fine scale of 1 gives SGrafForwardWideX / Y.
+std::int64_t SGrafForwardFineX(const ElementTransform& e, std::int32_t v, int fine);
+std::int64_t SGrafForwardFineY(const ElementTransform& e, std::int32_t v, int fine);
+/// Element 0's mapping of a fine VDC value to fine device units, `fine` of each to its unit.
+std::int64_t SGrafFineToDeviceX(const ElementTransform& device, std::int64_t v, int fine);
+std::int64_t SGrafFineToDeviceY(const ElementTransform& device, std::int64_t v, int fine);
 /// Inverse mapping of one axis: VDC value to world.
 std::int32_t SGrafInverseX(const ElementTransform& e, std::int16_t v);
 std::int32_t SGrafInverseY(const ElementTransform& e, std::int16_t v);

@@ -9,6 +9,7 @@
 #include "geometry/coordsys.h"
 #include "geometry/types.h"
 
+#include <functional>
 #include <string_view>
 
 struct MapDatabase;
@@ -36,10 +37,16 @@ enum ReprojectOption : int
 /// the others go on. Ok, Cancelled, or Failed: 12505 read-only, 29199 neither a geographic file nor a point
 /// table, 28783 a name that is not the map's system or not in the dictionary, 41185 a system that cannot be
 /// set up, 8303 the same system without kReprojectSameSystem, 12497 when the file cannot be reopened. The
-/// callback runs after each converted feature.
+/// callback runs after each converted feature. On success the views zoom installed by
+/// SdbInstallViewsZoom runs, before the batch of notifications ends.
 DbResult SdbReprojectFile(MapDatabase& db, FileHandle file, std::string_view systemName, int options,
                           const RewriteCallback& callback);
 
 /// Installs SdbReprojectFile as the database's re-projection at commit: a geographic file or point
 /// table committed in a system other than the map's is converted into the map's system.
 void SdbInstallReprojectHook(MapDatabase& db);
+
+/// Installs what a successful conversion calls so that every map view shows the map's full extent
+/// in the new coordinates (the map display sits above the whole-file operations); empty: the
+/// views stay as they are.
+void SdbInstallViewsZoom(std::function<void()> zoom);

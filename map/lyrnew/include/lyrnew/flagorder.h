@@ -21,7 +21,7 @@ constexpr std::uint32_t FlgLayerAndOrder(LayerId layer, IndexId index)
     return static_cast<std::uint16_t>(layer.value) | (static_cast<std::uint32_t>(index.value) << 16);
 }
 
-/// Calls the callback (the protocol of DbForEachRecord) for each record of the layer that the
+/// Calls the callback (the protocol of DbForEachRecord) for each live record of the layer that the
 /// order holds and whose cell passes the flag test (mask, value, mode 1 to 3 as FlgMatchRecord), in
 /// the order's sequence. An order of the other file of a linked pair walks that file's layer. The
 /// callback's first non-zero result, 0 at the end, -1 for an index that does not exist, an invalid
