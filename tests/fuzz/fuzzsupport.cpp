@@ -53,7 +53,7 @@ std::string FuzzPath(std::string_view name)
 
 std::string FuzzWriteFile(std::string_view name, std::span<const std::uint8_t> bytes)
 {
-    const std::string path = FuzzPath(name);
+    std::string path = FuzzPath(name);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();

@@ -81,6 +81,13 @@ template <typename T> TavorArray ArrayOf(T* data, int count)
     return array;
 }
 
+/// The home folder that InChild gives the child process.
+std::string ChildHome()
+{
+    const char* home = std::getenv("HOME");
+    return home != nullptr ? home : std::string();
+}
+
 /// Runs `body` in a child process that loaded and started the library; the child's failures come
 /// back as its exit status and its output goes to the test's.
 void InChild(const std::function<void(const Library&)>& body, bool startLibrary = true)
@@ -458,7 +465,7 @@ TEST(ScriptHost, AScriptSetsDialogSettingsByNameAndRunsBufferAndAggregation)
         CHILD_CHECK(cities >= 0 && counties >= 0);
 
         // Buffers of 20 miles around every city, into a new region layer.
-        const std::string home = std::getenv("HOME");
+        const std::string home = ChildHome();
         const std::string path = home + "/rings.zgx";
         int32_t file = CALL(lib, KVONEWGEOFILE)(path.c_str(), "Rings", "");
         const int32_t region = 0;
@@ -600,7 +607,7 @@ TEST(ScriptHost, AScriptAggregatesTheCitiesIntoTheStatesThatHoldThem)
         // A table of the states' keys with a POP column (matched by name with the cities' POP) and
         // a CITIES column for the count, linked to the states in place of their own table.
         const int32_t structure = 0x01000000;
-        const std::string path = std::string(std::getenv("HOME")) + "/totals.dbf";
+        const std::string path = ChildHome() + "/totals.dbf";
         CHILD_CHECK(CALL(lib, KVOKVONEWTABLE)(&structure, path.c_str()) == 0);
         const int32_t first = 0;
         const int32_t last = 1;

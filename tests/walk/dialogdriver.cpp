@@ -262,7 +262,7 @@ void WalkDialogDriver::Tick()
     --depth_;
 }
 
-void WalkDialogDriver::Act(QPointer<QWidget> dialog)
+void WalkDialogDriver::Act(const QPointer<QWidget>& dialog)
 {
     QWidget* widget = dialog.data();
     auto found = widget != nullptr ? states_.find(widget) : states_.end();

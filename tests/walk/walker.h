@@ -84,7 +84,7 @@ private:
     };
 
     void Tick();
-    void Act(QPointer<QWidget> dialog);
+    void Act(const QPointer<QWidget>& dialog);
     void RandomAction(QWidget& dialog, WalkRng& rng);
     void EndAction(QWidget& dialog, DialogState& state);
 

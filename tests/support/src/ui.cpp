@@ -57,7 +57,7 @@ protected:
             return false;
         pending_ = true;
         // From the loop, once the show has finished.
-        Later(QPointer<QWidget>(widget));
+        Later(widget);
         return false;
     }
 
@@ -65,11 +65,11 @@ private:
     /// Runs the action from the event loop, as a user acts: not from inside the pump of a redraw
     /// (of the page behind a dialog, say), which keeps input back until the redraw ends, so that
     /// the clicks and keys of the action would reach nothing while it runs.
-    void Later(QPointer<QWidget> target)
+    void Later(QWidget* widget)
     {
-        QTimer::singleShot(0, this, [this, target] {
+        QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(widget)] {
             if (target && KeepsAll(*target)) {
-                Later(target);
+                Later(target.data());
                 return;
             }
             fired = true;
