@@ -4,8 +4,11 @@
 #include "platform/text.h"
 #include "registry.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QPointer>
+#include <QProxyStyle>
 
 namespace {
 
@@ -21,6 +24,32 @@ constexpr int kShownTitle = 14;
 QSize SampleSize(DlgStyleKind kind)
 {
     return kind == DlgStyleKind::Symbol ? kSymbolSample : kPatternSample;
+}
+
+/// The application's style, except that a drop list opens as a list of kVisibleRows rows that
+/// scrolls: styles that open it as a menu over the current row show every row, up to the screen's
+/// height, whatever the list asks for.
+class ScrollingListStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == QStyle::SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+QStyle* ScrollingList()
+{
+    // Made for the running application and ended with it, before its own style.
+    static QPointer<QStyle> style;
+    if (style.isNull()) {
+        style = new ScrollingListStyle;
+        style->setParent(qApp);
+    }
+    return style.data();
 }
 
 void AddRow(QComboBox& combo, DlgStyleKind kind, std::int32_t code)
@@ -54,6 +83,7 @@ void StyleChoiceShow(QComboBox& combo, DlgStyleKind kind, std::int32_t code)
 {
     if (combo.count() == 0) {
         combo.setIconSize(SampleSize(kind));
+        combo.setStyle(ScrollingList());
         combo.setMaxVisibleItems(kVisibleRows);
         combo.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo.setMinimumContentsLength(kShownTitle);
