@@ -9,6 +9,7 @@
 #include "db/walk.h"
 #include "display/image.h"
 #include "display/page.h"
+#include "display/scale.h"
 #include "display/themes.h"
 #include "display/views.h"
 #include "drawing/arrange.h"
@@ -1260,6 +1261,34 @@ TEST_F(ToolsTest, TheSampleProjectOpensWithOneActiveLayer)
     ASSERT_GT(LpickChoice().layers.size(), 1U);
     EXPECT_EQ(LpickChoice().choice, kLpickOne);
     EXPECT_EQ(std::count(LpickChoice().marked.begin(), LpickChoice().marked.end(), true), 1);
+}
+
+TEST_F(ToolsTest, TheScalePaneOfTheProjectedSampleShowsTheScalePerInchOrPerCentimetre)
+{
+    std::string project = std::string(TAVOR_SYSTEM_DIR) + "/samples/united-states/unemployment.zpr";
+    WksClearModified();
+    ASSERT_TRUE(WksOpenProjectPrompted(project));
+    Settle();
+    WindowUpdateNow(page_);
+    ASSERT_EQ(UnitForMode(kUnitDistance), kUnitProjectedDistance);
+    const double scale = MapElementScale(kElemMap);
+    ASSERT_GT(scale, 1e6);
+    const auto pane = [&](double value, const char* label) {
+        return "Scale " + MsgFormat("%.2f", value) + " " + label;
+    };
+    // The scale unit of the preferences (miles) is not metric: the scale stands whole.
+    EXPECT_EQ(StatPaneText(kPaneScale), pane(scale, "per inch"));
+    const double factor = UnitFactor(kUnitCoordinate);
+    const std::string name = UnitName(kUnitCoordinate);
+    for (const double metric : {100.0, 100000.0}) {
+        UnitSetUnit(kUnitCoordinate, metric, "km", "");
+        StatRefreshPane(kPaneScale);
+        EXPECT_EQ(StatPaneText(kPaneScale), pane(scale / 2.54, "per cm")) << metric;
+    }
+    UnitSetUnit(kUnitCoordinate, 12.0, "ft", "");
+    StatRefreshPane(kPaneScale);
+    EXPECT_EQ(StatPaneText(kPaneScale), pane(scale, "per inch"));
+    UnitSetUnit(kUnitCoordinate, factor, name, UnitCatalogueText(kUnitCoordinate * 3 + 2));
 }
 
 TEST_F(ToolsTest, ADisabledToolSaysWhyInItsTipAndLosesThatOnceUsable)
