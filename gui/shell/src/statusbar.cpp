@@ -3,6 +3,7 @@
 
 #include "db/database.h"
 #include "forms/config.h"
+#include "geometry/coordsys.h"
 #include "geometry/coordtext.h"
 #include "graf/metrics.h"
 #include "graf/pagevars.h"
@@ -107,9 +108,17 @@ double NonZero(double value)
     return value == 0 ? 1.0 : value;
 }
 
-/// The divisor and the label of the scale. In projected display the scale is shown whole, per
-/// inch, or per centimetre when the scale unit is a metric one; otherwise it is divided by the
-/// scale unit's factor (63360, inches to the mile) and labelled with that unit's name.
+/// The map's coordinate mode 2: a map in plain units. Its scale is map units per inch and its
+/// distances are in projected units; every other map has a scale denominator (1:n) and ground
+/// distances.
+bool MapInPlainUnits()
+{
+    return MapProjection().kind == ProjectionKind::Units;
+}
+
+/// The divisor and the label of the scale. A map in plain units shows its scale per inch, or per
+/// centimetre when the scale unit is a metric one; any other map divides its scale denominator by
+/// the scale unit's factor (63360, inches to the mile: miles to the inch) and names that unit.
 struct ScaleForm
 {
     double divisor;
@@ -119,7 +128,7 @@ struct ScaleForm
 ScaleForm ScaleFormNow()
 {
     const double factor = UnitFactor(kScaleUnit);
-    if (UnitForMode(kUnitDistance) != kUnitProjectedDistance)
+    if (!MapInPlainUnits())
         return {factor, UnitCatalogueText(kScaleUnit * kUnitTextsPerCode)};
     const bool metric = factor == 100.0 || factor == 100000.0;
     return {metric ? 2.54 : 1.0, MsgText(metric ? kMsgScaleLabelCm : kMsgScaleLabelInch)};
@@ -146,7 +155,7 @@ std::string WidthText()
     const bool anyLayer = AnyLayer();
     if (anyLayer && !State().measures.viewWidth)
         return {};
-    const std::uint16_t unit = UnitForMode(kUnitDistance);
+    const std::uint16_t unit = MapInPlainUnits() ? kUnitProjectedDistance : kUnitDistance;
     std::string value = MsgText(kMsgPaneNoMap);
     if (anyLayer)
         value = StrFormatNumber(State().measures.viewWidth() / NonZero(UnitFactor(unit)), kWidthFieldWidth,

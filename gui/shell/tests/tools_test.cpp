@@ -1263,32 +1263,35 @@ TEST_F(ToolsTest, TheSampleProjectOpensWithOneActiveLayer)
     EXPECT_EQ(std::count(LpickChoice().marked.begin(), LpickChoice().marked.end(), true), 1);
 }
 
-TEST_F(ToolsTest, TheScalePaneOfTheProjectedSampleShowsTheScalePerInchOrPerCentimetre)
+TEST_F(ToolsTest, TheScalePaneGivesTheGroundAnInchStandsForOrMapUnitsPerInchOrCentimetre)
 {
     std::string project = std::string(TAVOR_SYSTEM_DIR) + "/samples/united-states/unemployment.zpr";
     WksClearModified();
     ASSERT_TRUE(WksOpenProjectPrompted(project));
     Settle();
     WindowUpdateNow(page_);
-    ASSERT_EQ(UnitForMode(kUnitDistance), kUnitProjectedDistance);
-    const double scale = MapElementScale(kElemMap);
+    ASSERT_EQ(MapProjection().kind, ProjectionKind::Projected);
+    const double scale = MapElementScale(kElemMap); // a scale denominator
     ASSERT_GT(scale, 1e6);
-    const auto pane = [&](double value, const char* label) {
+    const auto pane = [](double value, const std::string& label) {
         return "Scale " + MsgFormat("%.2f", value) + " " + label;
     };
-    // The scale unit of the preferences (miles) is not metric: the scale stands whole.
-    EXPECT_EQ(StatPaneText(kPaneScale), pane(scale, "per inch"));
-    const double factor = UnitFactor(kUnitCoordinate);
-    const std::string name = UnitName(kUnitCoordinate);
-    for (const double metric : {100.0, 100000.0}) {
-        UnitSetUnit(kUnitCoordinate, metric, "km", "");
-        StatRefreshPane(kPaneScale);
-        EXPECT_EQ(StatPaneText(kPaneScale), pane(scale / 2.54, "per cm")) << metric;
-    }
-    UnitSetUnit(kUnitCoordinate, 12.0, "ft", "");
+    // A projected map: the scale unit's own, miles to the inch, then kilometers to the centimeter.
+    EXPECT_EQ(StatPaneText(kPaneScale), pane(scale / 63360, "Miles"));
+    const PrefsRecord before = IniCurrent();
+    PrefsRecord metric = before;
+    metric.unitChoices[kUnitCoordinate - 1] = 1; // the second scale unit: kilometers
+    IniApplySettings(metric);
+    StatRefreshPane(kPaneScale);
+    EXPECT_EQ(StatPaneText(kPaneScale), pane(scale / 100000, "Kilometers"));
+    // A map in plain units has map units per inch for its scale: per centimeter for a metric unit.
+    MapProjection().kind = ProjectionKind::Units;
+    StatRefreshPane(kPaneScale);
+    EXPECT_EQ(StatPaneText(kPaneScale), pane(scale / 2.54, "per cm"));
+    IniApplySettings(before);
     StatRefreshPane(kPaneScale);
     EXPECT_EQ(StatPaneText(kPaneScale), pane(scale, "per inch"));
-    UnitSetUnit(kUnitCoordinate, factor, name, UnitCatalogueText(kUnitCoordinate * 3 + 2));
+    MapProjection().kind = ProjectionKind::Projected;
 }
 
 TEST_F(ToolsTest, ADisabledToolSaysWhyInItsTipAndLosesThatOnceUsable)
