@@ -8,6 +8,7 @@
 #include "db/values.h"
 #include "db/walk.h"
 #include "display/image.h"
+#include "display/maplegend.h"
 #include "display/page.h"
 #include "display/scale.h"
 #include "display/themes.h"
@@ -30,6 +31,7 @@
 #include "qel/message.h"
 #include "select/pick.h"
 #include "select/sortorders.h"
+#include "setup/elementdlgs.h"
 #include "shell/buttonbar.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
@@ -83,6 +85,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
 #include <messages/tools.h>
@@ -653,6 +656,32 @@ TEST_F(ToolsTest, ARightClickOrADoubleClickOpensTheDialogOfTheElementUnderIt)
         Settle();
         EXPECT_TRUE(shown.Fired()) << r.dialog << (r.twice ? " by a double click" : " by a right click");
     }
+}
+
+TEST_F(ToolsTest, TheMapLegendDialogChoosesTheRowTextsByNameAndCountsColumnsAndPoints)
+{
+    MapLegend().textSource = kLegendTextName;
+    MapLegend().columns = 1;
+    MapLegend().swatchSize = 18;
+    bool shownAsNames = false;
+    TestWhenShown dialog(QStringLiteral("MapLegendBlock"), [&](QWidget& w) {
+        auto* texts = TestFindChild<QComboBox>(w, QStringLiteral("TextSource"));
+        auto* columns = TestFindChild<QSpinBox>(w, QStringLiteral("Columns"));
+        auto* swatch = TestFindChild<QSpinBox>(w, QStringLiteral("SwatchSize"));
+        ASSERT_TRUE(texts && columns && swatch);
+        shownAsNames = texts->count() == 2 && texts->currentIndex() == 0 && columns->value() == 1 &&
+                       swatch->value() == 18;
+        TestChoose(*texts, 1);
+        columns->setValue(3);
+        swatch->setValue(24);
+        TestClick(*TestFindChild<QAbstractButton>(w, QStringLiteral("OK")));
+    });
+    EXPECT_EQ(ThmRunLegendDialog(ElementRepaint::No), 1);
+    EXPECT_TRUE(dialog.Fired());
+    EXPECT_TRUE(shownAsNames);
+    EXPECT_EQ(MapLegend().textSource, kLegendTextDescription);
+    EXPECT_EQ(MapLegend().columns, 3);
+    EXPECT_EQ(MapLegend().swatchSize, 24);
 }
 
 TEST_F(ToolsTest, ArrangeAlignsObjectsWithPageElementsAndPasteDuplicatesAndClearDeletes)
