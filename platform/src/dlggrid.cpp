@@ -470,3 +470,13 @@ std::optional<std::string> DlgGridCellText(Dialog& dialog, std::uint16_t item, i
     const auto shown = grid->Model()->Shown(row, column);
     return shown ? std::optional<std::string>(TextFromUtf8(shown->toStdString())) : std::nullopt;
 }
+
+std::optional<std::uint32_t> DlgGridCellPicture(Dialog& dialog, std::uint16_t item, int row, int column)
+{
+    GridView* grid = GridOf(dialog, item);
+    if (grid == nullptr || row < 0 || row >= grid->Model()->rowCount({}) || column < 0 ||
+        column >= grid->Model()->columnCount({}))
+        return std::nullopt;
+    const QVariant picture = grid->Model()->index(row, column).data(Qt::UserRole);
+    return picture.isValid() ? std::optional<std::uint32_t>(picture.toUInt()) : std::nullopt;
+}

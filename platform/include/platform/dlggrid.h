@@ -116,3 +116,5 @@ bool DlgGridUserEnter(Dialog& dialog, std::uint16_t item, int row, int column, c
 bool DlgGridUserClick(Dialog& dialog, std::uint16_t item, int row, int column);
 /// The text a cell shows; none for an empty cell, a picture or a cell outside the grid.
 std::optional<std::string> DlgGridCellText(Dialog& dialog, std::uint16_t item, int row, int column);
+/// The bitmap a picture cell shows; none for any other cell.
+std::optional<std::uint32_t> DlgGridCellPicture(Dialog& dialog, std::uint16_t item, int row, int column);
