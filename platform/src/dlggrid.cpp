@@ -6,6 +6,7 @@
 #include "registry.h"
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLocale>
 #include <QPainter>
@@ -414,6 +415,16 @@ DlgGridCellSize DlgGridCellExtent(Dialog& dialog, std::uint16_t item, int column
     if (grid == nullptr)
         return {};
     return {grid->columnWidth(column) - 2, grid->verticalHeader()->defaultSectionSize() - 2};
+}
+
+int DlgGridCharWidth(Dialog& dialog, std::uint16_t item)
+{
+    QWidget* area = WidgetOf(DlgItemWindow(dialog, item));
+    if (area == nullptr)
+        return 0;
+    QFont bold = area->font();
+    bold.setBold(true);
+    return QFontMetrics(bold).averageCharWidth();
 }
 
 bool DlgGridUserToggle(Dialog& dialog, std::uint16_t item, int row, int column)
