@@ -23,6 +23,18 @@
 
 namespace {
 
+/// The most Qt brushes a context keeps made.
+constexpr std::size_t kMadeBrushes = 8;
+
+/// A Qt brush made for a solid or hatched fill, and what it was made for.
+struct MadeBrush
+{
+    BrushStyle style;
+    HatchStyle hatch;
+    Rgb colour;
+    QBrush brush;
+};
+
 struct DcState
 {
     Pen pen;
@@ -32,11 +44,10 @@ struct DcState
     FontHandle font;
     std::optional<DeviceRect> clip;
     DevicePoint position;
-    /// The Qt brush last made for a solid or hatched fill, reused while the fill stays the same,
-    /// so that the painter sees the same brush and keeps its set-up.
-    QBrush qtBrush;
-    std::optional<std::pair<BrushStyle, HatchStyle>> qtBrushKind;
-    Rgb qtBrushColour;
+    /// The Qt brushes last made for solid and hatched fills, reused while a fill comes back (a
+    /// map's classes take turns), so that the painter sees the same brush and none is made again.
+    std::vector<MadeBrush> madeBrushes;
+    std::size_t nextMadeBrush = 0; // the one replaced next once all are made
     /// The Qt pen last made for a stroke, reused while the pen and its width stay the same.
     QPen qtPen;
     std::optional<std::pair<Pen, double>> qtPenKind;
@@ -65,6 +76,11 @@ struct DrawState
     std::unordered_map<std::uint32_t, std::unique_ptr<Surface>> bitmaps;
     std::unordered_map<std::uint32_t, Region> regions;
     std::uint32_t lastDc = 0, lastBitmap = 0, lastRegion = 0;
+    /// The context and bitmap found last: a drawing makes many calls on one context. Entries of
+    /// unordered maps stay where they are until erased, and erasing clears these.
+    std::uint32_t foundDc = 0, foundBitmap = 0;
+    DcEntry* foundDcEntry = nullptr;
+    Surface* foundSurface = nullptr;
     /// The points of the line or ring being painted, kept so that painting allocates nothing.
     std::vector<QPointF> ring;
     /// The polygons DcDrawPolygons paints, kept for the same reason.
@@ -84,14 +100,35 @@ QColor ToQ(Rgb c)
 
 DcEntry* FindDc(DcHandle dc)
 {
-    auto it = Draw().contexts.find(dc.value);
-    return it == Draw().contexts.end() ? nullptr : &it->second;
+    DrawState& draw = Draw();
+    if (draw.foundDcEntry != nullptr && draw.foundDc == dc.value)
+        return draw.foundDcEntry;
+    auto it = draw.contexts.find(dc.value);
+    if (it == draw.contexts.end())
+        return nullptr;
+    draw.foundDc = dc.value;
+    draw.foundDcEntry = &it->second;
+    return draw.foundDcEntry;
 }
 
 Surface* FindBitmap(BitmapHandle bitmap)
 {
-    auto it = Draw().bitmaps.find(bitmap.value);
-    return it == Draw().bitmaps.end() ? nullptr : it->second.get();
+    DrawState& draw = Draw();
+    if (draw.foundSurface != nullptr && draw.foundBitmap == bitmap.value)
+        return draw.foundSurface;
+    auto it = draw.bitmaps.find(bitmap.value);
+    if (it == draw.bitmaps.end())
+        return nullptr;
+    draw.foundBitmap = bitmap.value;
+    draw.foundSurface = it->second.get();
+    return draw.foundSurface;
+}
+
+/// Forgets the contexts and bitmaps found last, before any of them is erased.
+void ForgetFound()
+{
+    Draw().foundDcEntry = nullptr;
+    Draw().foundSurface = nullptr;
 }
 
 Surface* SurfaceOf(const DcEntry& entry)
@@ -132,6 +169,20 @@ struct Target
                       : QPointF(p.x * unit, height - (p.y + 1) * unit);
     }
 };
+
+/// The pen and brush that draw nothing, made once: Qt makes a pen or brush for every call given a
+/// style alone.
+const QPen& NoPen()
+{
+    static const QPen pen(Qt::NoPen);
+    return pen;
+}
+
+const QBrush& NoBrush()
+{
+    static const QBrush brush(Qt::NoBrush);
+    return brush;
+}
 
 /// The dashes and gaps of an inverted dotted line, in pen widths.
 const QList<qreal> kRubberBandDashes{6, 2};
@@ -259,7 +310,7 @@ bool UsePen(Target& t)
         state.qtPenKind = std::pair(pen, width);
     }
     t.painter->setPen(state.qtPen);
-    t.painter->setBrush(Qt::NoBrush);
+    t.painter->setBrush(NoBrush());
     ApplyRaster(*t.painter, pen.raster);
     SetSmooth(*t.painter, pen.raster != RasterCode::Invert);
     // Only fine calls on an image of a whole ratio move an even pen: a logical call strokes as it
@@ -316,7 +367,7 @@ QBrush FillBrush(const Target& t)
     const Brush& brush = state.brush;
     switch (brush.style) {
     case BrushStyle::Hollow:
-        return QBrush(Qt::NoBrush);
+        return NoBrush();
     case BrushStyle::Pattern: {
         QBrush pattern(PatternImage(brush.pattern, brush.colour, state.background));
         if (t.surface->minStroke != 1.0)
@@ -327,14 +378,21 @@ QBrush FillBrush(const Target& t)
     case BrushStyle::Solid:
         break;
     }
-    const auto kind = std::pair(brush.style, brush.style == BrushStyle::Hatch ? brush.hatch : HatchStyle{});
-    if (state.qtBrushKind != kind || !(state.qtBrushColour == brush.colour)) {
-        state.qtBrush = brush.style == BrushStyle::Hatch ? QBrush(ToQ(brush.colour), QtHatch(brush.hatch))
-                                                         : QBrush(ToQ(brush.colour));
-        state.qtBrushKind = kind;
-        state.qtBrushColour = brush.colour;
+    const HatchStyle hatch = brush.style == BrushStyle::Hatch ? brush.hatch : HatchStyle{};
+    for (const MadeBrush& made : state.madeBrushes)
+        if (made.style == brush.style && made.hatch == hatch && made.colour == brush.colour)
+            return made.brush;
+    MadeBrush made{brush.style, hatch, brush.colour,
+                   brush.style == BrushStyle::Hatch ? QBrush(ToQ(brush.colour), QtHatch(brush.hatch))
+                                                    : QBrush(ToQ(brush.colour))};
+    if (state.madeBrushes.size() < kMadeBrushes) {
+        state.madeBrushes.push_back(std::move(made));
+        return state.madeBrushes.back().brush;
     }
-    return state.qtBrush;
+    MadeBrush& replaced = state.madeBrushes[state.nextMadeBrush];
+    state.nextMadeBrush = (state.nextMadeBrush + 1) % kMadeBrushes;
+    replaced = std::move(made);
+    return replaced.brush;
 }
 
 /// Fills an area with a brush, first with the background where an opaque background shows
@@ -346,7 +404,7 @@ template <typename Paint> void FillWith(Target& t, const QBrush& brush, RasterCo
     QPainter& painter = *t.painter;
     SetSmooth(painter, false);
     ApplyRaster(painter, raster);
-    painter.setPen(Qt::NoPen);
+    painter.setPen(NoPen());
     if (t.state->background.opaque && brush.style() != Qt::SolidPattern &&
         brush.style() != Qt::TexturePattern && raster == RasterCode::Copy) {
         painter.setBrush(QBrush(ToQ(t.state->background.colour)));
@@ -453,12 +511,13 @@ std::span<const QPointF> AreaRing(const Target& t, const Region& region, std::si
     const std::uint32_t begin = i == 0 ? 0 : region.ends[i - 1];
     const std::uint32_t end = region.ends[i];
     std::vector<QPointF>& ring = Draw().ring;
-    ring.clear();
+    ring.resize(end - begin + (close ? 1 : 0));
     const double u = t.unit;
-    for (std::uint32_t k = begin; k < end; ++k)
-        ring.emplace_back((region.points[k].x + dx) * u, t.height - (region.points[k].y - dy) * u);
+    const DevicePoint* from = region.points.data() + begin;
+    for (std::uint32_t k = 0; k < end - begin; ++k)
+        ring[k] = QPointF((from[k].x + dx) * u, t.height - (from[k].y - dy) * u);
     if (close)
-        ring.push_back(ring.front());
+        ring.back() = ring.front();
     return ring;
 }
 
@@ -537,6 +596,7 @@ bool DcRelease(DcHandle dc)
     if (entry == nullptr)
         return false;
     Surface* surface = SurfaceOf(*entry);
+    ForgetFound();
     Draw().contexts.erase(dc.value);
     if (surface != nullptr)
         surface->End();
@@ -901,6 +961,7 @@ DcHandle DcOpenSurface(Surface& surface)
 
 void DcDropSurface(const Surface& surface)
 {
+    ForgetFound();
     std::erase_if(Draw().contexts, [&](const auto& item) { return item.second.surface == &surface; });
 }
 
@@ -984,6 +1045,7 @@ bool BitmapDelete(BitmapHandle bitmap)
     const Surface* surface = FindBitmap(bitmap);
     if (surface == nullptr || surface->painter)
         return false;
+    ForgetFound();
     Draw().bitmaps.erase(bitmap.value);
     return true;
 }

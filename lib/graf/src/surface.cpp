@@ -210,16 +210,18 @@ bool GrafPaintVdcRegion(const std::vector<std::vector<MapPoint>>& rings, int fin
 namespace {
 
 /// A ring's points in fine VDC, without repeated points: its mode points taken through the mode's
-/// axes (no axes in VDC mode). The count of points the ring has in VDC, a closing point taken off.
-template <typename ToVdc>
-std::size_t RingToVdc(std::span<const MapPoint> points, std::vector<MapPoint>& out, ToVdc toVdc)
+/// axes (no axes in VDC mode), as `Point`s. The count of points the ring has in VDC, a closing point
+/// taken off.
+template <typename Point, typename ToVdc>
+std::size_t RingToVdc(std::span<const MapPoint> points, std::vector<Point>& out, ToVdc toVdc)
 {
     out.resize(points.size());
     std::size_t n = 0;
     for (MapPoint p : points) {
         const MapPoint v = toVdc(p);
-        if (n == 0 || !(out[n - 1] == v))
-            out[n++] = v;
+        const Point q{v.x, v.y};
+        if (n == 0 || !(out[n - 1] == q))
+            out[n++] = q;
     }
     out.resize(n);
     return n > 1 && out.front() == out.back() ? n - 1 : n;
@@ -258,24 +260,31 @@ int GrafPaintShapeRegion(const ShapeList& shape, const Brush& brush, const Backg
     const ForwardAxis modeY = SGrafForwardAxisY(mode != nullptr ? *mode : device, fine);
     const ForwardAxis deviceX = SGrafFineDeviceAxisX(device, fine);
     const ForwardAxis deviceY = SGrafFineDeviceAxisY(device, fine);
+    // Where VDC counts fine device units one to one, a ring's VDC form is its device form.
+    const bool vdcIsDevice = deviceX.IsIdentity() && deviceY.IsIdentity();
     bool any = false;
     for (const ShapePart& part : ShapeParts(shape)) {
         // From mode units to fine VDC, then to fine device units. A ring counts when its fine VDC
         // form, without repeated points or a closing point, has three points; its device form then
         // drops the device's repeats as AddDeviceRing does.
-        const std::size_t vdcPoints =
-            mode == nullptr
-                ? RingToVdc(part.points, scratch.vdc, [fine](MapPoint p) { return InVdcUnits(p, fine); })
-                : RingToVdc(part.points, scratch.vdc, [&](MapPoint p) {
-                      return MapPoint{Clamp32(modeX(p.x)), Clamp32(modeY(p.y))};
-                  });
-        if (vdcPoints < 3)
-            continue;
-        any = true;
         if (scratch.device.size() == scratch.count)
             scratch.device.emplace_back();
         std::vector<DevicePoint>& out = scratch.device[scratch.count];
-        RingToDevice(scratch.vdc, out, deviceX, deviceY);
+        const auto toVdc = [&](auto& into) {
+            return mode == nullptr
+                       ? RingToVdc(part.points, into, [fine](MapPoint p) { return InVdcUnits(p, fine); })
+                       : RingToVdc(part.points, into, [&](MapPoint p) {
+                             return MapPoint{Clamp32(modeX(p.x)), Clamp32(modeY(p.y))};
+                         });
+        };
+        const std::size_t vdcPoints = vdcIsDevice ? toVdc(out) : toVdc(scratch.vdc);
+        if (vdcPoints < 3)
+            continue;
+        any = true;
+        if (!vdcIsDevice)
+            RingToDevice(scratch.vdc, out, deviceX, deviceY);
+        else if (out.front() == out.back())
+            out.pop_back();
         if (out.size() >= 3)
             ++scratch.count;
     }

@@ -35,6 +35,9 @@ public:
         multiplier_ = static_cast<std::uint64_t>((Wide{1} << (kNumeratorBits + l)) / d) + 1;
     }
 
+    /// Whether every value maps to itself.
+    bool IsIdentity() const { return multiplier_ == 0 && factor_ == 1 && origin_ == 0 && vdcOrigin_ == 0; }
+
     std::int64_t operator()(std::int32_t v) const
     {
         if (multiplier_ == 0)
