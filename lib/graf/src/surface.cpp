@@ -171,6 +171,16 @@ DevicePoint GrafFineVdcToDevice(MapPoint vdc, int fine)
     return {Clamp32(SGrafFineToDeviceX(d, vdc.x, fine)), Clamp32(SGrafFineToDeviceY(d, vdc.y, fine))};
 }
 
+void GrafFineVdcToDevicePoints(std::span<const MapPoint> vdc, int fine, std::span<DevicePoint> out)
+{
+    const ElementTransform& d = SGrafElement(kElemDevice);
+    const ForwardAxis x = SGrafFineDeviceAxisX(d, fine);
+    const ForwardAxis y = SGrafFineDeviceAxisY(d, fine);
+    std::transform(vdc.begin(), vdc.end(), out.begin(), [&](MapPoint p) {
+        return DevicePoint{Clamp32(x(p.x)), Clamp32(y(p.y))};
+    });
+}
+
 double GrafVdcWidthToDevice(double vdc)
 {
     const ElementTransform& d = SGrafElement(kElemDevice);
