@@ -292,7 +292,8 @@ bool SamePen(const Pen& a, const Pen& b)
 }
 
 /// Sets the pen for a stroke; false when the pen draws nothing. Strokes are smooth unless they
-/// invert.
+/// invert. The brush is left as it is, so that a fill that comes back finds it set: a stroke that
+/// draws a polygon or a path takes the brush off first (OutlineOnly), a polyline needs none.
 bool UsePen(Target& t)
 {
     const Pen& pen = t.state->pen;
@@ -310,7 +311,6 @@ bool UsePen(Target& t)
         state.qtPenKind = std::pair(pen, width);
     }
     t.painter->setPen(state.qtPen);
-    t.painter->setBrush(NoBrush());
     ApplyRaster(*t.painter, pen.raster);
     SetSmooth(*t.painter, pen.raster != RasterCode::Invert);
     // Only fine calls on an image of a whole ratio move an even pen: a logical call strokes as it
@@ -318,6 +318,12 @@ bool UsePen(Target& t)
     const bool wholeImagePixels = t.fine > 1 && t.surface->image.devicePixelRatio() == t.fine;
     t.through = wholeImagePixels && std::max(pen.width, 1) % 2 == 0 ? 1.0 : 0.5;
     return true;
+}
+
+/// Takes the brush off before a stroke drawn as a polygon or path, which would fill it.
+void OutlineOnly(const Target& t)
+{
+    t.painter->setBrush(NoBrush());
 }
 
 bool SmoothPen(const Target& t)
@@ -526,6 +532,8 @@ QPainterPath AreaPath(const Target& t, const Region& region, double dx, double d
 {
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
+    // Each ring gives its points and its closing point.
+    path.reserve(static_cast<int>(region.points.size() + region.ends.size()));
     for (std::size_t i = 0; i < region.ends.size(); ++i) {
         const auto ring = AreaRing(t, region, i, dx, dy, true);
         path.moveTo(ring.front());
@@ -564,6 +572,7 @@ void StrokeRegion(const Target& t, const Region& region, double dx, double dy)
         t.painter->drawPolyline(ring.data(), static_cast<int>(ring.size()));
         return;
     }
+    OutlineOnly(t);
     t.painter->drawPath(AreaPath(t, region, dx, dy));
 }
 
@@ -724,10 +733,12 @@ void StrokePolyline(Target& t, std::span<const DevicePoint> points)
     // A smooth ring is stroked as a closed outline: Qt bevels the corner where a polyline meets its
     // own first point, unlike every other corner of the ring and unlike the pieces a clip cuts
     // from it, so that a repaint of part of the window would draw that corner otherwise.
-    if (smooth && points.size() > 3 && points.front() == points.back())
+    if (smooth && points.size() > 3 && points.front() == points.back()) {
+        OutlineOnly(t);
         t.painter->drawPolygon(line.data(), static_cast<int>(line.size()) - 1);
-    else
+    } else {
         t.painter->drawPolyline(line.data(), static_cast<int>(line.size()));
+    }
 }
 
 void PaintRectangle(Target& t, const DeviceRect& rect, ShapePartsMode parts)
@@ -750,6 +761,7 @@ void PaintRectangle(Target& t, const DeviceRect& rect, ShapePartsMode parts)
         QPolygonF outline;
         for (const DevicePoint& p : corners)
             outline << t.Pixel(p, SmoothPen(t));
+        OutlineOnly(t);
         t.painter->drawPolygon(outline);
     }
 }
