@@ -229,14 +229,12 @@ void ApplySizeKind(QWidget* widget, SizeKind kind)
 
 /// Cascades the shown windows from the top left, each as large as the area leaves once every title
 /// bar shows, and at least half of it. QMdiArea's own cascade sizes windows by their size hints,
-/// which canvases do not give, and left them as bare title bars. A window that stays on top (the
-/// info window) keeps its place and size: made as large as the others it would cover them all.
+/// which canvases do not give, and left them as bare title bars.
 void Cascade(QMdiArea& area)
 {
     std::vector<QMdiSubWindow*> windows;
     for (QMdiSubWindow* window : area.subWindowList(QMdiArea::CreationOrder))
-        if (window->isVisible() && !window->isMinimized() &&
-            !window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        if (window->isVisible() && !window->isMinimized())
             windows.push_back(window);
     if (windows.empty())
         return;

@@ -46,16 +46,6 @@ enum class Expect : std::uint8_t
     Disabled, // the item is disabled and its tip is that message
 };
 
-/// The child window of the frame that holds the info window; none while it has none.
-QMdiSubWindow* InfoSubWindow()
-{
-    for (QWidget* widget = TestWindowWidget(CmdInfoWindow()); widget != nullptr;
-         widget = widget->parentWidget())
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(widget))
-            return sub;
-    return nullptr;
-}
-
 QString Plain(QString text)
 {
     text = text.section(QLatin1Char('\t'), 0, 0);
@@ -431,16 +421,9 @@ TEST_F(CommandWalk, EveryMenuCommandDoesItsJobOrItsItemSaysWhyItCannot)
          nullptr,
          {},
          {},
-         [] {
-             // The info window, which stays on top, is left where it is and as large as it is.
-             if (QMdiSubWindow* info = InfoSubWindow(); info != nullptr)
-                 info->setGeometry(QRect(40, 30, 200, 150));
-         },
+         {},
          [](CommandWalk& w) {
-             std::vector<QMdiSubWindow*> children;
-             for (QMdiSubWindow* child : w.Children())
-                 if (child != InfoSubWindow())
-                     children.push_back(child);
+             const auto children = w.Children();
              ASSERT_GE(children.size(), 2u);
              for (std::size_t i = 1; i < children.size(); ++i)
                  EXPECT_TRUE(children[0]->geometry().intersects(children[i]->geometry())) << i;
@@ -450,10 +433,6 @@ TEST_F(CommandWalk, EveryMenuCommandDoesItsJobOrItsItemSaysWhyItCannot)
                  EXPECT_GE(child->width(), room.width() / 2) << child->windowTitle().toStdString();
                  EXPECT_GE(child->height(), room.height() / 2) << child->windowTitle().toStdString();
              }
-             if (const QMdiSubWindow* info = InfoSubWindow(); info != nullptr)
-                 EXPECT_EQ(info->geometry(), QRect(40, 30, 200, 150));
-             else
-                 ADD_FAILURE() << "the info window went away";
          }},
         // Help
         {C::HelpContents, Expect::Dialog, "HelpViewer"},
