@@ -14,9 +14,11 @@
 #include "sys/events.h"
 #include "testsupport/ui.h"
 
+#include <QWidget>
 #include <chrono>
 #include <messages/shell.h>
 #include <resources/commands.h>
+#include <set>
 #include <thread>
 
 namespace {
@@ -175,6 +177,14 @@ TEST_F(BarsTest, TheStatusBarShowsItsPanesAndItsButtonRedrawsOnlyOnAReleaseOnIt)
     EXPECT_EQ(StatPaneText(kPaneSelection), "0 selected");
     EXPECT_EQ(StatPaneText(kPaneScale), "No map");
     EXPECT_EQ(StatPaneText(kPaneCoords), "Map");
+    // Every pane says in its tip what it shows, each its own.
+    std::set<QString> tips;
+    for (WindowHandle pane = WindowFirstChild(bar); pane; pane = WindowNextSibling(pane)) {
+        const QString tip = TestWindowWidget(pane)->toolTip();
+        EXPECT_FALSE(tip.isEmpty()) << pane.value;
+        tips.insert(tip);
+    }
+    EXPECT_EQ(tips.size(), 5U);
     int redraws = 0;
     StatSetRedrawAction([&] { ++redraws; });
     const WindowHandle button = StatRedrawButton();
