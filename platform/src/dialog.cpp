@@ -212,6 +212,14 @@ QList<QRadioButton*> RadiosOf(QWidget* group)
     return group->findChildren<QRadioButton*>();
 }
 
+/// The number a radio group holds while its button `i` is checked: the button's "value" property
+/// when the form gives one (a group whose numbers are not 0, 1, 2...), else its place in the group.
+double RadioValue(const QRadioButton& radio, qsizetype i)
+{
+    const QVariant value = radio.property("value");
+    return value.isValid() ? value.toDouble() : static_cast<double>(i);
+}
+
 const DlgControl& ControlAt(const Dialog& dialog, int index)
 {
     return dialog.schema->controls[static_cast<std::size_t>(index)];
@@ -371,9 +379,9 @@ void FillControl(Dialog& dialog, int index)
         check->setChecked(NumberOf(dialog, control) != 0);
     } else if (control.type == DlgControlType::Radio && bound) {
         const auto radios = RadiosOf(widget);
-        const auto chosen = static_cast<qsizetype>(NumberOf(dialog, control));
+        const double chosen = NumberOf(dialog, control);
         for (qsizetype i = 0; i < radios.size(); ++i)
-            radios[i]->setChecked(i == chosen);
+            radios[i]->setChecked(RadioValue(*radios[i], i) == chosen);
     } else if (auto* combo = qobject_cast<QComboBox*>(widget); combo && IsChoice(control.type)) {
         FillChoice(dialog, control, combo);
     } else if (auto* spin = qobject_cast<QSpinBox*>(widget); spin && bound) {
@@ -522,10 +530,11 @@ void ConnectValueWidget(Dialog& dialog, int index, QWidget* widget)
     } else if (control.type == DlgControlType::Radio) {
         const auto radios = RadiosOf(widget);
         for (qsizetype i = 0; i < radios.size(); ++i)
-            QObject::connect(radios[i], &QRadioButton::toggled, radios[i], [d, index, i, stored](bool on) {
-                if (on)
-                    stored([&] { SetNumber(*d, ControlAt(*d, index), static_cast<double>(i)); });
-            });
+            QObject::connect(radios[i], &QRadioButton::toggled, radios[i],
+                             [d, index, value = RadioValue(*radios[i], i), stored](bool on) {
+                                 if (on)
+                                     stored([&] { SetNumber(*d, ControlAt(*d, index), value); });
+                             });
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [d, index, combo, stored](int) {
             stored([&] { StoreChoice(*d, ControlAt(*d, index), combo); });

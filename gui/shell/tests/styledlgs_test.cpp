@@ -169,7 +169,7 @@ TEST_F(StyleDialogs, TheScaleBarsChoicesAreNamedAndStoreTheRecordsNumbers)
         {"Position", "In the middle", &ScaleBarRecord::SbarPosition, 1},
         {"Position", "At the bottom", &ScaleBarRecord::SbarPosition, 2},
         {"FillStyle", "Plain segments", &ScaleBarRecord::SbarFillStyle, 0},
-        {"FillStyle", "A centre line in every other segment", &ScaleBarRecord::SbarFillStyle, 1},
+        {"FillStyle", "A center line in every other segment", &ScaleBarRecord::SbarFillStyle, 1},
         {"FillStyle", "Every other segment filled", &ScaleBarRecord::SbarFillStyle, 2},
     };
     for (const Case& c : cases) {

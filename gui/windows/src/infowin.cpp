@@ -389,8 +389,6 @@ WindowHandle IwOpenInfoWindow()
     WindowPlacement placement;
     placement.rect = ScreenRect{0, 50, 300, 360};
     placement.visible = false;
-    // The record that a click selects stays in view when a table or statistics window opens.
-    placement.staysOnTop = true;
     const WindowHandle window = WindowCreate(WindowFrame(), windowClass, placement);
     if (!window)
         return {};

@@ -101,7 +101,7 @@ TEST_F(InfoWindowTest, ASelectionChangeShowsTheLastRecordItMarked)
     EXPECT_EQ(state_->record, marked) << "a record that is not selected is not shown";
 }
 
-TEST_F(InfoWindowTest, AShownWindowStaysInFrontOfTheWindowsActivatedOrOpenedAfterIt)
+TEST_F(InfoWindowTest, AShownWindowComesForwardWithEachSelectedRecordAndNotOtherwise)
 {
     EventSend(frame_, FrameworkEvent::Show, 1); // a child shows only in a shown frame
     const WindowHandle page = WindowCreate(frame_, WindowClass{}, WindowPlacement{{0, 0, 900, 700}, true});
@@ -112,18 +112,18 @@ TEST_F(InfoWindowTest, AShownWindowStaysInFrontOfTheWindowsActivatedOrOpenedAfte
     EventSend(window_, FrameworkEvent::Show, 1);
     EventSend(page, FrameworkEvent::Activate, 1); // a click on the map brings the page forward
     EventSend(page, FrameworkEvent::Show, 1);
-    EXPECT_EQ(WindowFirstChild(frame_), window_);
-    // A table window opened afterwards, and activated, opens beneath it.
-    const WindowHandle table =
-        WindowCreate(frame_, WindowClass{}, WindowPlacement{{100, 40, 700, 500}, true});
-    ASSERT_TRUE(table);
-    EventSend(table, FrameworkEvent::Activate, 1);
-    EXPECT_EQ(WindowFirstChild(frame_), window_);
-    EXPECT_EQ(WindowNextSibling(window_), table);
-    Select(counties_, 1);
+    ASSERT_EQ(WindowFirstChild(frame_), page);
+    Select(counties_, 1); // ... and selects a record, which brings the info window back
     EXPECT_EQ(WindowFirstChild(frame_), window_);
     EXPECT_TRUE(WindowIsVisible(window_));
-    WindowDestroy(table);
+    // A table or statistics window opened afterwards opens in front of it, as any new window.
+    const WindowHandle stats =
+        WindowCreate(frame_, WindowClass{}, WindowPlacement{{100, 40, 510, 240}, true});
+    ASSERT_TRUE(stats);
+    EventSend(stats, FrameworkEvent::Activate, 1);
+    EXPECT_EQ(WindowFirstChild(frame_), stats);
+    EXPECT_EQ(WindowNextSibling(stats), window_);
+    WindowDestroy(stats);
     WindowDestroy(page);
 }
 
