@@ -173,22 +173,8 @@ void PaintHint(const InfoWindowState& state)
 {
     if (state.grid != 0)
         return;
-    DcGuard dc(state.window);
-    if (!dc)
-        return;
-    const DeviceRect r = DcClientRect(dc.Get());
-    DcSetBrush(dc.Get(), SolidBrush(kRgbWhite));
-    DcRectangle(dc.Get(), r, ShapePartsMode::Fill);
-    DcSetFont(dc.Get(), FontDefault());
-    DcSetTextColour(dc.Get(), kRgbBlack);
-    const std::string hint =
-        MsgText(state.layer.Valid() || !state.record.Valid() ? kMsgInfoHint : kMsgInfoNoFields);
-    int top = r.ymax - kHintMargin;
-    for (const std::string& line : WrapText(dc.Get(), hint, r.Width() - 2 * kHintMargin)) {
-        DcMoveTo(dc.Get(), {kHintMargin, top});
-        DcTextOut(dc.Get(), line);
-        top -= DcGetTextExtent(dc.Get(), line).height;
-    }
+    TwPaintHint(state.window, 0,
+                MsgText(state.layer.Valid() || !state.record.Valid() ? kMsgInfoHint : kMsgInfoNoFields));
 }
 
 void Clear(InfoWindowState& state)
@@ -374,6 +360,25 @@ FilterResult InfoFilter(EventRecord& event)
 }
 
 } // namespace
+
+void TwPaintHint(WindowHandle window, int top, const std::string& hint)
+{
+    DcGuard dc(window);
+    if (!dc)
+        return;
+    DeviceRect r = DcClientRect(dc.Get());
+    r.ymax -= top; // device rows grow upward
+    DcSetBrush(dc.Get(), SolidBrush(kRgbWhite));
+    DcRectangle(dc.Get(), r, ShapePartsMode::Fill);
+    DcSetFont(dc.Get(), FontDefault());
+    DcSetTextColour(dc.Get(), kRgbBlack);
+    int y = r.ymax - kHintMargin;
+    for (const std::string& line : WrapText(dc.Get(), hint, r.Width() - 2 * kHintMargin)) {
+        DcMoveTo(dc.Get(), {kHintMargin, y});
+        DcTextOut(dc.Get(), line);
+        y -= DcGetTextExtent(dc.Get(), line).height;
+    }
+}
 
 InfoWindowState* IwState(WindowHandle window)
 {

@@ -235,7 +235,9 @@ void Rebuild(MapDatabase& db, StatWindowState& state)
     }
     if (state.accumulators.empty()) {
         state.layer = LayerId{};
+        state.noNumbers = true;
         SetTitle(db, state);
+        WindowInvalidateAll(state.window); // the hint says why the window stays empty
         return;
     }
     Collect(db, state);
@@ -267,6 +269,7 @@ void Clear(StatWindowState& state)
         GridDestroy(GridHandle{state.grid});
     state.grid = 0;
     state.layer = LayerId{};
+    state.noNumbers = false;
     state.accumulators.clear();
     state.counted.clear();
 }
@@ -461,6 +464,15 @@ FilterResult StatFilter(EventRecord& event)
             state->rebuildPending = false;
             ShowLayer(*db, *state, state->layer);
         }
+        if (state->grid == 0)
+            WindowInvalidateAll(state->window);
+        return FilterResult::Continue;
+    }
+    if (event.Is(FrameworkEvent::Paint)) {
+        // Without a grid the window would stand empty: say what it waits for.
+        if (state->grid == 0)
+            TwPaintHint(state->window, kStatGridPlacement.top,
+                        MsgText(state->noNumbers ? kMsgStatNoNumbers : kMsgStatHint));
         return FilterResult::Continue;
     }
     if (OnAppEvent(*db, *state, event))

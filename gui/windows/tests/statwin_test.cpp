@@ -15,6 +15,9 @@
 #include "windows/statwin.h"
 #include "windows/tablewin.h"
 
+// Qt names a macro "slots", which the engine headers above use as a member name.
+#include "testsupport/ui.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -170,6 +173,22 @@ TEST_F(StatWindowTest, AWholesaleChangeRecountsFromTheLiveSelection)
     FlgChangeLayer(*db_, layer_, SelectionFlag, 0);
     EventSend(window_, EvtCode(AppEvent::SelectionOfLayerChanged), layer_.value, 0);
     EXPECT_EQ(state_->accumulators.front().count, 0);
+}
+
+TEST_F(StatWindowTest, ALayerWithoutANumberColumnGetsNoGridAndTheWindowSaysWhy)
+{
+    EventSend(frame_, FrameworkEvent::Show, 1); // a child shows only in a shown frame
+    const std::size_t withGrid = TestDarkPixels(window_);
+    const FileHandle rivers = DbOpenFile(*db_, CopySample("us_rivers", {".dbf"}, "rivers", ".dbf"), 1);
+    ASSERT_TRUE(rivers.Valid()); // ID and NAME, both text
+    const WindowHandle window = SwOpenStatWindow(LyrFileLayer(*db_, rivers.value), true);
+    ASSERT_TRUE(window);
+    const StatWindowState* state = SwState(window);
+    EXPECT_EQ(state->grid, 0u);
+    EXPECT_FALSE(state->layer.Valid());
+    // Behind a grid the window's own image is bare; without one it carries the hint.
+    EXPECT_GT(TestDarkPixels(window), withGrid);
+    WindowDestroy(window);
 }
 
 TEST_F(StatWindowTest, ANinthWindowIsRefused)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,6 +54,10 @@ private:
 /// The client widget of a framework window (the widget its mouse and key events come from); null
 /// when the window has none.
 QWidget* TestWindowWidget(WindowHandle window);
+
+/// The dark pixels of a framework window's image once it has painted itself again: the text and
+/// lines on it.
+std::size_t TestDarkPixels(WindowHandle window);
 
 /// The widget point of a device point of a window's client area (device y grows upward).
 QPoint TestWidgetPoint(const QWidget& client, std::int32_t x, std::int32_t y);
