@@ -175,6 +175,14 @@ void TestPostClick(QWidget& widget)
     }
 }
 
+QLineEdit* TestFindTextField(QWidget& parent, const QString& objectName)
+{
+    if (auto* edit = parent.findChild<QLineEdit*>(objectName))
+        return edit;
+    auto* combo = parent.findChild<QComboBox*>(objectName);
+    return combo != nullptr && combo->isEditable() ? combo->lineEdit() : nullptr;
+}
+
 void TestType(QLineEdit& edit, const QString& text)
 {
     edit.setFocus();

@@ -33,6 +33,10 @@ template <typename T> T* TestFindChild(QWidget& parent, const QString& objectNam
     return parent.findChild<T*>(objectName);
 }
 
+/// The text field of that object name under `parent`: a line edit, or the field of an editable
+/// combo box (a field that also offers a list); null when none.
+QLineEdit* TestFindTextField(QWidget& parent, const QString& objectName);
+
 /// Runs an action on the top-level window of that object name once it has been shown, from the
 /// event loop (so a modal dialog's own loop runs it). The action runs once. Destroying the watcher
 /// before the window shows cancels it; Fired tells whether it ran.
