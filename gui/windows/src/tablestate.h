@@ -129,7 +129,3 @@ void TwSelectRows(MapDatabase& db, TableWindowState& state, int mode, std::int32
 /// Edit-menu and change events of the window; true when the event was the window's.
 bool TwHandleCellEvent(MapDatabase& db, TableWindowState& state, EventRecord& event);
 bool TwHandleClipEvent(MapDatabase& db, TableWindowState& state, EventRecord& event);
-
-/// Paints a hint on white below `top` (logical pixels from the window's top edge), in lines as
-/// wide as the window: what a data window that shows nothing yet is waiting for.
-void TwPaintHint(WindowHandle window, int top, const std::string& hint);

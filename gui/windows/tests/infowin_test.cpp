@@ -10,10 +10,8 @@
 #include "sys/events.h"
 #include "sys/undo.h"
 #include "testsupport/mapdb.h"
-#include "windows/infowin.h"
-
-// Qt names a macro "slots", which the engine headers above use as a member name.
 #include "testsupport/ui.h"
+#include "windows/infowin.h"
 
 #include <algorithm>
 

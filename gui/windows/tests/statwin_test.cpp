@@ -12,11 +12,9 @@
 #include "sys/events.h"
 #include "sys/undo.h"
 #include "testsupport/mapdb.h"
+#include "testsupport/ui.h"
 #include "windows/statwin.h"
 #include "windows/tablewin.h"
-
-// Qt names a macro "slots", which the engine headers above use as a member name.
-#include "testsupport/ui.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -175,20 +173,23 @@ TEST_F(StatWindowTest, AWholesaleChangeRecountsFromTheLiveSelection)
     EXPECT_EQ(state_->accumulators.front().count, 0);
 }
 
-TEST_F(StatWindowTest, ALayerWithoutANumberColumnGetsNoGridAndTheWindowSaysWhy)
+// A layer without a numeric column has no totals: the window says so, and what to do, where the
+// grid would be.
+TEST_F(StatWindowTest, ALayerWithoutNumbersIsSaidToHaveNone)
 {
     EventSend(frame_, FrameworkEvent::Show, 1); // a child shows only in a shown frame
-    const std::size_t withGrid = TestDarkPixels(window_);
-    const FileHandle rivers = DbOpenFile(*db_, CopySample("us_rivers", {".dbf"}, "rivers", ".dbf"), 1);
-    ASSERT_TRUE(rivers.Valid()); // ID and NAME, both text
-    const WindowHandle window = SwOpenStatWindow(LyrFileLayer(*db_, rivers.value), true);
-    ASSERT_TRUE(window);
-    const StatWindowState* state = SwState(window);
-    EXPECT_EQ(state->grid, 0u);
-    EXPECT_FALSE(state->layer.Valid());
-    // Behind a grid the window's own image is bare; without one it carries the hint.
-    EXPECT_GT(TestDarkPixels(window), withGrid);
-    WindowDestroy(window);
+    EventSend(window_, FrameworkEvent::Show, 1);
+    EXPECT_EQ(TestDarkPixels(window_), 0u); // the grid covers the window's own image
+    const FileHandle states = DbOpenFile(*db_, CopySample("us_states", {".dbf"}, "states", ".dbf"), 1);
+    ASSERT_TRUE(states.Valid());
+    EventSend(window_, EvtCode(AppEvent::TableShowLayer), LyrFileLayer(*db_, states.value).value);
+    EXPECT_EQ(state_->grid, 0u);
+    EXPECT_TRUE(state_->accumulators.empty());
+    EXPECT_NE(state_->untotalled.find("STATES"), std::string::npos) << state_->untotalled;
+    EXPECT_GT(TestDarkPixels(window_), 0u);
+    EventSend(window_, EvtCode(AppEvent::TableShowLayer), layer_.value);
+    EXPECT_NE(state_->grid, 0u);
+    EXPECT_TRUE(state_->untotalled.empty());
 }
 
 TEST_F(StatWindowTest, ANinthWindowIsRefused)

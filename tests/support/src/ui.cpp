@@ -108,15 +108,6 @@ bool TestWhenShown::Fired() const
     return watcher_->fired;
 }
 
-QWidget* TestWindowWidget(WindowHandle window)
-{
-    const QString name = QStringLiteral("window%1").arg(window.value);
-    for (QWidget* widget : QApplication::allWidgets())
-        if (widget->objectName() == name)
-            return widget;
-    return nullptr;
-}
-
 std::size_t TestDarkPixels(WindowHandle window)
 {
     WindowInvalidateAll(window);
@@ -125,6 +116,15 @@ std::size_t TestDarkPixels(WindowHandle window)
     return static_cast<std::size_t>(std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) {
         return ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
     }));
+}
+
+QWidget* TestWindowWidget(WindowHandle window)
+{
+    const QString name = QStringLiteral("window%1").arg(window.value);
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == name)
+            return widget;
+    return nullptr;
 }
 
 QPoint TestWidgetPoint(const QWidget& client, std::int32_t x, std::int32_t y)

@@ -10,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,8 +58,8 @@ private:
 /// when the window has none.
 QWidget* TestWindowWidget(WindowHandle window);
 
-/// The dark pixels of a framework window's image once it has painted itself again: the text and
-/// lines on it.
+/// The number of dark pixels of a framework window's image once it is repainted: the text and
+/// lines painted on it (its child widgets are not in the image).
 std::size_t TestDarkPixels(WindowHandle window);
 
 /// The widget point of a device point of a window's client area (device y grows upward).
