@@ -9,6 +9,7 @@
 #include "platform/grid.h"
 
 #include "canvas.h"
+#include "checkcells.h"
 #include "platform/text.h"
 #include "registry.h"
 
@@ -464,6 +465,7 @@ GridHandle GridCreate(WindowHandle parent, const GridPlacement& placement, std::
         host->setFocusProxy(view);
     record->delegate = new GridDelegate(view);
     view->setItemDelegate(record->delegate);
+    view->setStyle(CentredCheckStyle());
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
