@@ -19,9 +19,9 @@
 #include "testsupport/tablestruct.h"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
