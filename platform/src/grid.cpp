@@ -487,6 +487,7 @@ GridHandle GridCreate(WindowHandle parent, const GridPlacement& placement, std::
         const int text = cols[i].width * charWidth + 8 + (cols[i].type == GridColumnType::Choice ? arrow : 0);
         view->setColumnWidth(static_cast<int>(i), std::max(heading, text));
     }
+    horizontal->setStretchLastSection(!cols.empty() && (cols.back().flags & kGridColumnStretch) != 0);
     GridRecord& ref = *record;
     Grids()[id] = std::move(record);
     Connect(id, ref);

@@ -10,8 +10,12 @@
 #include "sys/events.h"
 #include "sys/undo.h"
 #include "testsupport/mapdb.h"
+#include "testsupport/ui.h"
 #include "windows/infowin.h"
 
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QTableView>
 #include <algorithm>
 
 namespace {
@@ -87,6 +91,26 @@ TEST_F(InfoWindowTest, FollowsTheSelectionAndCopiesTheRecord)
     EXPECT_FALSE(state_->record.Valid());
 }
 
+TEST_F(InfoWindowTest, TheValuesTakeTheWidthOfTheWindowAsItGrows)
+{
+    EventSend(frame_, FrameworkEvent::Show, 1); // a child shows only in a shown frame
+    EventSend(window_, FrameworkEvent::Show, 1);
+    Select(counties_, 0);
+    QWidget* widget = TestWindowWidget(window_);
+    ASSERT_NE(widget, nullptr);
+    auto* view = widget->findChild<QTableView*>();
+    ASSERT_NE(view, nullptr);
+    const auto valuesEnd = [view] {
+        const QHeaderView* header = view->horizontalHeader();
+        return header->sectionViewportPosition(1) + header->sectionSize(1);
+    };
+    for (const int width : {500, 800}) {
+        ASSERT_TRUE(WindowSetScreenRect(window_, {0, 0, width, 300}));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(valuesEnd(), view->viewport()->width()) << width;
+    }
+}
+
 TEST_F(InfoWindowTest, ASelectionChangeShowsTheLastRecordItMarked)
 {
     const FeatureHandle marked = RecordOf(counties_, 2);
@@ -127,25 +151,14 @@ TEST_F(InfoWindowTest, AShownWindowComesForwardWithEachSelectedRecordAndNotOther
     WindowDestroy(page);
 }
 
-/// The number of dark pixels of the window's image: the text painted on it.
-std::size_t DarkPixels(WindowHandle window)
-{
-    WindowInvalidateAll(window);
-    WindowUpdateNow(window);
-    const std::vector<std::uint32_t> pixels = WindowImagePixels(window);
-    return static_cast<std::size_t>(std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) {
-        return ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
-    }));
-}
-
 TEST_F(InfoWindowTest, WithoutARecordItSaysWhatToDo)
 {
-    EXPECT_GT(DarkPixels(window_), 0u);
+    EXPECT_GT(TestDarkPixels(window_), 0u);
     Select(counties_, 0);
     ASSERT_NE(state_->grid, 0u);
     EventSend(window_, EvtCode(AppEvent::RecordDeleted), state_->record.value);
     ASSERT_EQ(state_->grid, 0u);
-    EXPECT_GT(DarkPixels(window_), 0u); // the hint again where the grid was
+    EXPECT_GT(TestDarkPixels(window_), 0u); // the hint again where the grid was
 }
 
 TEST_F(InfoWindowTest, AnEditIsUndone)

@@ -1,6 +1,8 @@
 // Test support for windows, widgets, message boxes and program runs.
 #include "testsupport/ui.h"
 
+#include "platform/window.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -104,6 +106,16 @@ TestWhenShown::~TestWhenShown() = default;
 bool TestWhenShown::Fired() const
 {
     return watcher_->fired;
+}
+
+std::size_t TestDarkPixels(WindowHandle window)
+{
+    WindowInvalidateAll(window);
+    WindowUpdateNow(window);
+    const std::vector<std::uint32_t> pixels = WindowImagePixels(window);
+    return static_cast<std::size_t>(std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) {
+        return ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
+    }));
 }
 
 QWidget* TestWindowWidget(WindowHandle window)

@@ -58,6 +58,10 @@ private:
 /// when the window has none.
 QWidget* TestWindowWidget(WindowHandle window);
 
+/// The number of dark pixels of a framework window's image once it is repainted: the text and
+/// lines painted on it (its child widgets are not in the image).
+std::size_t TestDarkPixels(WindowHandle window);
+
 /// The widget point of a device point of a window's client area (device y grows upward).
 QPoint TestWidgetPoint(const QWidget& client, std::int32_t x, std::int32_t y);
 
