@@ -285,8 +285,11 @@ int BfLoadColumnSettings(GeoFileEngine& engine, const std::vector<std::uint8_t>*
 /// not know.
 int BfConvertColumnValue(GeoFileEngine& engine, std::uint16_t a, std::uint16_t b, DbfValue& value,
                          bool forward);
-/// The status of the last column access: 0 failure, 1 value out of range, 3 success.
+/// The status of the last column access: kGeoValueFailed, kGeoValueOutOfRange or kGeoValueOk.
 int BfValueStatus(const GeoFileEngine& engine);
+inline constexpr int kGeoValueFailed = 0;
+inline constexpr int kGeoValueOutOfRange = 1; // a measure of 0 or too large to be one
+inline constexpr int kGeoValueOk = 3;
 
 // Navigation, search and copy.
 std::int32_t BfGoto(GeoFileEngine& engine, GeoFileHandle file, std::int32_t record);
