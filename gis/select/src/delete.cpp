@@ -194,7 +194,7 @@ std::int32_t SelDeleteSelected(MapDatabase& db, DlgListHandle layers, IndexId in
     const CursorGuard wait(CursorId::Wait);
     DlgListGuard extended(SelListWithLinked(db, layers));
     if (!extended.get()) {
-        ErrSet(ErrorCode{0});
+        ErrSet(kErrNone);
         ErrSet(kErrNoWalk);
         return -1;
     }
@@ -202,7 +202,7 @@ std::int32_t SelDeleteSelected(MapDatabase& db, DlgListHandle layers, IndexId in
     sel::BitGuard bit(db);
     const bool undoable = bit.get() != 0;
     if (!undoable) {
-        ErrSet(ErrorCode{0});
+        ErrSet(kErrNone);
         ErrSet(kErrOutOfMemory, MsgText(kMsgSelUndoMemory), ErrArgKind::Text);
         if (ErrFlush() == ErrBoxAnswer::Cancel)
             return -1;

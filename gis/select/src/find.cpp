@@ -383,7 +383,7 @@ int FindRun(MapDatabase& db, FindState& s)
     const std::string caption = MsgText(kMsgFindCaption);
     if (static_cast<FindKind>(s.kind) == FindKind::Zip) {
         if (FindByZip(db, s, found) != 0) {
-            ErrSet(ErrorCode{0});
+            ErrSet(kErrNone);
             MsgBox(WindowFrame(), MsgText(kMsgFindZipNotFound), caption, MsgBoxStyle::IconExclamation);
             return -1;
         }

@@ -89,13 +89,13 @@ int ModeOfKeys(std::uint16_t keys)
 int KindOfType(int type)
 {
     switch (type) {
-    case 0:
+    case static_cast<int>(LayerType::Region):
         return kHitRegions;
-    case 1:
+    case static_cast<int>(LayerType::Line):
         return kHitLines;
-    case 2:
+    case static_cast<int>(LayerType::Point):
         return kHitPoints;
-    case 3:
+    case static_cast<int>(LayerType::Dpoint):
         return kHitDpoints;
     default:
         return 0;

@@ -917,27 +917,9 @@ void MakeDefaults(Dialog& d, const S& s)
            MsgBoxStyle::IconInformation);
 }
 
-std::intptr_t LayersFilter(Dialog& d, const DlgEvent& event)
+/// Runs one of the dialog's own events.
+void RunEvent(Dialog& d, S& s, const DlgEvent& event)
 {
-    if (event.Is(FrameworkEvent::Destroy)) {
-        The().table.reset();
-        The().dialog = nullptr;
-        return 0;
-    }
-    DlgStateLock lock(d);
-    S* state = lock.As<S>();
-    if (state == nullptr)
-        return 0;
-    S& s = *state;
-    if (event.Is(FrameworkEvent::DialogInit)) {
-        Initialise(d, s);
-        return 0;
-    }
-    if (event.Is(FrameworkEvent::FocusLost)) {
-        if (event.item == kItemThemeField1 || event.item == kItemThemeField2 || event.item == kItemLayerName)
-            ApplyPage(d, s);
-        return 0;
-    }
     switch (event.code.value) {
     case kEvtEnd:
         End(d, s);
@@ -991,6 +973,30 @@ std::intptr_t LayersFilter(Dialog& d, const DlgEvent& event)
     default:
         break;
     }
+}
+
+std::intptr_t LayersFilter(Dialog& d, const DlgEvent& event)
+{
+    if (event.Is(FrameworkEvent::Destroy)) {
+        The().table.reset();
+        The().dialog = nullptr;
+        return 0;
+    }
+    DlgStateLock lock(d);
+    S* state = lock.As<S>();
+    if (state == nullptr)
+        return 0;
+    S& s = *state;
+    if (event.Is(FrameworkEvent::DialogInit)) {
+        Initialise(d, s);
+        return 0;
+    }
+    if (event.Is(FrameworkEvent::FocusLost)) {
+        if (event.item == kItemThemeField1 || event.item == kItemThemeField2 || event.item == kItemLayerName)
+            ApplyPage(d, s);
+        return 0;
+    }
+    RunEvent(d, s, event);
     return 0;
 }
 
@@ -1139,11 +1145,6 @@ DlgSchema LayersSchema()
 void ThmRegisterLayersDialog()
 {
     DlgRegister(LayersSchema());
-}
-
-Dialog* ThmLayersDialog()
-{
-    return The().shown ? The().dialog : nullptr;
 }
 
 int ThmShowLayersDialog()

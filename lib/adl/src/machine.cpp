@@ -667,8 +667,3 @@ void AdlCacheClear()
 {
     TheCache() = Cache{};
 }
-
-bool AdlMapMode()
-{
-    return MapModeNow();
-}

@@ -19,8 +19,6 @@ constexpr ErrorCode kErrExpandString{33176};
 constexpr std::uint16_t kTemplateGroup = 71 << 8;
 constexpr int kTimeTemplateBase = 22;
 constexpr int kDateTemplateBase = 14;
-constexpr double kMetricFactorA = 100;
-constexpr double kMetricFactorB = 100000;
 
 struct PvState
 {
@@ -434,8 +432,7 @@ void PvSetRecordCount(std::int32_t count)
 
 std::string PvScaleText(bool flag)
 {
-    const double factor = UnitFactor(kUnitCoordinate);
-    const bool metric = factor == kMetricFactorA || factor == kMetricFactorB;
+    const bool metric = UnitFactorIsMetric(UnitFactor(kUnitCoordinate));
     if (flag)
         return MsgText(metric ? kMsgPvScaleFractionMetric : kMsgPvScaleFraction);
     return MsgText(metric ? kMsgPvScaleWordsMetric : kMsgPvScaleWords);

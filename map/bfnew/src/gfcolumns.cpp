@@ -71,6 +71,11 @@ constexpr int Col(GeoColumn column)
 
 constexpr std::size_t kPointBytes = 8; // a point's two 32-bit coordinates
 
+/// Column n's name is message kColNameBase + n; the base itself is the text of a value of no kind.
+constexpr std::uint16_t kColNameBase = kMsgColName1.value - 1;
+/// A built-in column's stable code is its column number with this bit.
+constexpr std::uint8_t kStableCodeBuiltIn = 0x80;
+
 /// Whether the column lives in the feature's information block rather than its fixed record: the
 /// names and their codes, the two texts between the area and the perimeter, the numbers and texts.
 bool IsInfoColumn(int pos)
@@ -137,7 +142,7 @@ void BuildColumns(GeoFileEngine& engine)
     for (std::size_t pos = 0; pos < kColumns.size(); ++pos) {
         const ColumnRow& r = kColumns[pos];
         GeoColumnDesc d;
-        d.name = MsgText(MessageNumber{static_cast<std::uint16_t>(256 + r.n)});
+        d.name = MsgText(MessageNumber{static_cast<std::uint16_t>(kColNameBase + r.n)});
         d.description = r.description;
         d.offset = r.offset;
         d.length = r.length;
@@ -145,7 +150,7 @@ void BuildColumns(GeoFileEngine& engine)
         d.kind = r.kind;
         d.display = r.display;
         d.flags = r.flags;
-        d.stableCode = static_cast<std::uint8_t>(r.n | 0x80);
+        d.stableCode = static_cast<std::uint8_t>(r.n | kStableCodeBuiltIn);
         std::size_t width = std::max<std::size_t>(r.preset, d.name.size());
         if (width < r.width)
             width += 1;
@@ -492,14 +497,15 @@ int BfGetColumnText(GeoFileEngine& engine, GeoFieldId field, std::string& out)
         break;
     case GeoValueKind::Measure: {
         const float v = LeF32(value, 0);
-        out = v >= kMeasureLimit ? std::string{} : UnitFormatValue(v, pos == 15 ? kAreaUnit : kLengthUnit);
+        out = v >= kMeasureLimit ? std::string{}
+                                 : UnitFormatValue(v, pos == Col(GeoColumn::Area) ? kAreaUnit : kLengthUnit);
         break;
     }
     case GeoValueKind::Small:
         out = std::to_string(n == 1 ? value[0] : LeI16(value, 0));
         break;
     default:
-        out = MsgText(MessageNumber{256});
+        out = MsgText(MessageNumber{kColNameBase});
     }
     return 0;
 }

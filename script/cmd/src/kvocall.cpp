@@ -235,7 +235,7 @@ void KvoReportError(const char* prefix, bool outermost)
         ErrFlush();
         KeySetMode(false);
     }
-    ErrSet(ErrorCode{0});
+    ErrSet(kErrNone);
     HostRaise(number, text);
 }
 
@@ -262,7 +262,7 @@ std::int32_t KvoCall(const KvoCallDef& call, const KvoHostCall& host, double* re
         }
     } catch (const std::exception&) {
         ScmdFpLeave();
-        ErrSet(ErrorCode{0});
+        ErrSet(kErrNone);
         ErrSet(KvoError::kNoMemory);
         ok = false;
     }

@@ -206,8 +206,6 @@ struct GeoFileEngine
 std::unique_ptr<GeoFileEngine> BfStartup(GixContext& gix, IndexStores& stores);
 void BfShutdown(GeoFileEngine& engine);
 void BfInstallLayerHost(GeoFileEngine& engine, GeoLayerHost* host);
-/// The member path of a set for one of the extension messages.
-std::string BfMemberPath(const std::string& path, std::uint16_t extensionMessage);
 int BfCreateFiles(GeoFileEngine& engine, const std::string& path);
 GeoFileHandle BfCreateFileSet(GeoFileEngine& engine, int fileId, const std::string& path);
 /// The set's handle, or a handle of value -2.
