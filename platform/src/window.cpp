@@ -56,12 +56,14 @@ QColor BgrToQColor(std::uint32_t bgr)
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
-/// The child window of the document area that was active last, and whether the program is
-/// activating one through an Activate event (which its filters see already).
+/// The child window of the document area that was active last, whether the program is
+/// activating one through an Activate event (which its filters see already), and the stacking
+/// order of the area's windows as they were raised, bottom first.
 struct MdiActivation
 {
     QPointer<QMdiSubWindow> last;
     WindowHandle byEvent;
+    std::vector<QPointer<QMdiSubWindow>> stacking;
 };
 
 MdiActivation& Mdi()
@@ -70,14 +72,44 @@ MdiActivation& Mdi()
     return activation;
 }
 
-/// Puts the shown windows that stay on top back above the others. QMdiArea keeps no such order
-/// itself: activating, showing or arranging a window raises it above every other.
-void RaiseStaysOnTop(QMdiArea* area)
+/// Notes that a window of the document area now stands above the others.
+void NoteRaised(QMdiSubWindow* sub)
 {
+    auto& stacking = Mdi().stacking;
+    std::erase_if(stacking, [sub](const QPointer<QMdiSubWindow>& w) { return w.isNull() || w == sub; });
+    stacking.emplace_back(sub);
+}
+
+/// Takes the area's present order as the order the windows were raised in.
+void NoteStacking(QMdiArea& area)
+{
+    auto& stacking = Mdi().stacking;
+    stacking.clear();
+    for (QMdiSubWindow* window : area.subWindowList(QMdiArea::StackingOrder))
+        stacking.emplace_back(window);
+}
+
+/// Raises the window that became active above the others and leaves the others in the order they
+/// were raised in. QMdiArea, when another window is activated, also puts the one active before back
+/// above every window raised since (a record's info window would go behind the page).
+void KeepStacking(QMdiSubWindow* sub)
+{
+    QMdiArea* area = sub->mdiArea();
     if (area == nullptr)
         return;
-    for (QMdiSubWindow* window : area->subWindowList(QMdiArea::StackingOrder))
-        if (window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    const QList<QMdiSubWindow*> present = area->subWindowList(QMdiArea::StackingOrder);
+    auto& stacking = Mdi().stacking;
+    std::erase_if(stacking,
+                  [&](const QPointer<QMdiSubWindow>& w) { return w.isNull() || !present.contains(w); });
+    for (QMdiSubWindow* window : present)
+        if (std::find(stacking.begin(), stacking.end(), window) == stacking.end())
+            stacking.emplace_back(window);
+    NoteRaised(sub);
+    QList<QMdiSubWindow*> wanted;
+    for (const QPointer<QMdiSubWindow>& window : stacking)
+        wanted.append(window.data());
+    if (wanted != present)
+        for (QMdiSubWindow* window : wanted)
             window->raise();
 }
 
@@ -87,10 +119,10 @@ void RaiseStaysOnTop(QMdiArea* area)
 void SubWindowActivated(QMdiSubWindow* sub)
 {
     MdiActivation& a = Mdi();
-    if (sub != nullptr)
-        RaiseStaysOnTop(sub->mdiArea());
     if (sub == a.last.data())
         return;
+    if (sub != nullptr)
+        KeepStacking(sub);
     const WindowHandle old = a.last ? RegistryFindWidget(a.last.data()) : WindowHandle{};
     const WindowHandle fresh = sub != nullptr ? RegistryFindWidget(sub) : WindowHandle{};
     a.last = sub;
@@ -151,9 +183,8 @@ void MakeChild(WindowEntry& entry, WindowEntry& parent, const WindowPlacement& p
     if (parent.kind == WindowKind::Frame) {
         auto* sub = new ChildFrame(entry.handle);
         sub->setWidget(ScrolledClientMake(entry, sub));
-        if (placement.staysOnTop)
-            sub->setWindowFlag(Qt::WindowStaysOnTopHint);
         MdiAreaOf(parent)->addSubWindow(sub);
+        NoteRaised(sub); // a window added comes on top
         if (rect.isEmpty())
             sub->resize(kDefaultChildSize);
         else
@@ -225,7 +256,7 @@ void Cascade(QMdiArea& area)
         window->raise();
     }
     windows.back()->setFocus();
-    RaiseStaysOnTop(&area);
+    NoteStacking(area);
 }
 
 void Arrange(WindowEntry& frame, std::intptr_t how)
@@ -235,7 +266,7 @@ void Arrange(WindowEntry& frame, std::intptr_t how)
         return;
     if (how == 1) {
         area->tileSubWindows();
-        RaiseStaysOnTop(area);
+        NoteStacking(*area);
     } else
         Cascade(*area);
 }
@@ -830,7 +861,7 @@ void DefaultHandling(WindowEntry& entry, EventRecord& event)
         if (event.p1 != 0 && entry.kind == WindowKind::Child) {
             widget->raise();
             if (auto* sub = qobject_cast<QMdiSubWindow*>(widget))
-                RaiseStaysOnTop(sub->mdiArea());
+                NoteRaised(sub);
         }
         break;
     case FrameworkEvent::Layout:

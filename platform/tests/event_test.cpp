@@ -239,6 +239,28 @@ TEST_F(WindowTest, FrameChildrenRunFromTheFrontmost)
     EXPECT_FALSE(WindowCreate({}, WindowClass{}, {})); // one frame only
 }
 
+TEST_F(WindowTest, FrameChildrenStackInTheOrderTheyWereRaised)
+{
+    // A window shown in front of the active one stays there when a third is made and activated.
+    const WindowHandle shown = WindowCreate(frame, WindowClass{"Shown", {}, 0, {}, {}, kRgbWhite});
+    Settle();
+    EventSend(child, FrameworkEvent::Activate, 1);
+    EventSend(shown, FrameworkEvent::Show, 1);
+    ASSERT_EQ(WindowFirstChild(frame), shown);
+    const WindowHandle third = WindowCreate(frame, WindowClass{"Third", {}, 0, {}, {}, kRgbWhite});
+    EventSend(third, FrameworkEvent::Activate, 1);
+    Settle();
+    EXPECT_EQ(WindowFirstChild(frame), third);
+    EXPECT_EQ(WindowNextSibling(third), shown);
+    EXPECT_EQ(WindowNextSibling(shown), child);
+    EventSend(child, FrameworkEvent::Activate, 1); // activated: on top, the others as they were
+    EXPECT_EQ(WindowFirstChild(frame), child);
+    EXPECT_EQ(WindowNextSibling(child), third);
+    EXPECT_EQ(WindowNextSibling(third), shown);
+    WindowDestroy(third);
+    WindowDestroy(shown);
+}
+
 TEST_F(WindowTest, AChildMadeHiddenStaysHiddenWhenItsFrameIsShownAgain)
 {
     EventSend(frame, FrameworkEvent::Show, 0);

@@ -289,6 +289,8 @@ std::intptr_t FindFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& event,
         s->layers = fresh;
         DlgRefill(dialog, kFindItemLayers);
         EnableKindItems(dialog, *s);
+        // What is typed first is what to find, not a move between the kinds of find.
+        DlgFocusItem(dialog, static_cast<FindKind>(s->kind) == FindKind::Zip ? kFindItemZip : kFindItemText);
     } else if (event.code.value == kEventKindChosen) {
         EnableKindItems(dialog, *s);
     } else if (event.code.value == kEventFind) {
@@ -381,13 +383,15 @@ int FindRun(MapDatabase& db, FindState& s)
 {
     FindResult found;
     const std::string caption = MsgText(kMsgFindCaption);
-    if (static_cast<FindKind>(s.kind) == FindKind::Zip) {
+    switch (static_cast<FindKind>(s.kind)) {
+    case FindKind::Zip:
         if (FindByZip(db, s, found) != 0) {
             ErrSet(kErrNone);
             MsgBox(WindowFrame(), MsgText(kMsgFindZipNotFound), caption, MsgBoxStyle::IconExclamation);
             return -1;
         }
-    } else {
+        break;
+    case FindKind::KeyOrName: {
         const int r = FindByName(db, s, found);
         if (r == -1) {
             ErrFlush();
@@ -395,6 +399,10 @@ int FindRun(MapDatabase& db, FindState& s)
         }
         if (r != 0)
             return -1;
+        break;
+    }
+    default: // by the second text, which this dialog does not offer: nothing is found
+        return -1;
     }
     if (s.zoom != 0) {
         MapRect extent;

@@ -114,6 +114,15 @@ TEST_F(FindTest, AZipCodeIsFoundAtItsCentroid)
     EXPECT_EQ(boxes.back(), MsgText(kMsgFindZipNotFound));
 }
 
+TEST_F(FindTest, AFindByTheSecondTextFindsNothingAndSaysNothing)
+{
+    state.kind = static_cast<std::int16_t>(FindKind::SecondText);
+    Put(state.text, "\"Autauga\"");
+    Put(state.zip, "10001");
+    EXPECT_EQ(FindRun(*db_, state), -1);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(FindTest, AZoomNeedsAWidth)
 {
     Put(state.text, "\"Autauga\"");
@@ -162,14 +171,16 @@ protected:
     }
 };
 
-TEST_F(FindDialogTest, OnlyTheFieldsOfTheChosenKindCanBeTypedIn)
+TEST_F(FindDialogTest, TheTextToFindHasTheFocusAndOnlyTheFieldsOfTheChosenKindCanBeTypedIn)
 {
     struct Fields
     {
         bool text, layers, zip;
     };
     std::vector<Fields> seen;
+    QString focused;
     TestWhenShown shown(QStringLiteral("Find"), [&](QWidget& dialog) {
+        focused = dialog.focusWidget() != nullptr ? dialog.focusWidget()->objectName() : QString();
         const auto look = [&] {
             seen.push_back({TestFindChild<QLineEdit>(dialog, "Text")->isEnabled(),
                             TestFindChild<QListWidget>(dialog, "Layers")->isEnabled(),
@@ -184,6 +195,7 @@ TEST_F(FindDialogTest, OnlyTheFieldsOfTheChosenKindCanBeTypedIn)
     });
     EXPECT_EQ(FindDialog(*db_), 0);
     ASSERT_TRUE(shown.Fired());
+    EXPECT_EQ(focused.toStdString(), "Text"); // typing at once types the text to find
     ASSERT_EQ(seen.size(), 3u);
     for (const std::size_t i : {0u, 2u}) { // a key or name
         EXPECT_TRUE(seen[i].text && seen[i].layers) << i;
@@ -191,6 +203,30 @@ TEST_F(FindDialogTest, OnlyTheFieldsOfTheChosenKindCanBeTypedIn)
     }
     EXPECT_FALSE(seen[1].text || seen[1].layers);
     EXPECT_TRUE(seen[1].zip);
+}
+
+TEST_F(FindDialogTest, TheKindIsRememberedAsZeroForAKeyOrNameAndTwoForAZipCode)
+{
+    {
+        const DlgSettingsLock lock(kFindDialog);
+        ASSERT_TRUE(lock);
+        static_cast<FindState*>(lock.Data())->kind = static_cast<std::int16_t>(FindKind::Zip);
+    }
+    bool zipChecked = false;
+    TestWhenShown shown(QStringLiteral("Find"), [&](QWidget& dialog) {
+        zipChecked = TestFindChild<QRadioButton>(dialog, "KindZip")->isChecked();
+        TestClick(*TestFindChild<QRadioButton>(dialog, "KindName"));
+        TestClick(*TestFindChild<QRadioButton>(dialog, "KindZip"));
+        TestType(*TestFindChild<QLineEdit>(dialog, "Zip"), QStringLiteral("10001"));
+        TestClick(*TestFindChild<QPushButton>(dialog, "Find"));
+    });
+    EXPECT_EQ(FindDialog(*db_), 0);
+    ASSERT_TRUE(shown.Fired());
+    EXPECT_TRUE(zipChecked) << "a remembered 2 is the ZIP code";
+    EXPECT_TRUE(FindMarkerShown()) << PendingText();
+    const DlgSettingsLock lock(kFindDialog);
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(static_cast<FindState*>(lock.Data())->kind, 2);
 }
 
 } // namespace

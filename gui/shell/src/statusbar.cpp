@@ -2,6 +2,8 @@
 #include "shell/statusbar.h"
 
 #include "db/database.h"
+#include "forms/config.h"
+#include "geometry/coordsys.h"
 #include "geometry/coordtext.h"
 #include "graf/metrics.h"
 #include "graf/pagevars.h"
@@ -42,6 +44,9 @@ constexpr std::size_t kCoordTextMax = 60;
 constexpr std::uint16_t kMaskAnyLayer = 2047;
 constexpr std::uint16_t kScaleUnit = kUnitCoordinate;
 constexpr int kScaleDecimals = 2;
+constexpr int kScaleLabelWidth = 10;
+// The unit list holds three texts for each measure code, the first the unit's name.
+constexpr int kUnitTextsPerCode = 3;
 constexpr int kWidthFieldWidth = 10;
 constexpr int kWidthDecimals = 7;
 // Page points are thousandths of an inch; the factors of page lengths are metres per unit.
@@ -103,35 +108,58 @@ double NonZero(double value)
     return value == 0 ? 1.0 : value;
 }
 
+/// The map's coordinate mode 2: a map in plain units. Its scale is map units per inch and its
+/// distances are in projected units; every other map has a scale denominator (1:n) and ground
+/// distances.
+bool MapInPlainUnits()
+{
+    return MapProjection().kind == ProjectionKind::Units;
+}
+
+/// The divisor and the label of the scale. A map in plain units shows its scale per inch, or per
+/// centimetre when the scale unit is a metric one; any other map divides its scale denominator by
+/// the scale unit's factor (63360, inches to the mile: miles to the inch) and names that unit.
+struct ScaleForm
+{
+    double divisor;
+    std::string label;
+};
+
+ScaleForm ScaleFormNow()
+{
+    const double factor = UnitFactor(kScaleUnit);
+    if (!MapInPlainUnits())
+        return {factor, UnitCatalogueText(kScaleUnit * kUnitTextsPerCode)};
+    const bool metric = factor == 100.0 || factor == 100000.0;
+    return {metric ? 2.54 : 1.0, MsgText(metric ? kMsgScaleLabelCm : kMsgScaleLabelInch)};
+}
+
 std::string ScaleText(bool noExtent)
 {
     if (noExtent)
         return {};
-    if (!AnyLayer())
-        return MsgText(kMsgPaneNoMap);
-    if (!State().measures.scale)
+    const bool anyLayer = AnyLayer();
+    if (anyLayer && !State().measures.scale)
         return {};
-    double divisor = UnitFactor(kScaleUnit);
-    std::string label = UnitName(kScaleUnit);
-    const double factor = UnitFactor(kScaleUnit);
-    if (UnitForMode(kUnitDistance) == kUnitProjectedDistance) {
-        const bool metric = factor == 100.0 || factor == 100000.0;
-        divisor = metric ? 2.54 : 1.0;
-        label = MsgText(metric ? kMsgScaleLabelCm : kMsgScaleLabelInch);
-    }
-    const std::string value = MsgFormat("%.*f", kScaleDecimals, State().measures.scale() / NonZero(divisor));
+    const ScaleForm form = ScaleFormNow();
+    const std::string label = MsgFormat("%-*s", kScaleLabelWidth, form.label);
+    std::string value = MsgText(kMsgPaneNoMap);
+    if (anyLayer)
+        value = MsgFormat("%.*f", kScaleDecimals,
+                          form.divisor == 0 ? 1.0 : State().measures.scale() / form.divisor);
     return MsgFormat(MsgText(kMsgPaneScale), Trim(value), Trim(label));
 }
 
 std::string WidthText()
 {
-    if (!AnyLayer())
-        return MsgText(kMsgPaneNoMap);
-    if (!State().measures.viewWidth)
+    const bool anyLayer = AnyLayer();
+    if (anyLayer && !State().measures.viewWidth)
         return {};
-    const std::uint16_t unit = UnitForMode(kUnitDistance);
-    const std::string value = StrFormatNumber(State().measures.viewWidth() / NonZero(UnitFactor(unit)),
-                                              kWidthFieldWidth, kWidthDecimals, 0);
+    const std::uint16_t unit = MapInPlainUnits() ? kUnitProjectedDistance : kUnitDistance;
+    std::string value = MsgText(kMsgPaneNoMap);
+    if (anyLayer)
+        value = StrFormatNumber(State().measures.viewWidth() / NonZero(UnitFactor(unit)), kWidthFieldWidth,
+                                kWidthDecimals, 0);
     return MsgFormat(MsgText(kMsgPaneWidth), Trim(value), UnitName(unit));
 }
 

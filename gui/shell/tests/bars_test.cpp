@@ -173,7 +173,11 @@ TEST_F(BarsTest, TheStatusBarShowsItsPanesAndItsButtonRedrawsOnlyOnAReleaseOnIt)
     EXPECT_GT(StatHeight(), 0);
     EXPECT_EQ(StatPaneText(kPaneRedraw), "Redraw");
     EXPECT_EQ(StatPaneText(kPaneSelection), "0 selected");
-    EXPECT_EQ(StatPaneText(kPaneScale), "No map");
+    // No map: the scale and the width read as the no-map mark.
+    EXPECT_EQ(StatPaneText(kPaneScale).rfind("Scale " + MsgText(kMsgPaneNoMap), 0), 0u)
+        << StatPaneText(kPaneScale);
+    EXPECT_EQ(StatPaneText(kPaneWidth).rfind("Width " + MsgText(kMsgPaneNoMap), 0), 0u)
+        << StatPaneText(kPaneWidth);
     EXPECT_EQ(StatPaneText(kPaneCoords), "Map");
     int redraws = 0;
     StatSetRedrawAction([&] { ++redraws; });

@@ -3,6 +3,7 @@
 #include "display/layers.h"
 #include "display/page.h"
 #include "display/redraw.h"
+#include "display/scale.h"
 #include "display/views.h"
 #include "geometry/coordsys.h"
 #include "graf/palette.h"
@@ -12,6 +13,7 @@
 #include "platform/menu.h"
 #include "project/project.h"
 #include "project/windowblocks.h"
+#include "qel/message.h"
 #include "setup/layersdlg.h"
 #include "shell/buttonbar.h"
 #include "shell/commands.h"
@@ -22,6 +24,7 @@
 #include "shell/statusbar.h"
 #include "sys/events.h"
 #include "sys/support.h"
+#include "sys/units.h"
 #include "sys/vmpage.h"
 #include "windows/fileopen.h"
 #include "windows/statwin.h"
@@ -249,6 +252,10 @@ TEST_F(LifeCycleTest, AnOpenedGeographicFileIsDrawnWholeOnThePage)
     Settle();
     EXPECT_GT(MapDrawnCount(), 40); // the states of the sample, all in view
     EXPECT_NE(StatPaneText(kPaneWidth).find("Width"), std::string::npos) << StatPaneText(kPaneWidth);
+    // A latitude / longitude map: the scale in the scale unit (miles to the inch), named by it.
+    ASSERT_NE(UnitForMode(kUnitDistance), kUnitProjectedDistance);
+    EXPECT_EQ(StatPaneText(kPaneScale),
+              "Scale " + MsgFormat("%.2f", MapElementScale(kElemMap) / 63360.0) + " Miles");
     EXPECT_TRUE(boxes_.empty()) << Boxes();
 }
 
@@ -406,7 +413,7 @@ TEST_F(LifeCycleTest, ALabelExpressionTypedInTheLayersDialogIsStoredAndDraws)
         poll.stop();
         if (auto* page = TestFindChild<QPushButton>(*dialog, "PageLabels"))
             TestClick(*page);
-        auto* expression = TestFindChild<QLineEdit>(*dialog, "LabelExpr1");
+        auto* expression = TestFindTextField(*dialog, "LabelExpr1");
         auto* apply = TestFindChild<QPushButton>(*dialog, "Apply");
         auto* close = TestFindChild<QPushButton>(*dialog, "Close");
         if (expression && apply && expression->isVisible()) {

@@ -9,6 +9,7 @@
 #include "db/walk.h"
 #include "display/image.h"
 #include "display/page.h"
+#include "display/scale.h"
 #include "display/themes.h"
 #include "display/views.h"
 #include "drawing/arrange.h"
@@ -1260,6 +1261,37 @@ TEST_F(ToolsTest, TheSampleProjectOpensWithOneActiveLayer)
     ASSERT_GT(LpickChoice().layers.size(), 1U);
     EXPECT_EQ(LpickChoice().choice, kLpickOne);
     EXPECT_EQ(std::count(LpickChoice().marked.begin(), LpickChoice().marked.end(), true), 1);
+}
+
+TEST_F(ToolsTest, TheScalePaneGivesTheGroundAnInchStandsForOrMapUnitsPerInchOrCentimetre)
+{
+    std::string project = std::string(TAVOR_SYSTEM_DIR) + "/samples/united-states/unemployment.zpr";
+    WksClearModified();
+    ASSERT_TRUE(WksOpenProjectPrompted(project));
+    Settle();
+    WindowUpdateNow(page_);
+    ASSERT_EQ(MapProjection().kind, ProjectionKind::Projected);
+    const double scale = MapElementScale(kElemMap); // a scale denominator
+    ASSERT_GT(scale, 1e6);
+    const auto pane = [](double value, const std::string& label) {
+        return "Scale " + MsgFormat("%.2f", value) + " " + label;
+    };
+    // A projected map: the scale unit's own, miles to the inch, then kilometers to the centimeter.
+    EXPECT_EQ(StatPaneText(kPaneScale), pane(scale / 63360, "Miles"));
+    const PrefsRecord before = IniCurrent();
+    PrefsRecord metric = before;
+    metric.unitChoices[kUnitCoordinate - 1] = 1; // the second scale unit: kilometers
+    IniApplySettings(metric);
+    StatRefreshPane(kPaneScale);
+    EXPECT_EQ(StatPaneText(kPaneScale), pane(scale / 100000, "Kilometers"));
+    // A map in plain units has map units per inch for its scale: per centimeter for a metric unit.
+    MapProjection().kind = ProjectionKind::Units;
+    StatRefreshPane(kPaneScale);
+    EXPECT_EQ(StatPaneText(kPaneScale), pane(scale / 2.54, "per cm"));
+    IniApplySettings(before);
+    StatRefreshPane(kPaneScale);
+    EXPECT_EQ(StatPaneText(kPaneScale), pane(scale, "per inch"));
+    MapProjection().kind = ProjectionKind::Projected;
 }
 
 TEST_F(ToolsTest, ADisabledToolSaysWhyInItsTipAndLosesThatOnceUsable)

@@ -10,6 +10,7 @@
 #include "sys/events.h"
 #include "sys/undo.h"
 #include "testsupport/mapdb.h"
+#include "testsupport/ui.h"
 #include "windows/infowin.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ TEST_F(InfoWindowTest, ASelectionChangeShowsTheLastRecordItMarked)
     EXPECT_EQ(state_->record, marked) << "a record that is not selected is not shown";
 }
 
-TEST_F(InfoWindowTest, AShownWindowStaysInFrontOfTheWindowsActivatedOrOpenedAfterIt)
+TEST_F(InfoWindowTest, AShownWindowComesForwardWithEachSelectedRecordAndNotOtherwise)
 {
     EventSend(frame_, FrameworkEvent::Show, 1); // a child shows only in a shown frame
     const WindowHandle page = WindowCreate(frame_, WindowClass{}, WindowPlacement{{0, 0, 900, 700}, true});
@@ -112,40 +113,29 @@ TEST_F(InfoWindowTest, AShownWindowStaysInFrontOfTheWindowsActivatedOrOpenedAfte
     EventSend(window_, FrameworkEvent::Show, 1);
     EventSend(page, FrameworkEvent::Activate, 1); // a click on the map brings the page forward
     EventSend(page, FrameworkEvent::Show, 1);
-    EXPECT_EQ(WindowFirstChild(frame_), window_);
-    // A table window opened afterwards, and activated, opens beneath it.
-    const WindowHandle table =
-        WindowCreate(frame_, WindowClass{}, WindowPlacement{{100, 40, 700, 500}, true});
-    ASSERT_TRUE(table);
-    EventSend(table, FrameworkEvent::Activate, 1);
-    EXPECT_EQ(WindowFirstChild(frame_), window_);
-    EXPECT_EQ(WindowNextSibling(window_), table);
-    Select(counties_, 1);
+    ASSERT_EQ(WindowFirstChild(frame_), page);
+    Select(counties_, 1); // ... and selects a record, which brings the info window back
     EXPECT_EQ(WindowFirstChild(frame_), window_);
     EXPECT_TRUE(WindowIsVisible(window_));
-    WindowDestroy(table);
+    // A table or statistics window opened afterwards opens in front of it, as any new window.
+    const WindowHandle stats =
+        WindowCreate(frame_, WindowClass{}, WindowPlacement{{100, 40, 510, 240}, true});
+    ASSERT_TRUE(stats);
+    EventSend(stats, FrameworkEvent::Activate, 1);
+    EXPECT_EQ(WindowFirstChild(frame_), stats);
+    EXPECT_EQ(WindowNextSibling(stats), window_);
+    WindowDestroy(stats);
     WindowDestroy(page);
-}
-
-/// The number of dark pixels of the window's image: the text painted on it.
-std::size_t DarkPixels(WindowHandle window)
-{
-    WindowInvalidateAll(window);
-    WindowUpdateNow(window);
-    const std::vector<std::uint32_t> pixels = WindowImagePixels(window);
-    return static_cast<std::size_t>(std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) {
-        return ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
-    }));
 }
 
 TEST_F(InfoWindowTest, WithoutARecordItSaysWhatToDo)
 {
-    EXPECT_GT(DarkPixels(window_), 0u);
+    EXPECT_GT(TestDarkPixels(window_), 0u);
     Select(counties_, 0);
     ASSERT_NE(state_->grid, 0u);
     EventSend(window_, EvtCode(AppEvent::RecordDeleted), state_->record.value);
     ASSERT_EQ(state_->grid, 0u);
-    EXPECT_GT(DarkPixels(window_), 0u); // the hint again where the grid was
+    EXPECT_GT(TestDarkPixels(window_), 0u); // the hint again where the grid was
 }
 
 TEST_F(InfoWindowTest, AnEditIsUndone)

@@ -49,7 +49,7 @@ TEST_F(ConfigTest, ReadsTheStyleLibraryAndTheUnitCatalogue)
     const auto distances = UnitCatalogueKind(1);
     ASSERT_EQ(distances.size(), 5u);
     EXPECT_EQ(distances[0].factor, 1000.0);
-    EXPECT_EQ(distances[0].title, "Kilometres");
+    EXPECT_EQ(distances[0].title, "Kilometers");
     EXPECT_EQ(distances[0].name, "km");
     EXPECT_EQ(distances[0].picture, "%.3f");
     EXPECT_EQ(distances[2].factor, 1609.344);
@@ -61,7 +61,7 @@ TEST_F(ConfigTest, ReadsTheStyleLibraryAndTheUnitCatalogue)
     // The wording list: three texts per measure code, code 0's empty; code 8 starts with the
     // page unit.
     EXPECT_EQ(UnitCatalogueText(0), "");
-    EXPECT_EQ(UnitCatalogueText(3), "Metres");
+    EXPECT_EQ(UnitCatalogueText(3), "Meters");
     EXPECT_EQ(UnitCatalogueText(4), "m");
     EXPECT_EQ(UnitCatalogueText(15), "Miles");
     EXPECT_EQ(UnitCatalogueText(8 * 3 + 2), "%.1f");
@@ -104,7 +104,7 @@ TEST_F(ConfigTest, UnitBlockWrittenAndReadBackKeepsEveryValue)
             EXPECT_EQ(after[e].picture, b.picture);
         }
     }
-    EXPECT_EQ(UnitCatalogueText(3), "Kilometres");
+    EXPECT_EQ(UnitCatalogueText(3), "Kilometers");
     EXPECT_EQ(UnitCatalogueText(6 * 3), "Square miles");
     EXPECT_EQ(UnitCatalogueText(8 * 3 + 1), "cm");
 }
@@ -125,7 +125,7 @@ TEST_F(ConfigTest, ApplyingChoicesSetsTheDisplayUnitsOrNothing)
     // A choice past its kind's units changes nothing.
     EXPECT_FALSE(UnitCatalogueApply(std::array{1, 0, 0, 0, 0, 0, 9, 0}));
     EXPECT_EQ(UnitFactor(1), 1000.0);
-    EXPECT_EQ(UnitCatalogueText(1 * 3), "Kilometres");
+    EXPECT_EQ(UnitCatalogueText(1 * 3), "Kilometers");
     EXPECT_FALSE(UnitCatalogueApply(std::array{-1, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(UnitName(1), "km");
 }
@@ -137,7 +137,7 @@ TEST_F(ConfigTest, PageVariablesWordUnitsFromTheCatalogue)
     sources.unitItem = UnitCatalogueText;
     sources.projectionKind = [] { return 0; };
     PvInstallSources(sources);
-    EXPECT_EQ(PvExpandString("@sw (@uw)"), "Metres (m)");
+    EXPECT_EQ(PvExpandString("@sw (@uw)"), "Meters (m)");
     ASSERT_TRUE(UnitCatalogueApply(std::array{2, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(UnitCatalogueText(3), "Miles");
     EXPECT_EQ(PvExpandString("@sw (@uw)"), "Miles (mi)");

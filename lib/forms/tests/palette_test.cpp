@@ -80,7 +80,7 @@ std::map<std::string, std::vector<SourceSlot>> Groups(const std::vector<SourceSl
     return groups;
 }
 
-const char* const kSequential[] = {"Blues", "Greens", "Orange-Red", "Purples", "Greys", "Yellow-Blue"};
+const char* const kSequential[] = {"Blues", "Greens", "Orange-Red", "Purples", "Grays", "Yellow-Blue"};
 const char* const kDiverging[] = {"Brown-Teal", "Red-Blue", "Purple-Green"};
 const char* const kQualitative[] = {"Class", "Pastel"};
 

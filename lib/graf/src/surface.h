@@ -58,14 +58,17 @@ MapPoint GrafPageOriginVdc();
 DevicePoint GrafVdcPointToDevice(MapPoint vdc);
 /// A fine VDC point in fine device units of the same scale, through element 0.
 DevicePoint GrafFineVdcToDevice(MapPoint vdc, int fine);
+/// GrafFineVdcToDevice of every point, into `out` (as long as `vdc`), with the device's mapping
+/// prepared once.
+void GrafFineVdcToDevicePoints(std::span<const MapPoint> vdc, int fine, std::span<DevicePoint> out);
 /// A VDC length (along x) in device units, through element 0.
 double GrafVdcWidthToDevice(double vdc);
 
 /// A device rectangle in the connected DC's fine units.
 DeviceRect GrafInFineUnits(const DeviceRect& rect);
 
-/// Strokes a polyline of fine VDC points (at GrafFineScale()) with the pen, thinned as
-/// SGrafVdcPolyline thins, without the buffer.
+/// Strokes a polyline of fine VDC points (at GrafFineScale()) with the pen, its runs of points
+/// that fall together thinned first, without the buffer.
 void GrafFineVdcPolyline(std::span<const MapPoint> points);
 
 /// Paints VDC rings (fine VDC at `fine`, 1 or GrafFineScale()) as one even-odd region with the

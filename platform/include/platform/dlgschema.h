@@ -28,7 +28,8 @@ enum class DlgControlType : std::uint8_t
 {
     Edit = 1,         // a one-line text or number field
     Check = 2,        // a check box: 0 or 1
-    Radio = 3,        // a group of radio buttons: the index of the one checked
+    Radio = 3,        // a group of radio buttons: the index of the one checked, or the number
+                      // its "value" property gives
     Combo = 4,        // a drop-down choice: the index of the row chosen
     Button = 5,       // a push button: raises its event, holds no value
     Label = 6,        // a static text, shown from the record

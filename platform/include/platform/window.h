@@ -74,9 +74,6 @@ struct WindowPlacement
                        // an empty rectangle lets the framework choose
     bool visible = true;
     WindowDock dock = WindowDock::None; // children of the frame only
-    // A child of the frame's document area that stays above the other children, whichever is
-    // activated or opened after it (a palette such as the info window).
-    bool staysOnTop = false;
 };
 
 /// True when the host has started the framework, so that windows can be made.

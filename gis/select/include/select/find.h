@@ -39,10 +39,12 @@ inline constexpr std::uint16_t kFindPopupItemSecond = 123;
 /// Matches listed, at most.
 inline constexpr int kFindMaxMatches = 50;
 
+/// What a find looks for. The numbers are stored with the dialog's settings in projects.
 enum class FindKind : std::int16_t
 {
     KeyOrName = 0,
-    Zip = 1,
+    SecondText = 1, // kept in stored settings; such a find finds nothing
+    Zip = 2,
 };
 
 /// The dialog's record, remembered with the project.

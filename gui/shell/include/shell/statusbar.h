@@ -61,7 +61,8 @@ enum class StatPlace
 void StatSetPosition(StatPlace place, MapPoint point = {});
 
 /// The map's scale and width for the scale and width panes; the map display installs them. While
-/// none is installed those panes show nothing but "No map" for a map without layers.
+/// none is installed those panes are empty, except for a map without layers, whose scale and width
+/// read as the no-map mark.
 struct StatMapMeasures
 {
     std::function<double()> scale;     // the map's scale at the centre of its view
