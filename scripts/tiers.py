@@ -7,8 +7,10 @@ each row is a level of its own (its modules may use each other and anything in t
 the application rows are one level, the host the top. Every module of the tree (a folder whose
 CMakeLists.txt declares it with tavor_module) must stand in the diagram.
 
-Looks at the include lines of each module's include/ and src/ files. Prints each upward include as
-file:line and exits 1 when there is any; exits 2 when the diagram or a module cannot be placed.
+Looks at the include lines of each module's include/ and src/ files, and at the modules each one
+names in its tavor_module(... DEPS ...), which would let it link upward without an include. Prints
+each upward include as file:line (and each upward DEPS entry) and exits 1 when there is any; exits
+2 when the diagram or a module cannot be placed.
 
     scripts/tiers.py [ROOT]
 """
@@ -70,6 +72,39 @@ def include_names(root, levels):
     return names, unplaced
 
 
+DECLARATION = re.compile(r"tavor_module\((\w+)([^)]*)\)")
+
+
+def upward_deps(root, levels, application):
+    """Prints and counts the DEPS entries below the application tier that name a higher module."""
+    folders = {}
+    declared = {}
+    for lists in sorted(root.glob("*/**/CMakeLists.txt")):
+        if lists.parts[len(root.parts)].startswith("build"):
+            continue
+        found = DECLARATION.search(lists.read_text(encoding="utf-8"))
+        if found:
+            module = lists.parent.relative_to(root).as_posix()
+            folders[found.group(1)] = module
+            words = found.group(2).split()
+            deps = []
+            for word in words[words.index("DEPS") + 1 :] if "DEPS" in words else []:
+                if word in ("LIBS", "TEST_LIBS"):
+                    break
+                deps.append(word)
+            declared[module] = deps
+    count = 0
+    for module, deps in sorted(declared.items()):
+        if module not in levels or levels[module] >= application:
+            continue
+        for dep in deps:
+            target = folders.get(dep)
+            if target in levels and levels[target] > levels[module]:
+                print(f"{module}/CMakeLists.txt: DEPS {dep}, a higher tier than {module}")
+                count += 1
+    return count
+
+
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent).resolve()
     levels = read_levels(root)
@@ -97,8 +132,9 @@ def main():
                     if target and levels[target] > level:
                         print(f"{path.relative_to(root)}:{number}: includes {target}, a higher tier than {module}")
                         upward += 1
+    upward += upward_deps(root, levels, application)
     if upward:
-        print(f"tiers: {upward} upward includes")
+        print(f"tiers: {upward} upward includes or dependencies")
         sys.exit(1)
     print("tiers: no upward include")
 

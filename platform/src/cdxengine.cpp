@@ -561,24 +561,6 @@ int CdxEngine::KeyRemove(CdxTag* tag, std::string_view key, std::uint32_t record
     return index->Erase(*tag, PadKey(key, tag->header.keyLength), record) ? 0 : -1;
 }
 
-int CdxEngine::RemoveCurrent(CdxTag* tag)
-{
-    if (!Usable(*this, tag))
-        return -1;
-    OpLock lock(*this, tag->index);
-    if (!lock.Ok() || tag->gone || !tag->index->Resolve(*tag))
-        return -1;
-    if (tag->pos.state != PosState::On) {
-        Report(CdxErr::EntryMissing, {tag->name});
-        return -1;
-    }
-    std::string key = tag->pos.key;
-    std::uint32_t record = tag->pos.record;
-    if (KeyRemove(tag, key, record) != 0)
-        return -1;
-    return tag->index->SeekTarget(*tag, Target{key, record, false}) == CdxSeek::Error ? -1 : 0;
-}
-
 CdxSeek CdxEngine::Seek(CdxTag* tag, std::string_view text)
 {
     if (!Usable(*this, tag))

@@ -250,6 +250,102 @@ bool FixLastKeys(CdxIndex& ix, CdxTag& tag, const std::vector<PathStep>& steps, 
     return true;
 }
 
+/// Moves the entries of a full node from the cut on into a new right sibling linked in after it.
+/// The new node, or null (its page unset) when a page cannot be had or read.
+Node* SplitOff(CdxIndex& ix, CdxTag& tag, Node& node, std::uint32_t page, std::size_t cut,
+               std::uint32_t& rightPage)
+{
+    const std::uint16_t len = tag.header.keyLength;
+    Node* right = ix.NewNode(tag, rightPage);
+    if (!right)
+        return nullptr;
+    right->attr = static_cast<std::uint16_t>(node.attr & ~kAttrRoot);
+    node.attr = static_cast<std::uint16_t>(node.attr & ~kAttrRoot);
+    right->keys = node.keys.substr(cut * len);
+    node.keys.resize(cut * len);
+    right->records.assign(node.records.begin() + static_cast<std::ptrdiff_t>(cut), node.records.end());
+    node.records.resize(cut);
+    if (!node.Leaf()) {
+        right->children.assign(node.children.begin() + static_cast<std::ptrdiff_t>(cut), node.children.end());
+        node.children.resize(cut);
+    }
+    right->left = page;
+    right->right = node.right;
+    if (node.right != kNone) {
+        Node* after = ix.GetNode(node.right, tag);
+        if (!after)
+            return nullptr;
+        after->left = rightPage;
+        after->dirty = true;
+    }
+    node.right = rightPage;
+    node.dirty = true;
+    return right;
+}
+
+/// Puts a new root above the two halves of the old root.
+bool GrowRoot(CdxIndex& ix, CdxTag& tag, const Node& left, std::uint32_t leftPage, const Node& right,
+              std::uint32_t rightPage)
+{
+    std::uint32_t rootPage = kNone;
+    Node* root = ix.NewNode(tag, rootPage);
+    if (!root)
+        return false;
+    root->attr = kAttrRoot;
+    InsertEntry(*root, 0, left.Key(left.Count() - 1), left.records.back(), leftPage);
+    InsertEntry(*root, 1, right.Key(right.Count() - 1), right.records.back(), rightPage);
+    tag.header.root = rootPage;
+    tag.header.dirty = true;
+    return true;
+}
+
+/// Takes an emptied node out of its level's chain of siblings and frees its page.
+bool Unlink(CdxIndex& ix, CdxTag& tag, const Node& node, std::uint32_t page)
+{
+    const std::uint32_t left = node.left;
+    const std::uint32_t right = node.right;
+    if (left != kNone) {
+        Node* n = ix.GetNode(left, tag);
+        if (!n)
+            return false;
+        n->right = right;
+        n->dirty = true;
+    }
+    if (right != kNone) {
+        Node* n = ix.GetNode(right, tag);
+        if (!n)
+            return false;
+        n->left = left;
+        n->dirty = true;
+    }
+    ix.FreePage(page);
+    return true;
+}
+
+/// Lets a root with a single child give way to it, level by level.
+bool ShrinkRoot(CdxIndex& ix, CdxTag& tag)
+{
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+        Node* root = ix.GetNode(tag.header.root, tag);
+        if (!root)
+            return false;
+        if (root->Leaf() || root->Count() != 1)
+            return true;
+        const std::uint32_t childPage = root->children[0];
+        Node* child = ix.GetNode(childPage, tag);
+        if (!child)
+            return false;
+        child->attr = static_cast<std::uint16_t>(child->attr | kAttrRoot);
+        child->left = kNone;
+        child->right = kNone;
+        child->dirty = true;
+        ix.FreePage(tag.header.root);
+        tag.header.root = childPage;
+        tag.header.dirty = true;
+    }
+    return true;
+}
+
 } // namespace
 
 bool CdxIndex::Insert(CdxTag& tag, std::string_view key, std::uint32_t record)
@@ -269,6 +365,7 @@ bool CdxIndex::Insert(CdxTag& tag, std::string_view key, std::uint32_t record)
     dirty = true;
     ++stamp;
 
+    // Splits the full nodes from the leaf up, each half's last entry named in the parent.
     const std::uint16_t len = tag.header.keyLength;
     for (;;) {
         Node* node = GetNode(page, tag);
@@ -280,43 +377,11 @@ bool CdxIndex::Insert(CdxTag& tag, std::string_view key, std::uint32_t record)
         if (cut == 0)
             return Damaged("a node that cannot be split");
         std::uint32_t rightPage = kNone;
-        Node* right = NewNode(tag, rightPage);
+        Node* right = SplitOff(*this, tag, *node, page, cut, rightPage);
         if (!right)
             return false;
-        right->attr = static_cast<std::uint16_t>(node->attr & ~kAttrRoot);
-        node->attr = static_cast<std::uint16_t>(node->attr & ~kAttrRoot);
-        right->keys = node->keys.substr(cut * len);
-        node->keys.resize(cut * len);
-        right->records.assign(node->records.begin() + static_cast<std::ptrdiff_t>(cut), node->records.end());
-        node->records.resize(cut);
-        if (!node->Leaf()) {
-            right->children.assign(node->children.begin() + static_cast<std::ptrdiff_t>(cut),
-                                   node->children.end());
-            node->children.resize(cut);
-        }
-        right->left = page;
-        right->right = node->right;
-        if (node->right != kNone) {
-            Node* after = GetNode(node->right, tag);
-            if (!after)
-                return false;
-            after->left = rightPage;
-            after->dirty = true;
-        }
-        node->right = rightPage;
-        node->dirty = true;
-        if (steps.empty()) {
-            std::uint32_t rootPage = kNone;
-            Node* root = NewNode(tag, rootPage);
-            if (!root)
-                return false;
-            root->attr = kAttrRoot;
-            InsertEntry(*root, 0, node->Key(node->Count() - 1), node->records.back(), page);
-            InsertEntry(*root, 1, right->Key(right->Count() - 1), right->records.back(), rightPage);
-            tag.header.root = rootPage;
-            tag.header.dirty = true;
-            return true;
-        }
+        if (steps.empty())
+            return GrowRoot(*this, tag, *node, page, *right, rightPage);
         PathStep up = steps.back();
         steps.pop_back();
         Node* parent = GetNode(up.page, tag);
@@ -348,6 +413,8 @@ bool CdxIndex::Erase(CdxTag& tag, std::string_view key, std::uint32_t record)
     dirty = true;
     ++stamp;
 
+    // Removes the emptied nodes from the leaf up; the first that keeps entries names its new last
+    // entry in the parents.
     for (;;) {
         Node* node = GetNode(page, tag);
         if (!node)
@@ -363,23 +430,8 @@ bool CdxIndex::Erase(CdxTag& tag, std::string_view key, std::uint32_t record)
             node->dirty = true;
             break;
         }
-        std::uint32_t left = node->left;
-        std::uint32_t right = node->right;
-        if (left != kNone) {
-            Node* n = GetNode(left, tag);
-            if (!n)
-                return false;
-            n->right = right;
-            n->dirty = true;
-        }
-        if (right != kNone) {
-            Node* n = GetNode(right, tag);
-            if (!n)
-                return false;
-            n->left = left;
-            n->dirty = true;
-        }
-        FreePage(page);
+        if (!Unlink(*this, tag, *node, page))
+            return false;
         PathStep up = steps.back();
         steps.pop_back();
         Node* parent = GetNode(up.page, tag);
@@ -388,26 +440,7 @@ bool CdxIndex::Erase(CdxTag& tag, std::string_view key, std::uint32_t record)
         EraseEntry(*parent, up.slot);
         page = up.page;
     }
-    // A root with a single child gives way to it.
-    for (int depth = 0; depth < kMaxDepth; ++depth) {
-        Node* root = GetNode(tag.header.root, tag);
-        if (!root)
-            return false;
-        if (root->Leaf() || root->Count() != 1)
-            return true;
-        std::uint32_t childPage = root->children[0];
-        Node* child = GetNode(childPage, tag);
-        if (!child)
-            return false;
-        child->attr = static_cast<std::uint16_t>(child->attr | kAttrRoot);
-        child->left = kNone;
-        child->right = kNone;
-        child->dirty = true;
-        FreePage(tag.header.root);
-        tag.header.root = childPage;
-        tag.header.dirty = true;
-    }
-    return true;
+    return ShrinkRoot(*this, tag);
 }
 
 bool CdxIndex::FreeTree(CdxTag& tag)

@@ -87,34 +87,6 @@ void ChoiceSetItems(ChoiceHandle choice, const std::vector<std::string>& items, 
     box->setCurrentIndex(current);
 }
 
-void ChoiceSetCurrent(ChoiceHandle choice, std::int32_t row)
-{
-    if (QComboBox* box = Find(choice)) {
-        const QSignalBlocker quiet(box);
-        box->setCurrentIndex(row);
-    }
-}
-
-std::int32_t ChoiceCurrent(ChoiceHandle choice)
-{
-    QComboBox* box = Find(choice);
-    return box != nullptr ? box->currentIndex() : -1;
-}
-
-std::string ChoiceText(ChoiceHandle choice, std::int32_t row)
-{
-    QComboBox* box = Find(choice);
-    if (box == nullptr || row < 0 || row >= box->count())
-        return {};
-    return TextFromUtf8(box->itemText(row).toStdString());
-}
-
-std::int32_t ChoiceCount(ChoiceHandle choice)
-{
-    QComboBox* box = Find(choice);
-    return box != nullptr ? box->count() : 0;
-}
-
 ChoiceLabelHandle ChoiceCreateLabel(WindowHandle parent, ChoiceHandle choice, std::int32_t left,
                                     std::int32_t top, std::int32_t width, const std::string& text)
 {

@@ -79,19 +79,6 @@ ClipboardFormat ClipboardRegisterFormat(const std::string& name)
     return ClipboardFormat{it->second};
 }
 
-bool ClipboardSetData(ClipboardFormat format, const std::vector<std::uint8_t>& bytes)
-{
-    const QString mime = MimeOf(format);
-    QClipboard* clipboard = Clipboard();
-    if (mime.isEmpty() || clipboard == nullptr)
-        return false;
-    auto* data = new QMimeData;
-    data->setData(
-        mime, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
-    clipboard->setMimeData(data);
-    return true;
-}
-
 bool ClipboardSetTextAndData(const std::string& text, ClipboardFormat format,
                              const std::vector<std::uint8_t>& bytes)
 {
@@ -113,15 +100,4 @@ bool ClipboardHasData(ClipboardFormat format)
     QClipboard* clipboard = Clipboard();
     const QMimeData* data = clipboard != nullptr ? clipboard->mimeData() : nullptr;
     return data != nullptr && !mime.isEmpty() && data->hasFormat(mime);
-}
-
-std::optional<std::vector<std::uint8_t>> ClipboardGetData(ClipboardFormat format)
-{
-    const QString mime = MimeOf(format);
-    QClipboard* clipboard = Clipboard();
-    const QMimeData* data = clipboard != nullptr ? clipboard->mimeData() : nullptr;
-    if (mime.isEmpty() || data == nullptr || !data->hasFormat(mime))
-        return std::nullopt;
-    const QByteArray bytes = data->data(mime);
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }

@@ -271,11 +271,6 @@ std::string DataCellName(std::int32_t row, std::int32_t column)
     return letters + std::to_string(row + 1);
 }
 
-bool DataFileKnownKind(std::string_view path)
-{
-    return ReaderOf(path) != Reader::None;
-}
-
 DataFileProblem DataFileRead(std::string_view path, const DataFileOptions& options,
                              const DataFileProgress& progress, DataSheet& sheet)
 {

@@ -1166,11 +1166,6 @@ WindowHandle DlgWindow(Dialog& dialog)
     return dialog.handle;
 }
 
-std::uint16_t DlgTemplateId(const Dialog& dialog)
-{
-    return dialog.schema->templateId;
-}
-
 DlgStateLock::DlgStateLock(Dialog& dialog)
     : dialog_(dialog), data_(dialog.work.data()), size_(dialog.work.size())
 {
@@ -1223,11 +1218,6 @@ std::optional<std::pair<int, int>> DlgItemSize(Dialog& dialog, std::uint16_t ite
         return std::nullopt;
     const QSize size = widget->size().expandedTo(widget->minimumSize());
     return std::pair{size.width(), size.height()};
-}
-
-QWidget* DialogItemWidget(Dialog& dialog, std::uint16_t item)
-{
-    return ItemWidget(dialog, item);
 }
 
 bool DlgRepaintItem(Dialog& dialog, std::uint16_t item)

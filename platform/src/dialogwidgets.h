@@ -85,9 +85,6 @@ private:
     std::function<void(int, int)> click_;
 };
 
-/// The widget of a dialog's item; null when there is none or the window is gone.
-QWidget* DialogItemWidget(Dialog& dialog, std::uint16_t item);
-
 /// Puts a paint area over the whole of an area control, resizing with it.
 PaintArea* CoverWithPaintArea(QWidget* area, std::function<void(DlgCanvas&)> paint);
 

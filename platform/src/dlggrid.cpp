@@ -429,37 +429,6 @@ int DlgGridCharWidth(Dialog& dialog, std::uint16_t item)
     return QFontMetrics(bold).averageCharWidth();
 }
 
-bool DlgGridUserToggle(Dialog& dialog, std::uint16_t item, int row, int column)
-{
-    GridView* grid = GridOf(dialog, item);
-    if (grid == nullptr)
-        return false;
-    const QModelIndex index = grid->Model()->index(row, column);
-    if (!index.isValid() || !(grid->Model()->flags(index) & Qt::ItemIsUserCheckable))
-        return false;
-    const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-    return grid->Model()->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-}
-
-bool DlgGridUserSelect(Dialog& dialog, std::uint16_t item, int row)
-{
-    GridView* grid = GridOf(dialog, item);
-    if (grid == nullptr || row < 0 || row >= grid->Model()->rowCount({}))
-        return false;
-    grid->selectRow(row);
-    return true;
-}
-
-bool DlgGridUserMove(Dialog& dialog, std::uint16_t item, int from, int to)
-{
-    GridView* grid = GridOf(dialog, item);
-    const int rows = grid == nullptr ? 0 : grid->Model()->rowCount({});
-    if (from < 0 || from >= rows || to < 0 || to >= rows)
-        return false;
-    grid->Moved(from, to);
-    return true;
-}
-
 bool DlgGridUserEnter(Dialog& dialog, std::uint16_t item, int row, int column, const std::string& text)
 {
     GridView* grid = GridOf(dialog, item);

@@ -263,11 +263,6 @@ void DlgSetPageUnit(DlgPageUnit unit)
     CurrentPageUnit() = std::move(unit);
 }
 
-const DlgPageUnit& DlgCurrentPageUnit()
-{
-    return CurrentPageUnit();
-}
-
 std::optional<DlgPageUnit> DlgMeasureUnit(DlgMeasure measure)
 {
     switch (measure) {

@@ -145,15 +145,6 @@ Qt::Alignment AlignmentOf(EditAlign align)
     }
 }
 
-/// The text cut to the byte limit at a character boundary.
-QString Limited(const std::string& bytes, std::size_t maxBytes)
-{
-    QString text = QString::fromStdString(TextToUtf8(bytes));
-    while (!text.isEmpty() && TextFromUtf8(text.toStdString()).size() > maxBytes)
-        text.chop(1);
-    return text;
-}
-
 } // namespace
 
 void EditWindowDefaultKey(QWidget* widget)
@@ -199,24 +190,10 @@ WindowHandle EditWindowCreate(WindowHandle parent, const EditWindowSpec& spec, c
     return handle;
 }
 
-bool EditWindowIs(WindowHandle window)
-{
-    return EditOf(window) != nullptr;
-}
-
 std::string EditWindowText(WindowHandle window)
 {
     const EditWidget* edit = EditOf(window);
     return edit != nullptr ? TextFromUtf8(edit->toPlainText().toStdString()) : std::string();
-}
-
-bool EditWindowSetText(WindowHandle window, const std::string& text)
-{
-    EditWidget* edit = EditOf(window);
-    if (edit == nullptr)
-        return false;
-    edit->SetTextQuietly(Limited(text, edit->MaxBytes()));
-    return true;
 }
 
 bool EditWindowPlace(WindowHandle window, const DeviceRect& rect)

@@ -518,11 +518,6 @@ bool GridDestroy(GridHandle grid)
     return true;
 }
 
-bool GridExists(GridHandle grid)
-{
-    return Find(grid) != nullptr;
-}
-
 void GridSetRowCount(GridHandle grid, std::int32_t rows)
 {
     GridRecord* record = Find(grid);
@@ -566,12 +561,6 @@ void GridEndEdit(GridHandle grid)
         record->view->EndEdit(*record->delegate);
 }
 
-void GridShow(GridHandle grid, bool visible)
-{
-    if (GridRecord* record = Find(grid))
-        record->view->setVisible(visible);
-}
-
 void GridFocus(GridHandle grid)
 {
     if (GridRecord* record = Find(grid))
@@ -601,19 +590,6 @@ void GridSetCurrentCell(GridHandle grid, GridCellPos cell)
     record->view->scrollTo(index);
 }
 
-std::pair<std::int32_t, std::int32_t> GridVisibleRows(GridHandle grid)
-{
-    GridRecord* record = Find(grid);
-    if (record == nullptr)
-        return {-1, -1};
-    GridView& view = *record->view;
-    const int first = view.rowAt(0);
-    int last = view.rowAt(view.viewport()->height() - 1);
-    if (last < 0)
-        last = record->model->Rows() - 1;
-    return {first, last};
-}
-
 void GridInsertRow(GridHandle grid, std::int32_t row)
 {
     GridRecord* record = Find(grid);
@@ -621,14 +597,6 @@ void GridInsertRow(GridHandle grid, std::int32_t row)
         return;
     GridSetRowCount(grid, record->model->Rows() + 1);
     GridSetCurrentCell(grid, {0, row});
-}
-
-std::int32_t GridColumnWidth(GridHandle grid, std::int32_t column)
-{
-    GridRecord* record = Find(grid);
-    if (record == nullptr)
-        return 0;
-    return record->view->columnWidth(column) / CharWidth(*record->view);
 }
 
 bool GridCellText(GridHandle grid, GridCellPos cell, GridCell& out)

@@ -443,12 +443,6 @@ std::string HelpWindowTopic(WindowHandle window)
     return widget == nullptr ? std::string() : widget->property(kTopicProperty).toString().toStdString();
 }
 
-bool HelpViewerOpen()
-{
-    const HelpViewer* viewer = Viewer().viewer.data();
-    return viewer != nullptr && viewer->isVisible();
-}
-
 void HelpClose()
 {
     delete Viewer().viewer.data();

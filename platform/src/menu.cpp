@@ -330,12 +330,6 @@ MenuHandle WindowGetMenu(WindowHandle window)
     return {};
 }
 
-void WindowDrawMenu(WindowHandle window)
-{
-    if (QWidget* bar = MenuWidget(WindowGetMenu(window)))
-        bar->update();
-}
-
 MenuItemRef MenuFindCommand(MenuHandle menu, std::uint16_t command)
 {
     QWidget* widget = MenuWidget(menu);

@@ -132,6 +132,44 @@ bool CollectSelected(MapDatabase& db, DlgListHandle callerList, DlgListHandle ex
     return true;
 }
 
+/// Deletes the selected records in turn, each with its twin in the linked layer, and marks them
+/// with the deletion's bit for its undo. 0, or the failure that stopped it.
+std::int32_t DeleteEach(MapDatabase& db, const std::vector<FeatureHandle>& selected, DeleteState& state)
+{
+    for (const FeatureHandle h : selected) {
+        if (FlgTestRecord(db, h, SelectionFlag, SelectionFlag) != 1)
+            continue; // deleted already as the twin of an earlier one
+        const FeatureHandle twin = TwinOf(db, h);
+        if (const int r = DbDeleteRecord(db, h, kPartOwn | kPartLinked); r != 0)
+            return r;
+        if (state.count++ == 0) {
+            state.first = h;
+            state.firstTwin = twin;
+        }
+        FlgChangeRecord(db, h, SelectionFlag, state.bit);
+        if (twin.Valid())
+            FlgChangeRecord(db, twin, SelectionFlag, state.bit);
+    }
+    return 0;
+}
+
+/// After a deletion that stopped or deleted nothing: puts back what it deleted, where it can be
+/// undone, and says so. The failure, or the count still deleted.
+std::int32_t TakeBack(MapDatabase& db, DeleteState& state, std::int32_t stopped, bool undoable)
+{
+    if (undoable && state.count > 0) {
+        state.op = UndoOp::Undo;
+        if (ReplayDeletion(db, state) == 0) {
+            ErrFlush();
+            MsgBox(WindowHandle{}, MsgText(kMsgSelRestored), "",
+                   MsgBoxStyle::Ok | MsgBoxStyle::IconInformation | MsgBoxStyle::TaskModal);
+            stopped = 0;
+            state.count = 0;
+        }
+    }
+    return stopped != 0 ? stopped : state.count;
+}
+
 } // namespace
 
 DlgListHandle SelListWithLinked(MapDatabase& db, DlgListHandle layers)
@@ -156,7 +194,7 @@ std::int32_t SelDeleteSelected(MapDatabase& db, DlgListHandle layers, IndexId in
     const CursorGuard wait(CursorId::Wait);
     DlgListGuard extended(SelListWithLinked(db, layers));
     if (!extended.get()) {
-        ErrSet(ErrorCode{0});
+        ErrSet(kErrNone);
         ErrSet(kErrNoWalk);
         return -1;
     }
@@ -164,7 +202,7 @@ std::int32_t SelDeleteSelected(MapDatabase& db, DlgListHandle layers, IndexId in
     sel::BitGuard bit(db);
     const bool undoable = bit.get() != 0;
     if (!undoable) {
-        ErrSet(ErrorCode{0});
+        ErrSet(kErrNone);
         ErrSet(kErrOutOfMemory, MsgText(kMsgSelUndoMemory), ErrArgKind::Text);
         if (ErrFlush() == ErrBoxAnswer::Cancel)
             return -1;
@@ -177,37 +215,10 @@ std::int32_t SelDeleteSelected(MapDatabase& db, DlgListHandle layers, IndexId in
 
     std::vector<FeatureHandle> selected;
     std::int32_t stopped = CollectSelected(db, layers, extended.get(), index, selected) ? 0 : -1;
-    for (std::size_t i = 0; stopped == 0 && i < selected.size(); ++i) {
-        const FeatureHandle h = selected[i];
-        if (FlgTestRecord(db, h, SelectionFlag, SelectionFlag) != 1)
-            continue; // deleted already as the twin of an earlier one
-        const FeatureHandle twin = TwinOf(db, h);
-        if (const int r = DbDeleteRecord(db, h, kPartOwn | kPartLinked); r != 0) {
-            stopped = r;
-            break;
-        }
-        if (state->count++ == 0) {
-            state->first = h;
-            state->firstTwin = twin;
-        }
-        FlgChangeRecord(db, h, SelectionFlag, state->bit);
-        if (twin.Valid())
-            FlgChangeRecord(db, twin, SelectionFlag, state->bit);
-    }
-
-    if (stopped != 0 || state->count == 0) {
-        if (undoable && state->count > 0) {
-            state->op = UndoOp::Undo;
-            if (ReplayDeletion(db, *state) == 0) {
-                ErrFlush();
-                MsgBox(WindowHandle{}, MsgText(kMsgSelRestored), "",
-                       MsgBoxStyle::Ok | MsgBoxStyle::IconInformation | MsgBoxStyle::TaskModal);
-                stopped = 0;
-                state->count = 0;
-            }
-        }
-        return stopped != 0 ? stopped : state->count;
-    }
+    if (stopped == 0)
+        stopped = DeleteEach(db, selected, *state);
+    if (stopped != 0 || state->count == 0)
+        return TakeBack(db, *state, stopped, undoable);
     if (undoable) {
         UndoEntry entry;
         entry.kind = UndoKind::FeatureDelete;

@@ -386,7 +386,7 @@ int FindRun(MapDatabase& db, FindState& s)
     switch (static_cast<FindKind>(s.kind)) {
     case FindKind::Zip:
         if (FindByZip(db, s, found) != 0) {
-            ErrSet(ErrorCode{0});
+            ErrSet(kErrNone);
             MsgBox(WindowFrame(), MsgText(kMsgFindZipNotFound), caption, MsgBoxStyle::IconExclamation);
             return -1;
         }

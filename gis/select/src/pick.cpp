@@ -89,13 +89,13 @@ int ModeOfKeys(std::uint16_t keys)
 int KindOfType(int type)
 {
     switch (type) {
-    case 0:
+    case static_cast<int>(LayerType::Region):
         return kHitRegions;
-    case 1:
+    case static_cast<int>(LayerType::Line):
         return kHitLines;
-    case 2:
+    case static_cast<int>(LayerType::Point):
         return kHitPoints;
-    case 3:
+    case static_cast<int>(LayerType::Dpoint):
         return kHitDpoints;
     default:
         return 0;
@@ -230,6 +230,77 @@ bool MeasureSymbol(MapDatabase& db, LayerId layer, std::int32_t& w, std::int32_t
     return true;
 }
 
+/// The line and point features of the layers within the pick distance of the point, nearest first.
+/// 0, or the failure of a walk.
+int HitNearby(MapDatabase& db, MapPoint point, const std::vector<LayerId>& marked, int kinds,
+              std::vector<SelCandidate>& out, int capacity)
+{
+    const bool pushed = SGrafPushElement(kElemMap);
+    MapRect pick;
+    MapPickRect(point, pick);
+    if (pushed)
+        SGrafPopElement(false);
+    const double d =
+        std::hypot(double(std::int64_t{pick.xmax} - pick.xmin), double(std::int64_t{pick.ymax} - pick.ymin));
+    for (LayerId layer : marked) {
+        const int type = LyrGetType(db, layer);
+        if ((KindOfType(type) & kinds & ~kHitRegions) == 0)
+            continue;
+        const int failed = MapWalkLayerArea(db, layer, pick, [&](FeatureHandle h, const MapRect&) {
+            if (DbIsRecordDeleted(db, h) == 1)
+                return 0;
+            ShapeList shape;
+            MapRect rect;
+            if (MapFeatureLocation(db, h, shape, rect) < 0)
+                return -1;
+            double distance = kSelNoDistance;
+            if (type == static_cast<int>(LayerType::Line)) {
+                distance = LineDistance(shape, point, pick);
+            } else {
+                MapPoint anchor = {rect.xmin, rect.ymin}, label;
+                std::int16_t angle = 0;
+                MapFeatureAnchor(db, h, anchor, label, angle);
+                distance = CrdPlaneDistance(point, anchor);
+            }
+            if (distance >= 0 && distance <= d)
+                InsertByDistance(out, {h, distance}, capacity);
+            return 0;
+        });
+        if (failed != 0)
+            return failed;
+    }
+    return 0;
+}
+
+/// Adds the regions of the layers that hold the point, until there are capacity candidates. 0, or
+/// the failure of a walk.
+int HitRegions(MapDatabase& db, MapPoint point, const std::vector<LayerId>& marked,
+               std::vector<SelCandidate>& out, int capacity)
+{
+    constexpr int kWalkFull = 1; // the walk stopped with every candidate found
+    for (LayerId layer : marked) {
+        if (LyrGetType(db, layer) != static_cast<int>(LayerType::Region))
+            continue;
+        const int failed = MapWalkLayerArea(db, layer, {point.x, point.y, point.x, point.y},
+                                            [&](FeatureHandle h, const MapRect&) {
+                                                if (static_cast<int>(out.size()) >= capacity)
+                                                    return kWalkFull;
+                                                if (DbIsRecordDeleted(db, h) == 1)
+                                                    return 0;
+                                                ShapeList shape;
+                                                MapRect rect;
+                                                if (MapFeatureLocation(db, h, shape, rect) < 0)
+                                                    return -1;
+                                                if (CrdPointInShape(point, shape) > 0)
+                                                    out.push_back({h, kSelNoDistance});
+                                                return 0;
+                                            });
+        if (failed != 0 && failed != kWalkFull)
+            return failed;
+    }
+    return 0;
+}
+
 } // namespace
 
 SelChooser SelSetChooser(SelChooser next)
@@ -270,66 +341,10 @@ int SelHitCandidates(MapDatabase& db, MapPoint point, DlgListHandle layers, int 
     if (marked.empty())
         return 0;
     int failed = 0;
-    if ((kinds & (kHitLines | kHitPoints | kHitDpoints)) != 0) {
-        const bool pushed = SGrafPushElement(kElemMap);
-        MapRect pick;
-        MapPickRect(point, pick);
-        if (pushed)
-            SGrafPopElement(false);
-        const double d = std::hypot(double(std::int64_t{pick.xmax} - pick.xmin),
-                                    double(std::int64_t{pick.ymax} - pick.ymin));
-        for (LayerId layer : marked) {
-            const int type = LyrGetType(db, layer);
-            if ((KindOfType(type) & kinds & ~kHitRegions) == 0)
-                continue;
-            failed = MapWalkLayerArea(db, layer, pick, [&](FeatureHandle h, const MapRect&) {
-                if (DbIsRecordDeleted(db, h) == 1)
-                    return 0;
-                ShapeList shape;
-                MapRect rect;
-                if (MapFeatureLocation(db, h, shape, rect) < 0)
-                    return -1;
-                double distance = kSelNoDistance;
-                if (type == static_cast<int>(LayerType::Line)) {
-                    distance = LineDistance(shape, point, pick);
-                } else {
-                    MapPoint anchor = {rect.xmin, rect.ymin}, label;
-                    std::int16_t angle = 0;
-                    MapFeatureAnchor(db, h, anchor, label, angle);
-                    distance = CrdPlaneDistance(point, anchor);
-                }
-                if (distance >= 0 && distance <= d)
-                    InsertByDistance(out, {h, distance}, capacity);
-                return 0;
-            });
-            if (failed != 0)
-                break;
-        }
-    }
-    if (failed == 0 && (kinds & kHitRegions) != 0) {
-        for (LayerId layer : marked) {
-            if (LyrGetType(db, layer) != static_cast<int>(LayerType::Region))
-                continue;
-            failed = MapWalkLayerArea(db, layer, {point.x, point.y, point.x, point.y},
-                                      [&](FeatureHandle h, const MapRect&) {
-                                          if (static_cast<int>(out.size()) >= capacity)
-                                              return 1;
-                                          if (DbIsRecordDeleted(db, h) == 1)
-                                              return 0;
-                                          ShapeList shape;
-                                          MapRect rect;
-                                          if (MapFeatureLocation(db, h, shape, rect) < 0)
-                                              return -1;
-                                          if (CrdPointInShape(point, shape) > 0)
-                                              out.push_back({h, kSelNoDistance});
-                                          return 0;
-                                      });
-            if (failed == 1)
-                failed = 0;
-            if (failed != 0)
-                break;
-        }
-    }
+    if ((kinds & (kHitLines | kHitPoints | kHitDpoints)) != 0)
+        failed = HitNearby(db, point, marked, kinds, out, capacity);
+    if (failed == 0 && (kinds & kHitRegions) != 0)
+        failed = HitRegions(db, point, marked, out, capacity);
     if (failed < 0) {
         out.clear();
         ErrSet(kErrPickFailed);

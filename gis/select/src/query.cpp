@@ -56,9 +56,13 @@ std::string_view Trim(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+/// Whether a field of the type compares as a number: the number types, layer numbers and
+/// coordinates.
 bool IsNumberType(std::int32_t type)
 {
-    return (type >= 2 && type <= 6) || type == 12 || type == 14;
+    const auto t = static_cast<ValueType>(type);
+    return (t >= ValueType::Int16 && t <= ValueType::NumericDouble) || t == ValueType::LayerNumber ||
+           t == ValueType::Coord;
 }
 
 /// The whole text read as a number (no locale); none otherwise.
@@ -164,7 +168,7 @@ int BuildFieldValue(MapDatabase& db, SelValueState& s, LayerId layer, BuiltQuery
     const int row = s.fields ? DlgListFind(s.fields, DlgFind::ByText, {0, s.field}) : -1;
     ListRowValue chosen;
     if (row < 0 || ListRowRead(s.fields, row, chosen) != 0) {
-        ErrSet(ErrorCode{0});
+        ErrSet(kErrNone);
         ErrSet(kErrFieldRow);
         return -1;
     }

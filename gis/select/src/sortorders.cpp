@@ -173,7 +173,7 @@ bool AddExpression(SortContext& c, SortOrdersState& s)
                MsgBoxStyle::Ok | MsgBoxStyle::IconStop);
     }
     if (type != ExprType::Number && type != ExprType::Date && type != ExprType::Character) {
-        ErrSet(ErrorCode{0});
+        ErrSet(kErrNone);
         ErrSet(kErrBadOrder, "'" + expression + "'", ErrArgKind::Text);
         return false;
     }
@@ -251,7 +251,7 @@ bool Apply(SortContext& c, const SortOrdersState& s)
         const IndexId index = DbAddIndex(c.db, file, expression);
         lastCreated = index.value >= 0;
         if (!lastCreated) {
-            ErrSet(ErrorCode{0});
+            ErrSet(kErrNone);
             ErrSet(kErrCreateOrder, expression, ErrArgKind::Text);
             ErrFlush();
             ok = false;

@@ -28,7 +28,7 @@ namespace {
 /// at once. True when the user cancelled.
 bool ReportNoUndo()
 {
-    ErrSet(ErrorCode{0});
+    ErrSet(kErrNone);
     ErrSet(kErrOutOfMemory, MsgText(kMsgSelUndoMemory), ErrArgKind::Text);
     return ErrFlush() == ErrBoxAnswer::Cancel;
 }

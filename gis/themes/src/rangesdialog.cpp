@@ -70,93 +70,109 @@ void CopyStats(const ThemeStats& s, RangesRecord& r)
     StatText(r.sum, s.sum);
 }
 
-/// The columns of a table for the method and kind, with the aspects the slot owns.
+/// Adds a column to the table's list.
+void AddColumn(RngColumns& c, Code code, bool editable)
+{
+    c.codes.push_back(code);
+    c.editable.push_back(editable);
+}
+
+/// The range table's columns of bounds and requests for the method: the bounds that the user sets
+/// are editable, those the method computes are not.
+void AddBoundColumns(RngColumns& c, int method)
+{
+    switch (method) {
+    case kMethodUpperBounds:
+        AddColumn(c, Code::Minimum, false);
+        AddColumn(c, Code::Maximum, true);
+        break;
+    case kMethodAsGiven:
+        AddColumn(c, Code::Minimum, true);
+        AddColumn(c, Code::Maximum, true);
+        break;
+    case kMethodEqualRanges:
+    case kMethodDeviation:
+    case kMethodAsGivenToo:
+    case kMethodEqualCounts:
+        AddColumn(c, Code::Minimum, false);
+        AddColumn(c, Code::Maximum, false);
+        break;
+    case kMethodShares:
+        AddColumn(c, Code::Minimum, false);
+        AddColumn(c, Code::Maximum, false);
+        AddColumn(c, Code::RequestedShare, true);
+        break;
+    case kMethodCounts:
+        AddColumn(c, Code::Minimum, false);
+        AddColumn(c, Code::Maximum, false);
+        AddColumn(c, Code::RequestedCount, true);
+        break;
+    case kMethodValueLists:
+        AddColumn(c, Code::Values, true);
+        break;
+    default:
+        break;
+    }
+}
+
+/// The style columns of the theme's kind, for the aspects (pattern, size, colour) the slot owns,
+/// and the sample.
+void AddStyleColumns(RngColumns& c, ThemeKind kind, bool pattern, bool size, bool colour)
+{
+    switch (kind) {
+    case ThemeKind::RangedFill:
+        if (pattern)
+            AddColumn(c, Code::FillPattern, true);
+        if (colour) {
+            AddColumn(c, Code::FillColour, true);
+            AddColumn(c, Code::BackColour, true);
+        }
+        AddColumn(c, Code::FillSample, false);
+        break;
+    case ThemeKind::RangedLine:
+        if (pattern)
+            AddColumn(c, Code::LineStyle, true);
+        if (size)
+            AddColumn(c, Code::LineWidth, true);
+        if (colour)
+            AddColumn(c, Code::LineColour, true);
+        AddColumn(c, Code::LineSample, false);
+        break;
+    case ThemeKind::RangedSymbol:
+        if (pattern)
+            AddColumn(c, Code::Symbol, true);
+        if (size)
+            AddColumn(c, Code::SymbolSize, true);
+        if (colour)
+            AddColumn(c, Code::SymbolColour, true);
+        AddColumn(c, Code::SymbolSample, false);
+        break;
+    default:
+        break;
+    }
+}
+
+/// The columns of a table for the method and kind, with the aspects the slot owns: the range
+/// table (first) or the table of the others and no-data rows.
 RngColumns ChooseColumns(const RangesRun& run, bool first)
 {
     ThemeHeader header;
     ThmGetHeader(run.layer, header);
     const bool two = header.themesInUse > 1;
-    const bool pattern = !two || header.patternOwner == run.slot;
-    const bool size = !two || header.sizeOwner == run.slot;
-    const bool colour = !two || header.colourOwner == run.slot;
     RngColumns c;
-    const auto add = [&c](Code code, bool editable) {
-        c.codes.push_back(code);
-        c.editable.push_back(editable);
-    };
     const int method = run.settings.method;
     if (first) {
-        add(Code::Number, false);
-        switch (method) {
-        case kMethodUpperBounds:
-            add(Code::Minimum, false);
-            add(Code::Maximum, true);
-            break;
-        case kMethodAsGiven:
-            add(Code::Minimum, true);
-            add(Code::Maximum, true);
-            break;
-        case kMethodEqualRanges:
-        case kMethodDeviation:
-        case kMethodAsGivenToo:
-        case kMethodEqualCounts:
-            add(Code::Minimum, false);
-            add(Code::Maximum, false);
-            break;
-        case kMethodShares:
-            add(Code::Minimum, false);
-            add(Code::Maximum, false);
-            add(Code::RequestedShare, true);
-            break;
-        case kMethodCounts:
-            add(Code::Minimum, false);
-            add(Code::Maximum, false);
-            add(Code::RequestedCount, true);
-            break;
-        case kMethodValueLists:
-            add(Code::Values, true);
-            break;
-        default:
-            break;
-        }
+        AddColumn(c, Code::Number, false);
+        AddBoundColumns(c, method);
     } else {
-        add(Code::RowLabel, false);
+        AddColumn(c, Code::RowLabel, false);
         if (method == kMethodShares || method == kMethodCounts || method == kMethodValueLists)
-            add(Code::Blank, false);
+            AddColumn(c, Code::Blank, false);
     }
-    add(Code::ActualCount, false);
-    add(Code::ActualShare, false);
-    switch (run.kind) {
-    case ThemeKind::RangedFill:
-        if (pattern)
-            add(Code::FillPattern, true);
-        if (colour) {
-            add(Code::FillColour, true);
-            add(Code::BackColour, true);
-        }
-        add(Code::FillSample, false);
-        break;
-    case ThemeKind::RangedLine:
-        if (pattern)
-            add(Code::LineStyle, true);
-        if (size)
-            add(Code::LineWidth, true);
-        if (colour)
-            add(Code::LineColour, true);
-        add(Code::LineSample, false);
-        break;
-    case ThemeKind::RangedSymbol:
-        if (pattern)
-            add(Code::Symbol, true);
-        if (size)
-            add(Code::SymbolSize, true);
-        if (colour)
-            add(Code::SymbolColour, true);
-        add(Code::SymbolSample, false);
-        break;
-    default:
-        break;
-    }
+    AddColumn(c, Code::ActualCount, false);
+    AddColumn(c, Code::ActualShare, false);
+    AddStyleColumns(c, run.kind, !two || header.patternOwner == run.slot,
+                    !two || header.sizeOwner == run.slot, !two || header.colourOwner == run.slot);
     return c;
 }
 

@@ -131,16 +131,6 @@ void DrawColourSwatch(DcHandle dc, const DeviceRect& r, ColourValue colour)
 
 } // namespace
 
-std::string_view RngColumnTitle(RngColumnCode code)
-{
-    return Def(code).title;
-}
-
-std::string_view RngColumnDescription(RngColumnCode code)
-{
-    return Def(code).description;
-}
-
 RngTable::RngTable(Dialog& dialog, std::uint16_t place, LayerId layer, int slot, ExprType valueType,
                    bool first, ChangeCallback changed)
     : dialog_(dialog), place_(place), layer_(layer), slot_(slot), valueType_(valueType), first_(first),

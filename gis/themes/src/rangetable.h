@@ -54,10 +54,6 @@ struct RngColumns
     std::vector<bool> editable;
 };
 
-/// The title and description of a column (what its header shows and its tool tip).
-std::string_view RngColumnTitle(RngColumnCode code);
-std::string_view RngColumnDescription(RngColumnCode code);
-
 class RngTable
 {
 public:

@@ -885,6 +885,114 @@ void Initialise(Dialog& d, S& s)
     ShowPage(d, s);
 }
 
+/// Runs the New Layer dialog and shows the layer it made.
+void NewLayer(Dialog& d, S& s)
+{
+    if (!LyrNewLayerDialog(DlgWindow(d), kNewLayerAllKinds).Valid())
+        return;
+    s.changed = 1;
+    if (The().table)
+        The().table->Rebuild();
+    LoadPage(d, s);
+    EvtSend({}, AppEvent::LayerSetChanged);
+}
+
+/// Opens the settings or legend dialog of the current layer's first or second theme. The page is
+/// applied first, so that the dialog sees the field and kind just chosen.
+void OpenThemeDialog(Dialog& d, S& s, std::uint16_t code)
+{
+    if (s.loadedPage == kLayersPageThemes)
+        ApplyPage(d, s);
+    if (!CurrentValid(s))
+        return;
+    const int slot = code == kEvtTheme2Settings || code == kEvtTheme2Legend ? 1 : 0;
+    if (code == kEvtTheme1Settings || code == kEvtTheme2Settings)
+        ThmOpenSettingsDialog(Current(s), slot);
+    else
+        ThmOpenLegendDialog(Current(s), slot);
+}
+
+/// Applies the layer page (a new linked layer among it) and shows the layer as it now is.
+void ApplyLayerAndReload(Dialog& d, S& s)
+{
+    ApplyPage(d, s);
+    if (The().table)
+        The().table->Rebuild();
+    LoadPage(d, s);
+    if (CurrentValid(s)) {
+        ThmInvalidateStats(Current(s), 0);
+        ThmInvalidateStats(Current(s), 1);
+    }
+}
+
+/// Takes the current layer's theme settings as the defaults, and says so.
+void MakeDefaults(Dialog& d, const S& s)
+{
+    if (!CurrentValid(s))
+        return;
+    ThmMakeDefaults(Current(s));
+    MsgBox(DlgWindow(d), MsgText(kMsgDefaultsTaken), MsgText(kMsgThemeDialogTitle),
+           MsgBoxStyle::IconInformation);
+}
+
+/// Runs one of the dialog's own events.
+void RunEvent(Dialog& d, S& s, const DlgEvent& event)
+{
+    switch (event.code.value) {
+    case kEvtEnd:
+        End(d, s);
+        break;
+    case kEvtNewLayer:
+        NewLayer(d, s);
+        break;
+    case kEvtRemoveLayer:
+        RemoveLayer(d, s);
+        break;
+    case kEvtLegend:
+        ThmRunLegendDialog(ElementRepaint::Yes);
+        break;
+    case kEvtPage:
+        SetPage(d, s, static_cast<std::int16_t>(event.item - kItemPageFirst));
+        break;
+    case kEvtApply:
+        ApplyPage(d, s);
+        break;
+    case kEvtChooseLayer:
+        ChooseLayer(d, s, LayerId{static_cast<std::int16_t>(event.p1)});
+        break;
+    case kEvtTheme1Settings:
+    case kEvtTheme2Settings:
+    case kEvtTheme1Legend:
+    case kEvtTheme2Legend:
+        OpenThemeDialog(d, s, event.code.value);
+        break;
+    case kEvtApplyThemes:
+        if (s.loadedPage == kLayersPageThemes)
+            ApplyPage(d, s);
+        break;
+    case kEvtApplyDisplay:
+        ApplyPage(d, s);
+        FillLabelModes(d, s);
+        DlgRefill(d, kItemLabelMode);
+        break;
+    case kEvtApplyLayer:
+        ApplyLayerAndReload(d, s);
+        break;
+    case kEvtMakeDefaults:
+        MakeDefaults(d, s);
+        break;
+    case kEvtApplyReload:
+        ApplyPage(d, s);
+        LoadPage(d, s);
+        break;
+    case kEvtReset:
+        Reset(d, s);
+        break;
+    default:
+        break;
+    }
+}
+
 std::intptr_t LayersFilter(Dialog& d, const DlgEvent& event)
 {
     if (event.Is(FrameworkEvent::Destroy)) {
@@ -906,86 +1014,7 @@ std::intptr_t LayersFilter(Dialog& d, const DlgEvent& event)
             ApplyPage(d, s);
         return 0;
     }
-    switch (event.code.value) {
-    case kEvtEnd:
-        End(d, s);
-        break;
-    case kEvtNewLayer:
-        if (LyrNewLayerDialog(DlgWindow(d), kNewLayerAllKinds).Valid()) {
-            s.changed = 1;
-            if (The().table)
-                The().table->Rebuild();
-            LoadPage(d, s);
-            EvtSend({}, AppEvent::LayerSetChanged);
-        }
-        break;
-    case kEvtRemoveLayer:
-        RemoveLayer(d, s);
-        break;
-    case kEvtLegend:
-        ThmRunLegendDialog(ElementRepaint::Yes);
-        break;
-    case kEvtPage:
-        SetPage(d, s, static_cast<std::int16_t>(event.item - kItemPageFirst));
-        break;
-    case kEvtApply:
-        ApplyPage(d, s);
-        break;
-    case kEvtChooseLayer:
-        ChooseLayer(d, s, LayerId{static_cast<std::int16_t>(event.p1)});
-        break;
-    case kEvtTheme1Settings:
-    case kEvtTheme2Settings:
-    case kEvtTheme1Legend:
-    case kEvtTheme2Legend:
-        // The page is applied first, so that the dialog sees the field and kind just chosen.
-        if (s.loadedPage == kLayersPageThemes)
-            ApplyPage(d, s);
-        if (CurrentValid(s)) {
-            const int slot =
-                event.code.value == kEvtTheme2Settings || event.code.value == kEvtTheme2Legend ? 1 : 0;
-            if (event.code.value == kEvtTheme1Settings || event.code.value == kEvtTheme2Settings)
-                ThmOpenSettingsDialog(Current(s), slot);
-            else
-                ThmOpenLegendDialog(Current(s), slot);
-        }
-        break;
-    case kEvtApplyThemes:
-        if (s.loadedPage == kLayersPageThemes)
-            ApplyPage(d, s);
-        break;
-    case kEvtApplyDisplay:
-        ApplyPage(d, s);
-        FillLabelModes(d, s);
-        DlgRefill(d, kItemLabelMode);
-        break;
-    case kEvtApplyLayer:
-        ApplyPage(d, s);
-        if (The().table)
-            The().table->Rebuild();
-        LoadPage(d, s);
-        if (CurrentValid(s)) {
-            ThmInvalidateStats(Current(s), 0);
-            ThmInvalidateStats(Current(s), 1);
-        }
-        break;
-    case kEvtMakeDefaults:
-        if (CurrentValid(s)) {
-            ThmMakeDefaults(Current(s));
-            MsgBox(DlgWindow(d), MsgText(kMsgDefaultsTaken), MsgText(kMsgThemeDialogTitle),
-                   MsgBoxStyle::IconInformation);
-        }
-        break;
-    case kEvtApplyReload:
-        ApplyPage(d, s);
-        LoadPage(d, s);
-        break;
-    case kEvtReset:
-        Reset(d, s);
-        break;
-    default:
-        break;
-    }
+    RunEvent(d, s, event);
     return 0;
 }
 
@@ -995,28 +1024,31 @@ DlgControl Control(std::uint16_t item, std::string name, DlgControlType type, Dl
     return DlgMakeControl(item, std::move(name), type, field, event, DlgControlFlags::NotSaved);
 }
 
-DlgSchema LayersSchema()
+using T = DlgControlType;
+using Controls = std::vector<DlgControl>;
+
+/// The page buttons, the pages' panels and the buttons beside them.
+void AddFrameControls(Controls& c)
 {
-    using T = DlgControlType;
-    DlgSchema schema{kLayersDialog, "layers.ui", sizeof(S), {}};
-    auto& c = schema.controls;
-    c.push_back(Control(kItemLayerTable, "LayerTable", T::Area));
     static constexpr const char* kPageNames[] = {"PageLabels", "PageThemes", "PageLayer", "PageStyle",
                                                  "PageDisplay"};
     static constexpr const char* kPanelNames[] = {"LabelsPanel", "ThemesPanel", "LayerPanel", "StylePanel",
                                                   "DisplayPanel"};
-    for (int k = 0; k < 5; ++k)
+    c.push_back(Control(kItemLayerTable, "LayerTable", T::Area));
+    for (std::size_t k = 0; k < std::size(kPageNames); ++k)
         c.push_back(
             Control(static_cast<std::uint16_t>(kItemPageFirst + k), kPageNames[k], T::Button, {}, kEvtPage));
-    for (int k = 0; k < 5; ++k)
+    for (std::size_t k = 0; k < std::size(kPanelNames); ++k)
         c.push_back(Control(static_cast<std::uint16_t>(kItemPanelFirst + k), kPanelNames[k], T::Area));
     c.push_back(Control(kItemNewLayer, "NewLayer", T::Button, {}, kEvtNewLayer));
     c.push_back(Control(kItemRemoveLayer, "RemoveLayer", T::Button, {}, kEvtRemoveLayer));
     c.push_back(Control(kItemLegend, "Legend", T::Button, {}, kEvtLegend));
     c.push_back(Control(kItemApply, "Apply", T::Button, {}, kEvtApply));
     c.push_back(Control(kItemClose, "Close", T::Button));
+}
 
-    // Labels.
+void AddLabelControls(Controls& c)
+{
     c.push_back(Control(kItemLabelExpr1, "LabelExpr1", T::Combo, DlgBind(&S::labelExpr1)));
     c.push_back(Control(kItemLabelPicture1, "LabelPicture1", T::Edit, DlgBind(&S::labelPicture1)));
     c.push_back(Control(kItemLabelExpr2, "LabelExpr2", T::Combo, DlgBind(&S::labelExpr2)));
@@ -1032,8 +1064,10 @@ DlgSchema LayersSchema()
                         {static_cast<std::uint32_t>(text + offsetof(TextAttrRecord, face)),
                          static_cast<std::uint32_t>(sizeof(TextAttrRecord::face)), DlgStorage::Text}));
     c.push_back(Control(kItemLabelSample, "LabelSample", T::Area));
+}
 
-    // Themes.
+void AddThemeControls(Controls& c)
+{
     c.push_back(Control(kItemTheme1On, "Theme1On", T::Check, DlgBind(&S::theme1On), kEvtApplyThemes));
     c.push_back(Control(kItemTheme2On, "Theme2On", T::Check, DlgBind(&S::theme2On), kEvtApplyThemes));
     c.push_back(Control(kItemThemeField1, "ThemeField1", T::Combo, DlgBind(&S::themeField1)));
@@ -1051,16 +1085,22 @@ DlgSchema LayersSchema()
     c.push_back(Control(kItemTheme2Settings, "Theme2Settings", T::Button, {}, kEvtTheme2Settings));
     c.push_back(Control(kItemTheme2Legend, "Theme2Legend", T::Button, {}, kEvtTheme2Legend));
     c.push_back(Control(kItemMakeDefaults, "MakeDefaults", T::Button, {}, kEvtMakeDefaults));
+}
 
-    // Layer.
+void AddLayerControls(Controls& c)
+{
     c.push_back(Control(kItemFileName, "FileName", T::Label, DlgBind(&S::fileName)));
     c.push_back(Control(kItemLayerName, "LayerName", T::Edit, DlgBind(&S::layerName)));
     c.push_back(Control(kItemDescription, "Description", T::Edit, DlgBind(&S::description)));
     c.push_back(Control(kItemTypeText, "TypeText", T::Label, DlgBind(&S::typeText)));
     c.push_back(Control(kItemRecordCount, "RecordCount", T::Label, DlgBind(&S::recordCount)));
     c.push_back(Control(kItemLinkedLayer, "LinkedLayer", T::Combo, DlgBind(&S::linkedLayer), kEvtApplyLayer));
+}
 
-    // Style.
+/// The style page's controls, bound to the members of the fill, line and symbol records.
+void AddStyleControls(DlgSchema& schema)
+{
+    auto& c = schema.controls;
     c.push_back(Control(kItemFillGroup, "FillGroup", T::Area));
     c.push_back(Control(kItemFillFore, "FillFore", T::Colour));
     c.push_back(Control(kItemFillBack, "FillBack", T::Colour));
@@ -1089,8 +1129,10 @@ DlgSchema LayersSchema()
     at(kItemSymbolNumber, offsetof(S, symbol) + offsetof(SymbolAttr, number), 2, DlgStorage::I16);
     at(kItemSymbolSize, offsetof(S, symbol) + offsetof(SymbolAttr, size), 2, DlgStorage::U16,
        DlgMeasure::PageLength);
+}
 
-    // Display.
+void AddDisplayControls(Controls& c)
+{
     c.push_back(Control(kItemVisible, "Visible", T::Check, DlgBind(&S::visible), kEvtApplyDisplay));
     c.push_back(
         Control(kItemDisplayMode, "DisplayMode", T::Check, DlgBind(&S::displayModeOn), kEvtApplyDisplay));
@@ -1101,6 +1143,18 @@ DlgSchema LayersSchema()
     c.push_back(Control(kItemDrawZoomTo, "DrawZoomTo", T::Edit, DlgBind(&S::drawZoomTo)));
     c.push_back(Control(kItemLabelZoomFrom, "LabelZoomFrom", T::Edit, DlgBind(&S::labelZoomFrom)));
     c.push_back(Control(kItemLabelZoomTo, "LabelZoomTo", T::Edit, DlgBind(&S::labelZoomTo)));
+}
+
+/// The controls in their schema order: the frame of the dialog, then page by page.
+DlgSchema LayersSchema()
+{
+    DlgSchema schema{kLayersDialog, "layers.ui", sizeof(S), {}};
+    AddFrameControls(schema.controls);
+    AddLabelControls(schema.controls);
+    AddThemeControls(schema.controls);
+    AddLayerControls(schema.controls);
+    AddStyleControls(schema);
+    AddDisplayControls(schema.controls);
     return schema;
 }
 
@@ -1109,11 +1163,6 @@ DlgSchema LayersSchema()
 void ThmRegisterLayersDialog()
 {
     DlgRegister(LayersSchema());
-}
-
-Dialog* ThmLayersDialog()
-{
-    return The().shown ? The().dialog : nullptr;
 }
 
 int ThmShowLayersDialog()

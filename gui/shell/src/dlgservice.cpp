@@ -157,35 +157,6 @@ std::uint16_t DlgLayerRequestMask(std::uint32_t bits)
     return mask;
 }
 
-DlgListHandle DlgLayerList(std::uint32_t bits)
-{
-    MapDatabase* db = DbCurrentDatabase();
-    return db != nullptr ? LyrListCreate(*db, LayerId{}, DlgLayerRequestMask(bits)) : DlgListHandle{};
-}
-
-void DlgSetLayerStates(DlgListHandle list, std::uint16_t bits)
-{
-    MapDatabase* db = DbCurrentDatabase();
-    const auto counts = DlgListCounts(list);
-    if (db == nullptr || !counts)
-        return;
-    for (int row = 0; row < counts->rows; ++row) {
-        const auto tag = DlgListGetTag(list, row, 0);
-        const int type = tag ? LyrGetType(*db, LayerId{static_cast<std::int16_t>(*tag)}) : -1;
-        if (type < 0 || type > 3)
-            continue;
-        const auto bit = [&](int shift) { return (bits >> (shift + type) & 1) != 0; };
-        if (bit(4))
-            DlgListRowState(list, row, DlgRowOp::Deselect);
-        else if (bit(0))
-            DlgListRowState(list, row, DlgRowOp::Select);
-        if (bit(12))
-            DlgListRowState(list, row, DlgRowOp::Disable);
-        else if (bit(8))
-            DlgListRowState(list, row, DlgRowOp::Enable);
-    }
-}
-
 DlgListHandle DlgUnitScales(std::uint16_t dialogUnit)
 {
     if (dialogUnit == kDialogUnitCoordSys) {
@@ -316,13 +287,6 @@ bool DlgExpandText(std::string& text)
         return false;
     text = std::move(expanded);
     return true;
-}
-
-std::uint16_t DlgLayerClass(LayerId layer)
-{
-    MapDatabase* db = DbCurrentDatabase();
-    const int type = db != nullptr && LyrIsValid(*db, layer) ? LyrGetType(*db, layer) : -1;
-    return type >= 0 && type <= 3 ? static_cast<std::uint16_t>(1U << type) : 0;
 }
 
 char DlgSeparator(int which)

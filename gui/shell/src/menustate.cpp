@@ -34,8 +34,6 @@ constexpr std::uint16_t kUndoTextBase = 0x8000;
 constexpr std::uint16_t kUndoPartUndo = 1;
 constexpr std::uint16_t kUndoPartRedo = 2;
 constexpr std::uint16_t kUndoKindText = 3; // typing in a text field
-constexpr std::uint32_t kEditTargetNewRecord = 0x10000;
-constexpr std::uint32_t kEditTargetChecked = 1;
 
 // Layer and file masks of the state sources.
 constexpr std::uint16_t kMaskAnyLayer = 2047;
@@ -366,7 +364,7 @@ std::uint16_t ComputeState(std::uint8_t source, std::uint16_t command)
         EditTarget();
         return static_cast<std::uint16_t>(
             Enabled(Pass().targetState != 0) |
-            ((Pass().targetState & kEditTargetChecked) != 0 ? kItemChecked : 0));
+            ((Pass().targetState & kEditTargetNewRowOn) != 0 ? kItemChecked : 0));
     case kStateDrawMode:
         return Enabled(OnDrawing());
     case kStateUndo:
@@ -454,7 +452,8 @@ std::string ComputeText(std::uint8_t source, std::uint16_t command)
         return EditText(command, EditState().clearText);
     case kTextEditTarget:
         EditTarget();
-        return MsgText(p.targetState < kEditTargetNewRecord ? kMsgEditTargetCommit : kMsgEditTargetCommitNew);
+        return MsgText(p.targetState < kEditTargetAllRecords ? kMsgEditTargetCommit
+                                                             : kMsgEditTargetCommitNew);
     case kTextInfoWindow:
         return WindowToggleText(p.infoWindow, kMsgInfoWindowHide, kMsgInfoWindowShow);
     case kTextToolbar:

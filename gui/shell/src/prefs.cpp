@@ -309,11 +309,6 @@ void IniSetUserName(std::string_view name)
     DbSetKeyBase(user);
 }
 
-std::string IniDefaultMapName()
-{
-    return State().defaultMap;
-}
-
 void IniSetCommandLineProject(bool named)
 {
     State().commandLineProject = named;

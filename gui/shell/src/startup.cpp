@@ -622,11 +622,6 @@ bool AppFindDirectories(StartupOptions& options, AppDirectories& dirs)
     return true;
 }
 
-const AppDirectories& AppDirs()
-{
-    return State().dirs;
-}
-
 bool AppCheckSystem()
 {
     if (AvailableMemory() <= kMinFreeMemory) {
@@ -991,11 +986,6 @@ bool AppStartDisplay()
 bool AppWindowsLive()
 {
     return State().windowsLive;
-}
-
-const std::string& AppStartProject()
-{
-    return State().project;
 }
 
 void AppStartupReset()

@@ -338,8 +338,6 @@ SelectMode ModeOf(const EventRecord& event)
 
 constexpr int kPickSelect = 0;
 constexpr int kPickToggle = 2;
-constexpr int kDobjSelectSet = 1;
-constexpr int kDobjSelectToggle = 3;
 
 void SelectObjectAt(const EventRecord& event, ToolState& s)
 {

@@ -45,6 +45,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -822,8 +823,6 @@ bool UsableForNewFiles(const std::string& directory)
     return system.empty() || end != system.end();
 }
 
-/// Where a new table goes unless the user says otherwise: the open project's folder, else the
-/// folder the file dialogs open in, else the user's documents, else the current directory.
 /// Lets the user choose the folder of the new table in a folder dialog that starts at the typed one.
 void BrowseFolder(Dialog& dialog)
 {
@@ -855,6 +854,8 @@ void BrowseFolder(Dialog& dialog)
     DlgRefill(dialog, kItemDirectory);
 }
 
+/// Where a new table goes unless the user says otherwise: the open project's folder, else the
+/// folder the file dialogs open in, else the user's documents, else the current directory.
 std::string NewTableDirectory()
 {
     const std::string project = WksGetProjectName();
@@ -867,6 +868,60 @@ std::string NewTableDirectory()
         if (UsableForNewFiles(directory))
             return directory;
     return std::filesystem::current_path().string();
+}
+
+/// The path of the table that the dialog's state names, or nothing (the user told why) when no
+/// source is chosen for a copy, the name or folder is not one, the file is open, or the user
+/// would not overwrite it.
+std::optional<std::string> CheckedPath(Dialog& dialog, MapDatabase& db,
+                                       const std::vector<FileHandle>& sources, const NtabState& now)
+{
+    const auto refuse = [&dialog](MessageNumber message, MsgBoxStyle style) {
+        MsgBox(DlgWindow(dialog), MsgText(message), MsgText(kMsgNtabCaption), style);
+        return std::nullopt;
+    };
+    if (now.copy != 0 && (now.source < 0 || static_cast<std::size_t>(now.source) >= sources.size()))
+        return refuse(kMsgNtabNoSource, MsgBoxStyle::Ok);
+    const std::string name = Trimmed(now.fileName);
+    std::string path = PathMake(Trimmed(now.directory), name, {});
+    PathSetExt(path, kTableExtension);
+    if (name.empty() || !std::filesystem::is_directory(Trimmed(now.directory)))
+        return refuse(kMsgNtabBadName, MsgBoxStyle::Ok);
+    if (DbFindOpenFile(db, path, kFindWholePath).Valid())
+        return refuse(kMsgSameFile, MsgBoxStyle::IconStop);
+    if (std::filesystem::exists(path) && !FdlgConfirmOverwrite(path))
+        return std::nullopt;
+    return path;
+}
+
+/// Makes the table at the path: with a copy of the chosen source's columns, or with the columns
+/// the user defines in the Define Columns dialog. Its layer is named after its file. The new
+/// layer, or none (a failure told) when the user cancelled or it could not be made.
+LayerId CreateNamedTable(Dialog& dialog, MapDatabase& db, const std::vector<FileHandle>& sources,
+                         const NtabState& now, const std::string& path)
+{
+    TbsHandle structure;
+    bool defined = false;
+    if (now.copy != 0) {
+        structure = CopiedStructure(db, sources, now);
+        defined = static_cast<bool>(structure);
+    } else {
+        structure = DcolNewTableStructure();
+    }
+    std::string layerName = std::filesystem::path(path).stem().string();
+    if (structure)
+        TbsSetProperty(structure, {}, TbsCode::LayerName, TbsValue::Text(CaseUpperStr(layerName)));
+    if (structure && !defined)
+        defined = DcolRunDialog(structure, kDcolNewTable);
+    LayerId created;
+    if (defined) {
+        created = NtabCreateTable(db, path, Trimmed(now.description), structure);
+        if (!created.Valid())
+            MsgBox(DlgWindow(dialog), MsgText(kMsgNtabFailed), MsgText(kMsgNtabCaption), MsgBoxStyle::Ok);
+    }
+    if (structure)
+        TbsDestroy(structure);
+    return created;
 }
 
 } // namespace
@@ -888,8 +943,8 @@ LayerId FdlgNewTable(WindowHandle owner)
         sourceNames.push_back(TwLayerName(*db, LyrFileLayer(*db, file.value)));
     std::vector<std::string> layerNames = LinkLayerNames(*db);
     layerNames.insert(layerNames.begin(), std::string()); // not linked
-    const DlgListHandle sourceList = TextList(sourceNames);
-    const DlgListHandle layerList = TextList(layerNames);
+    const DlgListGuard sourceList(TextList(sourceNames));
+    const DlgListGuard layerList(TextList(layerNames));
     const auto enableCopy = [&](Dialog& dialog) {
         std::int16_t copy = 0;
         {
@@ -903,9 +958,9 @@ LayerId FdlgNewTable(WindowHandle owner)
     };
     DlgModal(owner, kNewTableDialog, state, [&](Dialog& dialog, const DlgEvent& event) {
         if (event.Is(FrameworkEvent::DialogInit)) {
-            DlgAttachList(dialog, kItemSource, sourceList);
+            DlgAttachList(dialog, kItemSource, sourceList.get());
             DlgRefill(dialog, kItemSource);
-            DlgAttachList(dialog, kItemCopyLink, layerList);
+            DlgAttachList(dialog, kItemCopyLink, layerList.get());
             DlgRefill(dialog, kItemCopyLink);
             enableCopy(dialog);
             return std::intptr_t{1};
@@ -926,52 +981,15 @@ LayerId FdlgNewTable(WindowHandle owner)
             if (const auto* work = lock.As<NtabState>())
                 now = *work;
         }
-        if (now.copy != 0 && (now.source < 0 || static_cast<std::size_t>(now.source) >= sources.size())) {
-            MsgBox(DlgWindow(dialog), MsgText(kMsgNtabNoSource), MsgText(kMsgNtabCaption), MsgBoxStyle::Ok);
-            return std::intptr_t{1};
-        }
-        const std::string name = Trimmed(now.fileName);
-        std::string path = PathMake(Trimmed(now.directory), name, {});
-        PathSetExt(path, kTableExtension);
-        if (name.empty() || !std::filesystem::is_directory(Trimmed(now.directory))) {
-            MsgBox(DlgWindow(dialog), MsgText(kMsgNtabBadName), MsgText(kMsgNtabCaption), MsgBoxStyle::Ok);
-            return std::intptr_t{1};
-        }
-        if (DbFindOpenFile(*db, path, kFindWholePath).Valid()) {
-            MsgBox(DlgWindow(dialog), MsgText(kMsgSameFile), MsgText(kMsgNtabCaption), MsgBoxStyle::IconStop);
-            return std::intptr_t{1};
-        }
-        if (std::filesystem::exists(path) && !FdlgConfirmOverwrite(path))
-            return std::intptr_t{1};
-        TbsHandle structure;
-        bool defined = false;
-        if (now.copy != 0) {
-            structure = CopiedStructure(*db, sources, now);
-            defined = static_cast<bool>(structure);
-        } else {
-            structure = DcolNewTableStructure();
-        }
-        // The new table's layer is named after its file.
-        std::string layerName = std::filesystem::path(path).stem().string();
-        if (structure)
-            TbsSetProperty(structure, {}, TbsCode::LayerName, TbsValue::Text(CaseUpperStr(layerName)));
-        if (structure && !defined)
-            defined = DcolRunDialog(structure, kDcolNewTable);
-        if (defined) {
-            created = NtabCreateTable(*db, path, Trimmed(now.description), structure);
-            if (!created.Valid())
-                MsgBox(DlgWindow(dialog), MsgText(kMsgNtabFailed), MsgText(kMsgNtabCaption), MsgBoxStyle::Ok);
-        }
-        if (structure)
-            TbsDestroy(structure);
-        if (created.Valid()) {
-            WksSetModified();
-            DlgEnd(dialog, kDlgOk);
+        if (const std::optional<std::string> path = CheckedPath(dialog, *db, sources, now)) {
+            created = CreateNamedTable(dialog, *db, sources, now, *path);
+            if (created.Valid()) {
+                WksSetModified();
+                DlgEnd(dialog, kDlgOk);
+            }
         }
         return std::intptr_t{1};
     });
-    DlgListFree(sourceList);
-    DlgListFree(layerList);
     ErrFlush();
     return created;
 }

@@ -18,6 +18,7 @@
 #include "qel/message.h"
 #include "sys/helptopics.h"
 #include "sys/path.h"
+#include "sys/syserror.h"
 #include "sys/undo.h"
 #include "windows/closefiles.h"
 #include "windows/compress.h"
@@ -32,7 +33,6 @@ constexpr FileMask kTargetMask{kMaskGeographic | kMaskTable | kMaskPointTable | 
                                kMaskUnmarked};
 /// The error of a table merge without a mode, and of a structure that cannot be made.
 constexpr ErrorCode kErrNoMergeMode{29179};
-constexpr ErrorCode kErrNoStructure{41364};
 constexpr int kMergeTypeCount = 2;
 
 bool& Busy()
@@ -137,7 +137,7 @@ TbsHandle CombinedStructure(FileDialog& dialog, MapDatabase& db, const MergeStat
 {
     const TbsHandle structure = TbsCreate();
     if (!structure) {
-        ErrSet(kErrNoStructure);
+        ErrSet(kErrOutOfMemory);
         return {};
     }
     DbTbsAccess access(db);

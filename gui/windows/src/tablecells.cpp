@@ -561,11 +561,9 @@ void ToggleNewRecordRow(MapDatabase& db, TableWindowState& state)
         AddRecord(db, state);
 }
 
-} // namespace
-
-bool TwHandleCellEvent(MapDatabase& db, TableWindowState& state, EventRecord& event)
+/// The changes of records, selections and layers that the window follows; false for other events.
+bool FollowRecordEvent(MapDatabase& db, TableWindowState& state, AppEvent code, EventRecord& event)
 {
-    const auto code = static_cast<AppEvent>(event.code.value);
     switch (code) {
     case AppEvent::EditClear:
         if (state.layer.Valid() && LyrGetState(db, state.layer, LayerState::kReadOnly) == 0)
@@ -599,6 +597,15 @@ bool TwHandleCellEvent(MapDatabase& db, TableWindowState& state, EventRecord& ev
     case AppEvent::TableIndexChanged:
         OnLayerChanged(db, state, code, event);
         return true;
+    default:
+        return false;
+    }
+}
+
+/// The edit-target requests and the current-cell query; false for other events.
+bool AnswerRequest(MapDatabase& db, TableWindowState& state, AppEvent code, EventRecord& event)
+{
+    switch (code) {
     case AppEvent::EditTargetCommit:
         event.answer = static_cast<std::intptr_t>(state.window.value);
         ToggleSelectedOnly(db, state);
@@ -609,8 +616,9 @@ bool TwHandleCellEvent(MapDatabase& db, TableWindowState& state, EventRecord& ev
             ToggleNewRecordRow(db, state);
         return true;
     case AppEvent::EditTargetState:
-        event.answer = (state.selectedOnly ? 0 : 0x10000) + 2 * (CanAddRecord(db, state) ? 1 : 0) +
-                       (state.newRecordRow ? 1 : 0);
+        event.answer = static_cast<std::intptr_t>((state.selectedOnly ? 0 : kEditTargetAllRecords) |
+                                                  (CanAddRecord(db, state) ? kEditTargetCanAdd : 0) |
+                                                  (state.newRecordRow ? kEditTargetNewRowOn : 0));
         return true;
     case AppEvent::TableCellQuery: {
         const auto cell = GridCurrentCell(state.grid);
@@ -623,6 +631,16 @@ bool TwHandleCellEvent(MapDatabase& db, TableWindowState& state, EventRecord& ev
             event.answer = state.columns[static_cast<std::size_t>(cell->column)].code;
         return true;
     }
+    default:
+        return false;
+    }
+}
+
+/// The batches of changes: updates held while one runs, one refresh after it; false for other
+/// events.
+bool FollowBatch(MapDatabase& db, TableWindowState& state, AppEvent code)
+{
+    switch (code) {
     case AppEvent::BatchBegins:
         WindowSetState(state.window, WindowGetState(state.window) | kWindowStateUpdatesHeldBit |
                                          kWindowStateRefreshPendingBit);
@@ -643,4 +661,13 @@ bool TwHandleCellEvent(MapDatabase& db, TableWindowState& state, EventRecord& ev
     default:
         return false;
     }
+}
+
+} // namespace
+
+bool TwHandleCellEvent(MapDatabase& db, TableWindowState& state, EventRecord& event)
+{
+    const auto code = static_cast<AppEvent>(event.code.value);
+    return FollowRecordEvent(db, state, code, event) || AnswerRequest(db, state, code, event) ||
+           FollowBatch(db, state, code);
 }

@@ -407,11 +407,6 @@ int TwOpenWindowCount()
     return Counts().all;
 }
 
-int TwTableWindowCount()
-{
-    return Counts().tables;
-}
-
 void TwCountWindow(bool opened, bool table)
 {
     WindowCounts& counts = Counts();

@@ -193,11 +193,6 @@ std::uint16_t AdlModeFlags()
     return TheContext().mode;
 }
 
-std::uint16_t AdlExtendedMode()
-{
-    return TheContext().extended;
-}
-
 void AdlClearExtendedMode()
 {
     TheContext().extended = 0;

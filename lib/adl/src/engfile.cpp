@@ -72,18 +72,6 @@ EngFile EngFile::Open(const std::string& path, FileAccess access)
     return file;
 }
 
-EngFile EngFile::CreateExclusive(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kCreateMode);
-    if (fd < 0)
-        AdlRaiseErrno(path);
-    Lock(fd, FileAccess::Write, path);
-    EngFile file;
-    file.fd_ = fd;
-    file.path_ = path;
-    return file;
-}
-
 std::size_t EngFile::ReadSome(std::uint64_t offset, void* buffer, std::size_t n) const
 {
     std::size_t done = 0;

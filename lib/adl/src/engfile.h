@@ -31,9 +31,6 @@ public:
     /// Opens an existing file with the lock that suits the access.
     static EngFile Open(const std::string& path, FileAccess access);
 
-    /// Creates a new file that must not exist yet, for writing, locked.
-    static EngFile CreateExclusive(const std::string& path);
-
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& Path() const { return path_; }
 

@@ -345,6 +345,32 @@ void CallFunction(const Instr& instr, Program& program)
     RunFunction(f, values + instr.a, instr.b, CallSite{instr.ops, instr.a});
 }
 
+/// Runs an instruction of two operands, both resolved; the result replaces the first.
+void RunBinary(const Instr& instr, AdlValue& a, AdlValue& b, bool map)
+{
+    switch (instr.op) {
+    case Op::Compare:
+        Compare(a, b, instr.arg, map);
+        break;
+    case Op::Contains:
+        Contains(a, b);
+        break;
+    case Op::Add:
+        Add(a, b, map);
+        break;
+    case Op::Subtract:
+        Subtract(a, b, map);
+        break;
+    case Op::And:
+    case Op::Or:
+        Logic(instr.op, a, b, map);
+        break;
+    default: // Multiply, Divide, Power
+        Arithmetic(instr.op, a, b, map);
+        break;
+    }
+}
+
 /// Runs a program; returns the result, or a value of kind None.
 AdlValue Run(Program& program)
 {
@@ -376,37 +402,17 @@ AdlValue Run(Program& program)
             Not(a, map);
             break;
         case Op::Compare:
-            resolve(a, instr);
-            resolve(b, instr);
-            Compare(a, b, instr.arg, map);
-            break;
         case Op::Contains:
-            resolve(a, instr);
-            resolve(b, instr);
-            Contains(a, b);
-            break;
         case Op::Multiply:
         case Op::Divide:
         case Op::Power:
-            resolve(a, instr);
-            resolve(b, instr);
-            Arithmetic(instr.op, a, b, map);
-            break;
         case Op::Add:
-            resolve(a, instr);
-            resolve(b, instr);
-            Add(a, b, map);
-            break;
         case Op::Subtract:
-            resolve(a, instr);
-            resolve(b, instr);
-            Subtract(a, b, map);
-            break;
         case Op::And:
         case Op::Or:
             resolve(a, instr);
             resolve(b, instr);
-            Logic(instr.op, a, b, map);
+            RunBinary(instr, a, b, map);
             break;
         case Op::Call:
             CallFunction(instr, program);
@@ -660,9 +666,4 @@ std::optional<std::string> AdlScanName(std::string_view text, std::size_t& curso
 void AdlCacheClear()
 {
     TheCache() = Cache{};
-}
-
-bool AdlMapMode()
-{
-    return MapModeNow();
 }

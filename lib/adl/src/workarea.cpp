@@ -578,8 +578,3 @@ int WaFieldByName(const WorkArea* area, std::string_view name)
             return static_cast<int>(i);
     AdlRaise(kAdlErrNoField, name);
 }
-
-const std::string& WaPath(const WorkArea& area)
-{
-    return area.path;
-}

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "qel/error.h"
+#include "sys/syserror.h"
 
-inline constexpr ErrorCode kErrDbfNoMemory{41364};
 inline constexpr ErrorCode kErrDbfNoSlot{41363};
 inline constexpr ErrorCode kErrDbfTooManyColumns{45760};
 inline constexpr ErrorCode kErrDbfNinthOrder{41061};

@@ -112,92 +112,97 @@ std::string NumberText(double x)
     return StrPrintf("%.10g", x);
 }
 
+/// Whether a text value stands for nothing: blank, or a field of '*' that overflowed.
+bool BlankOrOverflow(const std::string& text)
+{
+    return Blank(text) || text.find('*') != std::string::npos;
+}
+
+double ToNumber(std::uint8_t a, const DbfValue& s)
+{
+    switch (a) {
+    case DbfKind::kNumber:
+        return s.number;
+    case DbfKind::kDate:
+        return s.day == kDbfMissingDate ? kDbfMissingNumber : s.day;
+    case DbfKind::kLogical:
+        return s.logical == kDbfMissingLogical ? kDbfMissingNumber : (s.logical ? 1.0 : 0.0);
+    case DbfKind::kText: {
+        std::size_t end = 0;
+        return Blank(s.text)                           ? kDbfMissingNumber
+               : s.text.find('*') != std::string::npos ? kDbfOverflowNumber
+                                                       : AdlScanNumber(s.text, end);
+    }
+    default:
+        return kDbfMissingNumber;
+    }
+}
+
+std::int32_t ToDay(std::uint8_t a, const DbfValue& s)
+{
+    switch (a) {
+    case DbfKind::kNumber:
+        return IsMissing(s.number) || !(s.number >= kFirstDay && s.number <= kLastDay)
+                   ? kDbfMissingDate
+                   : static_cast<std::int32_t>(s.number);
+    case DbfKind::kDate:
+        return s.day;
+    case DbfKind::kText:
+        return BlankOrOverflow(s.text) ? kDbfMissingDate : StrParseDate(s.text, FormatInForce());
+    default:
+        return kDbfMissingDate;
+    }
+}
+
+std::uint8_t ToLogical(std::uint8_t a, const DbfValue& s)
+{
+    switch (a) {
+    case DbfKind::kNumber:
+        return IsMissing(s.number) ? kDbfMissingLogical : std::uint8_t{s.number != 0};
+    case DbfKind::kLogical:
+        return s.logical;
+    case DbfKind::kText: {
+        if (BlankOrOverflow(s.text))
+            return kDbfMissingLogical;
+        const char first = s.text[s.text.find_first_not_of(' ')];
+        return std::uint8_t{std::strchr("TtYy1", first) != nullptr};
+    }
+    default:
+        return kDbfMissingLogical;
+    }
+}
+
+std::string ToText(std::uint8_t a, const DbfValue& s)
+{
+    switch (a) {
+    case DbfKind::kNumber:
+        return NumberText(s.number);
+    case DbfKind::kDate:
+        return StrFormatDate(s.day, FormatInForce());
+    case DbfKind::kLogical:
+        return s.logical == kDbfMissingLogical ? "" : (s.logical ? "T" : "F");
+    case DbfKind::kText:
+        return s.text;
+    default:
+        return {};
+    }
+}
+
+/// Converts a value of kind a into kind b: 1, or 0 when b is not a kind that values take.
 int ConvertPlain(std::uint8_t a, const DbfValue& s, std::uint8_t b, DbfValue& d)
 {
     switch (b) {
     case DbfKind::kNumber:
-        switch (a) {
-        case DbfKind::kNumber:
-            d.number = s.number;
-            break;
-        case DbfKind::kDate:
-            d.number = s.day == kDbfMissingDate ? kDbfMissingNumber : s.day;
-            break;
-        case DbfKind::kLogical:
-            d.number = s.logical == kDbfMissingLogical ? kDbfMissingNumber : (s.logical ? 1.0 : 0.0);
-            break;
-        case DbfKind::kText: {
-            std::size_t end = 0;
-            d.number = Blank(s.text)                           ? kDbfMissingNumber
-                       : s.text.find('*') != std::string::npos ? kDbfOverflowNumber
-                                                               : AdlScanNumber(s.text, end);
-            break;
-        }
-        default:
-            d.number = kDbfMissingNumber;
-            break;
-        }
+        d.number = ToNumber(a, s);
         return 1;
     case DbfKind::kDate:
-        switch (a) {
-        case DbfKind::kNumber:
-            d.day = IsMissing(s.number) || !(s.number >= kFirstDay && s.number <= kLastDay)
-                        ? kDbfMissingDate
-                        : static_cast<std::int32_t>(s.number);
-            break;
-        case DbfKind::kDate:
-            d.day = s.day;
-            break;
-        case DbfKind::kText:
-            d.day = Blank(s.text) || s.text.find('*') != std::string::npos
-                        ? kDbfMissingDate
-                        : StrParseDate(s.text, FormatInForce());
-            break;
-        default:
-            d.day = kDbfMissingDate;
-            break;
-        }
+        d.day = ToDay(a, s);
         return 1;
     case DbfKind::kLogical:
-        switch (a) {
-        case DbfKind::kNumber:
-            d.logical = IsMissing(s.number) ? kDbfMissingLogical : (s.number != 0 ? 1 : 0);
-            break;
-        case DbfKind::kLogical:
-            d.logical = s.logical;
-            break;
-        case DbfKind::kText: {
-            if (Blank(s.text) || s.text.find('*') != std::string::npos) {
-                d.logical = kDbfMissingLogical;
-                break;
-            }
-            const char first = s.text[s.text.find_first_not_of(' ')];
-            d.logical = std::strchr("TtYy1", first) != nullptr ? 1 : 0;
-            break;
-        }
-        default:
-            d.logical = kDbfMissingLogical;
-            break;
-        }
+        d.logical = ToLogical(a, s);
         return 1;
     case DbfKind::kText:
-        switch (a) {
-        case DbfKind::kNumber:
-            d.text = NumberText(s.number);
-            break;
-        case DbfKind::kDate:
-            d.text = StrFormatDate(s.day, FormatInForce());
-            break;
-        case DbfKind::kLogical:
-            d.text = s.logical == kDbfMissingLogical ? "" : (s.logical ? "T" : "F");
-            break;
-        case DbfKind::kText:
-            d.text = s.text;
-            break;
-        default:
-            d.text.clear();
-            break;
-        }
+        d.text = ToText(a, s);
         return 1;
     case DbfKind::kMemo:
         d.memo = a == DbfKind::kMemo ? s.memo : 0;

@@ -11,6 +11,7 @@
 #include "messages/dbf.h"
 #include "qel/message.h"
 #include "state.h"
+#include "sys/syserror.h"
 
 #include <new>
 
@@ -80,7 +81,7 @@ int DbfStartup(std::uint16_t slotCount)
         fresh->extras.resize(slotCount);
         state = std::move(fresh);
     } catch (const std::bad_alloc&) {
-        ErrSet(kErrDbfNoMemory, static_cast<std::int32_t>(slotCount * sizeof(TableSlot)),
+        ErrSet(kErrOutOfMemory, static_cast<std::int32_t>(slotCount * sizeof(TableSlot)),
                ErrArgKind::ShortWithMinusOne);
         ErrFlush();
         return -1;

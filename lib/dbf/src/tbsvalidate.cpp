@@ -38,20 +38,20 @@ constexpr TypeRule kMemo{1, 10, false, 0, 0x03};
 const TypeRule* RuleOf(std::int32_t valueType)
 {
     switch (valueType) {
-    case 1:
+    case kTbsLogical:
         return &kLogical;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 14:
+    case kTbsInt16:
+    case kTbsInt32:
+    case kTbsSingle:
+    case kTbsFloat:
+    case kTbsNumber:
+    case kTbsCoord:
         return &kNumber;
-    case 7:
+    case kTbsDate:
         return &kDate;
-    case 9:
+    case kTbsCharacter:
         return &kCharacter;
-    case 11:
+    case kTbsMemo:
         return &kMemo;
     default:
         return nullptr;

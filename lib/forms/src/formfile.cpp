@@ -81,12 +81,6 @@ bool DirectoryFits(std::span<const std::byte> directory, std::uint32_t directory
     return true;
 }
 
-bool IsClampedNumber(std::uint8_t type)
-{
-    return type == 0 || type == 4 || type == 9 || type == 11 || type == 14 || type == 16 || type == 17 ||
-           (type >= 29 && type <= 35);
-}
-
 bool IsText(std::uint8_t type)
 {
     return type == FormType::kText || type == FormType::kTextB || type == FormType::kTextC ||
@@ -160,7 +154,7 @@ bool ItemFits(const LoadedForm& form, const FormItem& item, std::size_t namePlac
     if (item.type == FormType::kVmList)
         return item.extra != 0 && item.extra + kVmListHeaderSize <= size &&
                DescriptorEnd(form.bytes, item.extra + kVmListHeaderSize) != 0;
-    if (IsClampedNumber(item.type) && item.extra != 0)
+    if (FormTypeIsClamped(item.type) && item.extra != 0)
         return item.extra + kFormLimitsSize <= size;
     return true;
 }
@@ -296,14 +290,6 @@ FormFileResult FormFileOpenPath(const std::string& path)
     s.entries = U16(header, kFormFileCountAt);
     s.open = true;
     return FormFileResult::Ok;
-}
-
-void FormFileClose()
-{
-    FormsState& s = FormsS();
-    s.open = false;
-    s.base = s.directory = 0;
-    s.entries = 0;
 }
 
 int FormNameCompare(const void* a, const void* b)

@@ -134,12 +134,6 @@ bool IsUnstorable(std::uint8_t type)
     return type == 2 || type == 15 || type == 19 || type >= 36;
 }
 
-bool IsClamped(std::uint8_t type)
-{
-    return type == 0 || type == 4 || type == 9 || type == 11 || type == 14 || type == 16 || type == 17 ||
-           (type >= 29 && type <= 35);
-}
-
 bool IsColour(const FormItem& item)
 {
     return item.type == FormType::kNamed && item.storage == static_cast<std::uint8_t>(FormStorage::Int32);
@@ -395,7 +389,7 @@ void ReadNumber(const LoadedForm& form, const FormItem& item, std::byte* at, con
 {
     float low = 0, high = 0;
     bool clamp = false;
-    if (IsClamped(item.type))
+    if (FormTypeIsClamped(item.type))
         if (const auto limits = form.Limits(item)) {
             low = limits->first;
             high = limits->second;

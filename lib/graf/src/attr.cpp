@@ -60,11 +60,6 @@ std::uint16_t SGrafSetDrawFlags(std::uint16_t flags)
     return previous;
 }
 
-std::uint16_t SGrafDrawFlags()
-{
-    return A().current.drawFlags;
-}
-
 int SGrafSetLineAttr(const LineAttr& line)
 {
     AttrState& a = A();

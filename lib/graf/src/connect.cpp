@@ -218,11 +218,6 @@ void SetXferMode(std::int16_t mode)
     SendBrush();
 }
 
-std::int16_t SGrafXferMode()
-{
-    return C().xfer;
-}
-
 bool SGrafSetRubberBandMode(bool on)
 {
     ConnectState& c = C();
@@ -355,22 +350,4 @@ Brush SGrafCurrentBrush()
 Background SGrafCurrentBackground()
 {
     return C().background;
-}
-
-Rgb SGrafTextRgb()
-{
-    return C().textRgb;
-}
-
-Rgb SGrafBitRgb()
-{
-    return C().bitRgb;
-}
-
-void SGrafSelectBrush(const Brush& brush)
-{
-    ConnectState& c = C();
-    c.brush = brush;
-    c.brush.raster = BrushRaster(c.xfer);
-    SendBrush();
 }

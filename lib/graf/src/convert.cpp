@@ -441,12 +441,6 @@ std::int16_t SGrafModeToVdcY(std::int32_t v)
     }
 }
 
-WorldVdcFields SGrafFieldsOf(const ElementTransform& e)
-{
-    return {e.worldOriginX, e.worldOriginY, e.worldExtentX, e.worldExtentY,
-            e.vdcOriginX,   e.vdcOriginY,   e.vdcExtentX,   e.vdcExtentY};
-}
-
 void SGrafWorldToVdcBatch(std::span<const MapPoint> source, std::span<SmallPoint> destination,
                           const WorldVdcFields& f)
 {

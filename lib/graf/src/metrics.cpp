@@ -184,12 +184,6 @@ MapPoint SGrafSnapPoint(MapPoint point, MapPoint grid)
     return {SGrafSnapToGrid(point.x, grid.x), SGrafSnapToGrid(point.y, grid.y)};
 }
 
-void SGrafSetSnapDistances(std::int16_t x, std::int16_t y)
-{
-    K().snapX = x;
-    K().snapY = y;
-}
-
 void SGrafRubberBandOn()
 {
     K().savedJoin = SGrafJoinMode();
@@ -296,9 +290,4 @@ std::int16_t SGrafTrackLook()
 bool SGrafTracking()
 {
     return K().tracking;
-}
-
-void SGrafResetTracking()
-{
-    K() = TrackState{};
 }

@@ -19,8 +19,6 @@ constexpr ErrorCode kErrExpandString{33176};
 constexpr std::uint16_t kTemplateGroup = 71 << 8;
 constexpr int kTimeTemplateBase = 22;
 constexpr int kDateTemplateBase = 14;
-constexpr double kMetricFactorA = 100;
-constexpr double kMetricFactorB = 100000;
 
 struct PvState
 {
@@ -40,6 +38,48 @@ constexpr std::array<const char*, 48> kCodes{
     "dy", "dm", "dd", "th", "tm", "ts", "pg", "fg", "fa", "fd", "v1", "v2", "pj", "ss", "sm", "sp",
     "sa", "st", "sw", "sx", "sy", "sz", "us", "um", "up", "ua", "ut", "uw", "ux", "uy", "uz", "t2",
     "tp", "ti", "da", "fm", "sl", "ul", "dc", "rc", "pv", "pn", "pd", "n.", "n,", "n;", "nx", "ny"};
+
+/// The codes that stand for a value of their own, by their place in kCodes (the unit codes have
+/// theirs in kUnitCodes).
+enum PvCode : int
+{
+    kPvYear2 = 0,             // "dy"
+    kPvMonth = 1,             // "dm"
+    kPvDay = 2,               // "dd"
+    kPvHour12 = 3,            // "th"
+    kPvMinute = 4,            // "tm"
+    kPvSecond = 5,            // "ts"
+    kPvPageName = 6,          // "pg"
+    kPvGeoFile = 7,           // "fg"
+    kPvTable = 8,             // "fa"
+    kPvPointTable = 9,        // "fd"
+    kPvTheme1 = 10,           // "v1"
+    kPvTheme2 = 11,           // "v2"
+    kPvProjection = 12,       // "pj"
+    kPvHour24 = 31,           // "t2"
+    kPvMorningAfternoon = 32, // "tp"
+    kPvTimeTemplate = 33,     // "ti"
+    kPvDateTemplate = 34,     // "da"
+    kPvProject = 35,          // "fm"
+    kPvYear4 = 38,            // "dc"
+    kPvRecordCount = 39,      // "rc"
+    kPvVersion = 40,          // "pv"
+    kPvProgramName = 41,      // "pn"
+    kPvDescription = 42,      // "pd"
+    kPvDecimalChar = 43,      // "n."
+    kPvThousandsChar = 44,    // "n,"
+    kPvListSepChar = 45,      // "n;"
+    kPvAxisX = 46,            // "nx"
+    kPvAxisY = 47,            // "ny"
+};
+static_assert(std::string_view(kCodes[kPvProjection]) == "pj" &&
+              std::string_view(kCodes[kPvHour24]) == "t2" && std::string_view(kCodes[kPvYear4]) == "dc" &&
+              std::string_view(kCodes[kPvAxisY]) == "ny");
+
+// The longest program texts that the variables give.
+constexpr std::size_t kVersionMax = 7;
+constexpr std::size_t kProgramNameMax = 29;
+constexpr std::size_t kDescriptionMax = 59;
 
 int FindCode(char a, char b)
 {
@@ -124,9 +164,41 @@ std::string Template(int setting, int base, const std::tm& now, std::size_t size
     return out;
 }
 
-std::string ValueOf(int code, const std::tm& now, std::size_t size)
+/// The value of a code of the clock or the calendar; nothing for the other codes.
+std::optional<std::string> ClockValue(int code, const std::tm& now, std::size_t size)
 {
     const PvSources& src = S().sources;
+    switch (code) {
+    case kPvYear2:
+        return Two(now.tm_year % 100);
+    case kPvMonth:
+        return Two(now.tm_mon + 1);
+    case kPvDay:
+        return Two(now.tm_mday);
+    case kPvHour12:
+        return Two(now.tm_hour > 12 ? now.tm_hour - 12 : now.tm_hour);
+    case kPvMinute:
+        return Two(now.tm_min);
+    case kPvSecond:
+        return Two(now.tm_sec);
+    case kPvHour24:
+        return Two(now.tm_hour);
+    case kPvMorningAfternoon:
+        return Msg(now.tm_hour >= 12 ? kMsgPvAfternoon : kMsgPvMorning);
+    case kPvTimeTemplate:
+        return Template(src.timeTemplate ? src.timeTemplate() : 0, kTimeTemplateBase, now, size);
+    case kPvDateTemplate:
+        return Template(src.dateTemplate ? src.dateTemplate() : 0, kDateTemplateBase, now, size);
+    case kPvYear4:
+        return fmt::format("{:04d}", now.tm_year + 1900);
+    default:
+        return std::nullopt;
+    }
+}
+
+/// The unit item or scale text of a unit code; nothing for the other codes.
+std::optional<std::string> UnitValue(int code)
+{
     const bool plain = ProjectionKind() == kPlainUnits;
     for (const UnitCode& u : kUnitCodes) {
         if (u.code != code)
@@ -137,63 +209,49 @@ std::string ValueOf(int code, const std::tm& now, std::size_t size)
             return PvScaleText(false);
         return UnitItem(plain ? u.plain : u.other);
     }
+    return std::nullopt;
+}
+
+std::string ValueOf(int code, const std::tm& now, std::size_t size)
+{
+    if (std::optional<std::string> unit = UnitValue(code))
+        return *std::move(unit);
+    if (std::optional<std::string> clock = ClockValue(code, now, size))
+        return *std::move(clock);
+    const PvSources& src = S().sources;
     switch (code) {
-    case 0:
-        return Two(now.tm_year % 100);
-    case 1:
-        return Two(now.tm_mon + 1);
-    case 2:
-        return Two(now.tm_mday);
-    case 3: {
-        const int h = now.tm_hour > 12 ? now.tm_hour - 12 : now.tm_hour;
-        return fmt::format("{:02d}", h);
-    }
-    case 4:
-        return Two(now.tm_min);
-    case 5:
-        return Two(now.tm_sec);
-    case 6:
+    case kPvPageName:
         return S().pageName;
-    case 7:
+    case kPvGeoFile:
         return FileName(kPvFileGeographic, kMsgPvNoGeoFile);
-    case 8:
+    case kPvTable:
         return FileName(kPvFileTable, kMsgPvNoTable);
-    case 9:
+    case kPvPointTable:
         return FileName(kPvFilePointTable, kMsgPvNoPointTable);
-    case 10:
-    case 11:
-        return src.themeVariable ? TitleCase(src.themeVariable(code - 10)) : std::string();
-    case 12:
+    case kPvTheme1:
+    case kPvTheme2:
+        return src.themeVariable ? TitleCase(src.themeVariable(code - kPvTheme1)) : std::string();
+    case kPvProjection:
         return src.projectionName ? src.projectionName() : std::string();
-    case 31:
-        return Two(now.tm_hour);
-    case 32:
-        return Msg(now.tm_hour >= 12 ? kMsgPvAfternoon : kMsgPvMorning);
-    case 33:
-        return Template(src.timeTemplate ? src.timeTemplate() : 0, kTimeTemplateBase, now, size);
-    case 34:
-        return Template(src.dateTemplate ? src.dateTemplate() : 0, kDateTemplateBase, now, size);
-    case 35:
+    case kPvProject:
         return FileName(kPvFileProject, kMsgPvNoProject);
-    case 38:
-        return fmt::format("{:04d}", now.tm_year + 1900);
-    case 39:
+    case kPvRecordCount:
         return fmt::format("{}", S().recordCount);
-    case 40:
-        return Msg(kMsgProgramVersion, 7);
-    case 41:
-        return Msg(kMsgProgramName, 29);
-    case 42:
-        return Msg(kMsgProgramDescription, 59);
-    case 43:
+    case kPvVersion:
+        return Msg(kMsgProgramVersion, kVersionMax);
+    case kPvProgramName:
+        return Msg(kMsgProgramName, kProgramNameMax);
+    case kPvDescription:
+        return Msg(kMsgProgramDescription, kDescriptionMax);
+    case kPvDecimalChar:
         return std::string(1, StrDecimalChar());
-    case 44:
+    case kPvThousandsChar:
         return std::string(1, StrThousandsChar());
-    case 45:
+    case kPvListSepChar:
         return std::string(1, StrListSepChar());
-    case 46:
+    case kPvAxisX:
         return Msg(ProjectionKind() == kLatLong ? kMsgPvAxisLongitude : kMsgPvAxisX);
-    case 47:
+    case kPvAxisY:
         return Msg(ProjectionKind() == kLatLong ? kMsgPvAxisLatitude : kMsgPvAxisY);
     default:
         return {};
@@ -213,6 +271,58 @@ std::tm Now()
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+/// What may stand between a variable's '@' and its code: '<' lower case, '>' upper case, '-' the
+/// value absorbs the text after it up to its width, and the width.
+struct VarFlags
+{
+    bool lower = false, upper = false, absorb = false;
+    int width = kNoWidth;
+};
+
+/// Reads the flags and width from j on; j ends at the code.
+VarFlags ReadFlags(const std::string& work, std::size_t& j)
+{
+    constexpr int kWidthDigitsEnd = 10000; // no further digit once the width has five
+    const std::size_t n = work.size();
+    VarFlags f;
+    if (j < n && work[j] == '<') {
+        f.lower = true;
+        ++j;
+    }
+    if (j < n && work[j] == '>') {
+        f.upper = true;
+        ++j;
+    }
+    if (j < n && work[j] == '-') {
+        f.absorb = true;
+        ++j;
+    }
+    int width = 0;
+    bool hasWidth = false;
+    while (j < n && IsDigit(work[j]) && width < kWidthDigitsEnd) {
+        width = width * 10 + (work[j++] - '0');
+        hasWidth = true;
+    }
+    if (hasWidth)
+        f.width = width;
+    return f;
+}
+
+/// The value in the flags' case, cut to their width.
+std::string Shaped(std::string value, const VarFlags& f)
+{
+    for (char& c : value) {
+        const auto u = static_cast<unsigned char>(c);
+        if (f.lower)
+            c = static_cast<char>(std::tolower(u));
+        else if (f.upper)
+            c = static_cast<char>(std::toupper(u));
+    }
+    if (value.size() > static_cast<std::size_t>(f.width))
+        value.resize(static_cast<std::size_t>(f.width));
+    return value;
 }
 
 /// One pass over the work text; true when it reached the end.
@@ -237,27 +347,7 @@ bool Pass(const std::string& work, std::string& out, std::size_t size, bool& exp
             continue;
         }
         std::size_t j = i + 1;
-        bool lower = false, upper = false, absorb = false;
-        if (j < n && work[j] == '<') {
-            lower = true;
-            ++j;
-        }
-        if (j < n && work[j] == '>') {
-            upper = true;
-            ++j;
-        }
-        if (j < n && work[j] == '-') {
-            absorb = true;
-            ++j;
-        }
-        int width = 0;
-        bool hasWidth = false;
-        while (j < n && IsDigit(work[j]) && width < 10000) {
-            width = width * 10 + (work[j++] - '0');
-            hasWidth = true;
-        }
-        if (!hasWidth)
-            width = kNoWidth;
+        const VarFlags flags = ReadFlags(work, j);
         const int code = j + 1 < n ? FindCode(work[j], work[j + 1]) : -1;
         if (code < 0) {
             const std::size_t length = j - i;
@@ -270,19 +360,10 @@ bool Pass(const std::string& work, std::string& out, std::size_t size, bool& exp
         }
         if (!now)
             now = Now();
-        std::string value = ValueOf(code, *now, size);
+        const std::string value = Shaped(ValueOf(code, *now, size), flags);
         j += 2;
-        for (char& c : value) {
-            const auto u = static_cast<unsigned char>(c);
-            if (lower)
-                c = static_cast<char>(std::tolower(u));
-            else if (upper)
-                c = static_cast<char>(std::toupper(u));
-        }
-        if (value.size() > static_cast<std::size_t>(width))
-            value.resize(static_cast<std::size_t>(width));
-        if (absorb)
-            while (j - i < static_cast<std::size_t>(width) && j < n)
+        if (flags.absorb)
+            while (j - i < static_cast<std::size_t>(flags.width) && j < n)
                 ++j;
         if (value.size() < room) {
             out += value;
@@ -351,8 +432,7 @@ void PvSetRecordCount(std::int32_t count)
 
 std::string PvScaleText(bool flag)
 {
-    const double factor = UnitFactor(kUnitCoordinate);
-    const bool metric = factor == kMetricFactorA || factor == kMetricFactorB;
+    const bool metric = UnitFactorIsMetric(UnitFactor(kUnitCoordinate));
     if (flag)
         return MsgText(metric ? kMsgPvScaleFractionMetric : kMsgPvScaleFraction);
     return MsgText(metric ? kMsgPvScaleWordsMetric : kMsgPvScaleWords);

@@ -155,12 +155,6 @@ ColourValue ClrTableEntry(std::uint32_t entry)
     return entry < S().table.size() ? S().table[entry] : kColourBlack;
 }
 
-void ClrSetHighlightColours(ColourValue base, ColourValue second)
-{
-    S().highlightBase = base;
-    S().highlightSecond = second;
-}
-
 void ClrUpdateHighlight()
 {
     ClrState& s = S();

@@ -353,11 +353,6 @@ void SGrafSetBuffering(std::int16_t mode)
     P().mode = mode;
 }
 
-std::int16_t SGrafBuffering()
-{
-    return P().mode;
-}
-
 void SGrafBreakRun()
 {
     PolylineState& p = P();
@@ -457,26 +452,10 @@ void SGrafPlainDot(std::int32_t x, std::int32_t y)
     DcDot(SGrafGetDC(), SGrafVdcToDevice(v), SGrafCurrentPen().colour, SGrafCurrentPen().raster);
 }
 
-void SGrafVdcPolyline(std::span<const SmallPoint> points)
-{
-    const int fine = GrafFineScale();
-    std::vector<MapPoint>& p = P().thinned;
-    p.clear();
-    for (SmallPoint v : points)
-        p.push_back({v.x * fine, v.y * fine});
-    const int n = ThinRun(std::span<MapPoint>(p), 2);
-    SendPolyline(std::span<const MapPoint>(p.data(), n));
-}
-
 void GrafFineVdcPolyline(std::span<const MapPoint> points)
 {
     std::vector<MapPoint>& p = P().thinned;
     p.assign(points.begin(), points.end());
     const int n = ThinRun(std::span<MapPoint>(p), 2);
     SendPolyline(std::span<const MapPoint>(p.data(), n));
-}
-
-void SGrafResetPolylineBuffer()
-{
-    P() = PolylineState{};
 }

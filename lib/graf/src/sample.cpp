@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -116,26 +117,70 @@ std::int32_t PixelsToPage(std::int32_t pixels)
     return std::abs(cell[0]);
 }
 
+/// A box in the style's line, fill, shadow and corners.
+int DrawBox(const MapRect& r, const GraphicAttr& style)
+{
+    if (SGrafSetAttr(style, kPartLine | kPartFill | kPartShadow | kPartRect) == 0)
+        return 0;
+    SGrafSetDrawFlags(style.drawFlags);
+    const RectCorners corners{MapPoint{r.xmin, r.ymin}, {r.xmin, r.ymax}, {r.xmax, r.ymax}, {r.xmax, r.ymin}};
+    if ((style.drawFlags & (kDrawRounded | kDrawShadow)) != 0)
+        return SGrafDrawRect(corners);
+    // As a shape, so that pattern and hatch fills take their own brushes.
+    const std::vector<std::vector<MapPoint>> ring{
+        {corners[0], corners[1], corners[2], corners[3], corners[0]}};
+    const bool previous = SGrafSetFillRectangle(true);
+    const int result = SGrafDrawShape(ShapeFromParts(ring), nullptr);
+    SGrafSetFillRectangle(previous);
+    return result;
+}
+
+/// A figure like a house's outline standing on the rectangle's foot, filled and outlined.
+int DrawFigure(const MapRect& r, const GraphicAttr& style)
+{
+    if (SGrafSetAttr(style, kPartLine | kPartFill) == 0)
+        return 0;
+    SGrafSetDrawFlags(static_cast<std::uint16_t>(style.drawFlags | kDrawFill | kDrawOutline));
+    // y grows upward: the figure's foot is at ymin.
+    const std::int32_t w = r.xmax - r.xmin, h = r.ymax - r.ymin;
+    const std::vector<std::vector<MapPoint>> ring{{{r.xmin + 1, r.ymin + 1},
+                                                   {r.xmin + w / 3, r.ymin + h / 2},
+                                                   {r.xmin + w / 3, r.ymax - 1},
+                                                   {r.xmin + 2 * w / 3, r.ymax - 1},
+                                                   {r.xmax - 1, r.ymax - h / 2},
+                                                   {r.xmax - w / 3, r.ymin + 1},
+                                                   {r.xmin + 1, r.ymin + 1}}};
+    return SGrafDrawShape(ShapeFromParts(ring), nullptr);
+}
+
+/// The text in the style, centred. A text larger than nine tenths of the rectangle either way is
+/// made smaller, so that the sample shows whole.
+int DrawSampleText(const MapRect& r, GraphicAttr style, std::string_view text)
+{
+    constexpr std::uint16_t parts = kPartLine | kPartFill | kPartShadow | kPartRect | kPartText;
+    constexpr std::int64_t kRoomTenths = 9;
+    if (SGrafSetAttr(style, parts) == 0)
+        return 0;
+    std::int32_t w = 0, h = 0;
+    const std::int64_t roomX = std::int64_t{r.xmax - r.xmin} * kRoomTenths / 10,
+                       roomY = std::int64_t{r.ymax - r.ymin} * kRoomTenths / 10;
+    if (TextStrVDCSize(text, w, h) && w > 0 && h > 0 && (w > roomX || h > roomY) && roomX > 0 && roomY > 0) {
+        const double factor = std::min(static_cast<double>(roomX) / w, static_cast<double>(roomY) / h);
+        style.text.size = static_cast<std::uint16_t>(std::clamp(
+            std::floor(style.text.size * factor), 1.0, double{std::numeric_limits<std::uint16_t>::max()}));
+        if (SGrafSetAttr(style, parts) == 0)
+            return 0;
+    }
+    SGrafSetDrawFlags(style.drawFlags);
+    return SGrafDrawText(text, Centre(r));
+}
+
 int DrawShape(const DeviceRect& device, SampleShape shape, GraphicAttr style, std::string_view text)
 {
     const MapRect r = ToVdc(device);
     switch (shape) {
-    case SampleShape::Box: {
-        if (SGrafSetAttr(style, kPartLine | kPartFill | kPartShadow | kPartRect) == 0)
-            return 0;
-        SGrafSetDrawFlags(style.drawFlags);
-        const RectCorners corners{
-            MapPoint{r.xmin, r.ymin}, {r.xmin, r.ymax}, {r.xmax, r.ymax}, {r.xmax, r.ymin}};
-        if ((style.drawFlags & (kDrawRounded | kDrawShadow)) != 0)
-            return SGrafDrawRect(corners);
-        // As a shape, so that pattern and hatch fills take their own brushes.
-        const std::vector<std::vector<MapPoint>> ring{
-            {corners[0], corners[1], corners[2], corners[3], corners[0]}};
-        const bool previous = SGrafSetFillRectangle(true);
-        const int result = SGrafDrawShape(ShapeFromParts(ring), nullptr);
-        SGrafSetFillRectangle(previous);
-        return result;
-    }
+    case SampleShape::Box:
+        return DrawBox(r, style);
     case SampleShape::Line: {
         if (SGrafSetLineAttr(style.line) == 0)
             return 0;
@@ -153,41 +198,10 @@ int DrawShape(const DeviceRect& device, SampleShape shape, GraphicAttr style, st
         MapPoint at = Centre(r);
         return SGrafDrawSymbol(at);
     }
-    case SampleShape::Figure: {
-        if (SGrafSetAttr(style, kPartLine | kPartFill) == 0)
-            return 0;
-        SGrafSetDrawFlags(static_cast<std::uint16_t>(style.drawFlags | kDrawFill | kDrawOutline));
-        // y grows upward: the figure's foot is at ymin.
-        const std::int32_t w = r.xmax - r.xmin, h = r.ymax - r.ymin;
-        const std::vector<std::vector<MapPoint>> ring{{{r.xmin + 1, r.ymin + 1},
-                                                       {r.xmin + w / 3, r.ymin + h / 2},
-                                                       {r.xmin + w / 3, r.ymax - 1},
-                                                       {r.xmin + 2 * w / 3, r.ymax - 1},
-                                                       {r.xmax - 1, r.ymax - h / 2},
-                                                       {r.xmax - w / 3, r.ymin + 1},
-                                                       {r.xmin + 1, r.ymin + 1}}};
-        return SGrafDrawShape(ShapeFromParts(ring), nullptr);
-    }
-    case SampleShape::Text: {
-        constexpr std::uint16_t parts = kPartLine | kPartFill | kPartShadow | kPartRect | kPartText;
-        if (SGrafSetAttr(style, parts) == 0)
-            return 0;
-        // A text larger than nine tenths of the rectangle either way is made smaller, so that the
-        // sample shows whole and centred.
-        std::int32_t w = 0, h = 0;
-        const std::int64_t roomX = std::int64_t{r.xmax - r.xmin} * 9 / 10,
-                           roomY = std::int64_t{r.ymax - r.ymin} * 9 / 10;
-        if (TextStrVDCSize(text, w, h) && w > 0 && h > 0 && (w > roomX || h > roomY) && roomX > 0 &&
-            roomY > 0) {
-            const double factor = std::min(static_cast<double>(roomX) / w, static_cast<double>(roomY) / h);
-            style.text.size =
-                static_cast<std::uint16_t>(std::clamp(std::floor(style.text.size * factor), 1.0, 65535.0));
-            if (SGrafSetAttr(style, parts) == 0)
-                return 0;
-        }
-        SGrafSetDrawFlags(style.drawFlags);
-        return SGrafDrawText(text, Centre(r));
-    }
+    case SampleShape::Figure:
+        return DrawFigure(r, style);
+    case SampleShape::Text:
+        return DrawSampleText(r, style, text);
     }
     return 0;
 }

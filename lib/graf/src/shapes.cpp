@@ -118,7 +118,7 @@ struct Shear
 /// Moves the top corners of a slanted rectangle above the bottom ones, so that its rounded outline
 /// can be built upright, and gives the slant to put back. A shift of up to kShearLimit units is
 /// left as it is.
-Shear Unshear(std::array<MapPoint, 124>& k)
+Shear Unshear(std::array<MapPoint, kRoundRectPoints>& k)
 {
     const std::int64_t shift = std::max(std::int64_t{k[2].x} - k[3].x, std::int64_t{k[1].x} - k[0].x);
     const std::int64_t height = std::int64_t{k[2].y} - k[3].y;
@@ -222,8 +222,8 @@ void SGrafRotatePoints(ShapeList& list, double angle, MapPoint pivot)
     }
 }
 
-std::array<MapPoint, 124> SGrafRoundRectPoints(const RectCorners& k, const RectAttr& rect, bool withinBox,
-                                               bool mapElement)
+std::array<MapPoint, kRoundRectPoints> SGrafRoundRectPoints(const RectCorners& k, const RectAttr& rect,
+                                                            bool withinBox, bool mapElement)
 {
     // 64-bit products: a percentage times a wide rectangle does not overflow.
     std::int64_t rx = std::int64_t{rect.radiusX} * (std::int64_t{k[2].x} - k[1].x) / 100;
@@ -244,7 +244,7 @@ std::array<MapPoint, 124> SGrafRoundRectPoints(const RectCorners& k, const RectA
         {k[2].x - dx, k[2].y - dy, 1, 1, 1, 1, true},
         {k[3].x - dx, k[3].y + dy, 1, -1, 1, -1, false},
     };
-    std::array<MapPoint, 124> out{};
+    std::array<MapPoint, kRoundRectPoints> out{};
     std::size_t n = 0;
     auto point = [&](const Corner& c, std::int32_t fx, std::int32_t fy, int sx, int sy) {
         if (mapElement) {
@@ -271,54 +271,140 @@ std::array<MapPoint, 124> SGrafRoundRectPoints(const RectCorners& k, const RectA
                 point(c, si, co, c.sx2, c.sy2);
         }
     }
-    static_assert(4 * kCornerPoints == 124);
+    static_assert(4 * kCornerPoints == kRoundRectPoints);
     return out;
 }
 
+namespace {
+
+/// The points of a rectangle's outline: four corners, or a rounded rectangle's kRoundRectPoints.
+using RectWork = std::array<MapPoint, kRoundRectPoints>;
+
+/// Draws an upright rectangle with no rounding or shadow: through the shape path where page
+/// coordinates, an element's world coordinates or a styled outline need it, else straight as a
+/// VDC rectangle, filled with the current fill and outlined with the connection's pen.
+void DrawPlainRect(const RectWork& work)
+{
+    const CoordMode mode = SGrafGetCoordMode();
+    const bool viaShape = mode == kCoordPage || (SGrafCurrentElement() != kElemNone && mode != kCoordVdc) ||
+                          (SGrafOutlineOn() && !SimpleLine());
+    if (viaShape) {
+        const bool previous = SGrafSetFillRectangle(true);
+        SGrafDrawShape(ListOf(std::span(work.data(), 4)), nullptr);
+        SGrafSetFillRectangle(previous);
+        return;
+    }
+    if (!SGrafHasDC())
+        return;
+    SmallRect r{static_cast<std::int16_t>(std::min(work[0].x, work[2].x)),
+                static_cast<std::int16_t>(std::min(work[0].y, work[2].y)),
+                static_cast<std::int16_t>(std::max(work[0].x, work[2].x)),
+                static_cast<std::int16_t>(std::max(work[0].y, work[2].y))};
+    SGrafGrowByDCMargins(r);
+    // The fill paints with the current fill's brush: the connection's brush is whatever was
+    // painted last, which left a plain VDC rectangle (the page's clear) in another colour.
+    if (SGrafFillOn())
+        SGrafFillVdcRect({r.xmin, r.ymin, r.xmax, r.ymax});
+    if (SGrafOutlineOn())
+        DcFineRectangle(SGrafGetDC(), GrafInFineUnits(SGrafVdcRectToDevice(r)), ShapePartsMode::Outline);
+}
+
+/// The offset of an upright rectangle's shadow: the style's, or in a map element's world
+/// coordinates a tenth of the shorter side in the style's directions. A shadow longer than a
+/// quarter of the rectangle's side is cut to a quarter.
+MapPoint ShadowOffset(const ShadowAttr& style, std::int64_t width, std::int64_t height)
+{
+    constexpr std::int64_t kWorldShadowPart = 10;    // a map element's shadow: a tenth of the shorter side
+    constexpr std::int32_t kTinyWorldShadow = 100;   // ... or this where the tenth is nothing
+    constexpr std::int64_t kShadowMostPart = 4;      // no shadow longer than a quarter of the side
+    constexpr std::int64_t kUnlimitedQuotient = 999; // no offset: no limit
+    std::int32_t dx = style.dx, dy = style.dy;
+    if (MapElementWorld()) {
+        const std::int64_t m = std::min(std::llabs(width), std::llabs(height)) / kWorldShadowPart;
+        dx = m == 0 ? kTinyWorldShadow : static_cast<std::int32_t>(style.dx < 0 ? -m : m);
+        dy = m == 0 ? -kTinyWorldShadow : static_cast<std::int32_t>(style.dy < 0 ? -m : m);
+    }
+    const std::int64_t qx = dx == 0 ? kUnlimitedQuotient : width / std::abs(dx);
+    const std::int64_t qy = dy == 0 ? kUnlimitedQuotient : height / std::abs(dy);
+    if (qx < kShadowMostPart || qy < kShadowMostPart) {
+        const auto limit = static_cast<std::int16_t>(qy < kShadowMostPart ? height / kShadowMostPart
+                                                                          : width / kShadowMostPart);
+        dx = dx < 0 ? -std::abs(limit) : std::abs(limit);
+        dy = dy < 0 ? -std::abs(limit) : std::abs(limit);
+    }
+    return {dx, dy};
+}
+
+/// Keeps a rectangle and its shadow within the rectangle's box: moves the outline's points away
+/// from the shadow, each quarter of the outline (one side's corner) on its own.
+void ShiftWithinBox(std::span<MapPoint> outline, std::int32_t dx, std::int32_t dy)
+{
+    const std::size_t quarter = std::max<std::size_t>(outline.size() / 4, 1);
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const std::size_t q = i / quarter;
+        MapPoint& p = outline[i];
+        if (((q == 0 || q == 1) && dx <= 0) || ((q == 2 || q == 3) && dx > 0))
+            p.x -= dx;
+        if (((q == 0 || q == 3) && dy <= 0) || ((q == 1 || q == 2) && dy > 0))
+            p.y -= dy;
+    }
+}
+
+/// Where a rectangle is drawn: turned back by theta about the pivot once built upright.
+struct RectPlace
+{
+    bool rotated = false;
+    double theta = 0;
+    MapPoint pivot;
+};
+
+/// Draws the shadow of an upright outline at the offset, turned as the rectangle is, or grows the
+/// extent by it when there is one. A plain rectangle's shadow is two bars beside it.
+void DrawRectShadow(std::span<const MapPoint> outline, MapPoint offset, const RectPlace& place, bool rounded,
+                    MapRect* extent)
+{
+    if (extent == nullptr)
+        SGrafShadowAttrsBegin();
+    RectWork shade{};
+    for (std::size_t i = 0; i < outline.size(); ++i)
+        shade[i] = {outline[i].x + offset.x, outline[i].y + offset.y};
+    const std::span<MapPoint> shadow(shade.data(), outline.size());
+    if (place.rotated)
+        SGrafRotatePoints(shadow, place.theta, place.pivot);
+    if (extent != nullptr) {
+        for (const MapPoint& p : shadow)
+            Grow(*extent, p);
+        return;
+    }
+    if (!place.rotated && !rounded)
+        DrawShadowBars({shade[0], shade[1], shade[2], shade[3]}, offset.x, offset.y);
+    else
+        SGrafDrawShape(ListOf(shadow), nullptr);
+    SGrafShadowAttrsEnd();
+}
+
+} // namespace
+
 int SGrafRectShape(const RectCorners& corners, MapRect* extent)
 {
-    std::array<MapPoint, 124> work{};
+    RectWork work{};
     std::size_t count = 4;
     std::copy(corners.begin(), corners.end(), work.begin());
     if (extent != nullptr)
         *extent = kEmptyRect;
     // Upright test: turn the rectangle upright about its first corner.
-    const bool rotated = work[3].y != work[0].y;
-    double theta = 0;
-    const MapPoint pivot = work[0];
-    if (rotated) {
-        theta = std::atan2(double(work[3].y) - work[0].y, double(work[3].x) - work[0].x);
-        SGrafRotatePoints(std::span(work.data(), 4), -theta, pivot);
+    RectPlace place{work[3].y != work[0].y, 0, work[0]};
+    if (place.rotated) {
+        place.theta = std::atan2(double(work[3].y) - work[0].y, double(work[3].x) - work[0].x);
+        SGrafRotatePoints(std::span(work.data(), 4), -place.theta, place.pivot);
         work[3].y = work[0].y;
         work[2].y = work[1].y;
     }
     const std::int64_t width = std::int64_t{work[3].x} - work[0].x;
     const std::int64_t height = std::int64_t{work[1].y} - work[0].y;
     const bool rounded = SGrafRoundedOn(), shadow = SGrafShadowOn();
-    if (!rotated && !rounded && !shadow && extent == nullptr) {
-        const CoordMode mode = SGrafGetCoordMode();
-        const bool viaShape = mode == kCoordPage ||
-                              (SGrafCurrentElement() != kElemNone && mode != kCoordVdc) ||
-                              (SGrafOutlineOn() && !SimpleLine());
-        if (viaShape) {
-            const bool previous = SGrafSetFillRectangle(true);
-            SGrafDrawShape(ListOf(std::span(work.data(), 4)), nullptr);
-            SGrafSetFillRectangle(previous);
-            return 0;
-        }
-        if (!SGrafHasDC())
-            return 0;
-        SmallRect r{static_cast<std::int16_t>(std::min(work[0].x, work[2].x)),
-                    static_cast<std::int16_t>(std::min(work[0].y, work[2].y)),
-                    static_cast<std::int16_t>(std::max(work[0].x, work[2].x)),
-                    static_cast<std::int16_t>(std::max(work[0].y, work[2].y))};
-        SGrafGrowByDCMargins(r);
-        // The fill paints with the current fill's brush: the connection's brush is whatever was
-        // painted last, which left a plain VDC rectangle (the page's clear) in another colour.
-        if (SGrafFillOn())
-            SGrafFillVdcRect({r.xmin, r.ymin, r.xmax, r.ymax});
-        if (SGrafOutlineOn())
-            DcFineRectangle(SGrafGetDC(), GrafInFineUnits(SGrafVdcRectToDevice(r)), ShapePartsMode::Outline);
+    if (!place.rotated && !rounded && !shadow && extent == nullptr) {
+        DrawPlainRect(work);
         return 0;
     }
     const GraphicAttr& attr = SGrafCurrentAttr();
@@ -331,57 +417,21 @@ int SGrafRectShape(const RectCorners& corners, MapRect* extent)
         count = outline.size();
         Reshear(std::span(work.data(), count), shear);
     }
+    const std::span<MapPoint> outline(work.data(), count);
     if (shadow && SGrafShadowValid()) {
-        std::int32_t dx = attr.shadow.dx, dy = attr.shadow.dy;
-        if (MapElementWorld()) {
-            const std::int64_t m = std::min(std::llabs(width), std::llabs(height)) / 10;
-            dx = m == 0 ? 100 : static_cast<std::int32_t>(attr.shadow.dx < 0 ? -m : m);
-            dy = m == 0 ? -100 : static_cast<std::int32_t>(attr.shadow.dy < 0 ? -m : m);
-        }
-        const std::int64_t qx = dx == 0 ? 999 : width / std::abs(dx);
-        const std::int64_t qy = dy == 0 ? 999 : height / std::abs(dy);
-        if (qx < 4 || qy < 4) {
-            const auto limit = static_cast<std::int16_t>(qy < 4 ? height / 4 : width / 4);
-            dx = dx < 0 ? -std::abs(limit) : std::abs(limit);
-            dy = dy < 0 ? -std::abs(limit) : std::abs(limit);
-        }
-        if (extent == nullptr)
-            SGrafShadowAttrsBegin();
-        if ((attr.drawFlags & kDrawWithinBox) != 0) {
-            const std::size_t quarter = std::max<std::size_t>(count / 4, 1);
-            for (std::size_t i = 1; i <= count; ++i) {
-                const std::size_t q = (i - 1) / quarter;
-                MapPoint& p = work[i - 1];
-                if (((q == 0 || q == 1) && dx <= 0) || ((q == 2 || q == 3) && dx > 0))
-                    p.x -= dx;
-                if (((q == 0 || q == 3) && dy <= 0) || ((q == 1 || q == 2) && dy > 0))
-                    p.y -= dy;
-            }
-        }
-        std::array<MapPoint, 124> shade{};
-        for (std::size_t i = 0; i < count; ++i)
-            shade[i] = {work[i].x + dx, work[i].y + dy};
-        if (rotated)
-            SGrafRotatePoints(std::span(shade.data(), count), theta, pivot);
-        if (extent != nullptr) {
-            for (std::size_t i = 0; i < count; ++i)
-                Grow(*extent, shade[i]);
-        } else {
-            if (!rotated && !rounded)
-                DrawShadowBars({shade[0], shade[1], shade[2], shade[3]}, dx, dy);
-            else
-                SGrafDrawShape(ListOf(std::span(shade.data(), count)), nullptr);
-            SGrafShadowAttrsEnd();
-        }
+        const MapPoint offset = ShadowOffset(attr.shadow, width, height);
+        if ((attr.drawFlags & kDrawWithinBox) != 0)
+            ShiftWithinBox(outline, offset.x, offset.y);
+        DrawRectShadow(outline, offset, place, rounded, extent);
     }
-    if (rotated)
-        SGrafRotatePoints(std::span(work.data(), count), theta, pivot);
+    if (place.rotated)
+        SGrafRotatePoints(outline, place.theta, place.pivot);
     if (extent != nullptr) {
-        for (std::size_t i = 0; i < count; ++i)
-            Grow(*extent, work[i]);
+        for (const MapPoint& p : outline)
+            Grow(*extent, p);
         return 0;
     }
-    SGrafDrawShape(ListOf(std::span(work.data(), count)), nullptr);
+    SGrafDrawShape(ListOf(outline), nullptr);
     return 0;
 }
 

@@ -67,8 +67,8 @@ double GrafVdcWidthToDevice(double vdc);
 /// A device rectangle in the connected DC's fine units.
 DeviceRect GrafInFineUnits(const DeviceRect& rect);
 
-/// Strokes a polyline of fine VDC points (at GrafFineScale()) with the pen, thinned as
-/// SGrafVdcPolyline thins, without the buffer.
+/// Strokes a polyline of fine VDC points (at GrafFineScale()) with the pen, its runs of points
+/// that fall together thinned first, without the buffer.
 void GrafFineVdcPolyline(std::span<const MapPoint> points);
 
 /// Paints VDC rings (fine VDC at `fine`, 1 or GrafFineScale()) as one even-odd region with the

@@ -457,11 +457,6 @@ bool SGrafGetClipWindow(SmallRect& out)
     return true;
 }
 
-SmallRect SGrafEffectiveClip()
-{
-    return T().effectiveClip;
-}
-
 const MapRect& SGrafCurrentExtent()
 {
     return T().currentExtent;

@@ -137,23 +137,3 @@ std::int64_t FileCopy(const std::string& source, const std::string& target, File
     }
     return CopyStaged(in.Get(), source, target, buffer, true);
 }
-
-bool FileWriteWhole(const std::string& path, std::string_view bytes)
-{
-    StagedFile staged;
-    if (!staged.Create(path))
-        return false;
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = FileIoWrite(staged.Handle(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            ErrSetErrno(path, ErrArgKind::FileName);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return staged.Commit();
-}

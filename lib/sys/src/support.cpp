@@ -145,11 +145,6 @@ const std::string& SupUserDir()
     return State().userDir;
 }
 
-const std::string& SupSystemDir()
-{
-    return State().systemDir;
-}
-
 SupPath SupUserPath(std::string_view name, SupMode mode)
 {
     return BuildPath(State().userDir, name, mode, kUserWord);

@@ -29,11 +29,6 @@ const SysArgumentList& SysRegisterApp(int argc, const char* const* argv)
     return list;
 }
 
-const SysArgumentList& SysArguments()
-{
-    return List();
-}
-
 void SysTaskReset()
 {
     List() = SysArgumentList{};

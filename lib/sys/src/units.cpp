@@ -132,6 +132,12 @@ double UnitConvertValue(double x, std::uint16_t code)
     return x / UnitFactor(UnitForMode(code));
 }
 
+bool UnitFactorIsMetric(double factor)
+{
+    constexpr double kCentimetreFactor = 100, kKilometreFactor = 100000;
+    return factor == kCentimetreFactor || factor == kKilometreFactor;
+}
+
 std::string UnitFormatValue(double x, std::uint16_t code)
 {
     std::string text;
@@ -139,7 +145,7 @@ std::string UnitFormatValue(double x, std::uint16_t code)
         text = Plain(x);
     } else if (code == kUnitCoordinate && Mode() == CoordDisplayMode::Projected) {
         const double factor = UnitFactor(kUnitCoordinate);
-        text = Plain(x / (factor == 100.0 || factor == 100000.0 ? kInchCentimetres : 1.0));
+        text = Plain(x / (UnitFactorIsMetric(factor) ? kInchCentimetres : 1.0));
     } else {
         const std::uint16_t used = UnitForMode(code);
         const Unit* unit = UnitOf(used);

@@ -108,11 +108,6 @@ bool VmFaulted()
     return gFaulted;
 }
 
-void VmSetFaulted()
-{
-    gFaulted = true;
-}
-
 std::uint32_t VmPageSize()
 {
     return gVm ? gVm->pageSize : 0;

@@ -96,9 +96,6 @@ VmState* Vm();
 /// Ends the run: drops the state and clears the fault state (after the files are closed).
 void VmDestroyState();
 
-/// Whether a fault was reported; kept outside the state so that vmalloc before vminit is one.
-void VmSetFaulted();
-
 /// Brings a page into a frame (reading it from its swap file when it is not resident) and returns
 /// the frame's memory; with write the frame is marked dirty. Null for a page beyond the space.
 std::byte* vmpagein(std::uint32_t page, bool write);

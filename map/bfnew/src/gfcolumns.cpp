@@ -64,9 +64,25 @@ constexpr std::array<ColumnRow, kGeoColumnCount> kColumns{{
     {55, 366, 422, 64, 64, K::Text, 'C', 0x34, 10},   {27, 352, 547, 1, 0, K::None, '-', 0x34, 0},
 }};
 
+constexpr int Col(GeoColumn column)
+{
+    return static_cast<int>(column);
+}
+
+constexpr std::size_t kPointBytes = 8; // a point's two 32-bit coordinates
+
+/// Column n's name is message kColNameBase + n; the base itself is the text of a value of no kind.
+constexpr std::uint16_t kColNameBase = kMsgColName1.value - 1;
+/// A built-in column's stable code is its column number with this bit.
+constexpr std::uint8_t kStableCodeBuiltIn = 0x80;
+
+/// Whether the column lives in the feature's information block rather than its fixed record: the
+/// names and their codes, the two texts between the area and the perimeter, the numbers and texts.
 bool IsInfoColumn(int pos)
 {
-    return (pos >= 2 && pos <= 14) || pos == 16 || pos == 17 || (pos >= 35 && pos <= 50);
+    return (pos >= Col(GeoColumn::Name) && pos < Col(GeoColumn::Area)) ||
+           (pos > Col(GeoColumn::Area) && pos < Col(GeoColumn::Perimeter)) ||
+           (pos >= Col(GeoColumn::NumberA) && pos < Col(GeoColumn::Deleted));
 }
 
 bool DisplayByteTwo(int pos)
@@ -74,7 +90,7 @@ bool DisplayByteTwo(int pos)
     return (pos >= 11 && pos <= 18) || (pos >= 20 && pos <= 26) || pos == 33 || pos == 34;
 }
 
-int g_status = 0;
+int g_status = kGeoValueFailed;
 
 /// The cursor of the field's file with a current record; null with the error set.
 FeatureCursor* CurrentCursor(GeoFileEngine& engine, GeoFieldId field, GeoOpenMode mode)
@@ -126,7 +142,7 @@ void BuildColumns(GeoFileEngine& engine)
     for (std::size_t pos = 0; pos < kColumns.size(); ++pos) {
         const ColumnRow& r = kColumns[pos];
         GeoColumnDesc d;
-        d.name = MsgText(MessageNumber{static_cast<std::uint16_t>(256 + r.n)});
+        d.name = MsgText(MessageNumber{static_cast<std::uint16_t>(kColNameBase + r.n)});
         d.description = r.description;
         d.offset = r.offset;
         d.length = r.length;
@@ -134,7 +150,7 @@ void BuildColumns(GeoFileEngine& engine)
         d.kind = r.kind;
         d.display = r.display;
         d.flags = r.flags;
-        d.stableCode = static_cast<std::uint8_t>(r.n | 0x80);
+        d.stableCode = static_cast<std::uint8_t>(r.n | kStableCodeBuiltIn);
         std::size_t width = std::max<std::size_t>(r.preset, d.name.size());
         if (width < r.width)
             width += 1;
@@ -302,7 +318,7 @@ int BfValueStatus(const GeoFileEngine&)
 
 int BfGetColumnValue(GeoFileEngine& engine, GeoFieldId field, std::span<std::uint8_t> out)
 {
-    g_status = 0;
+    g_status = kGeoValueFailed;
     const int pos = field.Position();
     FeatureCursor* c = CurrentCursor(engine, field, GeoOpenMode::ReadOnly);
     if (c == nullptr || pos >= kGeoColumnCount || pos == static_cast<int>(GeoColumn::Coordinates))
@@ -315,7 +331,7 @@ int BfGetColumnValue(GeoFileEngine& engine, GeoFieldId field, std::span<std::uin
     const ColumnRow& row = kColumns[static_cast<std::size_t>(pos)];
     if (out.size() < std::max<std::size_t>(row.length, 2))
         return -2;
-    g_status = 3;
+    g_status = kGeoValueOk;
     std::int32_t units = 0, parts = 0;
     switch (pos) {
     case static_cast<int>(GeoColumn::Layer):
@@ -324,8 +340,10 @@ int BfGetColumnValue(GeoFileEngine& engine, GeoFieldId field, std::span<std::uin
     case static_cast<int>(GeoColumn::Perimeter): {
         const float v = LeF32(r.b, static_cast<std::size_t>(row.offset));
         if (MeasureOutOfRange(v))
-            g_status = 1;
-        LePutF32(out, 0, static_cast<float>(UnitConvertValue(v, pos == 15 ? kAreaUnit : kLengthUnit)));
+            g_status = kGeoValueOutOfRange;
+        LePutF32(
+            out, 0,
+            static_cast<float>(UnitConvertValue(v, pos == Col(GeoColumn::Area) ? kAreaUnit : kLengthUnit)));
         return 4;
     }
     case static_cast<int>(GeoColumn::LabelOff):
@@ -340,82 +358,105 @@ int BfGetColumnValue(GeoFileEngine& engine, GeoFieldId field, std::span<std::uin
     case static_cast<int>(GeoColumn::Vertices):
     case static_cast<int>(GeoColumn::Parts):
         if (!ShapeCounts(r, set, units, parts)) {
-            g_status = 0;
+            g_status = kGeoValueFailed;
             return gfe::Damaged(set.mainPath);
         }
-        return PutSmall(out, pos == 32 ? units : pos == 33 ? units - parts : parts);
+        return PutSmall(out, pos == Col(GeoColumn::Units)      ? units
+                             : pos == Col(GeoColumn::Vertices) ? units - parts
+                                                               : parts);
     default:
         std::copy_n(r.b.begin() + row.offset, row.length, out.begin());
         return row.length;
     }
 }
 
+namespace {
+
+/// Moves the feature to the sub-layer of the layer given; -2 (error set) when the file has none of
+/// that layer.
+int PutLayer(GeoFileSet& set, gfr::FeatureRecord& w, std::span<const std::uint8_t> value)
+{
+    if (value.size() < 2)
+        return -2;
+    const int sub = gfe::SubLayerOf(set, LayerId{LeI16(value, 0)});
+    if (sub < 0) {
+        g_status = kGeoValueFailed;
+        ErrSet(kErrLayerNotInFile, MsgText(kMsgLayerNotInFile), ErrArgKind::Text);
+        return -2;
+    }
+    w.b[gfr::kSubLayer] = static_cast<std::uint8_t>(sub);
+    return 0;
+}
+
+/// Copies a column's bytes into the working record (a text cut to its room and cleaned), and keeps
+/// the measures, centroid and label values given from being computed again.
+void PutStored(FeatureCursor& c, int pos, const ColumnRow& row, std::span<const std::uint8_t> value)
+{
+    gfr::FeatureRecord& w = c.working;
+    std::size_t n = row.length;
+    if (row.kind == GeoValueKind::Text)
+        n -= 1;
+    n = std::min(n, value.size());
+    std::copy_n(value.begin(), n, w.b.begin() + row.offset);
+    if (row.kind == GeoValueKind::Text)
+        gfr::CleanText(std::span(w.b).subspan(static_cast<std::size_t>(row.offset), n));
+    if (pos == Col(GeoColumn::Area) || pos == Col(GeoColumn::Perimeter)) {
+        if (MeasureOutOfRange(LeF32(w.b, static_cast<std::size_t>(row.offset))))
+            g_status = kGeoValueOutOfRange;
+        c.kept |= pos == Col(GeoColumn::Area) ? gfr::kKeepArea : gfr::kKeepPerim;
+    }
+    if (pos == Col(GeoColumn::CentroidX) || pos == Col(GeoColumn::CentroidY))
+        c.kept |= gfr::kKeepCentroid;
+    if (pos == Col(GeoColumn::LabelPos))
+        c.kept |= gfr::kKeepLabel;
+    if (pos == Col(GeoColumn::LabelAngle))
+        c.kept |= gfr::kKeepAngle;
+}
+
+} // namespace
+
 int BfPutColumnValue(GeoFileEngine& engine, GeoFieldId field, std::span<const std::uint8_t> value)
 {
-    g_status = 0;
+    g_status = kGeoValueFailed;
     const int pos = field.Position();
     FeatureCursor* c = CurrentCursor(engine, field, GeoOpenMode::ReadWrite);
     if (c == nullptr || pos >= kGeoColumnCount)
         return -2;
     GeoFileSet& set = *c->set;
     const ColumnRow& row = kColumns[static_cast<std::size_t>(pos)];
-    if (pos >= 30 && pos <= 34) {
+    if (pos >= Col(GeoColumn::Coordinates) && pos <= Col(GeoColumn::Parts)) {
         ErrSet(kErrReadOnly, MsgText(kMsgColumnComputed), ErrArgKind::Text);
         return -2;
     }
-    if (value.size() < std::max<std::size_t>(std::min<std::size_t>(row.length, 8), 1) && pos != 1)
+    if (value.size() < std::max<std::size_t>(std::min<std::size_t>(row.length, kPointBytes), 1) &&
+        pos != Col(GeoColumn::Layer))
         return -2;
     if (!gfe::PrepareWorking(set, *c))
         return -2;
     gfr::FeatureRecord& w = c->working;
-    g_status = 3;
+    g_status = kGeoValueOk;
     switch (pos) {
-    case static_cast<int>(GeoColumn::Layer): {
-        if (value.size() < 2)
+    case Col(GeoColumn::Layer):
+        if (PutLayer(set, w, value) < 0)
             return -2;
-        const int sub = gfe::SubLayerOf(set, LayerId{LeI16(value, 0)});
-        if (sub < 0) {
-            g_status = 0;
-            ErrSet(kErrLayerNotInFile, MsgText(kMsgLayerNotInFile), ErrArgKind::Text);
-            return -2;
-        }
-        w.b[gfr::kSubLayer] = static_cast<std::uint8_t>(sub);
         break;
-    }
-    case static_cast<int>(GeoColumn::Centroid):
+    case Col(GeoColumn::Centroid):
         if (set.dir[w.SubLayer()].type == static_cast<std::uint8_t>(LayerType::Point)) {
             ShapeList one{{{1, 1}, LePoint(value, 0)}};
             return BfPutShape(engine, GeoFileHandle{field.FileId() << 8}, &one);
         }
-        std::copy_n(value.begin(), 8, w.b.begin() + gfr::kCentroid);
+        std::copy_n(value.begin(), kPointBytes, w.b.begin() + gfr::kCentroid);
         c->kept |= gfr::kKeepCentroid;
         break;
-    case static_cast<int>(GeoColumn::LabelOff):
-    case static_cast<int>(GeoColumn::Deleted): {
-        const std::uint8_t bit = pos == 27 ? gfr::kLabelOff : gfr::kDeleted;
+    case Col(GeoColumn::LabelOff):
+    case Col(GeoColumn::Deleted): {
+        const std::uint8_t bit = pos == Col(GeoColumn::LabelOff) ? gfr::kLabelOff : gfr::kDeleted;
         w.b[gfr::kFlags] = static_cast<std::uint8_t>(value[0] != 0 ? (w.Flags() | bit) : (w.Flags() & ~bit));
         break;
     }
-    default: {
-        std::size_t n = row.length;
-        if (row.kind == GeoValueKind::Text)
-            n -= 1;
-        n = std::min(n, value.size());
-        std::copy_n(value.begin(), n, w.b.begin() + row.offset);
-        if (row.kind == GeoValueKind::Text)
-            gfr::CleanText(std::span(w.b).subspan(static_cast<std::size_t>(row.offset), n));
-        if (pos == 15 || pos == 18) {
-            if (MeasureOutOfRange(LeF32(w.b, static_cast<std::size_t>(row.offset))))
-                g_status = 1;
-            c->kept |= pos == 15 ? gfr::kKeepArea : gfr::kKeepPerim;
-        }
-        if (pos == 20 || pos == 21)
-            c->kept |= gfr::kKeepCentroid;
-        if (pos == 28)
-            c->kept |= gfr::kKeepLabel;
-        if (pos == 29)
-            c->kept |= gfr::kKeepAngle;
-    }
+    default:
+        PutStored(*c, pos, row, value);
+        break;
     }
     if (IsInfoColumn(pos))
         c->info = gfr::PartState::Changed;
@@ -456,14 +497,15 @@ int BfGetColumnText(GeoFileEngine& engine, GeoFieldId field, std::string& out)
         break;
     case GeoValueKind::Measure: {
         const float v = LeF32(value, 0);
-        out = v >= kMeasureLimit ? std::string{} : UnitFormatValue(v, pos == 15 ? kAreaUnit : kLengthUnit);
+        out = v >= kMeasureLimit ? std::string{}
+                                 : UnitFormatValue(v, pos == Col(GeoColumn::Area) ? kAreaUnit : kLengthUnit);
         break;
     }
     case GeoValueKind::Small:
         out = std::to_string(n == 1 ? value[0] : LeI16(value, 0));
         break;
     default:
-        out = MsgText(MessageNumber{256});
+        out = MsgText(MessageNumber{kColNameBase});
     }
     return 0;
 }

@@ -23,7 +23,6 @@ namespace {
 constexpr ErrorCode kErrNotGeographic{32882};
 constexpr ErrorCode kErrReadOnly{12505};
 constexpr ErrorCode kErrSetOpen{12494};
-constexpr ErrorCode kErrNoMemory{41364};
 constexpr ErrorCode kErrBadSlot{32872};
 constexpr ErrorCode kErrNoFreeLayer{37275};
 constexpr ErrorCode kErrLayerNotInFile{12804};
@@ -62,7 +61,7 @@ void OfferPending(TrapAnswer (*trap)(const TrapError&))
                           0,
                           0};
     if (trap(error) == TrapAnswer::Consumed)
-        ErrSet(ErrorCode{0});
+        ErrSet(kErrNone);
 }
 
 ErrorCode FileError(std::uint16_t number)
@@ -136,7 +135,7 @@ void OpenSpatial(GeoFileEngine& engine, GeoFileSet& set, std::uint16_t mainKind)
     }
     if (PathIsStale(set.mainPath, set.spatialPath) != 0) {
         set.indexStale = true;
-        ErrSet(ErrorCode{0});
+        ErrSet(kErrNone);
         return;
     }
     const ErrInfo before = ErrGetInfo();
@@ -145,7 +144,7 @@ void OpenSpatial(GeoFileEngine& engine, GeoFileSet& set, std::uint16_t mainKind)
     if (slot < 0) {
         set.indexStale = true;
         if (!before.code.IsError())
-            ErrSet(ErrorCode{0});
+            ErrSet(kErrNone);
         return;
     }
     set.spatial = slot;
@@ -173,7 +172,7 @@ void OpenNames(GeoFileEngine& engine, GeoFileSet& set, std::uint16_t mainKind)
         set.names = nullptr;
         set.indexStale = true;
         if (!hadError)
-            ErrSet(ErrorCode{0});
+            ErrSet(kErrNone);
     }
 }
 
@@ -363,11 +362,6 @@ void BfInstallLayerHost(GeoFileEngine& engine, GeoLayerHost* host)
     engine.host = host;
 }
 
-std::string BfMemberPath(const std::string& path, std::uint16_t extensionMessage)
-{
-    return gf::MemberPath(StripExt(path), MsgText(MessageNumber{extensionMessage}));
-}
-
 int BfCreateFiles(GeoFileEngine& engine, const std::string& path)
 {
     const std::string base = StripExt(path);
@@ -421,13 +415,13 @@ int Attach(GeoFileEngine& engine, GeoFileSet& set)
     set.recordPath = set.record.Path();
     std::array<std::uint8_t, 2> mainKind{}, recordKind{};
     if (!set.main.Read(kGeoKindOffset, mainKind) || !set.record.Read(kGeoKindOffset, recordKind)) {
-        ErrSet(ErrorCode{0});
+        ErrSet(kErrNone);
         ErrSet(kErrKindRead, set.mainPath, ErrArgKind::FileName);
         return -2;
     }
     std::array<std::uint8_t, kGeoHeaderSize> header{};
     if (!set.main.Read(kGeoHeaderOffset, header)) {
-        ErrSet(ErrorCode{0});
+        ErrSet(kErrNone);
         return gfe::Damaged(set.mainPath);
     }
     set.header = GeoDecodeHeader(header);
@@ -593,7 +587,7 @@ int BfReadFileAttr(const std::string& path, GeoFileAttr& attr)
     std::array<std::uint8_t, kGeoHeaderSize> bytes{};
     if (!main.Read(kGeoKindOffset, kind) ||
         (LeU16(kind, 0) & ~kGeoKindStaleBit) != static_cast<std::uint16_t>(GeoKindWord::MainClean)) {
-        ErrSet(ErrorCode{0});
+        ErrSet(kErrNone);
         ErrSet(kErrKindRead, main.Path(), ErrArgKind::FileName);
         return -1;
     }
@@ -692,7 +686,7 @@ int BfSubLayerExtent(GeoFileEngine& engine, GeoFileHandle file, std::span<const 
         const int found = GixLayerExtent(*engine.gix, set.spatial, sub, r);
         if (found < 0)
             return found;
-        if (found == 3) {
+        if (found == kGixExtentBoth) {
             out.xmin = std::min(out.xmin, r.xmin);
             out.ymin = std::min(out.ymin, r.ymin);
             out.xmax = std::max(out.xmax, r.xmax);

@@ -115,14 +115,6 @@ bool WriteKind(gf::File& file, std::uint16_t kind)
     return file.Write(kGeoKindOffset, bytes);
 }
 
-std::uint16_t ReadKind(const gf::File& file)
-{
-    std::array<std::uint8_t, 2> bytes{};
-    if (!file.Read(kGeoKindOffset, bytes))
-        return 0;
-    return LeU16(bytes, 0);
-}
-
 bool MarkChanged(GeoFileSet& set)
 {
     set.written = true;

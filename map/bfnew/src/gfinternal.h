@@ -141,7 +141,6 @@ bool WriteDirectory(GeoFileSet& set);
 /// Writes the header record at its offset.
 bool WriteHeader(GeoFileSet& set);
 bool WriteKind(gf::File& file, std::uint16_t kind);
-std::uint16_t ReadKind(const gf::File& file);
 /// Records error 602 (damaged) with the path; returns -2.
 int Damaged(const std::string& path);
 

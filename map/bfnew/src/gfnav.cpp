@@ -184,7 +184,7 @@ std::int32_t FindFirst(GeoFileEngine& engine, GeoFileHandle file, const MapRect*
         r = NextOfSubLayer(engine, set, *c, search);
         // The end of the sub-layer is no error; a record that cannot be read keeps its error.
         if (r == kSearchEnd)
-            ErrSet(ErrorCode{0});
+            ErrSet(kErrNone);
     } else if (keyType == kKeyRectangle && rect != nullptr) {
         if (set.spatial < 0 || search.subLayer < 0)
             return -1;
@@ -261,7 +261,7 @@ std::int32_t BfFindNext(GeoFileEngine& engine, FeatureSearch& search)
         r = NextOfSubLayer(engine, set, *c, search);
         // The end of the sub-layer is no error; a record that cannot be read keeps its error.
         if (r == kSearchEnd)
-            ErrSet(ErrorCode{0});
+            ErrSet(kErrNone);
     }
     engine.lastFind = r;
     return r == kSearchFailed ? kSearchFailed : (r < 0 ? kSearchEnd : r);

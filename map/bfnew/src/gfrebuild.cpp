@@ -50,7 +50,7 @@ int RebuildSpatial(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c)
         while (next < total) {
             const std::int32_t r = next++;
             if (gfe::MakeCurrent(engine, set, c, r) < 0 || !gfe::ReadFixed(set, c)) {
-                ErrSet(ErrorCode{0});
+                ErrSet(kErrNone);
                 return kGixSearchEnd;
             }
             if (c.stored.Deleted())

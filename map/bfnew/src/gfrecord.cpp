@@ -591,7 +591,7 @@ bool PrepareWorking(GeoFileSet& set, FeatureCursor& c)
 std::int32_t MakeCurrent(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, std::int32_t record)
 {
     if (record >= 0)
-        record &= ~0x40000000;
+        record &= ~kGeoSecondNameBit;
     if (record != c.current) {
         if (const int wrote = WriteBack(engine, set, c); wrote < 0)
             return wrote;
@@ -608,13 +608,13 @@ std::int32_t MakeCurrent(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& 
     return -2;
 }
 
-int WriteBack(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c)
+namespace {
+
+/// Brings the spatial index, the extent, the name indexes, the counts and the changed mark up to
+/// a changed feature. -1 when its coordinates could not be stored or the mark not set, else 0.
+int NoteChanges(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, std::uint16_t bits, bool isNew)
 {
-    if (c.fixed != gfr::PartState::Changed || c.current < 0)
-        return 0;
     gfr::FeatureRecord& w = c.working;
-    const bool isNew = c.appended;
-    const std::uint16_t bits = ChangeBits(w, c.stored, isNew);
     int result = 0;
     const bool coordFailed = w.Ref(gfr::kCoordRef).length == kHeapRefFailed;
     if (bits != 0 && coordFailed)
@@ -635,26 +635,71 @@ int WriteBack(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c)
         UpdateCounts(engine, set, w, c.stored, isNew);
     if (bits != 0 && !MarkChanged(set))
         result = -1;
-    set.written = true;
-    bool ok = true;
-    if (c.info == gfr::PartState::Changed) {
-        HeapRef ref = w.Ref(gfr::kInfoRef);
-        const std::vector<std::uint8_t> info = gfr::EncodeInfo(w, c.tail);
-        if (HeapStore(set, ref, info)) {
-            w.SetRef(gfr::kInfoRef, ref);
-            const std::uint16_t cls = std::min<std::uint16_t>(GeoInfoClass(info.size()), kGeoClassMask);
-            if (cls > (set.header.flags & kGeoClassMask)) {
-                set.header.flags = static_cast<std::uint16_t>((set.header.flags & ~kGeoClassMask) | cls);
-                set.headerChanged = true;
-            }
-        } else {
-            ok = false;
-        }
+    return result;
+}
+
+/// Stores a changed information block in the heap, raising the set's information class when the
+/// block needs a larger one.
+bool StoreInfo(GeoFileSet& set, gfr::FeatureRecord& w, const std::vector<std::uint8_t>& tail)
+{
+    HeapRef ref = w.Ref(gfr::kInfoRef);
+    const std::vector<std::uint8_t> info = gfr::EncodeInfo(w, tail);
+    if (!HeapStore(set, ref, info))
+        return false;
+    w.SetRef(gfr::kInfoRef, ref);
+    const std::uint16_t cls = std::min<std::uint16_t>(GeoInfoClass(info.size()), kGeoClassMask);
+    if (cls > (set.header.flags & kGeoClassMask)) {
+        set.header.flags = static_cast<std::uint16_t>((set.header.flags & ~kGeoClassMask) | cls);
+        set.headerChanged = true;
     }
+    return true;
+}
+
+/// Writes the feature's fixed record.
+bool WriteFixed(GeoFileSet& set, const FeatureCursor& c)
+{
+    const gfr::FeatureRecord& w = c.working;
     const std::size_t n = std::min<std::size_t>(set.header.recordSize, kGeoRecordSize);
     std::vector<std::uint8_t> fixed(set.header.recordSize, 0);
     std::copy_n(w.b.begin() + gfr::kFixed, n, fixed.begin());
-    if (!set.record.Write(RecordOffset(set, c.current), fixed))
+    return set.record.Write(RecordOffset(set, c.current), fixed);
+}
+
+/// After a failed write: a last record that did not reach the file whole is taken back, with its
+/// counts, and the cursor left on no record.
+void DropShortRecord(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, bool isNew)
+{
+    const std::int64_t expected =
+        static_cast<std::int64_t>(RecordOffset(set, static_cast<std::int32_t>(set.header.recordCount)));
+    if (set.record.Length() >= expected || set.header.recordCount == 0)
+        return;
+    const gfr::FeatureRecord& w = c.working;
+    if (isNew && w.SubLayer() < set.subLayerCount)
+        set.dir[w.SubLayer()].records -= 1;
+    set.header.recordCount -= 1;
+    engine.totalRecords -= 1;
+    set.record.Truncate(RecordOffset(set, static_cast<std::int32_t>(set.header.recordCount)));
+    set.indexStale = true;
+    MarkChanged(set);
+    c.current = -1;
+    c.fixed = c.info = gfr::PartState::NotRead;
+}
+
+} // namespace
+
+int WriteBack(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c)
+{
+    if (c.fixed != gfr::PartState::Changed || c.current < 0)
+        return 0;
+    gfr::FeatureRecord& w = c.working;
+    const bool isNew = c.appended;
+    const std::uint16_t bits = ChangeBits(w, c.stored, isNew);
+    int result = NoteChanges(engine, set, c, bits, isNew);
+    set.written = true;
+    bool ok = true;
+    if (c.info == gfr::PartState::Changed && !StoreInfo(set, w, c.tail))
+        ok = false;
+    if (!WriteFixed(set, c))
         ok = false;
     if (ok && (set.header.flags & kGeoDirFullSize) == 0 && !WriteDirectory(set))
         ok = false;
@@ -664,21 +709,8 @@ int WriteBack(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c)
     c.appended = false;
     c.kept = 0;
     c.fixed = c.info = gfr::PartState::Read;
-    if (result < 0) {
-        const std::int64_t expected =
-            static_cast<std::int64_t>(RecordOffset(set, static_cast<std::int32_t>(set.header.recordCount)));
-        if (set.record.Length() < expected && set.header.recordCount > 0) {
-            if (isNew && w.SubLayer() < set.subLayerCount)
-                set.dir[w.SubLayer()].records -= 1;
-            set.header.recordCount -= 1;
-            engine.totalRecords -= 1;
-            set.record.Truncate(RecordOffset(set, static_cast<std::int32_t>(set.header.recordCount)));
-            set.indexStale = true;
-            MarkChanged(set);
-            c.current = -1;
-            c.fixed = c.info = gfr::PartState::NotRead;
-        }
-    }
+    if (result < 0)
+        DropShortRecord(engine, set, c, isNew);
     return result;
 }
 

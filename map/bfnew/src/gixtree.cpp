@@ -295,7 +295,7 @@ int GixLayerExtent(GixContext& gix, int slot, int layer, MapRect& out)
         std::int32_t& hi = y ? out.ymax : out.xmax;
         lo = std::min(lo, range.min);
         hi = std::max(hi, range.max);
-        found |= y ? 2 : 1;
+        found |= y ? kGixExtentY : kGixExtentX;
     };
     take(sentinel.left, OnY(sentinel));
     take(sentinel.right, OnY(sentinel));

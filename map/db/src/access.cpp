@@ -203,7 +203,9 @@ bool ReachTwin(MapDatabase& db, const Target& t)
 void SetStatusFromEngine(MapDatabase& db)
 {
     const int engine = BfValueStatus(*db.geo);
-    DbSetStatus(db, engine == 3 ? DbStatus::Present : engine == 1 ? DbStatus::Blank : DbStatus::Error);
+    DbSetStatus(db, engine == kGeoValueOk           ? DbStatus::Present
+                    : engine == kGeoValueOutOfRange ? DbStatus::Blank
+                                                    : DbStatus::Error);
 }
 
 /// A geographic column's value in its own form.

@@ -30,6 +30,7 @@
 #include "qel/error.h"
 #include "sys/charcase.h"
 #include "sys/path.h"
+#include "sys/syserror.h"
 
 #include <array>
 #include <chrono>
@@ -39,7 +40,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrNoMemory{41364};
 constexpr ErrorCode kErrKeyNotColumn{29176};
 constexpr ErrorCode kErrBadPointCoordSys{28783};
 constexpr ErrorCode kErrNoLinkLayer{8921};
@@ -83,22 +83,22 @@ struct ColumnType
 ColumnType TypeOfCode(int code)
 {
     switch (code) {
-    case 1:
+    case kTbsLogical:
         return {DbfKind::kLogical, 'L'};
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 14:
+    case kTbsInt16:
+    case kTbsInt32:
+    case kTbsSingle:
+    case kTbsFloat:
+    case kTbsCoord:
         return {DbfKind::kNumber, 'F'};
-    case 6:
+    case kTbsNumber:
         return {DbfKind::kNumber, 'N'};
-    case 7:
+    case kTbsDate:
         return {DbfKind::kDate, 'D'};
-    case 9:
-    case 10:
+    case kTbsCharacter:
+    case kTbsText10:
         return {DbfKind::kText, 'C'};
-    case 11:
+    case kTbsMemo:
         return {DbfKind::kMemo, 'M'};
     default:
         return {};
@@ -554,7 +554,7 @@ int DrvTableCreate(MapDatabase& db, FileSlot& slot, const std::string* coordSys,
     try {
         columns = ColumnsOf(tbs);
     } catch (const std::bad_alloc&) {
-        ErrSet(kErrNoMemory, static_cast<std::int32_t>(TbsFieldCount(tbs) * sizeof(ExtFieldDesc)),
+        ErrSet(kErrOutOfMemory, static_cast<std::int32_t>(TbsFieldCount(tbs) * sizeof(ExtFieldDesc)),
                ErrArgKind::Long);
         return -1;
     }

@@ -100,23 +100,23 @@ int ColumnOf(const FileSlot& slot, FieldId field)
 /// The bits by which DbNextField selects a field.
 std::uint16_t PropertyBits(MapDatabase& db, LayerId layer, FieldId field)
 {
-    const std::int32_t type = DbGetFieldType(db, layer, field);
-    std::uint16_t bits = 16;
-    if (type == 1)
-        bits = 1;
-    else if ((type >= 2 && type <= 6) || type == 14)
-        bits = 8;
-    else if (type == 7)
-        bits = 4;
-    else if ((type >= 9 && type <= 11) || type == 16)
-        bits = 2;
+    const auto type = static_cast<ValueType>(DbGetFieldType(db, layer, field));
+    std::uint16_t bits = kFieldOtherKind;
+    if (type == ValueType::Logical)
+        bits = kFieldLogical;
+    else if ((type >= ValueType::Int16 && type <= ValueType::NumericDouble) || type == ValueType::Coord)
+        bits = kFieldNumber;
+    else if (type == ValueType::Date)
+        bits = kFieldDate;
+    else if ((type >= ValueType::Text && type <= ValueType::Memo) || type == ValueType::Text16)
+        bits = kFieldText;
     std::array<std::uint8_t, 1> b{};
     DbGetFieldProp(db, layer, field, static_cast<int>(ColumnProperty::Shown), b);
-    bits |= b[0] == 1 ? 256 : 512;
+    bits |= b[0] == 1 ? kFieldShown : kFieldHidden;
     DbGetFieldProp(db, layer, field, static_cast<int>(ColumnProperty::ReadOnly), b);
-    bits |= b[0] == 1 ? 2048 : 1024;
+    bits |= b[0] == 1 ? kFieldReadOnly : kFieldWritable;
     DbGetFieldProp(db, layer, field, static_cast<int>(ColumnProperty::Origin), b);
-    bits |= b[0] == kOriginPseudo ? 0x4000 : 0x8000;
+    bits |= b[0] == kOriginPseudo ? kFieldPseudo : kFieldReal;
     return bits;
 }
 

@@ -3,13 +3,12 @@
 
 #include "db/fields.h"
 #include "qel/error.h"
+#include "sys/syserror.h"
 
 #include <array>
 #include <cstring>
 
 namespace {
-
-inline constexpr ErrorCode kErrListFill{41364};
 
 /// A text property of a field, up to its NUL; empty when it cannot be read.
 std::string TextProperty(MapDatabase& db, LayerId layer, FieldId field, ColumnProperty property)
@@ -37,7 +36,7 @@ DlgListHandle DbFieldListCreate(MapDatabase& db, LayerId layer, FieldId field, s
 {
     const DlgListHandle list = DlgListCreate(0, 2, listFlags);
     if (!list) {
-        ErrSet(kErrListFill);
+        ErrSet(kErrOutOfMemory);
         return {};
     }
     bool ok = true;
@@ -49,7 +48,7 @@ DlgListHandle DbFieldListCreate(MapDatabase& db, LayerId layer, FieldId field, s
         ok = AddRow(db, list, layer, field);
     if (!ok) {
         DlgListFree(list);
-        ErrSet(kErrListFill);
+        ErrSet(kErrOutOfMemory);
         return {};
     }
     return list;

@@ -15,6 +15,8 @@
 #include "qel/error.h"
 #include "sys/charcase.h"
 
+#include <optional>
+
 namespace {
 
 constexpr std::size_t kMapRectBytes = 16;
@@ -84,6 +86,10 @@ int Bytes(FileProp& out, std::size_t size, std::span<const std::uint8_t> bytes)
     out.bytes.assign(bytes.begin(), bytes.end());
     return 0;
 }
+
+// The column roles in their attribute order: the key, two further roles, the y and the x column.
+constexpr int kRoleY = 3;
+constexpr int kRoleX = 4;
 
 const ColumnRole* RoleOf(const FileDescriptor& desc, int index)
 {
@@ -170,40 +176,55 @@ int GetTable(MapDatabase& db, FileSlot& slot, FileAttribute a, FileProp& out, st
     }
 }
 
-} // namespace
-
-int DbGetFileProp(MapDatabase& db, FileHandle file, FileAttribute a, FileProp& out, std::size_t size)
+/// Whether the attribute names a column role by name (KeyName to XName) or by FieldId (KeyField to
+/// XField), and which role (0 the key, to 4 the x column).
+struct RoleAttribute
 {
-    FileSlot* slot = DbFileSlotGet(db, file);
-    if (!slot)
-        return -1;
-    const FileDescriptor& d = slot->desc;
-    const bool project = slot->kind == FileKind::Project;
+    bool byName = false, byField = false;
+    int role = 0;
+};
+
+RoleAttribute RoleAttributeOf(FileAttribute a)
+{
+    const int n = static_cast<int>(a);
+    RoleAttribute r;
+    r.byName = n >= static_cast<int>(FileAttribute::KeyName) && n <= static_cast<int>(FileAttribute::XName);
+    r.byField =
+        n >= static_cast<int>(FileAttribute::KeyField) && n <= static_cast<int>(FileAttribute::XField);
+    if (r.byName || r.byField)
+        r.role = n - static_cast<int>(r.byName ? FileAttribute::KeyName : FileAttribute::KeyField);
+    return r;
+}
+
+/// The attributes that every kind of file has, read from its slot and descriptor; nothing for the
+/// others.
+std::optional<int> GetSlotProp(MapDatabase& db, FileSlot& slot, FileAttribute a, FileProp& out,
+                               std::size_t size)
+{
+    const FileDescriptor& d = slot.desc;
     switch (a) {
     case FileAttribute::Path:
-        return CutPath(out, size, slot->path);
+        return CutPath(out, size, slot.path);
     case FileAttribute::ShortName:
-        return ExactText(out, size, slot->shortName);
+        return ExactText(out, size, slot.shortName);
     case FileAttribute::Description:
         return ExactText(out, size, d.description);
     case FileAttribute::CoordSysName:
         return CutText(out, size, d.coordSysName);
-    case FileAttribute::CoordSysDef: {
-        if (slot->kind != FileKind::Geographic && !slot->IsPointTable())
+    case FileAttribute::CoordSysDef:
+        if (slot.kind != FileKind::Geographic && !slot.IsPointTable())
             return -1;
-        const auto bytes = CoordSysEncode(d.projection.def);
-        return Bytes(out, size, bytes);
-    }
+        return Bytes(out, size, CoordSysEncode(d.projection.def));
     case FileAttribute::Kind:
-        return Short(out, size, static_cast<std::int32_t>(slot->kind));
+        return Short(out, size, static_cast<std::int32_t>(slot.kind));
     case FileAttribute::KindPointApart:
-        return Short(out, size, static_cast<std::int32_t>(DbKindOfSlot(*slot, kKindPointApart)));
+        return Short(out, size, static_cast<std::int32_t>(DbKindOfSlot(slot, kKindPointApart)));
     case FileAttribute::Access:
-        return Short(out, size, slot->access);
+        return Short(out, size, slot.access);
     case FileAttribute::FileMark:
-        return Short(out, size, slot->Has(kSlotFileMark) ? 1 : 0);
+        return Short(out, size, slot.Has(kSlotFileMark) ? 1 : 0);
     case FileAttribute::ColumnCount:
-        return Short(out, size, slot->columnCount);
+        return Short(out, size, slot.columnCount);
     case FileAttribute::Reserved16:
         return Long(out, size, d.reservedLongs[0]);
     case FileAttribute::Reserved17:
@@ -219,17 +240,28 @@ int DbGetFileProp(MapDatabase& db, FileHandle file, FileAttribute a, FileProp& o
     case FileAttribute::LayerDescription:
         return ExactText(out, size, d.layerDescription);
     case FileAttribute::StateBits:
-        return project ? -1 : Short(out, size, StateBits(db, *slot));
+        return slot.kind == FileKind::Project ? -1 : Short(out, size, StateBits(db, slot));
     case FileAttribute::Finished:
         return Short(out, size, static_cast<std::int32_t>(d.finished));
     case FileAttribute::RoleOrigin:
         return Short(out, size, static_cast<std::int32_t>(d.roleOrigin));
     case FileAttribute::Changed:
-        return Short(out, size, slot->Has(kSlotChanged) ? 1 : 0);
+        return Short(out, size, slot.Has(kSlotChanged) ? 1 : 0);
     default:
-        break;
+        return std::nullopt;
     }
-    if (project)
+}
+
+} // namespace
+
+int DbGetFileProp(MapDatabase& db, FileHandle file, FileAttribute a, FileProp& out, std::size_t size)
+{
+    FileSlot* slot = DbFileSlotGet(db, file);
+    if (!slot)
+        return -1;
+    if (const std::optional<int> r = GetSlotProp(db, *slot, a, out, size))
+        return *r;
+    if (slot->kind == FileKind::Project)
         return -1;
     if (slot->kind == FileKind::Geographic) {
         const int r = GetGeo(db, *slot, a, out, size);
@@ -239,11 +271,11 @@ int DbGetFileProp(MapDatabase& db, FileHandle file, FileAttribute a, FileProp& o
         if (const int r = GetTable(db, *slot, a, out, size); r != -1)
             return r;
     }
-    const int n = static_cast<int>(a);
-    if (n >= static_cast<int>(FileAttribute::KeyName) && n <= static_cast<int>(FileAttribute::XName))
-        return CutText(out, size, RoleOf(d, n - static_cast<int>(FileAttribute::KeyName))->name);
-    if (n >= static_cast<int>(FileAttribute::KeyField) && n <= static_cast<int>(FileAttribute::XField))
-        return Long(out, size, RoleOf(d, n - static_cast<int>(FileAttribute::KeyField))->field.value);
+    const RoleAttribute role = RoleAttributeOf(a);
+    if (role.byName)
+        return CutText(out, size, RoleOf(slot->desc, role.role)->name);
+    if (role.byField)
+        return Long(out, size, RoleOf(slot->desc, role.role)->field.value);
     return -1;
 }
 
@@ -264,7 +296,7 @@ void NoteRoleChange(FileSlot& slot, int role)
     if (RoleOf(slot.desc, role)->field == SlotColumn(slot, role))
         return;
     slot.desc.changes |= kRoleChange[role];
-    const bool coordinate = role == 3 || role == 4;
+    const bool coordinate = role == kRoleY || role == kRoleX;
     if (coordinate && slot.desc.roleOrigin == RoleOrigin::Defined)
         slot.indexes[kIdxSlotSpatial].Set(kIdxMissing, true);
 }
@@ -303,27 +335,21 @@ int SetLayerText(MapDatabase& db, FileSlot& slot, const std::string* text)
     return renamed == kDbOk ? 0 : -1;
 }
 
-} // namespace
-
-int DbSetFileProp(MapDatabase& db, FileHandle file, FileAttribute a, FilePropValue value)
+/// The attributes set from a text; nothing for the others. A missing text fails.
+std::optional<int> SetTextProp(MapDatabase& db, FileSlot& slot, FileAttribute a, const std::string* text)
 {
-    FileSlot* slot = DbFileSlotGet(db, file);
-    if (!slot)
-        return -1;
-    FileDescriptor& d = slot->desc;
-    const std::string* text = Text(value);
-    const std::int32_t* number = Num(value);
+    FileDescriptor& d = slot.desc;
     switch (a) {
     case FileAttribute::Path: // native paths have any length
         if (!text || text->empty())
             return -1;
-        slot->path = *text;
+        slot.path = *text;
         return 0;
     case FileAttribute::Description:
         if (!text || !dbi::ExactCopy(d.description, *text, kDbDescriptionMax))
             return -1;
         d.changes |= kChgDescription;
-        slot->Set(kSlotChanged, true);
+        slot.Set(kSlotChanged, true);
         return 0;
     case FileAttribute::CoordSysName: {
         if (!text)
@@ -333,33 +359,44 @@ int DbSetFileProp(MapDatabase& db, FileHandle file, FileAttribute a, FilePropVal
         d.changes |= kChgCoordSys;
         return text->size() > kDbCoordSysNameMax ? 1 : 0;
     }
-    case FileAttribute::FileMark: {
-        const bool on = number && *number == 1;
-        slot->Set(kSlotFileMark, on);
-        d.changes = static_cast<std::uint16_t>(on ? (d.changes | kChgFileMark) : (d.changes & ~kChgFileMark));
-        return 0;
-    }
     case FileAttribute::LayerNameText:
-        return SetLayerText(db, *slot, text);
+        return SetLayerText(db, slot, text);
     case FileAttribute::LayerDescription:
-        if (!text || !slot->layer.Valid() ||
+        if (!text || !slot.layer.Valid() ||
             !dbi::ExactCopy(d.layerDescription, *text, kDbLayerDescriptionMax))
             return -1;
         d.changes |= kChgLayerDescription;
-        slot->Set(kSlotChanged, true);
-        return LyrSetDescription(db, slot->layer, *text) == kDbOk ? 0 : -1;
+        slot.Set(kSlotChanged, true);
+        return LyrSetDescription(db, slot.layer, *text) == kDbOk ? 0 : -1;
     case FileAttribute::LinkLayerName:
         if (!text || !dbi::ExactCopy(d.linkLayerName, *text, kDbLayerNameMax))
             return -1;
         d.changes |= kChgLinkLayer;
-        slot->Set(kSlotChanged, true);
+        slot.Set(kSlotChanged, true);
         return 0;
+    default:
+        return std::nullopt;
+    }
+}
+
+/// The attributes set from a number; nothing for the others. A missing number fails, except for
+/// the file mark, which it clears.
+std::optional<int> SetNumberProp(MapDatabase& db, FileSlot& slot, FileAttribute a, const std::int32_t* number)
+{
+    FileDescriptor& d = slot.desc;
+    switch (a) {
+    case FileAttribute::FileMark: {
+        const bool on = number && *number == 1;
+        slot.Set(kSlotFileMark, on);
+        d.changes = static_cast<std::uint16_t>(on ? (d.changes | kChgFileMark) : (d.changes & ~kChgFileMark));
+        return 0;
+    }
     case FileAttribute::Subkind:
         if (!number)
             return -1;
         d.subkind = static_cast<FileSubkind>(*number);
         d.changes |= kChgSubkind;
-        slot->Set(kSlotChanged, true);
+        slot.Set(kSlotChanged, true);
         return 0;
     case FileAttribute::RoleOrigin:
         if (!number)
@@ -369,39 +406,54 @@ int DbSetFileProp(MapDatabase& db, FileHandle file, FileAttribute a, FilePropVal
     case FileAttribute::NoReproject:
         if (!number)
             return -1;
-        slot->Set(kSlotNoReproject, *number == 0);
+        slot.Set(kSlotNoReproject, *number == 0);
         return 0;
     case FileAttribute::MarkIndexesMissing:
         if (!number)
             return -1;
-        return DbSetIndexesMissing(db, *slot, *number, false);
+        return DbSetIndexesMissing(db, slot, *number, false);
     default:
-        break;
+        return std::nullopt;
     }
-    // Column roles by name or by FieldId: only tables have columns to name; a geographic file's key
-    // is its built-in ID column and does not change.
-    const int n = static_cast<int>(a);
-    const bool byName =
-        n >= static_cast<int>(FileAttribute::KeyName) && n <= static_cast<int>(FileAttribute::XName);
-    const bool byField =
-        n >= static_cast<int>(FileAttribute::KeyField) && n <= static_cast<int>(FileAttribute::XField);
-    if ((!byName && !byField) || slot->kind != FileKind::Table)
+}
+
+/// Sets a column role by name (the table driver looks the column up) or clears it by FieldId. Only
+/// tables have columns to name; a geographic file's key is its built-in ID column and does not
+/// change.
+int SetColumnRole(FileSlot& slot, FileAttribute a, const std::string* text, const std::int32_t* number)
+{
+    const RoleAttribute attribute = RoleAttributeOf(a);
+    if ((!attribute.byName && !attribute.byField) || slot.kind != FileKind::Table)
         return -1;
-    const int role = n - static_cast<int>(byName ? FileAttribute::KeyName : FileAttribute::KeyField);
-    ColumnRole& entry = *RoleOf(d, role);
-    if (byName) {
+    ColumnRole& entry = *RoleOf(slot.desc, attribute.role);
+    if (attribute.byName) {
         if (!text)
             return -1;
         std::string name = text->substr(0, kDbColumnNameMax);
         entry.name = CaseUpperStr(name);
-        // The column is looked up in the table by the table driver.
         entry.field = FieldId{};
     } else {
         if (!number)
             return -1;
         entry = ColumnRole{};
     }
-    slot->Set(kSlotChanged, true);
-    NoteRoleChange(*slot, role);
+    slot.Set(kSlotChanged, true);
+    NoteRoleChange(slot, attribute.role);
     return 0;
+}
+
+} // namespace
+
+int DbSetFileProp(MapDatabase& db, FileHandle file, FileAttribute a, FilePropValue value)
+{
+    FileSlot* slot = DbFileSlotGet(db, file);
+    if (!slot)
+        return -1;
+    const std::string* text = Text(value);
+    const std::int32_t* number = Num(value);
+    if (const std::optional<int> r = SetTextProp(db, *slot, a, text))
+        return *r;
+    if (const std::optional<int> r = SetNumberProp(db, *slot, a, number))
+        return *r;
+    return SetColumnRole(*slot, a, text, number);
 }

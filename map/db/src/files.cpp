@@ -444,7 +444,7 @@ DbResult DbGetFileInfo(MapDatabase& db, std::string_view path, FileInfo& info)
         info.description.clear();
         info.size = -1;
     }
-    ErrSet(ErrorCode{0});
+    ErrSet(kErrNone);
     return result == 0 ? DbResult::Ok : DbResult::Failed;
 }
 

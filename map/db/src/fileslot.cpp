@@ -9,13 +9,13 @@
 #include "qel/message.h"
 #include "sys/charcase.h"
 #include "sys/path.h"
+#include "sys/syserror.h"
 
 #include <fmt/format.h>
 
 namespace {
 
 constexpr ErrorCode kErrNoFreeSlot{37267};
-constexpr ErrorCode kErrNoMemory{41364};
 /// Slots searched for a free one: 0 to 127, and 128 too with open flag 2.
 constexpr int kSearchedSlots = 128;
 constexpr int kOpenFlagNoLayer = 0x2;
@@ -249,7 +249,7 @@ DlgListHandle DbFileListCreate(MapDatabase& db, FileMask mask, int flags)
 {
     const DlgListHandle list = DlgListCreate(0, 1, 0);
     if (!list) {
-        ErrSet(kErrNoMemory);
+        ErrSet(kErrOutOfMemory);
         return {};
     }
     for (FileHandle f = DbNextFileByMask(db, {}, mask); f.value >= 0; f = DbNextFileByMask(db, f, mask)) {
@@ -258,7 +258,7 @@ DlgListHandle DbFileListCreate(MapDatabase& db, FileMask mask, int flags)
         const int row = DlgListAppendRow(list);
         if (row < 0 || !DlgListSetCell(list, row, 0, text, static_cast<std::uint32_t>(f.value))) {
             DlgListFree(list);
-            ErrSet(kErrNoMemory);
+            ErrSet(kErrOutOfMemory);
             return {};
         }
     }

@@ -13,6 +13,7 @@
 #include "messages/db.h"
 #include "qel/error.h"
 #include "sys/charcase.h"
+#include "sys/syserror.h"
 
 #include <algorithm>
 
@@ -22,7 +23,6 @@ constexpr ErrorCode kErrNotWritable{12489};
 constexpr ErrorCode kErrNoDescription{32884};
 constexpr ErrorCode kErrNotDescribed{33275};
 constexpr ErrorCode kErrWrongKind{33370};
-constexpr ErrorCode kErrNoMemory{41364};
 constexpr int kLastGeoSlot = 5;
 constexpr int kGenericKinds = 6; // generic index kinds 0 to 5 always exist
 constexpr int kForceAll = 1;
@@ -291,7 +291,7 @@ DlgListHandle DbIndexListCreate(MapDatabase& db, FileHandle file, DlgListHandle 
     if (made) {
         list = DlgListCreate(0, 2, 0);
         if (!list) {
-            ErrSet(kErrNoMemory);
+            ErrSet(kErrOutOfMemory);
             return {};
         }
     }
@@ -309,7 +309,7 @@ DlgListHandle DbIndexListCreate(MapDatabase& db, FileHandle file, DlgListHandle 
         IndexInfo info;
         std::uint32_t secondTag = 0;
         if (DbGetIndexInfo(db, i, &info) != 0) {
-            ErrSet(ErrorCode{0});
+            ErrSet(kErrNone);
             info.name = MsgText(kMsgIndexUnknownName);
             info.description = MsgFormat(kMsgIndexUnknownDesc, i.value);
         } else

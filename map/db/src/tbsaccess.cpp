@@ -56,7 +56,7 @@ std::vector<std::uint8_t> BytesOf(MapDatabase& db, LayerId layer, FieldId field,
 /// Whether a structure's field type code is a number.
 bool IsNumericCode(int code)
 {
-    return (code >= 2 && code <= 6) || code == 14;
+    return (code >= kTbsInt16 && code <= kTbsNumber) || code == kTbsCoord;
 }
 
 } // namespace

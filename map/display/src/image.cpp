@@ -402,11 +402,6 @@ const MapRect& MapPendingArea()
     return State().pending;
 }
 
-const MapRect& MapImageRect()
-{
-    return State().imageRect;
-}
-
 BitmapHandle MapImageBitmap()
 {
     return State().imageDc ? BitmapHandle{} : State().bitmap;

@@ -29,6 +29,7 @@
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/events.h"
+#include "sys/syserror.h"
 
 #include <algorithm>
 #include <array>
@@ -389,8 +390,7 @@ LabelCache* SelectCache(LayerId layer, LabelMode mode)
 {
     auto& caches = Caches();
     if (caches.find(layer.value) == caches.end() && caches.size() >= kCacheDirectoryMax) {
-        ErrSet(ErrorCode{41364}, static_cast<std::int32_t>(sizeof(LabelCache)),
-               ErrArgKind::ShortWithMinusOne);
+        ErrSet(kErrOutOfMemory, static_cast<std::int32_t>(sizeof(LabelCache)), ErrArgKind::ShortWithMinusOne);
         return nullptr;
     }
     LabelCache& cache = caches[layer.value];

@@ -156,35 +156,19 @@ void CutToVirtualPage(MapRect& f, const MapRect& v, double& szw, double& szh)
     }
 }
 
-} // namespace
-
-int MapSetPageView(MapRect& r)
+/// Gives the view r the window's shape k (height over width), at least one unit wide, and takes
+/// the page's whole width or height where it comes within 2 % of it; the scroll area f (szw by
+/// szh) grows to hold the view. The view's size goes to rw and rh.
+void ShapeView(MapRect& r, MapRect& f, double k, double& szw, double& szh, double& rw, double& rh)
 {
-    PageViewState& s = State();
-    const WindowHandle window = SGrafDefaultWindow();
-    if (!WindowExists(window))
-        return 1;
-    const DeviceRect client = WindowClientRect(window);
-    const std::int32_t ww = client.Width(), wh = client.Height();
-    if (ww <= 0 || wh <= 0)
-        return 1;
-    s.record.updating = true;
-    const double k = double(wh) / ww;
-    MapRect f;
-    PageFullExtent(f);
-    const MapRect f0 = f;
-    MapRect v;
-    PageVirtualExtent(v);
-    double szw = double(f.xmax) - f.xmin, szh = double(f.ymax) - f.ymin;
-    double rw = double(r.xmax) - r.xmin;
-    if (rw < 1)
-        rw = 1;
-    double rh = std::trunc(rw * k);
+    constexpr double kSnapToPage = 1.02;
+    rw = std::max(1.0, double(r.xmax) - r.xmin);
+    rh = std::trunc(rw * k);
     const double s1 = szw / rw, s2 = szh / std::max(1.0, rh);
-    if (s1 > 1.0 && s1 < 1.02) {
+    if (s1 > 1.0 && s1 < kSnapToPage) {
         rw = szw;
         rh = std::trunc(rw * k);
-    } else if (s2 > 1.0 && s2 < 1.02) {
+    } else if (s2 > 1.0 && s2 < kSnapToPage) {
         rh = szh;
         rw = std::trunc(rh / k);
     }
@@ -198,21 +182,19 @@ int MapSetPageView(MapRect& r)
         szh = rh;
         f.ymin = Round(f.ymax - rh);
     }
-    PlaceInVirtualPage(f, r, v, rw, rh);
-    CutToVirtualPage(f, v, szw, szh);
-    const double sx = ww / rw, sy = wh / std::max(1.0, rh);
-    std::int32_t nx = Round(szw * sx), ny = Round(szh * sy);
-    if (nx < 2 || nx > kPageScrollRangeMax || ny < 2 || ny > kPageScrollRangeMax) {
-        s.record.updating = false;
-        return 1;
-    }
-    std::int32_t posx = Round((double(r.xmin) - f.xmin) * sx);
-    std::int32_t posy = Round((double(f.ymax) - r.ymax) * sy);
-    if (nx - ww >= 1 && nx - ww <= 2) {
+}
+
+/// The scroll bars' state for the range and the view's position in it: a range within two units
+/// of the window's is taken as the window's, and a position past a range the window holds is 0.
+PageScrollState ScrollState(std::int32_t nx, std::int32_t ny, std::int32_t posx, std::int32_t posy,
+                            std::int32_t ww, std::int32_t wh)
+{
+    constexpr std::int32_t kRangeSlack = 2;
+    if (nx - ww >= 1 && nx - ww <= kRangeSlack) {
         nx = ww;
         posx = 0;
     }
-    if (ny - wh >= 0 && ny - wh <= 2) {
+    if (ny - wh >= 0 && ny - wh <= kRangeSlack) {
         ny = wh - 1;
         posy = 0;
     }
@@ -222,12 +204,45 @@ int MapSetPageView(MapRect& r)
         posy = 0;
     if (ww >= nx && posx > 0)
         posx = 0;
+    return {nx, ny, posx, posy};
+}
+
+} // namespace
+
+int MapSetPageView(MapRect& r)
+{
+    PageViewState& s = State();
+    const WindowHandle window = SGrafDefaultWindow();
+    if (!WindowExists(window))
+        return 1;
+    const DeviceRect client = WindowClientRect(window);
+    const std::int32_t ww = client.Width(), wh = client.Height();
+    if (ww <= 0 || wh <= 0)
+        return 1;
+    s.record.updating = true;
+    MapRect f;
+    PageFullExtent(f);
+    const MapRect f0 = f;
+    MapRect v;
+    PageVirtualExtent(v);
+    double szw = double(f.xmax) - f.xmin, szh = double(f.ymax) - f.ymin;
+    double rw = 0, rh = 0;
+    ShapeView(r, f, double(wh) / ww, szw, szh, rw, rh);
+    PlaceInVirtualPage(f, r, v, rw, rh);
+    CutToVirtualPage(f, v, szw, szh);
+    const double sx = ww / rw, sy = wh / std::max(1.0, rh);
+    const std::int32_t nx = Round(szw * sx), ny = Round(szh * sy);
+    if (nx < 2 || nx > kPageScrollRangeMax || ny < 2 || ny > kPageScrollRangeMax) {
+        s.record.updating = false;
+        return 1;
+    }
     s.area = f;
     s.sx = sx;
     s.sy = sy;
     s.ww = ww;
     s.wh = wh;
-    s.record.scroll = {nx, ny, posx, posy};
+    s.record.scroll = ScrollState(nx, ny, Round((double(r.xmin) - f.xmin) * sx),
+                                  Round((double(f.ymax) - r.ymax) * sy), ww, wh);
     ApplyPosition();
     ShowScroll();
     s.record.pageRect = {Round((double(f0.xmin) - f.xmin) * sx), Round((double(f.ymax) - f0.ymax) * sy),

@@ -26,6 +26,7 @@
 #include "lyrnew/props.h"
 #include "qel/error.h"
 #include "sys/numtext.h"
+#include "sys/syserror.h"
 
 #include <algorithm>
 #include <array>
@@ -125,7 +126,7 @@ int OpenRanged(LegendContext& c)
     RangedLegendSettings s;
     if (ThmGetRangedLegend(c.layer, c.slot, s) < 0 ||
         ThmGetRangeSettings(c.layer, c.slot, true, c.ranges) < 0) {
-        ErrSet(ErrorCode{41364}, static_cast<std::int32_t>(sizeof(RangeSettings)),
+        ErrSet(kErrOutOfMemory, static_cast<std::int32_t>(sizeof(RangeSettings)),
                ErrArgKind::ShortWithMinusOne);
         return -1;
     }

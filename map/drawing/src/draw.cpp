@@ -409,12 +409,25 @@ void DobjShowHandles(DobjDrawing drawing, int mode)
     }
 }
 
+namespace {
+
+/// The flag change of a selection mode: toggle, set, or (any other) clear.
+DobjMode FlagMode(int mode)
+{
+    return mode == kDobjSelectToggle ? DobjMode::Toggle
+           : mode == kDobjSelectSet  ? DobjMode::Set
+                                     : DobjMode::Clear;
+}
+
+} // namespace
+
 void DobjDrawHandles(DobjId id, int mode)
 {
     if (!DobjValidId(id) || !id)
         return;
     const DrawObject& record = DobjRecord(id);
-    if ((mode == 0 || mode == 1) && record.flags.handlesShown == (mode == 1))
+    if ((mode == kDobjSelectClear || mode == kDobjSelectSet) &&
+        record.flags.handlesShown == (mode == kDobjSelectSet))
         return;
     if (!SGrafHasDC())
         return;
@@ -429,7 +442,7 @@ void DobjDrawHandles(DobjId id, int mode)
             DobjDrawHandle(p, false);
     }
     SGrafSetRubberBandMode(before);
-    DobjSetHandleMark(id, mode == 3 ? DobjMode::Toggle : mode == 1 ? DobjMode::Set : DobjMode::Clear);
+    DobjSetHandleMark(id, FlagMode(mode));
 }
 
 void DobjDrawHandle(MapPoint point, bool outline)
@@ -462,10 +475,9 @@ ShapeList DobjHandleShape(MapPoint point, int halfSize)
 
 void DobjSelect(DobjId id, int mode)
 {
-    if (mode == 4)
+    if (mode == kDobjSelectLeave)
         return;
-    const DobjMode flagMode = mode == 3 ? DobjMode::Toggle : mode == 1 ? DobjMode::Set : DobjMode::Clear;
-    DobjSetSelected(id, flagMode);
+    DobjSetSelected(id, FlagMode(mode));
     DobjDrawHandles(id, mode);
 }
 

@@ -246,9 +246,9 @@ DobjId PickNearestObject(DobjKindMask mask, int stateIndex, int action, MapPoint
     }
     if (!result)
         return kDobjNone;
-    if (action == 4)
+    if (action == kDobjSelectLeave)
         return DobjIsSelected(result) ? result : DobjId{-2};
-    DobjSelect(result, 3);
+    DobjSelect(result, kDobjSelectToggle);
     SGrafFlush();
     return result;
 }

@@ -259,6 +259,16 @@ private:
     void ReadOlderStyle(DobjKind kind, DrawObject& scratch);
     MapPoint ReadPoint();
     void MakeObject(DobjKind kind, const DrawObject& scratch, const DobjPointList& list);
+    // The keywords' steps; each throws a ReadFault with its message where the block is wrong.
+    /// PAGE or MAP: the drawing that the objects after it go to, outside any group.
+    void StartDrawing(DobjDrawing drawing);
+    void BeginGroup();
+    /// Links the group just read into its parent; an end with no group open is passed over.
+    void EndGroup();
+    /// PAGESIZE: the page the drawing was made on, which maps it onto the page now shown.
+    void ReadPageSize();
+    /// PROJECTION: the system the map drawing's points are in, when not the map's.
+    void ReadProjection();
     DobjId OpenParent() const { return groups_.empty() ? DobjRootOf(target_) : groups_.back(); }
 
     TokStream& in_;
@@ -513,6 +523,82 @@ void FreehandReader::MakeObject(DobjKind kind, const DrawObject& scratch, const 
         DobjTransformObject(id, *pageMapping_);
 }
 
+void FreehandReader::StartDrawing(DobjDrawing drawing)
+{
+    if (drawing == DobjDrawing::Page && requested_ == DobjDrawing::Map)
+        throw ReadFault{kMsgFreehandPageInMap};
+    if (drawing == DobjDrawing::Map) {
+        if (requested_ == DobjDrawing::Page)
+            throw ReadFault{kMsgFreehandMapInPage};
+        MapDatabase* db = DbCurrentDatabase();
+        if (db == nullptr || LyrCountByMask(*db, kGeographicLayerMask) == 0)
+            ErrShowText(MsgText(kMsgFreehandNoMapLayer));
+    }
+    if (!groups_.empty())
+        throw ReadFault{kMsgFreehandBadStructure};
+    target_ = drawing;
+    DobjSetCurrentDrawing(target_);
+}
+
+void FreehandReader::BeginGroup()
+{
+    if (target_ == DobjDrawing::None)
+        throw ReadFault{kMsgFreehandBadStructure};
+    if (static_cast<int>(groups_.size()) >= kFreehandMaxGroups)
+        throw ReadFault{kMsgFreehandTooDeep};
+    const DobjId group = DobjNewId();
+    if (!group)
+        throw ReadFault{kMsgFreehandBadStructure};
+    DobjRecord(group).kind = DobjKind::Group;
+    DobjRecord(group).drawing = target_;
+    groups_.push_back(group);
+}
+
+void FreehandReader::EndGroup()
+{
+    if (target_ == DobjDrawing::None)
+        throw ReadFault{kMsgFreehandBadStructure};
+    if (groups_.empty())
+        return;
+    const DobjId group = groups_.back();
+    groups_.pop_back();
+    DobjAppendChild(OpenParent(), group);
+}
+
+void FreehandReader::ReadPageSize()
+{
+    if (requested_ == DobjDrawing::Map)
+        throw ReadFault{kMsgFreehandPageInMap};
+    long xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    NumFields fields(NeedLine());
+    if ((fields >> xmin >> xmax >> ymin >> ymax).Count() != 4)
+        throw ReadFault{kMsgFreehandReadFailed};
+    const MapRect& page = SGrafGetViewport(kElemVirtualPage);
+    const bool same = xmin == page.xmin && xmax == page.xmax && ymin == page.ymin && ymax == page.ymax;
+    if (same || xmax == xmin || ymax == ymin)
+        return;
+    DobjTransform t;
+    t.a = (static_cast<double>(page.xmax) - page.xmin) / (static_cast<double>(xmax) - xmin);
+    t.c = page.xmin - t.a * static_cast<double>(xmin);
+    t.e = (static_cast<double>(page.ymax) - page.ymin) / (static_cast<double>(ymax) - ymin);
+    t.f = page.ymin - t.e * static_cast<double>(ymin);
+    t.mode = kDobjTransformScaleSizes;
+    pageMapping_ = t;
+}
+
+void FreehandReader::ReadProjection()
+{
+    if (requested_ == DobjDrawing::Page)
+        throw ReadFault{kMsgFreehandMapInPage};
+    const std::string name = NeedLine();
+    if (name == MapProjection().def.name)
+        return;
+    DobjProjectionPtr projection;
+    if (DobjMakeProjection(name, projection) < 0)
+        throw ReadFault{kMsgFreehandReadFailed};
+    sourceProjection_ = std::move(projection);
+}
+
 std::optional<MessageNumber> FreehandReader::Run()
 {
     try {
@@ -527,87 +613,29 @@ std::optional<MessageNumber> FreehandReader::Run()
             case Keyword::None:
                 break;
             case Keyword::Page:
-                if (requested_ == DobjDrawing::Map)
-                    return kMsgFreehandPageInMap;
-                if (!groups_.empty())
-                    return kMsgFreehandBadStructure;
-                target_ = DobjDrawing::Page;
-                DobjSetCurrentDrawing(target_);
+                StartDrawing(DobjDrawing::Page);
                 break;
-            case Keyword::Map: {
-                if (requested_ == DobjDrawing::Page)
-                    return kMsgFreehandMapInPage;
-                MapDatabase* db = DbCurrentDatabase();
-                if (db == nullptr || LyrCountByMask(*db, kGeographicLayerMask) == 0)
-                    ErrShowText(MsgText(kMsgFreehandNoMapLayer));
-                if (!groups_.empty())
-                    return kMsgFreehandBadStructure;
-                target_ = DobjDrawing::Map;
-                DobjSetCurrentDrawing(target_);
+            case Keyword::Map:
+                StartDrawing(DobjDrawing::Map);
                 break;
-            }
             case Keyword::EndFile:
                 return std::nullopt;
-            case Keyword::BeginGroup: {
-                if (target_ == DobjDrawing::None)
-                    return kMsgFreehandBadStructure;
-                if (static_cast<int>(groups_.size()) >= kFreehandMaxGroups)
-                    return kMsgFreehandTooDeep;
-                const DobjId group = DobjNewId();
-                if (!group)
-                    return kMsgFreehandBadStructure;
-                DobjRecord(group).kind = DobjKind::Group;
-                DobjRecord(group).drawing = target_;
-                groups_.push_back(group);
+            case Keyword::BeginGroup:
+                BeginGroup();
                 break;
-            }
-            case Keyword::EndGroup: {
-                if (target_ == DobjDrawing::None)
-                    return kMsgFreehandBadStructure;
-                if (groups_.empty())
-                    break;
-                const DobjId group = groups_.back();
-                groups_.pop_back();
-                DobjAppendChild(OpenParent(), group);
+            case Keyword::EndGroup:
+                EndGroup();
                 break;
-            }
             case Keyword::Visible:
             case Keyword::Hidden:
                 DobjState().visibility = keyword == Keyword::Visible ? 1 : 0;
                 break;
-            case Keyword::PageSize: {
-                if (requested_ == DobjDrawing::Map)
-                    return kMsgFreehandPageInMap;
-                long xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-                NumFields fields(NeedLine());
-                if ((fields >> xmin >> xmax >> ymin >> ymax).Count() != 4)
-                    return kMsgFreehandReadFailed;
-                const MapRect& page = SGrafGetViewport(kElemVirtualPage);
-                const bool same =
-                    xmin == page.xmin && xmax == page.xmax && ymin == page.ymin && ymax == page.ymax;
-                if (!same && xmax != xmin && ymax != ymin) {
-                    DobjTransform t;
-                    t.a = (static_cast<double>(page.xmax) - page.xmin) / (static_cast<double>(xmax) - xmin);
-                    t.c = page.xmin - t.a * static_cast<double>(xmin);
-                    t.e = (static_cast<double>(page.ymax) - page.ymin) / (static_cast<double>(ymax) - ymin);
-                    t.f = page.ymin - t.e * static_cast<double>(ymin);
-                    t.mode = kDobjTransformScaleSizes;
-                    pageMapping_ = t;
-                }
+            case Keyword::PageSize:
+                ReadPageSize();
                 break;
-            }
-            case Keyword::Projection: {
-                if (requested_ == DobjDrawing::Page)
-                    return kMsgFreehandMapInPage;
-                const std::string name = NeedLine();
-                if (name != MapProjection().def.name) {
-                    DobjProjectionPtr projection;
-                    if (DobjMakeProjection(name, projection) < 0)
-                        return kMsgFreehandReadFailed;
-                    sourceProjection_ = std::move(projection);
-                }
+            case Keyword::Projection:
+                ReadProjection();
                 break;
-            }
             default:
                 ReadObject(keyword);
                 break;

@@ -284,11 +284,6 @@ float DobjStoredTextHeight(DobjId id)
     return DobjValidId(id) ? DobjRecord(id).textHeight : 0.0f;
 }
 
-float DobjStoredSymbolSize(DobjId id)
-{
-    return DobjValidId(id) ? DobjRecord(id).symbolSize : 0.0f;
-}
-
 DobjId DobjNewId()
 {
     auto& s = DobjState();

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <functional>
 #include <messages/fileops.h>
+#include <optional>
 #include <vector>
 
 bool SdbConvertShape(const ProjectionObject& from, ShapeList& shape, const ProjectionObject& to)
@@ -178,96 +179,97 @@ DbResult RebuildIndexes(MapDatabase& db, FileHandle file)
                                                                                      : DbResult::Ok;
 }
 
-/// Puts the family back from its backup and reopens it in its slot.
-void Restore(MapDatabase& db, FileHandle file, const std::string& path, const std::string& backup,
-             std::uint8_t access)
+/// The system a file is re-projected to, once the request is checked.
+struct Target
 {
-    if (DbIsFileOpen(db, file))
-        DbCloseFile(db, file, kCloseDelete | kCloseKeepSlot);
-    DbDeleteFiles(db, path); // what a failed close left behind
-    DbRenameFiles(db, backup, path);
-    if (DbReopenInSlot(db, path, access, file, kOpenKeepFlagArrays) != file)
-        DbCloseFile(db, file, 0);
-}
+    ProjectionObject system;
+    bool same = false; // the file is in that system already
+};
 
-} // namespace
-
-DbResult SdbReprojectFile(MapDatabase& db, FileHandle file, std::string_view systemName, int options,
-                          const RewriteCallback& callback)
+/// Checks that the file can be re-projected to the named system and sets it up. Sets the error and
+/// returns nothing when the file is read-only or not geographic, when the name is not the map's
+/// system (unless the map follows), cannot be read or set up, or names the file's own system
+/// without kReprojectSameSystem.
+std::optional<Target> CheckTarget(MapDatabase& db, FileHandle file, std::string_view systemName, int options)
 {
-    NotifyBatch batch(db, 0);
     if (!SdbCheckWritable(db, file))
-        return DbResult::Failed;
-    FileSlot* slot = DbFileSlotGet(db, file);
+        return std::nullopt;
+    const FileSlot* slot = DbFileSlotGet(db, file);
     if (slot->kind != FileKind::Geographic && !slot->IsPointTable()) {
         ErrSet(kErrNotGeographic, slot->path, ErrArgKind::FileName);
-        return DbResult::Failed;
+        return std::nullopt;
     }
     if ((options & kReprojectSetMap) == 0 && systemName != MapProjection().def.name) {
         ErrSet(kErrBadSystemName, std::string(systemName), ErrArgKind::Text);
-        return DbResult::Failed;
+        return std::nullopt;
     }
     CoordSysDef def;
     if (CrdParseName(systemName, def) != 0) {
         ErrSet(kErrBadSystemName, std::string(systemName), ErrArgKind::Text);
-        return DbResult::Failed;
+        return std::nullopt;
     }
-    ProjectionObject target;
-    if (CrdSetupProjection(def, target) != 0) {
+    Target target;
+    if (CrdSetupProjection(def, target.system) != 0) {
         ErrSet(kErrSetupFailed, std::string(systemName), ErrArgKind::Text);
-        return DbResult::Failed;
+        return std::nullopt;
     }
-    const ProjectionObject source = slot->desc.projection;
-    const bool same = CrdSameSystem(source.def, def) == 1;
-    if (same && (options & kReprojectSameSystem) == 0) {
+    target.same = CrdSameSystem(slot->desc.projection.def, def) == 1;
+    if (target.same && (options & kReprojectSameSystem) == 0) {
         ErrSet(kErrSameSystem, std::string(systemName), ErrArgKind::Text);
-        return DbResult::Failed;
+        return std::nullopt;
     }
+    return target;
+}
 
-    const std::string path = slot->path;
-    const std::uint8_t access = slot->access;
-    const std::string backup = PathTempName(path);
+/// Copies the file's family to the backup, with the file closed meanwhile, and begins the record
+/// of an unfinished change that names the backup. Fails with no record left behind; the file is
+/// open in its slot again unless it could not be reopened.
+bool MakeBackup(MapDatabase& db, FileHandle file, const std::string& path, std::uint8_t access,
+                const std::string& backup)
+{
     // A run cut short while the backup is made leaves it for the next open to remove.
     if (DbFailed(DbNoteLeftovers(db, path, LeftoverStage::Before, {backup})))
-        return DbResult::Failed;
+        return false;
     if (DbFailed(DbCloseKeepSlot(db, file, kCloseWriteSettings))) {
         DbEndUnfinished(db, path);
-        return DbResult::Failed;
+        return false;
     }
     const bool copied = !DbFailed(DbCopyFiles(db, backup, path, nullptr, nullptr, false));
     if (DbReopenInSlot(db, path, access, file, kOpenKeepFlagArrays) != file) {
         ErrSet(kErrCannotReopen, path, ErrArgKind::FileName);
         DbFinishUnfinished(db, path, {backup});
-        return DbResult::Failed;
+        return false;
     }
     if (!copied) {
         DbFinishUnfinished(db, path, {backup});
-        return DbResult::Failed;
+        return false;
     }
     // The file changes in place from here: a run cut short finds the backup at the next open.
     if (DbFailed(DbBeginUnfinished(db, path, backup))) {
         DbFinishUnfinished(db, path, {backup});
-        return DbResult::Failed;
+        return false;
     }
-    if ((options & kReprojectSetMap) != 0)
-        MapProjection() = target;
+    return true;
+}
 
-    slot = DbFileSlotGet(db, file);
-    // A point table's scale follows from its columns and its own system, whatever its last commit left.
-    if (slot->kind == FileKind::Table)
-        IdxCheckPointTable(db, *slot);
+/// Stores the new system in the file, converts its features (unless either system is plain units
+/// or the two are the same), rebuilds its indexes and commits it. Returns 0, or the failure or
+/// cancellation that stopped it with the file half changed.
+std::int32_t ConvertInPlace(MapDatabase& db, FileHandle file, const ProjectionObject& source,
+                            const Target& target, const std::string& path, int options,
+                            const RewriteCallback& callback)
+{
+    FileSlot* slot = DbFileSlotGet(db, file);
     const double oldScale = slot->coordScale;
-    // What a table's descriptor holds of its system, for a restore: a reopen in the kept slot does
-    // not read it again.
-    const FileSlot before = *slot;
-    std::int32_t result = StoreSystem(db, *slot, target) ? 0 : -1;
+    std::int32_t result = StoreSystem(db, *slot, target.system) ? 0 : -1;
     if (result != 0)
         ErrSet(kErrNotStored, MsgText(kMsgSystemNotStored), ErrArgKind::Text);
     const bool convert =
-        !same && source.kind != ProjectionKind::Units && target.kind != ProjectionKind::Units;
+        !target.same && source.kind != ProjectionKind::Units && target.system.kind != ProjectionKind::Units;
     if (result == 0 && convert) {
         const std::vector<LayerId> layers = LayersOf(db, file);
-        Conversion c{db, file, source, target, options, callback, 0, false, {}, oldScale, slot->coordScale};
+        Conversion c{db, file,  source, target.system, options,         callback,
+                     0,  false, {},     oldScale,      slot->coordScale};
         const std::int32_t records =
             slot->kind == FileKind::Table ? fops::RowCount(*slot) : DbFileRecordCount(db, file);
         const PathParts parts = PathSplit(path);
@@ -281,17 +283,58 @@ DbResult SdbReprojectFile(MapDatabase& db, FileHandle file, std::string_view sys
         result = -1;
     if (result == 0 && DbFailed(DbCommitFile(db, file)))
         result = -1;
-    if (result != 0) {
-        Restore(db, file, path, backup, access);
-        if (FileSlot* restored = DbFileSlotGet(db, file); restored && restored->kind == FileKind::Table) {
-            restored->desc = before.desc;
-            restored->coordScale = before.coordScale;
-            restored->xColumn = before.xColumn;
-            restored->yColumn = before.yColumn;
-        }
-        // The record stays while a backup that could not be put back is there.
-        if (!PathIsFile(backup))
-            DbEndUnfinished(db, path);
+    return result;
+}
+
+/// Puts a file that failed to convert back from its backup and reopens it in its slot, with what
+/// the slot held of its system before (a reopen in the kept slot does not read a table's again).
+/// The record of the change stays while a backup that could not be put back is there.
+void RestoreFailed(MapDatabase& db, FileHandle file, const std::string& path, const std::string& backup,
+                   std::uint8_t access, const FileSlot& before)
+{
+    if (DbIsFileOpen(db, file))
+        DbCloseFile(db, file, kCloseDelete | kCloseKeepSlot);
+    DbDeleteFiles(db, path); // what a failed close left behind
+    DbRenameFiles(db, backup, path);
+    if (DbReopenInSlot(db, path, access, file, kOpenKeepFlagArrays) != file)
+        DbCloseFile(db, file, 0);
+    if (FileSlot* restored = DbFileSlotGet(db, file); restored && restored->kind == FileKind::Table) {
+        restored->desc = before.desc;
+        restored->coordScale = before.coordScale;
+        restored->xColumn = before.xColumn;
+        restored->yColumn = before.yColumn;
+    }
+    if (!PathIsFile(backup))
+        DbEndUnfinished(db, path);
+}
+
+} // namespace
+
+DbResult SdbReprojectFile(MapDatabase& db, FileHandle file, std::string_view systemName, int options,
+                          const RewriteCallback& callback)
+{
+    NotifyBatch batch(db, 0);
+    const std::optional<Target> target = CheckTarget(db, file, systemName, options);
+    if (!target)
+        return DbResult::Failed;
+    FileSlot* slot = DbFileSlotGet(db, file);
+    const ProjectionObject source = slot->desc.projection;
+    const std::string path = slot->path;
+    const std::uint8_t access = slot->access;
+    const std::string backup = PathTempName(path);
+    if (!MakeBackup(db, file, path, access, backup))
+        return DbResult::Failed;
+    if ((options & kReprojectSetMap) != 0)
+        MapProjection() = target->system;
+
+    slot = DbFileSlotGet(db, file);
+    // A point table's scale follows from its columns and its own system, whatever its last commit left.
+    if (slot->kind == FileKind::Table)
+        IdxCheckPointTable(db, *slot);
+    const FileSlot before = *slot;
+    if (const std::int32_t result = ConvertInPlace(db, file, source, *target, path, options, callback);
+        result != 0) {
+        RestoreFailed(db, file, path, backup, access, before);
         return static_cast<DbResult>(result);
     }
     // The backup is only a leftover from here, so that no run cut short puts a half deleted one back.

@@ -266,6 +266,53 @@ DbResult EndAsCopy(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle 
     return memo ? SdbCopyMemoFile(db, SlotOf(db, file).path, path) : DbResult::Ok;
 }
 
+/// Readies the run for its rows: a restructure's column pairs, or a plain copy's record buffer
+/// (the two layouts must then be the same length). Fails with the error set where the table has
+/// memo blocks that a new layout cannot carry, no column pairs, or records of another length.
+DbResult PrepareRun(TableRun& run, TbsHandle structure, bool restructure)
+{
+    MapDatabase& db = run.db;
+    const FileSlot& slot = SlotOf(db, run.source);
+    if (restructure && HasMemo(slot)) {
+        ErrSetTable(kAdlErrWrongType, slot.path, ErrArgKind::FileName);
+        return DbResult::Failed;
+    }
+    if (restructure) {
+        run.columns = MapColumns(run.source, SlotOf(db, run.target), structure);
+        if (run.columns.empty()) {
+            ErrSet(kErrNoPairs, MsgText(kMsgNoColumnPairs), ErrArgKind::Text);
+            return DbResult::Failed;
+        }
+    } else if (RecordBytes(slot) != RecordBytes(SlotOf(db, run.target))) {
+        ErrSet(kErrLengthsDiffer, MsgText(kMsgRecordLengthsDiffer), ErrArgKind::Text);
+        return DbResult::Failed;
+    } else {
+        run.bytes.assign(static_cast<std::size_t>(RecordBytes(slot)), ' ');
+    }
+    return DbSuspendIndexes(db, run.target, false) < 0 ? DbResult::Failed : DbResult::Ok;
+}
+
+/// Copies the rows under a progress box titled with the table's name, and checks that the copy
+/// holds every row it should: all of a whole table (its deleted ones left out unless copied).
+DbResult CopyAllRows(TableRun& run)
+{
+    MapDatabase& db = run.db;
+    const FileSlot& slot = SlotOf(db, run.source);
+    const PathParts parts = PathSplit(slot.path);
+    std::string name = parts.name + parts.ext;
+    CaseUpperStr(name);
+    const std::int32_t rows = RowCount(slot);
+    const RunResult walked = ProgRunTitled(MsgFormat(kMsgRewriteProgress, name), rows, kRewriteProgress,
+                                           [&] { return RunResult{rows < 0 ? -1 : CopyRows(run, rows)}; });
+    const auto result = static_cast<DbResult>(walked.value);
+    const bool whole = run.set.value != 0 || (run.copied == rows - run.deleted || run.copyDeleted);
+    if (result == DbResult::Ok && (!whole || RowCount(SlotOf(db, run.target)) != run.copied)) {
+        ErrSet(kErrCopyShort, slot.path, ErrArgKind::FileName);
+        return DbResult::Failed;
+    }
+    return result;
+}
+
 } // namespace
 
 DbResult RewriteTable(MapDatabase& db, FileHandle file, const std::string* newPath,
@@ -281,9 +328,6 @@ DbResult RewriteTable(MapDatabase& db, FileHandle file, const std::string* newPa
     const std::string text = description != nullptr ? *description : slot.desc.description;
     const std::string coordSys = slot.desc.coordSysName;
     const std::string copyPath = inPlace ? PathTempName(slot.path) : *newPath;
-    const PathParts parts = PathSplit(slot.path);
-    std::string name = parts.name + parts.ext;
-    CaseUpperStr(name);
 
     DbTbsAccess access(db);
     if (TbsValidate(&access, own.get(), kTbsReportPending) != TbsInvalid::Valid)
@@ -303,37 +347,9 @@ DbResult RewriteTable(MapDatabase& db, FileHandle file, const std::string* newPa
     TableRun run{
         db, file, copy, set, options, callback, LyrFileLayer(db, file.value), AcceptsDeleted(db, set),
         {}, {},   0,    0,   0};
-    DbResult result = DbResult::Ok;
-    if (restructure && HasMemo(slot)) {
-        // Memo blocks are not carried into a new column layout.
-        ErrSetTable(kAdlErrWrongType, slot.path, ErrArgKind::FileName);
-        result = DbResult::Failed;
-    } else if (restructure) {
-        run.columns = MapColumns(file, SlotOf(db, copy), own.get());
-        if (run.columns.empty()) {
-            ErrSet(kErrNoPairs, MsgText(kMsgNoColumnPairs), ErrArgKind::Text);
-            result = DbResult::Failed;
-        }
-    } else if (RecordBytes(slot) != RecordBytes(SlotOf(db, copy))) {
-        ErrSet(kErrLengthsDiffer, MsgText(kMsgRecordLengthsDiffer), ErrArgKind::Text);
-        result = DbResult::Failed;
-    } else {
-        run.bytes.assign(static_cast<std::size_t>(RecordBytes(slot)), ' ');
-    }
-    if (!DbFailed(result) && DbSuspendIndexes(db, copy, false) < 0)
-        result = DbResult::Failed;
-    if (!DbFailed(result)) {
-        const std::int32_t rows = RowCount(slot);
-        const RunResult walked =
-            ProgRunTitled(MsgFormat(kMsgRewriteProgress, name), rows, kRewriteProgress,
-                          [&] { return RunResult{rows < 0 ? -1 : CopyRows(run, rows)}; });
-        result = static_cast<DbResult>(walked.value);
-        const bool whole = set.value != 0 || (run.copied == rows - run.deleted || run.copyDeleted);
-        if (result == DbResult::Ok && (!whole || RowCount(SlotOf(db, copy)) != run.copied)) {
-            ErrSet(kErrCopyShort, slot.path, ErrArgKind::FileName);
-            result = DbResult::Failed;
-        }
-    }
+    DbResult result = PrepareRun(run, own.get(), restructure);
+    if (result == DbResult::Ok)
+        result = CopyAllRows(run);
     if (result == DbResult::Ok)
         result = inPlace ? EndInPlace(db, file, copy, own.get()) : EndAsCopy(db, file, copy, own.get());
     if (DbIsFileOpen(db, copy) && DbFailed(DbCloseFile(db, copy, kCloseDelete)))

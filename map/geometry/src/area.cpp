@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -88,6 +89,101 @@ double CrdRingArea(std::span<const MapPoint> ring, MapPoint* centroid)
     return total * -0.5;
 }
 
+namespace {
+
+/// The rings of a shape with their areas, centroids and extents, the largest first; rings of no
+/// area are marked used, so that they are dropped.
+std::vector<PartInfo> SortedRings(const std::vector<ShapePart>& parts)
+{
+    std::vector<PartInfo> infos;
+    for (const ShapePart& part : parts) {
+        PartInfo info;
+        info.points.assign(part.points.begin(), part.points.end());
+        info.area = static_cast<float>(CrdRingArea(info.points, &info.centroid));
+        info.used = info.area == 0.0f;
+        CrdRectAddPoints(info.rect, info.points);
+        infos.push_back(std::move(info));
+    }
+    std::stable_sort(infos.begin(), infos.end(), [](const PartInfo& a, const PartInfo& b) {
+        return std::fabs(a.area) > std::fabs(b.area);
+    });
+    return infos;
+}
+
+/// A polygon rebuilt ring by ring: each outer ring followed by its holes, outer rings clockwise
+/// (positive area) and holes the other way, with the sums that give the area and the centroid.
+class RingRebuild
+{
+public:
+    RingRebuild() { shape_.cells.push_back({0, 0}); }
+
+    /// Adds the largest ring not yet taken as an outer ring, and every later ring inside it as its
+    /// hole.
+    void AddGroup(std::vector<PartInfo>& infos, std::size_t outer)
+    {
+        Take(infos[outer], false);
+        ShapeList group;
+        group.cells.push_back({1, static_cast<std::int32_t>(infos[outer].points.size())});
+        group.cells.insert(group.cells.end(), infos[outer].points.begin(), infos[outer].points.end());
+        std::vector<std::size_t> holes;
+        for (std::size_t j = outer + 1; j < infos.size(); ++j) {
+            if (infos[j].used || !CrdPartInShape(infos[j].points, infos[j].rect, group, infos[outer].rect))
+                continue;
+            Take(infos[j], true);
+            result_ |= kResultHoles;
+            holes.push_back(j);
+            AppendPart(group, RingRole::Hole, infos[j].points);
+            ++group.cells[0].x;
+        }
+        AppendPart(shape_, RingRole::Outer, infos[outer].points);
+        for (std::size_t j : holes)
+            AppendPart(shape_, RingRole::Hole, infos[j].points);
+        parts_ += 1 + static_cast<std::int32_t>(holes.size());
+    }
+
+    /// The rebuilt shape: its first part's header is the shape's own header, whose first word is
+    /// the part count.
+    ShapeList Finish()
+    {
+        shape_.cells.erase(shape_.cells.begin());
+        if (shape_.cells.empty())
+            shape_.cells.push_back({0, 0});
+        shape_.cells[0].x = parts_;
+        return std::move(shape_);
+    }
+
+    double Area() const { return area_; }
+    /// The area-weighted centroid of the rings taken, when they have an area.
+    std::optional<MapPoint> Centroid() const
+    {
+        if (area_ == 0.0)
+            return std::nullopt;
+        return MapPoint{Coord(sumX_ / area_), Coord(sumY_ / area_)};
+    }
+    /// 0 with no ring, else kResultDone, with kResultHoles when a ring became a hole.
+    int Result() const { return parts_ == 0 ? 0 : result_; }
+
+private:
+    void Take(PartInfo& info, bool hole)
+    {
+        if ((info.area < 0) != hole) {
+            CrdReversePoints(info.points);
+            info.area = -info.area;
+        }
+        info.used = true;
+        area_ += info.area;
+        sumX_ += static_cast<double>(info.area) * info.centroid.x;
+        sumY_ += static_cast<double>(info.area) * info.centroid.y;
+    }
+
+    ShapeList shape_;
+    std::int32_t parts_ = 0;
+    int result_ = kResultDone;
+    double area_ = 0.0, sumX_ = 0.0, sumY_ = 0.0;
+};
+
+} // namespace
+
 int CrdShapeAreaCentroid(ShapeList& shape, double& area, MapPoint& centroid)
 {
     area = 0.0;
@@ -104,65 +200,16 @@ int CrdShapeAreaCentroid(ShapeList& shape, double& area, MapPoint& centroid)
         area = a;
         return kResultDone;
     }
-    std::vector<PartInfo> infos;
-    for (const ShapePart& part : parts) {
-        PartInfo info;
-        info.points.assign(part.points.begin(), part.points.end());
-        info.area = static_cast<float>(CrdRingArea(info.points, &info.centroid));
-        info.used = info.area == 0.0f; // rings of no area are dropped
-        CrdRectAddPoints(info.rect, info.points);
-        infos.push_back(std::move(info));
-    }
-    std::stable_sort(infos.begin(), infos.end(), [](const PartInfo& a, const PartInfo& b) {
-        return std::fabs(a.area) > std::fabs(b.area);
-    });
-
-    ShapeList rebuilt;
-    rebuilt.cells.push_back({0, 0});
-    std::int32_t partCount = 0;
-    int result = kResultDone;
-    double sumX = 0.0, sumY = 0.0;
-    auto take = [&](PartInfo& info, bool hole) {
-        if ((info.area < 0) != hole) {
-            CrdReversePoints(info.points);
-            info.area = -info.area;
-        }
-        info.used = true;
-        area += info.area;
-        sumX += static_cast<double>(info.area) * info.centroid.x;
-        sumY += static_cast<double>(info.area) * info.centroid.y;
-    };
-    for (std::size_t i = 0; i < infos.size(); ++i) {
-        if (infos[i].used)
-            continue;
-        take(infos[i], false);
-        ShapeList group;
-        group.cells.push_back({1, static_cast<std::int32_t>(infos[i].points.size())});
-        group.cells.insert(group.cells.end(), infos[i].points.begin(), infos[i].points.end());
-        std::vector<std::size_t> holes;
-        for (std::size_t j = i + 1; j < infos.size(); ++j) {
-            if (infos[j].used || !CrdPartInShape(infos[j].points, infos[j].rect, group, infos[i].rect))
-                continue;
-            take(infos[j], true);
-            result |= kResultHoles;
-            holes.push_back(j);
-            AppendPart(group, RingRole::Hole, infos[j].points);
-            ++group.cells[0].x;
-        }
-        AppendPart(rebuilt, RingRole::Outer, infos[i].points);
-        for (std::size_t j : holes)
-            AppendPart(rebuilt, RingRole::Hole, infos[j].points);
-        partCount += 1 + static_cast<std::int32_t>(holes.size());
-    }
-    // The first part's header is the shape's own header: its first word is the part count.
-    rebuilt.cells.erase(rebuilt.cells.begin());
-    if (rebuilt.cells.empty())
-        rebuilt.cells.push_back({0, 0});
-    rebuilt.cells[0].x = partCount;
-    shape = std::move(rebuilt);
-    if (area != 0.0)
-        centroid = {Coord(sumX / area), Coord(sumY / area)};
-    return partCount == 0 ? 0 : result;
+    std::vector<PartInfo> infos = SortedRings(parts);
+    RingRebuild rebuild;
+    for (std::size_t i = 0; i < infos.size(); ++i)
+        if (!infos[i].used)
+            rebuild.AddGroup(infos, i);
+    shape = rebuild.Finish();
+    area = rebuild.Area();
+    if (const std::optional<MapPoint> c = rebuild.Centroid())
+        centroid = *c;
+    return rebuild.Result();
 }
 
 int CrdShapeNormalize(ShapeList& shape)

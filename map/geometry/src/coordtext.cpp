@@ -224,11 +224,11 @@ int CrdParsePoint(MapPoint& out, std::string_view tx, std::string_view ty, Coord
         out.y = 0;
         if (CrdParseDms(tx, "EW", dms) == 1) {
             out.x = CrdJoinDms(dms);
-            result |= 1;
+            result |= kPointReadX;
         }
         if (CrdParseDms(ty, "NS", dms) == 1) {
             out.y = CrdJoinDms(dms);
-            result |= 2;
+            result |= kPointReadY;
         }
         return result;
     }
@@ -240,14 +240,14 @@ int CrdParsePoint(MapPoint& out, std::string_view tx, std::string_view ty, Coord
         out.x = LeadingInteger(tx);
         out.y = LeadingInteger(ty);
     }
-    return (IsBlank(tx) ? 0 : 1) | (IsBlank(ty) ? 0 : 2);
+    return (IsBlank(tx) ? 0 : kPointReadX) | (IsBlank(ty) ? 0 : kPointReadY);
 }
 
 int CrdParseMapPoint(MapPoint& out, std::string_view tx, std::string_view ty, CoordTextMode mode)
 {
     MapPoint read;
     const int result = CrdParsePoint(read, tx, ty, mode);
-    if (result != 3) {
+    if (result != kPointReadBoth) {
         out = {0, 0};
         return result;
     }

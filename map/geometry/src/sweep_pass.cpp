@@ -502,7 +502,7 @@ int SwpCheckPairing(EdgeStore& store)
 {
     if (store.status != 0)
         return 1;
-    ErrSet(ErrorCode{0});
+    ErrSet(kErrNone);
     int answer = 0;
     ModePass pass(store, SweepMode::All);
     const int result = pass.Run([&](const Position& at) {

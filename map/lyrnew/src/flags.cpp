@@ -223,7 +223,7 @@ std::uint16_t FlgReserveBit(MapDatabase& db)
     FlagStore* store = Store(db);
     if (!store)
         return 0;
-    if (store->inUse == 0xFFFF) {
+    if (store->inUse == kAllFlags) {
         ErrSet(kErrNoFlagBit, MsgText(kMsgNoFlagBit), ErrArgKind::Text);
         ErrFlush();
         return 0;
@@ -344,7 +344,7 @@ int FlgMatchRecord(MapDatabase& db, FeatureHandle record, std::uint32_t maskValu
     const auto mask = static_cast<std::uint16_t>(maskValue & 0xFFFF);
     const auto value = static_cast<std::uint16_t>(maskValue >> 16);
     std::uint16_t cell = 0;
-    FlgGetRecord(db, record, 0xFFFF, cell);
+    FlgGetRecord(db, record, kAllFlags, cell);
     switch (mode) {
     case kFlagTestEqual:
         return Passes(cell, mask, value, '=') ? 1 : 0;

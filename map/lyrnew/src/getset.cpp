@@ -460,7 +460,7 @@ int LyrGetExtent(MapDatabase& db, LayerId id, MapRect& out)
     } else if (slot.IsPointTable() && slot.pointIndex >= 0 && db.spatial) {
         // A point table's points are the entries of its spatial index.
         MapRect rect = kEmptyRect;
-        if (GixLayerExtent(*db.spatial, slot.pointIndex, 0, rect) == 3)
+        if (GixLayerExtent(*db.spatial, slot.pointIndex, 0, rect) == kGixExtentBoth)
             CrdRectUnion(out, rect);
     }
     return kDbOk;

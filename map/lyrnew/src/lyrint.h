@@ -12,7 +12,6 @@
 
 namespace lyr {
 
-inline constexpr ErrorCode kErrNoMemory{41364};
 inline constexpr ErrorCode kErrNameTaken{8716};
 inline constexpr ErrorCode kErrNoFreeId{37275};
 inline constexpr ErrorCode kErrNameTooLong{41479};

@@ -80,13 +80,6 @@ LayerRecord* LyrPeek(MapDatabase& db, LayerId id)
     return store ? Record(*store, id) : nullptr;
 }
 
-std::string_view LyrTypeName(LayerType type)
-{
-    static constexpr std::string_view kNames[] = {"Region", "Line", "Point", "Dpoint", "Notype"};
-    const auto n = static_cast<std::size_t>(type);
-    return n < std::size(kNames) ? kNames[n] : std::string_view{};
-}
-
 int LyrStoreCreate(MapDatabase& db)
 {
     auto store = std::make_unique<LayerStore>();

@@ -321,12 +321,109 @@ void PrtLayoutTiled(PrintLayout& l, const PrtGrid& grid)
         }
 }
 
+namespace {
+
+/// The start of a tile's page rectangle as the tiles before it in its row leave it: a sheet
+/// rectangle's worth of page after the last tile.
+MapRect FollowingPage(const PrintLayout& l, int row, int column, const MapRect& sheet)
+{
+    MapRect page = PageRect(l, l.tiles, row, column, sheet);
+    page.xmin = column == 0 || l.tiles.empty() ? l.page.xmin : l.tiles.back().page.xmax;
+    page.xmax = page.xmin + (sheet.xmax - sheet.xmin);
+    return page;
+}
+
+/// The last sheet of a row that holds more than the area: cut at the area's right edge, with its
+/// overhang following it as a tile of its own. On the last row, where the sheet holds more than
+/// the area's height too, the parts of both above the area's top go to the spare tiles.
+void AddRowEnd(PrintLayout& l, int row, int column, const MapRect& cell, std::vector<PrintTile>& spare)
+{
+    const MapRect& a = l.area;
+    const bool lastRow = row == l.rows - 1;
+    PrintTile t;
+    t.sheet = cell;
+    t.sheet.xmax = a.xmax;
+    PrintTile over;
+    over.sheet = {2 * a.xmax - cell.xmax, cell.ymin, a.xmax, cell.ymax};
+    t.page = FollowingPage(l, row, column, t.sheet);
+    t.page.ymax = lastRow ? l.page.ymax : t.page.ymin + (t.sheet.ymax - t.sheet.ymin);
+    over.page = {t.page.xmax, t.page.ymin, l.page.xmax, t.page.ymax};
+    if (l.rows > 1 && lastRow && t.sheet.ymax > a.ymax) {
+        const std::int32_t o = t.sheet.ymax - a.ymax;
+        t.sheet.ymax = over.sheet.ymax = a.ymax;
+        t.page.ymax = over.page.ymax = l.page.ymax - o;
+        for (const PrintTile* above : {&t, &over}) {
+            PrintTile below;
+            below.sheet = {above->sheet.xmin, a.ymax - o, above->sheet.xmax, a.ymax};
+            below.page = {above->page.xmin, above->page.ymax, above->page.xmax, l.page.ymax};
+            below.device = DeviceRect(l, below.sheet);
+            spare.push_back(below);
+        }
+    }
+    t.device = DeviceRect(l, t.sheet);
+    over.device = DeviceRect(l, over.sheet);
+    l.tiles.push_back(t);
+    l.tiles.push_back(over);
+}
+
+/// A sheet of the last row that holds more than the area's height: cut at the area's top, with
+/// its overhang a spare tile.
+void AddColumnEnd(PrintLayout& l, int row, int column, const MapRect& cell, std::vector<PrintTile>& spare)
+{
+    const MapRect& a = l.area;
+    PrintTile t;
+    t.sheet = cell;
+    t.sheet.ymax = a.ymax;
+    t.page = FollowingPage(l, row, column, t.sheet);
+    t.page.ymax = t.page.ymin + (t.sheet.ymax - t.sheet.ymin);
+    PrintTile over;
+    over.sheet = {t.sheet.xmin, 2 * a.ymax - cell.ymax, t.sheet.xmax, a.ymax};
+    over.page = {t.page.xmin, t.page.ymax, t.page.xmax, l.page.ymax};
+    over.device = DeviceRect(l, over.sheet);
+    t.device = DeviceRect(l, t.sheet);
+    l.tiles.push_back(t);
+    spare.push_back(over);
+}
+
+/// The tiles of a page larger than one sheet, row by row, the overhangs of the last row after
+/// them. Fails, with none, when there would be too many.
+bool AddActualSizeTiles(PrintLayout& l)
+{
+    const MapRect& a = l.area;
+    std::vector<PrintTile> spare;
+    for (int row = 0; row < l.rows; ++row)
+        for (int column = 0; column < l.columns; ++column) {
+            const MapRect cell = CellOf(l, row, column);
+            const bool lastColumn = column == l.columns - 1;
+            const bool lastRow = row == l.rows - 1;
+            if (l.columns > 1 && lastColumn && cell.xmax > a.xmax) {
+                AddRowEnd(l, row, column, cell, spare);
+            } else if (l.rows > 1 && lastRow && cell.ymax > a.ymax) {
+                AddColumnEnd(l, row, column, cell, spare);
+            } else {
+                PrintTile t;
+                t.sheet = cell;
+                t.page = PageRect(l, l.tiles, row, column, t.sheet);
+                t.device = DeviceRect(l, t.sheet);
+                l.tiles.push_back(t);
+            }
+        }
+    l.tiles.insert(l.tiles.end(), spare.begin(), spare.end());
+    if (TooMany(static_cast<std::int64_t>(l.tiles.size()))) {
+        l.tiles.clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void PrtLayoutActualSize(PrintLayout& l)
 {
     l.mode = PrintMode::ActualSize;
     l.tiles.clear();
     InitCells(l);
-    MapRect& a = l.area;
+    const MapRect& a = l.area;
     const std::int32_t fx = a.xmax - (a.xmin + l.pageWidth);
     const std::int32_t fy = a.ymax - (a.ymin + l.pageHeight);
     if (fx > 0)
@@ -359,64 +456,7 @@ void PrtLayoutActualSize(PrintLayout& l)
         l.failed = true;
         return;
     }
-    std::vector<PrintTile> spare;
-    for (int row = 0; row < l.rows; ++row)
-        for (int column = 0; column < l.columns; ++column) {
-            const MapRect cell = CellOf(l, row, column);
-            const bool lastColumn = column == l.columns - 1;
-            const bool lastRow = row == l.rows - 1;
-            PrintTile t;
-            t.sheet = cell;
-            if (l.columns > 1 && lastColumn && cell.xmax > a.xmax) {
-                // The last sheet of the row holds more than the area: its overhang follows it.
-                t.sheet.xmax = a.xmax;
-                PrintTile over;
-                over.sheet = {2 * a.xmax - cell.xmax, cell.ymin, a.xmax, cell.ymax};
-                t.page = PageRect(l, l.tiles, row, column, t.sheet);
-                t.page.xmin = column == 0 || l.tiles.empty() ? l.page.xmin : l.tiles.back().page.xmax;
-                t.page.xmax = t.page.xmin + (t.sheet.xmax - t.sheet.xmin);
-                t.page.ymax = lastRow ? l.page.ymax : t.page.ymin + (t.sheet.ymax - t.sheet.ymin);
-                over.page = {t.page.xmax, t.page.ymin, l.page.xmax, t.page.ymax};
-                if (l.rows > 1 && lastRow && t.sheet.ymax > a.ymax) {
-                    const std::int32_t o = t.sheet.ymax - a.ymax;
-                    t.sheet.ymax = over.sheet.ymax = a.ymax;
-                    t.page.ymax = over.page.ymax = l.page.ymax - o;
-                    for (const PrintTile* above : {&t, &over}) {
-                        PrintTile below;
-                        below.sheet = {above->sheet.xmin, a.ymax - o, above->sheet.xmax, a.ymax};
-                        below.page = {above->page.xmin, above->page.ymax, above->page.xmax, l.page.ymax};
-                        below.device = DeviceRect(l, below.sheet);
-                        spare.push_back(below);
-                    }
-                }
-                t.device = DeviceRect(l, t.sheet);
-                over.device = DeviceRect(l, over.sheet);
-                l.tiles.push_back(t);
-                l.tiles.push_back(over);
-                continue;
-            }
-            if (l.rows > 1 && lastRow && cell.ymax > a.ymax) {
-                t.sheet.ymax = a.ymax;
-                t.page = PageRect(l, l.tiles, row, column, t.sheet);
-                t.page.xmin = column == 0 || l.tiles.empty() ? l.page.xmin : l.tiles.back().page.xmax;
-                t.page.xmax = t.page.xmin + (t.sheet.xmax - t.sheet.xmin);
-                t.page.ymax = t.page.ymin + (t.sheet.ymax - t.sheet.ymin);
-                PrintTile over;
-                over.sheet = {t.sheet.xmin, 2 * a.ymax - cell.ymax, t.sheet.xmax, a.ymax};
-                over.page = {t.page.xmin, t.page.ymax, t.page.xmax, l.page.ymax};
-                over.device = DeviceRect(l, over.sheet);
-                t.device = DeviceRect(l, t.sheet);
-                l.tiles.push_back(t);
-                spare.push_back(over);
-                continue;
-            }
-            t.page = PageRect(l, l.tiles, row, column, t.sheet);
-            t.device = DeviceRect(l, t.sheet);
-            l.tiles.push_back(t);
-        }
-    l.tiles.insert(l.tiles.end(), spare.begin(), spare.end());
-    if (TooMany(static_cast<std::int64_t>(l.tiles.size()))) {
-        l.tiles.clear();
+    if (!AddActualSizeTiles(l)) {
         l.failed = true;
         return;
     }

@@ -191,6 +191,163 @@ std::string PrtPrinterLine()
     return std::string("Printer:  ") + PrtSetup().userName;
 }
 
+namespace {
+
+// A preview keeps one entry of kPreviewEntryBytes a sheet of its (rows + 1) x (columns + 1) grid
+// and draws nothing when they would take kPreviewEntryLimit bytes or more.
+constexpr std::int64_t kPreviewEntryBytes = 16;
+constexpr std::int64_t kPreviewEntryLimit = 65536;
+
+/// The sheets' grid of a layout: a tile whose page right edge passes every one before it adds a
+/// column and its sheet width to the width sum; likewise the top edges the rows and heights.
+struct SheetGrid
+{
+    int columns = 0, rows = 0;
+    std::int64_t widthSum = 0, heightSum = 0; // the printed size before the blank bands
+};
+
+SheetGrid CountSheets(const PrintLayout& l)
+{
+    SheetGrid g;
+    std::int32_t maxRight = std::numeric_limits<std::int32_t>::min();
+    std::int32_t maxTop = std::numeric_limits<std::int32_t>::min();
+    for (const PrintTile& t : l.tiles) {
+        if (t.page.xmax > maxRight) {
+            maxRight = t.page.xmax;
+            ++g.columns;
+            g.widthSum += t.sheet.xmax - t.sheet.xmin + 1;
+        }
+        if (t.page.ymax > maxTop) {
+            maxTop = t.page.ymax;
+            ++g.rows;
+            g.heightSum += t.sheet.ymax - t.sheet.ymin + 1;
+        }
+    }
+    return g;
+}
+
+/// The sheets' places in the preview: the grid fitted into the area with the sheets' shape, a
+/// gap of kPreviewGap pixels between sheets, row 0 lowest.
+class SheetCells
+{
+public:
+    SheetCells(const Box& area, const SheetGrid& grid, double sheetW, double sheetH) : rows_(grid.rows)
+    {
+        const double totalW = sheetW * grid.columns, totalH = sheetH * grid.rows;
+        const double ratio = totalH / totalW;
+        const int W = area.right - area.left, H = area.bottom - area.top;
+        if (totalW > totalH) {
+            pw_ = W / grid.columns;
+            xoff_ = (W % grid.columns) / 2;
+            const int span = Round(W * ratio);
+            ph_ = span / grid.rows;
+            yoff_ = (H - span) / 2 + (span % grid.rows) / 2;
+        } else {
+            ph_ = H / grid.rows;
+            yoff_ = (H % grid.rows) / 2;
+            const int span = Round(H / ratio);
+            pw_ = span / grid.columns;
+            xoff_ = (W - span) / 2 + (span % grid.columns) / 2;
+        }
+        pw_ -= kPreviewGap;
+        ph_ -= kPreviewGap;
+        xoff_ += area.left + 1;
+        yoff_ += area.top + 1;
+    }
+    /// The sheet's box at a grid position.
+    Box At(int row, int column) const
+    {
+        Box e;
+        e.left = (pw_ + kPreviewGap) * column + xoff_;
+        e.right = e.left + pw_;
+        e.top = (ph_ + kPreviewGap) * (rows_ - 1 - row) + yoff_;
+        e.bottom = e.top + ph_;
+        return e;
+    }
+    int Width() const { return pw_; }
+    int Height() const { return ph_; }
+
+private:
+    int rows_;
+    int pw_ = 0, ph_ = 0, xoff_ = 0, yoff_ = 0;
+};
+
+/// The blank bands of a scaled page (modes 1 and 2): the part of the sheets that the grown page
+/// leaves empty, vertical when the page grew up and down, else horizontal.
+struct Bands
+{
+    std::int32_t horizontal = 0, vertical = 0;
+};
+
+Bands BlankBands(const PrintLayout& l, int mode, const SheetGrid& grid)
+{
+    Bands b;
+    if (mode == 0)
+        return b;
+    const MapRect& f = l.page;
+    const MapRect& p0 = l.page0;
+    if (f.xmin >= p0.xmin) {
+        const double e = p0.ymax - p0.ymin, q = f.ymax - f.ymin;
+        b.vertical = Round((grid.heightSum - grid.heightSum * e / q) / 2.0);
+    } else {
+        const double e = p0.xmax - p0.xmin, q = f.xmax - f.xmin;
+        b.horizontal = Round((grid.widthSum - grid.widthSum * e / q) / 2.0);
+    }
+    return b;
+}
+
+/// A tile's grid position: its place among the page's distinct low x and low y edges.
+std::pair<int, int> GridPosition(const PrintLayout& l, const PrintTile& t, const SheetGrid& grid)
+{
+    std::vector<std::int32_t> xs, ys;
+    for (const PrintTile& u : l.tiles) {
+        if (u.page.xmin < t.page.xmin && std::find(xs.begin(), xs.end(), u.page.xmin) == xs.end())
+            xs.push_back(u.page.xmin);
+        if (u.page.ymin < t.page.ymin && std::find(ys.begin(), ys.end(), u.page.ymin) == ys.end())
+            ys.push_back(u.page.ymin);
+    }
+    return {std::min<int>(static_cast<int>(ys.size()), grid.rows - 1),
+            std::min<int>(static_cast<int>(xs.size()), grid.columns - 1)};
+}
+
+/// A rectangle of a sheet (thousandths) in the preview pixels of the sheet's box.
+Box OnSheet(const Box& e, const MapRect& r, const SheetCells& cells, double sheetW, double sheetH)
+{
+    Box a;
+    a.left = e.left + Round(cells.Width() * r.xmin / sheetW);
+    a.right = e.left + Round(cells.Width() * r.xmax / sheetW);
+    a.bottom = e.bottom - Round(cells.Height() * r.ymin / sheetH);
+    a.top = e.bottom - Round(cells.Height() * r.ymax / sheetH);
+    return a;
+}
+
+/// Where one tile lands in the preview.
+struct TileBoxes
+{
+    Box sheet;   // the whole sheet
+    Box printed; // the part of it that the page covers, less the blank bands
+    Box whole;   // the tile's sheet rectangle, bands included
+};
+
+TileBoxes PlaceTile(const PrintLayout& l, const PrintTile& t, const SheetGrid& grid, const SheetCells& cells,
+                    const Bands& bands, double sheetW, double sheetH)
+{
+    const auto [row, column] = GridPosition(l, t, grid);
+    const Box e = cells.At(row, column);
+    MapRect sr = t.sheet;
+    if (t.page.xmin == l.page.xmin)
+        sr.xmin += bands.horizontal;
+    if (t.page.xmax == l.page.xmax)
+        sr.xmax -= bands.horizontal;
+    if (t.page.ymin == l.page.ymin)
+        sr.ymin += bands.vertical;
+    if (t.page.ymax == l.page.ymax)
+        sr.ymax -= bands.vertical;
+    return {e, OnSheet(e, sr, cells, sheetW, sheetH), OnSheet(e, t.sheet, cells, sheetW, sheetH)};
+}
+
+} // namespace
+
 void PrtDrawPreview(DlgCanvas& canvas, std::int32_t& printedWidth, std::int32_t& printedHeight)
 {
     const PrintSession& s = PrtSession();
@@ -201,118 +358,32 @@ void PrtDrawPreview(DlgCanvas& canvas, std::int32_t& printedWidth, std::int32_t&
     const PrintLayout& l = s.previews[static_cast<std::size_t>(mode)];
     if (l.tiles.empty())
         return;
-    int columns = 0, rows = 0;
-    std::int64_t widthSum = 0, heightSum = 0;
-    std::int32_t maxRight = std::numeric_limits<std::int32_t>::min();
-    std::int32_t maxTop = std::numeric_limits<std::int32_t>::min();
-    for (const PrintTile& t : l.tiles) {
-        if (t.page.xmax > maxRight) {
-            maxRight = t.page.xmax;
-            ++columns;
-            widthSum += t.sheet.xmax - t.sheet.xmin + 1;
-        }
-        if (t.page.ymax > maxTop) {
-            maxTop = t.page.ymax;
-            ++rows;
-            heightSum += t.sheet.ymax - t.sheet.ymin + 1;
-        }
-    }
-    if (std::int64_t{rows + 1} * (columns + 1) * 16 >= 65536)
+    const SheetGrid grid = CountSheets(l);
+    if (std::int64_t{grid.rows + 1} * (grid.columns + 1) * kPreviewEntryBytes >= kPreviewEntryLimit)
         return;
     const double sheetW = std::max(1, l.sheetWidth), sheetH = std::max(1, l.sheetHeight);
-    const double totalW = sheetW * columns, totalH = sheetH * rows;
-    const double ratio = totalH / totalW;
-    const int W = r.right - r.left, H = r.bottom - r.top;
-    int pw = 0, ph = 0, xoff = 0, yoff = 0;
-    if (totalW > totalH) {
-        pw = W / columns;
-        xoff = (W % columns) / 2;
-        const int span = Round(W * ratio);
-        ph = span / rows;
-        yoff = (H - span) / 2 + (span % rows) / 2;
-    } else {
-        ph = H / rows;
-        yoff = (H % rows) / 2;
-        const int span = Round(H / ratio);
-        pw = span / columns;
-        xoff = (W - span) / 2 + (span % columns) / 2;
-    }
-    pw -= kPreviewGap;
-    ph -= kPreviewGap;
-    xoff += r.left + 1;
-    yoff += r.top + 1;
-    const auto entryOf = [&](int row, int column) {
-        Box e;
-        e.left = (pw + kPreviewGap) * column + xoff;
-        e.right = e.left + pw;
-        e.top = (ph + kPreviewGap) * (rows - 1 - row) + yoff;
-        e.bottom = e.top + ph;
-        return e;
-    };
-    // The blank bands of a scaled page: the part of the sheets that the grown page leaves empty.
-    std::int32_t hband = 0, vband = 0;
-    if (mode != 0) {
-        const MapRect& f = l.page;
-        const MapRect& p0 = l.page0;
-        if (f.xmin >= p0.xmin) {
-            const double e = p0.ymax - p0.ymin, q = f.ymax - f.ymin;
-            vband = Round((heightSum - heightSum * e / q) / 2.0);
-        } else {
-            const double e = p0.xmax - p0.xmin, q = f.xmax - f.xmin;
-            hband = Round((widthSum - widthSum * e / q) / 2.0);
-        }
-    }
-    printedWidth = static_cast<std::int32_t>(widthSum - 2 * hband);
-    printedHeight = static_cast<std::int32_t>(heightSum - 2 * vband);
-    // Sheets in the order of their grid position; the printed area of each tile on its sheet.
-    std::vector<Box> sheets, printed, wholeSheets;
+    const SheetCells cells(r, grid, sheetW, sheetH);
+    const Bands bands = BlankBands(l, mode, grid);
+    printedWidth = static_cast<std::int32_t>(grid.widthSum - 2 * bands.horizontal);
+    printedHeight = static_cast<std::int32_t>(grid.heightSum - 2 * bands.vertical);
+    std::vector<TileBoxes> boxes;
     std::vector<std::array<int, 4>> joins;
     for (const PrintTile& t : l.tiles) {
-        // A tile's grid position: its place among the page's distinct low x and low y edges.
-        std::vector<std::int32_t> xs, ys;
-        for (const PrintTile& u : l.tiles) {
-            if (u.page.xmin < t.page.xmin && std::find(xs.begin(), xs.end(), u.page.xmin) == xs.end())
-                xs.push_back(u.page.xmin);
-            if (u.page.ymin < t.page.ymin && std::find(ys.begin(), ys.end(), u.page.ymin) == ys.end())
-                ys.push_back(u.page.ymin);
-        }
-        const int column = std::min<int>(static_cast<int>(xs.size()), columns - 1);
-        const int row = std::min<int>(static_cast<int>(ys.size()), rows - 1);
-        const Box e = entryOf(row, column);
-        MapRect sr = t.sheet;
-        if (t.page.xmin == l.page.xmin)
-            sr.xmin += hband;
-        if (t.page.xmax == l.page.xmax)
-            sr.xmax -= hband;
-        if (t.page.ymin == l.page.ymin)
-            sr.ymin += vband;
-        if (t.page.ymax == l.page.ymax)
-            sr.ymax -= vband;
-        Box a;
-        a.left = e.left + Round(pw * sr.xmin / sheetW);
-        a.right = e.left + Round(pw * sr.xmax / sheetW);
-        a.bottom = e.bottom - Round(ph * sr.ymin / sheetH);
-        a.top = e.bottom - Round(ph * sr.ymax / sheetH);
-        Box whole;
-        whole.left = e.left + Round(pw * t.sheet.xmin / sheetW);
-        whole.right = e.left + Round(pw * t.sheet.xmax / sheetW);
-        whole.bottom = e.bottom - Round(ph * t.sheet.ymin / sheetH);
-        whole.top = e.bottom - Round(ph * t.sheet.ymax / sheetH);
-        sheets.push_back(e);
-        printed.push_back(a);
-        wholeSheets.push_back(whole);
+        const TileBoxes& b = boxes.emplace_back(PlaceTile(l, t, grid, cells, bands, sheetW, sheetH));
+        const Box& a = b.printed;
         if (t.page.xmin != l.page.xmin && t.sheet.xmin > 0)
             joins.push_back({a.left, a.top, a.left, a.bottom});
         if (t.page.ymin != l.page.ymin && t.sheet.ymin > 0)
             joins.push_back({a.left, a.bottom, a.right, a.bottom});
     }
-    for (const Box& e : sheets)
-        canvas.FillRect(e.left, e.top, e.right - e.left, e.bottom - e.top, kPreviewSheet);
+    for (const TileBoxes& b : boxes)
+        canvas.FillRect(b.sheet.left, b.sheet.top, b.sheet.right - b.sheet.left, b.sheet.bottom - b.sheet.top,
+                        kPreviewSheet);
     const auto frames = LayoutFrames(l);
-    for (std::size_t i = 0; i < printed.size(); ++i) {
-        const Box& a = printed[i];
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const Box& a = boxes[i].printed;
         canvas.FillRect(a.left, a.top, a.right - a.left, a.bottom - a.top, kPreviewPrinted);
-        DrawFramesOn(canvas, frames, l.tiles[i], wholeSheets[i], a);
+        DrawFramesOn(canvas, frames, l.tiles[i], boxes[i].whole, a);
         Outline(canvas, a, kPreviewPrintedEdge);
     }
     for (const auto& j : joins)

@@ -385,11 +385,6 @@ TokBlkTable* WksMapBlockTable()
     return State().map.get();
 }
 
-TokBlkTable* WksConfigBlockTable()
-{
-    return State().config.get();
-}
-
 const std::array<int, kOlderBlockCount>& WksOlderBlockIndexes()
 {
     return State().older;

@@ -99,7 +99,7 @@ FileHandle OpenOld(MapDatabase& db, std::string path, int kind, bool update)
         // of an earlier block stays first.
         if (!earlier) {
             const ErrSilence silence = ErrIsSilent();
-            ErrSet(ErrorCode{0});
+            ErrSet(kErrNone);
             ErrSetSilent(silence);
         }
         ErrSet(kErrNotOpened, MsgText(kOldKinds[kind].word), ErrArgKind::Text);

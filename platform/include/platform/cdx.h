@@ -210,8 +210,6 @@ public:
     int KeyAdd(CdxTag* tag, std::string_view key, std::uint32_t record);
     /// Removes an entry; -300 when it is missing. 0 or -1.
     int KeyRemove(CdxTag* tag, std::string_view key, std::uint32_t record);
-    /// Removes the entry the tag is on and leaves the tag on the entry behind it. 0 or -1.
-    int RemoveCurrent(CdxTag* tag);
     /// Positions the tag on the first key whose first text.size() characters are not below text.
     CdxSeek Seek(CdxTag* tag, std::string_view text);
     /// Positions the tag on the exact entry (Found) or on the first entry behind it.

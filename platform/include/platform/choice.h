@@ -22,12 +22,6 @@ ChoiceHandle ChoiceCreate(WindowHandle parent, std::int32_t left, std::int32_t t
 bool ChoiceDestroy(ChoiceHandle choice);
 /// Replaces the items (program bytes) and makes `current` current (-1: none).
 void ChoiceSetItems(ChoiceHandle choice, const std::vector<std::string>& items, std::int32_t current);
-void ChoiceSetCurrent(ChoiceHandle choice, std::int32_t row);
-/// The current row, -1 when none.
-std::int32_t ChoiceCurrent(ChoiceHandle choice);
-/// The text of a row; empty for none.
-std::string ChoiceText(ChoiceHandle choice, std::int32_t row);
-std::int32_t ChoiceCount(ChoiceHandle choice);
 
 /// Makes a one-line label at (left, top) of the window's client area that names a choice: its
 /// mnemonic ('&' before a letter) gives the choice the focus. A width of 0 takes the text's own

@@ -31,13 +31,8 @@ bool ClipboardHasPicture();
 /// Registers a private format; the same name gives the same format. None for an empty name.
 ClipboardFormat ClipboardRegisterFormat(const std::string& name);
 
-/// Puts bytes of a private format on the clipboard, replacing what was there.
-bool ClipboardSetData(ClipboardFormat format, const std::vector<std::uint8_t>& bytes);
-
 /// Puts text and bytes of a private format on the clipboard together, replacing what was there.
 bool ClipboardSetTextAndData(const std::string& text, ClipboardFormat format,
                              const std::vector<std::uint8_t>& bytes);
 /// True when the clipboard holds data of the format.
 bool ClipboardHasData(ClipboardFormat format);
-/// The bytes of a private format; none when the clipboard has none of it.
-std::optional<std::vector<std::uint8_t>> ClipboardGetData(ClipboardFormat format);

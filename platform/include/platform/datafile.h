@@ -107,9 +107,6 @@ inline constexpr std::int32_t kDataFileMaxColumns = 16384;
 /// The longest cell text kept; longer ones are cut (at a character's boundary).
 inline constexpr std::size_t kDataFileMaxCellText = 65535;
 
-/// True when the reader takes files with this name's extension.
-bool DataFileKnownKind(std::string_view path);
-
 /// Reads the first sheet of the file into `sheet` (cleared first). A problem leaves it empty.
 DataFileProblem DataFileRead(std::string_view path, const DataFileOptions& options,
                              const DataFileProgress& progress, DataSheet& sheet);

@@ -155,9 +155,8 @@ bool DlgSetItemText(Dialog& dialog, std::uint16_t item, std::string_view text);
 /// True when the user changed the control since the last question; the mark is cleared.
 bool DlgChanged(Dialog& dialog, std::uint16_t item);
 
-/// The dialog's window (none once it is destroyed) and template number.
+/// The dialog's window (none once it is destroyed).
 WindowHandle DlgWindow(Dialog& dialog);
-std::uint16_t DlgTemplateId(const Dialog& dialog);
 
 /// Holds the working record of a dialog for direct reads and writes. Controls show what was
 /// written after DlgRefill.

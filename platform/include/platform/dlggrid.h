@@ -109,12 +109,6 @@ DlgGridCellSize DlgGridCellExtent(Dialog& dialog, std::uint16_t item, int column
 /// control shows its fixed columns (what column widths given in characters are measured by); 0
 /// when the dialog has no such control.
 int DlgGridCharWidth(Dialog& dialog, std::uint16_t item);
-
-/// Acts on the grid as the user would: checks or unchecks a logical cell, makes a row current,
-/// or drags a row. For tests and scripts; false without a grid or for a cell outside it.
-bool DlgGridUserToggle(Dialog& dialog, std::uint16_t item, int row, int column);
-bool DlgGridUserSelect(Dialog& dialog, std::uint16_t item, int row);
-bool DlgGridUserMove(Dialog& dialog, std::uint16_t item, int from, int to);
 /// Types a value into an editable cell and takes it (the source may refuse: false), or clicks a
 /// picture cell.
 bool DlgGridUserEnter(Dialog& dialog, std::uint16_t item, int row, int column, const std::string& text);

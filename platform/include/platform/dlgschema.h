@@ -205,7 +205,6 @@ struct DlgPageUnit
 /// Sets the page unit of every dialog filled from now on (the preferences' unit of page lengths);
 /// a unit of no positive size counts as inches. Until it is set, page lengths show in inches.
 void DlgSetPageUnit(DlgPageUnit unit);
-const DlgPageUnit& DlgCurrentPageUnit();
 
 /// The decimals that a page length shows in a unit: the fewest that tell every whole thousandth
 /// apart, so that a shown value read back gives the stored one (3 for inches and centimetres, 2

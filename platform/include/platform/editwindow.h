@@ -45,14 +45,8 @@ struct EditWindowSpec
 WindowHandle EditWindowCreate(WindowHandle parent, const EditWindowSpec& spec, const std::string& text,
                               EventFilter filter);
 
-/// True when the window is an edit window.
-bool EditWindowIs(WindowHandle window);
-
 /// The text as typed, in program bytes with '\n' between lines; empty for no edit window.
 std::string EditWindowText(WindowHandle window);
-
-/// Replaces the text (cut to the limit at a character boundary); false for no edit window.
-bool EditWindowSetText(WindowHandle window, const std::string& text);
 
 /// Moves and sizes the edit window, in its parent's device coordinates; false for no edit window.
 bool EditWindowPlace(WindowHandle window, const DeviceRect& rect);

@@ -177,7 +177,6 @@ GridHandle GridCreate(WindowHandle parent, const GridPlacement& placement, std::
                       std::int32_t rows, GridDataProc data, GridNoticeProc notice);
 /// Ends any edit without writing it and removes the grid. False when it names none.
 bool GridDestroy(GridHandle grid);
-bool GridExists(GridHandle grid);
 
 /// A new row count; the current cell stays where it can.
 void GridSetRowCount(GridHandle grid, std::int32_t rows);
@@ -187,8 +186,6 @@ void GridRepaint(GridHandle grid);
 void GridRepaintRows(GridHandle grid, std::int32_t first, std::int32_t last);
 /// Ends an edit in progress, writing its text through the data procedure.
 void GridEndEdit(GridHandle grid);
-/// Shows or hides the grid.
-void GridShow(GridHandle grid, bool visible);
 /// Gives the grid the keyboard focus (in a window not shown yet, once it shows).
 void GridFocus(GridHandle grid);
 
@@ -202,12 +199,8 @@ struct GridCellPos
 std::optional<GridCellPos> GridCurrentCell(GridHandle grid);
 /// Moves the current cell (and the view) to a cell.
 void GridSetCurrentCell(GridHandle grid, GridCellPos cell);
-/// The first and last rows on the screen.
-std::pair<std::int32_t, std::int32_t> GridVisibleRows(GridHandle grid);
 /// One row more, the current cell moved to column 0 of `row`.
 void GridInsertRow(GridHandle grid, std::int32_t row);
-/// Width of a column in characters (after a resize by the user).
-std::int32_t GridColumnWidth(GridHandle grid, std::int32_t column);
 
 /// The display text of a cell (get, then display text); false when it has none.
 bool GridCellText(GridHandle grid, GridCellPos cell, GridCell& out);

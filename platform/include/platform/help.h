@@ -69,8 +69,5 @@ void HelpSetWindowTopic(WindowHandle window, const std::string& name);
 /// The topic a window was given; empty when none.
 std::string HelpWindowTopic(WindowHandle window);
 
-/// True while the viewer is on the screen.
-bool HelpViewerOpen();
-
 /// Closes the viewer.
 void HelpClose();

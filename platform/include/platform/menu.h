@@ -66,9 +66,6 @@ bool WindowSetMenu(WindowHandle window, MenuHandle menu);
 /// The window's menu bar; none when it has none.
 MenuHandle WindowGetMenu(WindowHandle window);
 
-/// Redraws the window's menu bar after changes.
-void WindowDrawMenu(WindowHandle window);
-
 /// Finds the item with the command id in the menu and its sub-menus, depth first.
 MenuItemRef MenuFindCommand(MenuHandle menu, std::uint16_t command);
 

@@ -47,7 +47,7 @@ std::int32_t KvoDispatch(KvoHandler handler, int sub, std::span<const ScriptArg>
     if (result != -1) {
         if (pending) {
             ErrFlushVerbose();
-            ErrSet(ErrorCode{0});
+            ErrSet(kErrNone);
         }
         return result;
     }
@@ -55,7 +55,7 @@ std::int32_t KvoDispatch(KvoHandler handler, int sub, std::span<const ScriptArg>
     const std::string text = pending ? HostPendingErrorText() : std::string();
     if (pending && scope.Outermost())
         ErrFlush(); // silent: into the error log, no box
-    ErrSet(ErrorCode{0});
+    ErrSet(kErrNone);
     HostRaise(number, text);
     return result;
 }

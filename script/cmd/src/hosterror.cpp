@@ -34,7 +34,7 @@ std::string TextOr(MessageNumber number, const char* fallback)
 {
     std::string text = MsgText(number);
     if (text.empty()) {
-        ErrSet(ErrorCode{0});
+        ErrSet(kErrNone);
         text = fallback;
     }
     return text;
@@ -105,7 +105,7 @@ ScriptCallScope::ScriptCallScope()
     open_ = true;
     keyMode_ = KeyMode();
     silence_ = static_cast<std::int16_t>(ErrIsSilent());
-    ErrSet(ErrorCode{0});
+    ErrSet(kErrNone);
 }
 
 ScriptCallScope::~ScriptCallScope()

@@ -74,6 +74,82 @@ bool CountOf(const std::int32_t* given, std::int32_t n, std::size_t position, st
     return true;
 }
 
+/// Converts an array argument at host word p. The counted kinds give the count at p and the array
+/// in the next host word, which word then passes. False with the error recorded.
+bool ConvertArray(const KvoArgDef& def, const KvoHostCall& host, const void* p, std::size_t& word,
+                  std::size_t position, KvoValue& value)
+{
+    const bool counted = def.kind == KvoArgKind::CountedArray || def.kind == KvoArgKind::TextArray;
+    const auto* given = counted ? static_cast<const std::int32_t*>(p) : nullptr;
+    const std::size_t arrayPosition = counted ? word + 1 : position;
+    const auto* array = static_cast<const TavorArray*>(counted ? host.args[word++] : p);
+    const KvoElement element = def.kind == KvoArgKind::TextArray ? KvoElement::None : def.element;
+    std::int32_t n = 0;
+    if (!ArrayOf(array, element, arrayPosition, n))
+        return false;
+    std::int32_t count = n;
+    if (counted && !CountOf(given, n, position, count))
+        return false;
+    value.number = count;
+    if (def.kind == KvoArgKind::TextArray) {
+        // Every element is copied, whatever the count; the implementation gets `count`.
+        const auto* texts = static_cast<const char* const*>(array->data);
+        for (std::int32_t i = 0; i < n; ++i)
+            value.texts.emplace_back(texts[i] != nullptr ? texts[i] : "");
+        value.texts.resize(static_cast<std::size_t>(count));
+    } else if (element == KvoElement::Real) {
+        value.reals = {static_cast<double*>(array->data), static_cast<std::size_t>(count)};
+    } else {
+        value.longs = {static_cast<std::int32_t*>(array->data), static_cast<std::size_t>(count)};
+    }
+    return true;
+}
+
+/// Converts a single-valued argument at host word p; an output text's buffer goes to outText.
+/// False with the error recorded.
+bool ConvertScalar(const KvoArgDef& def, const void* p, std::size_t position, KvoValue& value,
+                   TavorText*& outText)
+{
+    switch (def.kind) {
+    case KvoArgKind::Long:
+    case KvoArgKind::NegatedLong: {
+        if (p == nullptr)
+            return ArgFailure(MessageNumber{kMsgScriptArgMissing}, position);
+        const std::int32_t v = *static_cast<const std::int32_t*>(p);
+        if (def.kind == KvoArgKind::NegatedLong && v == std::numeric_limits<std::int32_t>::min())
+            return ArgFailure(MessageNumber{kMsgScriptArrayShape}, position);
+        value.number = def.kind == KvoArgKind::NegatedLong ? -v : v;
+        return true;
+    }
+    case KvoArgKind::Real:
+        if (p == nullptr)
+            return ArgFailure(MessageNumber{kMsgScriptArgMissing}, position);
+        value.real = *static_cast<const double*>(p);
+        return true;
+    case KvoArgKind::Text:
+        value.text = static_cast<const char*>(p);
+        return true;
+    case KvoArgKind::OutLong:
+        if (p == nullptr)
+            return ArgFailure(MessageNumber{kMsgScriptArgMissing}, position);
+        value.outLong = static_cast<std::int32_t*>(const_cast<void*>(p));
+        return true;
+    case KvoArgKind::OutText:
+        outText = static_cast<TavorText*>(const_cast<void*>(p));
+        if (outText == nullptr || outText->data == nullptr || outText->size <= 0)
+            return ArgFailure(MessageNumber{kMsgScriptArgMissing}, position);
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool IsArray(KvoArgKind kind)
+{
+    return kind == KvoArgKind::Array || kind == KvoArgKind::SizedArray || kind == KvoArgKind::CountedArray ||
+           kind == KvoArgKind::TextArray;
+}
+
 /// Converts the host's arguments by the call's table row; false with the error recorded.
 bool Convert(const KvoCallDef& call, const KvoHostCall& host, KvoArgs& args,
              std::vector<TavorText*>& outTexts)
@@ -86,68 +162,10 @@ bool Convert(const KvoCallDef& call, const KvoHostCall& host, KvoArgs& args,
         const std::size_t position = word + 1;
         const void* p = host.args[word++];
         TavorText* outText = nullptr;
-        switch (def.kind) {
-        case KvoArgKind::Long:
-        case KvoArgKind::NegatedLong: {
-            if (p == nullptr)
-                return ArgFailure(MessageNumber{kMsgScriptArgMissing}, position);
-            const std::int32_t v = *static_cast<const std::int32_t*>(p);
-            if (def.kind == KvoArgKind::NegatedLong && v == std::numeric_limits<std::int32_t>::min())
-                return ArgFailure(MessageNumber{kMsgScriptArrayShape}, position);
-            value.number = def.kind == KvoArgKind::NegatedLong ? -v : v;
-            break;
-        }
-        case KvoArgKind::Real:
-            if (p == nullptr)
-                return ArgFailure(MessageNumber{kMsgScriptArgMissing}, position);
-            value.real = *static_cast<const double*>(p);
-            break;
-        case KvoArgKind::Text:
-            value.text = static_cast<const char*>(p);
-            break;
-        case KvoArgKind::OutLong:
-            if (p == nullptr)
-                return ArgFailure(MessageNumber{kMsgScriptArgMissing}, position);
-            value.outLong = static_cast<std::int32_t*>(const_cast<void*>(p));
-            break;
-        case KvoArgKind::OutText:
-            outText = static_cast<TavorText*>(const_cast<void*>(p));
-            if (outText == nullptr || outText->data == nullptr || outText->size <= 0)
-                return ArgFailure(MessageNumber{kMsgScriptArgMissing}, position);
-            break;
-        case KvoArgKind::Array:
-        case KvoArgKind::SizedArray:
-        case KvoArgKind::CountedArray:
-        case KvoArgKind::TextArray: {
-            const bool counted = def.kind == KvoArgKind::CountedArray || def.kind == KvoArgKind::TextArray;
-            const auto* given = counted ? static_cast<const std::int32_t*>(p) : nullptr;
-            const std::size_t arrayPosition = counted ? word + 1 : position;
-            const auto* array = static_cast<const TavorArray*>(counted ? host.args[word++] : p);
-            const KvoElement element = def.kind == KvoArgKind::TextArray ? KvoElement::None : def.element;
-            std::int32_t n = 0;
-            std::int32_t count = 0;
-            if (!ArrayOf(array, element, arrayPosition, n))
-                return false;
-            count = n;
-            if (counted && !CountOf(given, n, position, count))
-                return false;
-            value.number = count;
-            if (def.kind == KvoArgKind::TextArray) {
-                // Every element is copied, whatever the count; the implementation gets `count`.
-                const auto* texts = static_cast<const char* const*>(array->data);
-                for (std::int32_t i = 0; i < n; ++i)
-                    value.texts.emplace_back(texts[i] != nullptr ? texts[i] : "");
-                value.texts.resize(static_cast<std::size_t>(count));
-            } else if (element == KvoElement::Real) {
-                value.reals = {static_cast<double*>(array->data), static_cast<std::size_t>(count)};
-            } else {
-                value.longs = {static_cast<std::int32_t*>(array->data), static_cast<std::size_t>(count)};
-            }
-            break;
-        }
-        case KvoArgKind::None:
-            break;
-        }
+        const bool converted = IsArray(def.kind) ? ConvertArray(def, host, p, word, position, value)
+                                                 : ConvertScalar(def, p, position, value, outText);
+        if (!converted)
+            return false;
         args.values.push_back(std::move(value));
         outTexts.push_back(outText);
     }
@@ -217,7 +235,7 @@ void KvoReportError(const char* prefix, bool outermost)
         ErrFlush();
         KeySetMode(false);
     }
-    ErrSet(ErrorCode{0});
+    ErrSet(kErrNone);
     HostRaise(number, text);
 }
 
@@ -244,7 +262,7 @@ std::int32_t KvoCall(const KvoCallDef& call, const KvoHostCall& host, double* re
         }
     } catch (const std::exception&) {
         ScmdFpLeave();
-        ErrSet(ErrorCode{0});
+        ErrSet(kErrNone);
         ErrSet(KvoError::kNoMemory);
         ok = false;
     }

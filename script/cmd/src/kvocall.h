@@ -99,9 +99,6 @@ struct KvoCallDef
     KvoImplementation implementation;
 };
 
-/// The call table: all 44 exports, in the order of the interface's documentation.
-std::span<const KvoCallDef> KvoCallTable();
-
 /// The table's row of an export, null for a name it does not hold.
 const KvoCallDef* KvoFindCall(std::string_view name);
 

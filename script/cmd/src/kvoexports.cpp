@@ -298,11 +298,6 @@ template <typename... Args> std::int32_t CallText(std::string_view name, TavorTe
 
 } // namespace
 
-std::span<const KvoCallDef> KvoCallTable()
-{
-    return kCalls;
-}
-
 const KvoCallDef* KvoFindCall(std::string_view name)
 {
     const auto it =

@@ -19,9 +19,13 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace {
+
+constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+constexpr double kInt32Limit = kInt32Max; // reals at or above it do not become a 32-bit integer
 
 enum class PropKind : std::uint8_t
 {
@@ -160,7 +164,7 @@ LayerPropDef ZoomEnd(int range, bool upper)
             return false;
         const double stored = ends[upper ? 1 : 0];
         const double reciprocal = stored > 0 ? 1.0 / stored : 0.0;
-        out = reciprocal < 2147483647.0 ? static_cast<std::int32_t>(reciprocal) : 2147483647;
+        out = reciprocal < kInt32Limit ? static_cast<std::int32_t>(reciprocal) : kInt32Max;
         return true;
     };
     def.writeInt = [=](PropContext& c, std::int32_t value) {
@@ -244,6 +248,58 @@ LayerPropDef Unused()
 /// Label height (part 0x10) as ten-thousandths.
 constexpr double kLabelHeightScale = 10000.0;
 
+LayerPropDef LabelColour()
+{
+    return LabelInt(
+        LabelMask::kText,
+        [](const LabelSettings& l) { return static_cast<std::int32_t>(l.attr.text.colour); },
+        [](LabelSettings& l, std::int32_t v) {
+            l.attr.text.colour = static_cast<std::uint32_t>(v);
+            return true;
+        });
+}
+
+/// The labels' typeface name, at most TextAttr::kMaxFace characters.
+LayerPropDef LabelFace()
+{
+    LayerPropDef def{PropKind::Text, {}, {}, {}, {}};
+    def.readText = [](PropContext& c, std::string& out) {
+        LabelSettings labels;
+        if (LyrGetLabelAttr(c.db, c.layer, LabelMask::kAll, labels) != 0)
+            return false;
+        out = labels.attr.text.face;
+        return true;
+    };
+    def.writeText = [](PropContext& c, std::string_view value) {
+        LabelSettings labels;
+        if (value.size() > TextAttr::kMaxFace || LyrGetLabelAttr(c.db, c.layer, LabelMask::kAll, labels) != 0)
+            return false;
+        labels.attr.text.face = std::string(value);
+        return LyrSetLabelAttr(c.db, c.layer, LabelMask::kText, labels) == 0;
+    };
+    return def;
+}
+
+/// The label height in ten-thousandths; a height out of the 32-bit range reads as 0.
+LayerPropDef LabelHeight()
+{
+    return LabelInt(
+        LabelMask::kHeight,
+        [](const LabelSettings& l) {
+            const double v = l.height * kLabelHeightScale;
+            return std::isfinite(v) && std::fabs(v) < kInt32Limit ? static_cast<std::int32_t>(v) : 0;
+        },
+        [](LabelSettings& l, std::int32_t v) {
+            l.height = v / kLabelHeightScale;
+            return true;
+        });
+}
+
+// The style bits of the label text's two style bytes.
+constexpr std::uint8_t kStyleBitA = 0x01;
+constexpr std::uint8_t kStyleBitB = 0x02;
+
+/// The properties by number.
 std::vector<LayerPropDef> MakeLayerProps()
 {
     using S = LabelSettings;
@@ -271,50 +327,18 @@ std::vector<LayerPropDef> MakeLayerProps()
         Unused(),                                                                            // 20
         LabelText(LabelMask::kExpression1, &S::expression1, kLabelExprMax),                  // 21
         LabelText(LabelMask::kExpression2, &S::expression2, kLabelExprMax),                  // 22
-        LabelInt(
-            LabelMask::kText, [](const S& l) { return static_cast<std::int32_t>(l.attr.text.colour); },
-            [](S& l, std::int32_t v) {
-                l.attr.text.colour = static_cast<std::uint32_t>(v);
-                return true;
-            }), // 23
-        [] {
-            LayerPropDef def{PropKind::Text, {}, {}, {}, {}};
-            def.readText = [](PropContext& c, std::string& out) {
-                S labels;
-                if (LyrGetLabelAttr(c.db, c.layer, LabelMask::kAll, labels) != 0)
-                    return false;
-                out = labels.attr.text.face;
-                return true;
-            };
-            def.writeText = [](PropContext& c, std::string_view value) {
-                S labels;
-                if (value.size() > TextAttr::kMaxFace ||
-                    LyrGetLabelAttr(c.db, c.layer, LabelMask::kAll, labels) != 0)
-                    return false;
-                labels.attr.text.face = std::string(value);
-                return LyrSetLabelAttr(c.db, c.layer, LabelMask::kText, labels) == 0;
-            };
-            return def;
-        }(),                                                             // 24
-        LabelFlag(&TextAttr::style1, 0x01),                              // 25
-        LabelFlag(&TextAttr::style1, 0x02),                              // 26
-        LabelFlag(&TextAttr::style2, 0x01),                              // 27
-        LabelText(LabelMask::kPicture1, &S::picture1, kLabelPictureMax), // 28
-        LabelText(LabelMask::kPicture2, &S::picture2, kLabelPictureMax), // 29
-        LabelInt(
-            LabelMask::kHeight,
-            [](const S& l) {
-                const double v = l.height * kLabelHeightScale;
-                return std::isfinite(v) && std::fabs(v) < 2147483647.0 ? static_cast<std::int32_t>(v) : 0;
-            },
-            [](S& l, std::int32_t v) {
-                l.height = v / kLabelHeightScale;
-                return true;
-            }),                             // 30
-        StateBit(LayerState::kLabelsOn),    // 31
-        LabelFlag(&TextAttr::style2, 0x02), // 32
-        ZoomEnd(kZoomLabels, true),         // 33
-        ZoomEnd(kZoomLabels, false),        // 34
+        LabelColour(),                                                                       // 23
+        LabelFace(),                                                                         // 24
+        LabelFlag(&TextAttr::style1, kStyleBitA),                                            // 25
+        LabelFlag(&TextAttr::style1, kStyleBitB),                                            // 26
+        LabelFlag(&TextAttr::style2, kStyleBitA),                                            // 27
+        LabelText(LabelMask::kPicture1, &S::picture1, kLabelPictureMax),                     // 28
+        LabelText(LabelMask::kPicture2, &S::picture2, kLabelPictureMax),                     // 29
+        LabelHeight(),                                                                       // 30
+        StateBit(LayerState::kLabelsOn),                                                     // 31
+        LabelFlag(&TextAttr::style2, kStyleBitB),                                            // 32
+        ZoomEnd(kZoomLabels, true),                                                          // 33
+        ZoomEnd(kZoomLabels, false),                                                         // 34
     };
 }
 

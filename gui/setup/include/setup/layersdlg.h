@@ -85,4 +85,3 @@ void ThmFreeLayersDialog();
 
 /// The dialog while it is shown (for tests and scripts); null otherwise.
 class Dialog;
-Dialog* ThmLayersDialog();

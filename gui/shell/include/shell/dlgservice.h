@@ -39,14 +39,6 @@ void DlgSetProjectionUnitFactor(std::function<double()> factor);
 /// or both when neither is. 0 when no type bit is set.
 std::uint16_t DlgLayerRequestMask(std::uint32_t bits);
 
-/// A list of the layers that the request bits ask for; 0 without a database or a list.
-DlgListHandle DlgLayerList(std::uint32_t bits);
-
-/// Selects, deselects, enables and disables the rows of a layer list by layer type: low byte
-/// select (bits 0-3 Region, Line, Point, Dpoint) and deselect (bits 4-7), high byte enable and
-/// disable likewise; a deselect wins over a select, a disable over an enable.
-void DlgSetLayerStates(DlgListHandle list, std::uint16_t bits);
-
 /// The scale list of a dialog unit (three degree rows for degrees, four columns), or for
 /// kDialogUnitCoordSys a copy of the coordinate-system list. 0 when the list cannot be made.
 DlgListHandle DlgUnitScales(std::uint16_t dialogUnit);
@@ -85,9 +77,6 @@ DlgListHandle DlgFillFileList(std::uint32_t selection);
 
 /// Expands the page variables of a text in place; true when it changed.
 bool DlgExpandText(std::string& text);
-
-/// The class bit of a layer's type: Region 1, Line 2, Point 4, Dpoint 8; 0 for others.
-std::uint16_t DlgLayerClass(LayerId layer);
 
 /// The decimal (1) or thousands (2) separator; 0 for other values.
 char DlgSeparator(int which);

@@ -121,9 +121,6 @@ bool IniWriteCommonKeys();
 std::string IniUserName();
 void IniSetUserName(std::string_view name);
 
-/// The default map's file name (initially "DEFAULT.MAP").
-std::string IniDefaultMapName();
-
 /// Whether the command line named a project; while it did, the preferences' working directory
 /// does not replace the file dialogs' default directory.
 void IniSetCommandLineProject(bool named);

@@ -100,9 +100,6 @@ struct AppDirectories
 /// cannot be made or entered.
 bool AppFindDirectories(StartupOptions& options, AppDirectories& dirs);
 
-/// The directories found at start-up.
-const AppDirectories& AppDirs();
-
 /// The machine check: enough free memory (fatal 1 otherwise) and the debug level from the
 /// environment variable DEBUG.
 bool AppCheckSystem();
@@ -133,9 +130,6 @@ bool AppStartDisplay();
 
 /// True once the windows stage has completed: the page window paints only then.
 bool AppWindowsLive();
-
-/// The project the command line named and that was found (empty when none).
-const std::string& AppStartProject();
 
 /// Forgets the options, directories and flags (tests only).
 void AppStartupReset();

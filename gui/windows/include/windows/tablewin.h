@@ -40,7 +40,6 @@ LayerId TwActiveTableLayer();
 
 /// The number of open table and statistics windows, and of open table windows.
 int TwOpenWindowCount();
-int TwTableWindowCount();
 /// The statistics window counts itself with these (it shares the limit).
 void TwCountWindow(bool opened, bool table);
 

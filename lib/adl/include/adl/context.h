@@ -160,9 +160,6 @@ void AdlSetRecord(FeatureHandle record, std::uint16_t modeFlags);
 FeatureHandle AdlCurrentRecord();
 std::uint16_t AdlModeFlags();
 
-/// The extended-mode word: 1 when the last AdlSetRecord had bit 0x08, else 0. The table layer
-/// clears it after every evaluation.
-std::uint16_t AdlExtendedMode();
 void AdlClearExtendedMode();
 
 /// Replaces the name held in the value by the field of the current record (map mode). Raises

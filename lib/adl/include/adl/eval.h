@@ -82,6 +82,3 @@ std::optional<std::string> AdlScanName(std::string_view text, std::size_t& curso
 
 /// Forgets every compiled text (tests, and shutdown).
 void AdlCacheClear();
-
-/// True while an evaluation runs in map mode (no work area); also true outside evaluations.
-bool AdlMapMode();

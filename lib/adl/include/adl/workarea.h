@@ -105,4 +105,3 @@ bool WaIsDeleted(WorkArea& area);
 std::span<const FieldDescriptor> WaFieldDescriptors(const WorkArea& area);
 const FieldDescriptor& WaFieldDescriptor(const WorkArea* area, int column);
 int WaFieldByName(const WorkArea* area, std::string_view name);
-const std::string& WaPath(const WorkArea& area);

@@ -72,10 +72,12 @@ struct TbsValue
 };
 
 /// Column value types (TbsCode::ValueType), each stored as one dBASE type letter: logical (L),
-/// float (F), number (N), date (D), character (C), memo (M). The types 2, 3, 4 and 14 are further
-/// number types, stored as a number is.
+/// float (F), number (N), date (D), character (C), memo (M). The 16-bit, 32-bit, single and
+/// coordinate types are further number types, stored as a float is; a ten-character text is
+/// stored as a character column.
 inline constexpr int kTbsLogical = 1, kTbsFloat = 5, kTbsNumber = 6, kTbsDate = 7, kTbsCharacter = 9,
                      kTbsMemo = 11;
+inline constexpr int kTbsInt16 = 2, kTbsInt32 = 3, kTbsSingle = 4, kTbsText10 = 10, kTbsCoord = 14;
 /// Link kinds (TbsCode::LinkKind): a table whose rows are points at its X and Y columns.
 inline constexpr int kTbsLinkCoordinates = 3;
 

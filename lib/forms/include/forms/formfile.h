@@ -70,9 +70,6 @@ FormFileResult FormFileOpen();
 /// Opens the form file at a path (tests, and FormFileOpen).
 FormFileResult FormFileOpenPath(const std::string& path);
 
-/// Forgets the open form file (the mapping itself ends with virtual memory).
-void FormFileClose();
-
 /// The form with the name (any case; a name longer than 9 characters is looked up by its first 9).
 /// A name the directory lacks records error 101 with the name (and in debug mode first shows the
 /// "menu not found" text); a damaged form records error 114 with the name; no memory records 404

@@ -80,6 +80,14 @@ inline constexpr std::uint8_t kReset = 24; // word 2 of its extra data is set to
 inline constexpr std::uint8_t kByteList = 26;
 } // namespace FormType
 
+/// Whether items of the type hold a number kept within the item's limits (kFormLimitsSize bytes
+/// of extra data): the plain number and the numeric kinds 4, 9, 11, 14, 16, 17 and 29 to 35.
+constexpr bool FormTypeIsClamped(std::uint8_t type)
+{
+    return type == FormType::kNumber || type == 4 || type == 9 || type == 11 || type == 14 || type == 16 ||
+           type == 17 || (type >= 29 && type <= 35);
+}
+
 // List descriptions: the 10-byte list header, then (type, width) pairs.
 inline constexpr std::size_t kVmListHeaderSize = 10;
 inline constexpr std::uint8_t kVmFieldEnd = 253;      // (253, x) ends one item's fields

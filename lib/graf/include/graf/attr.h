@@ -21,7 +21,6 @@ constexpr std::int32_t PointsToPage(std::int32_t hundredths)
 int SGrafSetAttr(const GraphicAttr& attr, std::uint16_t mask);
 /// Stores the draw flags and returns the previous ones.
 std::uint16_t SGrafSetDrawFlags(std::uint16_t flags);
-std::uint16_t SGrafDrawFlags();
 
 /// The line part through the line styles (SGrafSetLineStyle), the fill part through the fill
 /// set-up (SGrafSetFillValues); each gives the setter's result, and the part is valid when it is 1.

@@ -64,7 +64,6 @@ bool SGrafNeedDC(std::string_view name);
 void SGrafResetAttrs();
 
 void SetXferMode(std::int16_t mode);
-std::int16_t SGrafXferMode();
 bool SGrafSetRubberBandMode(bool on);
 bool SGrafGetRubberBandMode();
 void SGrafSetPatternXfer(bool wanted);
@@ -88,8 +87,3 @@ bool SGrafColorVisible(ColourValue colour);
 Pen SGrafCurrentPen();
 Brush SGrafCurrentBrush();
 Background SGrafCurrentBackground();
-Rgb SGrafTextRgb();
-Rgb SGrafBitRgb();
-/// Selects a brush on the DC (the fill code's patterns and hatches); the colour and raster code
-/// follow the cache.
-void SGrafSelectBrush(const Brush& brush);

@@ -46,7 +46,6 @@ int SGrafWindowPhysicalSize(MapPoint& out);
 
 std::int32_t SGrafSnapToGrid(std::int32_t value, std::int32_t step);
 MapPoint SGrafSnapPoint(MapPoint point, MapPoint grid);
-void SGrafSetSnapDistances(std::int16_t x, std::int16_t y);
 
 void SGrafRubberBandOn();
 void SGrafRubberBandOff();
@@ -58,5 +57,3 @@ int SGrafTrackEnd(MapPoint& pointer, MapPoint& tracked, bool erase);
 int SGrafTrackRedrawAt(MapPoint point, MapPoint& tracked);
 std::int16_t SGrafTrackLook();
 bool SGrafTracking();
-/// Forgets tracking, metrics and the cell (start-up, tests).
-void SGrafResetTracking();

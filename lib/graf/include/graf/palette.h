@@ -51,7 +51,6 @@ int ClrRegisterService();
 void ClrEndService();
 /// Recomputes the colour table from the two highlight colours of the application's settings.
 void ClrUpdateHighlight();
-void ClrSetHighlightColours(ColourValue base, ColourValue second);
 
 /// The current palette name (empty: the default) and the default name.
 const std::string& ClrPaletteName();

@@ -41,7 +41,6 @@ void SGrafGrowByDCMargins(SmallRect& rect);
 int SGrafThinRun(std::span<SmallPoint> points, int minimum);
 
 void SGrafSetBuffering(std::int16_t mode);
-std::int16_t SGrafBuffering();
 void SGrafBreakRun();
 void SGrafFlush();
 /// Sends the buffered runs now, held or not (the pen is about to change).
@@ -57,13 +56,8 @@ void SGrafPlainMoveTo(std::int32_t x, std::int32_t y);
 void SGrafPlainLineTo(std::int32_t x, std::int32_t y);
 /// A one-pixel mark.
 void SGrafPlainDot(std::int32_t x, std::int32_t y);
-/// A polyline of VDC points, straight to the DC (thinned first).
-void SGrafVdcPolyline(std::span<const SmallPoint> points);
 
 /// VDC to device through element 0.
 DevicePoint SGrafVdcToDevice(SmallPoint p);
 /// An inclusive VDC rectangle as the half-open device rectangle that covers it.
 DeviceRect SGrafVdcRectToDevice(const SmallRect& rect);
-
-/// Forgets the buffer and its state (start-up, tests).
-void SGrafResetPolylineBuffer();

@@ -39,6 +39,8 @@ int SGrafDotDensityFill(const ShapeList& list, const MapRect* bounds, std::int32
 void SGrafRotatePoints(ShapeList& list, double angle, MapPoint pivot);
 void SGrafRotatePoints(std::span<MapPoint> points, double angle, MapPoint pivot);
 
-/// The 124 points of a rounded rectangle (exposed for its tests).
-std::array<MapPoint, 124> SGrafRoundRectPoints(const RectCorners& corners, const RectAttr& rect,
-                                               bool withinBox, bool mapElement);
+/// The points of a rounded rectangle's outline: four corners of 31 points each.
+inline constexpr std::size_t kRoundRectPoints = 124;
+/// The outline of a rounded rectangle (exposed for its tests).
+std::array<MapPoint, kRoundRectPoints> SGrafRoundRectPoints(const RectCorners& corners, const RectAttr& rect,
+                                                            bool withinBox, bool mapElement);

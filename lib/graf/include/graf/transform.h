@@ -154,8 +154,6 @@ void SGrafClipToClient();
 void SGrafSetClipWindow(std::optional<MapRect> rect);
 /// False when no clip window is set.
 bool SGrafGetClipWindow(SmallRect& out);
-/// The current element's VDC clip intersected with the clip window.
-SmallRect SGrafEffectiveClip();
 /// The visible part of the current element in the coordinates of the current mode.
 const MapRect& SGrafCurrentExtent();
 
@@ -222,8 +220,6 @@ struct WorldVdcFields
     std::int16_t vdcOriginX = 0, vdcOriginY = 0;
     std::int16_t vdcExtentX = 1, vdcExtentY = 1;
 };
-/// The fields of a transform.
-WorldVdcFields SGrafFieldsOf(const ElementTransform& e);
 /// World to VDC over many points: the fast path of fills and styled lines.
 void SGrafWorldToVdcBatch(std::span<const MapPoint> source, std::span<SmallPoint> destination,
                           const WorldVdcFields& fields);

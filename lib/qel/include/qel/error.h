@@ -27,6 +27,7 @@ struct ErrorCode
 };
 
 /// Codes with a meaning of their own on the error path.
+inline constexpr ErrorCode kErrNone{0};                // no error: ErrSet(kErrNone) clears the pending one
 inline constexpr ErrorCode kErrReadyText{8193};        // the argument is the whole text (class 2)
 inline constexpr ErrorCode kErrInternal{32769};        // a failed consistency check
 inline constexpr ErrorCode kErrCancelled{2};           // the user cancelled; shown as a note

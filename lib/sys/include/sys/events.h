@@ -60,6 +60,12 @@ enum class AppEvent : std::uint16_t
     ColoursChanged = 3611,
 };
 
+/// The bits of a table window's answer to EditTargetState: its new-record row is on, records can
+/// be added to it, it shows every record rather than the selected ones only.
+inline constexpr std::uint32_t kEditTargetNewRowOn = 0x1;
+inline constexpr std::uint32_t kEditTargetCanAdd = 0x2;
+inline constexpr std::uint32_t kEditTargetAllRecords = 0x10000;
+
 /// The event code that carries an AppEvent in a framework event record.
 constexpr EventCode EvtCode(AppEvent event)
 {

@@ -31,9 +31,3 @@ enum class FileCopyMode : int
 /// open, lock, read, write or close, disk full (41362) with the target path. Copying a file onto
 /// itself changes nothing and returns its size, except appending, which is refused.
 std::int64_t FileCopy(const std::string& source, const std::string& target, FileCopyMode mode);
-
-/// Replaces (or creates) the file at path with the bytes, through a new file beside it that is
-/// renamed over it once every write, the flush and the close succeeded: the file is the old one or
-/// the new one, never a part. False with the pending error (the run-time error with the path) when
-/// it fails.
-bool FileWriteWhole(const std::string& path, std::string_view bytes);

@@ -51,7 +51,6 @@ struct SupPath
 /// Sets the two directories (start-up does this once).
 void SupSetDirectories(std::string userDir, std::string systemDir);
 const std::string& SupUserDir();
-const std::string& SupSystemDir();
 
 /// The path of the name in the user directory / the system directory.
 SupPath SupUserPath(std::string_view name, SupMode mode);

@@ -18,8 +18,5 @@ struct SysArgumentList
 /// the first list. Returns the list.
 const SysArgumentList& SysRegisterApp(int argc, const char* const* argv);
 
-/// The argument list as built by SysRegisterApp.
-const SysArgumentList& SysArguments();
-
 /// Forgets the argument list (the state of a freshly loaded program).
 void SysTaskReset();

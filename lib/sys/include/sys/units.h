@@ -61,6 +61,10 @@ void UnitReset();
 double UnitFactor(std::uint16_t code);
 std::string UnitName(std::uint16_t code);
 
+/// Whether a unit's factor (internal units per display unit) is one of the two metric ones, 100
+/// and 100000, whose page and projected values are given in centimetres rather than inches.
+bool UnitFactorIsMetric(double factor);
+
 /// The code to use in the current coordinate display mode: in projected mode code 1 becomes 2 and
 /// code 6 becomes 7; all others stay.
 std::uint16_t UnitForMode(std::uint16_t code);

@@ -206,8 +206,6 @@ struct GeoFileEngine
 std::unique_ptr<GeoFileEngine> BfStartup(GixContext& gix, IndexStores& stores);
 void BfShutdown(GeoFileEngine& engine);
 void BfInstallLayerHost(GeoFileEngine& engine, GeoLayerHost* host);
-/// The member path of a set for one of the extension messages.
-std::string BfMemberPath(const std::string& path, std::uint16_t extensionMessage);
 int BfCreateFiles(GeoFileEngine& engine, const std::string& path);
 GeoFileHandle BfCreateFileSet(GeoFileEngine& engine, int fileId, const std::string& path);
 /// The set's handle, or a handle of value -2.
@@ -285,8 +283,11 @@ int BfLoadColumnSettings(GeoFileEngine& engine, const std::vector<std::uint8_t>*
 /// not know.
 int BfConvertColumnValue(GeoFileEngine& engine, std::uint16_t a, std::uint16_t b, DbfValue& value,
                          bool forward);
-/// The status of the last column access: 0 failure, 1 value out of range, 3 success.
+/// The status of the last column access: kGeoValueFailed, kGeoValueOutOfRange or kGeoValueOk.
 int BfValueStatus(const GeoFileEngine& engine);
+inline constexpr int kGeoValueFailed = 0;
+inline constexpr int kGeoValueOutOfRange = 1; // a measure of 0 or too large to be one
+inline constexpr int kGeoValueOk = 3;
 
 // Navigation, search and copy.
 std::int32_t BfGoto(GeoFileEngine& engine, GeoFileHandle file, std::int32_t record);

@@ -166,9 +166,12 @@ bool GixSearchable(const GixContext& gix, int slot);
 /// whole layer holds the most); -2 for a bad slot or a damaged tree.
 std::int32_t GixMeasureStackNeed(GixContext& gix, int slot);
 
-/// The layer's extent from its top nodes; bit 0 x range found, bit 1 y range found; 0 when empty;
-/// negative on failure.
+/// The layer's extent from its top nodes: kGixExtentX when the x range was found, kGixExtentY the y
+/// range, both for a whole extent; 0 when empty; negative on failure.
 int GixLayerExtent(GixContext& gix, int slot, int layer, MapRect& out);
+inline constexpr int kGixExtentX = 1;
+inline constexpr int kGixExtentY = 2;
+inline constexpr int kGixExtentBoth = kGixExtentX | kGixExtentY;
 
 /// Builds a whole index file from the source (the geosort), under the progress dialog when the
 /// framework runs. The slot of the new file (open read-write) or a negative code; a failed build

@@ -123,7 +123,13 @@ int DbApplyFieldProp(ColumnDescriptor& desc, int code, std::span<const std::uint
 
 struct MapDatabase;
 
-/// Property bits of DbNextField and the masks callers pass.
+/// Property bits of DbNextField and the masks callers pass: one bit of the value kind, one of shown
+/// or hidden, one of read-only or writable, one of a pseudo field or a real one.
+inline constexpr std::uint16_t kFieldLogical = 0x0001, kFieldText = 0x0002, kFieldDate = 0x0004,
+                               kFieldNumber = 0x0008, kFieldOtherKind = 0x0010;
+inline constexpr std::uint16_t kFieldShown = 0x0100, kFieldHidden = 0x0200;
+inline constexpr std::uint16_t kFieldWritable = 0x0400, kFieldReadOnly = 0x0800;
+inline constexpr std::uint16_t kFieldPseudo = 0x4000, kFieldReal = 0x8000;
 inline constexpr std::uint16_t kFieldMaskAll = 0xFF1F;
 inline constexpr std::uint16_t kFieldMaskText = 0xFF02;
 

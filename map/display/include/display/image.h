@@ -57,7 +57,6 @@ bool MapScrollImageBits(std::int32_t dx, std::int32_t dy);
 void MapRectClip(MapRect& a, const MapRect& b);
 /// The pending area (device units) and the image rectangle, for the pan and the tests.
 const MapRect& MapPendingArea();
-const MapRect& MapImageRect();
 /// The image bitmap (none while a context is open on it or when there is none).
 BitmapHandle MapImageBitmap();
 /// Drops the image and its state (shutdown, tests).

@@ -40,6 +40,13 @@ bool DobjGetBox(DobjId id, MapRect& out, bool extent);
 /// The corners of a text object's box as the text is laid out; false for other kinds.
 bool DobjTextCorners(DobjId id, std::array<MapPoint, 4>& corners);
 
+/// The modes of DobjSelect and DobjDrawHandles: clear (remove), set (show), toggle; and for
+/// DobjSelect (and PickNearestObject's action) leave the selection as it is.
+inline constexpr int kDobjSelectClear = 0;
+inline constexpr int kDobjSelectSet = 1;
+inline constexpr int kDobjSelectToggle = 3;
+inline constexpr int kDobjSelectLeave = 4;
+
 /// Clears the shown and handles-shown marks of everything under the root and the stale flag.
 void DobjClearMarks(DobjId root);
 /// Shows (1) or removes (0) the handles of the selected, shown top-level objects of the drawing.
@@ -50,7 +57,7 @@ void DobjDrawHandles(DobjId id, int mode);
 void DobjDrawHandle(MapPoint point, bool outline);
 /// The square of halfSize VDC units about a world point, as a closed four-point shape.
 ShapeList DobjHandleShape(MapPoint point, int halfSize);
-/// Unless mode is 4: sets the selection and draws or removes the handles to match.
+/// Unless the mode is kDobjSelectLeave: sets the selection and draws or removes the handles to match.
 void DobjSelect(DobjId id, int mode);
 /// Sets the selected-only drawing flag; the previous one.
 bool DobjSetSelectedOnly(bool flag);

@@ -33,7 +33,8 @@ int DobjSelectionExtent(MapRect& out, bool extent);
 /// one, toggle any, take any and leave it.
 DobjId PickContaining(DobjKindMask mask, int modeIndex, int unused, MapPoint point);
 /// The object nearest the point among unselected (0), selected (1) or any (2) objects; with
-/// action 4 it is returned only when selected (else -2), otherwise its selection is toggled.
+/// action kDobjSelectLeave it is returned only when selected (else -2), otherwise its selection is
+/// toggled.
 DobjId PickNearestObject(DobjKindMask mask, int stateIndex, int action, MapPoint point);
 bool PickObjectContains(DobjId id, MapPoint point);
 /// The distance from the point to the object's outline, or kDobjNoDistance.

@@ -150,7 +150,6 @@ DrawObject DobjRead(DobjId id);
 void DobjWrite(DobjId id, const DrawObject& copy);
 /// The master sizes as stored (map units in the map drawing), as free-hand files carry them.
 float DobjStoredTextHeight(DobjId id);
-float DobjStoredSymbolSize(DobjId id);
 /// The map element's scale from map units to page units (viewport height / window height; 1 when
 /// the window has no height).
 double DobjMapScaleRatio();

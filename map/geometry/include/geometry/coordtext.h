@@ -55,8 +55,11 @@ int CrdFormatMapPoint(MapPoint p, CoordTexts& texts, CoordTextMode mode);
 /// "NS", the second one negative); 1 valid, 0 invalid.
 int CrdParseDms(std::string_view text, std::string_view letters, DmsValue& out);
 
-/// Reads two texts into a point; bit 1 when x was read, bit 2 when y was read.
+/// Reads two texts into a point: kPointReadX when x was read, kPointReadY when y was read.
 int CrdParsePoint(MapPoint& out, std::string_view tx, std::string_view ty, CoordTextMode mode);
+inline constexpr int kPointReadX = 1;
+inline constexpr int kPointReadY = 2;
+inline constexpr int kPointReadBoth = kPointReadX | kPointReadY;
 
 /// As CrdParsePoint, then into the map's coordinates; (0, 0) unless both were read.
 int CrdParseMapPoint(MapPoint& out, std::string_view tx, std::string_view ty, CoordTextMode mode);

@@ -38,7 +38,8 @@ inline constexpr std::uint16_t kUnsyncedFlags =
 inline constexpr std::uint16_t kSyncMask = static_cast<std::uint16_t>(~kUnsyncedFlags);
 
 inline constexpr int kFlagBits = 16;
-inline constexpr int kFlagArrays = 129; // one per file slot
+inline constexpr std::uint16_t kAllFlags = 0xFFFF; // every bit of a record's flag word
+inline constexpr int kFlagArrays = 129;            // one per file slot
 inline constexpr int kFlagCellsPerPage = 256;
 
 /// The cells and counters of one file.

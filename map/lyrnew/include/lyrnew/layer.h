@@ -263,6 +263,3 @@ private:
 
 /// The record of an id without locking, for the layer manager's own scans; null when none.
 LayerRecord* LyrPeek(MapDatabase& db, LayerId id);
-
-/// The type name used in layer-settings files ("Region", ..., "Notype"); empty for another type.
-std::string_view LyrTypeName(LayerType type);

@@ -88,7 +88,6 @@ void WksFreeBlockTables();
 
 /// The tables; null before they are built.
 TokBlkTable* WksMapBlockTable();
-TokBlkTable* WksConfigBlockTable();
 
 /// The blocks of earlier versions that are converted after a load, in this order.
 inline constexpr int kOlderBlockCount = 13;
