@@ -2,10 +2,13 @@
 #include "canvas.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QStyleHints>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -21,6 +24,35 @@ SizeKind KindOf(const QWidget* widget)
     if (widget->isMaximized())
         return SizeKind::Maximised;
     return SizeKind::Restored;
+}
+
+/// The last press of a mouse button in any window, on the screen.
+struct LastPress
+{
+    QPoint at;
+    Qt::MouseButton button = Qt::NoButton;
+};
+
+LastPress& Last()
+{
+    static LastPress last;
+    return last;
+}
+
+void NotePress(const QMouseEvent* event)
+{
+    Last() = {event->globalPosition().toPoint(), event->button()};
+}
+
+/// Whether a press is the second of a double click: the same button, within the platform's
+/// double-click distance of the press before it.
+bool NearLastPress(const QMouseEvent* event)
+{
+    const QPoint at = event->globalPosition().toPoint();
+    const int reach = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    const LastPress& last = Last();
+    return event->button() == last.button && std::abs(at.x() - last.at.x()) <= reach &&
+           std::abs(at.y() - last.at.y()) <= reach;
 }
 
 } // namespace
@@ -167,6 +199,7 @@ void Canvas::SendMouse(FrameworkEvent code, const QMouseEvent* event, Qt::MouseB
 
 void Canvas::mousePressEvent(QMouseEvent* event)
 {
+    NotePress(event);
     SendMouse(FrameworkEvent::ButtonDown, event, event->button());
 }
 
@@ -182,8 +215,14 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // Qt gives the second press of a double click as this event alone: the press is sent first,
     // so that a filter sees press, release, press, double click, release as the buttons went.
+    // Qt forgets the first press's place only when the pointer is seen moving away from it; a
+    // press that lands elsewhere without a move between (a tablet, a remote display, a quick
+    // hand) is a press of its own, not the end of a double click.
+    const bool near = NearLastPress(event);
+    NotePress(event);
     SendMouse(FrameworkEvent::ButtonDown, event, event->button());
-    SendMouse(FrameworkEvent::DoubleClick, event, event->button());
+    if (near)
+        SendMouse(FrameworkEvent::DoubleClick, event, event->button());
 }
 
 void Canvas::keyPressEvent(QKeyEvent* event)

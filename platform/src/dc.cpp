@@ -1018,7 +1018,28 @@ bool BitmapCopyToDc(DcHandle dc, BitmapHandle bitmap, const DeviceRect& target)
     return true;
 }
 
-bool DcDrawPicture(DcHandle dc, PictureId picture, const DeviceRect& target)
+namespace {
+
+/// The darkest grey of a greyed picture: black strokes come out this light, the rest between it
+/// and white by their own lightness.
+constexpr int kGreyedDarkest = 136;
+
+QImage Greyed(const QImage& picture)
+{
+    QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = kGreyedDarkest + qGray(row[x]) * (255 - kGreyedDarkest) / 255;
+            row[x] = qRgba(grey, grey, grey, qAlpha(row[x]));
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+bool DcDrawPicture(DcHandle dc, PictureId picture, const DeviceRect& target, PictureLook look)
 {
     Target t = Begin(dc);
     if (!t || target.IsEmpty())
@@ -1027,7 +1048,7 @@ bool DcDrawPicture(DcHandle dc, PictureId picture, const DeviceRect& target)
         PictureImage(picture, QSize(target.Width(), target.Height()), t.surface->image.devicePixelRatio());
     if (image.isNull())
         return false;
-    t.painter->drawImage(t.Area(target), image);
+    t.painter->drawImage(t.Area(target), look == PictureLook::Greyed ? Greyed(image) : image);
     return true;
 }
 

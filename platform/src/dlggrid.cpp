@@ -1,6 +1,7 @@
 // Grid controls: a QTableView over a model that asks the source for the visible cells only.
 #include "platform/dlggrid.h"
 
+#include "checkcells.h"
 #include "platform/dialog.h"
 #include "platform/text.h"
 #include "registry.h"
@@ -274,6 +275,7 @@ public:
         model_->setParent(this);
         setModel(model_);
         setItemDelegate(new PictureDelegate(this));
+        setStyle(CentredCheckStyle());
         setSelectionBehavior(look.cells ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
         setSelectionMode(QAbstractItemView::SingleSelection);
         setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

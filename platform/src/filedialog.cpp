@@ -165,6 +165,9 @@ FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent)
     if (!request.fileName.empty())
         dialog->selectFile(QString::fromStdString(request.fileName));
     BuildPanel(request.panel);
+    // Every field gets a key, as in the program's own dialogs; Qt's texts give these two none.
+    dialog->setLabelText(QFileDialog::LookIn, QStringLiteral("&Look in:"));
+    dialog->setLabelText(QFileDialog::FileType, QStringLiteral("Files of &type:"));
     if (!request.acceptLabel.empty())
         dialog->setLabelText(QFileDialog::Accept, ToQt(request.acceptLabel));
     // Room for the file list's columns and the panel beneath it.

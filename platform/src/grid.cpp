@@ -9,6 +9,7 @@
 #include "platform/grid.h"
 
 #include "canvas.h"
+#include "checkcells.h"
 #include "platform/text.h"
 #include "registry.h"
 
@@ -464,6 +465,7 @@ GridHandle GridCreate(WindowHandle parent, const GridPlacement& placement, std::
         host->setFocusProxy(view);
     record->delegate = new GridDelegate(view);
     view->setItemDelegate(record->delegate);
+    view->setStyle(CentredCheckStyle());
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
@@ -487,6 +489,7 @@ GridHandle GridCreate(WindowHandle parent, const GridPlacement& placement, std::
         const int text = cols[i].width * charWidth + 8 + (cols[i].type == GridColumnType::Choice ? arrow : 0);
         view->setColumnWidth(static_cast<int>(i), std::max(heading, text));
     }
+    horizontal->setStretchLastSection(!cols.empty() && (cols.back().flags & kGridColumnStretch) != 0);
     GridRecord& ref = *record;
     Grids()[id] = std::move(record);
     Connect(id, ref);

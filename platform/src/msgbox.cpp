@@ -4,11 +4,16 @@
 #include "msgbox_internal.h"
 #include "platform/text.h"
 #include "registry.h"
+#include "resource_internal.h"
+#include "resources/pictures.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QStyle>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -51,6 +56,36 @@ QMessageBox::Icon IconOf(MsgBoxStyle style)
     default:
         return QMessageBox::NoIcon;
     }
+}
+
+/// The program's own drawing of a box's icon: the style's are bitmaps that blur when scaled.
+std::optional<PictureId> PictureOf(MsgBoxStyle style)
+{
+    switch (style & MsgBoxStyle::IconMask) {
+    case MsgBoxStyle::IconStop:
+        return kPicMsgBoxStop;
+    case MsgBoxStyle::IconQuestion:
+        return kPicMsgBoxQuestion;
+    case MsgBoxStyle::IconExclamation:
+        return kPicMsgBoxWarning;
+    case MsgBoxStyle::IconInformation:
+        return kPicMsgBoxInformation;
+    default:
+        return std::nullopt;
+    }
+}
+
+/// Gives the box its icon drawn for the screen's pixel ratio, at the style's icon size.
+void SetSharpIcon(QMessageBox& box, MsgBoxStyle style, const QWidget* owner)
+{
+    const std::optional<PictureId> picture = PictureOf(style);
+    if (!picture)
+        return;
+    const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    const double ratio = owner != nullptr ? owner->devicePixelRatioF() : qApp->devicePixelRatio();
+    const QImage image = PictureImage(*picture, QSize(size, size), ratio);
+    if (!image.isNull())
+        box.setIconPixmap(QPixmap::fromImage(image));
 }
 
 QMessageBox::StandardButtons ButtonsOf(MsgBoxStyle style)
@@ -108,6 +143,7 @@ MsgBoxAnswer MsgBoxShowNow(const MsgBoxRequest& request)
     QMessageBox box(IconOf(request.style), caption, QString::fromStdString(request.text),
                     ButtonsOf(request.style), owner);
     box.setObjectName(QLatin1String(kMsgBoxObjectName));
+    SetSharpIcon(box, request.style, owner);
     box.setWindowModality(owner != nullptr && !ModalToProgram(request.style) ? Qt::WindowModal
                                                                              : Qt::ApplicationModal);
     return AnswerOf(box.exec());

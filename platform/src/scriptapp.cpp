@@ -10,12 +10,21 @@
 
 namespace {
 
+/// The application of a host that ended without SDLLTERM, kept reachable until the process is gone.
+QApplication* gAppLeftAtExit = nullptr;
+
 struct ScriptApp
 {
     int argc = 1;
     char name[8] = "tavor";
     char* argv[2] = {name, nullptr};
     std::unique_ptr<QApplication> app;
+
+    // A host that exits without ending the session (a script that stops at an exception, or
+    // whose SDLLINIT failed) reaches this destructor after Qt's own statics, its platform
+    // plugin's among them, are gone: deleting the application then crashes in the plugin, so it
+    // is left to the system.
+    ~ScriptApp() { gAppLeftAtExit = app.release(); }
 };
 
 ScriptApp& Script()

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@ namespace {
 
 constexpr const char* kProgramFolder = "tavor";
 constexpr const char* kSharedIniName = "kvo.ini";
+constexpr const char* kSystemDirBesideBin = "/../share/tavor";
 
 std::string HomeDir()
 {
@@ -29,6 +32,17 @@ std::string BaseDir(const char* variable, const char* homeFallback)
     return HomeDir() + "/" + homeFallback;
 }
 
+/// The folder of the binary that holds this code (the library, or a program linked with it); empty
+/// when its path is not absolute, as the current directory changes after start-up.
+std::string OwnBinaryDir()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&HomeDir), &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    const std::filesystem::path binary(info.dli_fname);
+    return binary.is_absolute() ? binary.parent_path().string() : std::string();
+}
+
 } // namespace
 
 std::string PlatformSystemDir()
@@ -37,7 +51,14 @@ std::string PlatformSystemDir()
         return named;
     if (QCoreApplication::instance() == nullptr)
         return ".";
-    return QCoreApplication::applicationDirPath().toStdString() + "/../share/tavor";
+    // The library's own tree first: a script host (an interpreter, say) is installed elsewhere.
+    const std::string besideProgram =
+        QCoreApplication::applicationDirPath().toStdString() + kSystemDirBesideBin;
+    const std::string own = OwnBinaryDir();
+    std::error_code error;
+    if (!own.empty() && std::filesystem::is_directory(own + kSystemDirBesideBin, error))
+        return own + kSystemDirBesideBin;
+    return besideProgram;
 }
 
 std::string PlatformUserDataDir()

@@ -140,6 +140,9 @@ bool MakeFrame(WindowEntry& entry, const WindowPlacement& placement)
     // top-level window is shown (the frame hidden), skipping the question and losing the work.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     auto* frame = new FrameWidget(entry.handle);
+    // Tips of the bars' buttons and the windows inside show on a hover also while another window
+    // of the program is active, the help beside the frame for one: by Qt's rule they would not.
+    frame->setAttribute(Qt::WA_AlwaysShowToolTips);
     auto* area = new QMdiArea(frame);
     QObject::connect(area, &QMdiArea::subWindowActivated, area, SubWindowActivated);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QToolTip>
 #include <QWidget>
 #include <resources/pictures.h>
 
@@ -50,6 +51,27 @@ TEST_F(BarTest, MouseButtonsReachTheWindowWithTheirPointInDeviceCoordinates)
     EXPECT_EQ(seen[0].second, (EventPoint{10, canvas->height() - 1}));
     EXPECT_EQ(seen[1].first, static_cast<std::uint16_t>(FrameworkEvent::ButtonUp));
     EXPECT_EQ(EventParamPoint(EventPointParam({-5, -70000})), (EventPoint{-5, -70000}));
+}
+
+TEST_F(BarTest, AButtonOfABarShowsItsTipAlsoWhileAnotherWindowOfTheProgramIsActive)
+{
+    // The help window beside the frame, say: its buttons still explain themselves on a hover.
+    const WindowHandle bar = WindowCreate(frame, WindowClass{}, {{0, 0, 0, 30}, true, WindowDock::Top});
+    const WindowHandle button = WindowCreate(bar, WindowClass{}, WindowPlacement{{2, 2, 28, 28}, true});
+    ASSERT_TRUE(button);
+    WindowSetToolTip(button, "Open (Ctrl+O)");
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    Settle();
+    ASSERT_EQ(QApplication::activeWindow(), &other);
+    QTest::mouseMove(CanvasOf(button), QPoint(10, 10));
+    for (int waited = 0; !QToolTip::isVisible() && waited < 3000; waited += 20)
+        QTest::qWait(20);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Open (Ctrl+O)"));
+    QToolTip::hideText();
 }
 
 TEST(Picture, APictureIsDrawnScaledIntoItsRectangleAndAnUnknownOneIsRefused)

@@ -1,6 +1,8 @@
 #include "msgbox_internal.h"
 #include "platform/dialog.h"
 #include "registry.h"
+#include "resource_internal.h"
+#include "resources/pictures.h"
 #include "testsupport/ui.h"
 #include "window_fixture.h"
 
@@ -18,9 +20,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -620,5 +624,28 @@ TEST_F(OwnedDialogTest, ABoxTitleIsItsCaptionOrElseTheProgramsName)
         EXPECT_EQ(MsgBoxShowNow({frame, "The file was not found.", caption, MsgBoxStyle::Ok}),
                   MsgBoxAnswer::Ok);
         EXPECT_TRUE(answer.Fired()) << title;
+    }
+}
+
+TEST_F(OwnedDialogTest, ABoxIconIsDrawnForTheScreensPixelRatio)
+{
+    const std::pair<MsgBoxStyle, PictureId> cases[] = {{MsgBoxStyle::IconStop, kPicMsgBoxStop},
+                                                       {MsgBoxStyle::IconQuestion, kPicMsgBoxQuestion},
+                                                       {MsgBoxStyle::IconExclamation, kPicMsgBoxWarning},
+                                                       {MsgBoxStyle::IconInformation, kPicMsgBoxInformation}};
+    for (const auto& [style, picture] : cases) {
+        TestWhenShown answer(QString::fromLatin1(kMsgBoxObjectName), [picture = picture](QWidget& widget) {
+            auto& box = static_cast<QMessageBox&>(widget);
+            const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+            const double ratio = box.devicePixelRatioF();
+            const QPixmap icon = box.iconPixmap();
+            EXPECT_EQ(icon.devicePixelRatio(), ratio);
+            EXPECT_EQ(icon.width(), std::lround(size * ratio));
+            EXPECT_EQ(icon.toImage(), PictureImage(picture, QSize(size, size), ratio)) << picture.value;
+            TestClick(*box.button(QMessageBox::Ok));
+        });
+        EXPECT_EQ(MsgBoxShowNow({frame, "The file was not found.", "Open", MsgBoxStyle::Ok | style}),
+                  MsgBoxAnswer::Ok);
+        EXPECT_TRUE(answer.Fired());
     }
 }

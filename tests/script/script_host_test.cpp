@@ -158,6 +158,68 @@ TEST(ScriptHost, CallsWithoutASessionFailWithTheirOwnHostError)
         false);
 }
 
+namespace {
+
+// A child that ends the process without SDLLTERM leaves the whole application to the system, which
+// the leak checker of the sanitizer build would report: it is off in such a child only.
+bool gExitsWithoutTerm = false;
+
+/// Runs a child that starts the library over the system directory and then returns from the
+/// process through exit(), as a script that stops at an exception does; its exit status.
+int ChildExitingWithoutTerm(const std::string& systemDir)
+{
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("tavor script exit " + std::to_string(::getpid()));
+    std::filesystem::create_directories(home / "config");
+    std::filesystem::create_directories(home / "data");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        gExitsWithoutTerm = true;
+        // Unattended, so that the box of a start that fails takes its default button.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("QT_QPA_PLATFORM");
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        setenv("MEROSYS", systemDir.c_str(), 1);
+        void* handle = dlopen(TAVOR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            std::_Exit(101);
+        const Library lib(handle);
+        char program[] = "tavor";
+        std::vector<char*> argv{program, nullptr};
+        CALL(lib, SDLLINIT)(0, 0, 0, 0, TAVOR_CLIENT_SCRIPT, 1, argv.data());
+        std::exit(0);
+    }
+    int status = 0;
+    const pid_t ended = ::waitpid(child, &status, 0);
+    std::filesystem::remove_all(home);
+    if (ended != child || !WIFEXITED(status))
+        return -(WIFSIGNALED(status) ? WTERMSIG(status) : 1);
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+extern "C" int __lsan_is_turned_off();
+extern "C" int __lsan_is_turned_off()
+{
+    return gExitsWithoutTerm ? 1 : 0;
+}
+
+TEST(ScriptHost, AHostThatExitsWithoutEndingTheSessionEndsCleanly)
+{
+    // Started, and refused for want of its system text file: neither may crash at exit.
+    EXPECT_EQ(ChildExitingWithoutTerm(TAVOR_SYSTEM_DIR), 0);
+    const std::filesystem::path empty =
+        std::filesystem::temp_directory_path() / ("tavor no system " + std::to_string(::getpid()));
+    std::filesystem::create_directories(empty);
+    EXPECT_EQ(ChildExitingWithoutTerm(empty.string()), 0);
+    std::filesystem::remove_all(empty);
+}
+
 TEST(ScriptHost, BadArgumentsGiveHostErrorsAndTheNextCallIsClean)
 {
     InChild([](const Library& lib) {

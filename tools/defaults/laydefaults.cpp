@@ -2,7 +2,9 @@
 // the shipped file is exactly what the program reads: one entry for each template layer, whose
 // settings every new layer of its type copies. The shipped defaults draw: regions in a pale fill
 // with a grey outline, lines in blue, points as small dark red symbols, all visible; a label box,
-// once turned on, is white with a thin black outline.
+// once turned on, is white with a thin black outline. The plain-table template carries the point
+// symbol too: a table opens as a plain layer and becomes a point layer when it is shown at its
+// coordinates, keeping the settings it was made with.
 //
 //   laydefaults SYSTEM_DIRECTORY OUTPUT
 #include "db/database.h"
@@ -52,7 +54,8 @@ bool SetDefaults(MapDatabase& db)
     return LyrSetFillAttr(db, kTemplateRegion, kStyleAll, pale) >= 0 &&
            LyrSetLineAttr(db, kTemplateRegion, kStyleAll, outline) >= 0 &&
            LyrSetLineAttr(db, kTemplateLine, kStyleAll, river) >= 0 &&
-           LyrSetSymbolAttr(db, kTemplatePoint, kStyleAll, point) >= 0 && SetLabelBoxes(db);
+           LyrSetSymbolAttr(db, kTemplatePoint, kStyleAll, point) >= 0 &&
+           LyrSetSymbolAttr(db, kTemplateNotype, kStyleAll, point) >= 0 && SetLabelBoxes(db);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // with the areas and buffers judged by GEOS.
 #include "db/access.h"
 #include "db/fields.h"
+#include "db/recedit.h"
 #include "dbf/tbsdatabase.h"
 #include "display/layers.h"
 #include "geometry/coordsys_def.h"
@@ -23,6 +24,7 @@
 #include "sys/progress.h"
 #include "sys/units.h"
 #include "testsupport/geos.h"
+#include "testsupport/tablestruct.h"
 #include "testsupport/ui.h"
 #include "windows/defcols.h"
 
@@ -437,6 +439,30 @@ TEST_F(AnalysisTest, ACalculatedColumnTakesTheExpressionOnEveryRecord)
     for (FeatureHandle h : Records(cities))
         ASSERT_NEAR(Number(h, job.column), std::round(Number(h, pop) / 1000), 0.5) << Text(h, FieldId{2});
     EXPECT_TRUE(Sent(AppEvent::ColumnCalculated));
+}
+
+TEST_F(AnalysisTest, ALinkedColumnOfFeaturesWithoutRowsGetsOneRowEach)
+{
+    const LayerId counties = OpenLinked("us_counties");
+    ASSERT_EQ(LyrUnlinkTable(*db_, counties), 0);
+    TestTableStructure s({{"FIPS", kTbsCharacter, 5}, {"RATE", kTbsFloat, 5, 1}});
+    s.Key("FIPS");
+    const FileHandle rates = DbCreateFile(*db_, Path("rates.dbf"), nullptr, nullptr, s);
+    ASSERT_TRUE(rates.Valid()) << PendingText();
+    ASSERT_FALSE(DbFailed(DbCommitFile(*db_, rates)));
+    ASSERT_EQ(LyrLinkTable(*db_, counties, LyrFileLayer(*db_, rates.value)), 0);
+    CalcColJob job;
+    job.target = counties;
+    job.column = DbFindField(*db_, counties, "RATE");
+    job.strict = 1; // rows are made on write
+    std::strcpy(job.expression, "1.5");
+    // Run twice: the second run writes into the rows that the first made.
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
+        EXPECT_EQ(DbFileRecordCount(*db_, rates), 3107) << run;
+    }
+    for (FeatureHandle h : Records(counties))
+        ASSERT_EQ(Number(h, job.column), 1.5) << Text(h, FieldId{0});
 }
 
 TEST_F(AnalysisTest, DistancesToTheSelectedCityAreZeroAtItAndGrowAway)

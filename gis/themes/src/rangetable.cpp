@@ -17,11 +17,13 @@ struct ColumnDef
     int widthChars;
 };
 
-// By code.
+// By code. Min and Max show ten digits (a country's population) in the bold font, whose digits
+// are wider than its average character; the label of the others and no-data rows spans the
+// number, Min and Max columns above it.
 constexpr std::array<ColumnDef, kRngColumnCodes> kColumns{{
     {"", "Range number", DlgGridCell::Number, 3},
-    {"Min", "Minimum value in the range", DlgGridCell::Real, 10},
-    {"Max", "Maximum value in the range", DlgGridCell::Real, 10},
+    {"Min", "Minimum value in the range", DlgGridCell::Real, 14},
+    {"Max", "Maximum value in the range", DlgGridCell::Real, 14},
     {"#", "Actual count of features in this range", DlgGridCell::Number, 7},
     {"User #", "Count of features in this range", DlgGridCell::Number, 7},
     {"%", "Actual percent of features in this range", DlgGridCell::Real, 7},
@@ -39,7 +41,7 @@ constexpr std::array<ColumnDef, kRngColumnCodes> kColumns{{
     {"Size", "Symbol size for features in this range", DlgGridCell::Real, 7},
     {"Color", "Symbol color for features in this range", DlgGridCell::Text, 8},
     {"Sample", "Sample of symbol for this range", DlgGridCell::Text, 8},
-    {"", "", DlgGridCell::Text, 23},
+    {"", "", DlgGridCell::Text, 31},
     {"", "", DlgGridCell::Text, 7},
 }};
 

@@ -8,6 +8,7 @@
 #include "platform/window.h"
 #include "shell/commands.h"
 #include "shell/frame.h"
+#include "shell/menustate.h"
 #include "shell/prefs.h"
 
 #include <array>
@@ -53,6 +54,7 @@ struct Button
     WindowHandle window;
     std::uint16_t command = 0;
     PictureId picture;
+    std::string tip; // as last set on the window
 };
 
 struct BarState
@@ -73,12 +75,27 @@ BarState& State()
     return state;
 }
 
-const Button* ButtonOf(WindowHandle window)
+Button* ButtonOf(WindowHandle window)
 {
-    for (const Button& button : State().buttons)
+    for (Button& button : State().buttons)
         if (button.window == window)
             return &button;
     return nullptr;
+}
+
+std::string ToolTipOf(std::uint16_t command);
+
+/// Brings the button's tip up to date before it shows: a command that cannot run now says why,
+/// as its grey menu item does, since the button itself looks the same and a press only beeps.
+void RefreshTip(Button& button)
+{
+    std::string tip = ToolTipOf(button.command);
+    if (const std::string why = CmdWhyDisabled(button.command); !why.empty())
+        tip += "\n" + why;
+    if (tip == button.tip)
+        return;
+    button.tip = std::move(tip);
+    WindowSetToolTip(button.window, button.tip);
 }
 
 /// Draws a button up or pressed: the grey face, the edges and the picture inset by 3 pixels.
@@ -148,11 +165,13 @@ FilterResult ButtonFilter(EventRecord& event)
 {
     if (event.phase != EventPhase::Before)
         return FilterResult::Continue;
-    const Button* button = ButtonOf(event.window);
+    Button* button = ButtonOf(event.window);
     if (button == nullptr)
         return FilterResult::Continue;
     BarState& state = State();
-    if (event.Is(FrameworkEvent::Paint)) {
+    if (event.Is(FrameworkEvent::PointerMove)) {
+        RefreshTip(*button);
+    } else if (event.Is(FrameworkEvent::Paint)) {
         DrawButton(*button, state.tracking == button->window && state.shownPressed);
     } else if (event.Is(FrameworkEvent::ButtonDown) && (event.p2 & kMouseLeft) != 0) {
         state.tracking = button->window;
@@ -228,8 +247,8 @@ void AddButtons(BarState& state)
         const PictureId picture{
             static_cast<std::uint16_t>(kSetFirstPicture[static_cast<std::size_t>(state.pictureSet - 1)] + i)};
         const WindowHandle window = MakePart(state.bar, x, state.size, state.size, ButtonFilter);
-        WindowSetToolTip(window, ToolTipOf(command));
-        state.buttons.push_back({window, command, picture});
+        state.buttons.push_back({window, command, picture, {}});
+        RefreshTip(state.buttons.back());
         x += state.size;
         if (std::find(kSpacerAfter.begin(), kSpacerAfter.end(), static_cast<int>(i)) != kSpacerAfter.end()) {
             state.spacers.push_back(MakePart(state.bar, x, spacerWidth, state.size, SpacerFilter));

@@ -574,6 +574,15 @@ void CmdUpdateItem(CommandTable& table, std::uint16_t command)
         CmdSetItemText(table, command, CmdItemText(command));
 }
 
+std::string CmdWhyDisabled(std::uint16_t command)
+{
+    const CommandTable* table = CmdProgramTable();
+    const bool registered = table != nullptr && table->Find(command) != nullptr;
+    if (registered && (CmdItemState(command, true) & kItemEnabled) != 0)
+        return {};
+    return MsgText(registered ? WhyDisabled(DescriptorOf(command).state) : kMsgWhyNoCommand);
+}
+
 void CmdUpdateFile(CommandTable& table, std::uint16_t)
 {
     UpdateGroup(table, {1101, 1102, 1103, 1104, 1105, 1106, 1107, 1108, 1110, 1145, 1112});

@@ -57,13 +57,14 @@ struct PaneRow
     std::uint16_t id;
     int narrowLeft;
     int wideLeft;
+    MessageNumber tip; // what the pane shows, for a user who hovers over it
 };
 constexpr std::array<PaneRow, 5> kPaneRows{{
-    {kPaneRedraw, 0, 0},
-    {kPaneScale, 50, 100},
-    {kPaneWidth, 185, 290},
-    {kPaneSelection, 310, 480},
-    {kPaneCoords, 405, 670},
+    {kPaneRedraw, 0, 0, kMsgTipPaneRedraw},
+    {kPaneScale, 50, 100, kMsgTipPaneScale},
+    {kPaneWidth, 185, 290, kMsgTipPaneWidth},
+    {kPaneSelection, 310, 480, kMsgTipPaneSelection},
+    {kPaneCoords, 405, 670, kMsgTipPanePosition},
 }};
 
 struct Pane
@@ -465,6 +466,7 @@ WindowHandle StatCreate(WindowHandle parent)
             WindowCreate(state.bar, paneClass, WindowPlacement{{0, 0, 1, state.height}, true});
         if (row.id == kPaneRedraw)
             EventInstallFilter(window, PaneFilter);
+        WindowSetToolTip(window, MsgText(row.tip));
         state.panes[row.id] = Pane{window, {}};
     }
     PlacePanes();

@@ -14,9 +14,11 @@
 #include "sys/events.h"
 #include "testsupport/ui.h"
 
+#include <QWidget>
 #include <chrono>
 #include <messages/shell.h>
 #include <resources/commands.h>
+#include <set>
 #include <thread>
 
 namespace {
@@ -179,6 +181,14 @@ TEST_F(BarsTest, TheStatusBarShowsItsPanesAndItsButtonRedrawsOnlyOnAReleaseOnIt)
     EXPECT_EQ(StatPaneText(kPaneWidth).rfind("Width " + MsgText(kMsgPaneNoMap), 0), 0u)
         << StatPaneText(kPaneWidth);
     EXPECT_EQ(StatPaneText(kPaneCoords), "Map");
+    // Every pane says in its tip what it shows, each its own.
+    std::set<QString> tips;
+    for (WindowHandle pane = WindowFirstChild(bar); pane; pane = WindowNextSibling(pane)) {
+        const QString tip = TestWindowWidget(pane)->toolTip();
+        EXPECT_FALSE(tip.isEmpty()) << pane.value;
+        tips.insert(tip);
+    }
+    EXPECT_EQ(tips.size(), 5U);
     int redraws = 0;
     StatSetRedrawAction([&] { ++redraws; });
     const WindowHandle button = StatRedrawButton();
@@ -291,6 +301,11 @@ TEST_F(BarsTest, AButtonRunsItsEnabledCommandOnlyWhenReleasedOnIt)
     ASSERT_TRUE(ButtonFor(find));
     Click(ButtonFor(find), {4, 4}, {5, 5});
     EXPECT_TRUE(commands.empty());
+    // Its tip, brought up to date as the pointer comes over it, says why, as the menu item's does.
+    EventSend(ButtonFor(find), FrameworkEvent::PointerMove, EventPointParam({4, 4}), 0);
+    const QString tip = TestWindowWidget(ButtonFor(find))->toolTip();
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("Find (Ctrl+F)\n"))) << tip.toStdString();
+    EXPECT_TRUE(tip.endsWith(QString::fromStdString(MsgText(kMsgWhyNoDrawable)))) << tip.toStdString();
     // Print as it is enabled, without its dialog: what is tested is that the command is sent.
     const std::uint16_t print = static_cast<std::uint16_t>(CommandId::FilePrint);
     CmdRegisterPlain(*table, print, CmdUpdateFile, [] { return 0; });
@@ -301,6 +316,8 @@ TEST_F(BarsTest, AButtonRunsItsEnabledCommandOnlyWhenReleasedOnIt)
     EXPECT_TRUE(commands.empty());
     Click(button, {4, 4}, {5, 5});
     EXPECT_EQ(commands, std::vector<std::uint16_t>{print});
+    EventSend(button, FrameworkEvent::PointerMove, EventPointParam({4, 4}), 0);
+    EXPECT_EQ(TestWindowWidget(button)->toolTip(), QStringLiteral("Print (Ctrl+P)")); // it can run
 }
 
 } // namespace

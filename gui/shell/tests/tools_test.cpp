@@ -8,6 +8,7 @@
 #include "db/values.h"
 #include "db/walk.h"
 #include "display/image.h"
+#include "display/maplegend.h"
 #include "display/page.h"
 #include "display/scale.h"
 #include "display/themes.h"
@@ -30,6 +31,7 @@
 #include "qel/message.h"
 #include "select/pick.h"
 #include "select/sortorders.h"
+#include "setup/elementdlgs.h"
 #include "shell/buttonbar.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
@@ -80,8 +82,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
 #include <messages/tools.h>
@@ -200,10 +204,11 @@ protected:
     {
         QWidget* button = TestWindowWidget(TbarItemWindow(item));
         ASSERT_NE(button, nullptr) << item;
-        if (twice)
+        TestClick(*button);
+        if (twice) {
             QTest::mouseDClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
-        else
-            TestClick(*button);
+            QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        }
     }
     static void Pick(ToolKind kind) { ClickItem(ToolItemOf(kind)); }
     /// Picks a menu item of the frame with the mouse.
@@ -252,6 +257,8 @@ protected:
     }
     /// Clicks without a drag and answers the radius dialog: types the radius into the field that
     /// shows (the other must be hidden) and presses OK, or Cancel for an empty radius.
+    /// The unit that the last radius dialog named.
+    std::string radiusUnit_;
     void ClickWithRadius(EventPoint at, const char* shown, const char* hidden, const QString& radius)
     {
         bool checked = false;
@@ -261,6 +268,8 @@ protected:
             auto* ok = TestFindChild<QWidget>(window, radius.isEmpty() ? "Cancel" : "OK");
             ASSERT_TRUE(field && other && ok);
             checked = field->isVisible() && !other->isVisible();
+            if (auto* unit = TestFindChild<QLabel>(window, QStringLiteral("Unit")))
+                radiusUnit_ = unit->text().toStdString();
             if (!radius.isEmpty())
                 TestType(*field, radius);
             TestClick(*ok);
@@ -649,6 +658,32 @@ TEST_F(ToolsTest, ARightClickOrADoubleClickOpensTheDialogOfTheElementUnderIt)
     }
 }
 
+TEST_F(ToolsTest, TheMapLegendDialogChoosesTheRowTextsByNameAndCountsColumnsAndPoints)
+{
+    MapLegend().textSource = kLegendTextName;
+    MapLegend().columns = 1;
+    MapLegend().swatchSize = 18;
+    bool shownAsNames = false;
+    TestWhenShown dialog(QStringLiteral("MapLegendBlock"), [&](QWidget& w) {
+        auto* texts = TestFindChild<QComboBox>(w, QStringLiteral("TextSource"));
+        auto* columns = TestFindChild<QSpinBox>(w, QStringLiteral("Columns"));
+        auto* swatch = TestFindChild<QSpinBox>(w, QStringLiteral("SwatchSize"));
+        ASSERT_TRUE(texts && columns && swatch);
+        shownAsNames = texts->count() == 2 && texts->currentIndex() == 0 && columns->value() == 1 &&
+                       swatch->value() == 18;
+        TestChoose(*texts, 1);
+        columns->setValue(3);
+        swatch->setValue(24);
+        TestClick(*TestFindChild<QAbstractButton>(w, QStringLiteral("OK")));
+    });
+    EXPECT_EQ(ThmRunLegendDialog(ElementRepaint::No), 1);
+    EXPECT_TRUE(dialog.Fired());
+    EXPECT_TRUE(shownAsNames);
+    EXPECT_EQ(MapLegend().textSource, kLegendTextDescription);
+    EXPECT_EQ(MapLegend().columns, 3);
+    EXPECT_EQ(MapLegend().swatchSize, 24);
+}
+
 TEST_F(ToolsTest, ArrangeAlignsObjectsWithPageElementsAndPasteDuplicatesAndClearDeletes)
 {
     ClickItem(kTbarPageDrawingItem);
@@ -807,6 +842,36 @@ TEST_F(ToolsTest, CircleAndPolygonSelectionsSelectTheFeaturesInsideThem)
     EXPECT_EQ(ToolCurrentState().vertexCount, 0);
 }
 
+TEST_F(ToolsTest, APolygonSelectionEndsOnADoubleClickAtOnePlaceAndLeavesNoTraceOnThePage)
+{
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    const std::int32_t w = view.xmax - view.xmin, h = view.ymax - view.ymin;
+    WindowUpdateNow(page_);
+    const std::vector<std::uint32_t> before = WindowImagePixels(page_);
+
+    // A triangle over the sea off the south-west, where no state is.
+    Pick(ToolKind::PolygonSelect);
+    const EventPoint a = DeviceOf(kElemMap, {view.xmin + w / 40, view.ymin + h / 40});
+    const EventPoint b = DeviceOf(kElemMap, {view.xmin + w / 8, view.ymin + h / 40});
+    const EventPoint c = DeviceOf(kElemMap, {view.xmin + w / 40, view.ymin + h / 8});
+    MoveTo(a);
+    Click(a);
+    // The second press comes as a double click, as Qt gives it when the pointer was not seen
+    // moving between the presses: far from the first, it is a vertex of its own.
+    QTest::mouseDClick(&Canvas(), Qt::LeftButton, Qt::NoModifier, At(b));
+    Release(b);
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::PolygonSelect);
+    EXPECT_EQ(ToolCurrentState().vertexCount, 2);
+    MoveTo(c);
+    DoubleClick(c);
+    Settle();
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+    EXPECT_EQ(SelectedFeatures(), 0);
+    // The figure was on the page while it was collected; it is all gone now.
+    WindowUpdateNow(page_);
+    EXPECT_TRUE(WindowImagePixels(page_) == before);
+}
+
 TEST_F(ToolsTest, ADraggedCircleShowsItsRadiusInTheDistanceUnitInThePageTitle)
 {
     const MapRect view = SGrafGetWorldWindow(kElemMap);
@@ -959,10 +1024,13 @@ TEST_F(ToolsTest, ACircleClickedWithoutADragAsksForItsRadius)
 {
     const MapRect view = SGrafGetWorldWindow(kElemMap);
     const EventPoint mid = DeviceOf(kElemMap, Centre(view));
-    // On the map the radius is a real number in the distance unit.
+    // On the map the radius is a real number in the distance unit, which the dialog names as the
+    // title names it while a circle is dragged; the figure keeps it in miles.
     Pick(ToolKind::CircleSelect);
     ClickWithRadius(mid, "MapRadius", "PageRadius", QStringLiteral("400.5"));
-    EXPECT_DOUBLE_EQ(ToolCurrentState().radius, 400.5);
+    EXPECT_EQ(radiusUnit_, MapDistanceUnitName(true));
+    EXPECT_NE(radiusUnit_, "miles"); // the fixture's distance unit is another
+    EXPECT_NEAR(MapDistanceInUnit(ToolCurrentState().radius, true), 400.5, 1e-9);
     EXPECT_GT(SelectedFeatures(), 3);
 
     // On the page it is a whole number of page units, and the circle has exactly that radius.
@@ -1340,7 +1408,8 @@ TEST_F(ToolsTest, ACircleSelectionOnTheProjectedCountyMapTakesTheCountiesInTheCi
     EXPECT_NE(LyrNameCopy(*db, LpickChoice().first).value_or("").find("COUNTIES"), std::string::npos);
     const MapPoint mid = Centre(SGrafGetWorldWindow(kElemMap));
     // The counties that a circle touches reach at most a county's size beyond it, and they are
-    // about as wide as tall: one circle asked for (150 miles), one dragged out to the east.
+    // about as wide as tall: one circle asked for (150 of the distance unit), one dragged out to
+    // the east.
     const auto expectAbout = [&](double radiusMiles) {
         MapRect extent{};
         ASSERT_EQ(DbSelectionExtent(*db, extent), 1);
@@ -1355,7 +1424,7 @@ TEST_F(ToolsTest, ACircleSelectionOnTheProjectedCountyMapTakesTheCountiesInTheCi
     Pick(ToolKind::CircleSelect);
     ClickWithRadius(DeviceOf(kElemMap, mid), "MapRadius", "PageRadius", QStringLiteral("150"));
     ASSERT_GT(SelectedFeatures(), 10);
-    expectAbout(150.0);
+    expectAbout(MapGroundFromUnit(150.0));
     const EventPoint from = DeviceOf(kElemMap, mid);
     Pick(ToolKind::CircleSelect);
     Drag(from, {from.x + 60, from.y});
@@ -1962,8 +2031,9 @@ TEST_F(ToolsTest, ADisabledToolButtonIsGreyedWhateverTheSlantOfItsPicture)
 {
     // Each enabled tool of the page drawing is greyed in turn.
     ClickItem(kTbarPageDrawingItem);
-    // The pixels of the picture, inside the button's edges: those far from the face colour.
-    const auto dark = [](WindowHandle button) {
+    // The pixels of the picture, inside the button's edges, that differ from the face colour by
+    // more than `by` in some channel.
+    const auto differing = [](WindowHandle button, int by) {
         WindowUpdateNow(button);
         const DeviceRect r = WindowClientRect(button);
         const int width = r.xmax - r.xmin, height = r.ymax - r.ymin;
@@ -1974,7 +2044,7 @@ TEST_F(ToolsTest, ADisabledToolButtonIsGreyedWhateverTheSlantOfItsPicture)
             for (int x = 3; x < width - 3; ++x) {
                 const QColor c(pixels.at(static_cast<std::size_t>(y * width + x)));
                 n += std::max({std::abs(c.red() - face.red()), std::abs(c.green() - face.green()),
-                               std::abs(c.blue() - face.blue())}) > 64
+                               std::abs(c.blue() - face.blue())}) > by
                          ? 1
                          : 0;
             }
@@ -1988,13 +2058,14 @@ TEST_F(ToolsTest, ADisabledToolButtonIsGreyedWhateverTheSlantOfItsPicture)
         if (!TbarItemEnabled(item))
             continue; // the selection tools work on features only
         const WindowHandle button = TbarItemWindow(item);
-        const std::size_t shown = dark(button);
+        const std::size_t shown = differing(button, 64);
         ASSERT_GT(shown, 10U) << k;
         TbarEnableItem(item, false);
-        // The veil takes about half of the picture's dark pixels, a diagonal line's too.
-        EXPECT_LT(dark(button), shown * 7 / 10) << "tool " << k;
+        // Greyed, no stroke stays dark, a thin diagonal line's included, and the picture still shows.
+        EXPECT_EQ(differing(button, 64), 0U) << "tool " << k;
+        EXPECT_GT(differing(button, 16), 10U) << "tool " << k;
         TbarEnableItem(item, true);
-        EXPECT_EQ(dark(button), shown) << k;
+        EXPECT_EQ(differing(button, 64), shown) << k;
     }
 }
 

@@ -43,14 +43,18 @@ DistState& D()
     return state;
 }
 
+/// The metres of the distance unit of the unit mode (a factor of 0 counts as 1).
+double DistanceUnitMetres()
+{
+    const double factor = UnitFactor(UnitForMode(kDistanceUnit));
+    return factor == 0.0 ? 1.0 : factor;
+}
+
 /// A ground distance in miles in the distance unit of the unit mode.
 double GroundInDistanceUnit(double miles)
 {
-    double factor = UnitFactor(UnitForMode(kDistanceUnit));
-    if (factor == 0.0)
-        factor = 1.0;
     // Ground distances come in miles; the distance units count metres.
-    return miles * kMetresPerMile / factor;
+    return miles * kMetresPerMile / DistanceUnitMetres();
 }
 
 /// The unit name in the row labels: on the page the page display unit's name from its page
@@ -220,6 +224,11 @@ std::string MapDistanceRowLabel(int row)
 double MapDistanceInUnit(double length, bool onMap)
 {
     return onMap ? GroundInDistanceUnit(length) : UnitPageToDisplay(length / kPageUnitsPerInch);
+}
+
+double MapGroundFromUnit(double value)
+{
+    return value * DistanceUnitMetres() / kMetresPerMile;
 }
 
 std::string MapDistanceUnitName(bool onMap)

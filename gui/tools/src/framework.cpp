@@ -258,6 +258,12 @@ bool TakeBackVertex(ToolState& state)
 
 } // namespace
 
+void ToolTakeBackFigure(ToolState& state)
+{
+    while (!TakeBackVertex(state)) {
+    }
+}
+
 int ToolRemoveVertex(ToolState& state)
 {
     if (state.vertexCount == 0)
@@ -334,8 +340,7 @@ void ToolDisarm()
     const bool underWay = state.inputGuard != kGuardCompleting && state.inputGuard != kGuardAfterCompletion;
     if (underWay && state.vertexCount > 1 && SGrafTracking()) {
         ToolDrawScope scope(state);
-        while (!TakeBackVertex(state)) {
-        }
+        ToolTakeBackFigure(state);
     }
     if (SGrafTracking()) {
         ToolDrawScope scope(state);

@@ -45,10 +45,11 @@ void FinishFigure(const EventRecord& event, ToolState& s, bool refused)
     s.inputGuard = kGuardCompleting;
     ToolComplete(event, s);
     s.inputGuard = kGuardAfterCompletion;
-    TbarEndTool(true);
+    // The selection is made while the polygon is on the screen; it is erased before the end of
+    // the use, which disarms the tool and forgets the vertices.
     if (s.kind == ToolKind::PolygonSelect)
-        while (s.vertexCount > 0)
-            ToolRemoveVertex(s);
+        ToolTakeBackFigure(s);
+    TbarEndTool(true);
 }
 
 void ManyPress(const EventRecord& event, ToolState& s)
@@ -62,6 +63,9 @@ void ManyPress(const EventRecord& event, ToolState& s)
             return;
         const bool first = s.state != kCollecting;
         if (!first) {
+            // The segment ends where the press is, also when no move brought it there (a tablet,
+            // a remote display): the vertex is the point that was pressed.
+            SGrafTrackMove(s.currentPoint, s.movingPoint, 0);
             SGrafTrackEnd(s.currentPoint, s.movingPoint, false);
         } else {
             s.procKind = s.kind;

@@ -5,6 +5,7 @@
 #include "platform/dialog.h"
 #include "platform/window.h"
 #include "qel/message.h"
+#include "tools/distwnd.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,10 +16,11 @@ namespace {
 /// A figure whose ends lie closer than this in both axes was a click.
 constexpr std::int32_t kClickSlack = 2;
 
-/// The map's radius is a ground distance in miles, as the figure measures it.
+/// The map's radius is a ground distance in the distance unit, as the title showed it while the
+/// figure was dragged and as the distance tool measures; the page's is in page units.
 std::string UnitText(bool onPage)
 {
-    return MsgText(onPage ? kMsgRadiusPageUnit : kMsgDistMapUnit);
+    return onPage ? MsgText(kMsgRadiusPageUnit) : MapDistanceUnitName(true);
 }
 
 /// The page asks for a whole number, the map for a real one: only the field that applies shows.
@@ -71,7 +73,8 @@ bool ToolCircleDialog(ToolState& s)
                  [onPage](Dialog& d, const DlgEvent& e) { return RadiusFilter(d, e, onPage); });
     if (answer != kDlgOk)
         return false;
-    const double radius = onPage ? double(block.pageRadius) : block.mapRadius;
+    // The figure keeps a map radius in miles, as the coordinate routines measure it.
+    const double radius = onPage ? double(block.pageRadius) : MapGroundFromUnit(block.mapRadius);
     s.scaleX = s.scaleY = s.radius = radius;
     s.movingPoint = {DblToInt32Clamped(s.centre.x + radius, INT32_MIN, INT32_MAX), s.centre.y};
     return true;

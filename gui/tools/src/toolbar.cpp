@@ -128,19 +128,12 @@ void DrawItem(const Item& item)
         return;
     }
     const int shift = item.pressed ? 1 : 0;
+    // A disabled button shows its picture greyed: a veil over it left thin diagonal strokes (the
+    // line tools) looking as usable as ever.
     DcDrawPicture(dc.Get(), item.picture,
                   {kPictureInset + shift, kPictureInset - shift, r.xmax - kPictureInset + shift,
-                   r.ymax - kPictureInset - shift});
-    if (!item.enabled) {
-        // A disabled button is shown greyed: its picture under a veil of the face colour.
-        Brush veil;
-        veil.style = BrushStyle::Pattern;
-        veil.colour = kFace;
-        veil.pattern = BrushPattern{8, 8, {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
-        DcSetBackground(dc.Get(), Background{false, kFace});
-        DcSetBrush(dc.Get(), veil);
-        DcRectangle(dc.Get(), {1, 1, r.xmax - 1, r.ymax - 1}, ShapePartsMode::Fill);
-    }
+                   r.ymax - kPictureInset - shift},
+                  item.enabled ? PictureLook::Normal : PictureLook::Greyed);
 }
 
 bool Inside(WindowHandle window, std::intptr_t p1)
@@ -180,6 +173,9 @@ FilterResult ItemFilter(EventRecord& event)
         if ((event.p2 & kMouseLeft) != 0)
             TbarItemClicked(number, false);
     } else if (event.Is(FrameworkEvent::DoubleClick) && (event.p2 & kMouseLeft) != 0) {
+        // The release that ends the double click is no click of its own: it would pick the tool
+        // for one use again, just after the double click picked it to stay.
+        B().tracking = {};
         TbarItemClicked(number, true);
     }
     return FilterResult::Continue;

@@ -180,7 +180,8 @@ void BuildGrid(MapDatabase& db, InfoWindowState& state)
     columns[1].type = GridColumnType::Text;
     columns[1].kind = CellKind::Text;
     columns[1].width = 24;
-    columns[1].flags = kGridColumnEditable;
+    // The values take the width the window has: they are what the window is for.
+    columns[1].flags = kGridColumnEditable | kGridColumnStretch;
     columns[1].heading = MsgText(kMsgInfoValueHeading);
     columns[1].align = GridAlign::Left;
     columns[1].data = 1;

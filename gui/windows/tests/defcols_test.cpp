@@ -235,6 +235,14 @@ TEST_F(DefineColumnsDialogTest, TheTypeListAndTheTableItemsMakeAPointTable)
         TestChoose(*x, x->findText("LON"));
         TestChoose(*y, y->findText("LAT"));
         TestType(*system, QStringLiteral("LL"));
+        // A check box stands in the middle of its cell, under the heading: a click there ticks
+        // or clears it (and a second one puts it back).
+        const auto shown = [&] { return model->index(0, 5).data(Qt::CheckStateRole).toInt(); };
+        const int ticked = shown();
+        ASSERT_TRUE(TestClickCell(*view, 0, 5));
+        EXPECT_NE(shown(), ticked);
+        ASSERT_TRUE(TestClickCell(*view, 0, 5));
+        EXPECT_EQ(shown(), ticked);
         checked = true;
         const std::size_t before = boxes_.size();
         TestClick(*TestFindChild<QPushButton>(window, "OK"));

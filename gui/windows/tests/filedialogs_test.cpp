@@ -6,11 +6,17 @@
 #include "windows/closefiles.h"
 #include "windows/filekinds.h"
 #include "windows/fileopen.h"
+#include "windows/merge.h"
 #include "windows/saveas.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <map>
 #include <messages/windows.h>
+#include <optional>
 
 namespace {
 
@@ -51,6 +57,68 @@ TEST(FileKinds, TypeListsComeFromMessages)
 }
 
 using FileOpen = DialogFixture;
+
+/// The mnemonic letter of a text ("&Look in:" gives l), none when it has none.
+std::optional<QChar> MnemonicOf(QString text)
+{
+    text.replace(QStringLiteral("&&"), QString());
+    const qsizetype at = text.indexOf(QLatin1Char('&'));
+    if (at < 0 || at + 1 >= text.size())
+        return std::nullopt;
+    return text.at(at + 1).toLower();
+}
+
+/// What is wrong with the keys of the shown file dialog, one a line: a field whose label has no
+/// key, and a key that two labels or buttons share.
+std::string KeyProblems()
+{
+    const QWidget* dialog = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("FileDialog") && top->isVisible())
+            dialog = top;
+    if (dialog == nullptr)
+        return "no file dialog shown\n";
+    std::string problems;
+    std::map<QChar, QString> taken;
+    const auto take = [&](const QString& text) {
+        const std::optional<QChar> key = MnemonicOf(text);
+        if (!key)
+            return;
+        if (const auto [at, fresh] = taken.emplace(*key, text); !fresh)
+            problems += (at->second + " and " + text).toStdString() + "\n";
+    };
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+        // A value shown beside its label (a label too) is not a field that a key could reach.
+        if (!label->isVisibleTo(dialog) || label->buddy() == nullptr || qobject_cast<QLabel*>(label->buddy()))
+            continue;
+        if (!MnemonicOf(label->text()))
+            problems += "no key: " + label->text().toStdString() + "\n";
+        take(label->text());
+    }
+    for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(dialog))
+            take(button->text());
+    return problems;
+}
+
+TEST_F(FileOpen, EveryFieldOfTheOpenSaveAndMergeDialogsHasAKeyOfItsOwn)
+{
+    const std::string path = MakeGeographicFile("rivers.zgx");
+    ASSERT_TRUE(DbOpenFile(*db_, path, 1).Valid());
+    std::vector<std::string> problems;
+    const auto look = [&](FileDialog& dialog) {
+        problems.push_back(KeyProblems());
+        FileDlgCancel(dialog);
+    };
+    DriveDialogs({look, look, look});
+    FdlgCmdOpen();
+    FdlgRunSaveAs(false);
+    FdlgCmdMerge();
+    ASSERT_EQ(problems.size(), 3U);
+    EXPECT_EQ(problems[0], "") << "Open";
+    EXPECT_EQ(problems[1], "") << "Save As";
+    EXPECT_EQ(problems[2], "") << "Merge";
+}
 
 TEST_F(FileOpen, OpensAGeographicFileReadOnlyWhenAsked)
 {

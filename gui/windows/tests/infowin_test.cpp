@@ -13,6 +13,9 @@
 #include "testsupport/ui.h"
 #include "windows/infowin.h"
 
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QTableView>
 #include <algorithm>
 
 namespace {
@@ -86,6 +89,26 @@ TEST_F(InfoWindowTest, FollowsTheSelectionAndCopiesTheRecord)
     EXPECT_EQ(state_->fields.size(), 2u);
     EventSend(window_, EvtCode(AppEvent::RecordDeleted), state_->record.value);
     EXPECT_FALSE(state_->record.Valid());
+}
+
+TEST_F(InfoWindowTest, TheValuesTakeTheWidthOfTheWindowAsItGrows)
+{
+    EventSend(frame_, FrameworkEvent::Show, 1); // a child shows only in a shown frame
+    EventSend(window_, FrameworkEvent::Show, 1);
+    Select(counties_, 0);
+    QWidget* widget = TestWindowWidget(window_);
+    ASSERT_NE(widget, nullptr);
+    auto* view = widget->findChild<QTableView*>();
+    ASSERT_NE(view, nullptr);
+    const auto valuesEnd = [view] {
+        const QHeaderView* header = view->horizontalHeader();
+        return header->sectionViewportPosition(1) + header->sectionSize(1);
+    };
+    for (const int width : {500, 800}) {
+        ASSERT_TRUE(WindowSetScreenRect(window_, {0, 0, width, 300}));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(valuesEnd(), view->viewport()->width()) << width;
+    }
 }
 
 TEST_F(InfoWindowTest, ASelectionChangeShowsTheLastRecordItMarked)

@@ -9,12 +9,15 @@
 #include "dbf/navigate.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
+#include "lyrnew/settings.h"
 #include "platform/window.h"
 #include "qel/message.h"
 #include "sys/strbuf.h"
 #include "testsupport/mapdb.h"
 #include "testsupport/ui.h"
 #include "windows/opentable.h"
+#include "workspace/layerblocks.h"
+#include "workspace/start.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -81,6 +84,40 @@ TEST_F(OpenTableTest, ATableWithLongitudeAndLatitudeOpensAsPoints)
         EXPECT_EQ(at.result, 1) << row;
         EXPECT_EQ(at.point, expected[row]) << row;
     }
+}
+
+/// With the layer-settings handlers of the running program and the shipped layer defaults.
+class OpenTableDefaultsTest : public OpenTableTest
+{
+protected:
+    void SetUp() override
+    {
+        OpenTableTest::SetUp();
+        WksStart();
+        WksInstallLayerSettings(*db_);
+        ASSERT_EQ(LyrLoadAllSettings(*db_, std::string(TAVOR_SYSTEM_DIR) + "/DEFAULT.LAY"), 1);
+    }
+    void TearDown() override
+    {
+        DbCloseFiles(*db_);
+        WksStop();
+        OpenTableTest::TearDown();
+    }
+};
+
+// The points of a table shown at its coordinates draw in the symbol of new point layers, not in
+// the empty symbol of a plain table (a fallback marker, of no size in the Layers dialog).
+TEST_F(OpenTableDefaultsTest, PointsOfATableTakeThePointLayersDefaultSymbol)
+{
+    SymbolAttr expected;
+    ASSERT_GE(LyrGetSymbolAttr(*db_, kTemplatePoint, kStyleAll, expected), 0);
+    ASSERT_GT(expected.size, 0);
+    const FileHandle file = Cities();
+    ASSERT_TRUE(file.Valid());
+    ASSERT_TRUE(OtabApply(*db_, file, Points(1, 2)));
+    SymbolAttr shown;
+    ASSERT_GE(LyrGetSymbolAttr(*db_, LyrFileLayer(*db_, file.value), kStyleAll, shown), 0);
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(OpenTableTest, CoordinateColumnsTooNarrowForTheCommitAreRefusedFirst)

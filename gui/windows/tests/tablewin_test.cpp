@@ -13,6 +13,7 @@
 #include "platform/clipboard.h"
 #include "platform/grid.h"
 #include "platform/msgbox.h"
+#include "platform/numparse.h"
 #include "platform/window.h"
 #include "sys/events.h"
 #include "sys/undo.h"
@@ -22,6 +23,7 @@
 #include "windows/tablewin.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 // Qt names a macro "slots", which the engine headers above use as a member name.
@@ -29,6 +31,8 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -123,6 +127,27 @@ TEST_F(TableWindowTest, ShowsEveryRecordAndTheSelectionColumn)
     EventSend(window_, EvtCode(AppEvent::EditTargetCommit)); // selected records only
     EXPECT_EQ(TwRecordCount(window_), 1);
     EXPECT_EQ(TwRecordAt(window_, 0), record);
+}
+
+TEST_F(TableWindowTest, AClickInTheMiddleOfTheSelectionCellSelectsTheRecord)
+{
+    // The box stands in the middle of its column, under the heading, at any pixel ratio.
+    auto* view = TestWindowWidget(window_)->findChild<QTableView*>(QStringLiteral("grid"));
+    ASSERT_NE(view, nullptr);
+    EventSend(window_, FrameworkEvent::Show, 1);
+    if (const char* ratio = std::getenv("TAVOR_EXPECT_PIXEL_RATIO")) { // the run of windows_ratio2
+        ASSERT_EQ(view->devicePixelRatio(), NumParse<int>(ratio).value_or(1));
+    }
+    const FeatureHandle record = TwRecordAt(window_, 2);
+    ASSERT_TRUE(TestClickCell(*view, 2, 0)); // shows the cell, and clicks its middle
+    EXPECT_NE(FlgTestRecord(*db_, record, SelectionFlag, SelectionFlag), 0);
+    // Just inside the box's right edge: right of the middle, where a box at the cell's left
+    // edge does not reach in this narrow column.
+    const QRect cell = view->visualRect(view->model()->index(2, 0));
+    const int half = view->style()->pixelMetric(QStyle::PM_IndicatorWidth) / 2;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(cell.center().x() + half - 1, cell.center().y()));
+    EXPECT_EQ(FlgTestRecord(*db_, record, SelectionFlag, SelectionFlag), 0);
 }
 
 TEST_F(TableWindowTest, NonAsciiNameShowsAndEditsAndUndoRestoresIt)

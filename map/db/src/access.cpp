@@ -16,6 +16,7 @@
 #include "db/fileslot.h"
 #include "db/partner.h"
 #include "db/pseudo.h"
+#include "db/recedit.h"
 #include "db/tablepoint.h"
 #include "db/walk.h"
 #include "dbf/field.h"
@@ -65,11 +66,6 @@ bool IsTable(const LayerRecord* part)
 GeoFileHandle GeoOf(const LayerRecord& part)
 {
     return GeoFileHandle{part.file->engine};
-}
-
-TableHandle TableOfPart(const LayerRecord& part)
-{
-    return TableHandle{static_cast<std::uint16_t>(part.file->engine)};
 }
 
 /// The field of a point table that a generic id stands for: the key and coordinate columns, the
@@ -497,23 +493,46 @@ int WritePart(MapDatabase& db, const Target& t, std::span<const std::uint8_t> va
 }
 
 /// Gives the current feature a row holding its key, when the database creates rows on write; the
-/// row is then the table part's current row. false when no row could be made.
+/// row is then the table part's current row and the two parts stand in step, so that the write
+/// that follows needs no search for it. false when no row was made (a live row that holds the key
+/// already counts: the search that missed it failed, and a second row would hide it).
 bool CreateRow(MapDatabase& db)
 {
     LayerRecord* geo = LyrCurrentGeo(db);
     LayerRecord* table = LyrCurrentTable(db);
-    if (!db.options.createRowOnWrite || LyrCurrentRecord(db) != geo || !IsTable(table) ||
-        !table->file->keyColumn.Valid() || PartReadOnly(*table))
+    if (!db.options.createRowOnWrite || !geo || LyrCurrentRecord(db) != geo || !IsTable(table))
         return false;
     std::string key;
-    if (!RecReadPartKey(db, *geo, key) || key.empty())
+    if (!RecReadPartKey(db, *geo, key) || !RecAddPartnerRow(db, *table, key))
         return false;
-    const std::int32_t row = DbfAppendBlank(TableOfPart(*table));
-    if (row < 0 || DbfPutFieldText(table->file->keyColumn, key) != 1)
+    geo->recordLoaded = 1;
+    table->recordLoaded = 1;
+    return true;
+}
+
+/// Takes back the row that CreateRow made (at `row`); neither part is in step any more.
+void DropCreatedRow(MapDatabase& db, std::int32_t row)
+{
+    LayerRecord* table = LyrCurrentTable(db);
+    if (!table || RecGotoTableRow(db, *table, row) != 0)
+        return;
+    RecDropPartnerRow(db, *table);
+    table->recordLoaded = 0;
+    if (LayerRecord* geo = LyrCurrentGeo(db))
+        geo->recordLoaded = 0;
+}
+
+/// Reaches the twin of a field that lies in it, making it when it is missing: false when there is
+/// none even then. `createdRow` is the row made, -1 when the twin was there.
+bool ReachOrCreateTwin(MapDatabase& db, const Target& t, std::int32_t& createdRow)
+{
+    createdRow = -1;
+    if (ReachTwin(db, t))
+        return true;
+    if (!CreateRow(db))
         return false;
-    if (table->file->flagArray >= 0)
-        FlgGrowArray(db, table->file->flagArray, false);
-    return RecGotoTableRow(db, *table, row) == 0 && RecSyncParts(db).Valid();
+    createdRow = LyrCurrentTable(db)->currentRecord.value;
+    return true;
 }
 
 /// The key field of a part as a Target.
@@ -551,13 +570,11 @@ bool KeyTaken(MapDatabase& db, LayerRecord& part, FeatureHandle self, const std:
 /// Changes a record's key on both twins. The key is checked in the part that holds the field
 /// (another record there holding it fails with error 45768); the twin gets the same key, and when
 /// its write fails the first part gets its old key back.
-int WriteKey(MapDatabase& db, FeatureHandle record, Target t, std::span<const std::uint8_t> value)
+int WriteKeyOfTwins(MapDatabase& db, FeatureHandle record, Target t, std::span<const std::uint8_t> value)
 {
     std::string key = TextOf(value);
     if (!t.InGeo() && t.desc)
         key = key.substr(0, t.desc->width);
-    if (!t.own && !RecSyncParts(db).Valid() && !CreateRow(db))
-        return -1;
     std::string old;
     if (!RecReadPartKey(db, *t.part, old))
         return -1;
@@ -607,6 +624,19 @@ int WriteKey(MapDatabase& db, FeatureHandle record, Target t, std::span<const st
     return 0;
 }
 
+/// WriteKeyOfTwins, on a twin made first when the field lies in a missing one; a failed write
+/// takes the made row back.
+int WriteKey(MapDatabase& db, FeatureHandle record, const Target& t, std::span<const std::uint8_t> value)
+{
+    std::int32_t created = -1;
+    if (!ReachOrCreateTwin(db, t, created))
+        return -1;
+    const int r = WriteKeyOfTwins(db, record, t, value);
+    if (r != 0 && created >= 0)
+        DropCreatedRow(db, created);
+    return r;
+}
+
 /// Whether a text value can be written into the field by conversion: a table column of another
 /// kind than text or memo.
 bool ConvertsFromText(const Target& t, ValueType given)
@@ -637,20 +667,27 @@ int Write(MapDatabase& db, FeatureHandle record, FieldId field, std::span<const 
         return -1;
     if (t.IsKey() && own == ValueType::Text)
         return WriteKey(db, record, t, value);
-    // Text into a number, date or logical column goes through the table layer's conversion.
-    DbfValue converted;
+    // The value as the table layer takes it, ready before a row may be made for it.
+    DbfValue tableValue;
     if (given != own) {
+        // Text into a number, date or logical column goes through the table layer's conversion.
         DbfValue text;
         text.text = TextOf(value);
-        if (DbfConvertValue(DbfKind::kText, text, t.desc->kind, converted) != 1)
+        if (DbfConvertValue(DbfKind::kText, text, t.desc->kind, tableValue) != 1)
             return -1;
+    } else if (!t.InGeo() && !TableValueOf(*t.desc, value, tableValue)) {
+        return -1;
     }
-    if (!t.own && !RecSyncParts(db).Valid() && !CreateRow(db))
+    std::int32_t created = -1;
+    if (!ReachOrCreateTwin(db, t, created))
         return -1;
     if (point && (t.field == point->xColumn || t.field == point->yColumn) &&
         RecPointChanged(db, *point, t.part->currentRecord.value) != 0)
         return -1;
-    return given != own ? WriteTableValue(db, t, converted) : WritePart(db, t, value);
+    const int r = t.InGeo() ? WritePart(db, t, value) : WriteTableValue(db, t, tableValue);
+    if (r != 0 && created >= 0)
+        DropCreatedRow(db, created);
+    return r;
 }
 
 } // namespace

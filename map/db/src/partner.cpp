@@ -68,6 +68,39 @@ bool Reposition(MapDatabase& db, LayerRecord& part)
     return IsGeoPart(part) && BfGoto(*db.geo, GeoFileHandle{part.file->engine}, record) == record;
 }
 
+/// Whether the key index holds every live row's key just now: not while its upkeep is suspended
+/// for a batch (rows added meanwhile are missing from it) nor when it is older than its table.
+bool KeyIndexAnswers(const LayerRecord& table)
+{
+    const IndexSlot& index = table.file->indexes[kIdxSlotKey];
+    return !index.Has(kIdxMissing) && !table.file->Has(kSlotUpkeepSuspended);
+}
+
+/// The live row whose key is `key`, found row by row: its number (the table then stands on it),
+/// kNotFound, or kSearchFailed.
+std::int32_t ScanForKey(LayerRecord& table, std::string_view key)
+{
+    const TableHandle t = TableOfPart(table);
+    const TableSlot* slot = DbfRefreshTableSlot(t);
+    if (!slot)
+        return kSearchFailed;
+    const auto rows = static_cast<std::int32_t>(slot->recordCount);
+    std::string text;
+    for (std::int32_t row = 0; row < rows; ++row) {
+        bool outside = false;
+        if (DbfGoto(t, row, outside) != row || outside)
+            return kSearchFailed;
+        const int deleted = DbfIsDeleted(t);
+        if (deleted < 0 || (deleted == 0 && DbfGetFieldText(table.file->keyColumn, text) != 1))
+            return kSearchFailed;
+        if (deleted == 0 && Trimmed(text) == key) {
+            SetCurrent(table, row);
+            return row;
+        }
+    }
+    return kNotFound;
+}
+
 FeatureHandle HandleOf(MapDatabase& db, const LayerRecord& part)
 {
     return LyrPackHandle(db, part.settings.ownId, part.currentRecord);
@@ -140,6 +173,8 @@ std::int32_t RecFindTableRow(MapDatabase& db, LayerRecord& table, const std::str
     const IndexSlot& index = table.file->indexes[kIdxSlotKey];
     if (!index.Has(kIdxPresent) || index.handle <= 0)
         return kSearchFailed;
+    if (!KeyIndexAnswers(table))
+        return ScanForKey(table, key);
     const TableHandle t = TableOfPart(table);
     const OrderHandle before = DbfSelectOrder(t, OrderHandle{static_cast<std::uint16_t>(index.handle)});
     const int padding = DbfSetKeyPadding(t, true);

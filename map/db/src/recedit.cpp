@@ -594,6 +594,23 @@ FeatureHandle DbAddRecord(MapDatabase& db, LayerId layer, std::string_view key, 
     return LyrPackHandle(db, added->settings.ownId, added->currentRecord);
 }
 
+bool RecAddPartnerRow(MapDatabase& db, LayerRecord& table, const std::string& key)
+{
+    if (!IsTablePart(&table) || ReadOnly(table) || !table.file->keyColumn.Valid() || IsBlank(key))
+        return false;
+    if (static_cast<int>(key.size()) > TableKeyWidth(table)) {
+        ErrSet(ErrorCode{kErrKeyNoRoom}, MsgText(kMsgKeyNoRoom), ErrArgKind::Text);
+        return false;
+    }
+    return AddTableRow(db, table, key);
+}
+
+void RecDropPartnerRow(MapDatabase& db, LayerRecord& table)
+{
+    if (IsTablePart(&table) && table.currentRecord.Valid())
+        MarkTableRow(db, table, true);
+}
+
 int DbMakeUniqueKey(MapDatabase& db, LayerId layer, std::string& key, std::size_t size)
 {
     if (LyrSetCurrent(db, layer) < 0)

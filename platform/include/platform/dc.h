@@ -236,9 +236,18 @@ bool BitmapDelete(BitmapHandle bitmap);
 /// The colour of one logical pixel of a bitmap (y upward); none outside it or for no bitmap.
 std::optional<Rgb> BitmapPixel(BitmapHandle bitmap, int x, int y);
 
+/// How a picture is drawn: as it is, or greyed as the picture of something that cannot be used
+/// now (in light greys, whatever its colours and however thin its strokes).
+enum class PictureLook
+{
+    Normal,
+    Greyed,
+};
+
 /// Draws a picture of the resources (SVG) scaled into `target`, at the surface's pixel ratio so
 /// that it stays crisp; false when the context is not open or there is no such picture.
-bool DcDrawPicture(DcHandle dc, PictureId picture, const DeviceRect& target);
+bool DcDrawPicture(DcHandle dc, PictureId picture, const DeviceRect& target,
+                   PictureLook look = PictureLook::Normal);
 
 /// Writes a bitmap that no context is open on to a PNG file; false when it cannot be written.
 bool BitmapSavePng(BitmapHandle bitmap, const std::string& path);

@@ -103,6 +103,8 @@ enum class GridAlign : std::uint8_t
 /// Column flags.
 inline constexpr std::uint16_t kGridColumnFixed = 1;
 inline constexpr std::uint16_t kGridColumnEditable = 8;
+/// On the last column: it widens to fill the grid's width, as the window grows.
+inline constexpr std::uint16_t kGridColumnStretch = 16;
 
 /// The descriptor of one column.
 struct GridColumn

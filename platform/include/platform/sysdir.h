@@ -11,7 +11,9 @@
 inline constexpr const char* kSystemDirVariable = "MEROSYS";
 
 /// The system directory: $MEROSYS when it is set and not empty, else share/tavor beside the
-/// program's bin directory (the current directory before the application object exists).
+/// folder of the library (so that a script host installed elsewhere, such as an interpreter, finds
+/// it) when there is one, else share/tavor beside the program's bin directory; the current
+/// directory before the application object exists.
 std::string PlatformSystemDir();
 
 /// The user's data directory of the program: $XDG_DATA_HOME/tavor, else ~/.local/share/tavor. The

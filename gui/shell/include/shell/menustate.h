@@ -42,6 +42,10 @@ std::string CmdItemText(std::uint16_t command);
 /// Enables and checks the command's item by its state and sets its text when it has a source.
 void CmdUpdateItem(CommandTable& table, std::uint16_t command);
 
+/// Why the command cannot run now, as its grey menu item's tip says; empty when it can. A new
+/// state pass begins first, so the answer is current.
+std::string CmdWhyDisabled(std::uint16_t command);
+
 /// The update functions of the menu groups.
 void CmdUpdateFile(CommandTable& table, std::uint16_t command);
 void CmdUpdateEdit(CommandTable& table, std::uint16_t command);

@@ -38,5 +38,8 @@ std::string MapDistanceRowLabel(int row);
 /// distance unit of the unit mode, on the page a length in page units (thousandths of an inch) in
 /// the page display unit.
 double MapDistanceInUnit(double length, bool onMap);
+/// A ground distance given in the distance unit of the unit mode, in miles (the inverse of
+/// MapDistanceInUnit on the map).
+double MapGroundFromUnit(double value);
 /// The name of that unit, as the distance window's labels give it.
 std::string MapDistanceUnitName(bool onMap);

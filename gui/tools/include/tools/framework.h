@@ -64,6 +64,9 @@ bool ToolClampCursor(const EventRecord& event, ToolState& state);
 bool ToolAddVertex(ToolState& state);
 /// Takes the last vertex back, erasing its segment (see the many-point tool). Returns 1.
 int ToolRemoveVertex(ToolState& state);
+/// Takes every vertex back, erasing the whole figure, without ending the tool use. The graphics
+/// layer must be connected with the tool's element selected.
+void ToolTakeBackFigure(ToolState& state);
 
 /// Starts the figure of ProcKind from CurrentPoint and sets Tracking.
 void ToolStartTrack(ToolState& state);

@@ -15,6 +15,7 @@
 #include <string_view>
 
 struct MapDatabase;
+struct LayerRecord;
 
 /// Request bits: the layer's own file, its linked layer's file, the geographic part, the table part.
 inline constexpr std::uint16_t kPartOwn = 0x1;
@@ -43,6 +44,17 @@ int DbResolveParts(MapDatabase& db, LayerId layer, std::uint16_t request, std::u
 /// record's handle, or -1 when nothing was added (a read-only layer, a key a live record holds with
 /// key checks on, a failed append).
 FeatureHandle DbAddRecord(MapDatabase& db, LayerId layer, std::string_view key, std::uint16_t request);
+
+/// Gives a feature that has no attribute row one: a row of the table part holding the feature's
+/// key, which becomes the part's current row (a deleted row with the key is recalled and blanked,
+/// else a blank row is appended). Nothing is added, and false answered, when a live row already
+/// holds the key, when the key is wider than the table's key column (cut, it would name another
+/// feature's row; error 16994), or when a step fails.
+bool RecAddPartnerRow(MapDatabase& db, LayerRecord& table, const std::string& key);
+/// Takes back the row that RecAddPartnerRow made (the table part's current row) when the write it
+/// was made for failed: the row is marked deleted, so that no live row stays behind, and the next
+/// row made for the key recalls it.
+void RecDropPartnerRow(MapDatabase& db, LayerRecord& table);
 
 /// Makes the key free for the layer and copies it into `key`, cut to `size` - 1 characters: 1 free
 /// as given, 0 a numeric suffix was made, 2 generated for a blank key, 3 the key does not fit the
