@@ -23,6 +23,7 @@
 #include "shell/lifecycle.h"
 #include "sys/undo.h"
 #include "windows/closefiles.h"
+#include "workspace/modified.h"
 
 #include <algorithm>
 #include <vector>
@@ -252,6 +253,8 @@ void ThmChgProjApply(std::string_view name)
     if (changed) {
         // The views still hold extents of the old system: show the whole map in the new one.
         MapZoomAllViews();
+        // The project's views and label heights changed with the files, which are rewritten.
+        WksSetModified();
         MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
     }
     if (!closed.empty())

@@ -48,6 +48,9 @@ constexpr std::uint64_t kReadAheadBlocks = 16;
 /// Reads longer than this go straight to the file.
 constexpr std::size_t kLargestCachedRead = 4 * kBlockBytes;
 
+/// Another program holds a lock on the file (error number 218: a failed lock).
+constexpr ErrorCode kErrFileLocked{12506};
+
 bool Lock(int fd, Access access)
 {
     return flock(fd, (access == Access::ReadWrite ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
@@ -66,8 +69,8 @@ bool File::Open(const std::string& path, Access access)
         return false;
     }
     if (!Lock(fd, access)) {
-        errno = EACCES;
-        RecordSystemError(path_);
+        // Another program (another run of this one, most often) has the file open.
+        ErrSet(kErrFileLocked, path_, ErrArgKind::FileName);
         ::close(fd);
         return false;
     }
@@ -85,8 +88,7 @@ bool File::Create(const std::string& path)
         return false;
     }
     if (!Lock(fd, Access::ReadWrite)) {
-        errno = EACCES;
-        RecordSystemError(path);
+        ErrSet(kErrFileLocked, path, ErrArgKind::FileName);
         ::close(fd);
         return false;
     }

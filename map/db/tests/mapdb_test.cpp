@@ -8,9 +8,11 @@
 #include "sys/charcase.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -215,6 +217,30 @@ TEST_F(MapDb, SameNameAndExtensionCountsAsOpen)
     EXPECT_EQ(DbFindOpenFile(*db_, Path("other/x.zgx")).value, 1);
     EXPECT_EQ(DbFindOpenFile(*db_, Path("other/x.zgx"), kFindWholePath).value, -1);
     EXPECT_EQ(DbFindOpenFile(*db_, Path("X.ZGX")).value, 1);
+}
+
+// A geographic file that another program holds open (another run of this one) is refused as a
+// file in use, for writing and for reading, and not as a matter of permissions.
+TEST_F(MapDb, AFileAnotherProgramHoldsIsReportedInUse)
+{
+    constexpr ErrorCode kErrFileLocked{12506};
+    const FileHandle made = CreateGeo("held.zgx");
+    ASSERT_GT(made.value, 0);
+    ASSERT_EQ(DbCloseFile(*db_, made, 0), DbResult::Ok);
+    const int other = ::open(Path("held.zgx").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    for (const std::uint8_t access : {1, 0}) {
+        ClearError();
+        EXPECT_EQ(DbOpenFile(*db_, Path("held.zgx"), access).value, -1) << int{access};
+        EXPECT_EQ(ErrCodeFull().value, kErrFileLocked.value) << int{access};
+        EXPECT_NE(ErrGetInfo().mainText.find("locked by another program"), std::string::npos)
+            << ErrGetInfo().mainText;
+    }
+    ::close(other);
+    ClearError();
+    const FileHandle reopened = DbOpenFile(*db_, Path("held.zgx"), 1);
+    EXPECT_GT(reopened.value, 0);
 }
 
 TEST_F(MapDb, MasksSelectByKindAccessAndMark)

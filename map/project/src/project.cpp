@@ -6,8 +6,15 @@
 #include "db/files.h"
 #include "display/maplegend.h"
 #include "display/page.h"
+#include "display/scale.h"
 #include "display/scalebar.h"
 #include "display/views.h"
+#include "geometry/coordsys.h"
+#include "geometry/numeric.h"
+#include "graf/transform.h"
+#include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
+#include "lyrnew/props.h"
 #include "platform/dlgdirs.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -28,6 +35,9 @@
 #include "workspace/fileblocks.h"
 #include "workspace/modified.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <messages/db.h>
 #include <messages/project.h>
 #include <messages/shell.h>
@@ -255,9 +265,80 @@ private:
 
 } // namespace
 
+namespace {
+
+/// The map's world windows: those of the map and of its three insets.
+constexpr std::array<PageElementId, 4> kWorldElements = {kElemMap, kElemInset1, kElemInset1 + 1,
+                                                         kElemInset1 + 2};
+/// Points taken along each side of a world window when it goes into another system.
+constexpr int kSidePoints = 8;
+
+/// A world window of one system in another: the bounds of points along its sides. None when a
+/// point does not convert.
+std::optional<MapRect> ConvertWindow(const MapRect& rect, const ProjectionObject& from,
+                                     const ProjectionObject& to)
+{
+    std::optional<MapRect> bounds;
+    const auto add = [&](double x, double y) {
+        MapPoint out;
+        if (CrdConvertPoint(from, {DblToInt32(x).value_or(0), DblToInt32(y).value_or(0)}, to, out) != 1)
+            return false;
+        if (!bounds)
+            bounds = MapRect{out.x, out.y, out.x, out.y};
+        bounds = MapRect{std::min(bounds->xmin, out.x), std::min(bounds->ymin, out.y),
+                         std::max(bounds->xmax, out.x), std::max(bounds->ymax, out.y)};
+        return true;
+    };
+    const double w = static_cast<double>(rect.xmax) - rect.xmin;
+    const double h = static_cast<double>(rect.ymax) - rect.ymin;
+    for (int i = 0; i <= kSidePoints; ++i) {
+        const double f = static_cast<double>(i) / kSidePoints;
+        if (!add(rect.xmin + f * w, rect.ymin) || !add(rect.xmin + f * w, rect.ymax) ||
+            !add(rect.xmin, rect.ymin + f * h) || !add(rect.xmax, rect.ymin + f * h))
+            return std::nullopt;
+    }
+    return bounds;
+}
+
+/// A project keeps its map's coordinate system with its views, and its files keep their own. When
+/// the files were re-projected after the project was last saved, the views and label heights of
+/// the project are in the old system: the views are taken into the files' system and the label
+/// heights derived again, as the change of projection itself does.
+void FollowFilesSystem(std::string_view stored)
+{
+    MapDatabase* db = Db();
+    if (db == nullptr || stored.empty() || !DbAnyGeoFileOpen(*db) || stored == MapProjection().def.name)
+        return;
+    CoordSysDef def;
+    ProjectionObject from;
+    if (CrdParseName(stored, def) != 0 || CrdSetupProjection(def, from) != 0 ||
+        CrdSameSystem(def, MapProjection().def) == 1)
+        return;
+    for (const PageElementId element : kWorldElements) {
+        const MapRect window = SGrafGetWorldWindow(element);
+        if (window.xmax <= window.xmin || window.ymax <= window.ymin)
+            continue;
+        if (const std::optional<MapRect> converted = ConvertWindow(window, from, MapProjection())) {
+            SGrafSetWorldWindow(element, *converted);
+            MapScaleChanged(element);
+        }
+    }
+    LabelSettings labels;
+    labels.height = 0.0;
+    for (LayerId layer = LyrNextByMask(*db, LayerMask::kAll, LayerId{-1}); layer.Valid();
+         layer = LyrNextByMask(*db, LayerMask::kAll, layer))
+        LyrSetLabelAttr(*db, layer, LabelMask::kHeight, labels);
+}
+
+} // namespace
+
 bool WksWriteMapFile(const std::string& path, std::uint32_t mask)
 {
     TokBlkTable* table = WksMapBlockTable();
+    // The system that the views are in, so that a later open can follow files re-projected since.
+    WksZoomRecord& zoom = WksZoom();
+    std::memset(zoom.projection, 0, sizeof zoom.projection);
+    std::strncpy(zoom.projection, MapProjection().def.name.c_str(), sizeof zoom.projection - 1);
     const WorkspacePathScope relativeTo(path);
     const bool written = table != nullptr && TokFileWrite(path, kWorkspaceKinds, *table, nullptr, mask);
     if (!written) {
@@ -284,10 +365,13 @@ bool WksReadMapFile(const std::string& path, std::uint32_t mask)
         WksClearDrawings(kClearMapDrawing);
     }
     const WorkspacePathScope relativeTo(path);
+    std::memset(WksZoom().projection, 0, sizeof WksZoom().projection);
     if (!TokFileRead(path, kWorkspaceKinds, *table, nullptr, false, mask)) {
         ShowError(kMsgMapReadFailed, path);
         return false;
     }
+    if ((mask & MapBlock::kZoomProjection) != 0)
+        FollowFilesSystem(std::string_view(WksZoom().projection));
     WksApplyMapBlocks();
     MapZoomPageFull(); // the page, so that the map's saved view stays
     if (mask == MapBlock::kAll)

@@ -6,13 +6,16 @@
 #include "qel/message.h"
 
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <messages/project.h>
 #include <sstream>
+#include <stdio.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -130,37 +133,107 @@ bool Untouched(const fs::path& file, const ManifestEntry& entry)
     return !error && size == entry.size && TimeOf(file, error) == entry.copyTime && !error;
 }
 
-/// Brings the copy up to the shipped folder: a shipped file that the copy lacks is copied in, and
-/// one that changed since it was copied replaces the copy's when the user has not changed that.
-/// Files that the user changed or added stay as they are.
-bool Refresh(const fs::path& from, const fs::path& to, std::error_code& error)
+/// The shipped files that a copy lacks or holds in an older version. Empty when the copy is up to
+/// date, and also when the user changed the copy (a file of it changed, removed, or of unknown
+/// origin): a sample's files belong together, so a changed copy is kept whole.
+std::vector<std::string> Updates(const fs::path& from, const fs::path& to, const Manifest& manifest,
+                                 std::error_code& error)
 {
-    Manifest manifest = ReadManifest(to);
-    bool changed = false;
+    std::vector<std::string> updates;
     for (const fs::directory_entry& member : fs::recursive_directory_iterator(from, error)) {
         if (!member.is_regular_file())
             continue;
         const std::string name = member.path().lexically_relative(from).generic_string();
-        const fs::path target = to / name;
         std::error_code probe;
-        const bool present = fs::exists(target, probe);
+        const bool present = fs::exists(to / name, probe);
         const auto known = manifest.find(name);
-        bool replace = !present;
-        if (present && known != manifest.end() && Untouched(target, known->second)) {
-            const ManifestEntry& was = known->second;
-            replace = fs::file_size(member.path(), probe) != was.size ||
-                      TimeOf(member.path(), probe) != was.shippedTime;
-        }
-        if (!replace)
+        if (known == manifest.end()) {
+            if (present)
+                return {}; // the user's own file, or a copy that keeps no record
+            updates.push_back(name);
             continue;
-        if (!CopyMember(member.path(), target, name, manifest, error))
+        }
+        if (!present || !Untouched(to / name, known->second))
+            return {};
+        if (fs::file_size(member.path(), probe) != known->second.size ||
+            TimeOf(member.path(), probe) != known->second.shippedTime)
+            updates.push_back(name);
+    }
+    if (error)
+        return {};
+    return updates;
+}
+
+/// A private folder name beside a copy, for this process.
+fs::path Staging(const fs::path& to, std::string_view what)
+{
+    return to.parent_path() /
+           ("." + to.filename().string() + "." + std::string(what) + "-" + std::to_string(::getpid()));
+}
+
+/// Swaps two folders in one step; where the file system cannot, the old one is moved aside first.
+bool Exchange(const fs::path& a, const fs::path& b, std::error_code& error)
+{
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+        return true;
+    const fs::path aside = Staging(b, "old");
+    fs::rename(b, aside, error);
+    if (error)
+        return false;
+    fs::rename(a, b, error);
+    if (error) {
+        std::error_code ignored;
+        fs::rename(aside, b, ignored);
+        return false;
+    }
+    fs::rename(aside, a, error);
+    return true;
+}
+
+/// Brings an unchanged copy up to the shipped folder, all files at once: the copy is staged whole
+/// beside itself with the new files in, and the staged folder takes its place in one rename. The
+/// user's own added files come along; a copy the user changed is left as it is.
+bool Refresh(const fs::path& from, const fs::path& to, std::error_code& error)
+{
+    Manifest manifest = ReadManifest(to);
+    const std::vector<std::string> updates = Updates(from, to, manifest, error);
+    if (error)
+        return false;
+    if (updates.empty())
+        return true;
+    const fs::path staging = Staging(to, "update");
+    fs::remove_all(staging, error);
+    fs::copy(to, staging, fs::copy_options::recursive, error);
+    // The staged files are the copy's unchanged ones under new times.
+    for (auto& [name, entry] : manifest)
+        if (std::error_code probe; fs::exists(staging / name, probe))
+            entry.copyTime = TimeOf(staging / name, probe);
+    for (const std::string& name : updates)
+        if (!error && !CopyMember(from / name, staging / name, name, manifest, error) && !error)
+            error = std::make_error_code(std::errc::io_error);
+    if (!error)
+        WriteManifest(staging, manifest);
+    if (!error)
+        Exchange(staging, to, error);
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
+    return !error;
+}
+
+/// Fills a new copy's folder from the shipped one and records every file.
+bool Fill(const fs::path& from, const fs::path& to, std::error_code& error)
+{
+    Manifest manifest;
+    for (const fs::directory_entry& member : fs::recursive_directory_iterator(from, error)) {
+        if (!member.is_regular_file())
+            continue;
+        const std::string name = member.path().lexically_relative(from).generic_string();
+        if (!CopyMember(member.path(), to / name, name, manifest, error))
             return false;
-        changed = true;
     }
     if (error)
         return false;
-    if (changed || !fs::exists(to / kManifestName, error))
-        WriteManifest(to, manifest);
+    WriteManifest(to, manifest);
     return true;
 }
 
@@ -176,7 +249,7 @@ bool CopyFolder(const fs::path& from, const fs::path& to, std::error_code& error
     fs::remove_all(staging, error);
     fs::create_directories(staging, error);
     if (!error)
-        Refresh(from, staging, error);
+        Fill(from, staging, error);
     if (!error)
         fs::rename(staging, to, error);
     if (error) {

@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "geometry/coordsys.h"
 #include "tok/file.h"
 #include "tok/header.h"
 #include "tok/values.h"
@@ -92,7 +93,7 @@ TEST_F(BlockTable, WorldWindowsAndViewportsReadBackAndOlderLegendNamesSetTheSame
     SGrafSetWorldWindow(kElemLegend1, {1, 2, 3, 4});
     WksZoom().map[0] = 11;
     WksZoom().map[3] = -44;
-    std::strcpy(WksZoom().projection, "LAMBERT");
+    std::strcpy(WksZoom().projection, "LAMBERT"); // the writer stores the map's own system instead
     ASSERT_TRUE(WksWriteMapFile(Path("view.zpr"), MapBlock::kAll));
 
     SGrafResetTransforms();
@@ -103,7 +104,7 @@ TEST_F(BlockTable, WorldWindowsAndViewportsReadBackAndOlderLegendNamesSetTheSame
     EXPECT_EQ(SGrafGetWorldWindow(kElemLegend1), (MapRect{1, 2, 3, 4}));
     EXPECT_EQ(WksZoom().map[0], 11);
     EXPECT_EQ(WksZoom().map[3], -44);
-    EXPECT_STREQ(WksZoom().projection, "LAMBERT");
+    EXPECT_EQ(std::string(WksZoom().projection), MapProjection().def.name);
 
     Write(Path("older.map"), "TokVfy { 2 1 }\nWinLeg1 { 5, 6, 70, 80 }\n");
     ASSERT_TRUE(WksReadMapFile(Path("older.map"), MapBlock::kAll));

@@ -1,11 +1,15 @@
 // The sample projects that the build writes: each opens through the project cycle from a writable
 // copy of its folder, with every layer, theme, label and page element it was written with, and
 // draws as a finished page (saved as project_sample_<folder>.png in the build's test folder).
+#include "geometry/coordsys.h"
+#include "graf/transform.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/settings.h"
 #include "platform/dlgdirs.h"
 #include "samplefixture.h"
 #include "testsupport/tempdir.h"
+
+#include <functional>
 
 namespace {
 
@@ -144,6 +148,58 @@ TEST_F(Samples, TheCopyIsMadeOnceAndKeepsTheUsersChanges)
     EXPECT_EQ(WksWritableSample(WksSystemSamplesDir() + "/loose.zpr"), WksSystemSamplesDir() + "/loose.zpr");
 }
 
+// A project keeps the system its views are in. Its files re-projected after it was last saved
+// (the change of projection rewrites them at once, and the user may then close without saving)
+// are in another system on the next open: the map is shown where the saved view was, in the
+// files' system, and the label heights are derived again.
+TEST_F(Samples, AViewSavedInAnotherSystemFollowsTheFiles)
+{
+    const Expected& sample = kSamples[0];
+    std::string path = Shipped(sample);
+    ASSERT_TRUE(WksOpenProject(path)) << PendingText();
+    const MapRect saved = SGrafGetWorldWindow(kElemMap);
+    ASSERT_TRUE(WksSaveProject()) << PendingText();
+    std::string text = Read(path);
+    ASSERT_NE(text.find("ZoomProj  { " + std::string(sample.system) + " }"), std::string::npos);
+
+    // The same view as a project in latitude / longitude holds it.
+    CoordSysDef def;
+    ProjectionObject latLon;
+    ASSERT_EQ(CrdParseName("LL", def), 0);
+    ASSERT_EQ(CrdSetupProjection(def, latLon), 0);
+    MapPoint low, high;
+    ASSERT_EQ(CrdConvertPoint(MapProjection(), {saved.xmin, saved.ymin}, latLon, low), 1);
+    ASSERT_EQ(CrdConvertPoint(MapProjection(), {saved.xmax, saved.ymax}, latLon, high), 1);
+    const auto replaceBlock = [&](const std::string& name, const std::string& body) {
+        const std::size_t at = text.find("\n" + name + "  {");
+        ASSERT_NE(at, std::string::npos) << name;
+        const std::size_t end = text.find('}', at);
+        text.replace(at, end + 1 - at, "\n" + name + "  { " + body + " }");
+    };
+    replaceBlock("ZoomProj", "LL");
+    const auto corner = [](MapPoint p) { return std::to_string(p.x) + ", " + std::to_string(p.y); };
+    replaceBlock("WinMap", corner(low) + ", " + corner(high));
+    DbCloseFiles(*db_);
+    Write(path, text);
+
+    ASSERT_TRUE(WksOpenProject(path)) << PendingText();
+    ASSERT_EQ(MapProjection().def.name, sample.system);
+    const MapRect shown = SGrafGetWorldWindow(kElemMap);
+    // The latitude / longitude window bounds a somewhat larger area than the saved one.
+    const double width = static_cast<double>(saved.xmax) - saved.xmin;
+    const double shownWidth = static_cast<double>(shown.xmax) - shown.xmin;
+    const MapPoint middle{saved.xmin / 2 + saved.xmax / 2, saved.ymin / 2 + saved.ymax / 2};
+    EXPECT_TRUE(shown.xmin < middle.x && middle.x < shown.xmax && shown.ymin < middle.y &&
+                middle.y < shown.ymax);
+    EXPECT_GT(shownWidth, width * 0.9);
+    EXPECT_LT(shownWidth, width * 1.5);
+    if (sample.labelLayer) {
+        LabelSettings labels;
+        LyrGetLabelAttr(*db_, LyrFindByName(*db_, sample.labelLayer, kNameFull), LabelMask::kAll, labels);
+        EXPECT_EQ(labels.height, 0.0);
+    }
+}
+
 TEST_F(Samples, ACopyThatCannotBeMadeOpensNothing)
 {
     // The data directory is a file, so no folder can be made in it.
@@ -155,50 +211,60 @@ TEST_F(Samples, ACopyThatCannotBeMadeOpensNothing)
     EXPECT_NE(PendingText().find("could not be copied"), std::string::npos) << PendingText();
 }
 
-// A copy made from an older shipped folder: it gains the files it lacks and the new versions of
-// files left as they were, and keeps what the user changed.
-TEST(SampleCopies, AnOlderCopyIsBroughtUpToTheShippedFolderAndKeepsTheUsersFiles)
+// A copy made from an older shipped folder is brought up to date as a whole: the project and its
+// files belong together, so a copy the user changed keeps every file as the user left it.
+TEST(SampleCopies, AnOlderCopyIsUpdatedWholeOrKeptWhole)
 {
     TestTempDir temp;
     const std::filesystem::path system = temp.Dir() / "system", data = temp.Dir() / "data";
     const std::filesystem::path shipped = system / "samples" / "demo";
     std::filesystem::create_directories(shipped);
     TestWriteFile((shipped / "demo.zpr").string(), "project 1\n");
-    TestWriteFile((shipped / "roads.dbf").string(), "roads 1\n");
+    TestWriteFile((shipped / "roads.zgx").string(), "roads 1\n");
     TestWriteFile((shipped / "notes.txt").string(), "notes 1\n");
     setenv(kSystemDirVariable, system.c_str(), 1);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const std::string project = (shipped / "demo.zpr").string();
 
-    const auto opened = WksWritableSample((shipped / "demo.zpr").string());
+    const auto opened = WksWritableSample(project);
     ASSERT_TRUE(opened);
     const std::filesystem::path copy = std::filesystem::path(*opened).parent_path();
-    EXPECT_EQ(TestReadFile((copy / "roads.dbf").string()), "roads 1\n");
+    EXPECT_EQ(TestReadFile((copy / "roads.zgx").string()), "roads 1\n");
 
-    // The user changes the notes and adds a file; the build ships more and newer files.
-    TestWriteFile((copy / "notes.txt").string(), "my notes\n");
+    // Untouched but for a file of the user's own: every new version and new file comes in at once.
     TestWriteFile((copy / "mine.txt").string(), "mine\n");
-    std::filesystem::remove(copy / "roads.dbf");
     TestWriteFile((shipped / "demo.zpr").string(), "project 2, with rivers\n");
-    TestWriteFile((shipped / "notes.txt").string(), "notes 2\n");
-    TestWriteFile((shipped / "rivers.dbf").string(), "rivers\n");
+    TestWriteFile((shipped / "roads.zgx").string(), "roads 2\n");
+    TestWriteFile((shipped / "rivers.zgx").string(), "rivers\n");
     std::filesystem::create_directories(shipped / "extra");
     TestWriteFile((shipped / "extra" / "legend.txt").string(), "legend\n");
-
-    ASSERT_EQ(WksWritableSample((shipped / "demo.zpr").string()), opened);
+    ASSERT_EQ(WksWritableSample(project), opened);
     EXPECT_EQ(TestReadFile((copy / "demo.zpr").string()), "project 2, with rivers\n");
-    EXPECT_EQ(TestReadFile((copy / "roads.dbf").string()), "roads 1\n");
-    EXPECT_EQ(TestReadFile((copy / "rivers.dbf").string()), "rivers\n");
+    EXPECT_EQ(TestReadFile((copy / "roads.zgx").string()), "roads 2\n");
+    EXPECT_EQ(TestReadFile((copy / "rivers.zgx").string()), "rivers\n");
     EXPECT_EQ(TestReadFile((copy / "extra" / "legend.txt").string()), "legend\n");
-    EXPECT_EQ(TestReadFile((copy / "notes.txt").string()), "my notes\n");
     EXPECT_EQ(TestReadFile((copy / "mine.txt").string()), "mine\n");
+    // Nothing private is left beside the copy.
+    for (const auto& entry : std::filesystem::directory_iterator(copy.parent_path()))
+        EXPECT_EQ(entry.path().filename(), "demo");
 
-    // A copy without the private record (made by an older program) gains what it lacks only.
-    std::filesystem::remove(copy / ".tavor-sample");
-    std::filesystem::remove(copy / "rivers.dbf");
-    TestWriteFile((shipped / "demo.zpr").string(), "project 3\n");
-    ASSERT_EQ(WksWritableSample((shipped / "demo.zpr").string()), opened);
-    EXPECT_EQ(TestReadFile((copy / "rivers.dbf").string()), "rivers\n");
-    EXPECT_EQ(TestReadFile((copy / "demo.zpr").string()), "project 2, with rivers\n");
+    // Each kind of change by the user keeps the copy whole against a newer shipped folder: a file
+    // rewritten (a re-projected geographic file), a file removed, a copy that keeps no record.
+    const auto rewrite = [&] { TestWriteFile((copy / "roads.zgx").string(), "roads, re-projected\n"); };
+    const auto remove = [&] { std::filesystem::remove(copy / "rivers.zgx"); };
+    const auto forget = [&] { std::filesystem::remove(copy / ".tavor-sample"); };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"rewritten", rewrite}, {"removed", remove}, {"no record", forget}};
+    int version = 3;
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        change();
+        const auto before = TestSnapshot(copy);
+        TestWriteFile((shipped / "demo.zpr").string(), "project " + std::to_string(version++) + "\n");
+        TestWriteFile((shipped / "notes.txt").string(), "notes " + std::to_string(version) + "\n");
+        ASSERT_EQ(WksWritableSample(project), opened);
+        EXPECT_EQ(TestSnapshot(copy), before);
+    }
     setenv(kSystemDirVariable, TAVOR_SYSTEM_DIR, 1);
     TestRestoreHomes();
 }

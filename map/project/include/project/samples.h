@@ -1,11 +1,13 @@
 // The sample projects ship in the samples folder of the system directory, which is read-only once
 // the program is installed. A sample is therefore opened from a copy of its folder in the user's
 // data directory, made once and kept as the user leaves it. Every later open brings in what the
-// shipped folder gained since: files the copy lacks, and new versions of files that the user has
-// not changed (a private record in the copy tells which).
+// shipped folder gained since, files it lacks and new versions of files, as long as the user has
+// changed none of the copy's files (a private record in the copy tells which).
 //
 // Invariants: a sample's copy is complete or absent (the folder is copied under a private name and
-// renamed into place); a file that the user changed or added is never replaced or removed.
+// renamed into place); it is brought up to date whole or not at all (staged beside itself and
+// swapped in), since a project and its files belong together; a copy that the user changed is
+// never updated, and a file that the user added is never removed.
 #pragma once
 
 #include <optional>
