@@ -1,7 +1,8 @@
 // draw-counties: the five-class map of the counties' unemployment rates (a ranged fill theme,
 // equal counts, with the counties' outlines and the states' borders) at 1600 x 1000, from the
-// sample files. The peer column paints the same county polygons and outlines straight through the
-// drawing context from device points prepared beforehand: the cost of painting alone.
+// sample files. The peer column paints the same county polygons and outlines, and strokes the same
+// states' borders, straight through the drawing context from device points prepared beforehand: the
+// cost of painting alone.
 #include "adl/context.h"
 #include "bench.h"
 #include "db/walk.h"
@@ -103,7 +104,7 @@ void FiveClasses(LayerId layer)
         std::abort();
 }
 
-/// The counties' rings in device points under the map element, for the peer.
+/// A layer's rings in device points under the map element, for the peer.
 std::vector<std::vector<std::vector<DevicePoint>>> DeviceShapes(MapDatabase& db, LayerId layer)
 {
     std::vector<std::vector<std::vector<DevicePoint>>> shapes;
@@ -125,17 +126,34 @@ std::vector<std::vector<std::vector<DevicePoint>>> DeviceShapes(MapDatabase& db,
     return shapes;
 }
 
-void PaintAlone(const std::vector<std::vector<std::vector<DevicePoint>>>& shapes)
+using DeviceRings = std::vector<std::vector<std::vector<DevicePoint>>>;
+
+/// Fills and outlines the counties as the map's classes would, then strokes the states' rings.
+void PaintAlone(const DeviceRings& counties, const DeviceRings& states)
 {
     const DcHandle dc = DcOpenBitmap({}, kBenchWidth, kBenchHeight);
     DcSetPen(dc, Pen{PenStyle::Solid, Rgb{120, 120, 120}, 1});
-    for (std::size_t i = 0; i < shapes.size(); ++i) {
+    for (std::size_t i = 0; i < counties.size(); ++i) {
         DcSetBrush(dc, SolidBrush(Rgb{static_cast<std::uint8_t>(40 * (i % kClasses)), 120, 200}));
-        const RegionHandle region = RegionFromPolygons(shapes[i]);
+        const RegionHandle region = RegionFromPolygons(counties[i]);
         DcDrawRegion(dc, region, ShapePartsMode::Fill | ShapePartsMode::Outline);
         RegionDelete(region);
     }
+    DcSetPen(dc, Pen{PenStyle::Solid, kRgbBlack, 1});
+    for (const auto& shape : states)
+        for (const auto& ring : shape)
+            DcPolyline(dc, ring);
     BitmapDelete(DcCloseBitmap(dc));
+}
+
+/// Closes every ring by its first point, as a border is stroked.
+DeviceRings Closed(DeviceRings shapes)
+{
+    for (auto& shape : shapes)
+        for (auto& ring : shape)
+            if (!ring.empty() && !(ring.front() == ring.back()))
+                ring.push_back(ring.front());
+    return shapes;
 }
 
 } // namespace
@@ -163,8 +181,9 @@ int main(int argc, char** argv)
         drawn = bench.Draw(world);
         bench.DropLast();
     });
-    const auto shapes = DeviceShapes(bench.Db(), counties);
-    const double peer = BenchMedianSeconds([&] { PaintAlone(shapes); });
+    const auto countyRings = DeviceShapes(bench.Db(), counties);
+    const auto borders = Closed(DeviceShapes(bench.Db(), states));
+    const double peer = BenchMedianSeconds([&] { PaintAlone(countyRings, borders); });
     if (drawn < kCounties)
         std::fprintf(stderr, "draw-counties: %d features drawn\n", drawn);
     BenchReport("draw-counties", ours, peer);

@@ -23,6 +23,18 @@
 
 namespace {
 
+/// The most Qt brushes a context keeps made.
+constexpr std::size_t kMadeBrushes = 8;
+
+/// A Qt brush made for a solid or hatched fill, and what it was made for.
+struct MadeBrush
+{
+    BrushStyle style;
+    HatchStyle hatch;
+    Rgb colour;
+    QBrush brush;
+};
+
 struct DcState
 {
     Pen pen;
@@ -32,11 +44,10 @@ struct DcState
     FontHandle font;
     std::optional<DeviceRect> clip;
     DevicePoint position;
-    /// The Qt brush last made for a solid or hatched fill, reused while the fill stays the same,
-    /// so that the painter sees the same brush and keeps its set-up.
-    QBrush qtBrush;
-    std::optional<std::pair<BrushStyle, HatchStyle>> qtBrushKind;
-    Rgb qtBrushColour;
+    /// The Qt brushes last made for solid and hatched fills, reused while a fill comes back (a
+    /// map's classes take turns), so that the painter sees the same brush and none is made again.
+    std::vector<MadeBrush> madeBrushes;
+    std::size_t nextMadeBrush = 0; // the one replaced next once all are made
     /// The Qt pen last made for a stroke, reused while the pen and its width stay the same.
     QPen qtPen;
     std::optional<std::pair<Pen, double>> qtPenKind;
@@ -65,6 +76,11 @@ struct DrawState
     std::unordered_map<std::uint32_t, std::unique_ptr<Surface>> bitmaps;
     std::unordered_map<std::uint32_t, Region> regions;
     std::uint32_t lastDc = 0, lastBitmap = 0, lastRegion = 0;
+    /// The context and bitmap found last: a drawing makes many calls on one context. Entries of
+    /// unordered maps stay where they are until erased, and erasing clears these.
+    std::uint32_t foundDc = 0, foundBitmap = 0;
+    DcEntry* foundDcEntry = nullptr;
+    Surface* foundSurface = nullptr;
     /// The points of the line or ring being painted, kept so that painting allocates nothing.
     std::vector<QPointF> ring;
     /// The polygons DcDrawPolygons paints, kept for the same reason.
@@ -84,14 +100,35 @@ QColor ToQ(Rgb c)
 
 DcEntry* FindDc(DcHandle dc)
 {
-    auto it = Draw().contexts.find(dc.value);
-    return it == Draw().contexts.end() ? nullptr : &it->second;
+    DrawState& draw = Draw();
+    if (draw.foundDcEntry != nullptr && draw.foundDc == dc.value)
+        return draw.foundDcEntry;
+    auto it = draw.contexts.find(dc.value);
+    if (it == draw.contexts.end())
+        return nullptr;
+    draw.foundDc = dc.value;
+    draw.foundDcEntry = &it->second;
+    return draw.foundDcEntry;
 }
 
 Surface* FindBitmap(BitmapHandle bitmap)
 {
-    auto it = Draw().bitmaps.find(bitmap.value);
-    return it == Draw().bitmaps.end() ? nullptr : it->second.get();
+    DrawState& draw = Draw();
+    if (draw.foundSurface != nullptr && draw.foundBitmap == bitmap.value)
+        return draw.foundSurface;
+    auto it = draw.bitmaps.find(bitmap.value);
+    if (it == draw.bitmaps.end())
+        return nullptr;
+    draw.foundBitmap = bitmap.value;
+    draw.foundSurface = it->second.get();
+    return draw.foundSurface;
+}
+
+/// Forgets the contexts and bitmaps found last, before any of them is erased.
+void ForgetFound()
+{
+    Draw().foundDcEntry = nullptr;
+    Draw().foundSurface = nullptr;
 }
 
 Surface* SurfaceOf(const DcEntry& entry)
@@ -132,6 +169,20 @@ struct Target
                       : QPointF(p.x * unit, height - (p.y + 1) * unit);
     }
 };
+
+/// The pen and brush that draw nothing, made once: Qt makes a pen or brush for every call given a
+/// style alone.
+const QPen& NoPen()
+{
+    static const QPen pen(Qt::NoPen);
+    return pen;
+}
+
+const QBrush& NoBrush()
+{
+    static const QBrush brush(Qt::NoBrush);
+    return brush;
+}
 
 /// The dashes and gaps of an inverted dotted line, in pen widths.
 const QList<qreal> kRubberBandDashes{6, 2};
@@ -241,7 +292,8 @@ bool SamePen(const Pen& a, const Pen& b)
 }
 
 /// Sets the pen for a stroke; false when the pen draws nothing. Strokes are smooth unless they
-/// invert.
+/// invert. The brush is left as it is, so that a fill that comes back finds it set: a stroke that
+/// draws a polygon or a path takes the brush off first (OutlineOnly), a polyline needs none.
 bool UsePen(Target& t)
 {
     const Pen& pen = t.state->pen;
@@ -259,7 +311,6 @@ bool UsePen(Target& t)
         state.qtPenKind = std::pair(pen, width);
     }
     t.painter->setPen(state.qtPen);
-    t.painter->setBrush(Qt::NoBrush);
     ApplyRaster(*t.painter, pen.raster);
     SetSmooth(*t.painter, pen.raster != RasterCode::Invert);
     // Only fine calls on an image of a whole ratio move an even pen: a logical call strokes as it
@@ -267,6 +318,12 @@ bool UsePen(Target& t)
     const bool wholeImagePixels = t.fine > 1 && t.surface->image.devicePixelRatio() == t.fine;
     t.through = wholeImagePixels && std::max(pen.width, 1) % 2 == 0 ? 1.0 : 0.5;
     return true;
+}
+
+/// Takes the brush off before a stroke drawn as a polygon or path, which would fill it.
+void OutlineOnly(const Target& t)
+{
+    t.painter->setBrush(NoBrush());
 }
 
 bool SmoothPen(const Target& t)
@@ -316,7 +373,7 @@ QBrush FillBrush(const Target& t)
     const Brush& brush = state.brush;
     switch (brush.style) {
     case BrushStyle::Hollow:
-        return QBrush(Qt::NoBrush);
+        return NoBrush();
     case BrushStyle::Pattern: {
         QBrush pattern(PatternImage(brush.pattern, brush.colour, state.background));
         if (t.surface->minStroke != 1.0)
@@ -327,14 +384,21 @@ QBrush FillBrush(const Target& t)
     case BrushStyle::Solid:
         break;
     }
-    const auto kind = std::pair(brush.style, brush.style == BrushStyle::Hatch ? brush.hatch : HatchStyle{});
-    if (state.qtBrushKind != kind || !(state.qtBrushColour == brush.colour)) {
-        state.qtBrush = brush.style == BrushStyle::Hatch ? QBrush(ToQ(brush.colour), QtHatch(brush.hatch))
-                                                         : QBrush(ToQ(brush.colour));
-        state.qtBrushKind = kind;
-        state.qtBrushColour = brush.colour;
+    const HatchStyle hatch = brush.style == BrushStyle::Hatch ? brush.hatch : HatchStyle{};
+    for (const MadeBrush& made : state.madeBrushes)
+        if (made.style == brush.style && made.hatch == hatch && made.colour == brush.colour)
+            return made.brush;
+    MadeBrush made{brush.style, hatch, brush.colour,
+                   brush.style == BrushStyle::Hatch ? QBrush(ToQ(brush.colour), QtHatch(brush.hatch))
+                                                    : QBrush(ToQ(brush.colour))};
+    if (state.madeBrushes.size() < kMadeBrushes) {
+        state.madeBrushes.push_back(std::move(made));
+        return state.madeBrushes.back().brush;
     }
-    return state.qtBrush;
+    MadeBrush& replaced = state.madeBrushes[state.nextMadeBrush];
+    state.nextMadeBrush = (state.nextMadeBrush + 1) % kMadeBrushes;
+    replaced = std::move(made);
+    return replaced.brush;
 }
 
 /// Fills an area with a brush, first with the background where an opaque background shows
@@ -346,7 +410,7 @@ template <typename Paint> void FillWith(Target& t, const QBrush& brush, RasterCo
     QPainter& painter = *t.painter;
     SetSmooth(painter, false);
     ApplyRaster(painter, raster);
-    painter.setPen(Qt::NoPen);
+    painter.setPen(NoPen());
     if (t.state->background.opaque && brush.style() != Qt::SolidPattern &&
         brush.style() != Qt::TexturePattern && raster == RasterCode::Copy) {
         painter.setBrush(QBrush(ToQ(t.state->background.colour)));
@@ -453,12 +517,13 @@ std::span<const QPointF> AreaRing(const Target& t, const Region& region, std::si
     const std::uint32_t begin = i == 0 ? 0 : region.ends[i - 1];
     const std::uint32_t end = region.ends[i];
     std::vector<QPointF>& ring = Draw().ring;
-    ring.clear();
+    ring.resize(end - begin + (close ? 1 : 0));
     const double u = t.unit;
-    for (std::uint32_t k = begin; k < end; ++k)
-        ring.emplace_back((region.points[k].x + dx) * u, t.height - (region.points[k].y - dy) * u);
+    const DevicePoint* from = region.points.data() + begin;
+    for (std::uint32_t k = 0; k < end - begin; ++k)
+        ring[k] = QPointF((from[k].x + dx) * u, t.height - (from[k].y - dy) * u);
     if (close)
-        ring.push_back(ring.front());
+        ring.back() = ring.front();
     return ring;
 }
 
@@ -467,6 +532,8 @@ QPainterPath AreaPath(const Target& t, const Region& region, double dx, double d
 {
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
+    // Each ring gives its points and its closing point.
+    path.reserve(static_cast<int>(region.points.size() + region.ends.size()));
     for (std::size_t i = 0; i < region.ends.size(); ++i) {
         const auto ring = AreaRing(t, region, i, dx, dy, true);
         path.moveTo(ring.front());
@@ -505,6 +572,7 @@ void StrokeRegion(const Target& t, const Region& region, double dx, double dy)
         t.painter->drawPolyline(ring.data(), static_cast<int>(ring.size()));
         return;
     }
+    OutlineOnly(t);
     t.painter->drawPath(AreaPath(t, region, dx, dy));
 }
 
@@ -537,6 +605,7 @@ bool DcRelease(DcHandle dc)
     if (entry == nullptr)
         return false;
     Surface* surface = SurfaceOf(*entry);
+    ForgetFound();
     Draw().contexts.erase(dc.value);
     if (surface != nullptr)
         surface->End();
@@ -664,10 +733,12 @@ void StrokePolyline(Target& t, std::span<const DevicePoint> points)
     // A smooth ring is stroked as a closed outline: Qt bevels the corner where a polyline meets its
     // own first point, unlike every other corner of the ring and unlike the pieces a clip cuts
     // from it, so that a repaint of part of the window would draw that corner otherwise.
-    if (smooth && points.size() > 3 && points.front() == points.back())
+    if (smooth && points.size() > 3 && points.front() == points.back()) {
+        OutlineOnly(t);
         t.painter->drawPolygon(line.data(), static_cast<int>(line.size()) - 1);
-    else
+    } else {
         t.painter->drawPolyline(line.data(), static_cast<int>(line.size()));
+    }
 }
 
 void PaintRectangle(Target& t, const DeviceRect& rect, ShapePartsMode parts)
@@ -690,6 +761,7 @@ void PaintRectangle(Target& t, const DeviceRect& rect, ShapePartsMode parts)
         QPolygonF outline;
         for (const DevicePoint& p : corners)
             outline << t.Pixel(p, SmoothPen(t));
+        OutlineOnly(t);
         t.painter->drawPolygon(outline);
     }
 }
@@ -901,6 +973,7 @@ DcHandle DcOpenSurface(Surface& surface)
 
 void DcDropSurface(const Surface& surface)
 {
+    ForgetFound();
     std::erase_if(Draw().contexts, [&](const auto& item) { return item.second.surface == &surface; });
 }
 
@@ -984,6 +1057,7 @@ bool BitmapDelete(BitmapHandle bitmap)
     const Surface* surface = FindBitmap(bitmap);
     if (surface == nullptr || surface->painter)
         return false;
+    ForgetFound();
     Draw().bitmaps.erase(bitmap.value);
     return true;
 }

@@ -20,6 +20,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QEventLoop>
@@ -283,7 +284,12 @@ void FillChoice(Dialog& dialog, const DlgControl& control, QComboBox* combo)
                            QVariant::fromValue(DlgListGetTag(list, row, 0).value_or(0)));
     }
     if (control.field.storage == DlgStorage::Text) {
-        combo->setCurrentIndex(combo->findText(ToQt(TextOf(dialog, control))));
+        // An editable choice holds any text: one that no row has stands in its field.
+        const QString text = ToQt(TextOf(dialog, control));
+        const int row = combo->findText(text);
+        combo->setCurrentIndex(row);
+        if (row < 0 && combo->isEditable())
+            combo->setEditText(text);
         return;
     }
     const double value = NumberOf(dialog, control);
@@ -539,6 +545,20 @@ void ConnectValueWidget(Dialog& dialog, int index, QWidget* widget)
         QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [d, index, combo, stored](int) {
             stored([&] { StoreChoice(*d, ControlAt(*d, index), combo); });
         });
+        if (combo->isEditable() && control.field.storage == DlgStorage::Text) {
+            // Completing from the rows must not change the case of what the user types.
+            if (QCompleter* completer = combo->completer())
+                completer->setCaseSensitivity(Qt::CaseSensitive);
+            // Typed text, and a row picked again after typing (no change of the current row).
+            QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo,
+                             [d, index, stored](const QString& text) {
+                                 stored([&] { SetText(*d, ControlAt(*d, index), FromQt(text)); });
+                             });
+            QObject::connect(combo, &QComboBox::textActivated, combo,
+                             [d, index, stored](const QString& text) {
+                                 stored([&] { SetText(*d, ControlAt(*d, index), FromQt(text)); });
+                             });
+        }
     } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
         QObject::connect(spin, &QSpinBox::valueChanged, spin, [d, index, stored](int value) {
             stored([&] { SetNumber(*d, ControlAt(*d, index), value); });
@@ -654,7 +674,10 @@ void AttachHelp(Dialog& dialog)
     help->setToolTip(QStringLiteral("Help on this dialog (F1)"));
     box->insertWidget(place + 1, help);
     QWidget::setTabOrder(anchor, help);
-    QObject::connect(help, &QPushButton::clicked, help, [topic] { HelpShowTopic(topic); });
+    // The window's topic when clicked: a dialog may name a more particular one once it knows
+    // what it shows.
+    QObject::connect(help, &QPushButton::clicked, help,
+                     [window = dialog.handle] { HelpShowTopic(HelpWindowTopic(window)); });
 }
 
 std::string ResolveFile(const DlgSchema& schema)

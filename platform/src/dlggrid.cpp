@@ -6,6 +6,7 @@
 #include "registry.h"
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLocale>
 #include <QPainter>
@@ -416,6 +417,16 @@ DlgGridCellSize DlgGridCellExtent(Dialog& dialog, std::uint16_t item, int column
     return {grid->columnWidth(column) - 2, grid->verticalHeader()->defaultSectionSize() - 2};
 }
 
+int DlgGridCharWidth(Dialog& dialog, std::uint16_t item)
+{
+    QWidget* area = WidgetOf(DlgItemWindow(dialog, item));
+    if (area == nullptr)
+        return 0;
+    QFont bold = area->font();
+    bold.setBold(true);
+    return QFontMetrics(bold).averageCharWidth();
+}
+
 bool DlgGridUserToggle(Dialog& dialog, std::uint16_t item, int row, int column)
 {
     GridView* grid = GridOf(dialog, item);
@@ -469,4 +480,14 @@ std::optional<std::string> DlgGridCellText(Dialog& dialog, std::uint16_t item, i
         return std::nullopt;
     const auto shown = grid->Model()->Shown(row, column);
     return shown ? std::optional<std::string>(TextFromUtf8(shown->toStdString())) : std::nullopt;
+}
+
+std::optional<std::uint32_t> DlgGridCellPicture(Dialog& dialog, std::uint16_t item, int row, int column)
+{
+    GridView* grid = GridOf(dialog, item);
+    if (grid == nullptr || row < 0 || row >= grid->Model()->rowCount({}) || column < 0 ||
+        column >= grid->Model()->columnCount({}))
+        return std::nullopt;
+    const QVariant picture = grid->Model()->index(row, column).data(Qt::UserRole);
+    return picture.isValid() ? std::optional<std::uint32_t>(picture.toUInt()) : std::nullopt;
 }

@@ -449,6 +449,74 @@ TEST_F(DrawingTest, BitmapsCopyAndScroll)
     EXPECT_FALSE(DcOpenBitmap({}, 0, 5));
 }
 
+TEST_F(DrawingTest, ClosedContextsAndDeletedBitmapsAreGoneAtOnce)
+{
+    // A context and a bitmap just used are the ones found fastest: closing and deleting them
+    // must still make their handles unknown.
+    const DcHandle off = DcOpenBitmap({}, 4, 4);
+    ASSERT_TRUE(off);
+    DcSetPen(off, Pen{PenStyle::Dash, kRed, 3});
+    EXPECT_EQ(DcGetPen(off).width, 3);
+    const BitmapHandle bitmap = DcCloseBitmap(off);
+    EXPECT_EQ(DcGetPen(off).width, Pen{}.width);
+    EXPECT_FALSE(DcCloseBitmap(off));
+    ASSERT_TRUE(BitmapSize(bitmap).width == 4);
+    EXPECT_TRUE(BitmapDelete(bitmap));
+    EXPECT_EQ(BitmapSize(bitmap).width, 0);
+    EXPECT_FALSE(DcOpenBitmap(bitmap, 0, 0));
+    EXPECT_FALSE(BitmapDelete(bitmap));
+}
+
+TEST_F(DrawingTest, FillsKeepTheirColoursWhileMoreColoursTakeTurnsThanAreKeptMade)
+{
+    // Twelve colours, solid and hatched, twice over in another order: more than a context keeps
+    // made, so that made brushes are replaced while others come back.
+    constexpr int kColours = 12;
+    const auto colour = [](int i) {
+        return Rgb{static_cast<std::uint8_t>(20 * i), static_cast<std::uint8_t>(255 - 20 * i), 60};
+    };
+    const auto brush = [&](int i) {
+        Brush b = SolidBrush(colour(i));
+        if (i % 3 == 0) {
+            b.style = BrushStyle::Hatch;
+            b.hatch = HatchStyle::Cross;
+        }
+        return b;
+    };
+    {
+        DcGuard dc(child);
+        Fill(dc.Get(), {0, 0, 10 * kColours, 30}, kRgbWhite);
+        for (int round = 0; round < 2; ++round)
+            for (int k = 0; k < kColours; ++k) {
+                const int i = round == 0 ? k : (k * 5) % kColours;
+                DcSetBrush(dc.Get(), brush(i));
+                DcRectangle(dc.Get(), {10 * i, 0, 10 * i + 10, 10 + 10 * round}, ShapePartsMode::Fill);
+            }
+    }
+    // Where only the second round drew (device rows 10 to 19), every image pixel has the
+    // rectangle's colour or, between a hatch's lines, the white below.
+    const QImage& image = *WindowImage(child);
+    const double ratio = image.devicePixelRatio();
+    const int height = static_cast<int>(std::lround(image.height() / ratio));
+    for (int i = 0; i < kColours; ++i) {
+        const QColor expected(colour(i).red, colour(i).green, colour(i).blue);
+        int coloured = 0, white = 0;
+        for (int y = static_cast<int>((height - 20) * ratio); y < static_cast<int>((height - 10) * ratio);
+             ++y)
+            for (int x = static_cast<int>(10 * i * ratio); x < static_cast<int>((10 * i + 10) * ratio); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                coloured += p == expected ? 1 : 0;
+                white += p == Qt::white ? 1 : 0;
+            }
+        const int all = static_cast<int>(100 * ratio * ratio);
+        EXPECT_EQ(coloured + white, all) << i;
+        if (i % 3 == 0)
+            EXPECT_GT(coloured, 0) << i;
+        else
+            EXPECT_EQ(coloured, all) << i;
+    }
+}
+
 TEST_F(DrawingTest, FontsUseMetricCompatibleFaces)
 {
     EXPECT_EQ(FontSubstituteFace("Arial"), "Liberation Sans");

@@ -169,6 +169,59 @@ TEST(Dialogs, EveryDialogFitsASmallLaptopScreen)
     EXPECT_EQ(problems, "");
 }
 
+/// The labels and buttons of a shown dialog that are smaller than their texts need, one a line.
+std::string ClippedTexts(QWidget& dialog, const std::string& file)
+{
+    std::string problems;
+    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&dialog))
+            continue;
+        auto* label = qobject_cast<QLabel*>(widget);
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        const QString text = label != nullptr    ? label->text()
+                             : button != nullptr ? button->text()
+                                                 : QString();
+        if (text.isEmpty())
+            continue;
+        const QSize need = widget->sizeHint();
+        // A label that wraps needs its width's height; its width is the layout's to choose.
+        const bool short_ = label != nullptr && label->wordWrap()
+                                ? widget->height() < label->heightForWidth(widget->width())
+                                : widget->width() < need.width() || widget->height() < need.height();
+        if (short_)
+            problems += file + ": " + widget->objectName().toStdString() + " (" +
+                        QString(text).remove(QLatin1Char('&')).toStdString() + ") is " +
+                        std::to_string(widget->width()) + " x " + std::to_string(widget->height()) + "\n";
+    }
+    return problems;
+}
+
+// Every text of every dialog shows whole: no label or button is squeezed below what its text
+// needs. CTest runs it also at a pixel ratio of 2, where fonts are measured at the finer pixel.
+TEST(Dialogs, EveryDialogShowsItsTextsWhole)
+{
+    RegisterAll();
+    std::string problems;
+    for (const DlgSchema* schema : DlgAllSchemas()) {
+        std::vector<std::byte> record(schema->stateSize);
+        const QWidgetList before = QApplication::topLevelWidgets();
+        Dialog* dialog = DlgCreate({}, schema->templateId, record.data(), record.size());
+        if (dialog == nullptr)
+            continue;
+        DlgShow(*dialog);
+        DlgPumpEvents();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QDialog") && !before.contains(top)) {
+                problems += ClippedTexts(*top, schema->file);
+                if (const char* ratio = std::getenv("TAVOR_EXPECT_PIXEL_RATIO"); ratio != nullptr) {
+                    EXPECT_EQ(top->devicePixelRatio(), std::atof(ratio)) << schema->file;
+                }
+            }
+        DlgClose(dialog);
+    }
+    EXPECT_EQ(problems, "");
+}
+
 // The range grid's columns say "Color", as the system's own texts spell it; every dialog spells
 // the word so. A label that only repeats a control's name (the dialogs of older blocks) is a name,
 // not a text.

@@ -289,6 +289,8 @@ std::intptr_t FindFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& event,
         s->layers = fresh;
         DlgRefill(dialog, kFindItemLayers);
         EnableKindItems(dialog, *s);
+        // What is typed first is what to find, not a move between the kinds of find.
+        DlgFocusItem(dialog, static_cast<FindKind>(s->kind) == FindKind::Zip ? kFindItemZip : kFindItemText);
     } else if (event.code.value == kEventKindChosen) {
         EnableKindItems(dialog, *s);
     } else if (event.code.value == kEventFind) {

@@ -171,14 +171,16 @@ protected:
     }
 };
 
-TEST_F(FindDialogTest, OnlyTheFieldsOfTheChosenKindCanBeTypedIn)
+TEST_F(FindDialogTest, TheTextToFindHasTheFocusAndOnlyTheFieldsOfTheChosenKindCanBeTypedIn)
 {
     struct Fields
     {
         bool text, layers, zip;
     };
     std::vector<Fields> seen;
+    QString focused;
     TestWhenShown shown(QStringLiteral("Find"), [&](QWidget& dialog) {
+        focused = dialog.focusWidget() != nullptr ? dialog.focusWidget()->objectName() : QString();
         const auto look = [&] {
             seen.push_back({TestFindChild<QLineEdit>(dialog, "Text")->isEnabled(),
                             TestFindChild<QListWidget>(dialog, "Layers")->isEnabled(),
@@ -193,6 +195,7 @@ TEST_F(FindDialogTest, OnlyTheFieldsOfTheChosenKindCanBeTypedIn)
     });
     EXPECT_EQ(FindDialog(*db_), 0);
     ASSERT_TRUE(shown.Fired());
+    EXPECT_EQ(focused.toStdString(), "Text"); // typing at once types the text to find
     ASSERT_EQ(seen.size(), 3u);
     for (const std::size_t i : {0u, 2u}) { // a key or name
         EXPECT_TRUE(seen[i].text && seen[i].layers) << i;

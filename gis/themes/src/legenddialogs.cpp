@@ -13,6 +13,7 @@
 #include "display/thmstats.h"
 #include "display/thmtext.h"
 #include "platform/dlggrid.h"
+#include "platform/help.h"
 #include "qel/message.h"
 #include "sys/strbuf.h"
 #include "themes/styledialogs.h"
@@ -32,6 +33,8 @@ constexpr int kPropRows = kThmEntryLimit;
 constexpr std::size_t kDefaultTextSize = 81;
 constexpr int kGridWidth = 520;
 constexpr int kScrollBarRoom = 22;
+/// The help topic of a dot-density legend; the template's own topic is the proportional legend's.
+constexpr const char* kDotLegendTopic = "dot-density-legend";
 
 enum RangedItem : std::uint16_t
 {
@@ -345,14 +348,16 @@ int LoadRanged(LegendRun& run, LegendRecord& r, LayerId layer, int slot)
     if (const int e = ThmComputeRanges(layer, slot); e != 0)
         return e;
     FromRanged(s, r);
+    run.pattern = s.pattern;
+    // The rows exist even when the range settings cannot be read: the dialog then shows none, and
+    // a later refresh of the Default column still has its rows to write.
+    run.defaults.assign(kRangedRows, {});
+    run.custom.assign(kRangedRows, {});
     RangeSettings ranges;
     if (ThmGetRangeSettings(layer, slot, true, ranges) != 0)
         return 0;
     run.rows = std::clamp<int>(ranges.count, 0, kRangedRows);
     run.method = ranges.method;
-    run.pattern = s.pattern;
-    run.defaults.assign(kRangedRows, {});
-    run.custom.assign(kRangedRows, {});
     FillRangedDefaults(run);
     for (int i = 0; i < kRangedRows; ++i)
         ThmGetRowText(layer, slot, i, run.custom[static_cast<std::size_t>(i)]);
@@ -502,6 +507,8 @@ std::intptr_t PropFilter(LegendRun& run, Dialog& dialog, const DlgEvent& event)
         DlgSetItemGrid(dialog, kPItemGrid, GridColumns(dialog, kPItemGrid, false), GridSource(run),
                        GridLook());
         WindowSetText(DlgWindow(dialog), MsgText(run.dots ? kMsgDotLegendCaption : kMsgPropLegendCaption));
+        if (run.dots)
+            HelpSetWindowTopic(DlgWindow(dialog), kDotLegendTopic);
         DlgShowItem(dialog, kPItemDotCaption, run.dots);
         DlgShowItem(dialog, kPItemTwoRows, run.dots);
         DlgShowItem(dialog, kPItemEntriesCaption, !run.dots);

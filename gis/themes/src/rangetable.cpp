@@ -43,8 +43,10 @@ constexpr std::array<ColumnDef, kRngColumnCodes> kColumns{{
     {"", "", DlgGridCell::Text, 7},
 }};
 
-/// Average character width of the table's bold font, in pixels.
-constexpr int kCharWidth = 8;
+/// The character width of the table's bold font, in pixels, where it cannot be measured.
+constexpr int kCharWidthFallback = 8;
+/// The width in characters of a picture column.
+constexpr int kPictureChars = 8;
 /// Thousandths of an inch in a point, as the width and size cells convert.
 constexpr double kPointsPerInch = 72.0;
 constexpr double kPageUnitsPerInch = 1000.0;
@@ -167,6 +169,8 @@ void RngTable::SetColumns(const RngColumns& columns)
     if (columns_.codes.size() > kRngColumnsMax)
         columns_.codes.resize(kRngColumnsMax);
     columns_.editable.resize(columns_.codes.size(), false);
+    const int measured = DlgGridCharWidth(dialog_, place_);
+    const int charWidth = measured > 0 ? measured : kCharWidthFallback;
     std::vector<DlgGridColumn> defs;
     for (std::size_t c = 0; c < columns_.codes.size(); ++c) {
         const ColumnDef& def = Def(columns_.codes[c]);
@@ -174,7 +178,7 @@ void RngTable::SetColumns(const RngColumns& columns)
         column.title = std::string(def.title);
         column.description = std::string(def.description);
         column.kind = def.kind;
-        column.width = kCharWidth * def.widthChars;
+        column.width = charWidth * def.widthChars;
         column.editable = columns_.editable[c];
         column.bold = !column.editable;
         if (columns_.codes[c] == RngColumnCode::LineWidth || columns_.codes[c] == RngColumnCode::SymbolSize ||
@@ -196,7 +200,8 @@ void RngTable::SetColumns(const RngColumns& columns)
     DlgSetItemGrid(dialog_, place_, std::move(defs), std::move(source), look);
     const DlgGridCellSize size =
         DlgGridCellExtent(dialog_, place_, static_cast<int>(columns_.codes.size()) - 1);
-    const int width = size.width > 0 ? size.width : kCharWidth * 8;
+    const int lastChars = columns_.codes.empty() ? kPictureChars : Def(columns_.codes.back()).widthChars;
+    const int width = size.width > 0 ? size.width : charWidth * lastChars;
     const int height = size.height > 0 ? size.height : 20;
     if (width != pictureWidth_ || height != pictureHeight_) {
         FreePictures();

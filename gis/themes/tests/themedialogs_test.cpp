@@ -14,6 +14,7 @@
 #include "graf/startup.h"
 #include "graf/styles.h"
 #include "platform/dlggrid.h"
+#include "platform/help.h"
 #include "platform/stylepicker.h"
 #include "qel/message.h"
 #include "testsupport/ui.h"
@@ -21,6 +22,7 @@
 #include "themes/themedialogs.h"
 #include "workspace/modified.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -239,6 +241,73 @@ TEST_F(ThemeDialogs, RangeCellsConvertSharesAndWidthsAndRefuseRowsBeyondTheTable
         });
 }
 
+/// The bitmap that a picture cell of a grid shows; none for a cell without a picture.
+BitmapHandle CellPicture(Dialog& d, std::uint16_t grid, int row, int column)
+{
+    return BitmapHandle{DlgGridCellPicture(d, grid, row, column).value_or(0)};
+}
+
+/// True when some pixel of the bitmap is neither black, white nor a grey between them.
+bool HasColour(BitmapHandle bitmap)
+{
+    const TextExtent size = BitmapSize(bitmap);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            if (const auto p = BitmapPixel(bitmap, x, y); p && (p->red != p->green || p->green != p->blue))
+                return true;
+    return false;
+}
+
+/// True when some pixel of the bitmap differs from its corner: something was drawn on the ground.
+bool HasInk(BitmapHandle bitmap)
+{
+    const TextExtent size = BitmapSize(bitmap);
+    const auto ground = BitmapPixel(bitmap, 0, 0);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            if (BitmapPixel(bitmap, x, y) != ground)
+                return true;
+    return false;
+}
+
+// Two ranged fills on one layer, the first owning the patterns and the second the colours: the
+// first's table offers its pattern and no colour cells, and its sample draws the pattern in
+// neutral colours; the second's sample shows its colours.
+TEST_F(ThemeDialogs, ASampleShowsOnlyTheAspectsItsThemeOwns)
+{
+    const LayerId layer = Counties();
+    ThemeHeader h;
+    ThmGetHeader(layer, h);
+    h.themesInUse = 2;
+    for (int slot : {0, 1}) {
+        h.field[static_cast<std::size_t>(slot)] = "UNEMP";
+        h.kind[static_cast<std::size_t>(slot)] = ThemeKind::RangedFill;
+        h.valueType[static_cast<std::size_t>(slot)] = ExprType::None;
+    }
+    h.patternOwner = 0;
+    h.sizeOwner = 0;
+    h.colourOwner = 1;
+    ASSERT_EQ(ThmSetHeader(layer, h), 0);
+    const auto sample = [&](int slot, int sampleColumn, bool coloured) {
+        Drive(
+            "Ranges", [&] { ThmOpenSettingsDialog(layer, slot); },
+            [&](QWidget& w, Dialog& d) {
+                TestChoose(*TestFindChild<QComboBox>(w, "Method"), kMethodEqualRanges);
+                const BitmapHandle picture = CellPicture(d, thmdlg::kRngItemTable, 0, sampleColumn);
+                EXPECT_TRUE(picture);
+                if (picture) {
+                    EXPECT_TRUE(HasInk(picture));
+                    EXPECT_EQ(HasColour(picture), coloured);
+                }
+                EXPECT_FALSE(DlgGridCellText(d, thmdlg::kRngItemTable, 0, sampleColumn + 1).has_value());
+                Press(w, "Cancel");
+            });
+    };
+    // Number, Min, Max, #, %, Pattern, Sample; and number, Min, Max, #, %, Color, Back, Sample.
+    sample(0, 6, false);
+    sample(1, 7, true);
+}
+
 TEST_F(ThemeDialogs, AnInvalidThemeFieldGivesItsMessageAndNoDialog)
 {
     const LayerId layer = Counties();
@@ -397,6 +466,32 @@ TEST_F(ThemeDialogs, ProportionalLegendSpreadsSampleValuesOverItsRows)
             EXPECT_FALSE(DlgGridCellText(d, 131, 5, 0).has_value());
             TestTypeNumber(*TestFindChild<QSpinBox>(w, "Entries"), 1);
             EXPECT_EQ(DlgGridCellText(d, 131, 0, 0).value_or(""), "50");
+            Press(w, "OK");
+        });
+    ThmGetPropLegend(layer, 0, s);
+    EXPECT_EQ(s.entryCount, 1);
+}
+
+TEST_F(ThemeDialogs, ADotDensityLegendWithItsNegativeRowOpensWithTwoRowsAndItsOwnHelp)
+{
+    const LayerId layer = SmallLayer({-5, 10, 20});
+    OneTheme(layer, ThemeKind::DotDensity, "V");
+    PropLegendSettings s;
+    ThmGetPropLegend(layer, 0, s);
+    s.entryCount = 2;
+    ThmSetPropLegend(layer, 0, s);
+    Drive(
+        "PropLegend", [&] { ThmOpenLegendDialog(layer, 0); },
+        [&](QWidget& w, Dialog& d) {
+            EXPECT_EQ(w.windowTitle().toStdString(), MsgText(kMsgDotLegendCaption));
+            EXPECT_EQ(HelpWindowTopic(DlgWindow(d)), "dot-density-legend");
+            EXPECT_TRUE(HelpHasTopic("dot-density-legend"));
+            auto* twoRows = TestFindChild<QCheckBox>(w, "TwoRows");
+            ASSERT_NE(twoRows, nullptr);
+            EXPECT_TRUE(twoRows->isChecked());
+            EXPECT_TRUE(DlgGridCellText(d, 131, 1, 1).has_value());
+            EXPECT_FALSE(DlgGridCellText(d, 131, 2, 1).has_value());
+            TestClick(*twoRows); // one row from the next apply on
             Press(w, "OK");
         });
     ThmGetPropLegend(layer, 0, s);

@@ -27,6 +27,7 @@
 #include "setup/elementdlgs.h"
 #include "setup/layertable.h"
 #include "setup/newlayer.h"
+#include "shell/dlgservice.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
 #include "shell/statusbar.h"
@@ -328,8 +329,23 @@ TextAttr DefaultLabelText()
     return text;
 }
 
+/// Offers on a field control the fields of the layer that the layer-id text names: the label
+/// expressions take fields of any class, the theme fields numbers and texts.
+void AttachFieldList(Dialog& d, const S& s, std::uint16_t item, std::uint32_t classes)
+{
+    const DlgListHandle list = DlgFieldList(s.layerIdText, classes);
+    DlgAttachList(d, item, list);
+    DlgListFree(list);
+}
+
+constexpr std::uint32_t kLabelFieldClasses =
+    kExprClassText | kExprClassLogical | kExprClassDate | kExprClassNumber;
+constexpr std::uint32_t kThemeFieldClasses = kExprClassText | kExprClassNumber;
+
 void LoadLabels(Dialog& d, S& s)
 {
+    AttachFieldList(d, s, kItemLabelExpr1, kLabelFieldClasses);
+    AttachFieldList(d, s, kItemLabelExpr2, kLabelFieldClasses);
     LabelSettings labels;
     LblGetSettings(Db(), Current(s), LabelMask::kAll, labels);
     // A layer that never had labels has a zeroed text style, whose labels are too small to be
@@ -350,6 +366,8 @@ void LoadLabels(Dialog& d, S& s)
 
 void LoadThemes(Dialog& d, S& s)
 {
+    AttachFieldList(d, s, kItemThemeField1, kThemeFieldClasses);
+    AttachFieldList(d, s, kItemThemeField2, kThemeFieldClasses);
     ThemeHeader header;
     ThmGetHeader(Current(s), header);
     s.themesInUse = header.themesInUse;
@@ -999,9 +1017,9 @@ DlgSchema LayersSchema()
     c.push_back(Control(kItemClose, "Close", T::Button));
 
     // Labels.
-    c.push_back(Control(kItemLabelExpr1, "LabelExpr1", T::Edit, DlgBind(&S::labelExpr1)));
+    c.push_back(Control(kItemLabelExpr1, "LabelExpr1", T::Combo, DlgBind(&S::labelExpr1)));
     c.push_back(Control(kItemLabelPicture1, "LabelPicture1", T::Edit, DlgBind(&S::labelPicture1)));
-    c.push_back(Control(kItemLabelExpr2, "LabelExpr2", T::Edit, DlgBind(&S::labelExpr2)));
+    c.push_back(Control(kItemLabelExpr2, "LabelExpr2", T::Combo, DlgBind(&S::labelExpr2)));
     c.push_back(Control(kItemLabelPicture2, "LabelPicture2", T::Edit, DlgBind(&S::labelPicture2)));
     const std::size_t text = offsetof(S, labelStyle) + offsetof(GraphicAttrRecord, text);
     c.push_back(
@@ -1018,9 +1036,9 @@ DlgSchema LayersSchema()
     // Themes.
     c.push_back(Control(kItemTheme1On, "Theme1On", T::Check, DlgBind(&S::theme1On), kEvtApplyThemes));
     c.push_back(Control(kItemTheme2On, "Theme2On", T::Check, DlgBind(&S::theme2On), kEvtApplyThemes));
-    c.push_back(Control(kItemThemeField1, "ThemeField1", T::Edit, DlgBind(&S::themeField1)));
+    c.push_back(Control(kItemThemeField1, "ThemeField1", T::Combo, DlgBind(&S::themeField1)));
     c.push_back(Control(kItemThemeKind1, "ThemeKind1", T::Combo, DlgBind(&S::themeKind1), kEvtApplyThemes));
-    c.push_back(Control(kItemThemeField2, "ThemeField2", T::Edit, DlgBind(&S::themeField2)));
+    c.push_back(Control(kItemThemeField2, "ThemeField2", T::Combo, DlgBind(&S::themeField2)));
     c.push_back(Control(kItemThemeKind2, "ThemeKind2", T::Combo, DlgBind(&S::themeKind2), kEvtApplyThemes));
     c.push_back(
         Control(kItemThemeOwnerFirst, "PatternOwner", T::Combo, DlgBind(&S::patternOwner), kEvtApplyThemes));

@@ -3,8 +3,11 @@
 
 #include "db/database.h"
 #include "db/expr.h"
+#include "db/fieldlists.h"
+#include "db/fields.h"
 #include "db/fileattr.h"
 #include "db/fileslot.h"
+#include "db/values.h"
 #include "dbf/expr.h"
 #include "forms/config.h"
 #include "graf/pagevars.h"
@@ -12,6 +15,7 @@
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
 #include "qel/message.h"
+#include "select/lists.h"
 #include "shell/coordsyslist.h"
 #include "shell/prefs.h"
 #include "sys/numtext.h"
@@ -20,6 +24,7 @@
 
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <messages/shell.h>
 
 namespace {
@@ -60,6 +65,32 @@ std::uint16_t Pair(std::uint32_t bits, std::uint32_t first, std::uint32_t second
     if (!a && !b)
         return static_cast<std::uint16_t>(maskFirst | maskSecond);
     return static_cast<std::uint16_t>((a ? maskFirst : 0) | (b ? maskSecond : 0));
+}
+
+/// The layer that a field-list request's text names: a layer list's reference, or the id in
+/// decimal; none for any other text.
+LayerId FieldListLayer(MapDatabase& db, std::string_view layerText)
+{
+    std::string text(layerText);
+    if (text.find('~') != std::string::npos)
+        return LayerId{static_cast<std::int16_t>(FindListItemByKey(db, text))};
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(' ');
+    int id = -1;
+    const char* begin = text.data() + first;
+    const char* end = text.data() + last + 1;
+    const auto [stop, error] = std::from_chars(begin, end, id);
+    if (error != std::errc{} || stop != end || id < 0 || id > INT16_MAX)
+        return {};
+    return LayerId{static_cast<std::int16_t>(id)};
+}
+
+/// A group of request bits given whole when none of it is.
+std::uint32_t Filled(std::uint32_t bits, std::uint32_t group)
+{
+    return (bits & group) == 0 ? bits | group : bits;
 }
 
 std::string Trimmed(const std::string& text)
@@ -183,6 +214,45 @@ DlgListHandle DlgUnitScales(std::uint16_t dialogUnit)
     return list;
 }
 
+DlgListHandle DlgFieldList(std::string_view layerText, std::uint32_t bits)
+{
+    MapDatabase* db = DbCurrentDatabase();
+    if (db == nullptr)
+        return {};
+    LayerId layer;
+    if (!layerText.empty() && (bits & kFieldRequestTakesLayer) != 0)
+        layer = FieldListLayer(*db, layerText);
+    if (!LyrIsValid(*db, layer))
+        return DbFieldListCreate(*db, LayerId{}, FieldId{}, 0, 0);
+    for (const std::uint32_t group : {0xC000U, 0x000FU, 0x0C00U, 0x0300U, 0x3000U})
+        bits = Filled(bits, group);
+    // The classes of the request and those of the field properties are numbered differently.
+    constexpr struct
+    {
+        std::uint32_t request;
+        std::uint16_t mask;
+    } kClasses[] = {
+        {kExprClassText, 0x02}, {kExprClassNumber, 0x08}, {kExprClassDate, 0x04}, {kExprClassLogical, 0x01}};
+    auto mask = static_cast<std::uint16_t>((bits & 0x3F00) | 0x8000);
+    for (const auto& c : kClasses)
+        if ((bits & c.request) != 0)
+            mask |= c.mask;
+    const std::uint32_t look = ((bits & 0x8000) != 0 ? 4U : 0U) | ((bits & 0x4000) != 0 ? 8U : 0U);
+    const DlgListHandle list = DbFieldListCreate(*db, layer, FieldId{}, mask, look);
+    const auto counts = DlgListCounts(list);
+    if (!counts)
+        return list;
+    for (int row = counts->rows - 1; row >= 0; --row)
+        if (DbGetFieldType(*db, layer, DbFieldListTag(list, row)) ==
+            static_cast<std::int32_t>(ValueType::Memo))
+            DlgListDeleteRow(list, row);
+    DlgListSort(list, 0, 0, false, [](const DlgListRow& a, const DlgListRow& b, std::uint32_t) {
+        return DlgCompareFieldNames(DlgListGetText(a.list, a.row, 0).value_or(std::string()),
+                                    DlgListGetText(b.list, b.row, 0).value_or(std::string()));
+    });
+    return list;
+}
+
 bool DlgCheckExpression(LayerId layer, std::uint16_t classes, std::string_view expression, std::string& error)
 {
     ExprType type = ExprType::Error;
@@ -264,11 +334,26 @@ char DlgSeparator(int which)
     return 0;
 }
 
+namespace {
+
+/// Where a name's first character puts it: a lower-case letter last, "_" before it, any other
+/// character first.
+int FirstCharacterRank(std::string_view name)
+{
+    const char c = name.empty() ? '\0' : name.front();
+    if (c == '_')
+        return 1;
+    return std::islower(static_cast<unsigned char>(c)) != 0 ? 2 : 0;
+}
+
+} // namespace
+
 int DlgCompareFieldNames(std::string_view a, std::string_view b)
 {
-    const char x = a.empty() ? '\0' : a.front(), y = b.empty() ? '\0' : b.front();
-    if (x != y && (x == '_' || y == '_'))
-        return static_cast<unsigned char>(x) - static_cast<unsigned char>(y);
+    // By rank first: ordering "_" between the cases by its code alone, as against case-blind
+    // names, would make "area" < "NAME" < "_ID" < "area", and no sort can follow that.
+    if (const int rank = FirstCharacterRank(a) - FirstCharacterRank(b); rank != 0)
+        return rank;
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
         const int d =
             std::tolower(static_cast<unsigned char>(a[i])) - std::tolower(static_cast<unsigned char>(b[i]));

@@ -198,6 +198,10 @@ TEST_F(ShellTest, DialogServicesMapUnitsMasksExpressionsAndFieldNames)
     EXPECT_LT(DlgCompareFieldNames(names[0], names[1]), 0);
     EXPECT_LT(DlgCompareFieldNames(names[1], names[2]), 0);
     EXPECT_LT(DlgCompareFieldNames("Area", "name"), 0);
+    // A total order: the three groups hold however the names compare ignoring case.
+    EXPECT_LT(DlgCompareFieldNames("NAME", "area"), 0);
+    EXPECT_GT(DlgCompareFieldNames("zone", "_ID"), 0);
+    EXPECT_EQ(DlgCompareFieldNames("Pop", "POP"), 0);
 }
 
 } // namespace

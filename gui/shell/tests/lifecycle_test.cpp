@@ -413,7 +413,7 @@ TEST_F(LifeCycleTest, ALabelExpressionTypedInTheLayersDialogIsStoredAndDraws)
         poll.stop();
         if (auto* page = TestFindChild<QPushButton>(*dialog, "PageLabels"))
             TestClick(*page);
-        auto* expression = TestFindChild<QLineEdit>(*dialog, "LabelExpr1");
+        auto* expression = TestFindTextField(*dialog, "LabelExpr1");
         auto* apply = TestFindChild<QPushButton>(*dialog, "Apply");
         auto* close = TestFindChild<QPushButton>(*dialog, "Close");
         if (expression && apply && expression->isVisible()) {

@@ -1,6 +1,7 @@
 // The drawing style and scale-bar dialogs on the running program: what a user chooses by a
 // style's picture and name, or types in a unit of the preferences, is stored as the number the
 // records, files and scripts have always held.
+#include "display/maplegend.h"
 #include "display/page.h"
 #include "display/scalebar.h"
 #include "drawing/store.h"
@@ -189,6 +190,29 @@ TEST_F(StyleDialogs, TheScaleBarsChoicesAreNamedAndStoreTheRecordsNumbers)
             TestTypeNumber(*TestFindChild<QSpinBox>(dialog, QStringLiteral("Segments")), 3);
         });
     EXPECT_EQ(bar.SbarSegments, 3);
+}
+
+// The map legend names where its row texts come from and counts its columns and swatch points
+// in spin boxes; the record keeps 1 for the layers' descriptions and 0 for their names.
+TEST_F(StyleDialogs, TheMapLegendsRowTextsAreNamedAndStoreTheRecordsNumbers)
+{
+    MapLegendSettings& legend = MapLegend();
+    legend.textSource = kLegendTextDescription;
+    EditAndConfirm(
+        "MapLegendBlock", [] { ThmRunLegendDialog(ElementRepaint::No); },
+        [](QWidget& dialog) {
+            EXPECT_EQ(Shown(dialog, "TextSource").toStdString(), "The layers' descriptions");
+            ChooseTitle(dialog, "TextSource", "The layers' names");
+            TestTypeNumber(*TestFindChild<QSpinBox>(dialog, QStringLiteral("Columns")), 3);
+            TestTypeNumber(*TestFindChild<QSpinBox>(dialog, QStringLiteral("SwatchSize")), 24);
+        });
+    EXPECT_EQ(legend.textSource, 0);
+    EXPECT_EQ(legend.columns, 3);
+    EXPECT_EQ(legend.swatchSize, 24);
+    EditAndConfirm(
+        "MapLegendBlock", [] { ThmRunLegendDialog(ElementRepaint::No); },
+        [](QWidget& dialog) { ChooseTitle(dialog, "TextSource", "The layers' descriptions"); });
+    EXPECT_EQ(legend.textSource, kLegendTextDescription);
 }
 
 TEST_F(StyleDialogs, TheLayersStylePageStoresTheChosenStylesInTheLayer)

@@ -74,8 +74,20 @@ TEST_F(ThematicMap, FiveEqualCountRangesMadeInTheDialogsShadeTheCountiesAndFillT
         "Layers", [] { ThmShowLayersDialog(); },
         [&](QWidget& layers) {
             Click(layers, "PageThemes");
-            auto* field = TestFindChild<QLineEdit>(layers, "ThemeField1");
+            auto* field = TestFindTextField(layers, "ThemeField1");
             ASSERT_NE(field, nullptr);
+            // The field offers the layer's fields, sorted, as well as any typed expression.
+            auto* fields = TestFindChild<QComboBox>(layers, "ThemeField1");
+            ASSERT_NE(fields, nullptr);
+            QStringList offered;
+            for (int row = 0; row < fields->count(); ++row)
+                offered << fields->itemText(row);
+            // The table's columns, then the geographic file's own, whose names begin with "_".
+            ASSERT_GT(offered.size(), 4);
+            EXPECT_EQ(offered.mid(0, 4), (QStringList{"FIPS", "NAME", "STATE", "UNEMP"}));
+            for (const QString& name : offered.mid(4))
+                EXPECT_TRUE(name.startsWith('_')) << name.toStdString();
+            EXPECT_TRUE(offered.contains("_AREA"));
             TestType(*field, "UNEMP");
             auto* kind = TestFindChild<QComboBox>(layers, "ThemeKind1");
             ASSERT_NE(kind, nullptr);
@@ -193,7 +205,7 @@ TEST_F(ThematicMap, ACharacterFieldTurnsAProportionalKindIntoRangedFillAndOffers
         "Layers", [] { ThmShowLayersDialog(); },
         [&](QWidget& layers) {
             Click(layers, "PageThemes");
-            auto* field = TestFindChild<QLineEdit>(layers, "ThemeField1");
+            auto* field = TestFindTextField(layers, "ThemeField1");
             auto* kind = TestFindChild<QComboBox>(layers, "ThemeKind1");
             ASSERT_TRUE(field != nullptr && kind != nullptr);
             TestType(*field, "UNEMP");
@@ -271,7 +283,7 @@ TEST_F(ThematicMap, TheLabelsPageOfALayerWithoutLabelsChangesNothingUntilTheUser
     EXPECT_EQ(labels.attr.text.size, 0);
 
     // A label expression typed there is stored with the style offered, so that the labels show.
-    onLabelsPage([](QWidget& layers) { TestType(*TestFindChild<QLineEdit>(layers, "LabelExpr1"), "NAME"); });
+    onLabelsPage([](QWidget& layers) { TestType(*TestFindTextField(layers, "LabelExpr1"), "NAME"); });
     EXPECT_FALSE(WksIsUnmodified());
     ASSERT_EQ(LyrGetLabelAttr(db, counties, LabelMask::kAll, labels), 0);
     EXPECT_EQ(labels.expression1, "NAME");
@@ -329,7 +341,7 @@ TEST_F(ThematicMap, AnInvalidThemeExpressionTypedInTheLayersDialogGivesItsMessag
         [&](QWidget& layers) {
             ChooseLayer(layers, counties);
             Click(layers, "PageThemes");
-            TestType(*TestFindChild<QLineEdit>(layers, "ThemeField1"), "NOSUCHFIELD + 1");
+            TestType(*TestFindTextField(layers, "ThemeField1"), "NOSUCHFIELD + 1");
             TestChoose(*TestFindChild<QComboBox>(layers, "ThemeKind1"), 0); // ranged fill
             Click(layers, "Theme1Settings");
             Click(layers, "Theme1Legend");

@@ -50,7 +50,7 @@ protected:
     void ShadeCounties(QWidget& layers)
     {
         Click(layers, "PageThemes");
-        TestType(*TestFindChild<QLineEdit>(layers, "ThemeField1"), "UNEMP");
+        TestType(*TestFindTextField(layers, "ThemeField1"), "UNEMP");
         TestChoose(*TestFindChild<QComboBox>(layers, "ThemeKind1"), 0); // ranged fill
         if (auto* on = TestFindChild<QAbstractButton>(layers, "Theme1On"); !on->isChecked())
             TestClick(*on);
@@ -81,7 +81,7 @@ protected:
     void SizeCities(QWidget& layers)
     {
         Click(layers, "PageThemes");
-        TestType(*TestFindChild<QLineEdit>(layers, "ThemeField1"), "POP");
+        TestType(*TestFindTextField(layers, "ThemeField1"), "POP");
         TestChoose(*TestFindChild<QComboBox>(layers, "ThemeKind1"), kPointKindProportional);
         if (auto* on = TestFindChild<QAbstractButton>(layers, "Theme1On"); !on->isChecked())
             TestClick(*on);
@@ -97,7 +97,7 @@ protected:
     static void LabelStates(QWidget& layers)
     {
         Click(layers, "PageLabels");
-        TestType(*TestFindChild<QLineEdit>(layers, "LabelExpr1"), "NAME");
+        TestType(*TestFindTextField(layers, "LabelExpr1"), "NAME");
         Click(layers, "Apply");
         Click(layers, "PageDisplay");
         if (auto* on = TestFindChild<QAbstractButton>(layers, "LabelsOn"); !on->isChecked())

@@ -14,14 +14,13 @@
 #include "lyrnew/layer.h"
 #include "messages/windows.h"
 #include "platform/clipboard.h"
-#include "platform/dc.h"
-#include "platform/font.h"
 #include "platform/grid.h"
 #include "platform/window.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/events.h"
 #include "tablestate.h"
+#include "windowhint.h"
 #include "windows/tablewin.h"
 
 #include <algorithm>
@@ -31,8 +30,6 @@ namespace {
 constexpr std::uint32_t kInfoWindowKind = 4;
 constexpr GridPlacement kInfoGridPlacement{4, 4, 4, 4};
 constexpr std::uint16_t kMenuCopy = 2;
-/// The hint's distance from the window's edges, in logical pixels.
-constexpr int kHintMargin = 8;
 
 MapDatabase* Db()
 {
@@ -145,50 +142,14 @@ void DestroyGrid(InfoWindowState& state)
     WindowInvalidateAll(state.window);
 }
 
-/// The words of a text in lines no wider than the width (a word wider than it stands alone).
-std::vector<std::string> WrapText(DcHandle dc, const std::string& text, int width)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = std::min(text.find(' ', at), text.size());
-        const std::string word = text.substr(at, end - at);
-        const std::string longer = line.empty() ? word : line + ' ' + word;
-        if (!line.empty() && DcGetTextExtent(dc, longer).width > width) {
-            lines.push_back(line);
-            line = word;
-        } else {
-            line = longer;
-        }
-        at = end + 1;
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
-}
-
 /// Paints what to do while no record is shown: an empty window would say nothing.
 void PaintHint(const InfoWindowState& state)
 {
     if (state.grid != 0)
         return;
-    DcGuard dc(state.window);
-    if (!dc)
-        return;
-    const DeviceRect r = DcClientRect(dc.Get());
-    DcSetBrush(dc.Get(), SolidBrush(kRgbWhite));
-    DcRectangle(dc.Get(), r, ShapePartsMode::Fill);
-    DcSetFont(dc.Get(), FontDefault());
-    DcSetTextColour(dc.Get(), kRgbBlack);
-    const std::string hint =
-        MsgText(state.layer.Valid() || !state.record.Valid() ? kMsgInfoHint : kMsgInfoNoFields);
-    int top = r.ymax - kHintMargin;
-    for (const std::string& line : WrapText(dc.Get(), hint, r.Width() - 2 * kHintMargin)) {
-        DcMoveTo(dc.Get(), {kHintMargin, top});
-        DcTextOut(dc.Get(), line);
-        top -= DcGetTextExtent(dc.Get(), line).height;
-    }
+    PaintWindowHint(state.window,
+                    MsgText(state.layer.Valid() || !state.record.Valid() ? kMsgInfoHint : kMsgInfoNoFields),
+                    0);
 }
 
 void Clear(InfoWindowState& state)

@@ -28,6 +28,7 @@
 #include "qel/message.h"
 #include "sys/events.h"
 #include "tablestate.h"
+#include "windowhint.h"
 #include "windows/layerpick.h"
 #include "windows/tablewin.h"
 #include "workspace/modified.h"
@@ -234,8 +235,10 @@ void Rebuild(MapDatabase& db, StatWindowState& state)
         TbsDestroy(structure);
     }
     if (state.accumulators.empty()) {
+        state.untotalled = TwLayerName(db, state.layer);
         state.layer = LayerId{};
         SetTitle(db, state);
+        WindowInvalidateAll(state.window); // the hint says why the window is empty
         return;
     }
     Collect(db, state);
@@ -266,6 +269,7 @@ void Clear(StatWindowState& state)
     if (state.grid != 0)
         GridDestroy(GridHandle{state.grid});
     state.grid = 0;
+    state.untotalled.clear();
     state.layer = LayerId{};
     state.accumulators.clear();
     state.counted.clear();
@@ -275,10 +279,22 @@ void ShowLayer(MapDatabase& db, StatWindowState& state, LayerId layer)
 {
     Clear(state);
     state.layer = TwGeoLayerOf(layer);
-    if (state.layer.Valid())
+    if (state.layer.Valid()) {
         Rebuild(db, state);
-    else
+    } else {
         SetTitle(db, state);
+        WindowInvalidateAll(state.window);
+    }
+}
+
+/// Paints, while there are no totals, why not and what to do, below the layer list.
+void PaintHint(const StatWindowState& state)
+{
+    if (state.grid != 0 || state.closing)
+        return;
+    const std::string hint = state.untotalled.empty() ? MsgText(kMsgStatHintNoLayer)
+                                                      : MsgFormat(kMsgStatHintNoNumbers, state.untotalled);
+    PaintWindowHint(state.window, hint, kStatGridPlacement.top);
 }
 
 void FillLayerList(MapDatabase& db, StatWindowState& state)
@@ -461,6 +477,10 @@ FilterResult StatFilter(EventRecord& event)
             state->rebuildPending = false;
             ShowLayer(*db, *state, state->layer);
         }
+        return FilterResult::Continue;
+    }
+    if (event.Is(FrameworkEvent::Paint)) {
+        PaintHint(*state);
         return FilterResult::Continue;
     }
     if (OnAppEvent(*db, *state, event))

@@ -3,10 +3,11 @@
 // cell on, appending records where it may; every cell write and every paste registers an undo
 // entry.
 //
-// A paste first resolves the record of every pasted row, and only then writes: a write into the
-// sort column moves records in the order, so rows looked up during the paste would name other
-// records. Undo entries hold records and the raw own-form values they replaced, never rows or
-// display texts, so an undo after a re-sort restores the same records exactly.
+// A paste first resolves the record of every pasted row that exists, and only then writes: a
+// write into the sort column moves records in the order, so rows looked up during the paste would
+// name other records. Rows past the last record get a new record when the paste reaches them.
+// Undo entries hold records and the raw own-form values they replaced, never rows or display
+// texts, so an undo after a re-sort restores the same records exactly.
 
 #include "db/access.h"
 #include "db/database.h"
@@ -16,6 +17,7 @@
 #include "lyrnew/current.h"
 #include "lyrnew/flagorder.h"
 #include "lyrnew/flags.h"
+#include "lyrnew/layer.h"
 #include "lyrnew/props.h"
 #include "messages/windows.h"
 #include "platform/clipboard.h"
@@ -138,16 +140,32 @@ std::vector<std::vector<std::string>> SplitPasteText(std::string_view text)
     return rows;
 }
 
-bool AppendAllowed(MapDatabase& db, const TableWindowState& state)
+/// True when a paste may append records for its rows past the last one: the window's table part
+/// is writable, the window of a pair is in an order of its table, and no target column is a field
+/// of a region, line or point file (a geographic layer's records come from its shapes).
+bool AppendAllowed(MapDatabase& db, const TableWindowState& state, std::int32_t firstColumn,
+                   std::int32_t endColumn)
 {
-    IndexInfo info;
-    if (DbGetIndexInfo(db, state.index, &info) != 0 || info.kind == IndexInfoClass::Geographic)
-        return false;
     const LayerId table = LyrTablePart(db, state.layer);
     if (!table.Valid() || LyrGetState(db, table, LayerState::kReadOnly) != 0)
         return false;
-    const int type = LyrGetTypeCode(db, state.layer);
-    return table == state.layer || type < 0 || type == 0; // a geographic layer's rows come from its shapes
+    // A table's own window may be in record order, which has no index to describe.
+    IndexInfo info;
+    if (table != state.layer &&
+        (DbGetIndexInfo(db, state.index, &info) != 0 || info.kind == IndexInfoClass::Geographic))
+        return false;
+    for (std::int32_t c = firstColumn; c < endColumn; ++c) {
+        const FieldId field{static_cast<std::int32_t>(state.columns[static_cast<std::size_t>(c)].data)};
+        switch (LyrGetTypeCode(db, LyrFileLayer(db, field.FileId()))) {
+        case static_cast<int>(LayerType::Region):
+        case static_cast<int>(LayerType::Line):
+        case static_cast<int>(LayerType::Point):
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
 }
 
 void Note(const TableWindowState& state, MessageNumber text, MessageNumber caption)
@@ -247,7 +265,9 @@ int TwPaste(WindowHandle window)
             return 0;
         }
 
-    // Resolve every row's record before anything is written.
+    // Resolve the record of every existing row before anything is written; the rows past the last
+    // record get theirs appended when the paste reaches them, so that a paste stopped earlier
+    // leaves no empty records behind.
     std::vector<FeatureHandle> records;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const FeatureHandle record = TwRowRecord(*db, *state, anchor->row + static_cast<std::int32_t>(i));
@@ -255,28 +275,29 @@ int TwPaste(WindowHandle window)
             break;
         records.push_back(record);
     }
-    bool complete = records.size() == rows.size();
+    const bool mayAdd =
+        records.size() < rows.size() && AppendAllowed(*db, *state, anchor->column, lastTarget);
+    const LayerId table = LyrTablePart(*db, state->layer);
     int appended = 0;
     FeatureHandle lastAppended;
-    if (!complete && AppendAllowed(*db, *state)) {
-        const LayerId table = LyrTablePart(*db, state->layer);
-        while (records.size() < rows.size()) {
-            const FeatureHandle record = DbAddRecord(*db, table, {}, kPartOwn);
-            if (!record.Valid())
-                break;
-            records.push_back(record);
-            lastAppended = record;
-            ++appended;
-        }
-        complete = records.size() == rows.size();
-    }
 
     UndoDiscard();
     PasteUndo saved;
     bool cut = false;
     bool refused = false;
+    bool complete = true;
     state->pasting = true;
-    for (std::size_t i = 0; i < records.size() && !refused; ++i) {
+    for (std::size_t i = 0; i < rows.size() && !refused; ++i) {
+        if (i == records.size()) {
+            const FeatureHandle record = mayAdd ? DbAddRecord(*db, table, {}, kPartOwn) : FeatureHandle{};
+            if (!record.Valid()) {
+                complete = false;
+                break;
+            }
+            records.push_back(record);
+            lastAppended = record;
+            ++appended;
+        }
         for (std::size_t k = 0; k < rows[i].size(); ++k) {
             const std::int32_t c = anchor->column + static_cast<std::int32_t>(k);
             if (c >= columns) {

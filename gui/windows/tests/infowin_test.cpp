@@ -10,6 +10,7 @@
 #include "sys/events.h"
 #include "sys/undo.h"
 #include "testsupport/mapdb.h"
+#include "testsupport/ui.h"
 #include "windows/infowin.h"
 
 #include <algorithm>
@@ -127,25 +128,14 @@ TEST_F(InfoWindowTest, AShownWindowComesForwardWithEachSelectedRecordAndNotOther
     WindowDestroy(page);
 }
 
-/// The number of dark pixels of the window's image: the text painted on it.
-std::size_t DarkPixels(WindowHandle window)
-{
-    WindowInvalidateAll(window);
-    WindowUpdateNow(window);
-    const std::vector<std::uint32_t> pixels = WindowImagePixels(window);
-    return static_cast<std::size_t>(std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) {
-        return ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
-    }));
-}
-
 TEST_F(InfoWindowTest, WithoutARecordItSaysWhatToDo)
 {
-    EXPECT_GT(DarkPixels(window_), 0u);
+    EXPECT_GT(TestDarkPixels(window_), 0u);
     Select(counties_, 0);
     ASSERT_NE(state_->grid, 0u);
     EventSend(window_, EvtCode(AppEvent::RecordDeleted), state_->record.value);
     ASSERT_EQ(state_->grid, 0u);
-    EXPECT_GT(DarkPixels(window_), 0u); // the hint again where the grid was
+    EXPECT_GT(TestDarkPixels(window_), 0u); // the hint again where the grid was
 }
 
 TEST_F(InfoWindowTest, AnEditIsUndone)

@@ -12,6 +12,7 @@
 #include "sys/events.h"
 #include "sys/undo.h"
 #include "testsupport/mapdb.h"
+#include "testsupport/ui.h"
 #include "windows/statwin.h"
 #include "windows/tablewin.h"
 
@@ -170,6 +171,25 @@ TEST_F(StatWindowTest, AWholesaleChangeRecountsFromTheLiveSelection)
     FlgChangeLayer(*db_, layer_, SelectionFlag, 0);
     EventSend(window_, EvtCode(AppEvent::SelectionOfLayerChanged), layer_.value, 0);
     EXPECT_EQ(state_->accumulators.front().count, 0);
+}
+
+// A layer without a numeric column has no totals: the window says so, and what to do, where the
+// grid would be.
+TEST_F(StatWindowTest, ALayerWithoutNumbersIsSaidToHaveNone)
+{
+    EventSend(frame_, FrameworkEvent::Show, 1); // a child shows only in a shown frame
+    EventSend(window_, FrameworkEvent::Show, 1);
+    EXPECT_EQ(TestDarkPixels(window_), 0u); // the grid covers the window's own image
+    const FileHandle states = DbOpenFile(*db_, CopySample("us_states", {".dbf"}, "states", ".dbf"), 1);
+    ASSERT_TRUE(states.Valid());
+    EventSend(window_, EvtCode(AppEvent::TableShowLayer), LyrFileLayer(*db_, states.value).value);
+    EXPECT_EQ(state_->grid, 0u);
+    EXPECT_TRUE(state_->accumulators.empty());
+    EXPECT_NE(state_->untotalled.find("STATES"), std::string::npos) << state_->untotalled;
+    EXPECT_GT(TestDarkPixels(window_), 0u);
+    EventSend(window_, EvtCode(AppEvent::TableShowLayer), layer_.value);
+    EXPECT_NE(state_->grid, 0u);
+    EXPECT_TRUE(state_->untotalled.empty());
 }
 
 TEST_F(StatWindowTest, ANinthWindowIsRefused)

@@ -3,6 +3,7 @@
 #include "db/access.h"
 #include "db/files.h"
 #include "db/indexes.h"
+#include "db/recedit.h"
 #include "db/values.h"
 #include "lyrnew/current.h"
 #include "lyrnew/flags.h"
@@ -261,6 +262,56 @@ TEST_F(TableWindowTest, PasteRefusesTheSelectionColumnAndCutsExtraColumns)
     EXPECT_EQ(TwPaste(window_), 1);
     EXPECT_DOUBLE_EQ(Number(record, "UNEMP"), 7.5);
     EXPECT_EQ(boxes_.size(), 1u); // the cut cells
+}
+
+TEST_F(TableWindowTest, PastePastTheLastRecordAppendsRecordsAsItReachesThem)
+{
+    // A listener beside the window: a paste that appends exactly one record tells the others.
+    const WindowHandle listener = WindowCreate(frame_ ? frame_ : WindowFrame(), WindowClass{});
+    std::vector<FeatureHandle> added;
+    const auto filter = EventInstallFilter(listener, [&added](EventRecord& e) {
+        if (e.phase == EventPhase::Before && e.code == EvtCode(AppEvent::RecordAdded))
+            added.push_back(FeatureHandle{static_cast<std::int32_t>(e.p1)});
+        return FilterResult::Continue;
+    });
+    ASSERT_TRUE(EvtRegister(listener));
+    const std::int32_t last = TwRecordCount(window_) - 1;
+    const auto recordCount = [&] { return DbFileRecordCount(*db_, file_); };
+    const std::int32_t before = recordCount();
+
+    // A cell the paste cannot take stops it in the last existing row: no record is appended for
+    // the rows it never reached.
+    GridSetCurrentCell(grid_, {Column("NAME"), last});
+    ClipboardSetText(std::string(300, 'x') + "\nnever\n");
+    EXPECT_EQ(TwPaste(window_), 0);
+    EXPECT_EQ(recordCount(), before);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(added.empty());
+
+    // One row past the end: one record, announced.
+    boxes_.clear();
+    ClipboardSetText("Last\nFirst new\n");
+    EXPECT_EQ(TwPaste(window_), 1);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(recordCount(), before + 1);
+    EXPECT_EQ(TwRecordCount(window_), last + 2);
+    EXPECT_EQ(Text(Column("NAME"), last), "Last");
+    EXPECT_EQ(Text(Column("NAME"), last + 1), "First new");
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0], TwRecordAt(window_, last + 1));
+
+    // Two rows past the end: two records, not announced one by one.
+    added.clear();
+    GridSetCurrentCell(grid_, {Column("NAME"), last + 1});
+    ClipboardSetText("First new\nSecond new\nThird new");
+    EXPECT_EQ(TwPaste(window_), 1);
+    EXPECT_EQ(recordCount(), before + 3);
+    EXPECT_EQ(Text(Column("NAME"), last + 3), "Third new");
+    EXPECT_TRUE(added.empty());
+
+    EventRemoveFilter(filter);
+    EvtUnregister(listener);
+    WindowDestroy(listener);
 }
 
 TEST_F(TableWindowTest, RowRangesRunToTheAnchorAndUndoRestoresTheSelection)

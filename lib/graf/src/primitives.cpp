@@ -152,8 +152,7 @@ void SendPolyline(std::span<const MapPoint> points)
     const int fine = GrafFineScale();
     std::vector<DevicePoint>& device = P().device;
     device.resize(points.size());
-    std::transform(points.begin(), points.end(), device.begin(),
-                   [fine](MapPoint p) { return GrafFineVdcToDevice(p, fine); });
+    GrafFineVdcToDevicePoints(points, fine, device);
     DcFinePolyline(SGrafGetDC(), device);
 }
 

@@ -171,6 +171,16 @@ DevicePoint GrafFineVdcToDevice(MapPoint vdc, int fine)
     return {Clamp32(SGrafFineToDeviceX(d, vdc.x, fine)), Clamp32(SGrafFineToDeviceY(d, vdc.y, fine))};
 }
 
+void GrafFineVdcToDevicePoints(std::span<const MapPoint> vdc, int fine, std::span<DevicePoint> out)
+{
+    const ElementTransform& d = SGrafElement(kElemDevice);
+    const ForwardAxis x = SGrafFineDeviceAxisX(d, fine);
+    const ForwardAxis y = SGrafFineDeviceAxisY(d, fine);
+    std::transform(vdc.begin(), vdc.end(), out.begin(), [&](MapPoint p) {
+        return DevicePoint{Clamp32(x(p.x)), Clamp32(y(p.y))};
+    });
+}
+
 double GrafVdcWidthToDevice(double vdc)
 {
     const ElementTransform& d = SGrafElement(kElemDevice);
@@ -207,6 +217,45 @@ bool GrafPaintVdcRegion(const std::vector<std::vector<MapPoint>>& rings, int fin
     return PaintDeviceRings(scratch, brush, background, parts);
 }
 
+namespace {
+
+/// A ring's points in fine VDC, without repeated points: its mode points taken through the mode's
+/// axes (no axes in VDC mode), as `Point`s. The count of points the ring has in VDC, a closing point
+/// taken off.
+template <typename Point, typename ToVdc>
+std::size_t RingToVdc(std::span<const MapPoint> points, std::vector<Point>& out, ToVdc toVdc)
+{
+    out.resize(points.size());
+    std::size_t n = 0;
+    for (MapPoint p : points) {
+        const MapPoint v = toVdc(p);
+        const Point q{v.x, v.y};
+        if (n == 0 || !(out[n - 1] == q))
+            out[n++] = q;
+    }
+    out.resize(n);
+    return n > 1 && out.front() == out.back() ? n - 1 : n;
+}
+
+/// Fine VDC points to fine device points, without the repeats that the device makes; the
+/// closing point that repeats the first is dropped.
+void RingToDevice(std::span<const MapPoint> vdc, std::vector<DevicePoint>& out, const ForwardAxis& x,
+                  const ForwardAxis& y)
+{
+    out.resize(vdc.size());
+    std::size_t n = 0;
+    for (MapPoint v : vdc) {
+        const DevicePoint d{Clamp32(x(v.x)), Clamp32(y(v.y))};
+        if (n == 0 || !(out[n - 1] == d))
+            out[n++] = d;
+    }
+    if (n > 1 && out[0] == out[n - 1])
+        --n;
+    out.resize(n);
+}
+
+} // namespace
+
 int GrafPaintShapeRegion(const ShapeList& shape, const Brush& brush, const Background& background,
                          ShapePartsMode parts)
 {
@@ -221,38 +270,30 @@ int GrafPaintShapeRegion(const ShapeList& shape, const Brush& brush, const Backg
     const ForwardAxis modeY = SGrafForwardAxisY(mode != nullptr ? *mode : device, fine);
     const ForwardAxis deviceX = SGrafFineDeviceAxisX(device, fine);
     const ForwardAxis deviceY = SGrafFineDeviceAxisY(device, fine);
+    // Where VDC counts fine device units one to one, a ring's VDC form is its device form.
+    const bool vdcIsDevice = deviceX.IsIdentity() && deviceY.IsIdentity();
     bool any = false;
     for (const ShapePart& part : ShapeParts(shape)) {
-        // One pass from mode units to fine device units. A ring counts when its fine VDC form,
-        // without repeated points or a closing point, has three points; its device form then drops
-        // the device's repeats as AddDeviceRing does.
+        // From mode units to fine VDC, then to fine device units. A ring counts when its fine VDC
+        // form, without repeated points or a closing point, has three points; its device form then
+        // drops the device's repeats as AddDeviceRing does.
         if (scratch.device.size() == scratch.count)
             scratch.device.emplace_back();
         std::vector<DevicePoint>& out = scratch.device[scratch.count];
-        out.clear();
-        std::size_t vdcPoints = 0;
-        MapPoint firstVdc{}, lastVdc{};
-        for (MapPoint p : part.points) {
-            const MapPoint v =
-                mode == nullptr ? InVdcUnits(p, fine) : MapPoint{Clamp32(modeX(p.x)), Clamp32(modeY(p.y))};
-            if (vdcPoints != 0 && lastVdc == v)
-                continue;
-            if (vdcPoints == 0)
-                firstVdc = v;
-            lastVdc = v;
-            ++vdcPoints;
-            const DevicePoint d{Clamp32(deviceX(v.x)), Clamp32(deviceY(v.y))};
-            if (out.empty() || !(out.back() == d))
-                out.push_back(d);
-        }
-        // A closing VDC point repeats the first one's device point: dropping the device form's
-        // closing point drops it.
-        if (vdcPoints > 1 && firstVdc == lastVdc)
-            --vdcPoints;
+        const auto toVdc = [&](auto& into) {
+            return mode == nullptr
+                       ? RingToVdc(part.points, into, [fine](MapPoint p) { return InVdcUnits(p, fine); })
+                       : RingToVdc(part.points, into, [&](MapPoint p) {
+                             return MapPoint{Clamp32(modeX(p.x)), Clamp32(modeY(p.y))};
+                         });
+        };
+        const std::size_t vdcPoints = vdcIsDevice ? toVdc(out) : toVdc(scratch.vdc);
         if (vdcPoints < 3)
             continue;
         any = true;
-        if (out.size() > 1 && out.front() == out.back())
+        if (!vdcIsDevice)
+            RingToDevice(scratch.vdc, out, deviceX, deviceY);
+        else if (out.front() == out.back())
             out.pop_back();
         if (out.size() >= 3)
             ++scratch.count;

@@ -58,6 +58,9 @@ MapPoint GrafPageOriginVdc();
 DevicePoint GrafVdcPointToDevice(MapPoint vdc);
 /// A fine VDC point in fine device units of the same scale, through element 0.
 DevicePoint GrafFineVdcToDevice(MapPoint vdc, int fine);
+/// GrafFineVdcToDevice of every point, into `out` (as long as `vdc`), with the device's mapping
+/// prepared once.
+void GrafFineVdcToDevicePoints(std::span<const MapPoint> vdc, int fine, std::span<DevicePoint> out);
 /// A VDC length (along x) in device units, through element 0.
 double GrafVdcWidthToDevice(double vdc);
 

@@ -109,8 +109,8 @@ TEST_F(TransformTest, IntegerMappingsTruncateTowardZeroAndWrap)
 TEST_F(TransformTest, PreparedAxisGivesTheWideMappingExactly)
 {
     // Quotients just below and at whole numbers, negative offsets and extents, the widest
-    // offsets and extents, and seeded random transforms: the prepared axis must agree with the
-    // division everywhere.
+    // offsets and extents, extents that divide the VDC extent, and seeded random transforms: the
+    // prepared axis must agree with the division everywhere.
     struct Axis
     {
         std::int32_t origin, extent;
@@ -123,7 +123,10 @@ TEST_F(TransformTest, PreparedAxisGivesTheWideMappingExactly)
                          {7, -9, 5, 3},
                          {INT32_MIN, INT32_MAX, 32767, 0},
                          {INT32_MAX, INT32_MIN, -32768, 1},
-                         {0, 0, 7, 0}}; // a zero extent counts as 1
+                         {0, 0, 7, 0},       // a zero extent counts as 1
+                         {0, 1600, 1600, 0}, // VDC counting device pixels: a whole factor
+                         {-7, -800, 1600, 12},
+                         {3, 5, -10, -4}};
     const std::int32_t values[] = {0, 1, -1, 2, 9, 10, 11, -10, 999999, INT32_MIN, INT32_MAX, -2147483647};
     std::uint64_t seed = 0x2545F4914F6CDD1Dull;
     const auto next = [&] {

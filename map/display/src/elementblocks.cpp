@@ -299,9 +299,10 @@ DlgSchema MapLegendSchema()
     DlgSchema schema{kMapLegendDialog, "maplegend.ui", sizeof(S), {}};
     schema.controls = {
         Control(101, "Title", DlgControlType::Edit, DlgBind(&S::title)),
-        Control(102, "Columns", DlgControlType::Edit, DlgBind(&S::columns)),
-        Control(103, "SwatchSize", DlgControlType::Edit, DlgBind(&S::swatchSize)),
-        Control(104, "TextSource", DlgControlType::Edit, DlgBind(&S::textSource)),
+        Control(102, "Columns", DlgControlType::Spin, DlgBind(&S::columns)),
+        Control(103, "SwatchSize", DlgControlType::Spin, DlgBind(&S::swatchSize)),
+        // Row 1 is the record's 1, the layers' descriptions; row 0 and any other number, their names.
+        Control(104, "TextSource", DlgControlType::Combo, DlgBind(&S::textSource)),
         Control(105, "CompactRows", DlgControlType::Check, DlgBind(&S::compactRows)),
         Control(107, "TitleStyle", DlgControlType::TextPart, DlgBind(&S::titleStyle)),
         Control(108, "FitText", DlgControlType::Check, DlgBind(&S::fitText)),

@@ -114,6 +114,9 @@ TEST_F(ElementBlocks, EveryBlockRestoresWhatItKeeps)
                              "SegmentLength  { 125.5 }"})
         EXPECT_NE(bar.find(kept), std::string::npos) << kept << " in " << bar;
     EXPECT_EQ(bar.find("SegmentUnit"), std::string::npos) << bar;
+    // So are the map legend's column count, swatch size and the choice of its row texts.
+    for (const char* kept : {"Columns  { 2 }", "SwatchSize  { 24 }", "TextSource  { 1 }"})
+        EXPECT_NE(legend.find(kept), std::string::npos) << kept << " in " << legend;
 
     ResetPage();
     ASSERT_NE(Take(), saved);

@@ -105,6 +105,11 @@ struct DlgGridCellSize
 };
 DlgGridCellSize DlgGridCellExtent(Dialog& dialog, std::uint16_t item, int column);
 
+/// The average character width, in pixels, of the bold font in which a grid over the area
+/// control shows its fixed columns (what column widths given in characters are measured by); 0
+/// when the dialog has no such control.
+int DlgGridCharWidth(Dialog& dialog, std::uint16_t item);
+
 /// Acts on the grid as the user would: checks or unchecks a logical cell, makes a row current,
 /// or drags a row. For tests and scripts; false without a grid or for a cell outside it.
 bool DlgGridUserToggle(Dialog& dialog, std::uint16_t item, int row, int column);
@@ -116,3 +121,5 @@ bool DlgGridUserEnter(Dialog& dialog, std::uint16_t item, int row, int column, c
 bool DlgGridUserClick(Dialog& dialog, std::uint16_t item, int row, int column);
 /// The text a cell shows; none for an empty cell, a picture or a cell outside the grid.
 std::optional<std::string> DlgGridCellText(Dialog& dialog, std::uint16_t item, int row, int column);
+/// The bitmap a picture cell shows; none for any other cell.
+std::optional<std::uint32_t> DlgGridCellPicture(Dialog& dialog, std::uint16_t item, int row, int column);

@@ -1,6 +1,8 @@
 // Test support for windows, widgets, message boxes and program runs.
 #include "testsupport/ui.h"
 
+#include "platform/window.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -106,6 +108,16 @@ bool TestWhenShown::Fired() const
     return watcher_->fired;
 }
 
+std::size_t TestDarkPixels(WindowHandle window)
+{
+    WindowInvalidateAll(window);
+    WindowUpdateNow(window);
+    const std::vector<std::uint32_t> pixels = WindowImagePixels(window);
+    return static_cast<std::size_t>(std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) {
+        return ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
+    }));
+}
+
 QWidget* TestWindowWidget(WindowHandle window)
 {
     const QString name = QStringLiteral("window%1").arg(window.value);
@@ -161,6 +173,14 @@ void TestPostClick(QWidget& widget)
         QCoreApplication::postEvent(
             &widget, new QMouseEvent(type, local, global, Qt::LeftButton, held, Qt::NoModifier));
     }
+}
+
+QLineEdit* TestFindTextField(QWidget& parent, const QString& objectName)
+{
+    if (auto* edit = parent.findChild<QLineEdit*>(objectName))
+        return edit;
+    auto* combo = parent.findChild<QComboBox*>(objectName);
+    return combo != nullptr && combo->isEditable() ? combo->lineEdit() : nullptr;
 }
 
 void TestType(QLineEdit& edit, const QString& text)

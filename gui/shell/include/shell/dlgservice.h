@@ -51,6 +51,18 @@ void DlgSetLayerStates(DlgListHandle list, std::uint16_t bits);
 /// kDialogUnitCoordSys a copy of the coordinate-system list. 0 when the list cannot be made.
 DlgListHandle DlgUnitScales(std::uint16_t dialogUnit);
 
+/// Field-list request bits: the classes of the fields listed (kExprClass*, below), shown 0x100 /
+/// hidden 0x200, writable 0x400 / read-only 0x800, 0x1000 / 0x2000, and the list's look 0x4000 /
+/// 0x8000. A group of which no bit is given asks for all of it.
+inline constexpr std::uint32_t kFieldRequestTakesLayer = 0x3F0F;
+
+/// A list of the fields of the layer that a dialog's text names (its id in decimal, or a layer
+/// list's reference "handle~..." naming the list's first selected layer), sorted as
+/// DlgCompareFieldNames orders names, without memo fields; each row tagged with its FieldId. The
+/// layer is taken only when the request bits meet kFieldRequestTakesLayer; without a valid layer
+/// the list is empty. The caller frees it; 0 when it cannot be made.
+DlgListHandle DlgFieldList(std::string_view layerText, std::uint32_t bits);
+
 /// Result classes of the expression check.
 inline constexpr std::uint16_t kExprClassText = 1;
 inline constexpr std::uint16_t kExprClassLogical = 2;
@@ -81,6 +93,7 @@ std::uint16_t DlgLayerClass(LayerId layer);
 char DlgSeparator(int which);
 
 /// The order of column names in field lists: a name beginning with "_" after names beginning
-/// with an upper-case letter and before names beginning with a lower-case one; otherwise the
-/// names compared ignoring case. Negative, 0 or positive.
+/// with an upper-case letter (or any other character) and before names beginning with a
+/// lower-case one; names of the same of these three groups compared ignoring case. A total
+/// order, so that a sort can follow it. Negative, 0 or positive.
 int DlgCompareFieldNames(std::string_view a, std::string_view b);

@@ -39,6 +39,7 @@ struct StatWindowState
     bool closing = false;
     bool rebuildPending = false;
     LayerId layer;
+    std::string untotalled; // the chosen layer that has no numeric column, for the hint
     std::vector<StatAccumulator> accumulators;
     std::unordered_set<std::int32_t> counted; // the records in the totals
     std::vector<LayerId> listed;

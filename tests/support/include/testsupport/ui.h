@@ -32,6 +32,10 @@ template <typename T> T* TestFindChild(QWidget& parent, const QString& objectNam
     return parent.findChild<T*>(objectName);
 }
 
+/// The text field of that object name under `parent`: a line edit, or the field of an editable
+/// combo box (a field that also offers a list); null when none.
+QLineEdit* TestFindTextField(QWidget& parent, const QString& objectName);
+
 /// Runs an action on the top-level window of that object name once it has been shown, from the
 /// event loop (so a modal dialog's own loop runs it). The action runs once. Destroying the watcher
 /// before the window shows cancels it; Fired tells whether it ran.
@@ -53,6 +57,10 @@ private:
 /// The client widget of a framework window (the widget its mouse and key events come from); null
 /// when the window has none.
 QWidget* TestWindowWidget(WindowHandle window);
+
+/// The number of dark pixels of a framework window's image once it is repainted: the text and
+/// lines painted on it (its child widgets are not in the image).
+std::size_t TestDarkPixels(WindowHandle window);
 
 /// The widget point of a device point of a window's client area (device y grows upward).
 QPoint TestWidgetPoint(const QWidget& client, std::int32_t x, std::int32_t y);
