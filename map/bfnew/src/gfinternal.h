@@ -58,9 +58,9 @@ struct FeatureRecord
 
 /// The info block of a feature from record bytes 0-485 and the carried tail.
 std::vector<std::uint8_t> EncodeInfo(const FeatureRecord& rec, std::span<const std::uint8_t> tail);
-/// Decodes an info block into bytes 0-485 (zeroed first); every field keeps its NUL. The tail, cut
-/// to tailMax bytes, goes to `tail`.
-void DecodeInfo(std::span<const std::uint8_t> block, FeatureRecord& rec, std::vector<std::uint8_t>& tail,
+/// Decodes an info block into bytes 0-485 (zeroed first); every field keeps its NUL. The tail goes
+/// to `tail`; false (the block is damaged) when it is longer than tailMax bytes.
+bool DecodeInfo(std::span<const std::uint8_t> block, FeatureRecord& rec, std::vector<std::uint8_t>& tail,
                 std::size_t tailMax);
 /// Replaces the bytes 1-31 of a text, which the info block would read as tags, by blanks.
 void CleanText(std::span<std::uint8_t> text);

@@ -164,7 +164,7 @@ std::vector<std::uint8_t> EncodeInfo(const FeatureRecord& rec, std::span<const s
     return out;
 }
 
-void DecodeInfo(std::span<const std::uint8_t> block, FeatureRecord& rec, std::vector<std::uint8_t>& tail,
+bool DecodeInfo(std::span<const std::uint8_t> block, FeatureRecord& rec, std::vector<std::uint8_t>& tail,
                 std::size_t tailMax)
 {
     std::fill(rec.b.begin(), rec.b.begin() + kFeatureInfoSize, 0);
@@ -175,7 +175,7 @@ void DecodeInfo(std::span<const std::uint8_t> block, FeatureRecord& rec, std::ve
     for (std::size_t i = 0; i < block.size(); ++i) {
         const std::uint8_t c = block[i];
         if (c == 0)
-            return;
+            return true;
         if (c >= kTagFirstChar) {
             if (used < field.capacity)
                 rec.b[field.offset + used++] = c;
@@ -195,7 +195,7 @@ void DecodeInfo(std::span<const std::uint8_t> block, FeatureRecord& rec, std::ve
             const NumberField f =
                 c == kTagNumbers ? NumberField{kNumbers, kNumbersSize} : kNumberFields[c - kTagNumberA];
             if (i + f.size >= block.size())
-                return;
+                return true;
             std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(i + 1), f.size, rec.b.begin() + f.offset);
             i += f.size;
         } else if (c == kTagCode1 || c == kTagCode2) {
@@ -206,15 +206,16 @@ void DecodeInfo(std::span<const std::uint8_t> block, FeatureRecord& rec, std::ve
             std::size_t end = block.size();
             if (block[end - 1] == 0)
                 --end;
-            if (end - i > tailMax) {
-                ERR_INTERNAL(kErrWarning, "info tail longer than the tail buffer");
-                end = i + tailMax;
-            }
+            // No writer makes a tail that its own buffer cannot hold: cutting it would lose the
+            // rest when the feature is written back.
+            if (end - i > tailMax)
+                return false;
             tail.assign(block.begin() + static_cast<std::ptrdiff_t>(i),
                         block.begin() + static_cast<std::ptrdiff_t>(end));
-            return;
+            return true;
         }
     }
+    return true;
 }
 
 } // namespace gfr
@@ -571,7 +572,10 @@ bool ReadInfo(GeoFileSet& set, FeatureCursor& c)
     HeapRef ref = c.stored.Ref(gfr::kInfoRef);
     if (!HeapRead(set, ref, block))
         return false;
-    gfr::DecodeInfo(block, c.stored, c.tail, c.tailMax);
+    if (!gfr::DecodeInfo(block, c.stored, c.tail, c.tailMax)) {
+        Damaged(set.mainPath);
+        return false;
+    }
     c.info = gfr::PartState::Read;
     c.kept &= static_cast<std::uint16_t>(~gfr::kHoldsFeature);
     return true;

@@ -303,6 +303,35 @@ TEST_F(GeoFile, AFeatureWithAnImpossibleCoordinateBlockIsDamagedNotAnInternalErr
     }
 }
 
+TEST_F(GeoFile, AnInfoTailLongerThanTheTailBufferIsDamagedNotCut)
+{
+    GeoFileHandle h = Create("tail.zgx");
+    const LayerId layer = BfAddSubLayer(*engine_, h, "Roads", LayerType::Line);
+    AddFeature(h, layer, Polyline(4, 1));
+    PutText(h, GeoColumn::Name, std::string(60, 'n'));
+    PutText(h, GeoColumn::Text1, std::string(40, 't'));
+    ASSERT_EQ(BfCloseFileSet(*engine_, h), 0);
+    std::vector<std::uint8_t> main = ReadAll(Path("tail.zgx"));
+    const std::vector<std::uint8_t> rec = ReadAll(Path("tail.zgr"));
+    // The first record's info reference; its block starts with the name.
+    const std::size_t ref = kGeoHeadSize + (486 - 486);
+    const std::uint32_t at = U32(rec, ref);
+    ASSERT_GT(U16(rec, ref + 4), kGeoDefaultCoordBuffer);
+    ASSERT_EQ(main[at], 'n');
+    main[at] = 24; // the tail starts here: the rest of the block, longer than the buffer
+    WriteAll(Path("tail.zgx"), main);
+
+    ErrReset();
+    ErrSetSilent(ErrSilence::Silent);
+    h = Open("tail.zgx", GeoOpenMode::ReadOnly);
+    ASSERT_GE(h.value, 0);
+    ASSERT_EQ(BfGoto(*engine_, h, 0), 0);
+    std::string name;
+    EXPECT_LT(BfGetColumnText(*engine_, GeoFieldId::Of(h, static_cast<int>(GeoColumn::Name)), name), 0);
+    EXPECT_EQ(ErrCodeFull().value, 0x4000 | 602);
+    BfCloseFileSet(*engine_, h);
+}
+
 TEST_F(GeoFile, AShapeStoredThroughADamagedReferenceFailsAsDamageAndWritesNothing)
 {
     GeoFileHandle h = Create("heapref.zgx");
