@@ -9,7 +9,6 @@
 #include "canvas.h"
 #include "font_internal.h"
 #include "platform/dcfine.h"
-#include "platform/dcpolygons.h"
 #include "platform/text.h"
 #include "registry.h"
 #include "resource_internal.h"
@@ -83,7 +82,7 @@ struct DrawState
     Surface* foundSurface = nullptr;
     /// The points of the line or ring being painted, kept so that painting allocates nothing.
     std::vector<QPointF> ring;
-    /// The polygons DcDrawPolygons paints, kept for the same reason.
+    /// The polygons DcFinePolygons paints, kept for the same reason.
     Region polygons;
 };
 
@@ -648,12 +647,6 @@ Pen DcGetPen(DcHandle dc)
     return entry != nullptr ? entry->state.pen : Pen{};
 }
 
-Brush DcGetBrush(DcHandle dc)
-{
-    const DcEntry* entry = FindDc(dc);
-    return entry != nullptr ? entry->state.brush : Brush{};
-}
-
 void DcSetClip(DcHandle dc, std::optional<DeviceRect> clip)
 {
     if (DcEntry* entry = FindDc(dc))
@@ -876,12 +869,7 @@ void DcDrawRegion(DcHandle dc, RegionHandle region, ShapePartsMode parts)
     PaintRegion(t, it->second, parts);
 }
 
-namespace {
-
-/// Paints polygons through a target made by `begin`, without making a region.
-template <typename Start>
-void PaintPolygons(DcHandle dc, std::span<const std::vector<DevicePoint>> rings, ShapePartsMode parts,
-                   Start begin)
+void DcFinePolygons(DcHandle dc, std::span<const std::vector<DevicePoint>> rings, ShapePartsMode parts)
 {
     Region& r = Draw().polygons;
     r.points.clear();
@@ -894,21 +882,9 @@ void PaintPolygons(DcHandle dc, std::span<const std::vector<DevicePoint>> rings,
     }
     if (r.ends.empty())
         return;
-    Target t = begin(dc);
+    Target t = BeginFine(dc);
     if (t)
         PaintRegion(t, r, parts);
-}
-
-} // namespace
-
-void DcDrawPolygons(DcHandle dc, std::span<const std::vector<DevicePoint>> rings, ShapePartsMode parts)
-{
-    PaintPolygons(dc, rings, parts, Begin);
-}
-
-void DcFinePolygons(DcHandle dc, std::span<const std::vector<DevicePoint>> rings, ShapePartsMode parts)
-{
-    PaintPolygons(dc, rings, parts, BeginFine);
 }
 
 int DcFineScale(DcHandle dc)

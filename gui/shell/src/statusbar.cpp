@@ -131,7 +131,7 @@ ScaleForm ScaleFormNow()
     const double factor = UnitFactor(kScaleUnit);
     if (!MapInPlainUnits())
         return {factor, UnitCatalogueText(kScaleUnit * kUnitTextsPerCode)};
-    const bool metric = factor == 100.0 || factor == 100000.0;
+    const bool metric = UnitFactorIsMetric(factor);
     return {metric ? 2.54 : 1.0, MsgText(metric ? kMsgScaleLabelCm : kMsgScaleLabelInch)};
 }
 

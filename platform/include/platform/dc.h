@@ -133,7 +133,6 @@ void DcSetBackground(DcHandle dc, const Background& background);
 void DcSetTextColour(DcHandle dc, Rgb colour);
 void DcSetFont(DcHandle dc, FontHandle font);
 Pen DcGetPen(DcHandle dc);
-Brush DcGetBrush(DcHandle dc);
 
 /// Limits drawing to a rectangle; none draws everywhere on the surface.
 void DcSetClip(DcHandle dc, std::optional<DeviceRect> clip);

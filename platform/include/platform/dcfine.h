@@ -29,5 +29,6 @@ int DcFineScale(DcHandle dc);
 void DcFinePolyline(DcHandle dc, std::span<const DevicePoint> points);
 /// DcRectangle in fine units.
 void DcFineRectangle(DcHandle dc, const DeviceRect& rect, ShapePartsMode parts);
-/// DcDrawPolygons in fine units.
+/// Paints polygons in fine units as DcDrawRegion paints the region RegionFromPolygons makes of them
+/// (rings of fewer than three points are left out), without making one.
 void DcFinePolygons(DcHandle dc, std::span<const std::vector<DevicePoint>> rings, ShapePartsMode parts);
