@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr const char* kTopicProperty = "tavorHelpTopic";
 constexpr int kTopicRole = Qt::UserRole + 1;
 
 QString ToQt(std::string_view text)
@@ -415,32 +414,6 @@ bool HelpShowTopic(std::string_view name)
 std::string HelpShownTopic()
 {
     return Viewer().shown;
-}
-
-void HelpSetWindowTopic(WindowHandle window, const std::string& name)
-{
-    QWidget* widget = WidgetOf(window);
-    if (widget == nullptr)
-        return;
-    widget->setProperty(kTopicProperty, ToQt(name));
-    auto* existing = widget->findChild<QShortcut*>(QStringLiteral("HelpKey"), Qt::FindDirectChildrenOnly);
-    if (name.empty()) {
-        delete existing;
-        return;
-    }
-    if (existing != nullptr)
-        return;
-    auto* key = new QShortcut(QKeySequence(Qt::Key_F1), widget);
-    key->setObjectName(QStringLiteral("HelpKey"));
-    key->setContext(Qt::WindowShortcut);
-    QObject::connect(key, &QShortcut::activated, widget,
-                     [widget] { HelpShowTopic(widget->property(kTopicProperty).toString().toStdString()); });
-}
-
-std::string HelpWindowTopic(WindowHandle window)
-{
-    const QWidget* widget = WidgetOf(window);
-    return widget == nullptr ? std::string() : widget->property(kTopicProperty).toString().toStdString();
 }
 
 void HelpClose()

@@ -1,9 +1,12 @@
 #include "platform/dialog.h"
+#include "platform/event.h"
 #include "platform/help.h"
+#include "platform/window.h"
 #include "registry.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -210,4 +213,64 @@ TEST_F(HelpTest, ADialogWithoutATopicGetsNoHelpButton)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->findChildren<QPushButton*>(QString::fromLatin1(kDlgHelpButtonName)).isEmpty());
     DlgClose(dialog);
+}
+
+// F1 in the frame's window: a window inside a child window, the child window, a child without a
+// topic and the frame's bar, while the frame has an F1 item of its own, as its Help menu has.
+TEST_F(HelpTest, F1ShowsTheInnermostTopicAroundTheFocusElseGoesToTheFramesItem)
+{
+    const WindowHandle frame =
+        WindowCreate({}, WindowClass{"Frame", {}, 0, {}, {}, kRgbWhite}, {{0, 0, 800, 600}, true});
+    ASSERT_TRUE(frame);
+    const WindowClass plain{"Child", {}, 0, {}, {}, kRgbWhite};
+    const WindowHandle bar = WindowCreate(frame, plain, {{0, 0, 800, 30}, true, WindowDock::Top});
+    const WindowHandle second = WindowCreate(frame, plain, {{320, 0, 620, 200}, true});
+    const WindowHandle first = WindowCreate(frame, plain, {{0, 0, 300, 200}, true});
+    const WindowHandle inner = WindowCreate(first, plain, {{10, 10, 110, 60}, true});
+    ASSERT_TRUE(bar && first && second && inner);
+    HelpSetWindowTopic(first, "alpha");
+    HelpSetWindowTopic(inner, "beta-code");
+    QWidget* window = WidgetOf(frame);
+    int frameItem = 0;
+    auto* contents = new QAction(QStringLiteral("Contents"), window);
+    contents->setShortcut(QKeySequence(Qt::Key_F1));
+    window->addAction(contents);
+    QObject::connect(contents, &QAction::triggered, [&frameItem] { ++frameItem; });
+    const auto press = [window](WindowHandle active, WindowHandle focused) {
+        HelpClose();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        EventSend(active, FrameworkEvent::Activate, 1);
+        QWidget* focus = TestWindowWidget(focused);
+        ASSERT_NE(focus, nullptr);
+        focus->setFocusPolicy(Qt::StrongFocus);
+        focus->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        QTest::keyClick(focus, Qt::Key_F1);
+    };
+
+    struct Case
+    {
+        WindowHandle focus;
+        WindowHandle active; // the frame's active child window
+        const char* shown;   // empty: the frame's item runs
+    };
+    const Case cases[] = {
+        {inner, first, "beta-code"}, {first, first, "alpha"}, {second, second, ""},
+        {bar, first, "alpha"},       {bar, second, ""},
+    };
+    for (const Case& c : cases) {
+        frameItem = 0;
+        press(c.active, c.focus);
+        const std::string label = "focus " + std::to_string(c.focus.value);
+        EXPECT_EQ(Viewer() != nullptr ? HelpShownTopic() : "", c.shown) << label;
+        EXPECT_EQ(frameItem, *c.shown == '\0' ? 1 : 0) << label;
+    }
+    HelpSetWindowTopic(first, "");
+    frameItem = 0;
+    press(first, first);
+    EXPECT_EQ(frameItem, 1) << "a topic removed leaves F1 to the frame";
+    WindowDestroy(frame);
+    QApplication::processEvents();
 }
