@@ -5,6 +5,7 @@
 // that dialog, since a modal dialog blocks every other window; it is made again when its owner
 // took it along.
 #include "helpguide.h"
+#include "helppage.h"
 #include "platform/help.h"
 #include "registry.h"
 
@@ -70,7 +71,7 @@ private:
     QLineEdit* query_ = nullptr;
     QListWidget* results_ = nullptr;
     QLabel* resultCount_ = nullptr;
-    QTextBrowser* page_ = nullptr;
+    HelpTopicPage* page_ = nullptr;
     std::string file_;
     std::string shown_;
 };
@@ -113,7 +114,7 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window)
     tabs_->addTab(MakeSearch(), QStringLiteral("&Search"));
     connect(tabs_, &QTabWidget::currentChanged, this,
             [this](int page) { FocusPage(static_cast<HelpPage>(page)); });
-    page_ = new QTextBrowser;
+    page_ = new HelpTopicPage;
     page_->setObjectName(QStringLiteral("Topic"));
     page_->setOpenLinks(false);
     connect(page_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { FollowLink(url); });
@@ -280,6 +281,7 @@ bool HelpViewer::ShowTopic(const std::string& name)
     if (file_ != section->topic.file) {
         const QString path = ToQt(HelpGuideDirectory() + "/" + section->topic.file);
         page_->setSource(QUrl::fromLocalFile(path), QTextDocument::MarkdownResource);
+        page_->FitPictures();
         file_ = section->topic.file;
     }
     shown_ = name;

@@ -8,13 +8,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -273,4 +277,60 @@ TEST_F(HelpTest, F1ShowsTheInnermostTopicAroundTheFocusElseGoesToTheFramesItem)
     EXPECT_EQ(frameItem, 1) << "a topic removed leaves F1 to the frame";
     WindowDestroy(frame);
     QApplication::processEvents();
+}
+
+// A picture wider than the page is fitted to its width, so the page has nothing to scroll
+// sideways; once the page is wide enough it shows the picture at its own size again. A narrow
+// picture keeps its size throughout.
+TEST_F(HelpTest, APictureWiderThanThePageIsFittedToItsWidth)
+{
+    QImage wide(1200, 300, QImage::Format_RGB32);
+    wide.fill(Qt::darkGreen);
+    ASSERT_TRUE(wide.save(QString::fromStdString(dir_.File("wide.png"))));
+    QImage narrow(100, 50, QImage::Format_RGB32);
+    narrow.fill(Qt::darkBlue);
+    ASSERT_TRUE(narrow.save(QString::fromStdString(dir_.File("narrow.png"))));
+    TestWriteFile(dir_.File("a.md"),
+                  "# Alpha\n\nWide:\n\n![wide](wide.png)\n\nNarrow:\n\n![narrow](narrow.png)\n");
+    ASSERT_TRUE(HelpShowTopic("alpha"));
+    QWidget* viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    auto* page = TestFindChild<QTextBrowser>(*viewer, QStringLiteral("Topic"));
+    ASSERT_NE(page, nullptr);
+    // The shown size of each picture, by the name the guide gives it.
+    const auto shownWidths = [page] {
+        std::map<QString, int> widths;
+        for (QTextBlock block = page->document()->begin(); block.isValid(); block = block.next())
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (!format.isImageFormat())
+                    continue;
+                const QTextImageFormat image = format.toImageFormat();
+                const QString name = image.name().section(':', -1);
+                widths[name] = image.width() > 0 ? static_cast<int>(image.width()) : -1; // -1: its own
+            }
+        return widths;
+    };
+    const auto settle = [viewer](int width) {
+        viewer->resize(width, 500);
+        QApplication::processEvents();
+    };
+
+    settle(700);
+    ASSERT_LT(page->viewport()->width(), 1200);
+    std::map<QString, int> widths = shownWidths();
+    EXPECT_GT(widths["wide.png"], 0);
+    EXPECT_LE(widths["wide.png"], page->viewport()->width());
+    EXPECT_EQ(widths["narrow.png"], -1);
+    EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0);
+    const int fitted = widths["wide.png"];
+
+    settle(900);
+    EXPECT_GT(shownWidths()["wide.png"], fitted) << "the picture follows the page's width";
+
+    settle(1900);
+    ASSERT_GT(page->viewport()->width(), 1250);
+    widths = shownWidths();
+    EXPECT_EQ(widths["wide.png"], -1);
+    EXPECT_EQ(widths["narrow.png"], -1);
 }
