@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextList>
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,18 @@ std::optional<QTextImageFormat> HelpTopicPage::Fitted(QTextImageFormat format, q
     format.setHeight(height);
     format.setProperty(kPictureNameProperty, name);
     return format;
+}
+
+void HelpTopicPage::LayOut()
+{
+    FitPictures();
+    QTextFrame* root = document()->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    const qreal below = std::max<qreal>(0, viewport()->height() - 2 * document()->documentMargin());
+    if (format.bottomMargin() != below) {
+        format.setBottomMargin(below);
+        root->setFrameFormat(format);
+    }
 }
 
 void HelpTopicPage::FitPictures()

@@ -281,7 +281,7 @@ bool HelpViewer::ShowTopic(const std::string& name)
     if (file_ != section->topic.file) {
         const QString path = ToQt(HelpGuideDirectory() + "/" + section->topic.file);
         page_->setSource(QUrl::fromLocalFile(path), QTextDocument::MarkdownResource);
-        page_->FitPictures();
+        page_->LayOut();
         file_ = section->topic.file;
     }
     shown_ = name;

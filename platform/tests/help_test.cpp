@@ -6,6 +6,7 @@
 #include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QImage>
@@ -333,4 +334,23 @@ TEST_F(HelpTest, APictureWiderThanThePageIsFittedToItsWidth)
     widths = shownWidths();
     EXPECT_EQ(widths["wide.png"], -1);
     EXPECT_EQ(widths["narrow.png"], -1);
+}
+
+// The last topic of a file, however short, stands at the top of the page as the others do.
+TEST_F(HelpTest, TheLastTopicOfAFileStandsAtTheTopOfThePage)
+{
+    ASSERT_TRUE(HelpShowTopic("file-open"));
+    QWidget* viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    auto* page = TestFindChild<QTextBrowser>(*viewer, QStringLiteral("Topic"));
+    ASSERT_NE(page, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(HelpShowTopic("file-open"));
+    QTextBlock heading = page->document()->lastBlock();
+    while (heading.isValid() && heading.blockFormat().headingLevel() == 0)
+        heading = heading.previous();
+    ASSERT_EQ(heading.text(), QStringLiteral("File: Open..."));
+    const QRectF box = page->document()->documentLayout()->blockBoundingRect(heading);
+    EXPECT_GT(box.top(), 0);
+    EXPECT_EQ(page->verticalScrollBar()->value(), static_cast<int>(box.top()));
 }
