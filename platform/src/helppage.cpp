@@ -1,13 +1,19 @@
 // The topic page. See helppage.h.
 #include "helppage.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextList>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -56,7 +62,7 @@ std::optional<QTextImageFormat> HelpTopicPage::Fitted(QTextImageFormat format, q
     if (image.isNull())
         return std::nullopt;
     const int width = static_cast<int>(std::max<qreal>(1, std::floor(room)));
-    if (image.width() <= width) {
+    if (image.width() <= width || whole_.contains(name)) {
         if (format.name() == name)
             return std::nullopt;
         format.setName(name);
@@ -80,6 +86,65 @@ std::optional<QTextImageFormat> HelpTopicPage::Fitted(QTextImageFormat format, q
     format.setHeight(height);
     format.setProperty(kPictureNameProperty, name);
     return format;
+}
+
+QString HelpTopicPage::WidePictureAt(QPoint point)
+{
+    const QPointF at(point.x() + horizontalScrollBar()->value(), point.y() + verticalScrollBar()->value());
+    const QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const QRectF box = layout->blockBoundingRect(block);
+        if (!box.contains(at) || block.layout() == nullptr)
+            continue;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat())
+                continue;
+            const QTextImageFormat image = fragment.charFormat().toImageFormat();
+            const bool fitted = image.hasProperty(kPictureNameProperty);
+            const QString name = fitted ? image.stringProperty(kPictureNameProperty) : image.name();
+            const int inBlock = fragment.position() - block.position();
+            const QTextLine line = block.layout()->lineForTextPosition(inBlock);
+            if (!line.isValid())
+                continue;
+            const QSizeF size = fitted ? QSizeF(image.width(), image.height()) : QSizeF(Picture(name).size());
+            const QRectF shown(box.topLeft() + QPointF(line.cursorToX(inBlock), line.y()), size);
+            if (shown.contains(at))
+                return fitted || whole_.contains(name) ? name : QString();
+        }
+    }
+    return {};
+}
+
+void HelpTopicPage::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The picture is taken before the click is handled: a click on a link loads another page.
+    const QPoint at = event->position().toPoint();
+    const bool plain = event->button() == Qt::LeftButton && anchorAt(at).isEmpty();
+    const QString name = plain ? WidePictureAt(at) : QString();
+    const QUrl shown = source();
+    QTextBrowser::mouseReleaseEvent(event);
+    if (name.isEmpty() || textCursor().hasSelection() || source() != shown)
+        return;
+    if (!whole_.erase(name))
+        whole_.insert(name);
+    LayOut();
+}
+
+bool HelpTopicPage::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString name = WidePictureAt(help->pos());
+        if (!name.isEmpty()) {
+            QToolTip::showText(help->globalPos(),
+                               whole_.contains(name)
+                                   ? QStringLiteral("Click to fit the picture to the page")
+                                   : QStringLiteral("Click to see the picture at its full size"));
+            return true;
+        }
+    }
+    return QTextBrowser::viewportEvent(event);
 }
 
 void HelpTopicPage::LayOut()

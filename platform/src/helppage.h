@@ -7,6 +7,7 @@
 #include <QTextImageFormat>
 #include <map>
 #include <optional>
+#include <set>
 
 class QTextBlock;
 
@@ -15,8 +16,9 @@ class QTextBlock;
 /// take the text along), a narrower one at its own size; the pictures follow the page's width. A
 /// fitted picture is a smoothly scaled copy, at the screen's pixel ratio, added to the document
 /// under a name of its own; the document drops such copies with its text when another file loads.
-/// Below its end the page keeps a blank as high as the page, so that the last topic of a file can
-/// stand at the top as every other one does.
+/// A click on a fitted picture shows it at its own size, for its details (the page then scrolls
+/// sideways), and a click on it then fits it again. Below its end the page keeps a blank as high
+/// as the page, so that the last topic of a file can stand at the top as every other one does.
 class HelpTopicPage final : public QTextBrowser
 {
 public:
@@ -31,12 +33,18 @@ protected:
         QTextBrowser::resizeEvent(event);
         LayOut();
     }
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void FitPictures();
+    /// The guide's name of the picture under a point of the viewport that is wider than its room
+    /// (fitted, or shown whole after a click); empty when there is none.
+    QString WidePictureAt(QPoint point);
     const QImage& Picture(const QString& name);
     qreal Room(const QTextBlock& block) const;
     std::optional<QTextImageFormat> Fitted(QTextImageFormat format, qreal room);
 
     std::map<QString, QImage> pictures_; // by the guide's name, which stays one file for the viewer's life
+    std::set<QString> whole_;            // the wide pictures shown at their own size
 };

@@ -329,6 +329,35 @@ TEST_F(HelpTest, APictureWiderThanThePageIsFittedToItsWidth)
     settle(900);
     EXPECT_GT(shownWidths()["wide.png"], fitted) << "the picture follows the page's width";
 
+    // A click on the fitted picture, near its right edge, shows it whole; another fits it again.
+    const auto clickWide = [page] {
+        QTextCursor cursor(page->document());
+        cursor.movePosition(QTextCursor::End);
+        for (QTextBlock block = page->document()->begin(); block.isValid(); block = block.next())
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat() &&
+                    it.fragment().charFormat().toImageFormat().name().endsWith(QStringLiteral("wide.png"))) {
+                    const QRectF box = page->document()->documentLayout()->blockBoundingRect(block);
+                    const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+                    const double width = image.width() > 0 ? image.width() : 1200;
+                    page->verticalScrollBar()->setValue(static_cast<int>(box.top()));
+                    page->horizontalScrollBar()->setValue(0);
+                    QApplication::processEvents();
+                    const QPoint at(static_cast<int>(box.left() + width * 0.9),
+                                    static_cast<int>(box.top() - page->verticalScrollBar()->value() + 20));
+                    QTest::mouseClick(page->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                    QApplication::processEvents();
+                    return;
+                }
+        ADD_FAILURE() << "no wide picture";
+    };
+    clickWide();
+    EXPECT_EQ(shownWidths()["wide.png"], -1);
+    EXPECT_GT(page->horizontalScrollBar()->maximum(), 0);
+    clickWide();
+    EXPECT_GT(shownWidths()["wide.png"], 0);
+    EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0);
+
     settle(1900);
     ASSERT_GT(page->viewport()->width(), 1250);
     widths = shownWidths();
