@@ -144,6 +144,8 @@ MsgBoxAnswer MsgBoxShowNow(const MsgBoxRequest& request)
                     ButtonsOf(request.style), owner);
     box.setObjectName(QLatin1String(kMsgBoxObjectName));
     SetSharpIcon(box, request.style, owner);
+    // The text can be selected and copied: a box that names a path must let the user take it.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.setWindowModality(owner != nullptr && !ModalToProgram(request.style) ? Qt::WindowModal
                                                                              : Qt::ApplicationModal);
     return AnswerOf(box.exec());
