@@ -2270,13 +2270,6 @@ TEST_F(ToolsTest, F1OpensTheArmedToolsTopicOnThePageElseTheFocusedWindowsOrTheCo
         Settle();
     };
     const auto shown = [] { return TestFindWindow(QStringLiteral("HelpViewer")) ? HelpShownTopic() : ""; };
-    // The contents keep the topic shown last: start them at the guide's start.
-    const auto fromContents = [] {
-        HelpShowTopic(kHelpContentsTopic);
-        HelpClose();
-    };
-
-    fromContents();
     f1(Canvas());
     EXPECT_EQ(shown(), kHelpContentsTopic) << "the pointer has no topic";
 
@@ -2309,7 +2302,6 @@ TEST_F(ToolsTest, F1OpensTheArmedToolsTopicOnThePageElseTheFocusedWindowsOrTheCo
     backToFrame();
     Key(Qt::Key_Escape);
     EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
-    fromContents();
     f1(Canvas());
     EXPECT_EQ(shown(), kHelpContentsTopic) << "the tool's topic goes with it";
 
