@@ -167,8 +167,9 @@ void Canvas::paintEvent(QPaintEvent* event)
 {
     QPainter screen(this);
     screen.fillRect(event->rect(), ToQColor(surface_.background));
-    // A box up in the middle of the program's drawing shows the last whole picture behind it.
-    const bool interrupted = !surface_.lastPainted.isNull() && MsgBoxIsUp();
+    // A box in the middle of the program's drawing leaves the last whole picture on the screen,
+    // behind it and until the drawing is done.
+    const bool interrupted = !surface_.lastPainted.isNull() && MsgBoxesShown() != surface_.boxesAtPaint;
     screen.drawImage(QPointF(0, 0), interrupted ? surface_.lastPainted : surface_.image);
 }
 

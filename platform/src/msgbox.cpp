@@ -23,22 +23,12 @@ MsgBoxResponder& Responder()
     return responder;
 }
 
-/// The number of boxes up, nested ones included.
-int& BoxesUp()
+/// The number of boxes shown since the start, answered ones included.
+std::uint32_t& BoxesShown()
 {
-    static int boxes = 0;
+    static std::uint32_t boxes = 0;
     return boxes;
 }
-
-/// Counts a box as up while it lives.
-class BoxUpScope
-{
-public:
-    BoxUpScope() { ++BoxesUp(); }
-    ~BoxUpScope() { --BoxesUp(); }
-    BoxUpScope(const BoxUpScope&) = delete;
-    BoxUpScope& operator=(const BoxUpScope&) = delete;
-};
 
 bool HasDisplay()
 {
@@ -172,7 +162,7 @@ MsgBoxAnswer MsgBox(WindowHandle owner, const std::string& text, const std::stri
                     MsgBoxStyle style)
 {
     const MsgBoxRequest request{owner, TextToUtf8(text), TextToUtf8(caption), style};
-    const BoxUpScope up;
+    ++BoxesShown();
     if (Responder())
         return Responder()(request);
     if (!HasDisplay()) {
@@ -183,9 +173,9 @@ MsgBoxAnswer MsgBox(WindowHandle owner, const std::string& text, const std::stri
     return MsgBoxShowNow(request);
 }
 
-bool MsgBoxIsUp()
+std::uint32_t MsgBoxesShown()
 {
-    return BoxesUp() > 0;
+    return BoxesShown();
 }
 
 MsgBoxResponder MsgBoxSetResponder(MsgBoxResponder responder)

@@ -3,6 +3,8 @@
 
 #include "platform/msgbox.h"
 
+#include <cstdint>
+
 /// The object name of the box's window.
 inline constexpr const char* kMsgBoxObjectName = "MessageBox";
 
@@ -11,5 +13,6 @@ inline constexpr const char* kMsgBoxObjectName = "MessageBox";
 /// or system modal style, is modal to the whole program.
 MsgBoxAnswer MsgBoxShowNow(const MsgBoxRequest& request);
 
-/// True while a message box is up (shown, or being answered by the responder).
-bool MsgBoxIsUp();
+/// The number of message boxes shown so far (those the responder answered included); a change
+/// tells that a box came up meanwhile.
+std::uint32_t MsgBoxesShown();

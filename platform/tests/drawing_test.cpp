@@ -576,6 +576,7 @@ TEST_F(DrawingTest, ABoxInTheMiddleOfAPaintShowsTheLastWholePicture)
         behindBox = centreOnScreen();
         return MsgBoxAnswer::Ok;
     });
+    QColor afterBox;
     int paints = 0;
     Install(child, [&](EventRecord& event) {
         if (event.phase != EventPhase::Before || !event.Is(FrameworkEvent::Paint))
@@ -584,6 +585,7 @@ TEST_F(DrawingTest, ABoxInTheMiddleOfAPaintShowsTheLastWholePicture)
         DcGuard dc(child);
         Fill(dc.Get(), client, kBlue); // the first part of the new picture
         MsgBox(child, "A file of the map is missing.", "", MsgBoxStyle::Ok);
+        afterBox = centreOnScreen(); // the drawing goes on
         return FilterResult::Continue;
     });
     WindowInvalidateAll(child);
@@ -591,6 +593,7 @@ TEST_F(DrawingTest, ABoxInTheMiddleOfAPaintShowsTheLastWholePicture)
     MsgBoxSetResponder(before);
     ASSERT_EQ(paints, 1);
     EXPECT_EQ(behindBox, QColor(Qt::red));
+    EXPECT_EQ(afterBox, QColor(Qt::red));
     EXPECT_EQ(centreOnScreen(), QColor(Qt::blue));
     // Outside a Paint event a box shows the image as it is.
     MsgBoxSetResponder([&](const MsgBoxRequest&) {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -348,11 +349,8 @@ TEST_F(ViewTest, ThePageZoomedOutBeyondTheSheetStaysCentred)
 {
     MapRect sheet;
     PageVirtualExtent(sheet);
-    const auto centreOf = [](const MapRect& r) {
-        return MapPoint{static_cast<std::int32_t>((std::int64_t{r.xmin} + r.xmax) / 2),
-                        static_cast<std::int32_t>((std::int64_t{r.ymin} + r.ymax) / 2)};
-    };
-    const MapPoint middle = centreOf(sheet);
+    const MapPoint middle{static_cast<std::int32_t>((std::int64_t{sheet.xmin} + sheet.xmax) / 2),
+                          static_cast<std::int32_t>((std::int64_t{sheet.ymin} + sheet.ymax) / 2)};
     const std::int32_t w = (sheet.xmax - sheet.xmin) / 8, h = (sheet.ymax - sheet.ymin) / 8;
     ASSERT_EQ(MapZoomOutTo({middle.x - w, middle.y - h, middle.x + w, middle.y + h}, kViewPage), 0);
     const PageScrollState& scroll = PageView().scroll;
@@ -360,12 +358,12 @@ TEST_F(ViewTest, ThePageZoomedOutBeyondTheSheetStaysCentred)
     EXPECT_LT(scroll.rangeY, kPageHeight);
     EXPECT_EQ(scroll.posX, 0);
     EXPECT_EQ(scroll.posY, 0);
-    const MapRect shown = SGrafGetWorldWindow(kElemPageView);
-    ASSERT_LT(shown.xmin, sheet.xmin);
-    ASSERT_GT(shown.ymax, sheet.ymax);
-    const double perPixel = double(shown.xmax - shown.xmin) / (kPageWidth - 1);
-    EXPECT_NEAR(centreOf(shown).x, middle.x, 2 * perPixel);
-    EXPECT_NEAR(centreOf(shown).y, middle.y, 2 * perPixel);
+    // The sheet's middle is the window's middle, to the pixel.
+    std::array<std::int32_t, 4> onScreen{sheet.xmin, sheet.ymin, sheet.xmax, sheet.ymax};
+    SGrafCvtRects(onScreen, kElemPageView, kCvtPageToVdc);
+    EXPECT_GT(onScreen[0], 0);
+    EXPECT_NEAR((onScreen[0] + onScreen[2]) / 2.0, (kPageWidth - 1) / 2.0, 1.5);
+    EXPECT_NEAR((onScreen[1] + onScreen[3]) / 2.0, (kPageHeight - 1) / 2.0, 1.5);
 }
 
 } // namespace
