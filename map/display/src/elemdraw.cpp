@@ -215,7 +215,6 @@ void MapFillElementBackground(PageElementId a, PageElementId b, std::uint8_t mod
 
 void MapClearPage()
 {
-    // The whole window: the page's own viewport leaves a margin around a page centred in it.
-    MapFillElementBackground(kElemDevice, kElemVirtualPage, kCoordVdc, false, kColourWindowBackground);
+    MapFillElementBackground(kElemPageView, kElemVirtualPage, kCoordVdc, false, kColourWindowBackground);
     MapPaintDrawing(-1, false);
 }

@@ -45,28 +45,17 @@ void Shift(MapRect& r, std::int64_t dx, std::int64_t dy)
     r = {MapSatAdd(r.xmin, dx), MapSatAdd(r.ymin, dy), MapSatAdd(r.xmax, dx), MapSatAdd(r.ymax, dy)};
 }
 
-/// Half of what the window has beyond a scroll range it holds whole, in whole window units: the
-/// margin that puts the scroll area in the middle of the window.
-std::int32_t CentringMargin(std::int32_t window, std::int32_t range)
-{
-    return window > range ? (window - range) / 2 : 0;
-}
-
 /// Sets element 2 from the scroll position: the window shows the part of the scroll area at it.
-/// A window wider or taller than the scroll area (the page zoomed out) shows it centred, with the
-/// desk around it on both sides: the page's viewport moves by whole pixels, so that the page lands
-/// on the same pixel grid as at the window's corner; the scroll state stays as the position gives it.
 void ApplyPosition()
 {
     PageViewState& s = State();
     const PageScrollState& p = s.record.scroll;
-    const std::int32_t left = CentringMargin(s.ww, p.rangeX), top = CentringMargin(s.wh, p.rangeY);
     const auto xmin = static_cast<std::int32_t>(s.area.xmin + std::trunc(p.posX / s.sx));
     const auto ymax = static_cast<std::int32_t>(s.area.ymax - std::trunc(p.posY / s.sy));
     const MapRect visible{xmin, Round(ymax - (s.wh - 1) / s.sy), Round(xmin + (s.ww - 1) / s.sx), ymax};
     SGrafSetViewport(kElemDevice, {0, 0, s.ww - 1, s.wh - 1});
     SGrafSetWorldWindow(kElemDevice, {0, 0, s.ww - 1, s.wh - 1});
-    SGrafSetViewport(kElemPageView, {left, -top, s.ww - 1 + left, s.wh - 1 - top});
+    SGrafSetViewport(kElemPageView, {0, 0, s.ww - 1, s.wh - 1});
     SGrafSetWorldWindow(kElemPageView, visible);
     SGrafSetCoordMode(SGrafGetCoordMode());
 }

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <array>
 #include <cmath>
 
 namespace {
@@ -336,34 +335,6 @@ TEST_F(ViewTest, ScrollingAZoomedPageMovesTheVisiblePageAndStopsAtTheScrollArea)
     const PageScrollState& now = PageView().scroll;
     EXPECT_EQ(WindowGetScroll(SGrafDefaultWindow()),
               (WindowScroll{now.rangeX, now.rangeY, now.posX, now.posY}));
-}
-
-} // namespace
-
-namespace {
-
-// Zoomed out beyond the sheet, the page lies in the middle of the window with the desk around it
-// on every side, as the whole page does in a window of another shape; the scroll bars still show
-// that the whole scroll area is in view.
-TEST_F(ViewTest, ThePageZoomedOutBeyondTheSheetStaysCentred)
-{
-    MapRect sheet;
-    PageVirtualExtent(sheet);
-    const MapPoint middle{static_cast<std::int32_t>((std::int64_t{sheet.xmin} + sheet.xmax) / 2),
-                          static_cast<std::int32_t>((std::int64_t{sheet.ymin} + sheet.ymax) / 2)};
-    const std::int32_t w = (sheet.xmax - sheet.xmin) / 8, h = (sheet.ymax - sheet.ymin) / 8;
-    ASSERT_EQ(MapZoomOutTo({middle.x - w, middle.y - h, middle.x + w, middle.y + h}, kViewPage), 0);
-    const PageScrollState& scroll = PageView().scroll;
-    EXPECT_LT(scroll.rangeX, kPageWidth);
-    EXPECT_LT(scroll.rangeY, kPageHeight);
-    EXPECT_EQ(scroll.posX, 0);
-    EXPECT_EQ(scroll.posY, 0);
-    // The sheet's middle is the window's middle, to the pixel.
-    std::array<std::int32_t, 4> onScreen{sheet.xmin, sheet.ymin, sheet.xmax, sheet.ymax};
-    SGrafCvtRects(onScreen, kElemPageView, kCvtPageToVdc);
-    EXPECT_GT(onScreen[0], 0);
-    EXPECT_NEAR((onScreen[0] + onScreen[2]) / 2.0, (kPageWidth - 1) / 2.0, 1.5);
-    EXPECT_NEAR((onScreen[1] + onScreen[3]) / 2.0, (kPageHeight - 1) / 2.0, 1.5);
 }
 
 } // namespace
