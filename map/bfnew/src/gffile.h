@@ -87,6 +87,9 @@ private:
     mutable std::uint64_t lastEnd_ = 0; // where the last read ended
 };
 
+/// Asks the processor to bring every cache line of the bytes near.
+void PrefetchLines(std::span<const std::uint8_t> bytes);
+
 /// The path of the member with the given extension: the existing file of that name in any case,
 /// else the name as given.
 std::string MemberPath(const std::string& base, const std::string& ext);

@@ -764,6 +764,7 @@ void PrefetchShape(const GeoFileSet& set, std::int32_t record)
         return;
     const std::size_t n = std::min<std::size_t>(set.header.recordSize, kGeoRecordSize);
     const std::span<const std::uint8_t> fixed = set.record.Cached(RecordOffset(set, record), n);
+    gf::PrefetchLines(fixed); // all of it: the reference read below brings only its own line
     constexpr std::size_t kRef = gfr::kCoordRef - gfr::kFixed;
     if (fixed.size() < kRef + kHeapRefSize)
         return;
