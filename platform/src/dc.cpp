@@ -47,6 +47,7 @@ struct DcState
     /// map's classes take turns), so that the painter sees the same brush and none is made again.
     std::vector<MadeBrush> madeBrushes;
     std::size_t nextMadeBrush = 0; // the one replaced next once all are made
+    QBrush patternBrush;           // the brush made for the last pattern fill
     /// The Qt pen last made for a stroke, reused while the pen and its width stay the same.
     QPen qtPen;
     std::optional<std::pair<Pen, double>> qtPenKind;
@@ -369,8 +370,9 @@ QImage PatternImage(const BrushPattern& pattern, Rgb colour, const Background& b
     return image;
 }
 
-/// The brush of a fill; NoBrush when it fills nothing. Fills are never smoothed.
-QBrush FillBrush(const Target& t)
+/// The brush of a fill, kept by the context until its next fill; NoBrush when it fills nothing.
+/// Fills are never smoothed. A reference, as a copy of a Qt brush costs an atomic count twice.
+const QBrush& FillBrush(const Target& t)
 {
     DcState& state = *t.state;
     const Brush& brush = state.brush;
@@ -378,10 +380,11 @@ QBrush FillBrush(const Target& t)
     case BrushStyle::Hollow:
         return NoBrush();
     case BrushStyle::Pattern: {
-        QBrush pattern(PatternImage(brush.pattern, brush.colour, state.background));
+        state.patternBrush = QBrush(PatternImage(brush.pattern, brush.colour, state.background));
         if (t.surface->minStroke != 1.0)
-            pattern.setTransform(QTransform::fromScale(t.surface->minStroke, t.surface->minStroke));
-        return pattern;
+            state.patternBrush.setTransform(
+                QTransform::fromScale(t.surface->minStroke, t.surface->minStroke));
+        return state.patternBrush;
     }
     case BrushStyle::Hatch:
     case BrushStyle::Solid:
