@@ -153,7 +153,15 @@ std::span<const std::uint8_t> File::Cached(std::uint64_t offset, std::size_t len
 
 void File::Prefetch(std::uint64_t offset, std::size_t length) const
 {
-    PrefetchLines(Cached(offset, length));
+    constexpr std::uintptr_t kCacheLine = 64;
+    const std::span<const std::uint8_t> bytes = Cached(offset, length);
+    if (bytes.empty())
+        return;
+    // Every line the bytes touch: the first from their start, the others from line boundaries.
+    const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const std::uintptr_t end = start + bytes.size();
+    for (std::uintptr_t line = start & ~(kCacheLine - 1); line < end; line += kCacheLine)
+        __builtin_prefetch(bytes.data() + (line > start ? line - start : 0));
 }
 
 bool File::ReadCached(std::uint64_t offset, std::span<std::uint8_t> out) const
@@ -285,18 +293,6 @@ bool File::Sync() const
         return false;
     }
     return true;
-}
-
-void PrefetchLines(std::span<const std::uint8_t> bytes)
-{
-    constexpr std::uintptr_t kCacheLine = 64;
-    if (bytes.empty())
-        return;
-    // Every line the bytes touch: the first from their start, the others from line boundaries.
-    const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
-    const std::uintptr_t end = start + bytes.size();
-    for (std::uintptr_t line = start & ~(kCacheLine - 1); line < end; line += kCacheLine)
-        __builtin_prefetch(bytes.data() + (line > start ? line - start : 0));
 }
 
 std::string MemberPath(const std::string& base, const std::string& ext)

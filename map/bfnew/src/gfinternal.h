@@ -160,10 +160,10 @@ int WriteBack(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& cursor);
 /// Makes a record current (writing the current one back first); its number, or negative.
 std::int32_t MakeCurrent(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& cursor, std::int32_t record);
 int ReadShape(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& cursor, ShapeList& shape);
-/// Asks the processor to bring a record's fixed part and its coordinates near, where the files'
-/// caches hold them, for a shape read soon after (a search hit on its way to be drawn). Reads
-/// nothing and records no error: a record it cannot see is simply read when asked.
-void PrefetchShape(const GeoFileSet& set, std::int32_t record);
+/// Asks the processor to bring a record's fixed part near, where the file's cache holds it, for a
+/// read soon after (a search hit on its way to be drawn). Reads nothing and records no error. (Its
+/// coordinates as well cost more than they gained: finding them waits for the record.)
+void PrefetchFixed(const GeoFileSet& set, std::int32_t record);
 int WriteShape(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& cursor, const ShapeList* shape);
 /// Makes the working record a copy of the stored one before the first put.
 bool PrepareWorking(GeoFileSet& set, FeatureCursor& cursor);

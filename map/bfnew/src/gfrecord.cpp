@@ -758,19 +758,12 @@ int ReadShape(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, ShapeLis
     return 0;
 }
 
-void PrefetchShape(const GeoFileSet& set, std::int32_t record)
+void PrefetchFixed(const GeoFileSet& set, std::int32_t record)
 {
     if (record < 0 || static_cast<std::uint32_t>(record) >= set.header.recordCount)
         return;
     const std::size_t n = std::min<std::size_t>(set.header.recordSize, kGeoRecordSize);
-    const std::span<const std::uint8_t> fixed = set.record.Cached(RecordOffset(set, record), n);
-    gf::PrefetchLines(fixed); // all of it: the reference read below brings only its own line
-    constexpr std::size_t kRef = gfr::kCoordRef - gfr::kFixed;
-    if (fixed.size() < kRef + kHeapRefSize)
-        return;
-    const HeapRef ref{LeU32(fixed, kRef), LeU16(fixed, kRef + 4)};
-    if (ref.length != kHeapRefFailed && ref.length <= kGeoMaxCoordBlock)
-        set.main.Prefetch(ref.offset, ref.length);
+    set.record.Prefetch(RecordOffset(set, record), n);
 }
 
 int WriteShape(GeoFileEngine&, GeoFileSet& set, FeatureCursor& c, const ShapeList* shape)
