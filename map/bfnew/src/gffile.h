@@ -47,6 +47,9 @@ public:
     /// empty when they do not lie within one block (or cannot be read: Read then reports).
     std::span<const std::uint8_t> View(std::uint64_t offset, std::size_t length) const;
     bool Write(std::uint64_t offset, std::span<const std::uint8_t> data) const;
+    /// The bytes at an offset where one cached block holds them whole, else none; reads nothing,
+    /// so that it neither fails nor moves the read-ahead. Valid until the next call on the file.
+    std::span<const std::uint8_t> Cached(std::uint64_t offset, std::size_t length) const;
     /// Asks the processor to bring cached bytes near for a read that follows soon; bytes that the
     /// cache does not hold are left alone.
     void Prefetch(std::uint64_t offset, std::size_t length) const;
@@ -58,9 +61,6 @@ public:
     int Fd() const { return fd_; }
 
 private:
-    /// The bytes at an offset where one cached block holds them whole, else none; reads nothing,
-    /// so that it neither fails nor moves the read-ahead. Valid until the next call on the file.
-    std::span<const std::uint8_t> Cached(std::uint64_t offset, std::size_t length) const;
     /// Reads straight from the file.
     bool ReadDirect(std::uint64_t offset, std::span<std::uint8_t> out) const;
     /// Serves a read from the cached blocks, filling those it misses; false when the file ends

@@ -164,6 +164,9 @@ int ReadShape(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& cursor, Sha
 /// read soon after (a search hit on its way to be drawn). Reads nothing and records no error. (Its
 /// coordinates as well cost more than they gained: finding them waits for the record.)
 void PrefetchFixed(const GeoFileSet& set, std::int32_t record);
+/// Asks the processor to bring the coordinates of a cursor's current feature near, where the
+/// caches hold them and its fixed record; reads nothing and records no error.
+void PrefetchCoordinates(const GeoFileSet& set, const FeatureCursor& cursor);
 int WriteShape(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& cursor, const ShapeList* shape);
 /// Makes the working record a copy of the stored one before the first put.
 bool PrepareWorking(GeoFileSet& set, FeatureCursor& cursor);
