@@ -161,11 +161,12 @@ int WriteBack(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& cursor);
 std::int32_t MakeCurrent(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& cursor, std::int32_t record);
 int ReadShape(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& cursor, ShapeList& shape);
 /// Asks the processor to bring a record's fixed part near, where the file's cache holds it, for a
-/// read soon after (a search hit on its way to be drawn). Reads nothing and records no error. (Its
-/// coordinates as well cost more than they gained: finding them waits for the record.)
+/// read soon after (a search hit on its way to be drawn). Reads no file and records no error. Its
+/// coordinates are not asked for here: finding them would wait for the record.
 void PrefetchFixed(const GeoFileSet& set, std::int32_t record);
 /// Asks the processor to bring the coordinates of a cursor's current feature near, where the
-/// caches hold them and its fixed record; reads nothing and records no error.
+/// caches hold them and its fixed record, once that record has come; reads no file and records no
+/// error.
 void PrefetchCoordinates(const GeoFileSet& set, const FeatureCursor& cursor);
 int WriteShape(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& cursor, const ShapeList* shape);
 /// Makes the working record a copy of the stored one before the first put.
