@@ -139,6 +139,31 @@ std::span<const std::uint8_t> File::View(std::uint64_t offset, std::size_t lengt
     return std::span<const std::uint8_t>(block.bytes).subspan(within, length);
 }
 
+std::span<const std::uint8_t> File::Cached(std::uint64_t offset, std::size_t length) const
+{
+    const std::uint64_t number = offset / kBlockBytes;
+    const std::size_t within = offset % kBlockBytes;
+    if (blocks_.empty() || length == 0 || within + length > kBlockBytes)
+        return {};
+    const Block& block = blocks_[number % kBlockSlots];
+    if (block.number != number || block.bytes.size() < within + length)
+        return {};
+    return std::span<const std::uint8_t>(block.bytes).subspan(within, length);
+}
+
+void File::Prefetch(std::uint64_t offset, std::size_t length) const
+{
+    constexpr std::uintptr_t kCacheLine = 64;
+    const std::span<const std::uint8_t> bytes = Cached(offset, length);
+    if (bytes.empty())
+        return;
+    // Every line the bytes touch: the first from their start, the others from line boundaries.
+    const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const std::uintptr_t end = start + bytes.size();
+    for (std::uintptr_t line = start & ~(kCacheLine - 1); line < end; line += kCacheLine)
+        __builtin_prefetch(bytes.data() + (line > start ? line - start : 0));
+}
+
 bool File::ReadCached(std::uint64_t offset, std::span<std::uint8_t> out) const
 {
     if (blocks_.empty())
