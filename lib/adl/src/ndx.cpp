@@ -287,6 +287,48 @@ bool NdxSeek(WorkArea& area, const IndexKey& key)
     return area.found;
 }
 
+std::uint32_t NdxFindRecord(WorkArea& area, int slot, const IndexKey& key)
+{
+    IndexOrder* found = OrderIn(area, slot);
+    if (found == nullptr)
+        AdlRaise(kAdlErrNoIndex);
+    IndexOrder& index = *found;
+    NdxUpdateKeys(area);
+    const bool character = index.header.keyType == KeyType::Character;
+    if (character == key.numeric)
+        AdlRaise(kAdlErrType, index.path);
+    const std::size_t length = index.header.keyLength;
+    std::string bytes;
+    if (character) {
+        if (key.text.size() > length && key.text.find_first_not_of(' ', length) != std::string::npos)
+            return 0;
+        bytes = key.text.substr(0, length);
+        bytes.resize(length, ' ');
+    } else {
+        bytes = NdxNumberKey(key.number);
+    }
+    std::uint32_t best = 0;
+    const auto take = [&best](std::uint32_t record) {
+        if (best == 0 || record < best)
+            best = record;
+    };
+    if (slot == area.activeOrder)
+        area.indexPositioned = false;
+    const SearchKey search{SearchKey::Mode::ExactKey, bytes, 0, false};
+    NdxEntry entry;
+    bool have = NdxDescend(index, search) != 0 && NdxStep(index, index.depth, 0, &entry);
+    while (have &&
+           NdxCompareKeys(index, search, reinterpret_cast<const std::uint8_t*>(entry.key.data())) == 0) {
+        if (!index.unkept.Holds(entry.record))
+            take(entry.record);
+        have = NdxStep(index, index.depth, 1, &entry);
+    }
+    auto [first, last] = index.unkept.byKey.equal_range(bytes);
+    for (; first != last; ++first)
+        take(first->second);
+    return best;
+}
+
 bool NdxSeekNext(WorkArea& area, const IndexKey& key)
 {
     IndexOrder& index = ActiveIndex(area);
