@@ -60,10 +60,16 @@ struct NdxHeader
 /// The records of an order that changed while the order was not updated, with their keys now:
 /// the order's own entries for them are stale (or missing, for records appended meanwhile) and
 /// are passed over by a lookup, which takes these keys instead.
+///
+/// A batch that changes more records than kMaxRecords (a rewrite of a large table) is not followed
+/// further: the keys are dropped and `overflowed` set, and a lookup then reads the records.
 struct UnkeptKeys
 {
+    static constexpr std::size_t kMaxRecords = 65536;
+
     std::unordered_map<std::uint32_t, std::optional<std::string>> byRecord; // none: deleted
     std::multimap<std::string, std::uint32_t> byKey;                        // live records only
+    bool overflowed = false;
 
     bool Holds(std::uint32_t record) const { return byRecord.contains(record); }
     /// Records a record's key now (none for a deleted record), replacing what it held before.
@@ -72,6 +78,7 @@ struct UnkeptKeys
     {
         byRecord.clear();
         byKey.clear();
+        overflowed = false;
     }
 };
 

@@ -16,6 +16,7 @@
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "qel/error.h"
+#include "testsupport/filefaults.h"
 #include "testsupport/mapdb.h"
 #include "testsupport/tablestruct.h"
 
@@ -286,6 +287,39 @@ TEST_F(LinkedWrite, WithoutRowsMadeOnWriteAValueForAFeatureWithoutARowIsDropped)
     EXPECT_EQ(PutRate(f, 4.5), 0);
     EXPECT_EQ(Rows(), before + 1);
     EXPECT_DOUBLE_EQ(Rate(f), 4.5);
+}
+
+// A batch whose indexes cannot be rebuilt at its end leaves them missing, not trusted while they
+// still hold the keys from before the batch: a row whose key changed in the batch is still found.
+TEST_F(LinkedWrite, ABatchWhoseIndexesCannotBeRebuiltLeavesThemUntrusted)
+{
+    ASSERT_EQ(LyrLinkTable(*db_, geo_, table_), 0);
+    RecordIterator it;
+    const LayerId layers[] = {geo_};
+    const FeatureHandle first = DbWalkByIndex(*db_, IndexId{0}, layers, kNoRecordSet, it);
+    const FeatureHandle second = DbNextRecord(*db_, it);
+    ASSERT_EQ(LyrHandleRecord(*db_, DbLinkedRecord(*db_, first)).value, 0);
+    ASSERT_EQ(DbBeginBatch(*db_, tableFile_, 10, 8), DbResult::Ok);
+    // The first county and its row take a new key.
+    const char key[] = "Z0000";
+    ASSERT_EQ(DbPutValue(*db_, LyrPackHandle(*db_, table_, RecordNumber{0}), FieldId{0},
+                         std::span(reinterpret_cast<const std::uint8_t*>(key), sizeof key), 0),
+              0);
+    const auto linked = [&](FeatureHandle f) { return LyrHandleRecord(*db_, DbLinkedRecord(*db_, f)).value; };
+    EXPECT_EQ(linked(second), 1);
+    EXPECT_EQ(linked(first), 0);
+    {
+        TestFileFaults faults(1);
+        EXPECT_EQ(DbEndBatch(*db_, tableFile_, 0), DbResult::Failed);
+        EXPECT_TRUE(faults.Fired());
+    }
+    EXPECT_EQ(linked(second), 1);
+    EXPECT_EQ(linked(first), 0) << "the index from before the batch has no Z0000";
+    // The next rebuild makes them whole again.
+    ASSERT_EQ(DbRebuildIndexes(*db_, tableFile_, 0), 0) << ErrCodeFull().value;
+    EXPECT_FALSE(db_->files.slots[tableFile_.value].indexes[kIdxSlotKey].Has(kIdxMissing));
+    EXPECT_EQ(linked(second), 1);
+    EXPECT_EQ(linked(first), 0);
 }
 
 class StaleIndex : public MapDbTest

@@ -69,6 +69,9 @@ struct IndexSlot
     std::int16_t handle = -1;
     std::int16_t number = 0;
     std::uint16_t flags = 0;
+    /// A table order that a failed rebuild closed (its file removed): its key expression, to make
+    /// it anew from at the next rebuild; empty otherwise.
+    std::string lostExpression;
     bool Has(std::uint16_t flag) const { return (flags & flag) != 0; }
     void Set(std::uint16_t flag, bool on)
     {
