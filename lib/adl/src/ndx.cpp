@@ -79,6 +79,24 @@ SearchKey SeekKey(const IndexOrder& index, const IndexKey& key)
     return SearchKey{SearchKey::Mode::Seek, key.text, key.number, EngExactKeys()};
 }
 
+/// The lowest live record whose key in the order is `bytes`, found record by record; the work
+/// area comes back to where it stood. 0 when none holds it.
+std::uint32_t ScanForKey(WorkArea& area, IndexOrder& index, const std::string& bytes)
+{
+    if (area.recordCount == 0)
+        return 0;
+    const std::uint32_t at = area.current;
+    const bool beforeFirst = area.state == PositionState::BeginningOfFile;
+    std::uint32_t found = 0;
+    for (std::uint32_t r = 1; r <= area.recordCount && found == 0; ++r) {
+        WaGo(area, static_cast<std::int32_t>(r), GoMode::Absolute);
+        if (!WaIsDeleted(area) && NdxEvalKey(area, index) == bytes)
+            found = r;
+    }
+    WaGo(area, beforeFirst ? 0 : static_cast<std::int32_t>(at), GoMode::Absolute);
+    return found;
+}
+
 } // namespace
 
 std::uint32_t IndexOrder::ReadBlocks(std::uint32_t first, std::uint32_t maxCount, std::uint8_t* pages)
@@ -307,6 +325,8 @@ std::uint32_t NdxFindRecord(WorkArea& area, int slot, const IndexKey& key)
     } else {
         bytes = NdxNumberKey(key.number);
     }
+    if (index.unkept.overflowed)
+        return ScanForKey(area, index, bytes);
     std::uint32_t best = 0;
     const auto take = [&best](std::uint32_t record) {
         if (best == 0 || record < best)

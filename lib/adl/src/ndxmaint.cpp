@@ -51,6 +51,13 @@ void DeleteCurrent(IndexOrder& index, const std::string& key, std::uint32_t reco
 
 void UnkeptKeys::Note(std::uint32_t record, std::optional<std::string> key)
 {
+    if (overflowed)
+        return;
+    if (byRecord.size() >= kMaxRecords && !Holds(record)) {
+        Clear();
+        overflowed = true;
+        return;
+    }
     auto [at, added] = byRecord.try_emplace(record);
     if (!added && at->second) {
         auto [first, last] = byKey.equal_range(*at->second);
@@ -109,8 +116,9 @@ void NdxUpdateKeys(WorkArea& area)
     for (int slot = 0; slot < kOrderSlots; ++slot) {
         IndexOrder* order = area.orders[static_cast<std::size_t>(slot)].get();
         if (order && !IsUpdated(area, slot)) {
-            order->unkept.Note(area.current,
-                               deleted ? std::nullopt : std::optional(NdxEvalKey(area, *order)));
+            if (!order->unkept.overflowed)
+                order->unkept.Note(area.current,
+                                   deleted ? std::nullopt : std::optional(NdxEvalKey(area, *order)));
             continue;
         }
         if (!order)
