@@ -235,6 +235,7 @@ RowMatch FindRowsWithKey(LayerRecord& table, const std::string& key, bool wantDe
     if (!slot)
         return {-1, -1};
     const auto rows = static_cast<std::int32_t>(slot->recordCount);
+    bool anyDeleted = false;
     for (std::int32_t row = 0; row < rows; ++row) {
         bool out = false;
         if (DbfGoto(t, row, out) != row || out)
@@ -242,6 +243,7 @@ RowMatch FindRowsWithKey(LayerRecord& table, const std::string& key, bool wantDe
         const int deleted = DbfIsDeleted(t);
         if (deleted < 0)
             return {-1, -1};
+        anyDeleted = anyDeleted || deleted == 1;
         if ((deleted == 0 && indexed) || (deleted == 1 && (!wantDeleted || m.deleted >= 0)))
             continue;
         std::string text;
@@ -257,6 +259,10 @@ RowMatch FindRowsWithKey(LayerRecord& table, const std::string& key, bool wantDe
         if (indexed)
             return m;
     }
+    // A whole pass that met no deleted row: none is looked for again until a row is deleted
+    // (MarkTableRow is the one way a row of an open table becomes deleted).
+    if (!anyDeleted)
+        table.file->Set(kSlotNoDeletedRows, true);
     return m;
 }
 

@@ -322,6 +322,21 @@ TEST_F(LinkedWrite, ABatchWhoseIndexesCannotBeRebuiltLeavesThemUntrusted)
     EXPECT_EQ(linked(first), 0);
 }
 
+// Rows made for features look for a deleted row with the key to recall only while the table may
+// hold one: once a pass found none, until a row is deleted.
+TEST_F(LinkedWrite, ARowDeletedAfterRowsWereMadeIsStillRecalledForItsKey)
+{
+    LinkWithoutRows();
+    const FeatureHandle f = FirstFeature();
+    ASSERT_EQ(PutRate(f, 2.5), 0);
+    const std::int32_t rows = Rows();
+    ASSERT_EQ(DbDeleteRecord(*db_, LyrPackHandle(*db_, table_, RecordNumber{5}), kPartOwn), 0);
+    const FeatureHandle recalled = DbAddRecord(*db_, table_, "Z0005", kPartOwn);
+    EXPECT_EQ(LyrHandleRecord(*db_, recalled).value, 5);
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(RowsWithKey("Z0005"), 1);
+}
+
 class StaleIndex : public MapDbTest
 {
 };

@@ -168,7 +168,7 @@ enum SlotFlag : std::uint8_t
     kSlotNoLayer = 0x10,         // opened without a layer
     kSlotKept = 0x20,            // reserved for a reopen
     kSlotChanged = 0x40,         // changed since the last commit
-    kSlotNoDeletedRows = 0x80,   // a table created in this slot whose rows were never marked deleted
+    kSlotNoDeletedRows = 0x80,   // no row of the table is deleted: made here, or a whole pass found none
 };
 
 /// The engine-handle word of the two reserved slots.
