@@ -15,6 +15,7 @@ inline constexpr ErrorCode kErrDbfBadPattern{29174};
 inline constexpr ErrorCode kErrDbfSideFile{12499};
 inline constexpr ErrorCode kErrDbfNotFound{12491};
 inline constexpr ErrorCode kErrDbfAccess{12489};
+inline constexpr ErrorCode kErrDbfLocked{12506}; // another program holds the table
 inline constexpr ErrorCode kErrDbfRuntime{32877};
 inline constexpr ErrorCode kErrTbsInvalid{29203};
 inline constexpr ErrorCode kErrTbsFieldLimit{37274};

@@ -78,8 +78,10 @@ void ReportOpenFailure(const std::string& path)
         ErrSet(kErrDbfNotFound, path, ErrArgKind::Text);
         break;
     case EACCES:
-    case EWOULDBLOCK:
         ErrSet(kErrDbfAccess, path, ErrArgKind::Text);
+        break;
+    case EWOULDBLOCK:
+        ErrSet(kErrDbfLocked, path, ErrArgKind::Text);
         break;
     case EMFILE:
     case ENFILE:
