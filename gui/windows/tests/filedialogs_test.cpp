@@ -69,7 +69,8 @@ std::optional<QChar> MnemonicOf(QString text)
 }
 
 /// What is wrong with the keys of the shown file dialog, one a line: a field whose label has no
-/// key, and a key that two labels or buttons share.
+/// key, a label whose key reaches no field (it shows a plain "&"), and a key that two labels or
+/// buttons share.
 std::string KeyProblems()
 {
     const QWidget* dialog = nullptr;
@@ -88,8 +89,14 @@ std::string KeyProblems()
             problems += (at->second + " and " + text).toStdString() + "\n";
     };
     for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(dialog))
+            continue;
+        if (label->buddy() == nullptr && MnemonicOf(label->text())) {
+            problems += "key without a field: " + label->text().toStdString() + "\n";
+            continue;
+        }
         // A value shown beside its label (a label too) is not a field that a key could reach.
-        if (!label->isVisibleTo(dialog) || label->buddy() == nullptr || qobject_cast<QLabel*>(label->buddy()))
+        if (label->buddy() == nullptr || qobject_cast<QLabel*>(label->buddy()))
             continue;
         if (!MnemonicOf(label->text()))
             problems += "no key: " + label->text().toStdString() + "\n";
