@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <messages/themes.h>
 
 namespace themetest {
@@ -136,6 +137,32 @@ TEST_F(ThemeDialogs, FiveEqualCountRangesWithARampAnEditedBoundAndADescription)
     ThmGetRowText(layer, 0, 0, text);
     EXPECT_EQ(text, "Low unemployment");
     EXPECT_FALSE(WksIsUnmodified());
+}
+
+TEST_F(ThemeDialogs, TheOthersAndNoDataRowsLineUpWithTheRangeTable)
+{
+    const LayerId layer = ShadedCounties();
+    Drive(
+        "Ranges", [&] { EXPECT_EQ(ThmOpenSettingsDialog(layer, 0), 0); },
+        [&](QWidget& w, Dialog&) {
+            auto* rangeArea = TestFindChild<QWidget>(w, "RangeTable");
+            auto* specialArea = TestFindChild<QWidget>(w, "SpecialRows");
+            ASSERT_NE(rangeArea, nullptr);
+            ASSERT_NE(specialArea, nullptr);
+            auto* ranges = rangeArea->findChild<QTableView*>();
+            auto* special = specialArea->findChild<QTableView*>();
+            ASSERT_NE(ranges, nullptr);
+            ASSERT_NE(special, nullptr);
+            // The label of the lower table spans the number, Min and Max columns; from the count
+            // on, every column starts where the one above it starts.
+            const int count = TestFindColumn(*ranges, QStringLiteral("#"), 0);
+            ASSERT_GT(count, 0);
+            const int offset = count - 1;
+            for (int c = count; c < ranges->model()->columnCount(); ++c)
+                EXPECT_EQ(special->columnViewportPosition(c - offset), ranges->columnViewportPosition(c))
+                    << ranges->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+            Press(w, "Cancel");
+        });
 }
 
 TEST_F(ThemeDialogs, CancelLeavesTheThemeAsItWas)
