@@ -126,6 +126,38 @@ TEST_F(ThemeLegends, FramesGoToThemesInOrderAndFreeOnesHide)
     EXPECT_EQ(layer.value, -1);
 }
 
+TEST_F(ThemeLegends, ASecondLegendThatWasNeverPlacedIsPutWhereItCanBeSeen)
+{
+    // The second frame starts as a speck in the page's corner, the third has a place of its own.
+    SGrafSetViewport(PageElementAt(8).elementId, {0, 0, 1, 1});
+    const MapRect own{9000, 500, 10500, 1500};
+    SGrafSetViewport(PageElementAt(9).elementId, own);
+    Theme(layers[0], ThemeKind::RangedFill);
+    Theme(layers[1], ThemeKind::RangedLine);
+    ASSERT_EQ(ThmAssignLegendFrames(), 0);
+    ASSERT_EQ(ThmGetLegendFrame(layers[1], 0), 8);
+    const MapRect& map = SGrafGetViewport(kElemMap);
+    const MapRect& placed = SGrafGetViewport(PageElementAt(8).elementId);
+    EXPECT_GT(placed.xmax - placed.xmin, (map.xmax - map.xmin) / 5);
+    EXPECT_GT(placed.ymax - placed.ymin, (map.ymax - map.ymin) / 5);
+    EXPECT_GE(placed.xmin, map.xmin);
+    EXPECT_GE(placed.ymin, map.ymin);
+    EXPECT_LE(placed.xmax, map.xmax);
+    EXPECT_LE(placed.ymax, map.ymax);
+
+    // A third theme takes the frame with a place: it stays there.
+    ThemeHeader header;
+    ASSERT_EQ(ThmGetHeader(layers[1], header), 0);
+    header.themesInUse = 2;
+    header.field[1] = "1";
+    header.valueType[1] = ExprType::Number;
+    header.kind[1] = ThemeKind::RangedLine;
+    ASSERT_EQ(ThmSetHeader(layers[1], header), 0);
+    ASSERT_EQ(ThmAssignLegendFrames(), 0);
+    EXPECT_EQ(ThmGetLegendFrame(layers[1], 1), 9);
+    EXPECT_EQ(SGrafGetViewport(PageElementAt(9).elementId), own);
+}
+
 TEST_F(ThemeLegends, RangedLegendShowsEachRangeInItsStyleInOrder)
 {
     RangedFill(layers[0], false);
