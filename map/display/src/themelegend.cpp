@@ -9,6 +9,7 @@
 
 #include "db/database.h"
 #include "display/elements.h"
+#include "display/frameplace.h"
 #include "display/image.h"
 #include "display/page.h"
 #include "display/prefs.h"
@@ -472,39 +473,6 @@ DrawResult LayoutLegend(LegendContext& c, PageElementId element)
     return 0;
 }
 
-/// The share of the map frame's width and height that a legend frame placed by the program takes.
-constexpr std::int32_t kPlacedWidthShare = 4;
-constexpr std::int32_t kPlacedHeightShare = 3;
-constexpr std::int32_t kPlacedMarginShare = 20;
-
-/// Whether a frame's viewport is still the speck it starts as (the start rectangle of the page
-/// elements): such a frame cannot be seen, nor grabbed with the pointer.
-bool Unplaced(const MapRect& r)
-{
-    return r.xmax - r.xmin <= 1 || r.ymax - r.ymin <= 1;
-}
-
-/// Gives a theme-legend frame that was never placed a place where it is seen and can be moved:
-/// over the lower left of the map frame, a quarter of its width and a third of its height, the
-/// second, third and fourth legends side by side. A frame placed before keeps its place.
-void PlaceUnplacedFrame(int frame)
-{
-    const PageElementId element = PageElementAt(frame).elementId;
-    if (!Unplaced(SGrafGetViewport(element)))
-        return;
-    const MapRect& map = SGrafGetViewport(kElemMap);
-    const std::int32_t w = (map.xmax - map.xmin) / kPlacedWidthShare;
-    const std::int32_t h = (map.ymax - map.ymin) / kPlacedHeightShare;
-    const std::int32_t margin = (map.xmax - map.xmin) / kPlacedMarginShare;
-    if (w <= 1 || h <= 1)
-        return;
-    const std::int32_t x = map.xmin + margin + (frame - kLegendFrameFirst - 1) * (w + margin);
-    const MapRect place{x, map.ymin + margin, x + w, map.ymin + margin + h};
-    SGrafSetViewport(element, place);
-    SGrafSetWorldWindow(element, place);
-    MapInvalidate(element, std::nullopt, 0);
-}
-
 } // namespace
 
 void ThmLegendStart()
@@ -600,8 +568,9 @@ int ThmAssignLegendFrames()
                 used[static_cast<std::size_t>(f)] = true;
                 body.legendFrame = static_cast<std::int16_t>(f);
                 PageElementAt(f).present = 1;
+                // The second to fourth legends start as specks: side by side over the map.
                 if (f != kLegendFrameFirst)
-                    PlaceUnplacedFrame(f);
+                    PagePlaceOverMap(f, f - kLegendFrameFirst - 1, MapCorner::LowerLeft);
                 return true;
             }
         return false; // no frame is free
