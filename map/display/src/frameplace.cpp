@@ -33,7 +33,8 @@ bool PagePlaceOverMap(int index, int column, MapCorner corner)
     if (w <= 1 || h <= 1)
         return false;
     const std::int32_t step = column * (w + inset);
-    const std::int32_t x = corner == MapCorner::LowerLeft ? map.xmin + inset + step : map.xmax - inset - step - w;
+    const std::int32_t x =
+        corner == MapCorner::LowerLeft ? map.xmin + inset + step : map.xmax - inset - step - w;
     const MapRect place{x, map.ymin + inset, x + w, map.ymin + inset + h};
     const PageElementId element = PageElementAt(index).elementId;
     SGrafSetViewport(element, place);
