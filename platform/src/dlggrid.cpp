@@ -294,8 +294,8 @@ public:
         verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         horizontalHeader()->setHighlightSections(false);
         const auto& columns = model_->Columns();
-        // A column is as wide as its schema asks, also below the style's least section width:
-        // tables that stand one above the other line up by the widths they ask for.
+        // Every column is as wide as asked: the header's own minimum (the font's widest letter
+        // and margins) would widen a narrow one and put a grid out of line with one above it.
         int narrowest = horizontalHeader()->minimumSectionSize();
         for (const DlgGridColumn& column : columns)
             if (column.width > 0)

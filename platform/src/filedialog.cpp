@@ -134,16 +134,6 @@ void FitPlaces(QFileDialog& dialog, int charWidth)
     places->setMinimumWidth(std::min(wanted, kMostChars * charWidth));
 }
 
-/// Makes a label of Qt's own the buddy of its field. Qt leaves the look-in and type labels
-/// without one, so their key would show as a plain "&" and reach nothing.
-void GiveLabelItsField(QFileDialog& dialog, const char* label, const char* field)
-{
-    auto* text = dialog.findChild<QLabel*>(QString::fromLatin1(label));
-    auto* control = dialog.findChild<QWidget*>(QString::fromLatin1(field));
-    if (text != nullptr && control != nullptr)
-        text->setBuddy(control);
-}
-
 } // namespace
 
 FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent)
@@ -178,8 +168,14 @@ FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent)
     // Every field gets a key, as in the program's own dialogs; Qt's texts give these two none.
     dialog->setLabelText(QFileDialog::LookIn, QStringLiteral("&Look in:"));
     dialog->setLabelText(QFileDialog::FileType, QStringLiteral("Files of &type:"));
-    GiveLabelItsField(*dialog, "lookInLabel", "lookInCombo");
-    GiveLabelItsField(*dialog, "fileTypeLabel", "fileTypeCombo");
+    // Qt's labels of these two name no field, so without one the key would show as an '&'.
+    for (const auto& [labelName, fieldName] :
+         {std::pair{"lookInLabel", "lookInCombo"}, std::pair{"fileTypeLabel", "fileTypeCombo"}}) {
+        auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(labelName));
+        auto* field = dialog->findChild<QWidget*>(QString::fromLatin1(fieldName));
+        if (label != nullptr && field != nullptr)
+            label->setBuddy(field);
+    }
     if (!request.acceptLabel.empty())
         dialog->setLabelText(QFileDialog::Accept, ToQt(request.acceptLabel));
     // Room for the file list's columns and the panel beneath it.

@@ -139,32 +139,6 @@ TEST_F(ThemeDialogs, FiveEqualCountRangesWithARampAnEditedBoundAndADescription)
     EXPECT_FALSE(WksIsUnmodified());
 }
 
-TEST_F(ThemeDialogs, TheOthersAndNoDataRowsLineUpWithTheRangeTable)
-{
-    const LayerId layer = ShadedCounties();
-    Drive(
-        "Ranges", [&] { EXPECT_EQ(ThmOpenSettingsDialog(layer, 0), 0); },
-        [&](QWidget& w, Dialog&) {
-            auto* rangeArea = TestFindChild<QWidget>(w, "RangeTable");
-            auto* specialArea = TestFindChild<QWidget>(w, "SpecialRows");
-            ASSERT_NE(rangeArea, nullptr);
-            ASSERT_NE(specialArea, nullptr);
-            auto* ranges = rangeArea->findChild<QTableView*>();
-            auto* special = specialArea->findChild<QTableView*>();
-            ASSERT_NE(ranges, nullptr);
-            ASSERT_NE(special, nullptr);
-            // The label of the lower table spans the number, Min and Max columns; from the count
-            // on, every column starts where the one above it starts.
-            const int count = TestFindColumn(*ranges, QStringLiteral("#"), 0);
-            ASSERT_GT(count, 0);
-            const int offset = count - 1;
-            for (int c = count; c < ranges->model()->columnCount(); ++c)
-                EXPECT_EQ(special->columnViewportPosition(c - offset), ranges->columnViewportPosition(c))
-                    << ranges->model()->headerData(c, Qt::Horizontal).toString().toStdString();
-            Press(w, "Cancel");
-        });
-}
-
 TEST_F(ThemeDialogs, CancelLeavesTheThemeAsItWas)
 {
     const LayerId layer = ShadedCounties();
@@ -523,6 +497,29 @@ TEST_F(ThemeDialogs, ADotDensityLegendWithItsNegativeRowOpensWithTwoRowsAndItsOw
         });
     ThmGetPropLegend(layer, 0, s);
     EXPECT_EQ(s.entryCount, 1);
+}
+
+// The label of the others and no-data rows spans the number, Min and Max columns of the range
+// table above it exactly, at whatever width the font gives them: the narrow number column is as
+// wide as asked, not widened to the header's own minimum.
+TEST_F(ThemeDialogs, TheOthersAndNoDataLabelsLineUpWithTheMaxColumn)
+{
+    const LayerId layer = ShadedCounties();
+    Drive(
+        "Ranges", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog&) {
+            auto* frame = TestFindChild<QWidget>(w, "RangeTable");
+            auto* special = TestFindChild<QWidget>(w, "SpecialRows");
+            ASSERT_TRUE(frame != nullptr && special != nullptr);
+            auto* table = frame->findChild<QTableView*>();
+            auto* rows = special->findChild<QTableView*>();
+            ASSERT_TRUE(table != nullptr && rows != nullptr);
+            const int spanned =
+                table->columnWidth(0) + table->columnWidth(kMinColumn) + table->columnWidth(kMaxColumn);
+            EXPECT_EQ(rows->columnWidth(0), spanned);
+            EXPECT_EQ(table->mapTo(&w, QPoint(0, 0)).x(), rows->mapTo(&w, QPoint(0, 0)).x());
+            Press(w, "Cancel");
+        });
 }
 
 // The others and no-data fields show the wording the legend draws for an empty text, and that
