@@ -3,9 +3,11 @@
 
 #include "msgbox_internal.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QStyleHints>
@@ -266,6 +268,13 @@ void FrameWidget::resizeEvent(QResizeEvent* event)
 ChildFrame::ChildFrame(WindowHandle window) : window_(window)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Qt gives a child window's Close the desktop's close keys, on Linux Ctrl+W among them, which
+    // the frame's File > Close holds: two owners of a key make it do nothing. The child keeps
+    // Ctrl+F4.
+    if (QMenu* menu = systemMenu())
+        for (QAction* action : menu->actions())
+            if (action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+                action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
 }
 
 void ChildFrame::closeEvent(QCloseEvent* event)
