@@ -1,14 +1,17 @@
 // What a failed or killed operation leaves on disk. Each operation of the table (project save,
 // compress, restructure, re-projection, merge, import, the change of projection with a project
-// open and closed unsaved, the refresh of a sample's copy) runs on small copies of the sample files;
+// open and closed unsaved, the refresh of a sample's copy, Calculate Columns into a linked column
+// that adds rows, a paste that appends rows) runs on small copies of the sample files;
 // first every file change it makes is failed in turn, then the operation is run in a child
 // process that is killed at seeded random moments. Afterwards the files are what they were before
-// or what a complete run makes of them, byte for byte, and a failure says so: never a short or
-// mixed file that opens as if whole, never success after a refused write.
+// or what a complete run makes of them, byte for byte (the layers' settings files, written as
+// the files close, each whole; a table changed record by record with each record old or new),
+// and a failure says so: never a short or mixed file that opens as if whole, never success after
+// a refused write.
 //
 // To look at one case: TAVOR_FAULTS_OPERATION names the operation, TAVOR_FAULTS_ONLY the change to
 // fail (its error is printed), TAVOR_FAULTS_KILL_RUNS the kills per operation (12); the seeds of the
-// kills are fixed. TAVOR_FAULTS_TABLE_EDITS adds the changes of tables in place (see there).
+// kills are fixed.
 #include "db/access.h"
 #include "db/database.h"
 #include "db/fields.h"
@@ -60,6 +63,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -69,6 +73,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <messages/db.h>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -201,6 +206,173 @@ bool OnlyIndexesToRebuild(const Snapshot& now, const Snapshot& reference)
     return true;
 }
 
+/// The fixed part of a table file: its record count, header length and record length.
+struct TableHeader
+{
+    std::uint32_t count = 0;
+    std::size_t headerLength = 0;
+    std::size_t recordLength = 0;
+};
+
+std::optional<TableHeader> ReadTableHeader(const std::string& bytes)
+{
+    constexpr std::size_t kCount = 4, kHeaderLength = 8, kRecordLength = 10, kFixed = 32;
+    if (bytes.size() < kFixed)
+        return std::nullopt;
+    const auto byte = [&](std::size_t at) { return std::uint32_t{static_cast<std::uint8_t>(bytes[at])}; };
+    TableHeader h;
+    h.count = byte(kCount) | byte(kCount + 1) << 8 | byte(kCount + 2) << 16 | byte(kCount + 3) << 24;
+    h.headerLength = byte(kHeaderLength) | byte(kHeaderLength + 1) << 8;
+    h.recordLength = byte(kRecordLength) | byte(kRecordLength + 1) << 8;
+    if (h.headerLength < kFixed || h.recordLength == 0 || h.headerLength > bytes.size())
+        return std::nullopt;
+    return h;
+}
+
+/// True when the table `now` is whole and each of its records is the old one or the new one at its
+/// place: its header the old or the new but for the date and the count, which lies between the old
+/// and the new, and the file long enough for every record that the count names.
+bool RecordsOldOrNew(const std::string& now, const std::string& before, const std::string& after)
+{
+    constexpr std::size_t kDateFirst = 1, kDateEnd = 8; // the date of the last change and the count
+    const auto h = ReadTableHeader(now);
+    const auto b = ReadTableHeader(before);
+    const auto a = ReadTableHeader(after);
+    if (!h || !b || !a || h->headerLength != a->headerLength || h->recordLength != a->recordLength ||
+        b->headerLength != a->headerLength || b->recordLength != a->recordLength)
+        return false;
+    const auto fixed = [&](const std::string& bytes) {
+        std::string header = bytes.substr(0, h->headerLength);
+        std::fill(header.begin() + kDateFirst, header.begin() + kDateEnd, '\0');
+        return header;
+    };
+    if (fixed(now) != fixed(before) && fixed(now) != fixed(after))
+        return false;
+    if (h->count < std::min(b->count, a->count) || h->count > std::max(b->count, a->count) ||
+        now.size() < h->headerLength + std::size_t{h->count} * h->recordLength)
+        return false;
+    const auto record = [&](const std::string& bytes, const TableHeader& of, std::uint32_t i) {
+        return i < of.count
+                   ? bytes.substr(h->headerLength + std::size_t{i} * h->recordLength, h->recordLength)
+                   : std::string();
+    };
+    for (std::uint32_t i = 0; i < h->count; ++i) {
+        const std::string mine = record(now, *h, i);
+        if (mine != record(before, *b, i) && mine != record(after, *a, i))
+            return false;
+    }
+    return true;
+}
+
+/// What a command writes on its standard output; empty when it fails.
+std::string CommandOutput(const std::string& command)
+{
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return {};
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        output += buffer;
+    return ::pclose(pipe) == 0 ? output : std::string();
+}
+
+std::string TrimRight(std::string text)
+{
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+/// True when the index file lists every record of the table, each under its key, and nothing
+/// else, as Perl XBase's index_dump reads it; the key must be one column of the table.
+bool IndexListsTheTable(const fs::path& index, const std::string& table)
+{
+    constexpr std::size_t kKeyExpression = 24, kDescriptor = 32, kNameLength = 11, kTypeAt = 11,
+                          kLengthAt = 16;
+    const auto h = ReadTableHeader(table);
+    const std::string bytes = TestReadFile(index.string());
+    if (!h || bytes.size() <= kKeyExpression)
+        return false;
+    const std::string key = TrimRight(std::string(bytes.c_str() + kKeyExpression));
+    std::size_t offset = 1; // the deletion mark
+    std::size_t width = 0;
+    for (std::size_t at = kDescriptor; at + kDescriptor <= h->headerLength && table[at] != '\r';
+         at += kDescriptor) {
+        const std::string name(table.c_str() + at, strnlen(table.c_str() + at, kNameLength));
+        const std::size_t length = static_cast<std::uint8_t>(table[at + kLengthAt]);
+        if (name == key && table[at + kTypeAt] == 'C') {
+            width = length;
+            break;
+        }
+        offset += length;
+    }
+    if (width == 0)
+        return false;
+    std::multiset<std::pair<std::string, std::string>> expected;
+    for (std::uint32_t i = 0; i < h->count; ++i)
+        expected.emplace(
+            TrimRight(table.substr(h->headerLength + std::size_t{i} * h->recordLength + offset, width)),
+            std::to_string(i + 1));
+    std::multiset<std::pair<std::string, std::string>> listed;
+    std::istringstream lines(CommandOutput("index_dump '" + index.string() + "' x 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t space = line.find_last_of(' ');
+        if (space == std::string::npos)
+            return false;
+        listed.emplace(TrimRight(line.substr(0, space)), line.substr(space + 1));
+    }
+    return listed == expected;
+}
+
+/// True when `now` (the folder `dir`) holds tables whose records are each old or new (see above),
+/// and an index that is neither its table's old nor its new one lists the table as it is, or is
+/// missing or older than its table, which makes the next open build it again.
+bool OnlyRecordsDoneOrUndone(const fs::path& dir, const Snapshot& now, const Snapshot& before,
+                             const Snapshot& after)
+{
+    constexpr auto kStale = std::chrono::seconds(5);
+    std::set<std::string> names;
+    for (const Snapshot* s : {&now, &before, &after})
+        for (const auto& [name, bytes] : s->files)
+            names.insert(name);
+    const auto bytesOf = [](const Snapshot& s, const std::string& name) -> const std::string* {
+        const auto it = s.files.find(name);
+        return it == s.files.end() ? nullptr : &it->second;
+    };
+    const auto same = [&](const Snapshot& other, const std::string& name) {
+        const std::string* mine = bytesOf(now, name);
+        const std::string* theirs = bytesOf(other, name);
+        return mine ? theirs && *mine == *theirs : !theirs;
+    };
+    for (const std::string& name : names) {
+        const std::string ext = fs::path(name).extension().string();
+        if (ext == ".ndx") {
+            // An index that is current describes its table as the table is: the old one or the
+            // new one, with its old or new index.
+            const std::string table = fs::path(name).replace_extension(".dbf").generic_string();
+            if ((same(before, name) && same(before, table)) || (same(after, name) && same(after, table)))
+                continue;
+            const auto index = now.times.find(name);
+            const auto data = now.times.find(table);
+            if (index == now.times.end() ||
+                (data != now.times.end() && index->second + kStale < data->second))
+                continue;
+            if (const std::string* rows = bytesOf(now, table); rows && IndexListsTheTable(dir / name, *rows))
+                continue;
+            return false;
+        }
+        if (same(before, name) || same(after, name))
+            continue;
+        const std::string* mine = bytesOf(now, name);
+        const std::string* old = bytesOf(before, name);
+        const std::string* next = bytesOf(after, name);
+        if (ext == ".dbf" && mine && old && next && RecordsOldOrNew(*mine, *old, *next))
+            continue;
+        return false;
+    }
+    return true;
+}
+
 /// Empties the directory and writes the snapshot's folders and files into it, with their times.
 void Restore(const fs::path& dir, const Snapshot& snapshot)
 {
@@ -281,6 +453,8 @@ struct Operation
     std::function<void(MapDatabase&, const fs::path&)> reopen = {};
     /// The user's files are old or new before that open too: only private ones are left to clear.
     bool wholeUnopened = false;
+    /// A table changed in place record by record, which keeps the records done when it stops.
+    bool byRecord = false;
 };
 
 bool IsSettings(const std::string& name)
@@ -298,6 +472,7 @@ Snapshot Comparable(const Snapshot& snapshot)
     for (const auto& [name, bytes] : snapshot.files)
         if (!IsSettings(name))
             data.files[name] = bytes;
+    data.times = snapshot.times;
     return data;
 }
 
@@ -621,49 +796,27 @@ const std::vector<Operation>& Operations()
          [](MapDatabase&, const fs::path& dir) { return OpenDemoCopy(dir).has_value(); },
          [](MapDatabase&, const fs::path& dir) { EXPECT_TRUE(OpenDemoCopy(dir)) << ErrGetInfo().mainText; },
          true},
-    };
-    return operations;
-}
-
-/// Changes of tables in place, record by record, which keep the records done when they stop (a
-/// cancel keeps them by design): Calculate Columns with rows made for features without one, and
-/// a paste that appends rows. Run only with TAVOR_FAULTS_TABLE_EDITS set: a write that fails
-/// midway still leaves a table whose key index holds rows that its header does not count, and
-/// the judgement of a partial paste needs a record-by-record comparison.
-const std::vector<Operation>& TableEditOperations()
-{
-    static const std::vector<Operation> operations = {
+        // Changes of tables in place, record by record, keep the records done when they stop (a
+        // cancel keeps them by design): each record is the old or the new one, and an index lists
+        // the table as it is or is left for the next open to make again.
         {"calculate columns", nullptr, MakeRates, CalculateRates,
          [](MapDatabase& db, const fs::path& dir) {
              ReopenTables(db, dir, {"states.zgx", "rates.dbf"});
-         }},
+         },
+         false, true},
         {"paste", nullptr,
          [](MapDatabase&, const fs::path& dir) {
              CopySamples(dir, "us_states", {".dbf", ".ndx", ".tat"}, "states");
          },
-         PasteNames, [](MapDatabase& db, const fs::path& dir) { ReopenTables(db, dir, {"states.dbf"}); }},
+         PasteNames, [](MapDatabase& db, const fs::path& dir) { ReopenTables(db, dir, {"states.dbf"}); },
+         false, true},
     };
     return operations;
-}
-
-/// The operations that the tests run: those of the table, and the table edits when asked for.
-std::vector<const Operation*> Chosen()
-{
-    std::vector<const Operation*> chosen;
-    for (const Operation& op : Operations())
-        chosen.push_back(&op);
-    if (std::getenv("TAVOR_FAULTS_TABLE_EDITS") != nullptr)
-        for (const Operation& op : TableEditOperations())
-            chosen.push_back(&op);
-    return chosen;
 }
 
 const Operation* FindOperation(const std::string& name)
 {
     for (const Operation& op : Operations())
-        if (name == op.name)
-            return &op;
-    for (const Operation& op : TableEditOperations())
         if (name == op.name)
             return &op;
     return nullptr;
@@ -755,8 +908,7 @@ protected:
 
 TEST_F(Faults, EachFailedFileChangeLeavesTheOldFilesAndSaysSo)
 {
-    for (const Operation* chosen : Chosen()) {
-        const Operation& op = *chosen;
+    for (const Operation& op : Operations()) {
         if (const char* only = std::getenv("TAVOR_FAULTS_OPERATION");
             only != nullptr && only != std::string(op.name))
             continue;
@@ -766,6 +918,7 @@ TEST_F(Faults, EachFailedFileChangeLeavesTheOldFilesAndSaysSo)
         const States states = Prepare(op, dir);
         ASSERT_GT(states.changes, 0);
         int rebuilds = 0;
+        int partial = 0;
         for (int n = 1; n <= states.changes; ++n) {
             if (const char* only = std::getenv("TAVOR_FAULTS_ONLY");
                 only != nullptr && NumParse<int>(only) != n)
@@ -799,12 +952,16 @@ TEST_F(Faults, EachFailedFileChangeLeavesTheOldFilesAndSaysSo)
             const bool whole = data == before || data == after;
             if (!whole && OnlyIndexesToRebuild(data, after))
                 ++rebuilds;
+            else if (!whole && op.byRecord && OnlyRecordsDoneOrUndone(dir, data, before, after))
+                ++partial;
             else if (!whole)
                 ADD_FAILURE() << where << " left neither the old nor the new files: before"
                               << Differences(before, data) << "; after" << Differences(after, data);
         }
-        std::printf("%-14s %3d file changes failed in turn; %d left new data with indexes to rebuild\n",
-                    op.name, states.changes, rebuilds);
+        std::printf(
+            "%-14s %3d file changes failed in turn; %d left new data with indexes to rebuild, %d records "
+            "done and others not\n",
+            op.name, states.changes, rebuilds, partial);
     }
 }
 
@@ -1049,12 +1206,13 @@ struct KillTally
     int rebuilds = 0;
     int recovered = 0;
     int strays = 0;
+    int partial = 0;
 
     void Print(const char* operation, const char* how) const
     {
-        std::printf("%-14s %3d kills %s: %d old, %d new, %d new with indexes to rebuild; %d put back by the "
-                    "next open; %d stray files\n",
-                    operation, kills, how, old, complete, rebuilds, recovered, strays);
+        std::printf("%-14s %3d kills %s: %d old, %d new, %d new with indexes to rebuild, %d records done and "
+                    "others not; %d put back by the next open; %d stray files\n",
+                    operation, kills, how, old, complete, rebuilds, partial, recovered, strays);
     }
 };
 
@@ -1113,6 +1271,8 @@ protected:
             ++tally.complete;
         else if (OnlyIndexesToRebuild(data, after))
             ++tally.rebuilds;
+        else if (op.byRecord && OnlyRecordsDoneOrUndone(dir, data, before, after))
+            ++tally.partial;
         else
             ADD_FAILURE() << label << ": neither the old nor the new files: before"
                           << Differences(before, data) << "; after" << Differences(after, data);
@@ -1165,8 +1325,7 @@ TEST_F(KillRuns, AKilledOperationLeavesTheOldFilesOrTheNew)
 {
     const char* runsText = std::getenv("TAVOR_FAULTS_KILL_RUNS");
     const int runs = runsText != nullptr ? NumParse<int>(runsText).value_or(12) : 12;
-    for (const Operation* chosen : Chosen()) {
-        const Operation& op = *chosen;
+    for (const Operation& op : Operations()) {
         if (const char* only = std::getenv("TAVOR_FAULTS_OPERATION");
             only != nullptr && only != std::string(op.name))
             continue;
@@ -1180,12 +1339,15 @@ TEST_F(KillRuns, AKilledOperationLeavesTheOldFilesOrTheNew)
             << "the child's run differs from the test's";
 
         // Just before every rename (the steps that put files in their places) and before a few
-        // other changes chosen by seed; then at random moments.
+        // other changes chosen by seed, or before each change of a short operation; then at random
+        // moments.
+        constexpr int kKillBeforeEachChangeUpTo = 64;
         KillTally exact;
         std::mt19937 pick(static_cast<unsigned>(states.changes));
         for (int n = 1; n <= states.changes; ++n) {
             const bool rename = states.calls[static_cast<std::size_t>(n - 1)] == FileIoCall::Rename;
-            if (rename || std::uniform_int_distribution<int>(0, states.changes)(pick) < 4)
+            if (rename || states.changes <= kKillBeforeEachChangeUpTo ||
+                std::uniform_int_distribution<int>(0, states.changes)(pick) < 4)
                 KillOnce(op, dir, states, n, {}, "killed before change " + std::to_string(n), exact);
         }
         exact.Print(op.name, "before a change");
