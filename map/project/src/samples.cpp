@@ -351,7 +351,7 @@ bool CopyFolder(const fs::path& from, const fs::path& to, std::error_code& error
     fs::create_directories(staging, error);
     if (!error)
         Fill(from, staging, error);
-    if (!error && FileIoRenameNoReplace(staging.string(), to.string()) != 0)
+    if (!error && FileIoRename(staging.string(), to.string()) != 0)
         error = std::error_code(errno, std::generic_category());
     if (error) {
         std::error_code ignored;

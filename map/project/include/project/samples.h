@@ -7,7 +7,10 @@
 // Invariants: a sample's copy is complete or absent (the folder is copied under a private name and
 // renamed into place); it is brought up to date whole or not at all (staged beside itself and
 // swapped in), since a project and its files belong together; a copy that the user changed is
-// never updated, and a file that the user added is never removed.
+// never updated, and a file that the user added is never removed. One program at a time makes or
+// refreshes a copy (the folder of the copies is locked meanwhile), so the private folders that it
+// finds beside a copy were left by a run that was cut short: they are removed, and a copy that was
+// moved aside and not replaced is put back. Every file change passes platform/fileio.h.
 #pragma once
 
 #include <optional>
