@@ -7,8 +7,10 @@
 #include "lyrnew/settings.h"
 #include "platform/dlgdirs.h"
 #include "samplefixture.h"
+#include "testsupport/filefaults.h"
 #include "testsupport/tempdir.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -265,6 +267,62 @@ TEST(SampleCopies, AnOlderCopyIsUpdatedWholeOrKeptWhole)
         ASSERT_EQ(WksWritableSample(project), opened);
         EXPECT_EQ(TestSnapshot(copy), before);
     }
+    setenv(kSystemDirVariable, TAVOR_SYSTEM_DIR, 1);
+    TestRestoreHomes();
+}
+
+// Where folders cannot be swapped in one step, the copy is moved aside, the staged one put in its
+// place and the old one removed; a run cut short between those steps leaves the copy aside, and the
+// next open puts it back before it brings it up to date. Staged folders of a run cut short go.
+TEST(SampleCopies, ACopyMovedAsideByARunCutShortComesBack)
+{
+    TestTempDir temp;
+    const std::filesystem::path system = temp.Dir() / "system", data = temp.Dir() / "data";
+    const std::filesystem::path shipped = system / "samples" / "demo";
+    std::filesystem::create_directories(shipped);
+    TestWriteFile((shipped / "demo.zpr").string(), "project 1\n");
+    setenv(kSystemDirVariable, system.c_str(), 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const std::string project = (shipped / "demo.zpr").string();
+    const auto opened = WksWritableSample(project);
+    ASSERT_TRUE(opened);
+    const std::filesystem::path copy = std::filesystem::path(*opened).parent_path();
+    TestWriteFile((copy / "mine.txt").string(), "mine\n");
+    const auto only = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(copy.parent_path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+
+    // The swap in one step refused as the file system would: the steps of the fallback.
+    TestWriteFile((shipped / "demo.zpr").string(), "project 2\n");
+    std::vector<FileIoCall> calls;
+    {
+        const TestFileFaults counter;
+        ASSERT_EQ(WksWritableSample(project), opened);
+        calls = counter.Log();
+    }
+    const auto exchange = std::find(calls.rbegin(), calls.rend(), FileIoCall::Rename);
+    ASSERT_NE(exchange, calls.rend());
+    TestWriteFile((shipped / "demo.zpr").string(), "project 3\n");
+    {
+        const TestFileFaults refused(static_cast<int>(calls.rend() - exchange), EINVAL);
+        ASSERT_EQ(WksWritableSample(project), opened);
+        EXPECT_TRUE(refused.Fired());
+    }
+    EXPECT_EQ(TestReadFile(*opened), "project 3\n");
+    EXPECT_EQ(TestReadFile((copy / "mine.txt").string()), "mine\n");
+    EXPECT_EQ(only(), std::vector<std::string>{"demo"});
+
+    // Cut short with the copy aside and a staged folder beside it.
+    std::filesystem::rename(copy, copy.parent_path() / ".demo.old-4242");
+    std::filesystem::create_directories(copy.parent_path() / ".demo.update-4243" / "maps");
+    TestWriteFile((shipped / "demo.zpr").string(), "project 4\n");
+    ASSERT_EQ(WksWritableSample(project), opened);
+    EXPECT_EQ(TestReadFile(*opened), "project 4\n");
+    EXPECT_EQ(TestReadFile((copy / "mine.txt").string()), "mine\n");
+    EXPECT_EQ(only(), std::vector<std::string>{"demo"});
     setenv(kSystemDirVariable, TAVOR_SYSTEM_DIR, 1);
     TestRestoreHomes();
 }
