@@ -543,9 +543,13 @@ bool ReprojectOpenProject(MapDatabase& db, const fs::path& dir)
     bool ok = true;
     for (FileHandle file = DbNextFileByMask(db, FileHandle{-1}, kMaskGeoAndPointTables); file.Valid();) {
         const FileHandle next = DbNextFileByMask(db, file, kMaskGeoAndPointTables);
-        ok = SdbReprojectFile(db, file, "MILLER", kReprojectSetMap | kReprojectNoCancelPoll, {}) ==
-                 DbResult::Ok &&
-             ok;
+        if (SdbReprojectFile(db, file, "MILLER", kReprojectSetMap | kReprojectNoCancelPoll, {}) !=
+            DbResult::Ok) {
+            ok = false;
+            // The command closes a file that it could not re-project.
+            if (DbIsFileOpen(db, file))
+                DbCloseFile(db, file);
+        }
         file = next;
     }
     WksSetModified();
@@ -1247,6 +1251,8 @@ protected:
         } else if (op.reopen) {
             ErrReset();
             op.reopen(*db_, dir);
+            said = PendingText().find("did not finish") != std::string::npos;
+            tally.recovered += said ? 1 : 0;
         }
         // The open leaves nothing that the run made under other names (staged copies, backups,
         // records) beside the operation's own files.
