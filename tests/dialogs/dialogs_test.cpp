@@ -214,7 +214,7 @@ TEST(Dialogs, EveryDialogShowsItsTextsWhole)
             if (top->inherits("QDialog") && !before.contains(top)) {
                 problems += ClippedTexts(*top, schema->file);
                 if (const char* ratio = std::getenv("TAVOR_EXPECT_PIXEL_RATIO"); ratio != nullptr) {
-                    EXPECT_EQ(top->devicePixelRatio(), std::atof(ratio)) << schema->file;
+                    EXPECT_EQ(top->devicePixelRatio(), std::strtod(ratio, nullptr)) << schema->file;
                 }
             }
         DlgClose(dialog);
