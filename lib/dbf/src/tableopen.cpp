@@ -286,6 +286,8 @@ TableHandle DbfCreateTable(std::uint8_t fileId, const std::string& name,
     return table;
 }
 
+namespace {
+
 /// The files of the table's open orders.
 std::vector<std::string> OrderFiles(TableSlot& slot)
 {
@@ -301,6 +303,7 @@ bool WriteBeforeOrders(TableSlot& slot)
 {
     if (!slot.Has(TableFlag::kChangedSinceOpen) || !slot.Has(TableFlag::kWritable))
         return true;
+    // Orders opened since the first change are stale from here too.
     for (const std::string& path : OrderFiles(slot))
         PathMarkStale(path);
     if (auto failure = EngTrap([&] { WaFlushTable(AreaOf(slot), false); })) {
@@ -308,6 +311,17 @@ bool WriteBeforeOrders(TableSlot& slot)
         return false;
     }
     return true;
+}
+
+} // namespace
+
+void NoteChanged(TableSlot& slot)
+{
+    if (slot.Has(TableFlag::kChangedSinceOpen))
+        return;
+    slot.Set(TableFlag::kChangedSinceOpen, true);
+    for (const std::string& path : OrderFiles(slot))
+        PathMarkStale(path);
 }
 
 int CloseSlot(TableHandle table, TableSlot& slot)
