@@ -16,29 +16,15 @@
 #include "db/database.h"
 #include "db/files.h"
 #include "db/unfinished.h"
-#include "display/elementblocks.h"
-#include "display/maplegend.h"
-#include "display/scalebar.h"
-#include "display/themes.h"
-#include "display/thmblocks.h"
-#include "forms/config.h"
-#include "forms/formfile.h"
-#include "forms/formstate.h"
 #include "geometry/coordsys.h"
-#include "graf/startup.h"
 #include "lyrnew/store.h"
 #include "operations.h"
 #include "platform/numparse.h"
-#include "project/blocktable.h"
 #include "qel/error.h"
 #include "snapshot.h"
-#include "sys/progress.h"
-#include "sys/vmpage.h"
 #include "testsupport/filefaults.h"
 #include "testsupport/project.h"
 #include "testsupport/tempdir.h"
-#include "workspace/layerblocks.h"
-#include "workspace/start.h"
 
 #include <chrono>
 #include <csignal>
@@ -61,47 +47,17 @@ using namespace faults;
 
 namespace {
 
-constexpr std::uint32_t kVmPageSize = 2048;
-constexpr std::uint32_t kVmFrames = 256;
-
 /// The environment that makes this program the child of a kill run: the operation and its folder.
 constexpr const char* kChildOperation = "TAVOR_FAULTS_CHILD_OPERATION";
 constexpr const char* kChildDir = "TAVOR_FAULTS_CHILD_DIR";
 
-class Faults : public ProjectTest
+class Faults : public WholeProjectTest
 {
 protected:
     void SetUp() override
     {
-        ProjectTest::SetUp();
-        ProgRegisterDialogs();
+        WholeProjectTest::SetUp();
         LyrInstallGeoHost(*db_);
-        // A project opens its files, layers, themes and page as the program's does.
-        WksStart();
-        WksInstallLayerSettings(*db_);
-        ThmRegisterDialogs();
-        WksFreeBlockTables();
-        ASSERT_TRUE(WksBuildBlockTables(WksStandardHandlers()));
-        FormsStart();
-        ASSERT_TRUE(vminit(kVmPageSize, kVmFrames));
-        ASSERT_EQ(FormFileOpenPath(std::string(TAVOR_SYSTEM_DIR) + "/MERO.MNU"), FormFileResult::Ok);
-        ASSERT_TRUE(vmswapinit(dir_.string(), "faults"));
-        GrafStart();
-        ASSERT_TRUE(WksReadConfigFile(std::string(TAVOR_SYSTEM_DIR) + "/mero.cfg"));
-        PageInitElements();
-        SbarInitSettings();
-        LegInitSettings();
-        ThmInitStore();
-    }
-
-    void TearDown() override
-    {
-        DbCloseFiles(*db_);
-        ThmStopStore();
-        GrafStop();
-        FormsStop();
-        vmswapclose();
-        ProjectTest::TearDown();
     }
 
     /// Runs the operation on the folder as it stands, from a clean map and error state.

@@ -213,20 +213,35 @@ TEST_F(Samples, ACopyThatCannotBeMadeOpensNothing)
     EXPECT_NE(PendingText().find("could not be copied"), std::string::npos) << PendingText();
 }
 
+/// A shipped sample folder "demo" holding demo.zpr ("project 1"), with the system and data
+/// directories in a folder of the test's own while the test runs.
+class SampleCopies : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(shipped);
+        TestWriteFile(project, "project 1\n");
+        setenv(kSystemDirVariable, (temp.Dir() / "system").c_str(), 1);
+        setenv("XDG_DATA_HOME", (temp.Dir() / "data").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv(kSystemDirVariable, TAVOR_SYSTEM_DIR, 1);
+        TestRestoreHomes();
+    }
+
+    TestTempDir temp;
+    const std::filesystem::path shipped = temp.Dir() / "system" / "samples" / "demo";
+    const std::string project = (shipped / "demo.zpr").string();
+};
+
 // A copy made from an older shipped folder is brought up to date as a whole: the project and its
 // files belong together, so a copy the user changed keeps every file as the user left it.
-TEST(SampleCopies, AnOlderCopyIsUpdatedWholeOrKeptWhole)
+TEST_F(SampleCopies, AnOlderCopyIsUpdatedWholeOrKeptWhole)
 {
-    TestTempDir temp;
-    const std::filesystem::path system = temp.Dir() / "system", data = temp.Dir() / "data";
-    const std::filesystem::path shipped = system / "samples" / "demo";
-    std::filesystem::create_directories(shipped);
-    TestWriteFile((shipped / "demo.zpr").string(), "project 1\n");
     TestWriteFile((shipped / "roads.zgx").string(), "roads 1\n");
     TestWriteFile((shipped / "notes.txt").string(), "notes 1\n");
-    setenv(kSystemDirVariable, system.c_str(), 1);
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    const std::string project = (shipped / "demo.zpr").string();
 
     const auto opened = WksWritableSample(project);
     ASSERT_TRUE(opened);
@@ -267,23 +282,13 @@ TEST(SampleCopies, AnOlderCopyIsUpdatedWholeOrKeptWhole)
         ASSERT_EQ(WksWritableSample(project), opened);
         EXPECT_EQ(TestSnapshot(copy), before);
     }
-    setenv(kSystemDirVariable, TAVOR_SYSTEM_DIR, 1);
-    TestRestoreHomes();
 }
 
 // Where folders cannot be swapped in one step, the copy is moved aside, the staged one put in its
 // place and the old one removed; a run cut short between those steps leaves the copy aside, and the
 // next open puts it back before it brings it up to date. Staged folders of a run cut short go.
-TEST(SampleCopies, ACopyMovedAsideByARunCutShortComesBack)
+TEST_F(SampleCopies, ACopyMovedAsideByARunCutShortComesBack)
 {
-    TestTempDir temp;
-    const std::filesystem::path system = temp.Dir() / "system", data = temp.Dir() / "data";
-    const std::filesystem::path shipped = system / "samples" / "demo";
-    std::filesystem::create_directories(shipped);
-    TestWriteFile((shipped / "demo.zpr").string(), "project 1\n");
-    setenv(kSystemDirVariable, system.c_str(), 1);
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    const std::string project = (shipped / "demo.zpr").string();
     const auto opened = WksWritableSample(project);
     ASSERT_TRUE(opened);
     const std::filesystem::path copy = std::filesystem::path(*opened).parent_path();
@@ -323,8 +328,6 @@ TEST(SampleCopies, ACopyMovedAsideByARunCutShortComesBack)
     EXPECT_EQ(TestReadFile(*opened), "project 4\n");
     EXPECT_EQ(TestReadFile((copy / "mine.txt").string()), "mine\n");
     EXPECT_EQ(only(), std::vector<std::string>{"demo"});
-    setenv(kSystemDirVariable, TAVOR_SYSTEM_DIR, 1);
-    TestRestoreHomes();
 }
 
 } // namespace
