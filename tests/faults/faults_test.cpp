@@ -1,6 +1,6 @@
 // What a failed or killed operation leaves on disk. Each operation (operations.h: project save,
 // compress, restructure, re-projection, merge, import, the change of projection with a project
-// open and closed unsaved, the refresh of a sample's copy, Calculate Columns into a linked column
+// open and closed unsaved, the copy of a sample and its refresh, Calculate Columns into a linked column
 // that adds rows, a paste that appends rows) runs on small copies of the sample files;
 // the folders are compared as snapshot.h says;
 // first every file change it makes is failed in turn, then the operation is run in a child

@@ -161,9 +161,8 @@ std::optional<std::string> OpenDemoCopy(const fs::path& dir)
     return WksWritableSample((ShippedDemo(dir) / "demo.zpr").string());
 }
 
-/// A shipped sample folder, its copy made by an open and given a file of the user's own, and then a
-/// newer shipped folder: new versions of two files and two new files, one in a new folder.
-void ShipNewerDemo(MapDatabase&, const fs::path& dir)
+/// A shipped sample folder: a project and a map file in a folder of its own, and notes.
+void ShipDemo(MapDatabase&, const fs::path& dir)
 {
     const fs::path shipped = ShippedDemo(dir);
     const std::string samples = std::string(TAVOR_SYSTEM_DIR) + "/samples/";
@@ -171,6 +170,18 @@ void ShipNewerDemo(MapDatabase&, const fs::path& dir)
     TestWriteFile((shipped / "demo.zpr").string(), TestReadFile(samples + "world/population.zpr"));
     TestWriteFile((shipped / "maps" / "roads.zgx").string(), TestReadFile(samples + "us_rivers.zgx"));
     TestWriteFile((shipped / "notes.txt").string(), "notes 1\n");
+    // The folder of the copies, which the first copy makes, is there as the user's data folder is.
+    const SampleHomes homes(dir);
+    fs::create_directories(WksUserSamplesDir());
+}
+
+/// The shipped sample folder, its copy made by an open and given a file of the user's own, and then
+/// a newer shipped folder: new versions of two files and two new files, one in a new folder.
+void ShipNewerDemo(MapDatabase& db, const fs::path& dir)
+{
+    ShipDemo(db, dir);
+    const fs::path shipped = ShippedDemo(dir);
+    const std::string samples = std::string(TAVOR_SYSTEM_DIR) + "/samples/";
     const std::optional<std::string> copy = OpenDemoCopy(dir);
     ASSERT_TRUE(copy) << ErrGetInfo().mainText;
     TestWriteFile((fs::path(*copy).parent_path() / "mine.txt").string(), "mine\n");
@@ -368,6 +379,10 @@ const std::vector<Operation>& Operations()
              return Finish(db, ok);
          }},
         {"re-projection, project open", nullptr, CopyWorld, ReprojectOpenProject, ReopenWorld},
+        {"sample copy", nullptr, ShipDemo,
+         [](MapDatabase&, const fs::path& dir) { return OpenDemoCopy(dir).has_value(); },
+         [](MapDatabase&, const fs::path& dir) { EXPECT_TRUE(OpenDemoCopy(dir)) << ErrGetInfo().mainText; },
+         true},
         {"sample refresh", nullptr, ShipNewerDemo,
          [](MapDatabase&, const fs::path& dir) { return OpenDemoCopy(dir).has_value(); },
          [](MapDatabase&, const fs::path& dir) { EXPECT_TRUE(OpenDemoCopy(dir)) << ErrGetInfo().mainText; },
