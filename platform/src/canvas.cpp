@@ -1,6 +1,8 @@
 // The widgets behind framework windows.
 #include "canvas.h"
 
+#include "msgbox_internal.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -165,7 +167,9 @@ void Canvas::paintEvent(QPaintEvent* event)
 {
     QPainter screen(this);
     screen.fillRect(event->rect(), ToQColor(surface_.background));
-    screen.drawImage(QPointF(0, 0), surface_.image);
+    // A box up in the middle of the program's drawing shows the last whole picture behind it.
+    const bool interrupted = !surface_.lastPainted.isNull() && MsgBoxIsUp();
+    screen.drawImage(QPointF(0, 0), interrupted ? surface_.lastPainted : surface_.image);
 }
 
 void Canvas::resizeEvent(QResizeEvent* event)

@@ -23,6 +23,23 @@ MsgBoxResponder& Responder()
     return responder;
 }
 
+/// The number of boxes up, nested ones included.
+int& BoxesUp()
+{
+    static int boxes = 0;
+    return boxes;
+}
+
+/// Counts a box as up while it lives.
+class BoxUpScope
+{
+public:
+    BoxUpScope() { ++BoxesUp(); }
+    ~BoxUpScope() { --BoxesUp(); }
+    BoxUpScope(const BoxUpScope&) = delete;
+    BoxUpScope& operator=(const BoxUpScope&) = delete;
+};
+
 bool HasDisplay()
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
@@ -144,6 +161,8 @@ MsgBoxAnswer MsgBoxShowNow(const MsgBoxRequest& request)
                     ButtonsOf(request.style), owner);
     box.setObjectName(QLatin1String(kMsgBoxObjectName));
     SetSharpIcon(box, request.style, owner);
+    // The text can be selected and copied: a box that names a path must let the user take it.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.setWindowModality(owner != nullptr && !ModalToProgram(request.style) ? Qt::WindowModal
                                                                              : Qt::ApplicationModal);
     return AnswerOf(box.exec());
@@ -153,6 +172,7 @@ MsgBoxAnswer MsgBox(WindowHandle owner, const std::string& text, const std::stri
                     MsgBoxStyle style)
 {
     const MsgBoxRequest request{owner, TextToUtf8(text), TextToUtf8(caption), style};
+    const BoxUpScope up;
     if (Responder())
         return Responder()(request);
     if (!HasDisplay()) {
@@ -161,6 +181,11 @@ MsgBoxAnswer MsgBox(WindowHandle owner, const std::string& text, const std::stri
         return DefaultAnswer(style);
     }
     return MsgBoxShowNow(request);
+}
+
+bool MsgBoxIsUp()
+{
+    return BoxesUp() > 0;
 }
 
 MsgBoxResponder MsgBoxSetResponder(MsgBoxResponder responder)

@@ -10,3 +10,6 @@ inline constexpr const char* kMsgBoxObjectName = "MessageBox";
 /// a window of the owner's top-level window and modal to it; a box without one, or with the task
 /// or system modal style, is modal to the whole program.
 MsgBoxAnswer MsgBoxShowNow(const MsgBoxRequest& request);
+
+/// True while a message box is up (shown, or being answered by the responder).
+bool MsgBoxIsUp();

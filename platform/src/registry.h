@@ -29,6 +29,10 @@ class QScrollBar;
 struct Surface
 {
     QImage image;
+    /// The picture as it was when the window's Paint event began, kept while the program draws
+    /// it again: a message box that interrupts the drawing shows it instead of the half-drawn
+    /// image. Null outside a Paint event. (It shares the image's pixels until the drawing starts.)
+    QImage lastPainted;
     std::unique_ptr<QPainter> painter;
     int openContexts = 0;
     QSize pendingSize; // a resize asked for while the painter was active (logical pixels)

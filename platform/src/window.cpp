@@ -709,9 +709,15 @@ void PaintWindow(WindowHandle window)
         return;
     PaintData data{entry->invalid};
     entry->invalid = {};
+    Canvas* canvas = CanvasOf(window);
+    if (canvas != nullptr)
+        canvas->GetSurface().lastPainted = canvas->GetSurface().image;
     EventSend(window, FrameworkEvent::Paint, EventParam(&data), EventParam(&data.area));
-    if (Canvas* canvas = CanvasOf(window))
+    // The window may have gone while its Paint event ran.
+    if ((canvas = CanvasOf(window)) != nullptr) {
+        canvas->GetSurface().lastPainted = QImage();
         canvas->update();
+    }
 }
 
 } // namespace

@@ -292,6 +292,9 @@ TEST(Dialogs, EveryHelpTopicThatTheProgramNamesIsInTheGuide)
             missing += who + ": " + (topic.empty() ? "no topic" : topic) + "\n";
     };
     need(kHelpContentsTopic, "the guide's start");
+    need(kHelpTableWindowTopic, "the table window");
+    need(kHelpStatisticsWindowTopic, "the statistics window");
+    need(kHelpInfoWindowTopic, "the info window");
     for (const HelpDialogTopic& row : HelpDialogTopics())
         need(row.topic, row.file);
     for (const HelpContextTopic& row : HelpContextTopics())

@@ -428,9 +428,12 @@ protected:
             for (const auto& [name, bytes] : Snap(dir).files)
                 if (states.before.count(name) != 0 || states.after.count(name) != 0)
                     unopened.files[name] = bytes;
-            EXPECT_TRUE(unopened == states.before || unopened == states.after)
+            const Snapshot data = Comparable(unopened);
+            const Snapshot before = Comparable(states.before);
+            const Snapshot after = Comparable(states.after);
+            EXPECT_TRUE(data == before || data == after)
                 << label << ": before the next open, neither the old nor the new files: before"
-                << Differences(states.before, unopened) << "; after" << Differences(states.after, unopened);
+                << Differences(before, data) << "; after" << Differences(after, data);
         }
         if (op.main != nullptr) {
             ErrReset();

@@ -335,6 +335,14 @@ std::string Differences(const Snapshot& a, const Snapshot& b)
 
 namespace {
 
+/// An empty private lock file that a running program holds beside a sample's copy: made by the
+/// first open of the copy in a run, it says nothing of the copy's state.
+bool IsRunLock(const std::string& name, const std::string& bytes)
+{
+    const std::string file = fs::path(name).filename().string();
+    return bytes.empty() && file.starts_with(".") && file.ends_with(".lock");
+}
+
 bool IsSettings(const std::string& name)
 {
     const std::string ext = fs::path(name).extension().string();
@@ -350,7 +358,7 @@ Snapshot Comparable(const Snapshot& snapshot)
 {
     Snapshot data;
     for (const auto& [name, bytes] : snapshot.files)
-        if (!IsSettings(name))
+        if (!IsSettings(name) && !IsRunLock(name, bytes))
             data.files[name] = bytes;
     data.times = snapshot.times;
     return data;

@@ -48,7 +48,8 @@ bool OnlyRecordsDoneOrUndone(const fs::path& dir, const Snapshot& now, const Sna
 
 /// The snapshot as the comparisons see it: without the layers' settings files, which are written
 /// as the files close, apart from the change of the data (each must be whole: the old one or what
-/// the close wrote), and with the layers' own details of the session in them.
+/// the close wrote), and with the layers' own details of the session in them; and without the
+/// lock files that running programs hold beside sample copies.
 Snapshot Comparable(const Snapshot& snapshot);
 
 /// The settings files that are not whole token files, for messages.

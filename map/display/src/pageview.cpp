@@ -45,13 +45,23 @@ void Shift(MapRect& r, std::int64_t dx, std::int64_t dy)
     r = {MapSatAdd(r.xmin, dx), MapSatAdd(r.ymin, dy), MapSatAdd(r.xmax, dx), MapSatAdd(r.ymax, dy)};
 }
 
+/// Half of what the window has beyond a scroll range it holds whole, in window units: the margin
+/// that puts the scroll area in the middle of the window.
+double CentringMargin(std::int32_t window, std::int32_t range)
+{
+    return window > range ? (window - range) / 2 : 0;
+}
+
 /// Sets element 2 from the scroll position: the window shows the part of the scroll area at it.
+/// A window wider or taller than the scroll area (the page zoomed out) shows it centred, with the
+/// desk around it on both sides; the scroll state stays as the position gives it.
 void ApplyPosition()
 {
     PageViewState& s = State();
     const PageScrollState& p = s.record.scroll;
-    const auto xmin = static_cast<std::int32_t>(s.area.xmin + std::trunc(p.posX / s.sx));
-    const auto ymax = static_cast<std::int32_t>(s.area.ymax - std::trunc(p.posY / s.sy));
+    const double left = CentringMargin(s.ww, p.rangeX), top = CentringMargin(s.wh, p.rangeY);
+    const auto xmin = static_cast<std::int32_t>(s.area.xmin + std::trunc((p.posX - left) / s.sx));
+    const auto ymax = static_cast<std::int32_t>(s.area.ymax - std::trunc((p.posY - top) / s.sy));
     const MapRect visible{xmin, Round(ymax - (s.wh - 1) / s.sy), Round(xmin + (s.ww - 1) / s.sx), ymax};
     SGrafSetViewport(kElemDevice, {0, 0, s.ww - 1, s.wh - 1});
     SGrafSetWorldWindow(kElemDevice, {0, 0, s.ww - 1, s.wh - 1});

@@ -338,3 +338,34 @@ TEST_F(ViewTest, ScrollingAZoomedPageMovesTheVisiblePageAndStopsAtTheScrollArea)
 }
 
 } // namespace
+
+namespace {
+
+// Zoomed out beyond the sheet, the page lies in the middle of the window with the desk around it
+// on every side, as the whole page does in a window of another shape; the scroll bars still show
+// that the whole scroll area is in view.
+TEST_F(ViewTest, ThePageZoomedOutBeyondTheSheetStaysCentred)
+{
+    MapRect sheet;
+    PageVirtualExtent(sheet);
+    const auto centreOf = [](const MapRect& r) {
+        return MapPoint{static_cast<std::int32_t>((std::int64_t{r.xmin} + r.xmax) / 2),
+                        static_cast<std::int32_t>((std::int64_t{r.ymin} + r.ymax) / 2)};
+    };
+    const MapPoint middle = centreOf(sheet);
+    const std::int32_t w = (sheet.xmax - sheet.xmin) / 8, h = (sheet.ymax - sheet.ymin) / 8;
+    ASSERT_EQ(MapZoomOutTo({middle.x - w, middle.y - h, middle.x + w, middle.y + h}, kViewPage), 0);
+    const PageScrollState& scroll = PageView().scroll;
+    EXPECT_LT(scroll.rangeX, kPageWidth);
+    EXPECT_LT(scroll.rangeY, kPageHeight);
+    EXPECT_EQ(scroll.posX, 0);
+    EXPECT_EQ(scroll.posY, 0);
+    const MapRect shown = SGrafGetWorldWindow(kElemPageView);
+    ASSERT_LT(shown.xmin, sheet.xmin);
+    ASSERT_GT(shown.ymax, sheet.ymax);
+    const double perPixel = double(shown.xmax - shown.xmin) / (kPageWidth - 1);
+    EXPECT_NEAR(centreOf(shown).x, middle.x, 2 * perPixel);
+    EXPECT_NEAR(centreOf(shown).y, middle.y, 2 * perPixel);
+}
+
+} // namespace

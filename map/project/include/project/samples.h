@@ -7,10 +7,13 @@
 // Invariants: a sample's copy is complete or absent (the folder is copied under a private name and
 // renamed into place); it is brought up to date whole or not at all (staged beside itself and
 // swapped in), since a project and its files belong together; a copy that the user changed is
-// never updated, and a file that the user added is never removed. One program at a time makes or
-// refreshes a copy (the folder of the copies is locked meanwhile), so the private folders that it
-// finds beside a copy were left by a run that was cut short: they are removed, and a copy that was
-// moved aside and not replaced is put back. Every file change passes platform/fileio.h.
+// never updated, and a file that the user added is never removed; a copy that another running
+// program has open is not updated either (each program holds a lock file beside the copy, shared,
+// while it runs, and the refresh needs it alone), so no folder is swapped under an open project.
+// One program at a time makes or refreshes a copy (the folder of the copies is locked meanwhile),
+// so the private folders that it finds beside a copy were left by a run that was cut short: they
+// are removed, and a copy that was moved aside and not replaced is put back. Every file change
+// passes platform/fileio.h.
 #pragma once
 
 #include <optional>
