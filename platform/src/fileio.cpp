@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,4 +114,40 @@ int FileIoRenameNoReplace(const std::string& from, const std::string& to)
         return -1;
     ::unlink(from.c_str());
     return 0;
+}
+
+int FileIoExchange(const std::string& a, const std::string& b)
+{
+    if (const int failure = Fault(FileIoCall::Rename)) {
+        errno = failure;
+        return -1;
+    }
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+}
+
+int FileIoReplace(const std::string& path, std::string_view bytes)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = FileIoWrite(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = EIO;
+        ok = n > 0;
+        done += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ok && FileIoSync(fd) == 0;
+    ok = FileIoClose(fd) == 0 && ok;
+    ok = ok && FileIoRename(temporary, path) == 0;
+    if (!ok) {
+        const int failure = errno;
+        ::unlink(temporary.c_str());
+        errno = failure;
+    }
+    return ok ? 0 : -1;
 }

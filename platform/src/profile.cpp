@@ -81,23 +81,7 @@ bool ReplaceFile(const std::string& path, const std::vector<std::string>& lines)
     std::string text;
     for (const auto& line : lines)
         text += line + "\n";
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = FileIoWrite(fd, text.data() + done, text.size() - done);
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = FileIoSync(fd) == 0 && ok;
-    ok = FileIoClose(fd) == 0 && ok;
-    if (ok)
-        ok = FileIoRename(temporary, path) == 0;
-    if (!ok)
-        std::remove(temporary.c_str());
-    return ok;
+    return FileIoReplace(path, text) == 0;
 }
 
 struct Position

@@ -1,4 +1,5 @@
 #include "platform/profile.h"
+#include "testsupport/filefaults.h"
 
 #include <clocale>
 #include <filesystem>
@@ -79,4 +80,30 @@ TEST_F(ProfileTest, AMissingFileReadsAsEmptyAndIsCreatedOnWrite)
     EXPECT_TRUE(ProfileWrite(path, "Mero", "UserDir", "/home/ada/maps"));
     EXPECT_EQ(Contents(), "[Mero]\nUserDir=/home/ada/maps\n");
     EXPECT_FALSE(ProfileWrite((dir / "no/such/dir/x.ini").string(), "A", "B", "C"));
+}
+
+// A key is written into a new file beside the old, renamed over it: each file change of the write
+// failed in turn reports failure and leaves the file as it was, with nothing beside it.
+TEST_F(ProfileTest, AWriteThatFailsLeavesTheFileAsItWas)
+{
+    ASSERT_TRUE(ProfileWrite(path, "Mero", "UserDir", "/home/ada/maps"));
+    const std::string before = Contents();
+    int changes = 0;
+    {
+        const TestFileFaults counter;
+        ASSERT_TRUE(ProfileWrite(path, "Mero", "SwapDir", "/tmp"));
+        changes = counter.Calls();
+    }
+    ASSERT_GE(changes, 4); // write, flush, close, rename
+    for (int n = 1; n <= changes; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(ProfileDelete(path, "Mero", "SwapDir"));
+        const TestFileFaults fault(n);
+        EXPECT_FALSE(ProfileWrite(path, "Mero", "SwapDir", "/tmp"));
+        EXPECT_TRUE(fault.Fired());
+        EXPECT_EQ(Contents(), before);
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+            1);
+    }
 }

@@ -1,51 +1,39 @@
-// What a failed or killed operation leaves on disk. Each operation of the table (project save,
-// compress, restructure, re-projection, merge, import) runs on small copies of the sample files;
+// What a failed or killed operation leaves on disk. Each operation (operations.h: project save,
+// compress, restructure, re-projection, merge, import, the change of projection with a project
+// open and closed unsaved, the copy of a sample and its refresh, Calculate Columns into a linked column
+// that adds rows, a paste that appends rows) runs on small copies of the sample files;
+// the folders are compared as snapshot.h says;
 // first every file change it makes is failed in turn, then the operation is run in a child
 // process that is killed at seeded random moments. Afterwards the files are what they were before
-// or what a complete run makes of them, byte for byte, and a failure says so: never a short or
-// mixed file that opens as if whole, never success after a refused write.
+// or what a complete run makes of them, byte for byte (the layers' settings files, written as
+// the files close, each whole; a table changed record by record with each record old or new),
+// and a failure says so: never a short or mixed file that opens as if whole, never success after
+// a refused write.
 //
 // To look at one case: TAVOR_FAULTS_OPERATION names the operation, TAVOR_FAULTS_ONLY the change to
 // fail (its error is printed), TAVOR_FAULTS_KILL_RUNS the kills per operation (12); the seeds of the
 // kills are fixed.
 #include "db/database.h"
 #include "db/files.h"
-#include "db/recedit.h"
 #include "db/unfinished.h"
-#include "dbf/structure.h"
-#include "fileops/merge.h"
-#include "fileops/reproject.h"
-#include "fileops/restructure.h"
-#include "fileops/rewrite.h"
 #include "geometry/coordsys.h"
-#include "lyrnew/handle.h"
-#include "lyrnew/layer.h"
 #include "lyrnew/store.h"
-#include "platform/dlglist.h"
+#include "operations.h"
 #include "platform/numparse.h"
-#include "project/blocktable.h"
-#include "project/project.h"
 #include "qel/error.h"
-#include "sys/progress.h"
+#include "snapshot.h"
 #include "testsupport/filefaults.h"
 #include "testsupport/project.h"
 #include "testsupport/tempdir.h"
-#include "windows/import.h"
-#include "workspace/modified.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
-#include <map>
 #include <messages/db.h>
 #include <random>
-#include <set>
-#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -55,291 +43,20 @@
 
 namespace fs = std::filesystem;
 
+using namespace faults;
+
 namespace {
-
-/// A directory's files by name, with their bytes.
-using Snapshot = std::map<std::string, std::string>;
-
-/// The bytes of a file as the comparisons see them: the creation and change times in the header of
-/// a geographic file's main and record parts read as zero, since a run that ends a second later
-/// makes the same file with other times.
-std::string Contents(const fs::path& path)
-{
-    constexpr std::size_t kStamps = 124;
-    constexpr std::size_t kStampsEnd = 160;
-    std::string bytes = TestReadFile(path.string());
-    const std::string ext = path.extension().string();
-    if ((ext == ".zgx" || ext == ".zgr") && bytes.size() >= kStampsEnd)
-        std::fill(bytes.begin() + kStamps, bytes.begin() + kStampsEnd, '\0');
-    return bytes;
-}
-
-Snapshot Snap(const fs::path& dir)
-{
-    Snapshot files;
-    for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.is_regular_file())
-            files[entry.path().filename().string()] = Contents(entry.path());
-    return files;
-}
-
-/// True when `now` holds the data files of `reference` whole and only indexes differ, each of them
-/// either missing (a table's index, which the next open finds missing) or belonging to a geographic
-/// file whose header says its indexes are not current (the next open rebuilds them).
-bool OnlyIndexesToRebuild(const Snapshot& now, const Snapshot& reference)
-{
-    constexpr std::size_t kKindWord = 114;
-    constexpr std::uint16_t kStaleBit = 8;
-    constexpr std::uint16_t kChangedFirst = 62001;
-    const auto isIndex = [](const std::string& name) {
-        const std::string ext = fs::path(name).extension().string();
-        return ext == ".zgi" || ext == ".NDB" || ext == ".ndx";
-    };
-    const auto kind = [&](const Snapshot& files, const std::string& main) -> int {
-        const auto it = files.find(main);
-        if (it == files.end() || it->second.size() < kKindWord + 2)
-            return -1;
-        return static_cast<std::uint8_t>(it->second[kKindWord]) |
-               (static_cast<std::uint8_t>(it->second[kKindWord + 1]) << 8);
-    };
-    std::set<std::string> names;
-    for (const auto& [name, bytes] : now)
-        names.insert(name);
-    for (const auto& [name, bytes] : reference)
-        names.insert(name);
-    for (const std::string& name : names) {
-        const auto a = now.find(name);
-        const auto b = reference.find(name);
-        const bool same = a != now.end() && b != reference.end() && a->second == b->second;
-        if (same)
-            continue;
-        const std::string stem = fs::path(name).stem().string();
-        if (fs::path(name).extension() == ".zgx" && a != now.end() && b != reference.end()) {
-            std::string x = a->second;
-            std::string y = b->second;
-            x[kKindWord] = x[kKindWord + 1] = y[kKindWord] = y[kKindWord + 1] = '\0';
-            const int word = kind(now, name);
-            if (x == y && ((word & kStaleBit) != 0 || word >= kChangedFirst))
-                continue;
-            return false;
-        }
-        if (!isIndex(name))
-            return false;
-        if (a == now.end() && fs::path(name).extension() == ".ndx")
-            continue;
-        const int word = kind(now, stem + ".zgx");
-        if (word < 0 || ((word & kStaleBit) == 0 && word < kChangedFirst))
-            return false;
-    }
-    return true;
-}
-
-/// Empties the directory and writes the snapshot's files into it.
-void Restore(const fs::path& dir, const Snapshot& files)
-{
-    for (const auto& entry : fs::directory_iterator(dir))
-        fs::remove_all(entry.path());
-    for (const auto& [name, bytes] : files)
-        TestWriteFile((dir / name).string(), bytes);
-}
-
-/// The files in which two snapshots differ, for messages.
-std::string Differences(const Snapshot& a, const Snapshot& b)
-{
-    std::string out;
-    for (const auto& [name, bytes] : a) {
-        const auto other = b.find(name);
-        if (other == b.end())
-            out += " -" + name;
-        else if (other->second != bytes)
-            out += " ~" + name + "(" + std::to_string(bytes.size()) + "/" +
-                   std::to_string(other->second.size()) + ")";
-    }
-    for (const auto& [name, bytes] : b)
-        if (a.count(name) == 0)
-            out += " +" + name;
-    return out;
-}
-
-void CopySamples(const fs::path& dir, const std::string& sample, std::initializer_list<const char*> exts,
-                 const std::string& as)
-{
-    for (const char* ext : exts)
-        fs::copy_file(std::string(TAVOR_SYSTEM_DIR) + "/samples/" + sample + ext, dir / (as + ext),
-                      fs::copy_options::overwrite_existing);
-}
-
-constexpr std::initializer_list<const char*> kGeoFamily = {".zgx", ".zgr", ".zgi", ".NDB", ".zgl"};
-
-/// The first lines of the sample cities as a comma-separated file.
-void WriteCities(const fs::path& path, int lines)
-{
-    std::ifstream in(std::string(TAVOR_SYSTEM_DIR) + "/samples/us_cities.csv", std::ios::binary);
-    std::string text;
-    std::string line;
-    for (int i = 0; i < lines && std::getline(in, line); ++i)
-        text += line + "\n";
-    TestWriteFile(path.string(), text);
-}
-
-int ImportCities(MapDatabase& db, const fs::path& csv, const fs::path& table)
-{
-    ImpSource source;
-    source.kind = FdlgKind::CommaText;
-    source.path = csv.string();
-    source.askRange = false;
-    return ImpImportDataFile(db, source, {table.string(), "Cities"});
-}
-
-/// One operation: what it starts from (made once, in the test's database) and the run itself,
-/// which opens what it needs and closes everything again; true when it reports success.
-struct Operation
-{
-    const char* name;
-    /// The file whose next open finds a change that was cut short (none: the operation replaces
-    /// one file in one step).
-    const char* main;
-    std::function<void(MapDatabase&, const fs::path&)> prepare;
-    std::function<bool(MapDatabase&, const fs::path&)> run;
-    /// The next open of an operation without a main file, which clears what a killed run left.
-    std::function<void(const fs::path&)> reopen = {};
-};
-
-/// Opens a file for writing; none (with the error pending) when it cannot.
-FileHandle OpenWritable(MapDatabase& db, const fs::path& path)
-{
-    return DbOpenFile(db, path.string(), 1);
-}
-
-/// Closes every file; false when a close failed.
-bool CloseAll(MapDatabase& db)
-{
-    return DbCountFilesByMask(db, kMaskAllFiles) == 0 || !DbFailed(DbCloseFiles(db));
-}
-
-/// A run's result: the operation's and every close's.
-bool Finish(MapDatabase& db, bool ok)
-{
-    return CloseAll(db) && ok;
-}
-
-const std::vector<Operation>& Operations()
-{
-    static const std::vector<Operation> operations = {
-        {"project save", nullptr,
-         [](MapDatabase&, const fs::path& dir) {
-             for (const char* name : {"population.zpr", "world_countries.zgx", "world_countries.zgr",
-                                      "world_countries.zgi", "world_countries.NDB", "world_countries.zgl",
-                                      "world_countries.dbf", "world_countries.ndx", "world_countries.tat"})
-                 fs::copy_file(std::string(TAVOR_SYSTEM_DIR) + "/samples/world/" + name, dir / name);
-         },
-         [](MapDatabase&, const fs::path& dir) {
-             std::string path = (dir / "population.zpr").string();
-             if (!WksOpenProject(path))
-                 return false;
-             WksZoom().map[0] += 1000;
-             WksSetModified();
-             const bool saved = WksSaveProject();
-             WksResetProject();
-             return saved;
-         },
-         [](const fs::path& dir) {
-             std::string path = (dir / "population.zpr").string();
-             EXPECT_TRUE(WksOpenProject(path));
-             WksResetProject();
-         }},
-        {"compress", "states.zgx",
-         [](MapDatabase& db, const fs::path& dir) {
-             CopySamples(dir, "us_states", kGeoFamily, "states");
-             const FileHandle f = OpenWritable(db, dir / "states.zgx");
-             ASSERT_TRUE(f.Valid()) << ErrCodeFull().value;
-             const LayerId layer = LyrFileLayer(db, f.value);
-             for (const std::int32_t record : {0, 7, 20, 33})
-                 ASSERT_EQ(DbDeleteRecord(db, LyrPackHandle(db, layer, RecordNumber{record}), kPartOwn), 0);
-             ASSERT_EQ(DbCloseFile(db, f), DbResult::Ok);
-         },
-         [](MapDatabase& db, const fs::path& dir) {
-             const FileHandle f = OpenWritable(db, dir / "states.zgx");
-             const bool ok =
-                 f.Valid() && SdbRewriteWithCallback(db, f, kRewriteNoCancelPoll, {}) == DbResult::Ok;
-             return Finish(db, ok);
-         }},
-        {"restructure", "states.dbf",
-         [](MapDatabase&, const fs::path& dir) {
-             CopySamples(dir, "us_states", {".dbf", ".ndx", ".tat"}, "states");
-         },
-         [](MapDatabase& db, const fs::path& dir) {
-             const FileHandle f = OpenWritable(db, dir / "states.dbf");
-             if (!f.Valid())
-                 return false;
-             const TbsHandle s = SdbTableStructure(db, f);
-             const TbsFieldId note = TbsAppendField(s);
-             TbsSetProperty(s, note, TbsCode::Name, TbsValue::Text("NOTE"));
-             TbsSetProperty(s, note, TbsCode::ValueType, TbsValue::Number(9));
-             TbsSetProperty(s, note, TbsCode::Width, TbsValue::Number(12));
-             const bool ok = SdbRestructureFile(db, f, s, 0, {}) == DbResult::Ok;
-             TbsDestroy(s);
-             return Finish(db, ok);
-         }},
-        {"re-projection", "states.zgx",
-         [](MapDatabase&, const fs::path& dir) { CopySamples(dir, "us_states", kGeoFamily, "states"); },
-         [](MapDatabase& db, const fs::path& dir) {
-             const FileHandle f = OpenWritable(db, dir / "states.zgx");
-             const bool ok =
-                 f.Valid() && SdbReprojectFile(db, f, "UTM16N", kReprojectSetMap | kReprojectNoCancelPoll,
-                                               {}) == DbResult::Ok;
-             return Finish(db, ok);
-         }},
-        {"merge", "target.zgx",
-         [](MapDatabase&, const fs::path& dir) {
-             CopySamples(dir, "us_states", kGeoFamily, "target");
-             CopySamples(dir, "us_states", kGeoFamily, "source");
-         },
-         [](MapDatabase& db, const fs::path& dir) {
-             const FileHandle target = OpenWritable(db, dir / "target.zgx");
-             if (!target.Valid())
-                 return false;
-             const DlgListHandle sources = DlgListCreate(1, 1, 0);
-             DlgListSetCell(sources, 0, 0, (dir / "source.zgx").string(), 0);
-             const bool ok = SdbMergeFiles(db, sources, target, TbsHandle{},
-                                           kMergeAppend | kMergeNoCancelPoll, {}) == DbResult::Ok;
-             DlgListFree(sources);
-             return Finish(db, ok);
-         }},
-        {"import", "cities.dbf",
-         [](MapDatabase& db, const fs::path& dir) {
-             WriteCities(dir / "old.csv", 12);
-             ASSERT_EQ(ImportCities(db, dir / "old.csv", dir / "cities.dbf"), 0) << ErrCodeFull().value;
-             fs::remove(dir / "old.csv");
-             WriteCities(dir / "cities.csv", 40);
-         },
-         [](MapDatabase& db, const fs::path& dir) {
-             const bool ok = ImportCities(db, dir / "cities.csv", dir / "cities.dbf") == 0;
-             return Finish(db, ok);
-         }},
-    };
-    return operations;
-}
-
-const Operation* FindOperation(const std::string& name)
-{
-    for (const Operation& op : Operations())
-        if (name == op.name)
-            return &op;
-    return nullptr;
-}
 
 /// The environment that makes this program the child of a kill run: the operation and its folder.
 constexpr const char* kChildOperation = "TAVOR_FAULTS_CHILD_OPERATION";
 constexpr const char* kChildDir = "TAVOR_FAULTS_CHILD_DIR";
 
-class Faults : public ProjectTest
+class Faults : public WholeProjectTest
 {
 protected:
     void SetUp() override
     {
-        ProjectTest::SetUp();
-        ProgRegisterDialogs();
+        WholeProjectTest::SetUp();
         LyrInstallGeoHost(*db_);
     }
 
@@ -378,7 +95,8 @@ protected:
         // would mean nothing.
         Restore(dir, states.before);
         EXPECT_TRUE(Run(op, dir));
-        EXPECT_EQ(Differences(states.after, Snap(dir)), "") << op.name << " is not reproducible";
+        EXPECT_EQ(Differences(Comparable(states.after), Comparable(Snap(dir))), "")
+            << op.name << " is not reproducible";
         return states;
     }
 };
@@ -395,6 +113,7 @@ TEST_F(Faults, EachFailedFileChangeLeavesTheOldFilesAndSaysSo)
         const States states = Prepare(op, dir);
         ASSERT_GT(states.changes, 0);
         int rebuilds = 0;
+        int partial = 0;
         for (int n = 1; n <= states.changes; ++n) {
             if (const char* only = std::getenv("TAVOR_FAULTS_ONLY");
                 only != nullptr && NumParse<int>(only) != n)
@@ -415,22 +134,29 @@ TEST_F(Faults, EachFailedFileChangeLeavesTheOldFilesAndSaysSo)
             // Success is right only where the refused change went into a file that was then
             // discarded: the files are all new.
             if (ok)
-                EXPECT_EQ(Differences(states.after, now), "")
+                EXPECT_EQ(Differences(Comparable(states.after), Comparable(now)), "")
                     << where << " failed, yet the operation reported success";
             else
                 EXPECT_NE(ErrCodeFull().value, 0) << where << ": no error pending";
             if (std::getenv("TAVOR_FAULTS_ONLY") != nullptr)
                 std::printf("%s: %s\n", where.c_str(), PendingText().c_str());
-            const bool whole = now == states.before || now == states.after;
-            if (!whole && OnlyIndexesToRebuild(now, states.after))
+            EXPECT_EQ(BrokenSettings(now), "") << where << ": settings files cut short";
+            const Snapshot data = Comparable(now);
+            const Snapshot before = Comparable(states.before);
+            const Snapshot after = Comparable(states.after);
+            const bool whole = data == before || data == after;
+            if (!whole && OnlyIndexesToRebuild(data, after))
                 ++rebuilds;
+            else if (!whole && op.byRecord && OnlyRecordsDoneOrUndone(dir, data, before, after))
+                ++partial;
             else if (!whole)
                 ADD_FAILURE() << where << " left neither the old nor the new files: before"
-                              << Differences(states.before, now) << "; after"
-                              << Differences(states.after, now);
+                              << Differences(before, data) << "; after" << Differences(after, data);
         }
-        std::printf("%-14s %3d file changes failed in turn; %d left new data with indexes to rebuild\n",
-                    op.name, states.changes, rebuilds);
+        std::printf(
+            "%-14s %3d file changes failed in turn; %d left new data with indexes to rebuild, %d records "
+            "done and others not\n",
+            op.name, states.changes, rebuilds, partial);
     }
 }
 
@@ -675,12 +401,13 @@ struct KillTally
     int rebuilds = 0;
     int recovered = 0;
     int strays = 0;
+    int partial = 0;
 
     void Print(const char* operation, const char* how) const
     {
-        std::printf("%-14s %3d kills %s: %d old, %d new, %d new with indexes to rebuild; %d put back by the "
-                    "next open; %d stray files\n",
-                    operation, kills, how, old, complete, rebuilds, recovered, strays);
+        std::printf("%-14s %3d kills %s: %d old, %d new, %d new with indexes to rebuild, %d records done and "
+                    "others not; %d put back by the next open; %d stray files\n",
+                    operation, kills, how, old, complete, rebuilds, partial, recovered, strays);
     }
 };
 
@@ -696,6 +423,18 @@ protected:
         // The next open of a family whose change was cut short puts it back and says so; one
         // whose change was done but for removing its leftovers removes them without a word.
         bool said = false;
+        if (op.wholeUnopened) {
+            Snapshot unopened;
+            for (const auto& [name, bytes] : Snap(dir).files)
+                if (states.before.count(name) != 0 || states.after.count(name) != 0)
+                    unopened.files[name] = bytes;
+            const Snapshot data = Comparable(unopened);
+            const Snapshot before = Comparable(states.before);
+            const Snapshot after = Comparable(states.after);
+            EXPECT_TRUE(data == before || data == after)
+                << label << ": before the next open, neither the old nor the new files: before"
+                << Differences(before, data) << "; after" << Differences(after, data);
+        }
         if (op.main != nullptr) {
             ErrReset();
             const FileHandle opened = DbOpenFile(*db_, (dir / op.main).string(), 0);
@@ -705,30 +444,38 @@ protected:
             tally.recovered += said ? 1 : 0;
         } else if (op.reopen) {
             ErrReset();
-            op.reopen(dir);
+            op.reopen(*db_, dir);
+            said = PendingText().find("did not finish") != std::string::npos;
+            tally.recovered += said ? 1 : 0;
         }
         // The open leaves nothing that the run made under other names (staged copies, backups,
         // records) beside the operation's own files.
         Snapshot now;
         std::string strays;
-        for (const auto& [name, bytes] : Snap(dir)) {
+        for (const auto& [name, bytes] : Snap(dir).files) {
             if (states.before.count(name) != 0 || states.after.count(name) != 0)
-                now[name] = bytes;
+                now.files[name] = bytes;
             else
                 strays += " " + name;
         }
         EXPECT_EQ(strays, "") << label << ": files left beside the user's";
         tally.strays += strays.empty() ? 0 : 1;
         EXPECT_FALSE(said && now == states.after) << label << ": a finished change reported as cut short";
-        if (now == states.before)
+        EXPECT_EQ(BrokenSettings(now), "") << label << ": settings files cut short";
+        const Snapshot data = Comparable(now);
+        const Snapshot before = Comparable(states.before);
+        const Snapshot after = Comparable(states.after);
+        if (data == before)
             ++tally.old;
-        else if (now == states.after)
+        else if (data == after)
             ++tally.complete;
-        else if (OnlyIndexesToRebuild(now, states.after))
+        else if (OnlyIndexesToRebuild(data, after))
             ++tally.rebuilds;
+        else if (op.byRecord && OnlyRecordsDoneOrUndone(dir, data, before, after))
+            ++tally.partial;
         else
             ADD_FAILURE() << label << ": neither the old nor the new files: before"
-                          << Differences(states.before, now) << "; after" << Differences(states.after, now);
+                          << Differences(before, data) << "; after" << Differences(after, data);
     }
 
     /// Runs the operation in a child killed just before change n, or after the delay.
@@ -788,15 +535,19 @@ TEST_F(KillRuns, AKilledOperationLeavesTheOldFilesOrTheNew)
         const States states = Prepare(op, dir);
         Restore(dir, states.before);
         const std::chrono::microseconds span = UnkilledSpan(op, dir);
-        EXPECT_EQ(Differences(states.after, Snap(dir)), "") << "the child's run differs from the test's";
+        EXPECT_EQ(Differences(Comparable(states.after), Comparable(Snap(dir))), "")
+            << "the child's run differs from the test's";
 
         // Just before every rename (the steps that put files in their places) and before a few
-        // other changes chosen by seed; then at random moments.
+        // other changes chosen by seed, or before each change of a short operation; then at random
+        // moments.
+        constexpr int kKillBeforeEachChangeUpTo = 64;
         KillTally exact;
         std::mt19937 pick(static_cast<unsigned>(states.changes));
         for (int n = 1; n <= states.changes; ++n) {
             const bool rename = states.calls[static_cast<std::size_t>(n - 1)] == FileIoCall::Rename;
-            if (rename || std::uniform_int_distribution<int>(0, states.changes)(pick) < 4)
+            if (rename || states.changes <= kKillBeforeEachChangeUpTo ||
+                std::uniform_int_distribution<int>(0, states.changes)(pick) < 4)
                 KillOnce(op, dir, states, n, {}, "killed before change " + std::to_string(n), exact);
         }
         exact.Print(op.name, "before a change");

@@ -293,7 +293,7 @@ int DbfPutFieldText(FieldId field, std::string_view text)
     auto failure = EngTrap([&] {
         char* record = WaRecordForWrite(AreaOf(*slot));
         slot->Set(TableFlag::kRecordChanged, true);
-        slot->Set(TableFlag::kChangedSinceOpen, true);
+        NoteChanged(*slot);
         const std::size_t n = std::min<std::size_t>(text.size(), column->width);
         if (n > 0)
             std::memcpy(record + column->offset, text.data(), n);
@@ -354,7 +354,7 @@ int DbfPutValue(FieldId field, const DbfValue& v)
     if (failure)
         ++state.overflowCount;
     slot->Set(TableFlag::kRecordChanged, true);
-    slot->Set(TableFlag::kChangedSinceOpen, true);
+    NoteChanged(*slot);
     return 1;
 }
 
@@ -370,7 +370,7 @@ int DbfBlankRecord(TableHandle table)
     auto failure = EngTrap([&] {
         std::memset(WaRecordForWrite(AreaOf(*slot)), ' ', static_cast<std::size_t>(slot->recordLength - 1));
         slot->Set(TableFlag::kRecordChanged, true);
-        slot->Set(TableFlag::kChangedSinceOpen, true);
+        NoteChanged(*slot);
     });
     if (failure) {
         ReportEngine(*failure, slot->fileName);

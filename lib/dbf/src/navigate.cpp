@@ -434,7 +434,7 @@ std::int32_t DbfAppendBlank(TableHandle table)
         slot.Set(TableFlag::kRecordChanged, false);
         WaAppendBlank(AreaOf(slot));
         TakeOver(slot);
-        slot.Set(TableFlag::kChangedSinceOpen, true);
+        NoteChanged(slot);
     });
     if (!failure)
         return slot.current;
@@ -456,7 +456,7 @@ int DbfSetDeleted(TableHandle table, bool on)
         return 0;
     auto failure = EngTrap([&] {
         slot.Set(TableFlag::kRecordChanged, true);
-        slot.Set(TableFlag::kChangedSinceOpen, true);
+        NoteChanged(slot);
         if (on)
             WaDelete(AreaOf(slot));
         else
@@ -514,7 +514,7 @@ int DbfPutRecord(TableHandle table, const char* buffer, int length)
             std::memset(record, 0, static_cast<std::size_t>(dataBytes));
         std::memcpy(record, buffer, static_cast<std::size_t>(std::clamp(length, 0, dataBytes)));
         slot->Set(TableFlag::kRecordChanged, true);
-        slot->Set(TableFlag::kChangedSinceOpen, true);
+        NoteChanged(*slot);
     });
     if (failure) {
         ReportEngine(*failure, slot->fileName);

@@ -107,6 +107,12 @@ std::int32_t GoLast(TableHandle table, TableSlot& slot);
 /// Closes a table's slot (the steps of DbfCloseTable); 0 or -1.
 int CloseSlot(TableHandle table, TableSlot& slot);
 
+/// Notes that the table changes. The first change since it opened makes its orders stale on disk:
+/// a close writes them after the table and makes them current again, and a run cut short before
+/// that leaves them to be made again at the next open instead of naming rows the table lacks, or
+/// lacking rows it holds.
+void NoteChanged(TableSlot& slot);
+
 /// Records error 12505 (not opened for writing) with the table's name; false when not writable.
 bool CheckWritable(const TableSlot& slot);
 

@@ -3,6 +3,7 @@
 #include "adl/ndx.h"
 #include "adl/ndxbuild.h"
 #include "adl/pool.h"
+#include "adl/workarea.h"
 #include "codes.h"
 #include "dbf/navigate.h"
 #include "dbf/open.h"
@@ -116,16 +117,19 @@ bool BuildProgressUpdate(std::string_view, double percent)
     return !ProgUpdate(static_cast<std::int32_t>(percent));
 }
 
-/// Closes one order; false when writing it back or renewing its time failed.
+/// Closes one order; false when writing it back or renewing its time failed. An order that could
+/// not be written back is made stale, so that the next open makes it again.
 bool CloseOrderOf(TableSlot& slot, int order)
 {
     DbfTableExtra& extra = ExtraOf(slot);
     WorkArea& area = AreaOf(slot);
     bool ok = true;
+    std::string path;
     auto failure = EngTrap([&] {
         const std::optional<NdxInfo> info = NdxOrderInfo(area, order);
         if (!info)
             return;
+        path = info->path;
         NdxCloseOrder(area, order);
         const DbfOrderState& state = extra.orders[order];
         const bool keptCurrent = (extra.updateMask & (1u << order)) != 0 && !state.staleAtOpen;
@@ -139,6 +143,8 @@ bool CloseOrderOf(TableSlot& slot, int order)
     });
     if (failure) {
         ReportEngine(*failure, slot.fileName);
+        if (!path.empty())
+            PathMarkStale(path);
         ok = false;
     }
     return ok;
@@ -280,12 +286,58 @@ TableHandle DbfCreateTable(std::uint8_t fileId, const std::string& name,
     return table;
 }
 
+namespace {
+
+/// The files of the table's open orders.
+std::vector<std::string> OrderFiles(TableSlot& slot)
+{
+    std::vector<std::string> files;
+    for (int order = 0; order < kDbfRecordOrder; ++order)
+        if (const std::optional<NdxInfo> info = NdxOrderInfo(AreaOf(slot), order))
+            files.push_back(info->path);
+    return files;
+}
+
+/// See DbfWriteBeforeOrders.
+bool WriteBeforeOrders(TableSlot& slot)
+{
+    if (!slot.Has(TableFlag::kChangedSinceOpen) || !slot.Has(TableFlag::kWritable))
+        return true;
+    // Orders opened since the first change are stale from here too.
+    for (const std::string& path : OrderFiles(slot))
+        PathMarkStale(path);
+    if (auto failure = EngTrap([&] { WaFlushTable(AreaOf(slot), false); })) {
+        ReportEngine(*failure, slot.fileName);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void NoteChanged(TableSlot& slot)
+{
+    if (slot.Has(TableFlag::kChangedSinceOpen))
+        return;
+    slot.Set(TableFlag::kChangedSinceOpen, true);
+    for (const std::string& path : OrderFiles(slot))
+        PathMarkStale(path);
+}
+
 int CloseSlot(TableHandle table, TableSlot& slot)
 {
+    const std::vector<std::string> orders = OrderFiles(slot);
+    bool written = WriteBeforeOrders(slot);
     int result = CloseOrdersOf(slot) ? 0 : -1;
     if (auto failure = EngTrap([&] { WaCloseTable(std::move(ExtraOf(slot).area)); })) {
         ReportEngine(*failure, slot.fileName);
+        written = false;
+    }
+    // Orders that closing made current again may name rows that the table could not take.
+    if (!written) {
         result = -1;
+        for (const std::string& path : orders)
+            PathMarkStale(path);
     }
     if (slot.Has(TableFlag::kChangedSinceOpen) && PathTouch(slot.fileName) != 0)
         result = -1;
@@ -299,6 +351,12 @@ int DbfCloseTable(TableHandle table)
     if (slot == nullptr)
         return -1;
     return CloseSlot(table, *slot);
+}
+
+bool DbfWriteBeforeOrders(TableHandle table)
+{
+    TableSlot* slot = DbfTableSlot(table);
+    return slot == nullptr || WriteBeforeOrders(*slot);
 }
 
 int DbfCloseAllTables()

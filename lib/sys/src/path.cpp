@@ -230,3 +230,13 @@ int PathTouch(std::string_view path)
     }
     return 0;
 }
+
+int PathMarkStale(std::string_view path)
+{
+    const struct timespec epoch[2] = {{0, 0}, {0, 0}};
+    if (::utimensat(AT_FDCWD, std::string(path).c_str(), epoch, 0) != 0) {
+        RecordErrno(path);
+        return -1;
+    }
+    return 0;
+}

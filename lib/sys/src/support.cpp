@@ -3,6 +3,8 @@
 
 #include "platform/fileio.h"
 #include "platform/msgbox.h"
+#include "qel/error.h"
+#include "sys/filecopy.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -115,12 +117,16 @@ bool SameFile(const std::string& x, const std::string& y)
 /// Copies the file beside the target under a unique name and renames it into place.
 bool CopyInto(const std::string& from, const std::string& to)
 {
-    // copy_file without overwrite creates the copy exclusively: it never replaces a file.
+    // The copy is created exclusively: it never replaces a file.
     static int copies = 0;
     const std::string temp = to + "." + std::to_string(::getpid()) + "-" + std::to_string(++copies) + ".sup~";
     std::error_code error;
-    if (!fs::copy_file(from, temp, fs::copy_options::none, error)) {
-        errno = error.value();
+    errno = 0;
+    if (FileCopy(from, temp, FileCopyMode::Create) < 0) {
+        // The caller says what could not be found; the copy's own error is not left pending.
+        const int failure = errno != 0 ? errno : EIO;
+        ErrSet(kErrNone);
+        errno = failure;
         return false;
     }
     if (FileIoRename(temp, to) != 0) {

@@ -182,7 +182,7 @@ std::int64_t vmtofile(int handle, VmAddress address, std::uint32_t count)
         vmread(buffer.get(), address + total, chunk);
         std::uint32_t written = 0;
         while (written < chunk) {
-            const ssize_t n = write(handle, buffer.get() + written, chunk - written);
+            const ssize_t n = FileIoWrite(handle, buffer.get() + written, chunk - written);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)

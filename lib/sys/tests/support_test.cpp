@@ -1,4 +1,6 @@
+#include "qel/error.h"
 #include "sys/support.h"
+#include "testsupport/filefaults.h"
 
 #include <filesystem>
 #include <fstream>
@@ -60,6 +62,32 @@ TEST_F(Support, FileOnlyInTheSystemDirectoryIsCopiedForTheUser)
     std::ifstream same(In("system", "DEFAULT.MAP"));
     same >> text;
     EXPECT_EQ(text, "defaults");
+}
+
+// The copy goes through a new file beside its place: each of its file changes failed in turn
+// leaves no file in the user directory, half or whole, and no error pending.
+TEST_F(Support, ACopyForTheUserThatFailsLeavesNothingBehind)
+{
+    Put("system", "DEFAULT.MAP", std::string(100000, 'd').c_str());
+    const auto flags = SupFlags::User | SupFlags::System | SupFlags::CopyToUser;
+    int changes = 0;
+    {
+        const TestFileFaults counter;
+        ASSERT_EQ(SupFind("DEFAULT.MAP", flags), In("user", "DEFAULT.MAP"));
+        changes = counter.Calls();
+    }
+    ASSERT_GT(changes, 1);
+    for (int n = 1; n <= changes; ++n) {
+        SCOPED_TRACE(n);
+        fs::remove_all(root_ / "user");
+        fs::create_directories(root_ / "user");
+        ErrReset();
+        const TestFileFaults fault(n);
+        EXPECT_EQ(SupFind("DEFAULT.MAP", flags), std::nullopt);
+        EXPECT_TRUE(fault.Fired());
+        EXPECT_TRUE(fs::is_empty(root_ / "user"));
+        EXPECT_EQ(ErrCode(), 0);
+    }
 }
 
 TEST_F(Support, NamesMatchIgnoringCaseAfterTheExactOne)

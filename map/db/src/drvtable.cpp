@@ -37,6 +37,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -611,6 +613,20 @@ int DrvTableCreate(MapDatabase& db, FileSlot& slot, const std::string* coordSys,
     return 0;
 }
 
+namespace {
+
+/// The files of the table's indexes that are open.
+std::vector<std::string> PresentIndexFiles(const FileSlot& slot)
+{
+    std::vector<std::string> files;
+    for (int n = 1; n < kDbIndexSlots; ++n)
+        if (slot.indexes[static_cast<std::size_t>(n)].Has(kIdxPresent))
+            files.push_back(DrvTableIndexPath(slot, n));
+    return files;
+}
+
+} // namespace
+
 int DrvTableClose(MapDatabase& db, FileSlot& slot, int closeFlags)
 {
     bool failed = false;
@@ -628,8 +644,17 @@ int DrvTableClose(MapDatabase& db, FileSlot& slot, int closeFlags)
         (!kept || (closeFlags & kCloseWriteSettings) != 0))
         failed = DbfWriteFileAttr(Tbl(slot), &slot) != 0 || failed;
     if (slot.engine != 0) {
+        // The table's rows go out before its indexes, which stay stale until they are written
+        // after them; when the table's writes fail, its indexes stay stale, so that the next open
+        // makes them again.
+        const std::vector<std::string> indexes = PresentIndexFiles(slot);
+        bool written = (closeFlags & kCloseDelete) != 0 || DbfWriteBeforeOrders(Tbl(slot));
         failed = !DrvTableCloseIndexes(db, slot, closeFlags) || failed;
-        failed = DbfCloseTable(Tbl(slot)) < 0 || failed;
+        written = DbfCloseTable(Tbl(slot)) >= 0 && written;
+        if (!written && (closeFlags & kCloseDelete) == 0)
+            for (const std::string& path : indexes)
+                PathMarkStale(path);
+        failed = !written || failed;
     }
     slot.engine = 0;
     // A family being discarded goes also when its last writes failed.

@@ -1,11 +1,14 @@
 // Opening sample projects from a writable copy. See samples.h.
 #include "project/samples.h"
 
+#include "platform/fileio.h"
 #include "platform/sysdir.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "sys/filecopy.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
@@ -80,22 +83,31 @@ Manifest ReadManifest(const fs::path& copy)
     return manifest;
 }
 
-/// Writes the manifest beside the files (a new file renamed over the old one); a manifest that
-/// cannot be written only means that later shipped changes are not brought in.
-void WriteManifest(const fs::path& copy, const Manifest& manifest)
+/// Writes the manifest beside the files (a new file renamed over the old one). False, with the
+/// error, when it cannot be written: a copy without its record would never be brought up to date.
+bool WriteManifest(const fs::path& copy, const Manifest& manifest, std::error_code& error)
 {
-    const fs::path staging = copy / (std::string(kManifestName) + ".new-" + std::to_string(::getpid()));
-    {
-        std::ofstream out(staging, std::ios::trunc);
-        for (const auto& [name, entry] : manifest)
-            out << name << '\t' << entry.size << ' ' << entry.shippedTime << ' ' << entry.copyTime << '\n';
-        if (!out.flush())
-            return;
+    std::ostringstream out;
+    for (const auto& [name, entry] : manifest)
+        out << name << '\t' << entry.size << ' ' << entry.shippedTime << ' ' << entry.copyTime << '\n';
+    if (FileIoReplace((copy / kManifestName).string(), out.str()) != 0) {
+        error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+        return false;
     }
-    std::error_code error;
-    fs::rename(staging, copy / kManifestName, error);
-    if (error)
-        fs::remove(staging, error);
+    return true;
+}
+
+/// Copies a file to a new name, which must not exist (a copy that fails is removed). False, with
+/// the error, when it fails.
+bool CopyNew(const fs::path& from, const fs::path& to, std::error_code& error)
+{
+    errno = 0;
+    if (FileCopy(from.string(), to.string(), FileCopyMode::Create) >= 0)
+        return true;
+    error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    // The reason goes into the sample's own message, which names the copy.
+    ErrSet(kErrNone);
+    return false;
 }
 
 /// Copies one shipped file into the copy (through a private name, then renamed) and records it.
@@ -107,15 +119,15 @@ bool CopyMember(const fs::path& from, const fs::path& to, const std::string& nam
         return false;
     const fs::path staging =
         to.parent_path() / ("." + to.filename().string() + ".copy-" + std::to_string(::getpid()));
-    fs::copy_file(from, staging, fs::copy_options::overwrite_existing, error);
+    std::error_code ignored;
+    fs::remove(staging, ignored);
+    if (!CopyNew(from, staging, error))
+        return false;
     // Shipped files may be read-only: the copy is the user's to change.
-    if (!error)
-        fs::permissions(staging, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
-                        error);
-    if (!error)
-        fs::rename(staging, to, error);
+    fs::permissions(staging, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
+    if (!error && FileIoRename(staging.string(), to.string()) != 0)
+        error = std::error_code(errno, std::generic_category());
     if (error) {
-        std::error_code ignored;
         fs::remove(staging, ignored);
         return false;
     }
@@ -166,6 +178,12 @@ std::vector<std::string> Updates(const fs::path& from, const fs::path& to, const
     return updates;
 }
 
+/// The kinds of private folder beside a copy: a new copy being filled, an update being staged, and
+/// the old copy moved aside where folders cannot be swapped in one step.
+constexpr const char* kStageNew = "copy";
+constexpr const char* kStageUpdate = "update";
+constexpr const char* kStageOld = "old";
+
 /// A private folder name beside a copy, for this process.
 fs::path Staging(const fs::path& to, std::string_view what)
 {
@@ -173,23 +191,110 @@ fs::path Staging(const fs::path& to, std::string_view what)
            ("." + to.filename().string() + "." + std::string(what) + "-" + std::to_string(::getpid()));
 }
 
-/// Swaps two folders in one step; where the file system cannot, the old one is moved aside first.
+/// The kind of a private folder beside the copy at `to` (".<copy>.<kind>-<process>"); empty for
+/// any other name.
+std::string_view StagingKind(const fs::path& to, const std::string& name)
+{
+    const std::string prefix = "." + to.filename().string() + ".";
+    if (!name.starts_with(prefix))
+        return {};
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    for (const std::string_view kind : {kStageNew, kStageUpdate, kStageOld}) {
+        if (!rest.starts_with(kind) || rest.size() <= kind.size() + 1 || rest[kind.size()] != '-')
+            continue;
+        const std::string_view digits = rest.substr(kind.size() + 1);
+        unsigned long process = 0;
+        const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), process);
+        if (failure == std::errc() && end == digits.data() + digits.size())
+            return kind;
+    }
+    return {};
+}
+
+/// Holds the folder of the copies locked while a copy is made or brought up to date, so that one
+/// program at a time does it: whatever private folder is found beside a copy then was left by a
+/// run that was cut short.
+class CopiesLock
+{
+public:
+    explicit CopiesLock(const fs::path& copies)
+        : fd_(::open(copies.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~CopiesLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    CopiesLock(const CopiesLock&) = delete;
+    CopiesLock& operator=(const CopiesLock&) = delete;
+
+private:
+    int fd_;
+};
+
+/// Clears what a run cut short left beside the copy at `to`: staged folders go, and a copy that was
+/// moved aside and not replaced comes back (one that was replaced is no longer needed).
+void RemoveLeftovers(const fs::path& to)
+{
+    std::error_code error;
+    std::vector<std::pair<fs::path, std::string_view>> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(to.parent_path(), error))
+        if (const std::string_view kind = StagingKind(to, entry.path().filename().string()); !kind.empty())
+            found.emplace_back(entry.path(), kind);
+    for (const auto& [path, kind] : found) {
+        std::error_code ignored;
+        if (kind == kStageOld && !fs::exists(to, ignored) && FileIoRename(path.string(), to.string()) == 0)
+            continue;
+        fs::remove_all(path, ignored);
+    }
+}
+
+/// Swaps two folders in one step; where the file system cannot, the old one is moved aside first
+/// (a run cut short then leaves it where RemoveLeftovers finds it).
 bool Exchange(const fs::path& a, const fs::path& b, std::error_code& error)
 {
-    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
-        return true;
-    const fs::path aside = Staging(b, "old");
-    fs::rename(b, aside, error);
-    if (error)
+    const auto failed = [&error] {
+        error = std::error_code(errno, std::generic_category());
         return false;
-    fs::rename(a, b, error);
-    if (error) {
-        std::error_code ignored;
-        fs::rename(aside, b, ignored);
+    };
+    if (FileIoExchange(a.string(), b.string()) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return failed();
+    const fs::path aside = Staging(b, kStageOld);
+    if (FileIoRename(b.string(), aside.string()) != 0)
+        return failed();
+    if (FileIoRename(a.string(), b.string()) != 0) {
+        failed();
+        FileIoRename(aside.string(), b.string());
         return false;
     }
-    fs::rename(aside, a, error);
+    if (FileIoRename(aside.string(), a.string()) != 0) {
+        std::error_code ignored;
+        fs::remove_all(aside, ignored);
+    }
     return true;
+}
+
+/// Copies the folder `from` into the new folder `to`, every file through a checked copy.
+bool CopyTree(const fs::path& from, const fs::path& to, std::error_code& error)
+{
+    fs::create_directories(to, error);
+    std::error_code walk;
+    for (auto member = fs::recursive_directory_iterator(from, walk);
+         !error && !walk && member != fs::recursive_directory_iterator(); member.increment(walk)) {
+        const fs::path target = to / member->path().lexically_relative(from);
+        if (member->is_directory())
+            fs::create_directories(target, error);
+        else if (member->is_regular_file())
+            CopyNew(member->path(), target, error);
+    }
+    if (!error)
+        error = walk;
+    return !error;
 }
 
 /// Brings an unchanged copy up to the shipped folder, all files at once: the copy is staged whole
@@ -203,9 +308,10 @@ bool Refresh(const fs::path& from, const fs::path& to, std::error_code& error)
         return false;
     if (updates.empty())
         return true;
-    const fs::path staging = Staging(to, "update");
+    const fs::path staging = Staging(to, kStageUpdate);
     fs::remove_all(staging, error);
-    fs::copy(to, staging, fs::copy_options::recursive, error);
+    if (!error)
+        CopyTree(to, staging, error);
     // The staged files are the copy's unchanged ones under new times.
     for (auto& [name, entry] : manifest)
         if (std::error_code probe; fs::exists(staging / name, probe))
@@ -214,7 +320,7 @@ bool Refresh(const fs::path& from, const fs::path& to, std::error_code& error)
         if (!error && !CopyMember(from / name, staging / name, name, manifest, error) && !error)
             error = std::make_error_code(std::errc::io_error);
     if (!error)
-        WriteManifest(staging, manifest);
+        WriteManifest(staging, manifest, error);
     if (!error)
         Exchange(staging, to, error);
     std::error_code ignored;
@@ -233,27 +339,20 @@ bool Fill(const fs::path& from, const fs::path& to, std::error_code& error)
         if (!CopyMember(member.path(), to / name, name, manifest, error))
             return false;
     }
-    if (error)
-        return false;
-    WriteManifest(to, manifest);
-    return true;
+    return !error && WriteManifest(to, manifest, error);
 }
 
 /// Makes the copy: the folder is filled under a private name beside its final place and renamed
 /// there, so that no half copy stays. Another program that made the copy meanwhile wins.
 bool CopyFolder(const fs::path& from, const fs::path& to, std::error_code& error)
 {
-    fs::create_directories(to.parent_path(), error);
-    if (error)
-        return false;
-    const fs::path staging =
-        to.parent_path() / ("." + to.filename().string() + ".copy-" + std::to_string(::getpid()));
+    const fs::path staging = Staging(to, kStageNew);
     fs::remove_all(staging, error);
     fs::create_directories(staging, error);
     if (!error)
         Fill(from, staging, error);
-    if (!error)
-        fs::rename(staging, to, error);
+    if (!error && FileIoRename(staging.string(), to.string()) != 0)
+        error = std::error_code(errno, std::generic_category());
     if (error) {
         std::error_code ignored;
         fs::remove_all(staging, ignored);
@@ -352,13 +451,18 @@ std::optional<std::string> WksWritableSample(const std::string& path)
     const fs::path copy = fs::path(WksUserSamplesDir()) / folder;
     const fs::path shipped = fs::path(WksSystemSamplesDir()) / folder;
     std::error_code error;
+    fs::create_directories(copy.parent_path(), error);
     bool made = false;
-    if (fs::exists(copy, error)) {
-        made = RefreshUnlessInUse(shipped, copy, error);
-    } else {
-        made = CopyFolder(shipped, copy, error);
-        if (made)
-            HoldShared(LockOf(copy));
+    if (!error) {
+        const CopiesLock lock(copy.parent_path());
+        RemoveLeftovers(copy);
+        if (fs::exists(copy, error)) {
+            made = RefreshUnlessInUse(shipped, copy, error);
+        } else {
+            made = CopyFolder(shipped, copy, error);
+            if (made)
+                HoldShared(LockOf(copy));
+        }
     }
     if (!made) {
         ErrShowText2(MsgText(kMsgSampleCopyFailed), copy.string() + "\n" + error.message());

@@ -71,38 +71,18 @@ const Expected kSamples[] = {
      nullptr},
 };
 
-constexpr std::uint32_t kVmPageSize = 2048;
-constexpr std::uint32_t kVmFrames = 256;
 constexpr int kPageWidth = 1100; // the letter page at 10 page units a pixel
 constexpr int kPageHeight = 850;
 
-class Samples : public ProjectFixture
+class Samples : public WholeProjectTest
 {
 protected:
     void SetUp() override
     {
-        ProjectFixture::SetUp();
         // The system directory is the build's; the user's data directory is the test's own.
+        WholeProjectTest::SetUp();
         setenv(kSystemDirVariable, TAVOR_SYSTEM_DIR, 1);
         setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-        WksStart();
-        WksInstallLayerSettings(*db_);
-        ProgRegisterDialogs();
-        ThmRegisterDialogs();
-        PageRegisterElementDialogs();
-        WksFreeBlockTables();
-        ASSERT_TRUE(WksBuildBlockTables(WksStandardHandlers()));
-        // The unit catalogue lives in virtual memory, as in the program.
-        FormsStart();
-        ASSERT_TRUE(vminit(kVmPageSize, kVmFrames));
-        ASSERT_EQ(FormFileOpenPath(std::string(TAVOR_SYSTEM_DIR) + "/MERO.MNU"), FormFileResult::Ok);
-        ASSERT_TRUE(vmswapinit(dir_.string(), "samples"));
-        GrafStart();
-        ASSERT_TRUE(WksReadConfigFile(std::string(TAVOR_SYSTEM_DIR) + "/mero.cfg"));
-        PageInitElements();
-        SbarInitSettings();
-        LegInitSettings();
-        ThmInitStore();
         // The page variables read the unit wording as the start-up makes them.
         PvSources sources;
         sources.unitItem = UnitCatalogueText;
@@ -115,12 +95,8 @@ protected:
     {
         DbCloseFiles(*db_);
         PvReset();
-        ThmStopStore();
-        GrafStop();
-        FormsStop();
-        vmswapclose();
         unsetenv("XDG_DATA_HOME");
-        ProjectFixture::TearDown();
+        WholeProjectTest::TearDown();
     }
 
     /// Makes the units in effect (the program's defaults) the catalogue's choices, as the

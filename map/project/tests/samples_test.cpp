@@ -7,8 +7,10 @@
 #include "lyrnew/settings.h"
 #include "platform/dlgdirs.h"
 #include "samplefixture.h"
+#include "testsupport/filefaults.h"
 #include "testsupport/tempdir.h"
 
+#include <algorithm>
 #include <functional>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -214,20 +216,35 @@ TEST_F(Samples, ACopyThatCannotBeMadeOpensNothing)
     EXPECT_NE(PendingText().find("could not be copied"), std::string::npos) << PendingText();
 }
 
+/// A shipped sample folder "demo" holding demo.zpr ("project 1"), with the system and data
+/// directories in a folder of the test's own while the test runs.
+class SampleCopies : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(shipped);
+        TestWriteFile(project, "project 1\n");
+        setenv(kSystemDirVariable, (temp.Dir() / "system").c_str(), 1);
+        setenv("XDG_DATA_HOME", (temp.Dir() / "data").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv(kSystemDirVariable, TAVOR_SYSTEM_DIR, 1);
+        TestRestoreHomes();
+    }
+
+    TestTempDir temp;
+    const std::filesystem::path shipped = temp.Dir() / "system" / "samples" / "demo";
+    const std::string project = (shipped / "demo.zpr").string();
+};
+
 // A copy made from an older shipped folder is brought up to date as a whole: the project and its
 // files belong together, so a copy the user changed keeps every file as the user left it.
-TEST(SampleCopies, AnOlderCopyIsUpdatedWholeOrKeptWhole)
+TEST_F(SampleCopies, AnOlderCopyIsUpdatedWholeOrKeptWhole)
 {
-    TestTempDir temp;
-    const std::filesystem::path system = temp.Dir() / "system", data = temp.Dir() / "data";
-    const std::filesystem::path shipped = system / "samples" / "demo";
-    std::filesystem::create_directories(shipped);
-    TestWriteFile((shipped / "demo.zpr").string(), "project 1\n");
     TestWriteFile((shipped / "roads.zgx").string(), "roads 1\n");
     TestWriteFile((shipped / "notes.txt").string(), "notes 1\n");
-    setenv(kSystemDirVariable, system.c_str(), 1);
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    const std::string project = (shipped / "demo.zpr").string();
 
     const auto opened = WksWritableSample(project);
     ASSERT_TRUE(opened);
@@ -269,22 +286,60 @@ TEST(SampleCopies, AnOlderCopyIsUpdatedWholeOrKeptWhole)
         ASSERT_EQ(WksWritableSample(project), opened);
         EXPECT_EQ(TestSnapshot(copy), before);
     }
-    setenv(kSystemDirVariable, TAVOR_SYSTEM_DIR, 1);
-    TestRestoreHomes();
+}
+
+// Where folders cannot be swapped in one step, the copy is moved aside, the staged one put in its
+// place and the old one removed; a run cut short between those steps leaves the copy aside, and the
+// next open puts it back before it brings it up to date. Staged folders of a run cut short go.
+TEST_F(SampleCopies, ACopyMovedAsideByARunCutShortComesBack)
+{
+    const auto opened = WksWritableSample(project);
+    ASSERT_TRUE(opened);
+    const std::filesystem::path copy = std::filesystem::path(*opened).parent_path();
+    TestWriteFile((copy / "mine.txt").string(), "mine\n");
+    // What lies beside the copy: the copy and the lock file that a program holds while it runs.
+    const auto only = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(copy.parent_path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    // The swap in one step refused as the file system would: the steps of the fallback.
+    TestWriteFile((shipped / "demo.zpr").string(), "project 2\n");
+    std::vector<FileIoCall> calls;
+    {
+        const TestFileFaults counter;
+        ASSERT_EQ(WksWritableSample(project), opened);
+        calls = counter.Log();
+    }
+    const auto exchange = std::find(calls.rbegin(), calls.rend(), FileIoCall::Rename);
+    ASSERT_NE(exchange, calls.rend());
+    TestWriteFile((shipped / "demo.zpr").string(), "project 3\n");
+    {
+        const TestFileFaults refused(static_cast<int>(calls.rend() - exchange), EINVAL);
+        ASSERT_EQ(WksWritableSample(project), opened);
+        EXPECT_TRUE(refused.Fired());
+    }
+    EXPECT_EQ(TestReadFile(*opened), "project 3\n");
+    EXPECT_EQ(TestReadFile((copy / "mine.txt").string()), "mine\n");
+    EXPECT_EQ(only(), (std::vector<std::string>{".demo.lock", "demo"}));
+
+    // Cut short with the copy aside and a staged folder beside it.
+    std::filesystem::rename(copy, copy.parent_path() / ".demo.old-4242");
+    std::filesystem::create_directories(copy.parent_path() / ".demo.update-4243" / "maps");
+    TestWriteFile((shipped / "demo.zpr").string(), "project 4\n");
+    ASSERT_EQ(WksWritableSample(project), opened);
+    EXPECT_EQ(TestReadFile(*opened), "project 4\n");
+    EXPECT_EQ(TestReadFile((copy / "mine.txt").string()), "mine\n");
+    EXPECT_EQ(only(), (std::vector<std::string>{".demo.lock", "demo"}));
 }
 
 // A second program starting while the first has the sample open must not swap the copy's folder
 // under it: the copy is opened as it is, and the shipped changes come in once the first is gone.
-TEST(SampleCopies, ACopyInUseByAnotherProgramIsNotSwapped)
+TEST_F(SampleCopies, ACopyInUseByAnotherProgramIsNotSwapped)
 {
-    TestTempDir temp;
-    const std::filesystem::path system = temp.Dir() / "system", data = temp.Dir() / "data";
-    const std::filesystem::path shipped = system / "samples" / "demo";
-    std::filesystem::create_directories(shipped);
-    TestWriteFile((shipped / "demo.zpr").string(), "project 1\n");
-    setenv(kSystemDirVariable, system.c_str(), 1);
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    const std::string project = (shipped / "demo.zpr").string();
     const auto opened = WksWritableSample(project);
     ASSERT_TRUE(opened);
     const std::filesystem::path copy = std::filesystem::path(*opened).parent_path();
@@ -324,8 +379,6 @@ TEST(SampleCopies, ACopyInUseByAnotherProgramIsNotSwapped)
     ::close(ready[0]);
     ASSERT_EQ(WksWritableSample(project), opened);
     EXPECT_EQ(TestReadFile((copy / "demo.zpr").string()), "project 2\n");
-    setenv(kSystemDirVariable, TAVOR_SYSTEM_DIR, 1);
-    TestRestoreHomes();
 }
 
 } // namespace

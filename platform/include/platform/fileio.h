@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 /// write(2).
@@ -29,3 +30,11 @@ int FileIoRename(const std::string& from, const std::string& to);
 /// A rename that never replaces: -1 with EEXIST when the new name exists (on file systems without
 /// the flag, through a hard link and the removal of the old name).
 int FileIoRenameNoReplace(const std::string& from, const std::string& to);
+/// Swaps two names in one step (renameat2 with RENAME_EXCHANGE; folders too): -1 with EINVAL or
+/// ENOSYS where the file system cannot, and the caller falls back to renames of its own.
+int FileIoExchange(const std::string& a, const std::string& b);
+
+/// Replaces the file at path with bytes: they go into a new file beside it (created exclusively
+/// under a unique name), which is synced, closed and renamed over path once every write
+/// succeeded. On failure (-1, errno set) path is as it was and the new file is gone.
+int FileIoReplace(const std::string& path, std::string_view bytes);

@@ -30,6 +30,13 @@ TableHandle DbfCreateTable(std::uint8_t fileId, const std::string& path,
 int DbfCloseTable(TableHandle table);
 int DbfCloseAllTables();
 
+/// Before the orders of a table are closed: when the table changed since it was opened, makes
+/// every open order stale and writes the table's records and header, so that the orders, written
+/// and made current after it, never name a row that the table lacks, and a run cut short before
+/// they are current again leaves them to be made again. False, with the error pending, when the
+/// table could not be written: its orders must then stay stale.
+bool DbfWriteBeforeOrders(TableHandle table);
+
 /// Opens an index (".NDX" added when the name has none) as the table's next order. stale when
 /// the index file is older than the table by more than 5 seconds. 0 on failure; a ninth order is
 /// refused with error 41061.

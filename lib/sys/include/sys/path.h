@@ -77,3 +77,7 @@ int PathIsStale(std::string_view path, std::string_view other);
 /// Sets path's modification time to now. Returns 0, or -1 with the system error recorded with
 /// path.
 int PathTouch(std::string_view path);
+
+/// Sets path's modification time to the start of the epoch, so that PathIsStale finds it stale
+/// against any file. Returns 0, or -1 with the system error recorded with path.
+int PathMarkStale(std::string_view path);

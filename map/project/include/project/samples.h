@@ -10,6 +10,10 @@
 // never updated, and a file that the user added is never removed; a copy that another running
 // program has open is not updated either (each program holds a lock file beside the copy, shared,
 // while it runs, and the refresh needs it alone), so no folder is swapped under an open project.
+// One program at a time makes or refreshes a copy (the folder of the copies is locked meanwhile),
+// so the private folders that it finds beside a copy were left by a run that was cut short: they
+// are removed, and a copy that was moved aside and not replaced is put back. Every file change
+// passes platform/fileio.h.
 #pragma once
 
 #include <optional>
