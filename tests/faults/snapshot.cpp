@@ -1,6 +1,7 @@
 // The snapshots and judges of the fault and kill tests; see snapshot.h.
 #include "snapshot.h"
 
+#include "testsupport/command.h"
 #include "testsupport/tempdir.h"
 
 #include <algorithm>
@@ -189,14 +190,8 @@ bool RecordsOldOrNew(const std::string& now, const std::string& before, const st
 /// What a command writes on its standard output; empty when it fails.
 std::string CommandOutput(const std::string& command)
 {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return {};
-    std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        output += buffer;
-    return ::pclose(pipe) == 0 ? output : std::string();
+    TestCommandRun run = TestRunCommand(command, false);
+    return run.status == 0 ? std::move(run.output) : std::string();
 }
 
 std::string TrimRight(std::string text)

@@ -1,6 +1,8 @@
 // The whole program. The tavor program is run as a user runs it for what it prints; the window
 // checks load libtavor.so and call its exports exactly as the host does, on the offscreen platform,
 // and close the frame as a user closes it.
+#include "testsupport/command.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -36,25 +38,10 @@ QMdiSubWindow* PageSubWindow(QMdiArea& area)
     return nullptr;
 }
 
-struct ProgramRun
-{
-    int status = -1;
-    std::string output;
-};
-
 /// Runs a shell command and collects its standard output and error.
-ProgramRun Shell(const std::string& command)
+TestCommandRun Shell(const std::string& command)
 {
-    ProgramRun run;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    std::array<char, 512> buffer;
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr)
-        run.output += buffer.data();
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return TestRunCommand(command);
 }
 
 int Lines(const std::string& text)
@@ -73,17 +60,17 @@ using TermFunction = std::int32_t (*)();
 
 TEST(Host, HelpAndVersion)
 {
-    const ProgramRun version = Shell(std::string(TAVOR_PROGRAM) + " --version");
+    const TestCommandRun version = Shell(std::string(TAVOR_PROGRAM) + " --version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output.rfind("tavor ", 0), 0u) << version.output;
-    const ProgramRun help = Shell(std::string(TAVOR_PROGRAM) + " --help");
+    const TestCommandRun help = Shell(std::string(TAVOR_PROGRAM) + " --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("Usage: tavor"), std::string::npos);
 }
 
 TEST(Host, WithoutADisplayItSaysSoInOneLine)
 {
-    const ProgramRun run =
+    const TestCommandRun run =
         Shell("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " + std::string(TAVOR_PROGRAM));
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(Lines(run.output), 1) << run.output;
@@ -111,8 +98,8 @@ struct ScratchDir
 TEST(Host, AnUnknownOptionEndsTheStartUpWithItsMessage)
 {
     ScratchDir scratch;
-    const ProgramRun run = Shell("cd '" + (scratch.path / "cwd").string() + "' && " + scratch.Env() +
-                                 "QT_QPA_PLATFORM=offscreen " + std::string(TAVOR_PROGRAM) + " -d /q");
+    const TestCommandRun run = Shell("cd '" + (scratch.path / "cwd").string() + "' && " + scratch.Env() +
+                                     "QT_QPA_PLATFORM=offscreen " + std::string(TAVOR_PROGRAM) + " -d /q");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("Unrecognized command line option: /q"), std::string::npos) << run.output;
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path / "cwd"));
@@ -123,7 +110,7 @@ TEST(Host, AClosedPipeOnItsOutputDoesNotEndTheRun)
     // The trace (-d) writes to standard error, a pipe whose reader has already gone; the run must
     // still end with its own status, not be killed without a word.
     ScratchDir scratch;
-    const ProgramRun run =
+    const TestCommandRun run =
         Shell("cd '" + (scratch.path / "cwd").string() + "' && " + scratch.Env() +
               "QT_QPA_PLATFORM=offscreen bash -c 'set -o pipefail; env --default-signal=PIPE " +
               std::string(TAVOR_PROGRAM) + " -d /q 2>&1 | true'");
@@ -133,8 +120,8 @@ TEST(Host, AClosedPipeOnItsOutputDoesNotEndTheRun)
 TEST(Host, AMissingSystemTextFileIsFatal)
 {
     ScratchDir scratch;
-    const ProgramRun run = Shell(scratch.Env() + "MEROSYS='" + scratch.path.string() +
-                                 "' QT_QPA_PLATFORM=offscreen " + std::string(TAVOR_PROGRAM));
+    const TestCommandRun run = Shell(scratch.Env() + "MEROSYS='" + scratch.path.string() +
+                                     "' QT_QPA_PLATFORM=offscreen " + std::string(TAVOR_PROGRAM));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("Fatal Error: Bad or missing system text file (MERO.LTX)."), std::string::npos)
         << run.output;
@@ -395,7 +382,7 @@ std::string Joined(const std::vector<std::string>& texts)
 /// Runs one session of the walk-through in a program of its own: the library starts once per
 /// process, so each start of the program is a process of this test binary running one WalkSession
 /// test.
-ProgramRun RunSession(const std::filesystem::path& dir, const std::string& name)
+TestCommandRun RunSession(const std::filesystem::path& dir, const std::string& name)
 {
     return Shell(std::string(kWalkDirVariable) + "='" + dir.string() + "' QT_QPA_PLATFORM=offscreen /proc/" +
                  std::to_string(::getpid()) + "/exe --gtest_filter=" + kWalkSuite + "." + name);
@@ -454,9 +441,9 @@ TEST(Host, ANewUserOpensZoomsSavesAndReopensTheSamePicture)
         if (entry.path().stem() == "us_states")
             std::filesystem::copy_file(entry.path(), maps / entry.path().filename());
 
-    const ProgramRun first = RunSession(scratch.path, "OpenZoomSaveExit");
+    const TestCommandRun first = RunSession(scratch.path, "OpenZoomSaveExit");
     ASSERT_EQ(first.status, 0) << first.output;
-    const ProgramRun second = RunSession(scratch.path, "ReopenFromTheRecentList");
+    const TestCommandRun second = RunSession(scratch.path, "ReopenFromTheRecentList");
     ASSERT_EQ(second.status, 0) << second.output;
 
     const QImage saved(QString::fromStdString((scratch.path / "saved.png").string()));

@@ -2,6 +2,7 @@
 // with dlopen, started with SDLLINIT for a script client on the off-screen platform, and driven
 // only through its exported C interface.
 #include "cmd/tavorscript.h"
+#include "testsupport/command.h"
 
 #include <array>
 #include <cstdio>
@@ -355,15 +356,7 @@ namespace {
 /// What a shell command prints.
 std::string Output(const std::string& command)
 {
-    std::string output;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    std::array<char, 512> chunk{};
-    while (std::fgets(chunk.data(), chunk.size(), pipe) != nullptr)
-        output += chunk.data();
-    ::pclose(pipe);
-    return output;
+    return TestRunCommand(command).output;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "adl/ndx.h"
 #include "adl/ndxbuild.h"
 #include "tablefixture.h"
+#include "testsupport/command.h"
 
 #include <algorithm>
 #include <array>
@@ -22,15 +23,9 @@ std::string Quoted(const std::string& text)
 /// Runs a shell command and returns what it printed; the test fails when it exits non-zero.
 std::string Shell(const std::string& command)
 {
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    std::array<char, 4096> chunk{};
-    while (std::size_t n = fread(chunk.data(), 1, chunk.size(), pipe))
-        output.append(chunk.data(), n);
-    EXPECT_EQ(pclose(pipe), 0) << command << "\n" << output;
-    return output;
+    TestCommandRun run = TestRunCommand(command);
+    EXPECT_EQ(run.status, 0) << command << "\n" << run.output;
+    return std::move(run.output);
 }
 
 std::vector<std::string> Lines(const std::string& text)

@@ -6,6 +6,7 @@
 #include "dbf/structure.h"
 #include "dbf/tbsdatabase.h"
 #include "fixture.h"
+#include "testsupport/command.h"
 
 #include <array>
 #include <cstdio>
@@ -19,15 +20,7 @@ namespace fs = std::filesystem;
 
 std::string Shell(const std::string& command)
 {
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr)
-        output += buffer.data();
-    pclose(pipe);
-    return output;
+    return TestRunCommand(command).output;
 }
 
 std::string Quoted(const std::string& path)

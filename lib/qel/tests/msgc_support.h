@@ -1,6 +1,8 @@
 // Runs the message compiler on sources written for a test.
 #pragma once
 
+#include "testsupport/command.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,11 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-struct MsgcRun
-{
-    int status = -1;
-    std::string output; // what msgc reported
-};
+/// What msgc reported and its exit code.
+using MsgcRun = TestCommandRun;
 
 class MsgcFixtureDir
 {
@@ -41,17 +40,7 @@ public:
             std::string(TAVOR_MSGC) + " '" + TextFile().string() + "' '" + HeaderDir().string() + "'";
         for (const auto& source : sources)
             command += " '" + source.string() + "'";
-        command += " 2>&1";
-        MsgcRun run;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return run;
-        char buffer[512];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            run.output.append(buffer, n);
-        const int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        return TestRunCommand(command);
     }
 
 private:

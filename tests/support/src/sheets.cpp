@@ -1,6 +1,7 @@
 // Spreadsheet fixtures. See sheets.h.
 #include "testsupport/sheets.h"
 
+#include "testsupport/command.h"
 #include "testsupport/tempdir.h"
 
 #include <cmath>
@@ -58,19 +59,11 @@ bool RunPython(const std::string& script, const std::string& path)
 {
     const std::string file = path + ".py";
     TestWriteFile(file, script);
-    const std::string command = "/usr/bin/python3 '" + file + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return false;
-    std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        output += buffer;
-    const int status = pclose(pipe);
+    const TestCommandRun run = TestRunCommand("/usr/bin/python3 '" + file + "'");
     std::remove(file.c_str());
-    if (status != 0)
-        std::cerr << "python3 failed: " << output << "\n";
-    return status == 0;
+    if (run.status != 0)
+        std::cerr << "python3 failed: " << run.output << "\n";
+    return run.status == 0;
 }
 
 void Put16(std::string& out, unsigned v)
