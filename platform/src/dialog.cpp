@@ -1057,6 +1057,22 @@ bool DlgShowItem(Dialog& dialog, std::uint16_t item, bool show)
     return true;
 }
 
+bool DlgSizeItemsAlike(Dialog& dialog, std::uint16_t first, int count)
+{
+    std::vector<QWidget*> items;
+    QSize largest;
+    for (int k = 0; k < count; ++k) {
+        QWidget* widget = ItemWidget(dialog, static_cast<std::uint16_t>(first + k));
+        if (widget == nullptr)
+            return false;
+        items.push_back(widget);
+        largest = largest.expandedTo(widget->sizeHint());
+    }
+    for (QWidget* widget : items)
+        widget->setMinimumSize(largest);
+    return true;
+}
+
 bool DlgFocusItem(Dialog& dialog, std::uint16_t item)
 {
     QWidget* widget = ItemWidget(dialog, item);

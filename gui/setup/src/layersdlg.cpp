@@ -721,10 +721,14 @@ void ApplyPage(Dialog& d, S& s)
 
 void ShowPage(Dialog& d, const S& s)
 {
-    for (int k = 0; k < 5; ++k) {
-        DlgShowItem(d, static_cast<std::uint16_t>(kItemPanelFirst + k), k == s.page);
+    // The others are hidden before the page is shown: two pages shown at once would grow the
+    // dialog, which never shrinks back by itself.
+    for (int k = 0; k < kLayersPageCount; ++k) {
+        if (k != s.page)
+            DlgShowItem(d, static_cast<std::uint16_t>(kItemPanelFirst + k), false);
         DlgButtonDown(d, static_cast<std::uint16_t>(kItemPageFirst + k), k == s.page);
     }
+    DlgShowItem(d, static_cast<std::uint16_t>(kItemPanelFirst + s.page), true);
 }
 
 void SetPage(Dialog& d, S& s, std::int16_t page)
@@ -882,6 +886,7 @@ void Initialise(Dialog& d, S& s)
                               Refill(d, {kItemLabelColour, kItemLabelSize, kItemLabelFace});
                           }
                       }});
+    DlgSizeItemsAlike(d, kItemPanelFirst, kLayersPageCount);
     ShowPage(d, s);
 }
 
