@@ -210,54 +210,94 @@ void AfterEdit(PageSetupRecord& r, bool check, bool sizeChosen, bool printerChan
     Describe(r);
 }
 
+/// Paints the preview of the page and, when the printed size it measured changed, shows the new one.
+void PaintPreview(Dialog& dialog, DlgCanvas& canvas)
+{
+    std::int32_t w = 0, h = 0;
+    PrtDrawPreview(canvas, w, h);
+    bool changed = false;
+    {
+        DlgStateLock lock(dialog);
+        if (PageSetupRecord* r = lock.As<PageSetupRecord>()) {
+            changed = r->printedWidth != w || r->printedHeight != h;
+            r->printedWidth = w;
+            r->printedHeight = h;
+        }
+    }
+    if (changed) {
+        DlgRefill(dialog, kItemPrintedWidth);
+        DlgRefill(dialog, kItemPrintedHeight);
+    }
+}
+
+/// Takes the record the dialog opens with as the applied setup and fills the controls.
+void InitPageSetup(Dialog& dialog, DialogState& d)
+{
+    {
+        DlgStateLock lock(dialog);
+        PageSetupRecord* r = lock.As<PageSetupRecord>();
+        if (r == nullptr)
+            return;
+        d.applied = *r;
+        d.errorShown = false;
+        AfterEdit(*r, false, false);
+    }
+    DlgSetItemPainter(dialog, kItemPreview, [&dialog](DlgCanvas& canvas) { PaintPreview(dialog, canvas); });
+    RefillAll(dialog);
+    DlgSetItemText(dialog, kItemMinHeading, MsgFormat(kMsgMinMarginsHeading, UnitName(kUnitPage)));
+}
+
+/// Lets the user choose another printer and applies what it can print.
+void ChangePrinter(Dialog& dialog)
+{
+    if (!PrtChangePrinterFrom(dialog, false))
+        return;
+    {
+        DlgStateLock lock(dialog);
+        if (PageSetupRecord* r = lock.As<PageSetupRecord>())
+            AfterEdit(*r, true, false, true);
+    }
+    RefillAll(dialog);
+}
+
+/// Applies a change of orientation, paper or size: a new orientation swaps the page's sides, a
+/// paper of known size takes its size, and each checks the size against the printer.
+void ApplyPageChoice(PageSetupRecord& r, std::uint16_t code)
+{
+    bool check = code == kEventSize;
+    bool sizeChosen = false;
+    if (code == kEventOrientation) {
+        const std::int16_t wanted = r.orientationChoice == 0 ? 1 : 2;
+        if ((wanted == 1) != (r.orientation == 1)) {
+            std::swap(r.width, r.height);
+            r.orientation = wanted;
+        }
+        check = sizeChosen = true;
+    } else if (code == kEventPaper) {
+        r.paperSize = static_cast<std::int16_t>(std::clamp<int>(r.paperChoice + 1, 1, kPaperCustom));
+        const PaperSize paper = kPaperSizes[static_cast<std::size_t>(r.paperSize - 1)];
+        if (paper.width != 0) {
+            ApplyPaper(r);
+            check = sizeChosen = true;
+        }
+    }
+    AfterEdit(r, check, sizeChosen);
+}
+
 std::intptr_t PageSetupFilter(Dialog& dialog, const DlgEvent& event)
 {
     DialogState& d = D();
     if (d.guard > 0)
         return 0;
     if (event.Is(FrameworkEvent::DialogInit)) {
-        {
-            DlgStateLock lock(dialog);
-            PageSetupRecord* r = lock.As<PageSetupRecord>();
-            if (r == nullptr)
-                return 1;
-            d.applied = *r;
-            d.errorShown = false;
-            AfterEdit(*r, false, false);
-        }
-        DlgSetItemPainter(dialog, kItemPreview, [&dialog](DlgCanvas& canvas) {
-            std::int32_t w = 0, h = 0;
-            PrtDrawPreview(canvas, w, h);
-            bool changed = false;
-            {
-                DlgStateLock lock(dialog);
-                if (PageSetupRecord* r = lock.As<PageSetupRecord>()) {
-                    changed = r->printedWidth != w || r->printedHeight != h;
-                    r->printedWidth = w;
-                    r->printedHeight = h;
-                }
-            }
-            if (changed) {
-                DlgRefill(dialog, kItemPrintedWidth);
-                DlgRefill(dialog, kItemPrintedHeight);
-            }
-        });
-        RefillAll(dialog);
-        DlgSetItemText(dialog, kItemMinHeading, MsgFormat(kMsgMinMarginsHeading, UnitName(kUnitPage)));
+        InitPageSetup(dialog, d);
         return 1;
     }
     const std::uint16_t code = event.code.value;
     if (code < kEventOrientation || code > kEventSize)
         return 0;
     if (code == kEventPrinterSetup) {
-        if (!PrtChangePrinterFrom(dialog, false))
-            return 1;
-        {
-            DlgStateLock lock(dialog);
-            if (PageSetupRecord* r = lock.As<PageSetupRecord>())
-                AfterEdit(*r, true, false, true);
-        }
-        RefillAll(dialog);
+        ChangePrinter(dialog);
         return 1;
     }
     {
@@ -265,25 +305,7 @@ std::intptr_t PageSetupFilter(Dialog& dialog, const DlgEvent& event)
         PageSetupRecord* record = lock.As<PageSetupRecord>();
         if (record == nullptr)
             return 1;
-        PageSetupRecord& r = *record;
-        bool check = code == kEventSize;
-        bool sizeChosen = false;
-        if (code == kEventOrientation) {
-            const std::int16_t wanted = r.orientationChoice == 0 ? 1 : 2;
-            if ((wanted == 1) != (r.orientation == 1)) {
-                std::swap(r.width, r.height);
-                r.orientation = wanted;
-            }
-            check = sizeChosen = true;
-        } else if (code == kEventPaper) {
-            r.paperSize = static_cast<std::int16_t>(std::clamp<int>(r.paperChoice + 1, 1, kPaperCustom));
-            const PaperSize paper = kPaperSizes[static_cast<std::size_t>(r.paperSize - 1)];
-            if (paper.width != 0) {
-                ApplyPaper(r);
-                check = sizeChosen = true;
-            }
-        }
-        AfterEdit(r, check, sizeChosen);
+        ApplyPageChoice(*record, code);
     }
     RefillAll(dialog);
     return 1;
