@@ -20,6 +20,7 @@
 #include "qel/message.h"
 #include "selint.h"
 #include "sys/progress.h"
+#include "sys/syserror.h"
 #include "sys/undo.h"
 #include "sys/units.h"
 
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrCalcFailed{45768};
 constexpr int kExprCheckFlags = 0x104;
 
 /// Sets the run's database options and restores them at the end of the scope.
@@ -293,7 +293,7 @@ int CalcColRun(MapDatabase& db, const CalcColJob& job)
     if (result == 0 && failed)
         result = -1;
     if (result == -1)
-        ErrSet(kErrCalcFailed);
+        ErrSet(kErrKeyTaken);
     return result;
 }
 

@@ -19,13 +19,12 @@
 #include "shell/dlgrunner.h"
 #include "sys/progress.h"
 #include "sys/strbuf.h"
+#include "sys/syserror.h"
 
 #include <cstring>
 
 namespace {
 
-inline constexpr ErrorCode kErrNoVisibleLayer{12804};
-inline constexpr ErrorCode kErrNoLayerMarked{29186};
 inline constexpr ErrorCode kErrBadList{32885};
 
 /// The events of the dialogs' controls.
@@ -87,7 +86,7 @@ std::intptr_t SelLayerFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& ev
             ErrFlush();
             DlgEnd(dialog, kDlgCancel);
         } else if (marked == 0) {
-            ErrSet(kErrNoLayerMarked);
+            ErrSet(kErrIncomplete);
             ErrFlush();
         } else {
             const CursorGuard wait(CursorId::Wait);
@@ -267,7 +266,7 @@ void QryRegisterDialogs()
 int SelByLayerCommand(MapDatabase& db)
 {
     if (LyrCountByMask(db, kAnyVisibleLayer) <= 0) {
-        ErrSet(kErrNoVisibleLayer);
+        ErrSet(kErrBadName);
         ErrFlush();
         return 1;
     }

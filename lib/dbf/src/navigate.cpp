@@ -9,6 +9,7 @@
 #include "adl/ndx.h"
 #include "codes.h"
 #include "state.h"
+#include "sys/syserror.h"
 
 #include <cstring>
 #include <fmt/format.h>
@@ -350,7 +351,7 @@ std::int32_t DbfPosition(TableHandle table, std::int32_t n, std::int16_t start)
         result = GoLast(table, slot);
         break;
     default:
-        ErrSet(kErrDbfBadStart);
+        ErrSet(kErrBadArgument);
         return kDbfMoveFailed;
     }
     if (result == kDbfNoRecord || result == kDbfMoveFailed || n == 0)

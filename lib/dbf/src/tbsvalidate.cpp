@@ -4,6 +4,7 @@
 #include "messages/dbf.h"
 #include "platform/msgbox.h"
 #include "qel/message.h"
+#include "sys/syserror.h"
 
 #include <algorithm>
 #include <string>
@@ -221,7 +222,7 @@ void Report(TbsInvalid result, const std::string& name, int flags)
     const MessageNumber number = ReportMessage(result, name);
     const std::string text = MsgFormat(std::string_view(MsgText(number)), name);
     if ((flags & kTbsReportPending) != 0)
-        ErrSet(kErrTbsInvalid, text, ErrArgKind::Text);
+        ErrSet(kErrCommandFailed, text, ErrArgKind::Text);
     else
         MsgBox(WindowHandle{}, text, MsgText(kMsgTbsCaption), MsgBoxStyle::Ok | MsgBoxStyle::IconStop);
 }

@@ -7,13 +7,13 @@
 #include "dbf/navigate.h"
 #include "dbf/table.h"
 #include "qel/error.h"
+#include "sys/syserror.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr ErrorCode kErrPointNotStored{12513};
 /// The feature kind of a point-table row in its spatial index.
 constexpr int kPointFeatureKind = 2;
 
@@ -106,7 +106,7 @@ bool RecWriteTablePoint(const FileSlot& slot, MapPoint point, double scale)
     const bool kept = readBack && Near(back.point.x, point.x, Resolution(slot.xColumn, scale)) &&
                       Near(back.point.y, point.y, Resolution(slot.yColumn, scale));
     if (!written || DbfTakeOverflowCount() != 0 || !kept) {
-        ErrSet(kErrPointNotStored, slot.path, ErrArgKind::FileName);
+        ErrSet(kErrFileOperationStopped, slot.path, ErrArgKind::FileName);
         return false;
     }
     return true;

@@ -12,6 +12,7 @@
 #include "platform/dialog.h"
 #include "platform/dlgschema.h"
 #include "qel/error.h"
+#include "sys/syserror.h"
 #include "tok/file.h"
 #include "tok/scanner.h"
 #include "tok/values.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrNoSuchLayer{8613};
 constexpr std::size_t kTextSize = kThmTextMax + 1;
 constexpr std::size_t kFieldSize = kThmFieldMax + 1;
 constexpr std::uint16_t kItemOk = 1;

@@ -14,6 +14,7 @@
 #include "qel/error.h"
 #include "sys/charcase.h"
 #include "sys/path.h"
+#include "sys/syserror.h"
 #include "tok/scanner.h"
 #include "tok/values.h"
 #include "workspace/dlgstate.h"
@@ -30,7 +31,6 @@ constexpr std::int32_t kLinkLayerKind = 2;
 constexpr std::int32_t kLinkFieldsKind = 3;
 constexpr std::int32_t kLinkGeoKind = 4;
 constexpr std::int32_t kPlainKind = 1;
-constexpr ErrorCode kErrNoArgument{32884};
 
 struct LinkKindName
 {
@@ -332,7 +332,7 @@ TokResult TOKBLKPEEKFILEATTR(TokStream& in, void*, TokParam, TokParam b, int, vo
 {
     auto* out = reinterpret_cast<FileAttrRecord*>(b);
     if (out == nullptr) {
-        ErrSet(kErrNoArgument);
+        ErrSet(kErrNotFound);
         return TokResult::Failed;
     }
     WksFileAttrRecord record;

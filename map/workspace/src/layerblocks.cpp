@@ -12,6 +12,7 @@
 #include "lyrnew/settings.h"
 #include "qel/error.h"
 #include "sys/charcase.h"
+#include "sys/syserror.h"
 #include "tok/scanner.h"
 #include "tok/values.h"
 #include "workspace/columnblocks.h"
@@ -27,9 +28,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrLayerUnknown{8613};
-constexpr ErrorCode kErrNoLayerForColumns{8716};
-constexpr ErrorCode kErrRecordNamesNoLayer{29196};
 constexpr std::int32_t kAllFiles = -1;
 constexpr char kPrefixSeparator = ':';
 constexpr char kLiteralName = '!';
@@ -131,7 +129,7 @@ LayerId FindLayer(MapDatabase& db, std::string_view stored, int fileType, const 
         name = (shortName + kPrefixSeparator + std::string(BehindPrefix(stored))).substr(0, kLayerNameMax);
     const LayerId found = LyrFindByName(db, name, kNameFull);
     if (!found.Valid() && (fileType & kWksFileTypeGeo) == 0) {
-        ErrSet(kErrLayerUnknown, name, ErrArgKind::Text);
+        ErrSet(kErrNoSuchLayer, name, ErrArgKind::Text);
         ErrFlush();
     }
     return found;
@@ -183,7 +181,7 @@ bool ReadLayer(MapDatabase& db, TokStream& in, int fileType, const std::string& 
             TokSkipToClose(in);
         } else {
             if (is("FldSett") && !layer.Valid() && (fileType & kWksFileTypeGeo) == 0)
-                ErrSet(kErrNoLayerForColumns, text, ErrArgKind::Text);
+                ErrSet(kErrLayerRefusedNote, text, ErrArgKind::Text);
             if (TokReadOpen(in))
                 TokSkipToClose(in);
         }
@@ -306,7 +304,7 @@ int WksLayerSettingsApply(MapDatabase& db, const WksLayerSettingsRecord& record,
 {
     const LayerId layer{record.layer};
     if (!layer.Valid()) {
-        ErrSet(kErrRecordNamesNoLayer);
+        ErrSet(kErrLayerRefused);
         return -1;
     }
     LayerSettings s;
