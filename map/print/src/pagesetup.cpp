@@ -13,6 +13,7 @@
 #include "display/themes.h"
 #include "display/views.h"
 #include "drawing/transform.h"
+#include "geometry/numeric.h"
 #include "graf/connect.h"
 #include "graf/transform.h"
 #include "platform/cursor.h"
@@ -327,7 +328,7 @@ MapRect Rescaled(const MapRect& r, const MapRect& f0, std::int32_t w, std::int32
 
 std::uint16_t Scaled(std::uint16_t size, double factor)
 {
-    return static_cast<std::uint16_t>(std::clamp(std::trunc(size * factor), 0.0, 65535.0));
+    return static_cast<std::uint16_t>(DblToInt32Clamped(size * factor, 0, 65535));
 }
 
 } // namespace
@@ -382,8 +383,7 @@ void PrtRescalePage(std::int32_t w, std::int32_t h, std::int32_t left, std::int3
     MapLegendSettings& legend = MapLegend();
     legend.titleStyle.size = Scaled(legend.titleStyle.size, sx);
     legend.rowStyle.size = Scaled(legend.rowStyle.size, sx);
-    legend.swatchSize =
-        static_cast<std::int16_t>(std::clamp(std::trunc(legend.swatchSize * sx), 0.0, 32767.0));
+    legend.swatchSize = static_cast<std::int16_t>(DblToInt32Clamped(legend.swatchSize * sx, 0, 32767));
     ScaleBarRecord& bar = SbarSettings();
     bar.SbarCaptionText.size = Scaled(bar.SbarCaptionText.size, sx);
     bar.SbarNumberText.size = Scaled(bar.SbarNumberText.size, sx);
