@@ -23,6 +23,7 @@
 #include "print/preview.h"
 #include "print/printersetup.h"
 #include "print/session.h"
+#include "printschema.h"
 #include "qel/message.h"
 #include "sys/undo.h"
 #include "sys/units.h"
@@ -128,19 +129,11 @@ DlgSchema PageSetupSchema()
     c.push_back(DlgMakeControl(kItemMinTop, "MinTop", T::Label, TextField(3)));
     c.push_back(DlgMakeControl(kItemMinHeading, "MinMarginsLabel", T::Label, {}));
     c.push_back(DlgMakeControl(kItemPrinter, "PrinterLine", T::Label, DlgBind(&R::printerLine)));
-    c.push_back(DlgMakeControl(kItemPreview, "Preview", T::Area, {}));
-    c.push_back(
-        DlgMakeControl(kItemPrintedWidth, "PrintedWidth", T::Label, DlgBindPageLength(&R::printedWidth)));
-    c.push_back(
-        DlgMakeControl(kItemPrintedHeight, "PrintedHeight", T::Label, DlgBindPageLength(&R::printedHeight)));
-    c.push_back(DlgMakeControl(kDlgItemOk, "OK", T::Button, {}));
-    c.push_back(DlgMakeControl(kDlgItemCancel, "Cancel", T::Button, {}));
-    c.push_back(DlgMakeControl(kItemPrinterSetup, "PrinterSetup", T::Button, {}, kEventPrinterSetup));
     // The paper and orientation are saved as the dialog shows them; PrtTakeSavedChoices gives the
     // record's own fields their values again.
-    for (DlgControl& control : c)
-        if (control.type == T::Button || control.type == T::Label || control.type == T::Area)
-            control.flags = DlgControlFlags::NotSaved;
+    PrtFinishPrintSchema(
+        c, {kItemPreview, kItemPrintedWidth, kItemPrintedHeight, kItemPrinterSetup, kEventPrinterSetup},
+        DlgBindPageLength(&R::printedWidth), DlgBindPageLength(&R::printedHeight));
     return schema;
 }
 
@@ -211,26 +204,6 @@ void AfterEdit(PageSetupRecord& r, bool check, bool sizeChosen, bool printerChan
     Describe(r);
 }
 
-/// Paints the preview of the page and, when the printed size it measured changed, shows the new one.
-void PaintPreview(Dialog& dialog, DlgCanvas& canvas)
-{
-    std::int32_t w = 0, h = 0;
-    PrtDrawPreview(canvas, w, h);
-    bool changed = false;
-    {
-        DlgStateLock lock(dialog);
-        if (PageSetupRecord* r = lock.As<PageSetupRecord>()) {
-            changed = r->printedWidth != w || r->printedHeight != h;
-            r->printedWidth = w;
-            r->printedHeight = h;
-        }
-    }
-    if (changed) {
-        DlgRefill(dialog, kItemPrintedWidth);
-        DlgRefill(dialog, kItemPrintedHeight);
-    }
-}
-
 /// Takes the record the dialog opens with as the applied setup and fills the controls.
 void InitPageSetup(Dialog& dialog, DialogState& d)
 {
@@ -243,7 +216,9 @@ void InitPageSetup(Dialog& dialog, DialogState& d)
         d.errorShown = false;
         AfterEdit(*r, false, false);
     }
-    DlgSetItemPainter(dialog, kItemPreview, [&dialog](DlgCanvas& canvas) { PaintPreview(dialog, canvas); });
+    DlgSetItemPainter(dialog, kItemPreview, [&dialog](DlgCanvas& canvas) {
+        PrtPaintPreview<PageSetupRecord>(dialog, canvas, kItemPrintedWidth, kItemPrintedHeight);
+    });
     RefillAll(dialog);
     DlgSetItemText(dialog, kItemMinHeading, MsgFormat(kMsgMinMarginsHeading, UnitName(kUnitPage)));
 }
