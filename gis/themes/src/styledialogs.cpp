@@ -392,7 +392,8 @@ void PaintDescRecord(DlgCanvas& canvas, const DescRecord& r)
 
 /// The filter of a style dialog with a sample of its own: the sample is painted from the record,
 /// and a change of style applies the record's choices (`Apply`) and paints the sample again.
-template <typename Record, std::uint16_t kSample, void (*Paint)(DlgCanvas&, const Record&), void (*Apply)(Record&)>
+template <typename Record, std::uint16_t kSample, void (*Paint)(DlgCanvas&, const Record&),
+          void (*Apply)(Record&)>
 std::intptr_t SampleStyleFilter(Dialog& dialog, const DlgEvent& event)
 {
     Dialog* d = &dialog;
@@ -425,7 +426,7 @@ bool PageFrameStyleDialog(GraphicAttr& style)
     r.rounded = (style.drawFlags & kDrawRounded) != 0;
     r.shadow = (style.drawFlags & kDrawShadow) != 0;
     if (DlgModal(DialogOwner(), kFrameStyleDialogId, r,
-             SampleStyleFilter<FrameRecord, kItemFrameOwnSample, PaintFrameRecord, ApplyFrame>) != kDlgOk)
+                 SampleStyleFilter<FrameRecord, kItemFrameOwnSample, PaintFrameRecord, ApplyFrame>) != kDlgOk)
         return false;
     ApplyFrame(r);
     style = WksGraphicAttrFromRecord(r.attr);
@@ -439,7 +440,7 @@ bool PageDescStyleDialog(TextAttr& style)
     ChecksFromText(r.text, r.bold, r.italic, r.underline, r.strikeout);
     r.points = r.text.size / kHundredths;
     if (DlgModal(DialogOwner(), kDescStyleDialogId, r,
-             SampleStyleFilter<DescRecord, kItemDescSample, PaintDescRecord, ApplyDesc>) != kDlgOk)
+                 SampleStyleFilter<DescRecord, kItemDescSample, PaintDescRecord, ApplyDesc>) != kDlgOk)
         return false;
     ApplyDesc(r);
     style = WksTextAttrFromRecord(r.text);
