@@ -36,13 +36,6 @@ MapDatabase* Db()
     return DbCurrentDatabase();
 }
 
-std::int32_t Prop(TbsHandle structure, TbsFieldId field, TbsCode code)
-{
-    TbsValue value;
-    TbsGetProperty(structure, field, code, value);
-    return value.number;
-}
-
 /// The shown fields of a layer's table, memo fields left out.
 std::vector<InfoField> LoadFields(MapDatabase& db, LayerId layer)
 {
@@ -53,17 +46,17 @@ std::vector<InfoField> LoadFields(MapDatabase& db, LayerId layer)
     const int count = TbsFieldCount(structure);
     for (int i = 0; i < count && static_cast<int>(fields.size()) < kTableColumnsMax; ++i) {
         const TbsFieldId field = TbsFieldAt(structure, i);
-        const std::int32_t type = Prop(structure, field, TbsCode::ValueType);
+        const std::int32_t type = TbsGetNumber(structure, field, TbsCode::ValueType);
         const auto kind = TwColumnKindOf(type);
-        if (Prop(structure, field, TbsCode::Flag12) == 0 || !kind ||
+        if (TbsGetNumber(structure, field, TbsCode::Flag12) == 0 || !kind ||
             static_cast<ValueType>(type) == ValueType::Memo)
             continue;
         TbsValue name;
         TbsGetProperty(structure, field, TbsCode::Name, name);
         fields.push_back(InfoField{name.text.empty() ? MsgText(kMsgTableUnnamedColumn) : name.text,
-                                   FieldId{Prop(structure, field, TbsCode::TargetColumn)},
+                                   FieldId{TbsGetNumber(structure, field, TbsCode::TargetColumn)},
                                    static_cast<std::uint8_t>(kind->kind),
-                                   Prop(structure, field, TbsCode::ReadOnly) == 0});
+                                   TbsGetNumber(structure, field, TbsCode::ReadOnly) == 0});
     }
     TbsDestroy(structure);
     return fields;
