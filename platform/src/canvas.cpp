@@ -1,9 +1,13 @@
 // The widgets behind framework windows.
 #include "canvas.h"
 
+#include "msgbox_internal.h"
+
+#include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QStyleHints>
@@ -165,7 +169,10 @@ void Canvas::paintEvent(QPaintEvent* event)
 {
     QPainter screen(this);
     screen.fillRect(event->rect(), ToQColor(surface_.background));
-    screen.drawImage(QPointF(0, 0), surface_.image);
+    // A box in the middle of the program's drawing leaves the last whole picture on the screen,
+    // behind it and until the drawing is done.
+    const bool interrupted = !surface_.lastPainted.isNull() && MsgBoxesShown() != surface_.boxesAtPaint;
+    screen.drawImage(QPointF(0, 0), interrupted ? surface_.lastPainted : surface_.image);
 }
 
 void Canvas::resizeEvent(QResizeEvent* event)
@@ -261,6 +268,13 @@ void FrameWidget::resizeEvent(QResizeEvent* event)
 ChildFrame::ChildFrame(WindowHandle window) : window_(window)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Qt gives a child window's Close the desktop's close keys, on Linux Ctrl+W among them, which
+    // the frame's File > Close holds: two owners of a key make it do nothing. The child keeps
+    // Ctrl+F4.
+    if (QMenu* menu = systemMenu())
+        for (QAction* action : menu->actions())
+            if (action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+                action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
 }
 
 void ChildFrame::closeEvent(QCloseEvent* event)

@@ -47,6 +47,7 @@ struct DcState
     /// map's classes take turns), so that the painter sees the same brush and none is made again.
     std::vector<MadeBrush> madeBrushes;
     std::size_t nextMadeBrush = 0; // the one replaced next once all are made
+    QBrush patternBrush;           // the brush made for the last pattern fill
     /// The Qt pen last made for a stroke, reused while the pen and its width stay the same.
     QPen qtPen;
     std::optional<std::pair<Pen, double>> qtPenKind;
@@ -69,6 +70,10 @@ struct Region
     DeviceRect bounds;
 };
 
+/// The rings of a polygon being painted, each of at least three points and open: a stored
+/// region's or a caller's own, painted where they lie.
+using Rings = std::span<const std::span<const DevicePoint>>;
+
 struct DrawState
 {
     std::unordered_map<std::uint32_t, DcEntry> contexts;
@@ -82,8 +87,8 @@ struct DrawState
     Surface* foundSurface = nullptr;
     /// The points of the line or ring being painted, kept so that painting allocates nothing.
     std::vector<QPointF> ring;
-    /// The polygons DcFinePolygons paints, kept for the same reason.
-    Region polygons;
+    /// The rings of the polygon being painted, kept for the same reason.
+    std::vector<std::span<const DevicePoint>> rings;
 };
 
 DrawState& Draw()
@@ -365,8 +370,9 @@ QImage PatternImage(const BrushPattern& pattern, Rgb colour, const Background& b
     return image;
 }
 
-/// The brush of a fill; NoBrush when it fills nothing. Fills are never smoothed.
-QBrush FillBrush(const Target& t)
+/// The brush of a fill, kept by the context until its next fill; NoBrush when it fills nothing.
+/// Fills are never smoothed. A reference, as a copy of a Qt brush costs an atomic count twice.
+const QBrush& FillBrush(const Target& t)
 {
     DcState& state = *t.state;
     const Brush& brush = state.brush;
@@ -374,10 +380,11 @@ QBrush FillBrush(const Target& t)
     case BrushStyle::Hollow:
         return NoBrush();
     case BrushStyle::Pattern: {
-        QBrush pattern(PatternImage(brush.pattern, brush.colour, state.background));
+        state.patternBrush = QBrush(PatternImage(brush.pattern, brush.colour, state.background));
         if (t.surface->minStroke != 1.0)
-            pattern.setTransform(QTransform::fromScale(t.surface->minStroke, t.surface->minStroke));
-        return pattern;
+            state.patternBrush.setTransform(
+                QTransform::fromScale(t.surface->minStroke, t.surface->minStroke));
+        return state.patternBrush;
     }
     case BrushStyle::Hatch:
     case BrushStyle::Solid:
@@ -508,33 +515,33 @@ void FillShape(Target& t, ShapePartsMode parts, Paint paint, Shape shape)
     FillWith(t, FillBrush(t), brush.raster, paint);
 }
 
-/// Ring `i` of a region in area coordinates, moved by (dx, dy); closed by its first point when
-/// `close` is set (strokes), so that the last edge is drawn.
-std::span<const QPointF> AreaRing(const Target& t, const Region& region, std::size_t i, double dx, double dy,
+/// A ring in area coordinates, moved by (dx, dy); closed by its first point when `close` is set
+/// (strokes), so that the last edge is drawn.
+std::span<const QPointF> AreaRing(const Target& t, std::span<const DevicePoint> from, double dx, double dy,
                                   bool close)
 {
-    const std::uint32_t begin = i == 0 ? 0 : region.ends[i - 1];
-    const std::uint32_t end = region.ends[i];
     std::vector<QPointF>& ring = Draw().ring;
-    ring.resize(end - begin + (close ? 1 : 0));
+    ring.resize(from.size() + (close ? 1 : 0));
     const double u = t.unit;
-    const DevicePoint* from = region.points.data() + begin;
-    for (std::uint32_t k = 0; k < end - begin; ++k)
+    for (std::size_t k = 0; k < from.size(); ++k)
         ring[k] = QPointF((from[k].x + dx) * u, t.height - (from[k].y - dy) * u);
     if (close)
         ring.back() = ring.front();
     return ring;
 }
 
-/// The rings of a region in area coordinates, moved by (dx, dy), as one even-odd path.
-QPainterPath AreaPath(const Target& t, const Region& region, double dx, double dy)
+/// Rings in area coordinates, moved by (dx, dy), as one even-odd path.
+QPainterPath AreaPath(const Target& t, Rings rings, double dx, double dy)
 {
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
     // Each ring gives its points and its closing point.
-    path.reserve(static_cast<int>(region.points.size() + region.ends.size()));
-    for (std::size_t i = 0; i < region.ends.size(); ++i) {
-        const auto ring = AreaRing(t, region, i, dx, dy, true);
+    std::size_t points = 0;
+    for (std::span<const DevicePoint> ring : rings)
+        points += ring.size() + 1;
+    path.reserve(static_cast<int>(points));
+    for (std::span<const DevicePoint> from : rings) {
+        const auto ring = AreaRing(t, from, dx, dy, true);
         path.moveTo(ring.front());
         for (std::size_t k = 1; k < ring.size(); ++k)
             path.lineTo(ring[k]);
@@ -542,15 +549,15 @@ QPainterPath AreaPath(const Target& t, const Region& region, double dx, double d
     return path;
 }
 
-/// Fills a region with the painter's brush: one ring as a polygon, several as one path.
-void FillRegion(const Target& t, const Region& region)
+/// Fills rings with the painter's brush: one ring as a polygon, several as one path.
+void FillRegion(const Target& t, Rings rings)
 {
-    if (region.ends.size() == 1) {
-        const auto ring = AreaRing(t, region, 0, 0, 0, false);
+    if (rings.size() == 1) {
+        const auto ring = AreaRing(t, rings.front(), 0, 0, false);
         t.painter->drawPolygon(ring.data(), static_cast<int>(ring.size()), Qt::OddEvenFill);
         return;
     }
-    t.painter->drawPath(AreaPath(t, region, 0, 0));
+    t.painter->drawPath(AreaPath(t, rings, 0, 0));
 }
 
 /// Whether the pen is at most one image pixel wide. QPainter strokes such a pen pixel by pixel,
@@ -562,17 +569,17 @@ bool ThinPen(const Target& t)
            std::max(t.state->pen.width, 1) * t.unit * t.surface->image.devicePixelRatio() <= 1.0;
 }
 
-/// Strokes a region's rings with the painter's pen, moved by (dx, dy). Several rings are one
-/// path, so that a wide pen's strokes join into one outline as they always have.
-void StrokeRegion(const Target& t, const Region& region, double dx, double dy)
+/// Strokes rings with the painter's pen, moved by (dx, dy). Several rings are one path, so that
+/// a wide pen's strokes join into one outline as they always have.
+void StrokeRegion(const Target& t, Rings rings, double dx, double dy)
 {
-    if (region.ends.size() == 1 && ThinPen(t)) {
-        const auto ring = AreaRing(t, region, 0, dx, dy, true);
+    if (rings.size() == 1 && ThinPen(t)) {
+        const auto ring = AreaRing(t, rings.front(), dx, dy, true);
         t.painter->drawPolyline(ring.data(), static_cast<int>(ring.size()));
         return;
     }
     OutlineOnly(t);
-    t.painter->drawPath(AreaPath(t, region, dx, dy));
+    t.painter->drawPath(AreaPath(t, rings, dx, dy));
 }
 
 } // namespace
@@ -846,8 +853,8 @@ DeviceRect RegionBounds(RegionHandle region)
 
 namespace {
 
-/// Paints a region's fill and outline as the parts say.
-void PaintRegion(Target& t, const Region& r, ShapePartsMode parts)
+/// Paints the fill and outline of rings as the parts say.
+void PaintRegion(Target& t, Rings r, ShapePartsMode parts)
 {
     FillShape(
         t, parts, [&] { FillRegion(t, r); }, [&] { return AreaPath(t, r, 0, 0); });
@@ -866,25 +873,28 @@ void DcDrawRegion(DcHandle dc, RegionHandle region, ShapePartsMode parts)
     Target t = Begin(dc);
     if (!t || it == Draw().regions.end())
         return;
-    PaintRegion(t, it->second, parts);
+    const Region& r = it->second;
+    std::vector<std::span<const DevicePoint>>& rings = Draw().rings;
+    rings.clear();
+    for (std::size_t i = 0; i < r.ends.size(); ++i) {
+        const std::uint32_t begin = i == 0 ? 0 : r.ends[i - 1];
+        rings.emplace_back(r.points.data() + begin, r.ends[i] - begin);
+    }
+    PaintRegion(t, rings, parts);
 }
 
 void DcFinePolygons(DcHandle dc, std::span<const std::vector<DevicePoint>> rings, ShapePartsMode parts)
 {
-    Region& r = Draw().polygons;
-    r.points.clear();
-    r.ends.clear();
-    for (const std::vector<DevicePoint>& ring : rings) {
-        if (ring.size() < 3)
-            continue;
-        r.points.insert(r.points.end(), ring.begin(), ring.end());
-        r.ends.push_back(static_cast<std::uint32_t>(r.points.size()));
-    }
-    if (r.ends.empty())
+    std::vector<std::span<const DevicePoint>>& painted = Draw().rings;
+    painted.clear();
+    for (const std::vector<DevicePoint>& ring : rings)
+        if (ring.size() >= 3)
+            painted.emplace_back(ring);
+    if (painted.empty())
         return;
     Target t = BeginFine(dc);
     if (t)
-        PaintRegion(t, r, parts);
+        PaintRegion(t, painted, parts);
 }
 
 int DcFineScale(DcHandle dc)

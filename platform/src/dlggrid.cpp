@@ -15,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -293,6 +294,13 @@ public:
         verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         horizontalHeader()->setHighlightSections(false);
         const auto& columns = model_->Columns();
+        // Every column is as wide as asked: the header's own minimum (the font's widest letter
+        // and margins) would widen a narrow one and put a grid out of line with one above it.
+        int narrowest = horizontalHeader()->minimumSectionSize();
+        for (const DlgGridColumn& column : columns)
+            if (column.width > 0)
+                narrowest = std::min(narrowest, column.width);
+        horizontalHeader()->setMinimumSectionSize(narrowest);
         for (std::size_t i = 0; i < columns.size(); ++i)
             setColumnWidth(static_cast<int>(i), columns[i].width);
         horizontalHeader()->setStretchLastSection(false);

@@ -13,8 +13,10 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTextOption>
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +37,9 @@ public:
         setFrameStyle(QFrame::Box | QFrame::Plain);
         setLineWidth(1);
         document()->setDocumentMargin(kEditMargin);
+        connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+            change_ = {from, added};
+        });
         connect(this, &QTextEdit::textChanged, this, [this] { Changed(); });
     }
 
@@ -98,16 +103,15 @@ private:
         return entry != nullptr && !entry->destroying;
     }
 
+    std::size_t Bytes(const QString& text) const { return TextFromUtf8(text.toStdString()).size(); }
+
+    /// A change beyond the limit keeps as much of what it inserted as fits (as a paste into a
+    /// nearly full edit does), cut at a character; one that inserted nothing goes back whole.
     void Changed()
     {
         const QString text = toPlainText();
-        if (TextFromUtf8(text.toStdString()).size() > maxBytes_) {
-            const int at = std::max(0, textCursor().position() - int(text.size() - accepted_.size()));
-            const QSignalBlocker quiet(this);
-            setPlainText(accepted_);
-            QTextCursor cursor = textCursor();
-            cursor.setPosition(std::min(at, int(accepted_.size())));
-            setTextCursor(cursor);
+        if (Bytes(text) > maxBytes_) {
+            Limit(text);
             return;
         }
         accepted_ = text;
@@ -115,9 +119,38 @@ private:
             EventSend(window_, FrameworkEvent::TextChanged);
     }
 
+    void Limit(const QString& text)
+    {
+        const int from = std::clamp(change_.from, 0, int(text.size()));
+        const int added = std::clamp(change_.added, 0, int(text.size()) - from);
+        const QString before = text.left(from), after = text.mid(from + added);
+        QString inserted = text.mid(from, added);
+        while (!inserted.isEmpty() && Bytes(before + inserted + after) > maxBytes_)
+            inserted.chop(inserted.size() >= 2 && inserted.back().isLowSurrogate() ? 2 : 1);
+        const bool kept = !inserted.isEmpty();
+        const QString limited = kept ? before + inserted + after : accepted_;
+        const QSignalBlocker quiet(this);
+        setPlainText(limited);
+        QTextCursor cursor = textCursor();
+        cursor.setPosition(kept ? from + int(inserted.size()) : std::min(from, int(accepted_.size())));
+        setTextCursor(cursor);
+        if (!kept)
+            return;
+        accepted_ = limited;
+        if (Live())
+            EventSend(window_, FrameworkEvent::TextChanged);
+    }
+
+    struct Change
+    {
+        int from = 0;
+        int added = 0;
+    };
+
     WindowHandle window_;
     std::size_t maxBytes_;
     QString accepted_;
+    Change change_; // the document's last change: where, and how many characters it inserted
     QKeyEvent* current_ = nullptr;
 };
 

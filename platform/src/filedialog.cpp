@@ -168,6 +168,14 @@ FileDialog::FileDialog(const FileDlgRequest& request, QWidget* parent)
     // Every field gets a key, as in the program's own dialogs; Qt's texts give these two none.
     dialog->setLabelText(QFileDialog::LookIn, QStringLiteral("&Look in:"));
     dialog->setLabelText(QFileDialog::FileType, QStringLiteral("Files of &type:"));
+    // Qt's labels of these two name no field, so without one the key would show as an '&'.
+    for (const auto& [labelName, fieldName] :
+         {std::pair{"lookInLabel", "lookInCombo"}, std::pair{"fileTypeLabel", "fileTypeCombo"}}) {
+        auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(labelName));
+        auto* field = dialog->findChild<QWidget*>(QString::fromLatin1(fieldName));
+        if (label != nullptr && field != nullptr)
+            label->setBuddy(field);
+    }
     if (!request.acceptLabel.empty())
         dialog->setLabelText(QFileDialog::Accept, ToQt(request.acceptLabel));
     // Room for the file list's columns and the panel beneath it.

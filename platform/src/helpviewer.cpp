@@ -5,6 +5,7 @@
 // that dialog, since a modal dialog blocks every other window; it is made again when its owner
 // took it along.
 #include "helpguide.h"
+#include "helppage.h"
 #include "platform/help.h"
 #include "registry.h"
 
@@ -36,7 +37,6 @@
 
 namespace {
 
-constexpr const char* kTopicProperty = "tavorHelpTopic";
 constexpr int kTopicRole = Qt::UserRole + 1;
 
 QString ToQt(std::string_view text)
@@ -71,7 +71,7 @@ private:
     QLineEdit* query_ = nullptr;
     QListWidget* results_ = nullptr;
     QLabel* resultCount_ = nullptr;
-    QTextBrowser* page_ = nullptr;
+    HelpTopicPage* page_ = nullptr;
     std::string file_;
     std::string shown_;
 };
@@ -114,7 +114,7 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window)
     tabs_->addTab(MakeSearch(), QStringLiteral("&Search"));
     connect(tabs_, &QTabWidget::currentChanged, this,
             [this](int page) { FocusPage(static_cast<HelpPage>(page)); });
-    page_ = new QTextBrowser;
+    page_ = new HelpTopicPage;
     page_->setObjectName(QStringLiteral("Topic"));
     page_->setOpenLinks(false);
     connect(page_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { FollowLink(url); });
@@ -281,6 +281,7 @@ bool HelpViewer::ShowTopic(const std::string& name)
     if (file_ != section->topic.file) {
         const QString path = ToQt(HelpGuideDirectory() + "/" + section->topic.file);
         page_->setSource(QUrl::fromLocalFile(path), QTextDocument::MarkdownResource);
+        page_->LayOut();
         file_ = section->topic.file;
     }
     shown_ = name;
@@ -415,32 +416,6 @@ bool HelpShowTopic(std::string_view name)
 std::string HelpShownTopic()
 {
     return Viewer().shown;
-}
-
-void HelpSetWindowTopic(WindowHandle window, const std::string& name)
-{
-    QWidget* widget = WidgetOf(window);
-    if (widget == nullptr)
-        return;
-    widget->setProperty(kTopicProperty, ToQt(name));
-    auto* existing = widget->findChild<QShortcut*>(QStringLiteral("HelpKey"), Qt::FindDirectChildrenOnly);
-    if (name.empty()) {
-        delete existing;
-        return;
-    }
-    if (existing != nullptr)
-        return;
-    auto* key = new QShortcut(QKeySequence(Qt::Key_F1), widget);
-    key->setObjectName(QStringLiteral("HelpKey"));
-    key->setContext(Qt::WindowShortcut);
-    QObject::connect(key, &QShortcut::activated, widget,
-                     [widget] { HelpShowTopic(widget->property(kTopicProperty).toString().toStdString()); });
-}
-
-std::string HelpWindowTopic(WindowHandle window)
-{
-    const QWidget* widget = WidgetOf(window);
-    return widget == nullptr ? std::string() : widget->property(kTopicProperty).toString().toStdString();
 }
 
 void HelpClose()

@@ -23,6 +23,13 @@ MsgBoxResponder& Responder()
     return responder;
 }
 
+/// The number of boxes shown since the start, answered ones included.
+std::uint32_t& BoxesShown()
+{
+    static std::uint32_t boxes = 0;
+    return boxes;
+}
+
 bool HasDisplay()
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
@@ -144,6 +151,8 @@ MsgBoxAnswer MsgBoxShowNow(const MsgBoxRequest& request)
                     ButtonsOf(request.style), owner);
     box.setObjectName(QLatin1String(kMsgBoxObjectName));
     SetSharpIcon(box, request.style, owner);
+    // The text can be selected and copied: a box that names a path must let the user take it.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.setWindowModality(owner != nullptr && !ModalToProgram(request.style) ? Qt::WindowModal
                                                                              : Qt::ApplicationModal);
     return AnswerOf(box.exec());
@@ -153,6 +162,7 @@ MsgBoxAnswer MsgBox(WindowHandle owner, const std::string& text, const std::stri
                     MsgBoxStyle style)
 {
     const MsgBoxRequest request{owner, TextToUtf8(text), TextToUtf8(caption), style};
+    ++BoxesShown();
     if (Responder())
         return Responder()(request);
     if (!HasDisplay()) {
@@ -161,6 +171,11 @@ MsgBoxAnswer MsgBox(WindowHandle owner, const std::string& text, const std::stri
         return DefaultAnswer(style);
     }
     return MsgBoxShowNow(request);
+}
+
+std::uint32_t MsgBoxesShown()
+{
+    return BoxesShown();
 }
 
 MsgBoxResponder MsgBoxSetResponder(MsgBoxResponder responder)

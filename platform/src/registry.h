@@ -29,6 +29,12 @@ class QScrollBar;
 struct Surface
 {
     QImage image;
+    /// The picture as it was when the window's Paint event began, kept while the program draws
+    /// it again: once a message box interrupted the drawing, the screen shows it instead of the
+    /// half-drawn image until the Paint event ends. Null outside a Paint event. (It shares the
+    /// image's pixels until the drawing starts.) The box count when the Paint event began.
+    QImage lastPainted;
+    std::uint32_t boxesAtPaint = 0;
     std::unique_ptr<QPainter> painter;
     int openContexts = 0;
     QSize pendingSize; // a resize asked for while the painter was active (logical pixels)

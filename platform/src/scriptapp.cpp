@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -31,6 +32,22 @@ ScriptApp& Script()
 {
     static ScriptApp state;
     return state;
+}
+
+QtMessageHandler& PreviousHandler()
+{
+    static QtMessageHandler previous = nullptr;
+    return previous;
+}
+
+/// Without a display the offscreen platform warns of every window feature it lacks (size hints,
+/// raising, grabbing the keyboard): nothing a script can act on, so those lines are dropped and
+/// every other message goes on as before.
+void UnattendedMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    PreviousHandler()(type, context, message);
 }
 
 bool HasDisplay()
@@ -58,11 +75,15 @@ bool FrameworkStartForScript()
     // No display name: Qt would append it to every window title, and the titles are already
     // the program's own (the frame's is "Tavor GIS").
     QApplication::setQuitOnLastWindowClosed(false);
+    if (FrameworkUnattended())
+        PreviousHandler() = qInstallMessageHandler(UnattendedMessages);
     return FrameworkStarted();
 }
 
 void FrameworkEndForScript()
 {
+    if (PreviousHandler() != nullptr)
+        qInstallMessageHandler(std::exchange(PreviousHandler(), nullptr));
     Script().app.reset();
 }
 

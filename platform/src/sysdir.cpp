@@ -52,13 +52,11 @@ std::string PlatformSystemDir()
     if (QCoreApplication::instance() == nullptr)
         return ".";
     // The library's own tree first: a script host (an interpreter, say) is installed elsewhere.
-    const std::string besideProgram =
-        QCoreApplication::applicationDirPath().toStdString() + kSystemDirBesideBin;
     const std::string own = OwnBinaryDir();
     std::error_code error;
     if (!own.empty() && std::filesystem::is_directory(own + kSystemDirBesideBin, error))
         return own + kSystemDirBesideBin;
-    return besideProgram;
+    return QCoreApplication::applicationDirPath().toStdString() + kSystemDirBesideBin;
 }
 
 std::string PlatformUserDataDir()

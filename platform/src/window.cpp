@@ -3,6 +3,7 @@
 
 #include "canvas.h"
 #include "cursor_internal.h"
+#include "msgbox_internal.h"
 #include "platform/menu.h"
 #include "platform/text.h"
 #include "registry.h"
@@ -709,9 +710,17 @@ void PaintWindow(WindowHandle window)
         return;
     PaintData data{entry->invalid};
     entry->invalid = {};
+    Canvas* canvas = CanvasOf(window);
+    if (canvas != nullptr) {
+        canvas->GetSurface().lastPainted = canvas->GetSurface().image;
+        canvas->GetSurface().boxesAtPaint = MsgBoxesShown();
+    }
     EventSend(window, FrameworkEvent::Paint, EventParam(&data), EventParam(&data.area));
-    if (Canvas* canvas = CanvasOf(window))
+    // The window may have gone while its Paint event ran.
+    if ((canvas = CanvasOf(window)) != nullptr) {
+        canvas->GetSurface().lastPainted = QImage();
         canvas->update();
+    }
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 #include "platform/dc.h"
 #include "platform/dcfine.h"
 #include "platform/font.h"
+#include "platform/msgbox.h"
 #include "platform/numparse.h"
 #include "registry.h"
 #include "window_fixture.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -553,4 +555,52 @@ TEST_F(DrawingTest, AColourSwatchIsDrawnAtTheScreenRatioWithAOnePixelFrame)
     EXPECT_EQ(image.pixelColor(edge, image.height() / 2), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(image.width() - 1 - edge, image.height() / 2), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() - 1 - edge), QColor(Qt::red));
+}
+
+// A box that comes up while a window's picture is drawn again (a missing file, a theme that fails)
+// shows the last whole picture behind it, not the half-drawn one; the new picture shows once the
+// drawing is done.
+TEST_F(DrawingTest, ABoxInTheMiddleOfAPaintShowsTheLastWholePicture)
+{
+    const DeviceRect client = WindowClientRect(child);
+    {
+        DcGuard dc(child);
+        Fill(dc.Get(), client, kRed);
+    }
+    const auto centreOnScreen = [&] {
+        const QImage shown = WidgetOf(child)->grab().toImage();
+        return shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    };
+    QColor behindBox;
+    const MsgBoxResponder before = MsgBoxSetResponder([&](const MsgBoxRequest&) {
+        behindBox = centreOnScreen();
+        return MsgBoxAnswer::Ok;
+    });
+    QColor afterBox;
+    int paints = 0;
+    Install(child, [&](EventRecord& event) {
+        if (event.phase != EventPhase::Before || !event.Is(FrameworkEvent::Paint))
+            return FilterResult::Continue;
+        ++paints;
+        DcGuard dc(child);
+        Fill(dc.Get(), client, kBlue); // the first part of the new picture
+        MsgBox(child, "A file of the map is missing.", "", MsgBoxStyle::Ok);
+        afterBox = centreOnScreen(); // the drawing goes on
+        return FilterResult::Continue;
+    });
+    WindowInvalidateAll(child);
+    WindowUpdateNow(child);
+    MsgBoxSetResponder(before);
+    ASSERT_EQ(paints, 1);
+    EXPECT_EQ(behindBox, QColor(Qt::red));
+    EXPECT_EQ(afterBox, QColor(Qt::red));
+    EXPECT_EQ(centreOnScreen(), QColor(Qt::blue));
+    // Outside a Paint event a box shows the image as it is.
+    MsgBoxSetResponder([&](const MsgBoxRequest&) {
+        behindBox = centreOnScreen();
+        return MsgBoxAnswer::Ok;
+    });
+    MsgBox(child, "Nothing is drawn now.", "", MsgBoxStyle::Ok);
+    MsgBoxSetResponder(before);
+    EXPECT_EQ(behindBox, QColor(Qt::blue));
 }

@@ -1,17 +1,25 @@
 #include "platform/dialog.h"
+#include "platform/event.h"
 #include "platform/help.h"
+#include "platform/window.h"
 #include "registry.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -210,4 +218,168 @@ TEST_F(HelpTest, ADialogWithoutATopicGetsNoHelpButton)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->findChildren<QPushButton*>(QString::fromLatin1(kDlgHelpButtonName)).isEmpty());
     DlgClose(dialog);
+}
+
+// F1 in the frame's window: a window inside a child window, the child window, a child without a
+// topic and the frame's bar, while the frame has an F1 item of its own, as its Help menu has.
+TEST_F(HelpTest, F1ShowsTheInnermostTopicAroundTheFocusElseGoesToTheFramesItem)
+{
+    const WindowHandle frame =
+        WindowCreate({}, WindowClass{"Frame", {}, 0, {}, {}, kRgbWhite}, {{0, 0, 800, 600}, true});
+    ASSERT_TRUE(frame);
+    const WindowClass plain{"Child", {}, 0, {}, {}, kRgbWhite};
+    const WindowHandle bar = WindowCreate(frame, plain, {{0, 0, 800, 30}, true, WindowDock::Top});
+    const WindowHandle second = WindowCreate(frame, plain, {{320, 0, 620, 200}, true});
+    const WindowHandle first = WindowCreate(frame, plain, {{0, 0, 300, 200}, true});
+    const WindowHandle inner = WindowCreate(first, plain, {{10, 10, 110, 60}, true});
+    ASSERT_TRUE(bar && first && second && inner);
+    HelpSetWindowTopic(first, "alpha");
+    HelpSetWindowTopic(inner, "beta-code");
+    QWidget* window = WidgetOf(frame);
+    int frameItem = 0;
+    auto* contents = new QAction(QStringLiteral("Contents"), window);
+    contents->setShortcut(QKeySequence(Qt::Key_F1));
+    window->addAction(contents);
+    QObject::connect(contents, &QAction::triggered, [&frameItem] { ++frameItem; });
+    const auto press = [window](WindowHandle active, WindowHandle focused) {
+        HelpClose();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        EventSend(active, FrameworkEvent::Activate, 1);
+        QWidget* focus = TestWindowWidget(focused);
+        ASSERT_NE(focus, nullptr);
+        focus->setFocusPolicy(Qt::StrongFocus);
+        focus->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        QTest::keyClick(focus, Qt::Key_F1);
+    };
+
+    struct Case
+    {
+        WindowHandle focus;
+        WindowHandle active; // the frame's active child window
+        const char* shown;   // empty: the frame's item runs
+    };
+    const Case cases[] = {
+        {inner, first, "beta-code"}, {first, first, "alpha"}, {second, second, ""},
+        {bar, first, "alpha"},       {bar, second, ""},
+    };
+    for (const Case& c : cases) {
+        frameItem = 0;
+        press(c.active, c.focus);
+        const std::string label = "focus " + std::to_string(c.focus.value);
+        EXPECT_EQ(Viewer() != nullptr ? HelpShownTopic() : "", c.shown) << label;
+        EXPECT_EQ(frameItem, *c.shown == '\0' ? 1 : 0) << label;
+    }
+    HelpSetWindowTopic(first, "");
+    frameItem = 0;
+    press(first, first);
+    EXPECT_EQ(frameItem, 1) << "a topic removed leaves F1 to the frame";
+    WindowDestroy(frame);
+    QApplication::processEvents();
+}
+
+// A picture wider than the page is fitted to its width, so the page has nothing to scroll
+// sideways; once the page is wide enough it shows the picture at its own size again. A narrow
+// picture keeps its size throughout.
+TEST_F(HelpTest, APictureWiderThanThePageIsFittedToItsWidth)
+{
+    QImage wide(1200, 300, QImage::Format_RGB32);
+    wide.fill(Qt::darkGreen);
+    ASSERT_TRUE(wide.save(QString::fromStdString(dir_.File("wide.png"))));
+    QImage narrow(100, 50, QImage::Format_RGB32);
+    narrow.fill(Qt::darkBlue);
+    ASSERT_TRUE(narrow.save(QString::fromStdString(dir_.File("narrow.png"))));
+    TestWriteFile(dir_.File("a.md"),
+                  "# Alpha\n\nWide:\n\n![wide](wide.png)\n\nNarrow:\n\n![narrow](narrow.png)\n");
+    ASSERT_TRUE(HelpShowTopic("alpha"));
+    QWidget* viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    auto* page = TestFindChild<QTextBrowser>(*viewer, QStringLiteral("Topic"));
+    ASSERT_NE(page, nullptr);
+    // The shown size of each picture, by the name the guide gives it.
+    const auto shownWidths = [page] {
+        std::map<QString, int> widths;
+        for (QTextBlock block = page->document()->begin(); block.isValid(); block = block.next())
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (!format.isImageFormat())
+                    continue;
+                const QTextImageFormat image = format.toImageFormat();
+                const QString name = image.name().section(':', -1);
+                widths[name] = image.width() > 0 ? static_cast<int>(image.width()) : -1; // -1: its own
+            }
+        return widths;
+    };
+    const auto settle = [viewer](int width) {
+        viewer->resize(width, 500);
+        QApplication::processEvents();
+    };
+
+    settle(700);
+    ASSERT_LT(page->viewport()->width(), 1200);
+    std::map<QString, int> widths = shownWidths();
+    EXPECT_GT(widths["wide.png"], 0);
+    EXPECT_LE(widths["wide.png"], page->viewport()->width());
+    EXPECT_EQ(widths["narrow.png"], -1);
+    EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0);
+    const int fitted = widths["wide.png"];
+
+    settle(900);
+    EXPECT_GT(shownWidths()["wide.png"], fitted) << "the picture follows the page's width";
+
+    // A click on the fitted picture, near its right edge, shows it whole; another fits it again.
+    const auto clickWide = [page] {
+        QTextCursor cursor(page->document());
+        cursor.movePosition(QTextCursor::End);
+        for (QTextBlock block = page->document()->begin(); block.isValid(); block = block.next())
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat() &&
+                    it.fragment().charFormat().toImageFormat().name().endsWith(QStringLiteral("wide.png"))) {
+                    const QRectF box = page->document()->documentLayout()->blockBoundingRect(block);
+                    const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+                    const double width = image.width() > 0 ? image.width() : 1200;
+                    page->verticalScrollBar()->setValue(static_cast<int>(box.top()));
+                    page->horizontalScrollBar()->setValue(0);
+                    QApplication::processEvents();
+                    const QPoint at(static_cast<int>(box.left() + width * 0.9),
+                                    static_cast<int>(box.top() - page->verticalScrollBar()->value() + 20));
+                    QTest::mouseClick(page->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                    QApplication::processEvents();
+                    return;
+                }
+        ADD_FAILURE() << "no wide picture";
+    };
+    clickWide();
+    EXPECT_EQ(shownWidths()["wide.png"], -1);
+    EXPECT_GT(page->horizontalScrollBar()->maximum(), 0);
+    clickWide();
+    EXPECT_GT(shownWidths()["wide.png"], 0);
+    EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0);
+
+    settle(1900);
+    ASSERT_GT(page->viewport()->width(), 1250);
+    widths = shownWidths();
+    EXPECT_EQ(widths["wide.png"], -1);
+    EXPECT_EQ(widths["narrow.png"], -1);
+}
+
+// The last topic of a file, however short, stands at the top of the page as the others do.
+TEST_F(HelpTest, TheLastTopicOfAFileStandsAtTheTopOfThePage)
+{
+    ASSERT_TRUE(HelpShowTopic("file-open"));
+    QWidget* viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    auto* page = TestFindChild<QTextBrowser>(*viewer, QStringLiteral("Topic"));
+    ASSERT_NE(page, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(HelpShowTopic("file-open"));
+    QTextBlock heading = page->document()->lastBlock();
+    while (heading.isValid() && heading.blockFormat().headingLevel() == 0)
+        heading = heading.previous();
+    ASSERT_EQ(heading.text(), QStringLiteral("File: Open..."));
+    const QRectF box = page->document()->documentLayout()->blockBoundingRect(heading);
+    EXPECT_GT(box.top(), 0);
+    EXPECT_EQ(page->verticalScrollBar()->value(), static_cast<int>(box.top()));
 }

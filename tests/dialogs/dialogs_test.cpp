@@ -214,7 +214,7 @@ TEST(Dialogs, EveryDialogShowsItsTextsWhole)
             if (top->inherits("QDialog") && !before.contains(top)) {
                 problems += ClippedTexts(*top, schema->file);
                 if (const char* ratio = std::getenv("TAVOR_EXPECT_PIXEL_RATIO"); ratio != nullptr) {
-                    EXPECT_EQ(top->devicePixelRatio(), std::atof(ratio)) << schema->file;
+                    EXPECT_EQ(top->devicePixelRatio(), std::strtod(ratio, nullptr)) << schema->file;
                 }
             }
         DlgClose(dialog);
@@ -292,6 +292,9 @@ TEST(Dialogs, EveryHelpTopicThatTheProgramNamesIsInTheGuide)
             missing += who + ": " + (topic.empty() ? "no topic" : topic) + "\n";
     };
     need(kHelpContentsTopic, "the guide's start");
+    need(kHelpTableWindowTopic, "the table window");
+    need(kHelpStatisticsWindowTopic, "the statistics window");
+    need(kHelpInfoWindowTopic, "the info window");
     for (const HelpDialogTopic& row : HelpDialogTopics())
         need(row.topic, row.file);
     for (const HelpContextTopic& row : HelpContextTopics())

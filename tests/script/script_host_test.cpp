@@ -203,8 +203,9 @@ int ChildExitingWithoutTerm(const std::string& systemDir)
 
 } // namespace
 
-extern "C" int __lsan_is_turned_off();
-extern "C" int __lsan_is_turned_off()
+// The leak checker asks for this hook by its own name.
+extern "C" int __lsan_is_turned_off(); // NOLINT(bugprone-reserved-identifier)
+extern "C" int __lsan_is_turned_off()  // NOLINT(bugprone-reserved-identifier)
 {
     return gExitsWithoutTerm ? 1 : 0;
 }

@@ -1,8 +1,10 @@
 // Calculated columns: the checks of OK, the fill by expression or by distance, and the keys made
 // unique afterwards.
 //
-// Invariants: the database options changed for a run are restored on every path; a record that
-// cannot be filled does not stop the walk, it only makes the run's result a failure.
+// Invariants: the database options changed for a run are restored on every path, and the batch
+// announced for the fill (which suspends index upkeep when the column is the key, or when most of
+// the file changes) is ended on every path, before keys are made unique; a record that cannot be
+// filled does not stop the walk, it only makes the run's result a failure.
 #include "select/calccol.h"
 
 #include "anaint.h"
@@ -14,6 +16,7 @@
 #include "geometry/measures.h"
 #include "geometry/pip.h"
 #include "lyrnew/current.h"
+#include "lyrnew/props.h"
 #include "messages/select.h"
 #include "messages/windows.h"
 #include "qel/error.h"
@@ -31,7 +34,11 @@ namespace {
 
 constexpr int kExprCheckFlags = 0x104;
 
-/// Sets the run's database options and restores them at the end of the scope.
+/// Batch flag: suspend the index upkeep of the target's file whatever the record count.
+constexpr int kBatchAlways = 8;
+
+/// Sets the run's database options (rows made on write as strict asks, keys unchecked) and
+/// restores them: key checks when the fill is over, rows on write at the end of the scope.
 class OptionsGuard
 {
 public:
@@ -44,15 +51,52 @@ public:
     }
     ~OptionsGuard()
     {
-        DbSetOption(db_, static_cast<int>(DbOption::CheckKeys), checkKeys_);
+        RestoreKeyChecks();
         DbSetOption(db_, static_cast<int>(DbOption::CreateRowOnWrite), createRow_);
     }
     OptionsGuard(const OptionsGuard&) = delete;
     OptionsGuard& operator=(const OptionsGuard&) = delete;
 
+    void RestoreKeyChecks()
+    {
+        if (keyChecksRestored_)
+            return;
+        keyChecksRestored_ = true;
+        DbSetOption(db_, static_cast<int>(DbOption::CheckKeys), checkKeys_);
+    }
+
 private:
     MapDatabase& db_;
     std::int16_t createRow_ = 1, checkKeys_ = 1;
+    bool keyChecksRestored_ = false;
+};
+
+/// Announces a batch of changes to the layer's file and ends it (rebuilding the indexes whose
+/// upkeep it suspended) at End or at the end of the scope.
+class LayerBatch
+{
+public:
+    LayerBatch(MapDatabase& db, LayerId layer, std::int32_t records, int flag) : db_(db), layer_(layer)
+    {
+        begun_ = LyrBeginBatch(db, layer, records, flag) == 0;
+    }
+    ~LayerBatch() { End(); }
+    LayerBatch(const LayerBatch&) = delete;
+    LayerBatch& operator=(const LayerBatch&) = delete;
+
+    /// Ends the batch once; false when the indexes could not be rebuilt (the error is pending).
+    bool End()
+    {
+        if (!begun_)
+            return true;
+        begun_ = false;
+        return LyrEndBatch(db_, layer_, 0) == 0;
+    }
+
+private:
+    MapDatabase& db_;
+    LayerId layer_;
+    bool begun_ = false;
 };
 
 bool IsKeyColumn(MapDatabase& db, LayerId layer, FieldId column)
@@ -264,7 +308,8 @@ int CalcColRun(MapDatabase& db, const CalcColJob& job)
     std::int32_t done = 0;
     int result = 0;
     {
-        const OptionsGuard options(db, job.strict != 0);
+        OptionsGuard options(db, job.strict != 0);
+        LayerBatch batch(db, job.target, total, key ? kBatchAlways : 0);
         const double unit = UnitFactor(UnitForMode(kUnitDistance));
         result = sel::WalkWithBits(
             db, list.get(), 0, job.selectedOnly ? SelectionFlag : 0,
@@ -286,9 +331,12 @@ int CalcColRun(MapDatabase& db, const CalcColJob& job)
                 ProgUpdate(++done);
                 return ProgCancelled() ? kRunCancelled.value : 0;
             });
+        options.RestoreKeyChecks();
+        if (!batch.End())
+            failed = true;
+        if (result == 0 && key)
+            result = MakeKeysUnique(db, job, list.get(), total);
     }
-    if (result == 0 && key)
-        result = MakeKeysUnique(db, job, list.get(), total);
     EvtPost({}, AppEvent::ColumnCalculated, job.target.value, job.column.value);
     if (result == 0 && failed)
         result = -1;

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <messages/themes.h>
 
 namespace themetest {
@@ -496,6 +497,29 @@ TEST_F(ThemeDialogs, ADotDensityLegendWithItsNegativeRowOpensWithTwoRowsAndItsOw
         });
     ThmGetPropLegend(layer, 0, s);
     EXPECT_EQ(s.entryCount, 1);
+}
+
+// The label of the others and no-data rows spans the number, Min and Max columns of the range
+// table above it exactly, at whatever width the font gives them: the narrow number column is as
+// wide as asked, not widened to the header's own minimum.
+TEST_F(ThemeDialogs, TheOthersAndNoDataLabelsLineUpWithTheMaxColumn)
+{
+    const LayerId layer = ShadedCounties();
+    Drive(
+        "Ranges", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog&) {
+            auto* frame = TestFindChild<QWidget>(w, "RangeTable");
+            auto* special = TestFindChild<QWidget>(w, "SpecialRows");
+            ASSERT_TRUE(frame != nullptr && special != nullptr);
+            auto* table = frame->findChild<QTableView*>();
+            auto* rows = special->findChild<QTableView*>();
+            ASSERT_TRUE(table != nullptr && rows != nullptr);
+            const int spanned =
+                table->columnWidth(0) + table->columnWidth(kMinColumn) + table->columnWidth(kMaxColumn);
+            EXPECT_EQ(rows->columnWidth(0), spanned);
+            EXPECT_EQ(table->mapTo(&w, QPoint(0, 0)).x(), rows->mapTo(&w, QPoint(0, 0)).x());
+            Press(w, "Cancel");
+        });
 }
 
 // The others and no-data fields show the wording the legend draws for an empty text, and that

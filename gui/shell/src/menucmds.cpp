@@ -21,6 +21,7 @@
 #include "shell/menutrack.h"
 #include "shell/prefs.h"
 #include "sys/events.h"
+#include "sys/helptopics.h"
 #include "sys/undo.h"
 #include "tools/featuresel.h"
 #include "windows/closefiles.h"
@@ -151,8 +152,11 @@ int CmdArrangeWindows(std::uint16_t command)
     return 1;
 }
 
+/// The guide at its start, its contents beside it (as F1 opens it where no window has a topic);
+/// Search and Index keep the topic shown last.
 int CmdHelpContents()
 {
+    HelpShowTopic(kHelpContentsTopic);
     return HelpOpen(HelpPage::Contents) ? 1 : 0;
 }
 

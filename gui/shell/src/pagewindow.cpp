@@ -2,6 +2,7 @@
 #include "shell/pagewindow.h"
 
 #include "db/database.h"
+#include "display/frameplace.h"
 #include "display/image.h"
 #include "display/layers.h"
 #include "display/pageview.h"
@@ -105,6 +106,10 @@ void Paint(const EventRecord& event)
     }
     if (!AppWindowsLive() || SGrafHasDC() || WksProjectLoading())
         return;
+    // A map legend that lists layers but still has the speck of a frame it starts with gets a
+    // place before it is drawn, else it would be on the page and never seen.
+    if (MapDatabase* db = AppDatabase(); db != nullptr)
+        PagePlaceMapLegend(*db);
     StatSetRedrawState(1);
     const std::uint16_t began = SGrafBegin(page, DcHandle{});
     if (const PaintData* paint = EventPointer<PaintData>(event.p1); paint != nullptr)

@@ -299,7 +299,7 @@ void InstallPageVariables()
     UnitInstallServices(std::move(units));
 }
 
-/// The graphics layer, the workspace services and the configuration file mero.cfg.
+/// The graphics layer and the configuration file mero.cfg.
 bool ReadConfiguration(ResourceLog* log)
 {
     GrafStartOptions graf;
@@ -307,8 +307,6 @@ bool ReadConfiguration(ResourceLog* log)
         graf.fillSizePref = *State().options.fillSizePref;
     GrafStart(graf);
     RlogPushCall(log, GrafStop);
-    WksStart();
-    RlogPushCall(log, WksStop);
     InstallPageVariables();
     AppTrace("read merocfg");
     const std::optional<std::string> path =
@@ -338,9 +336,13 @@ void ArrangeDefaultWindows()
 }
 
 /// The block tables of project, map and configuration files, with the standard handlers of the
-/// blocks that the workspace and the page elements keep.
+/// blocks that the workspace and the page elements keep. The workspace services come first: a
+/// dialog's block takes the default reader and writer that they install, and its schema, when the
+/// table is made; without them no dialog's remembered settings would be saved or read.
 bool BuildBlockTables(ResourceLog* log)
 {
+    WksStart();
+    RlogPushCall(log, WksStop);
     WksForeignHandlers handlers = WksStandardHandlers();
     handlers.printSettings = &PrtOptions();
     handlers.pageSetup = &PrtPageSetup();

@@ -11,12 +11,16 @@
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
 #include "platform/menu.h"
+#include "print/pagesetup.h"
+#include "print/records.h"
 #include "project/project.h"
 #include "project/windowblocks.h"
 #include "qel/message.h"
+#include "select/query.h"
 #include "setup/layersdlg.h"
 #include "shell/buttonbar.h"
 #include "shell/commands.h"
+#include "shell/dlgrunner.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
 #include "shell/pagewindow.h"
@@ -34,6 +38,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <resources/commands.h>
 
@@ -281,6 +286,52 @@ TEST_F(LifeCycleTest, ASavedProjectReopensWithItsFileAndView)
     EXPECT_EQ(MapDrawnCount(), drawn);
     EXPECT_EQ(WindowGetText(AppPageWindow()), "Page - states.zpr");
     EXPECT_TRUE(boxes_.empty()) << Boxes();
+}
+
+TEST_F(LifeCycleTest, RememberedDialogSettingsAndThePageSetupTravelWithTheProject)
+{
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    const std::string maps = CopySample("us_states");
+    FdlgOpenRequest request;
+    request.path = maps + "/us_states.zgx";
+    ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
+    const auto setQuery = [](const char* expression) {
+        const DlgSettingsLock settings(kSelValueDialog);
+        ASSERT_TRUE(settings);
+        auto* s = static_cast<SelValueState*>(settings.Data());
+        std::strncpy(s->expression, expression, kQueryTextMax);
+        s->query = 2;
+    };
+    setQuery("NAME = \"Ohio\"");
+    // A4 upright, as the page setup dialog leaves it.
+    const auto setPage = [](std::int16_t paperChoice, std::int16_t orientationChoice) {
+        PrtPageSetup().paperChoice = paperChoice;
+        PrtPageSetup().orientationChoice = orientationChoice;
+        PrtTakeSavedChoices(PrtPageSetup());
+    };
+    setPage(9, 0);
+    std::string project = maps + "/states.zpr";
+    WksSetProjectName(project);
+    ASSERT_TRUE(WksSaveProject()) << Boxes();
+    const std::string saved = TestReadFile(project);
+    EXPECT_NE(saved.find("SelValue"), std::string::npos);
+    EXPECT_NE(saved.find("PageSetup"), std::string::npos);
+
+    // Changed after the save; opening the project brings back what it holds.
+    setQuery("");
+    setPage(0, 1);
+    ASSERT_TRUE(WksOpenProjectPrompted(project)) << Boxes();
+    Settle();
+    {
+        const DlgSettingsLock settings(kSelValueDialog);
+        ASSERT_TRUE(settings);
+        const auto* s = static_cast<const SelValueState*>(settings.Data());
+        EXPECT_STREQ(s->expression, "NAME = \"Ohio\"");
+        EXPECT_EQ(s->query, 2);
+    }
+    PrtTakeSavedChoices(PrtPageSetup());
+    EXPECT_EQ(PrtPageSetup().orientation, 1);
+    EXPECT_EQ(PrtPageSetup().paperSize, 10);
 }
 
 TEST_F(LifeCycleTest, AnOpenedProjectGivesTheMapTheFullExtentOfItsFiles)

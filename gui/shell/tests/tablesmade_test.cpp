@@ -153,6 +153,18 @@ bool DrawnAbout(const QImage& image, QPoint at)
 
 } // namespace
 
+TEST_F(TablesMade, TheFileMenusShortcutsReachTheirCommandsWithThePageInFront)
+{
+    // Ctrl+W is File > Close: the child windows' own close keys must not take it from the menu.
+    TestWhenShown close(QStringLiteral("CloseFiles"), [](QWidget& dialog) { Click(dialog, "Cancel"); });
+    QWidget& frame = Frame();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QTest::keyClick(TestWindowWidget(page_), Qt::Key_W, Qt::ControlModifier);
+    Settle();
+    EXPECT_TRUE(close.Fired());
+}
+
 TEST_F(TablesMade, ATableMadeInTheDialogsFilledInItsWindowAndRestructuredIsReadByGdal)
 {
     const std::string folder = home_.File("maps");

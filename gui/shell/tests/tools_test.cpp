@@ -2249,3 +2249,76 @@ TEST_F(ToolsTest, ARegionDigitisedWithThePolygonToolIsFoundByAClickAndMeasuredAf
     ASSERT_EQ(SelectedFeatures(), 1);
     EXPECT_DOUBLE_EQ(selectedArea(*db), area);
 }
+
+// F1 through the frame's real windows: the armed tool's topic on the page, the focused window's
+// own topic, and the guide's contents from the Help menu's item where no window has one.
+TEST_F(ToolsTest, F1OpensTheArmedToolsTopicOnThePageElseTheFocusedWindowsOrTheContents)
+{
+    QWidget* frame = Canvas().window();
+    // The viewer closed and the frame active again, as after a click on it.
+    const auto backToFrame = [frame] {
+        HelpClose();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    };
+    const auto f1 = [&](QWidget& focus) {
+        backToFrame();
+        focus.setFocus();
+        Settle();
+        ASSERT_EQ(QApplication::focusWidget(), &focus);
+        QTest::keyClick(&focus, Qt::Key_F1);
+        Settle();
+    };
+    const auto shown = [] { return TestFindWindow(QStringLiteral("HelpViewer")) ? HelpShownTopic() : ""; };
+    f1(Canvas());
+    EXPECT_EQ(shown(), kHelpContentsTopic) << "the pointer has no topic";
+
+    // Picked on the toolbar, whose button keeps the focus: the page is the focused window still.
+    backToFrame();
+    Pick(ToolKind::ZoomIn);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    f1(*QApplication::focusWidget());
+    EXPECT_EQ(shown(), "zoom-in");
+    f1(Canvas());
+    EXPECT_EQ(shown(), "zoom-in");
+
+    // The distance window over the page, focused by a click.
+    backToFrame();
+    Pick(ToolKind::Distance);
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    for (const MapPoint p :
+         {Centre(view), MapPoint{Centre(view).x + (view.xmax - view.xmin) / 10, Centre(view).y}}) {
+        MoveTo(DeviceOf(kElemMap, p));
+        Click(DeviceOf(kElemMap, p));
+    }
+    QWidget* distance = TestWindowWidget(MapDistanceWindow());
+    ASSERT_NE(distance, nullptr);
+    TestClick(*distance);
+    ASSERT_EQ(QApplication::focusWidget(), distance);
+    f1(*distance);
+    EXPECT_EQ(shown(), "distance");
+    f1(Canvas());
+    EXPECT_EQ(shown(), "distance");
+    backToFrame();
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+    f1(Canvas());
+    EXPECT_EQ(shown(), kHelpContentsTopic) << "the tool's topic goes with it";
+
+    // A table window has its own topic, also while a tool is armed on the page.
+    backToFrame();
+    Pick(ToolKind::ZoomIn);
+    MapDatabase* db = DbCurrentDatabase();
+    ASSERT_NE(db, nullptr);
+    const WindowHandle table = TwOpenTableWindow(LyrNextByMask(*db, LayerMask::kAll, LayerId{}), true);
+    ASSERT_TRUE(table);
+    Settle();
+    QWidget* grid = QApplication::focusWidget();
+    ASSERT_NE(grid, nullptr);
+    f1(*grid);
+    EXPECT_EQ(shown(), kHelpTableWindowTopic);
+    EventSend(page_, FrameworkEvent::Activate, 1);
+    f1(Canvas());
+    EXPECT_EQ(shown(), "zoom-in");
+    HelpClose();
+}

@@ -5,9 +5,11 @@
 #include "lyrnew/props.h"
 #include "platform/dc.h"
 #include "platform/font.h"
+#include "platform/help.h"
 #include "platform/msgbox.h"
 #include "qel/message.h"
 #include "sys/events.h"
+#include "sys/helptopics.h"
 #include "tools/cursors.h"
 #include "tools/framework.h"
 #include "tools/layerpick.h"
@@ -50,7 +52,6 @@ struct BarState
     int style = kTbarStyleNormal; // the style of the present bar and of the next one
     int size = 0;
     std::vector<Item> items;
-    std::uint16_t helpContext = 0;
     WindowHandle tracking;
 };
 
@@ -403,15 +404,12 @@ void TbarSetToolCursor(ToolKind kind)
 
 void TbarSetToolHelp(ToolKind kind)
 {
-    if (kind == ToolKind::None || kind == ToolKind::Pointer)
-        B().helpContext = 0;
-    else
-        B().helpContext = ToolTableRow(kind).helpContext;
-}
-
-std::uint16_t TbarHelpContext()
-{
-    return B().helpContext;
+    const WindowHandle page = ToolPageWindow();
+    if (!page)
+        return;
+    const bool has = kind != ToolKind::None && kind != ToolKind::Pointer;
+    const auto context = static_cast<HelpContext>(has ? ToolTableRow(kind).helpContext : 0);
+    HelpSetWindowTopic(page, HelpTopicOfContext(context));
 }
 
 int TbarAttachTool(int operation, EventFilter filter, ToolKind kind)

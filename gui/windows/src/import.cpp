@@ -81,7 +81,7 @@ int ReportReader(const DataFileProblem& problem)
     if (problem.code == DataFileError::Cancelled)
         ErrSet(kErrReadyText, MsgText(kMsgImpCancelled), ErrArgKind::Text);
     else
-        ErrSet(kErrReadyText, problem.text.substr(0, kErrTextMax), ErrArgKind::Text);
+        ErrSet(kErrReadyText, problem.text, ErrArgKind::Text); // names the file whole
     ErrFlush();
     return kImpFailed;
 }

@@ -15,10 +15,12 @@
 #include "messages/windows.h"
 #include "platform/clipboard.h"
 #include "platform/grid.h"
+#include "platform/help.h"
 #include "platform/window.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/events.h"
+#include "sys/helptopics.h"
 #include "tablestate.h"
 #include "windowhint.h"
 #include "windows/tablewin.h"
@@ -382,6 +384,7 @@ WindowHandle IwOpenInfoWindow()
     const WindowHandle window = WindowCreate(WindowFrame(), windowClass, placement);
     if (!window)
         return {};
+    HelpSetWindowTopic(window, kHelpInfoWindowTopic);
     auto state = std::make_shared<InfoWindowState>();
     state->window = window;
     WindowSetData(window, state);

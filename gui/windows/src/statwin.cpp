@@ -23,10 +23,12 @@
 #include "platform/choice.h"
 #include "platform/clipboard.h"
 #include "platform/grid.h"
+#include "platform/help.h"
 #include "platform/window.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/events.h"
+#include "sys/helptopics.h"
 #include "tablestate.h"
 #include "windowhint.h"
 #include "windows/layerpick.h"
@@ -512,6 +514,7 @@ WindowHandle SwOpenStatWindow(LayerId layer, bool show)
     const WindowHandle window = WindowCreate(WindowFrame(), windowClass, placement);
     if (!window)
         return {};
+    HelpSetWindowTopic(window, kHelpStatisticsWindowTopic);
     auto state = std::make_shared<StatWindowState>();
     state->window = window;
     WindowSetData(window, state);

@@ -23,11 +23,13 @@
 #include "lyrnew/props.h"
 #include "messages/windows.h"
 #include "platform/dlglist.h"
+#include "platform/help.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/events.h"
+#include "sys/helptopics.h"
 #include "tablestate.h"
 #include "windows/layerpick.h"
 #include "workspace/modified.h"
@@ -439,6 +441,7 @@ WindowHandle TwOpenTableWindow(LayerId layer, bool show)
     const WindowHandle window = WindowCreate(WindowFrame(), windowClass, placement);
     if (!window)
         return {};
+    HelpSetWindowTopic(window, kHelpTableWindowTopic);
     WindowSetData(window, state);
     if (!EvtRegister(window)) {
         WindowDestroy(window);

@@ -69,7 +69,7 @@ std::optional<QChar> MnemonicOf(QString text)
 }
 
 /// What is wrong with the keys of the shown file dialog, one a line: a field whose label has no
-/// key, and a key that two labels or buttons share.
+/// key, a label's key that reaches no field, and a key that two labels or buttons share.
 std::string KeyProblems()
 {
     const QWidget* dialog = nullptr;
@@ -88,6 +88,9 @@ std::string KeyProblems()
             problems += (at->second + " and " + text).toStdString() + "\n";
     };
     for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+        // A label that names no field shows its key as an '&'.
+        if (label->isVisibleTo(dialog) && label->buddy() == nullptr && MnemonicOf(label->text()))
+            problems += "a key that reaches no field: " + label->text().toStdString() + "\n";
         // A value shown beside its label (a label too) is not a field that a key could reach.
         if (!label->isVisibleTo(dialog) || label->buddy() == nullptr || qobject_cast<QLabel*>(label->buddy()))
             continue;

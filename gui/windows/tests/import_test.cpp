@@ -139,6 +139,16 @@ TEST_F(ImportTest, BadFilesGiveTheirMessageAndLeaveNoTable)
         EXPECT_NE(PendingText().find(c.expected), std::string::npos) << c.name << ": " << PendingText();
         EXPECT_TRUE(Tables().empty()) << c.name << ": " << Tables().front();
     }
+    // The reader's message names the file by its whole path, however long.
+    std::string deep = Path("");
+    for (const char letter : {'d', 'e', 'f', 'g', 'h'})
+        deep += std::string(50, letter) + "/";
+    std::filesystem::create_directories(deep);
+    deep += "cut.xlsx";
+    TestWriteFile(deep, bytes.substr(0, bytes.size() / 2));
+    ErrSet(ErrorCode{});
+    EXPECT_EQ(Import(deep, Path("out.dbf")), -1);
+    EXPECT_NE(PendingText().find(deep + " cannot be read"), std::string::npos) << PendingText();
 }
 
 TEST_F(ImportTest, DecliningTheReplaceKeepsTheOldTableByteForByte)

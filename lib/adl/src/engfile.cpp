@@ -27,7 +27,7 @@ void Lock(int fd, FileAccess access, const std::string& path)
         const int failure = errno;
         ::close(fd);
         if (failure == EWOULDBLOCK)
-            AdlRaise(kAdlErrShareRefused, path);
+            AdlRaise(kAdlErrFileLocked, path);
         errno = failure;
         AdlRaiseErrno(path);
     }
@@ -181,7 +181,7 @@ void EngReplaceFile(const std::string& temp, const std::string& target)
     const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        AdlRaise(kAdlErrShareRefused, target);
+        AdlRaise(kAdlErrFileLocked, target);
     }
     const int renamed = FileIoRename(temp, target);
     const int failure = errno;

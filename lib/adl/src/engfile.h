@@ -3,7 +3,7 @@
 //
 // A file opened for writing holds an exclusive lock, one opened for reading a shared lock, both
 // taken without waiting: a second writer, or a writer beside a reader, is refused with
-// kAdlErrShareRefused and the path. Locks are taken before anything is truncated. Every failure
+// kAdlErrFileLocked and the path. Locks are taken before anything is truncated. Every failure
 // raises (adl/error.h); a short read raises kAdlErrShortRead, a short write kAdlErrNoSpace.
 #pragma once
 
@@ -65,7 +65,7 @@ std::size_t EngExtensionOf(std::string_view path);
 EngFile EngCreateBeside(const std::string& model, std::string_view ext);
 
 /// Puts the written file temp in the place of target: when target exists it must not be locked
-/// by anyone (kAdlErrShareRefused otherwise); then temp is renamed to target.
+/// by anyone (kAdlErrFileLocked otherwise); then temp is renamed to target.
 void EngReplaceFile(const std::string& temp, const std::string& target);
 
 /// Removes a file, ignoring failure (used on paths that failed half-way).

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,31 @@ struct NdxHeader
     std::uint32_t keyCount = 0;
 };
 
+/// The records of an order that changed while the order was not updated, with their keys now:
+/// the order's own entries for them are stale (or missing, for records appended meanwhile) and
+/// are passed over by a lookup, which takes these keys instead.
+///
+/// A batch that changes more records than kMaxRecords (a rewrite of a large table) is not followed
+/// further: the keys are dropped and `overflowed` set, and a lookup then reads the records.
+struct UnkeptKeys
+{
+    static constexpr std::size_t kMaxRecords = 65536;
+
+    std::unordered_map<std::uint32_t, std::optional<std::string>> byRecord; // none: deleted
+    std::multimap<std::string, std::uint32_t> byKey;                        // live records only
+    bool overflowed = false;
+
+    bool Holds(std::uint32_t record) const { return byRecord.contains(record); }
+    /// Records a record's key now (none for a deleted record), replacing what it held before.
+    void Note(std::uint32_t record, std::optional<std::string> key);
+    void Clear()
+    {
+        byRecord.clear();
+        byKey.clear();
+        overflowed = false;
+    }
+};
+
 struct IndexOrder : BlockSource
 {
     EngFile file;
@@ -71,6 +97,7 @@ struct IndexOrder : BlockSource
     int depth = -1;                 // the leaf level of the path; -1 when the path is not valid
     std::uint32_t tableRecords = 0; // record count of the table, to check entries against
     std::uint32_t fileBlocks = 0;   // blocks the file holds; those after them are new
+    UnkeptKeys unkept;              // while the order is not updated; empty otherwise
 
     std::uint32_t ReadBlocks(std::uint32_t first, std::uint32_t maxCount, std::uint8_t* pages) override;
     void WriteBlock(std::uint32_t n, const std::uint8_t* page) override;

@@ -79,6 +79,24 @@ SearchKey SeekKey(const IndexOrder& index, const IndexKey& key)
     return SearchKey{SearchKey::Mode::Seek, key.text, key.number, EngExactKeys()};
 }
 
+/// The lowest live record whose key in the order is `bytes`, found record by record; the work
+/// area comes back to where it stood. 0 when none holds it.
+std::uint32_t ScanForKey(WorkArea& area, IndexOrder& index, const std::string& bytes)
+{
+    if (area.recordCount == 0)
+        return 0;
+    const std::uint32_t at = area.current;
+    const bool beforeFirst = area.state == PositionState::BeginningOfFile;
+    std::uint32_t found = 0;
+    for (std::uint32_t r = 1; r <= area.recordCount && found == 0; ++r) {
+        WaGo(area, static_cast<std::int32_t>(r), GoMode::Absolute);
+        if (!WaIsDeleted(area) && NdxEvalKey(area, index) == bytes)
+            found = r;
+    }
+    WaGo(area, beforeFirst ? 0 : static_cast<std::int32_t>(at), GoMode::Absolute);
+    return found;
+}
+
 } // namespace
 
 std::uint32_t IndexOrder::ReadBlocks(std::uint32_t first, std::uint32_t maxCount, std::uint8_t* pages)
@@ -285,6 +303,50 @@ bool NdxSeek(WorkArea& area, const IndexKey& key)
     index.depth = depth;
     area.indexPositioned = true;
     return area.found;
+}
+
+std::uint32_t NdxFindRecord(WorkArea& area, int slot, const IndexKey& key)
+{
+    IndexOrder* found = OrderIn(area, slot);
+    if (found == nullptr)
+        AdlRaise(kAdlErrNoIndex);
+    IndexOrder& index = *found;
+    NdxUpdateKeys(area);
+    const bool character = index.header.keyType == KeyType::Character;
+    if (character == key.numeric)
+        AdlRaise(kAdlErrType, index.path);
+    const std::size_t length = index.header.keyLength;
+    std::string bytes;
+    if (character) {
+        if (key.text.size() > length && key.text.find_first_not_of(' ', length) != std::string::npos)
+            return 0;
+        bytes = key.text.substr(0, length);
+        bytes.resize(length, ' ');
+    } else {
+        bytes = NdxNumberKey(key.number);
+    }
+    if (index.unkept.overflowed)
+        return ScanForKey(area, index, bytes);
+    std::uint32_t best = 0;
+    const auto take = [&best](std::uint32_t record) {
+        if (best == 0 || record < best)
+            best = record;
+    };
+    if (slot == area.activeOrder)
+        area.indexPositioned = false;
+    const SearchKey search{SearchKey::Mode::ExactKey, bytes, 0, false};
+    NdxEntry entry;
+    bool have = NdxDescend(index, search) != 0 && NdxStep(index, index.depth, 0, &entry);
+    while (have &&
+           NdxCompareKeys(index, search, reinterpret_cast<const std::uint8_t*>(entry.key.data())) == 0) {
+        if (!index.unkept.Holds(entry.record))
+            take(entry.record);
+        have = NdxStep(index, index.depth, 1, &entry);
+    }
+    auto [first, last] = index.unkept.byKey.equal_range(bytes);
+    for (; first != last; ++first)
+        take(first->second);
+    return best;
 }
 
 bool NdxSeekNext(WorkArea& area, const IndexKey& key)

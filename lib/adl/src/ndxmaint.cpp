@@ -4,7 +4,9 @@
 // (none for a deleted record); when it leaves the record it compares old and new keys and moves
 // the entry: an appended record is inserted, a changed key is inserted under the new key and
 // deleted under the old, a deleted record's entries go and a recalled record's come back. Orders
-// whose bit is set in the orders-not-updated mask are left exactly as they are.
+// whose bit is set in the orders-not-updated mask are left exactly as they are on disk; the key
+// each changed record has now is kept beside them in memory (UnkeptKeys), so that a lookup stays
+// right until they are rebuilt, and forgotten when upkeep resumes.
 #include "adl/error.h"
 #include "adl/ndx.h"
 #include "ndxtree.h"
@@ -46,6 +48,29 @@ void DeleteCurrent(IndexOrder& index, const std::string& key, std::uint32_t reco
 }
 
 } // namespace
+
+void UnkeptKeys::Note(std::uint32_t record, std::optional<std::string> key)
+{
+    if (overflowed)
+        return;
+    if (byRecord.size() >= kMaxRecords && !Holds(record)) {
+        Clear();
+        overflowed = true;
+        return;
+    }
+    auto [at, added] = byRecord.try_emplace(record);
+    if (!added && at->second) {
+        auto [first, last] = byKey.equal_range(*at->second);
+        for (; first != last; ++first)
+            if (first->second == record) {
+                byKey.erase(first);
+                break;
+            }
+    }
+    if (key)
+        byKey.emplace(*key, record);
+    at->second = std::move(key);
+}
 
 void NdxSaveOldKeys(WorkArea& area)
 {
@@ -89,9 +114,16 @@ void NdxUpdateKeys(WorkArea& area)
     } forget{area};
     const bool deleted = WaIsDeleted(area);
     for (int slot = 0; slot < kOrderSlots; ++slot) {
-        if (!IsUpdated(area, slot))
+        IndexOrder* order = area.orders[static_cast<std::size_t>(slot)].get();
+        if (order && !IsUpdated(area, slot)) {
+            if (!order->unkept.overflowed)
+                order->unkept.Note(area.current,
+                                   deleted ? std::nullopt : std::optional(NdxEvalKey(area, *order)));
             continue;
-        IndexOrder& index = *area.orders[static_cast<std::size_t>(slot)];
+        }
+        if (!order)
+            continue;
+        IndexOrder& index = *order;
         std::optional<std::string> newKey;
         if (!deleted)
             newKey = NdxEvalKey(area, index);
@@ -112,4 +144,9 @@ void WaSetUpdateMask(WorkArea& area, std::uint16_t mask)
 {
     NdxUpdateKeys(area);
     area.ordersNotUpdated = static_cast<std::uint16_t>(~mask);
+    // An order updated again is as stale as its file until it is rebuilt: its kept keys would
+    // disagree with the entries that upkeep moves from now on.
+    for (int slot = 0; slot < kOrderSlots; ++slot)
+        if (IsUpdated(area, slot))
+            area.orders[static_cast<std::size_t>(slot)]->unkept.Clear();
 }

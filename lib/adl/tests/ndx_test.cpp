@@ -180,3 +180,46 @@ TEST_F(NdxModel, RandomEditsAgreeWithAMultimapAfterReopeningAndReindexing)
 }
 
 } // namespace
+
+namespace {
+
+class NdxLookup : public TableTest
+{
+};
+
+// With upkeep off, a lookup by key takes the records changed meanwhile over the order's stale
+// entries, also once so many have changed that their keys are no longer kept (it then reads the
+// records), and the work area stays on its record.
+TEST_F(NdxLookup, AFindByKeyIsRightWhileTheOrderIsNotUpdatedHoweverManyRecordsChange)
+{
+    const std::string path = Path("Lookup.dbf");
+    const FieldDescriptor columns[] = {{"NAME", 'C', 10, 0, 0}};
+    WaCreateTable(path, columns);
+    auto area = WaOpenTable(path, 0, false);
+    for (int i = 0; i < 10; ++i) {
+        WaAppendBlank(*area);
+        WaPutField(*area, 0, Text("K" + std::to_string(i)));
+    }
+    const int slot = NdxBuild(*area, Path("name.ndx"), "NAME", kAnySlot, nullptr);
+    WaSetUpdateMask(*area, 0);
+    WaGo(*area, 1, GoMode::Absolute);
+    WaPutField(*area, 0, Text("MOVED"));
+    const auto find = [&](const std::string& key) { return NdxFindRecord(*area, slot, IndexKey::Text(key)); };
+    for (int batch : {100, 70000}) {
+        while (WaRecordCount(*area) < static_cast<std::uint32_t>(10 + batch)) {
+            WaAppendBlank(*area);
+            WaPutField(*area, 0, Text("A" + std::to_string(WaRecordCount(*area))));
+        }
+        WaGo(*area, 3, GoMode::Absolute);
+        EXPECT_EQ(find("K0"), 0u) << batch;
+        EXPECT_EQ(find("MOVED"), 1u) << batch;
+        EXPECT_EQ(find("K5"), 6u) << batch;
+        EXPECT_EQ(find("A11"), 11u) << batch;
+        EXPECT_EQ(find("A" + std::to_string(10 + batch)), static_cast<std::uint32_t>(10 + batch)) << batch;
+        EXPECT_EQ(find("A9"), 0u) << batch;
+        EXPECT_EQ(WaCurrentRecord(*area), 3u) << batch;
+    }
+    WaCloseTable(std::move(area));
+}
+
+} // namespace

@@ -94,13 +94,13 @@ TEST_F(WorkAreas, ASecondWriterIsRefusedAndReadersShare)
 {
     const std::string path = MakeTable(1);
     auto writer = WaOpenTable(path, 0, false);
-    EXPECT_EQ(CodeOf([&] { WaOpenTable(path, 0, false); }), kAdlErrShareRefused);
-    EXPECT_EQ(CodeOf([&] { WaOpenTable(path, 0, true); }), kAdlErrShareRefused);
-    EXPECT_EQ(CodeOf([&] { WaCreateTable(path, WaFieldDescriptors(*writer)); }), kAdlErrShareRefused);
+    EXPECT_EQ(CodeOf([&] { WaOpenTable(path, 0, false); }), kAdlErrFileLocked);
+    EXPECT_EQ(CodeOf([&] { WaOpenTable(path, 0, true); }), kAdlErrFileLocked);
+    EXPECT_EQ(CodeOf([&] { WaCreateTable(path, WaFieldDescriptors(*writer)); }), kAdlErrFileLocked);
     WaCloseTable(std::move(writer));
     auto reader = WaOpenTable(path, 0, true);
     auto second = WaOpenTable(path, 0, true);
-    EXPECT_EQ(CodeOf([&] { WaOpenTable(path, 0, false); }), kAdlErrShareRefused);
+    EXPECT_EQ(CodeOf([&] { WaOpenTable(path, 0, false); }), kAdlErrFileLocked);
     EXPECT_EQ(CodeOf([&] { WaAppendBlank(*reader); }), kAdlErrShareRefused);
 }
 

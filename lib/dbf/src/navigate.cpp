@@ -371,6 +371,43 @@ std::int32_t DbfSeekNext(TableHandle table, const DbfSeekKey& key, bool& out)
     return Seek(table, key, out, true);
 }
 
+std::int32_t DbfFindKeyRecord(TableHandle table, OrderHandle order, const DbfSeekKey& key, bool& out)
+{
+    out = false;
+    TableSlot* found = DbfTableSlot(table);
+    if (found == nullptr)
+        return kDbfMoveFailed;
+    TableSlot& slot = *found;
+    const std::int32_t remembered = slot.current;
+    std::uint32_t record = 0;
+    auto failure = EngTrap([&] {
+        WorkArea& area = AreaOf(slot);
+        const std::optional<NdxInfo> info = NdxOrderInfo(area, order.Order());
+        if (!info || TableOf(order) != table)
+            AdlRaise(kAdlErrNoIndex, slot.fileName);
+        // A text goes to a character order whole: cut to the key's length it could name another
+        // record.
+        bool matchAll = false;
+        const IndexKey engineKey = info->keyType == 0 && !key.numeric ? IndexKey::Text(key.text)
+                                                                      : EngineKey(slot, *info, key, matchAll);
+        record = NdxFindRecord(area, order.Order(), engineKey);
+        if (record == 0)
+            return;
+        slot.Set(TableFlag::kRecordChanged, false);
+        GoRecord(slot, static_cast<std::int32_t>(record) - 1);
+    });
+    if (!failure) {
+        out = record == 0;
+        return out ? kDbfNoRecord : slot.current;
+    }
+    ReportEngine(*failure, slot.fileName);
+    if (remembered != kDbfNoRecord)
+        EngTrap([&] { GoRecord(slot, remembered); });
+    out = true;
+    RepairQuietly(slot);
+    return kDbfMoveFailed;
+}
+
 int DbfSetFilterStepping(TableHandle table, bool on)
 {
     return SetFlag(table, TableFlag::kDeletedStepping, on);

@@ -79,8 +79,10 @@ void ReportOpenFailure(const std::string& path)
         ErrSet(kErrFileNotFound, path, ErrArgKind::Text);
         break;
     case EACCES:
-    case EWOULDBLOCK:
         ErrSet(kErrAccessDenied, path, ErrArgKind::Text);
+        break;
+    case EWOULDBLOCK:
+        ErrSet(kErrFileLocked, path, ErrArgKind::Text);
         break;
     case EMFILE:
     case ENFILE:

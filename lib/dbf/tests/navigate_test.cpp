@@ -2,6 +2,8 @@
 #include "fixture.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -109,6 +111,63 @@ TEST_F(Navigation, SeekWithSteppingPassesADeletedOnlyMatch)
     DbfSetFilterStepping(table, true);
     DbfSeek(table, DbfSeekKey::Text("B"), out);
     EXPECT_TRUE(out);
+}
+
+/// Where DbfFindKeyRecord finds each key: the record, or -1 for none.
+std::vector<std::int32_t> FindAll(TableHandle table, OrderHandle order, const std::vector<std::string>& keys)
+{
+    std::vector<std::int32_t> found;
+    for (const std::string& key : keys) {
+        bool out = false;
+        const std::int32_t at = DbfFindKeyRecord(table, order, DbfSeekKey::Text(key), out);
+        EXPECT_NE(at, kDbfMoveFailed) << key;
+        found.push_back(out ? -1 : at);
+        if (!out) {
+            EXPECT_EQ(DbfTableSlot(table)->current, at) << key;
+        }
+    }
+    return found;
+}
+
+// With upkeep suspended the order's file knows nothing of the batch's changes; the lookup still
+// finds rows appended, recalled or given a new key meanwhile, and none by a key it no longer holds,
+// and answers as the rebuilt order does afterwards.
+TEST_F(Navigation, TheKeyLookupStaysRightWhileUpkeepIsSuspended)
+{
+    const TableHandle table = MakeTable("batch.dbf", {{"B", 1}, {"A", 2}, {"C", 3}, {"G", 4}, {"H", 5}});
+    const OrderHandle order = Order(table, "name.ndx", "NAME");
+    DbfSelectOrder(table, {});
+    bool out = false;
+    DbfGoto(table, 4, out);
+    DbfSetDeleted(table, true); // deleted before the batch: not in the order
+    ASSERT_EQ(DbfSetOrderUpdateMask(table, 0), 1);
+    DbfGoto(table, 0, out);
+    DbfPutFieldText(Field(table, 0), "E");
+    DbfPutFieldText(Field(table, 0), "F"); // changed twice on one visit
+    DbfGoto(table, 1, out);
+    DbfSetDeleted(table, true);
+    DbfGoto(table, 4, out);
+    DbfSetDeleted(table, false); // recalled
+    DbfAppendBlank(table);
+    DbfPutFieldText(Field(table, 0), "D");
+    DbfAppendBlank(table);
+    DbfPutFieldText(Field(table, 0), "G"); // a second G, after the first
+    DbfGoto(table, 3, out);
+    DbfPutFieldText(Field(table, 0), "X");
+    DbfGoto(table, 3, out);
+    DbfPutFieldText(Field(table, 0), "G"); // and back: the lowest G is the old row again
+    const std::vector<std::string> keys = {"A", "B", "C", "D", "E", "F", "G", "H", "X", "C         Z"};
+    const std::vector<std::int32_t> expected = {-1, -1, 2, 5, -1, 0, 3, 4, -1, -1};
+    EXPECT_EQ(FindAll(table, order, keys), expected);
+
+    // The current row's change counts before the row is left.
+    DbfAppendBlank(table);
+    DbfPutFieldText(Field(table, 0), "K");
+    EXPECT_EQ(FindAll(table, order, {"K"}), std::vector<std::int32_t>{7});
+
+    DbfSetOrderUpdateMask(table, 0xFFFF);
+    ASSERT_EQ(DbfReindexWorker(table), 1);
+    EXPECT_EQ(FindAll(table, order, keys), expected);
 }
 
 TEST_F(Navigation, WritesToAReadOnlyTableAreRefused)

@@ -1,4 +1,5 @@
 #include "adl/workarea.h"
+#include "dbf/sidefile.h"
 #include "fixture.h"
 
 #include <chrono>
@@ -68,7 +69,11 @@ TEST_F(Opening, ASecondWriterIsRefused)
     const TableHandle table = MakeTable("t.dbf", {{"A", 1}});
     std::uint16_t count = 0;
     EXPECT_FALSE(DbfOpenTable(kFile + 1, Path("t.dbf"), true, count));
-    EXPECT_NE(ErrCode(), 0);
+    EXPECT_EQ(ErrCodeFull().value, 12506) << "a file in use, not a matter of access rights";
+    ErrReset();
+    FileAttrRecord header;
+    EXPECT_EQ(DbfReadTableHeader(Path("t.dbf"), header), -1);
+    EXPECT_EQ(ErrCodeFull().value, 12506);
     DbfCloseTable(table);
     EXPECT_TRUE(Unlocked(Path("t.dbf")));
 }

@@ -90,7 +90,7 @@ std::string WithContextLine(std::string detail, const PendingError& pending)
     detail = TrimRight(std::move(detail));
     if (!detail.empty())
         detail += '\n';
-    return Cut(detail + context, kErrTextMax);
+    return Cut(detail + context, kErrPathTextMax);
 }
 
 ErrBoxAnswer Flush(bool withContext)
@@ -185,13 +185,14 @@ ErrBoxAnswer ErrBox(std::string_view text, std::string_view detail)
 {
     if (KeyQuietMode())
         return ErrBoxAnswer::Ok;
-    // The main line is not cut on its own: a ready text that names a path would lose its end.
+    // Neither line is cut to the short limit: a ready text or a detail that names a path shows it
+    // whole.
     std::string shown(text);
     if (!detail.empty()) {
         shown += '\n';
         shown += detail;
     }
-    const MsgBoxAnswer answer = MsgBox(ShellFrameWindow(), Cut(shown, kErrTextMax), std::string(),
+    const MsgBoxAnswer answer = MsgBox(ShellFrameWindow(), Cut(shown, kErrPathTextMax), std::string(),
                                        MsgBoxStyle::Ok | MsgBoxStyle::IconStop | MsgBoxStyle::TaskModal);
     return answer == MsgBoxAnswer::Cancel ? ErrBoxAnswer::Cancel : ErrBoxAnswer::Ok;
 }

@@ -77,7 +77,7 @@ ErrorCode Record(ErrorCode code, ErrSource source, std::uint16_t sourceCode, con
     // A pending code whose number is 0 is no error and must not block the next one.
     if (state.isPending && state.pending.code.IsError() && state.pending.code.Class() != kClassReady)
         return state.pending.code;
-    std::string text = ErrFormatArgument(arg, kind);
+    std::string text = ErrFormatArgument(arg, kind, code == kErrReadyText);
     state.isPending = true;
     if ((KeyMode() & kKeyModeScript) != 0 && state.silence == ErrSilence::Normal)
         state.silence = ErrSilence::Silent;
@@ -156,7 +156,7 @@ std::string Cut(std::string_view text, std::size_t limit)
     return std::string(text.substr(0, limit));
 }
 
-std::string ErrFormatArgument(const ErrArg& arg, ErrArgKind kind)
+std::string ErrFormatArgument(const ErrArg& arg, ErrArgKind kind, bool readyText)
 {
     if (std::holds_alternative<std::monostate>(arg))
         return {};
@@ -202,7 +202,7 @@ std::string ErrFormatArgument(const ErrArg& arg, ErrArgKind kind)
     case ErrArgKind::Nothing:
         break;
     }
-    return Cut(text, kErrTextMax);
+    return Cut(text, readyText || kind == ErrArgKind::FileName ? kErrPathTextMax : kErrTextMax);
 }
 
 ErrorCode ErrSet(ErrorCode code, const ErrArg& arg, ErrArgKind kind)
@@ -249,7 +249,7 @@ ErrorCode ErrSetReadyText(std::string_view text, std::string_view detail)
 {
     const ErrorCode result = ErrSet(kErrReadyText, std::string(text), ErrArgKind::Text);
     if (result == kErrReadyText) {
-        const std::size_t room = kErrTextMax - std::min(kErrTextMax, Err().pending.text.size() + 1);
+        const std::size_t room = kErrPathTextMax - std::min(kErrPathTextMax, Err().pending.text.size() + 1);
         Err().pending.detail = Cut(detail, room);
     }
     return result;

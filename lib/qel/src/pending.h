@@ -32,8 +32,9 @@ ErrState& Err();
 /// Records a ready text with its detail (code 8193); the detail stays apart from the text.
 ErrorCode ErrSetReadyText(std::string_view text, std::string_view detail);
 
-/// The argument formatted by its kind through the kind's format message, cut to 255 characters.
-std::string ErrFormatArgument(const ErrArg& arg, ErrArgKind kind);
+/// The argument formatted by its kind through the kind's format message, cut to kErrTextMax
+/// characters; a file name, and the text of a ready text, to kErrPathTextMax.
+std::string ErrFormatArgument(const ErrArg& arg, ErrArgKind kind, bool readyText = false);
 
 /// Cuts a byte text to at most `limit` bytes.
 std::string Cut(std::string_view text, std::size_t limit);

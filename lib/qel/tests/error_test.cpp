@@ -103,9 +103,25 @@ TEST_F(ErrorPath, ArgumentKindsFormatThroughTheirMessages)
         ErrSet(kOutOfMemory, c.arg, c.kind);
         EXPECT_EQ(ErrGetInfo().detailText, c.text);
     }
-    ErrSet(ErrorCode{0});
-    ErrSet(kErrReadyText, std::string(300, 'a'), ErrArgKind::Text);
-    EXPECT_EQ(ErrGetInfo().mainText.size(), kErrTextMax);
+    // A text argument is cut to the short limit; a file name and a ready text name paths, which
+    // are kept whole up to the long limit.
+    const struct
+    {
+        ErrorCode code;
+        ErrArgKind kind;
+        std::size_t length, kept;
+    } limits[] = {
+        {kOutOfMemory, ErrArgKind::Text, 300, kErrTextMax},
+        {kOutOfMemory, ErrArgKind::FileName, 300, 300 + std::string("File: ").size()},
+        {kErrReadyText, ErrArgKind::Text, 300, 300},
+        {kErrReadyText, ErrArgKind::Text, kErrPathTextMax + 10, kErrPathTextMax},
+    };
+    for (const auto& c : limits) {
+        ErrSet(ErrorCode{0});
+        ErrSet(c.code, std::string(c.length, 'a'), c.kind);
+        const ErrInfo info = ErrGetInfo();
+        EXPECT_EQ((c.code == kErrReadyText ? info.mainText : info.detailText).size(), c.kept) << c.length;
+    }
 }
 
 TEST_F(ErrorPath, ACancelIsANoteAndAFailureAnError)
@@ -172,12 +188,24 @@ TEST_F(ErrorPath, ShowText2KeepsTextAndDetailApartInLogAndBox)
     EXPECT_EQ(boxes.at(1).text, "only text");
 }
 
-TEST_F(ErrorPath, BoxKeepsTheWholeMainLineAndCutsTheWhole)
+// A message that names a long path shows it whole, in the box and in the log: a path cut short
+// names another file, or none.
+TEST_F(ErrorPath, ALongPathShowsWholeInTheBoxAndTheLog)
 {
-    ErrBox(std::string(100, 'm'), std::string(300, 'd'));
+    std::string path;
+    while (path.size() < 600)
+        path += "/a-rather-long-folder-name";
+    path += "/project.zpr";
+    ErrShowText2("The project or map file could not be read.", path);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text.size(), kErrTextMax);
-    EXPECT_EQ(boxes[0].text.substr(0, 102), std::string(100, 'm') + "\nd");
+    EXPECT_EQ(boxes[0].text, "The project or map file could not be read.\n" + path);
+    EXPECT_EQ(LogEntries(), (std::vector<std::string>{"ERROR:  The project or map file could not be read.",
+                                                      "ERROR:  " + path}));
+
+    ErrBox(std::string(100, 'm'), std::string(kErrPathTextMax, 'd'));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text.size(), kErrPathTextMax);
+    EXPECT_EQ(boxes[1].text.substr(0, 102), std::string(100, 'm') + "\nd");
 }
 
 TEST_F(ErrorPath, FlushCalledFromInsideTheBoxReturnsAtOnce)

@@ -568,6 +568,15 @@ int BfGetShape(GeoFileEngine& engine, GeoFileHandle file, ShapeList& shape)
     return gfe::ReadShape(engine, *c->set, *c, shape);
 }
 
+void BfPrefetchShape(GeoFileEngine& engine, GeoFileHandle file)
+{
+    const int id = file.FileId();
+    const GeoFileSet* set =
+        id >= 1 && id <= kGeoMaxFileId ? engine.sets[static_cast<std::size_t>(id)].get() : nullptr;
+    if (set != nullptr && set->cursor != nullptr)
+        gfe::PrefetchCoordinates(*set, *set->cursor);
+}
+
 int BfPutShape(GeoFileEngine& engine, GeoFileHandle file, const ShapeList* shape)
 {
     FeatureCursor* c = CurrentCursor(engine, GeoFieldId::Of(file, 0), GeoOpenMode::ReadWrite);

@@ -4,6 +4,7 @@
 #include "platform/fileio.h"
 #include "qel/error.h"
 #include "sys/path.h"
+#include "sys/syserror.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -47,9 +48,6 @@ constexpr std::size_t kBlockSlots = 256;
 constexpr std::uint64_t kReadAheadBlocks = 16;
 /// Reads longer than this go straight to the file.
 constexpr std::size_t kLargestCachedRead = 4 * kBlockBytes;
-
-/// Another program holds a lock on the file (error number 218: a failed lock).
-constexpr ErrorCode kErrFileLocked{12506};
 
 bool Lock(int fd, Access access)
 {
@@ -137,6 +135,31 @@ std::span<const std::uint8_t> File::View(std::uint64_t offset, std::size_t lengt
         return {};
     lastEnd_ = offset + length;
     return std::span<const std::uint8_t>(block.bytes).subspan(within, length);
+}
+
+std::span<const std::uint8_t> File::Cached(std::uint64_t offset, std::size_t length) const
+{
+    const std::uint64_t number = offset / kBlockBytes;
+    const std::size_t within = offset % kBlockBytes;
+    if (blocks_.empty() || length == 0 || within + length > kBlockBytes)
+        return {};
+    const Block& block = blocks_[number % kBlockSlots];
+    if (block.number != number || block.bytes.size() < within + length)
+        return {};
+    return std::span<const std::uint8_t>(block.bytes).subspan(within, length);
+}
+
+void File::Prefetch(std::uint64_t offset, std::size_t length) const
+{
+    constexpr std::uintptr_t kCacheLine = 64;
+    const std::span<const std::uint8_t> bytes = Cached(offset, length);
+    if (bytes.empty())
+        return;
+    // Every line the bytes touch: the first from their start, the others from line boundaries.
+    const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const std::uintptr_t end = start + bytes.size();
+    for (std::uintptr_t line = start & ~(kCacheLine - 1); line < end; line += kCacheLine)
+        __builtin_prefetch(bytes.data() + (line > start ? line - start : 0));
 }
 
 bool File::ReadCached(std::uint64_t offset, std::span<std::uint8_t> out) const

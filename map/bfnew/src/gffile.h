@@ -47,6 +47,12 @@ public:
     /// empty when they do not lie within one block (or cannot be read: Read then reports).
     std::span<const std::uint8_t> View(std::uint64_t offset, std::size_t length) const;
     bool Write(std::uint64_t offset, std::span<const std::uint8_t> data) const;
+    /// The bytes at an offset where one cached block holds them whole, else none; reads nothing,
+    /// so that it neither fails nor moves the read-ahead. Valid until the next call on the file.
+    std::span<const std::uint8_t> Cached(std::uint64_t offset, std::size_t length) const;
+    /// Asks the processor to bring cached bytes near for a read that follows soon; bytes that the
+    /// cache does not hold are left alone.
+    void Prefetch(std::uint64_t offset, std::size_t length) const;
     /// The file's length, -1 on failure (recorded).
     std::int64_t Length() const;
     bool Truncate(std::uint64_t length) const;

@@ -166,6 +166,14 @@ int WriteBack(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& cursor);
 /// Makes a record current (writing the current one back first); its number, or negative.
 std::int32_t MakeCurrent(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& cursor, std::int32_t record);
 int ReadShape(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& cursor, ShapeList& shape);
+/// Asks the processor to bring a record's fixed part near, where the file's cache holds it, for a
+/// read soon after (a search hit on its way to be drawn). Reads no file and records no error. Its
+/// coordinates are not asked for here: finding them would wait for the record.
+void PrefetchFixed(const GeoFileSet& set, std::int32_t record);
+/// Asks the processor to bring the coordinates of a cursor's current feature near, where the
+/// caches hold them and its fixed record, once that record has come; reads no file and records no
+/// error.
+void PrefetchCoordinates(const GeoFileSet& set, const FeatureCursor& cursor);
 int WriteShape(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& cursor, const ShapeList* shape);
 /// Makes the working record a copy of the stored one before the first put.
 bool PrepareWorking(GeoFileSet& set, FeatureCursor& cursor);

@@ -250,6 +250,8 @@ std::int32_t BfFindNext(GeoFileEngine& engine, FeatureSearch& search)
         r = GixSearchNext(*engine.gix, search.spatial);
         if (r >= 0 && gfe::MakeCurrent(engine, set, *c, r) < 0)
             return -1;
+        // A rectangle search mostly feeds a drawing, which reads the record's shape next.
+        gfe::PrefetchFixed(set, r);
     } else if (NameKeyType(search.type)) {
         // A search over an index that was closed or rebuilt since has nothing more to give.
         if (set.names == nullptr || search.namesStamp != set.namesStamp)

@@ -757,6 +757,33 @@ int ReadShape(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c, ShapeLis
     return 0;
 }
 
+void PrefetchFixed(const GeoFileSet& set, std::int32_t record)
+{
+    if (record < 0 || static_cast<std::uint32_t>(record) >= set.header.recordCount)
+        return;
+    const std::size_t n = std::min<std::size_t>(set.header.recordSize, kGeoRecordSize);
+    set.record.Prefetch(RecordOffset(set, record), n);
+}
+
+void PrefetchCoordinates(const GeoFileSet& set, const FeatureCursor& c)
+{
+    if (c.current < 0 || static_cast<std::uint32_t>(c.current) >= set.header.recordCount)
+        return;
+    HeapRef ref;
+    if (c.fixed != gfr::PartState::NotRead) {
+        ref = ((c.kept & gfr::kHoldsFeature) != 0 ? c.working : c.stored).Ref(gfr::kCoordRef);
+    } else {
+        const std::size_t n = std::min<std::size_t>(set.header.recordSize, kGeoRecordSize);
+        const std::span<const std::uint8_t> fixed = set.record.Cached(RecordOffset(set, c.current), n);
+        constexpr std::size_t kRef = gfr::kCoordRef - gfr::kFixed;
+        if (fixed.size() < kRef + kHeapRefSize)
+            return;
+        ref = {LeU32(fixed, kRef), LeU16(fixed, kRef + 4)};
+    }
+    if (ref.length != kHeapRefFailed && ref.length <= kGeoMaxCoordBlock)
+        set.main.Prefetch(ref.offset, ref.length);
+}
+
 int WriteShape(GeoFileEngine&, GeoFileSet& set, FeatureCursor& c, const ShapeList* shape)
 {
     if (!PrepareWorking(set, c))

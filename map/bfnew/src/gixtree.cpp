@@ -9,6 +9,17 @@ namespace {
 
 constexpr MapRect kSentinelRect{kCoordMin, kCoordMin, kCoordMin, kCoordMin};
 
+/// Asks the processor to bring a node to be visited soon near (both ends, as it may straddle two
+/// cache lines): a search visits the nodes far apart in the file, and its caller has a hit's work
+/// to do before it asks for the next.
+void PrefetchNode(const GixSlot& s, std::int32_t offset)
+{
+    if (!gix::NodeOffsetValid(s, offset))
+        return;
+    __builtin_prefetch(s.bytes.data() + offset);
+    __builtin_prefetch(s.bytes.data() + offset + kGixNodeSize - 1);
+}
+
 bool OnY(const GixNode& n)
 {
     return (n.key & kGixAxisBit) != 0;
@@ -199,11 +210,13 @@ std::int32_t GixSearchNext(GixContext& gix, GixSearch& search)
             if (search.stack.size() >= depth)
                 return search.state = kGixStackFull;
             search.stack.push_back(node.rightChild);
+            PrefetchNode(*s, node.rightChild);
         }
         if (node.leftChild != 0 && RangeOverlaps(node.left, search.query, y)) {
             if (search.stack.size() >= depth)
                 return search.state = kGixStackFull;
             search.stack.push_back(node.leftChild);
+            PrefetchNode(*s, node.leftChild);
         }
         if ((node.key & kGixDeletedBit) == 0 && Overlaps(node.rect, search.query)) {
             Remember(gix, search.slot, node);

@@ -495,22 +495,30 @@ int WritePart(MapDatabase& db, const Target& t, std::span<const std::uint8_t> va
     return 0;
 }
 
+/// What CreateRow did.
+enum class RowMade
+{
+    Made,
+    NotAsked, // rows are not made on write, or not for this pair or record
+    Failed,
+};
+
 /// Gives the current feature a row holding its key, when the database creates rows on write; the
 /// row is then the table part's current row and the two parts stand in step, so that the write
-/// that follows needs no search for it. false when no row was made (a live row that holds the key
-/// already counts: the search that missed it failed, and a second row would hide it).
-bool CreateRow(MapDatabase& db)
+/// that follows needs no search for it. Failed when no row could be made (a live row that holds the
+/// key already counts: the search that missed it failed, and a second row would hide it).
+RowMade CreateRow(MapDatabase& db)
 {
     LayerRecord* geo = LyrCurrentGeo(db);
     LayerRecord* table = LyrCurrentTable(db);
     if (!db.options.createRowOnWrite || !geo || LyrCurrentRecord(db) != geo || !IsTable(table))
-        return false;
+        return RowMade::NotAsked;
     std::string key;
     if (!RecReadPartKey(db, *geo, key) || !RecAddPartnerRow(db, *table, key))
-        return false;
+        return RowMade::Failed;
     geo->recordLoaded = 1;
     table->recordLoaded = 1;
-    return true;
+    return RowMade::Made;
 }
 
 /// Takes back the row that CreateRow made (at `row`); neither part is in step any more.
@@ -525,17 +533,35 @@ void DropCreatedRow(MapDatabase& db, std::int32_t row)
         geo->recordLoaded = 0;
 }
 
-/// Reaches the twin of a field that lies in it, making it when it is missing: false when there is
-/// none even then. `createdRow` is the row made, -1 when the twin was there.
-bool ReachOrCreateTwin(MapDatabase& db, const Target& t, std::int32_t& createdRow)
+/// How a write reaches the record that holds its field.
+enum class Reach
+{
+    Found,   // the field's part stands on it (made just now when createdRow >= 0)
+    Missing, // the field lies in a twin that is missing and none was made: the write is dropped
+    Failed,
+};
+
+/// Reaches the twin of a field that lies in it, making it when it is missing. `createdRow` is the
+/// row made, -1 when the twin was there. Missing only when the record's own key reads well (no
+/// twin holds it, or it is blank) and no row was asked for; a failed search or make is Failed.
+Reach ReachOrCreateTwin(MapDatabase& db, const Target& t, std::int32_t& createdRow)
 {
     createdRow = -1;
     if (ReachTwin(db, t))
-        return true;
-    if (!CreateRow(db))
-        return false;
-    createdRow = LyrCurrentTable(db)->currentRecord.value;
-    return true;
+        return Reach::Found;
+    switch (CreateRow(db)) {
+    case RowMade::Made:
+        createdRow = LyrCurrentTable(db)->currentRecord.value;
+        return Reach::Found;
+    case RowMade::Failed:
+        return Reach::Failed;
+    case RowMade::NotAsked:
+        break;
+    }
+    LayerRecord* own = LyrCurrentRecord(db);
+    std::string key;
+    return own && own->currentRecord.Valid() && RecReadPartKey(db, *own, key) ? Reach::Missing
+                                                                              : Reach::Failed;
 }
 
 /// The key field of a part as a Target.
@@ -632,7 +658,7 @@ int WriteKeyOfTwins(MapDatabase& db, FeatureHandle record, Target t, std::span<c
 int WriteKey(MapDatabase& db, FeatureHandle record, const Target& t, std::span<const std::uint8_t> value)
 {
     std::int32_t created = -1;
-    if (!ReachOrCreateTwin(db, t, created))
+    if (ReachOrCreateTwin(db, t, created) != Reach::Found)
         return -1;
     const int r = WriteKeyOfTwins(db, record, t, value);
     if (r != 0 && created >= 0)
@@ -682,8 +708,17 @@ int Write(MapDatabase& db, FeatureHandle record, FieldId field, std::span<const 
         return -1;
     }
     std::int32_t created = -1;
-    if (!ReachOrCreateTwin(db, t, created))
+    switch (ReachOrCreateTwin(db, t, created)) {
+    case Reach::Found:
+        break;
+    case Reach::Missing:
+        // A value for a twin that is not there (and is not made on write) is dropped; the field
+        // reads blank through the record, as it did.
+        DbSetStatus(db, DbStatus::Blank);
+        return 0;
+    case Reach::Failed:
         return -1;
+    }
     if (point && (t.field == point->xColumn || t.field == point->yColumn) &&
         RecPointChanged(db, *point, t.part->currentRecord.value) != 0)
         return -1;

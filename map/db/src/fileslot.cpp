@@ -42,7 +42,7 @@ std::string NameAndExt(std::string_view path)
 void ClearIndexes(FileSlot& slot)
 {
     for (int n = 0; n < kDbIndexSlots; ++n)
-        slot.indexes[static_cast<std::size_t>(n)] = IndexSlot{-1, static_cast<std::int16_t>(n), 0};
+        slot.indexes[static_cast<std::size_t>(n)] = IndexSlot{-1, static_cast<std::int16_t>(n), 0, {}};
 }
 
 bool Open(const FileSlot& slot)

@@ -16,7 +16,9 @@
 #include "qel/message.h"
 #include "sys/syserror.h"
 
+#include <array>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -167,10 +169,22 @@ int IdxRebuildTable(MapDatabase& db, FileSlot& slot, int flags)
     if ((flags & kForceAll) != 0)
         mask = static_cast<std::uint16_t>((1u << kDbIndexSlots) - 1);
     std::uint16_t orders = 0;
+    std::array<std::string, kDbIndexSlots> expressions;
     for (int n = kIdxSlotKey; n <= kIdxLastExtra; ++n) {
-        const IndexSlot& ix = slot.indexes[static_cast<std::size_t>(n)];
-        if ((n == kIdxSlotKey || n >= kIdxFirstExtra) && (mask & (1u << n)) != 0 && ix.Has(kIdxPresent))
-            orders = static_cast<std::uint16_t>(orders | (1u << (ix.handle & 0xFF)));
+        IndexSlot& ix = slot.indexes[static_cast<std::size_t>(n)];
+        if ((n != kIdxSlotKey && n < kIdxFirstExtra) || (mask & (1u << n)) == 0 || !ix.Has(kIdxPresent))
+            continue;
+        const OrderInfo* info = DbfOrderInfo(OrderHandle{static_cast<std::uint16_t>(ix.handle)});
+        if (!info) {
+            // Closed by a rebuild that failed: made anew from its expression.
+            const std::string expression = std::move(ix.lostExpression);
+            ix.lostExpression.clear();
+            if (expression.empty() || IdxBuildTableIndexOn(db, slot, n, expression) < 0)
+                result = -1;
+            continue;
+        }
+        expressions[static_cast<std::size_t>(n)] = info->keyExpression;
+        orders = static_cast<std::uint16_t>(orders | (1u << (ix.handle & 0xFF)));
     }
     if (orders == 0)
         return result;
@@ -178,8 +192,19 @@ int IdxRebuildTable(MapDatabase& db, FileSlot& slot, int flags)
     DbfSetOrderUpdateMask(Tbl(slot), orders);
     const int worker = DbfReindexWorker(Tbl(slot));
     DbfSetOrderUpdateMask(Tbl(slot), kAllOrders);
-    if (worker != 1)
+    if (worker != 1) {
+        // The orders not rebuilt hold keys from before, and the one the rebuild failed on is gone:
+        // none is trusted (the lookups read the rows) until a rebuild succeeds.
+        for (int n = kIdxSlotKey; n <= kIdxLastExtra; ++n) {
+            IndexSlot& ix = slot.indexes[static_cast<std::size_t>(n)];
+            if (expressions[static_cast<std::size_t>(n)].empty())
+                continue;
+            ix.Set(kIdxMissing, true);
+            if (!DbfOrderInfo(OrderHandle{static_cast<std::uint16_t>(ix.handle)}))
+                ix.lostExpression = expressions[static_cast<std::size_t>(n)];
+        }
         return -1;
+    }
     for (int n = kIdxSlotKey; n <= kIdxLastExtra; ++n)
         if ((mask & (1u << n)) != 0 && n != kIdxSlotSpatial)
             slot.indexes[static_cast<std::size_t>(n)].Set(kIdxMissing, false);

@@ -68,12 +68,11 @@ bool Reposition(MapDatabase& db, LayerRecord& part)
     return IsGeoPart(part) && BfGoto(*db.geo, GeoFileHandle{part.file->engine}, record) == record;
 }
 
-/// Whether the key index holds every live row's key just now: not while its upkeep is suspended
-/// for a batch (rows added meanwhile are missing from it) nor when it is older than its table.
+/// Whether the key index can answer for the live rows: not when it is older than its table. (While
+/// its upkeep is suspended for a batch the table engine answers for the rows changed meanwhile.)
 bool KeyIndexAnswers(const LayerRecord& table)
 {
-    const IndexSlot& index = table.file->indexes[kIdxSlotKey];
-    return !index.Has(kIdxMissing) && !table.file->Has(kSlotUpkeepSuspended);
+    return !table.file->indexes[kIdxSlotKey].Has(kIdxMissing);
 }
 
 /// The live row whose key is `key`, found row by row: its number (the table then stands on it),
@@ -166,7 +165,7 @@ bool RecReadPartKey(MapDatabase& db, LayerRecord& part, std::string& key)
     return true;
 }
 
-std::int32_t RecFindTableRow(MapDatabase& db, LayerRecord& table, const std::string& key)
+std::int32_t RecFindTableRow(MapDatabase&, LayerRecord& table, const std::string& key)
 {
     if (!IsTablePart(table))
         return kSearchFailed;
@@ -175,21 +174,16 @@ std::int32_t RecFindTableRow(MapDatabase& db, LayerRecord& table, const std::str
         return kSearchFailed;
     if (!KeyIndexAnswers(table))
         return ScanForKey(table, key);
-    const TableHandle t = TableOfPart(table);
-    const OrderHandle before = DbfSelectOrder(t, OrderHandle{static_cast<std::uint16_t>(index.handle)});
-    const int padding = DbfSetKeyPadding(t, true);
-    const int stepping = DbfSetFilterStepping(t, false);
     bool missing = false;
-    const std::int32_t at = DbfSeek(t, DbfSeekKey::Text(key), missing);
-    DbfSetFilterStepping(t, stepping != 0);
-    DbfSetKeyPadding(t, padding != 0);
-    DbfSelectOrder(t, OrderHandle{static_cast<std::uint16_t>(t.value | before.Order())});
+    const std::int32_t at =
+        DbfFindKeyRecord(TableOfPart(table), OrderHandle{static_cast<std::uint16_t>(index.handle)},
+                         DbfSeekKey::Text(key), missing);
     if (at == kDbfMoveFailed)
         return kSearchFailed;
-    // A seek that misses still leaves the table on some row: that row is now its current one.
+    if (missing || at < 0)
+        return kNotFound;
     SetCurrent(table, at);
-    (void)db;
-    return missing || at < 0 ? kNotFound : at;
+    return at;
 }
 
 std::int32_t RecFindGeoRecord(MapDatabase& db, LayerRecord& geo, const std::string& key)

@@ -195,33 +195,26 @@ struct RowMatch
     std::int32_t deleted = -1; // a deleted row that holds it (when asked for), -1 none
 };
 
-/// Whether the key index of a table part can answer for its live rows: present, current, and
-/// with the current row's key in it (a row's key reaches the index when the row is written back,
-/// which setting the unchanged update mask does).
+/// Whether the key index of a table part can answer for its live rows: present and not older than
+/// its table. (The table engine answers for the rows changed while its upkeep is suspended, and for
+/// the current row's change before it is written back.)
 bool KeyIndexCurrent(LayerRecord& table)
 {
-    constexpr std::uint16_t kAllOrders = 0xFFFF;
     const IndexSlot& index = table.file->indexes[kIdxSlotKey];
-    return index.Has(kIdxPresent) && !index.Has(kIdxMissing) && index.handle > 0 &&
-           !table.file->Has(kSlotUpkeepSuspended) && DbfSetOrderUpdateMask(TableOf(table), kAllOrders) == 1;
+    return index.Has(kIdxPresent) && !index.Has(kIdxMissing) && index.handle > 0;
 }
 
-/// Seeks the key in the key index, which holds live rows only: 1 found, 0 not, -1 failed.
+/// Looks the key up in the key index, which holds live rows only: 1 found, 0 not, -1 failed.
 int SeekLiveKey(LayerRecord& table, const std::string& key)
 {
     const TableHandle t = TableOf(table);
     const IndexSlot& index = table.file->indexes[kIdxSlotKey];
-    const OrderHandle before = DbfSelectOrder(t, OrderHandle{static_cast<std::uint16_t>(index.handle)});
-    const int padding = DbfSetKeyPadding(t, true);
-    const int stepping = DbfSetFilterStepping(t, false);
     bool missing = false;
-    const std::int32_t at = DbfSeek(t, DbfSeekKey::Text(key), missing);
-    DbfSetFilterStepping(t, stepping != 0);
-    DbfSetKeyPadding(t, padding != 0);
-    DbfSelectOrder(t, OrderHandle{static_cast<std::uint16_t>(t.value | before.Order())});
+    const std::int32_t at = DbfFindKeyRecord(t, OrderHandle{static_cast<std::uint16_t>(index.handle)},
+                                             DbfSeekKey::Text(key), missing);
     if (at == kDbfMoveFailed)
         return -1;
-    return at >= 0 && !missing && DbfIsDeleted(t) == 0 ? 1 : 0;
+    return at >= 0 && !missing ? 1 : 0;
 }
 
 /// Finds the rows that hold the key: live ones through the key index when it is current, else
@@ -243,6 +236,7 @@ RowMatch FindRowsWithKey(LayerRecord& table, const std::string& key, bool wantDe
     if (!slot)
         return {-1, -1};
     const auto rows = static_cast<std::int32_t>(slot->recordCount);
+    bool anyDeleted = false;
     for (std::int32_t row = 0; row < rows; ++row) {
         bool out = false;
         if (DbfGoto(t, row, out) != row || out)
@@ -250,6 +244,7 @@ RowMatch FindRowsWithKey(LayerRecord& table, const std::string& key, bool wantDe
         const int deleted = DbfIsDeleted(t);
         if (deleted < 0)
             return {-1, -1};
+        anyDeleted = anyDeleted || deleted == 1;
         if ((deleted == 0 && indexed) || (deleted == 1 && (!wantDeleted || m.deleted >= 0)))
             continue;
         std::string text;
@@ -265,6 +260,10 @@ RowMatch FindRowsWithKey(LayerRecord& table, const std::string& key, bool wantDe
         if (indexed)
             return m;
     }
+    // A whole pass that met no deleted row: none is looked for again until a row is deleted
+    // (MarkTableRow is the one way a row of an open table becomes deleted).
+    if (!anyDeleted)
+        table.file->Set(kSlotNoDeletedRows, true);
     return m;
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -96,8 +97,15 @@ bool RecWriteTablePoint(const FileSlot& slot, MapPoint point, double scale)
     x.number = point.x / scale;
     DbfValue y;
     y.number = point.y / scale;
-    const bool written = slot.xColumn.Valid() && slot.yColumn.Valid() && DbfPutValue(slot.xColumn, x) == 1 &&
-                         DbfPutValue(slot.yColumn, y) == 1;
+    // The columns as they stand, put back when the point cannot be stored: a failed move leaves
+    // the row's old point, not the new X beside the old Y.
+    std::string oldX, oldY;
+    if (!slot.xColumn.Valid() || !slot.yColumn.Valid() || DbfGetFieldText(slot.xColumn, oldX) != 1 ||
+        DbfGetFieldText(slot.yColumn, oldY) != 1) {
+        ErrSet(kErrFileOperationStopped, slot.path, ErrArgKind::FileName);
+        return false;
+    }
+    const bool written = DbfPutValue(slot.xColumn, x) == 1 && DbfPutValue(slot.yColumn, y) == 1;
     // A value too wide for its column is stored as asterisks or loses digits: what reads back must
     // be the point, within what the columns' decimals can hold.
     const TablePoint back = written ? RecReadTablePoint(slot, scale) : TablePoint{};
@@ -106,6 +114,8 @@ bool RecWriteTablePoint(const FileSlot& slot, MapPoint point, double scale)
     const bool kept = readBack && Near(back.point.x, point.x, Resolution(slot.xColumn, scale)) &&
                       Near(back.point.y, point.y, Resolution(slot.yColumn, scale));
     if (!written || DbfTakeOverflowCount() != 0 || !kept) {
+        DbfPutFieldText(slot.xColumn, oldX);
+        DbfPutFieldText(slot.yColumn, oldY);
         ErrSet(kErrFileOperationStopped, slot.path, ErrArgKind::FileName);
         return false;
     }

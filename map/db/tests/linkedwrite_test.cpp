@@ -6,6 +6,7 @@
 #include "db/database.h"
 #include "db/fileattr.h"
 #include "db/files.h"
+#include "db/notify.h"
 #include "db/partner.h"
 #include "db/recedit.h"
 #include "db/walk.h"
@@ -15,6 +16,7 @@
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "qel/error.h"
+#include "testsupport/filefaults.h"
 #include "testsupport/mapdb.h"
 #include "testsupport/tablestruct.h"
 
@@ -25,6 +27,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -189,6 +194,147 @@ TEST_F(LinkedWrite, AWriteThatFailsLeavesNoRow)
     EXPECT_EQ(DbPutValue(*db_, f, FieldId::Of(narrow.value, 1), bytes, 0), -1);
     EXPECT_EQ(ErrCodeFull().value, 16994);
     EXPECT_EQ(DbFileRecordCount(*db_, narrow), 0);
+}
+
+/// Linked writes through the first counties, each making its row, unbatched and inside a batch
+/// that suspends the key index's upkeep: both give the same rows.
+class LinkedWriteBatch : public LinkedWrite, public testing::WithParamInterface<bool>
+{
+protected:
+    std::string KeyOf(FeatureHandle f)
+    {
+        std::array<std::uint8_t, 256> key{};
+        EXPECT_GE(DbGetValue(*db_, f, FieldId{0}, key, 0), 0);
+        return reinterpret_cast<const char*>(key.data());
+    }
+};
+
+TEST_P(LinkedWriteBatch, ABatchOfLinkedWritesGivesTheRowsUnbatchedWritesGive)
+{
+    constexpr int kWritten = 300;
+    const bool batched = GetParam();
+    LinkWithoutRows();
+    std::vector<FeatureHandle> features;
+    RecordIterator it;
+    const LayerId layers[] = {geo_};
+    for (FeatureHandle h = DbWalkByIndex(*db_, IndexId{0}, layers, kNoRecordSet, it);
+         h.Valid() && features.size() < kWritten + 1; h = DbNextRecord(*db_, it))
+        features.push_back(h);
+    ASSERT_EQ(features.size(), kWritten + 1u);
+    const std::int32_t before = Rows();
+    if (batched) {
+        ASSERT_EQ(DbBeginBatch(*db_, tableFile_, kWritten, 8), DbResult::Ok);
+    }
+    for (int i = 0; i < kWritten; ++i) {
+        ASSERT_EQ(PutRate(features[i], i), 0) << i;       // makes the row
+        ASSERT_EQ(PutRate(features[i], i + 0.5), 0) << i; // finds it again
+    }
+    // A row of the table given the key of a county that has none yet: the county links to it.
+    const FeatureHandle spare = LyrPackHandle(*db_, table_, RecordNumber{0});
+    const std::string spareKey = KeyOf(features[kWritten]);
+    const std::span keyBytes(reinterpret_cast<const std::uint8_t*>(spareKey.c_str()), spareKey.size() + 1);
+    ASSERT_EQ(DbPutValue(*db_, spare, FieldId{0}, keyBytes, 0), 0) << ErrCodeFull().value;
+    // And a county's row given a new key, which its county takes too: they stay linked.
+    const std::string oldKey = KeyOf(features[0]);
+    const FeatureHandle firstRow = LyrPackHandle(*db_, table_, RecordNumber{before});
+    const char moved[] = "Y0000";
+    ASSERT_EQ(DbPutValue(*db_, firstRow, FieldId{0},
+                         std::span(reinterpret_cast<const std::uint8_t*>(moved), sizeof moved), 0),
+              0);
+
+    const auto check = [&](const char* when) {
+        EXPECT_EQ(Rows(), before + kWritten) << when;
+        EXPECT_EQ(KeyOf(features[0]), "Y0000") << when;
+        EXPECT_EQ(RowsWithKey(oldKey), 0) << when;
+        for (int i = 0; i < kWritten; ++i) {
+            const FeatureHandle row = DbLinkedRecord(*db_, features[i]);
+            ASSERT_EQ(LyrHandleRecord(*db_, row).value, before + i) << when << " " << i;
+            EXPECT_DOUBLE_EQ(Rate(features[i]), i + 0.5) << when << " " << i;
+        }
+        EXPECT_EQ(LyrHandleRecord(*db_, DbLinkedRecord(*db_, features[kWritten])).value, 0) << when;
+        for (const int i : {0, 1, kWritten / 2, kWritten - 1})
+            EXPECT_EQ(RowsWithKey(KeyOf(features[i])), 1) << when << " " << i;
+    };
+    check("in the batch");
+    if (batched) {
+        ASSERT_EQ(DbEndBatch(*db_, tableFile_, 0), DbResult::Ok);
+    }
+    check("after it");
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, LinkedWriteBatch, testing::Bool());
+
+TEST_F(LinkedWrite, WithoutRowsMadeOnWriteAValueForAFeatureWithoutARowIsDropped)
+{
+    LinkWithoutRows();
+    ASSERT_EQ(DbSetOption(*db_, static_cast<int>(DbOption::CreateRowOnWrite), 0), 0);
+    const FeatureHandle f = FirstFeature();
+    const std::int32_t before = Rows();
+    ErrReset();
+    EXPECT_EQ(PutRate(f, 4.5), 0);
+    EXPECT_FALSE(ErrCodeFull().IsError());
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(DbLinkedRecord(*db_, f), kNoTwin);
+    EXPECT_EQ(Rate(f), -1) << "the column still reads blank";
+    // A key is not dropped: written into a twin that is not there, it fails.
+    const char key[] = "01001";
+    EXPECT_EQ(
+        DbPutValue(*db_, f, Column(0), std::span(reinterpret_cast<const std::uint8_t*>(key), sizeof key), 0),
+        -1);
+    EXPECT_EQ(Rows(), before);
+    // With the option on again, the same write makes the row.
+    ASSERT_EQ(DbSetOption(*db_, static_cast<int>(DbOption::CreateRowOnWrite), 1), 0);
+    EXPECT_EQ(PutRate(f, 4.5), 0);
+    EXPECT_EQ(Rows(), before + 1);
+    EXPECT_DOUBLE_EQ(Rate(f), 4.5);
+}
+
+// A batch whose indexes cannot be rebuilt at its end leaves them missing, not trusted while they
+// still hold the keys from before the batch: a row whose key changed in the batch is still found.
+TEST_F(LinkedWrite, ABatchWhoseIndexesCannotBeRebuiltLeavesThemUntrusted)
+{
+    ASSERT_EQ(LyrLinkTable(*db_, geo_, table_), 0);
+    RecordIterator it;
+    const LayerId layers[] = {geo_};
+    const FeatureHandle first = DbWalkByIndex(*db_, IndexId{0}, layers, kNoRecordSet, it);
+    const FeatureHandle second = DbNextRecord(*db_, it);
+    ASSERT_EQ(LyrHandleRecord(*db_, DbLinkedRecord(*db_, first)).value, 0);
+    ASSERT_EQ(DbBeginBatch(*db_, tableFile_, 10, 8), DbResult::Ok);
+    // The first county and its row take a new key.
+    const char key[] = "Z0000";
+    ASSERT_EQ(DbPutValue(*db_, LyrPackHandle(*db_, table_, RecordNumber{0}), FieldId{0},
+                         std::span(reinterpret_cast<const std::uint8_t*>(key), sizeof key), 0),
+              0);
+    const auto linked = [&](FeatureHandle f) { return LyrHandleRecord(*db_, DbLinkedRecord(*db_, f)).value; };
+    EXPECT_EQ(linked(second), 1);
+    EXPECT_EQ(linked(first), 0);
+    {
+        TestFileFaults faults(1);
+        EXPECT_EQ(DbEndBatch(*db_, tableFile_, 0), DbResult::Failed);
+        EXPECT_TRUE(faults.Fired());
+    }
+    EXPECT_EQ(linked(second), 1);
+    EXPECT_EQ(linked(first), 0) << "the index from before the batch has no Z0000";
+    // The next rebuild makes them whole again.
+    ASSERT_EQ(DbRebuildIndexes(*db_, tableFile_, 0), 0) << ErrCodeFull().value;
+    EXPECT_FALSE(db_->files.slots[tableFile_.value].indexes[kIdxSlotKey].Has(kIdxMissing));
+    EXPECT_EQ(linked(second), 1);
+    EXPECT_EQ(linked(first), 0);
+}
+
+// Rows made for features look for a deleted row with the key to recall only while the table may
+// hold one: once a pass found none, until a row is deleted.
+TEST_F(LinkedWrite, ARowDeletedAfterRowsWereMadeIsStillRecalledForItsKey)
+{
+    LinkWithoutRows();
+    const FeatureHandle f = FirstFeature();
+    ASSERT_EQ(PutRate(f, 2.5), 0);
+    const std::int32_t rows = Rows();
+    ASSERT_EQ(DbDeleteRecord(*db_, LyrPackHandle(*db_, table_, RecordNumber{5}), kPartOwn), 0);
+    const FeatureHandle recalled = DbAddRecord(*db_, table_, "Z0005", kPartOwn);
+    EXPECT_EQ(LyrHandleRecord(*db_, recalled).value, 5);
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(RowsWithKey("Z0005"), 1);
 }
 
 class StaleIndex : public MapDbTest

@@ -6,6 +6,7 @@
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/charcase.h"
+#include "sys/syserror.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -223,7 +224,6 @@ TEST_F(MapDb, SameNameAndExtensionCountsAsOpen)
 // file in use, for writing and for reading, and not as a matter of permissions.
 TEST_F(MapDb, AFileAnotherProgramHoldsIsReportedInUse)
 {
-    constexpr ErrorCode kErrFileLocked{12506};
     const FileHandle made = CreateGeo("held.zgx");
     ASSERT_GT(made.value, 0);
     ASSERT_EQ(DbCloseFile(*db_, made, 0), DbResult::Ok);
@@ -241,6 +241,26 @@ TEST_F(MapDb, AFileAnotherProgramHoldsIsReportedInUse)
     ClearError();
     const FileHandle reopened = DbOpenFile(*db_, Path("held.zgx"), 1);
     EXPECT_GT(reopened.value, 0);
+}
+
+// A table that another program holds (the lock its engine takes for a writer) is refused as a
+// file in use too, for writing and for reading.
+TEST_F(MapDb, ATableAnotherProgramHoldsIsReportedInUse)
+{
+    fs::copy_file(std::string(TAVOR_SYSTEM_DIR) + "/samples/us_states.dbf", Path("held.dbf"));
+    const int other = ::open(Path("held.dbf").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    for (const std::uint8_t access : {1, 0}) {
+        ClearError();
+        EXPECT_EQ(DbOpenFile(*db_, Path("held.dbf"), access).value, -1) << int{access};
+        EXPECT_EQ(ErrCodeFull().value, kErrFileLocked.value) << int{access};
+        EXPECT_NE(ErrGetInfo().mainText.find("locked by another program"), std::string::npos)
+            << ErrGetInfo().mainText;
+    }
+    ::close(other);
+    ClearError();
+    EXPECT_GT(DbOpenFile(*db_, Path("held.dbf"), 1).value, 0);
 }
 
 TEST_F(MapDb, MasksSelectByKindAccessAndMark)

@@ -157,6 +157,34 @@ TEST_F(TableRows, APointTablesRecordPropertiesComeFromItsPoint)
     EXPECT_EQ(Get(h, kCentroid, at, kPoint), -2);
 }
 
+// A point whose latitude its column cannot hold is refused, and the row keeps the point it had,
+// not the new longitude beside the old latitude; the spatial index finds it where it was.
+TEST_F(TableRows, APointTheColumnsCannotHoldLeavesTheRowAsItWas)
+{
+    TestTableStructure s({{"ID", kTbsCharacter, 8}, {"LON", kTbsFloat, 14, 6}, {"LAT", kTbsFloat, 10, 6}});
+    s.Key("ID").Points("LON", "LAT");
+    const std::string ll = "LL";
+    const FileHandle f = DbCreateFile(*db_, Path("narrow.dbf"), nullptr, &ll, s);
+    ASSERT_TRUE(f.Valid()) << ErrCodeFull().value;
+    ASSERT_EQ(DbCommitFile(*db_, f), DbResult::Ok) << ErrCodeFull().value;
+    if (!Slot(f).indexes[kIdxSlotSpatial].Has(kIdxPresent)) {
+        ASSERT_EQ(DbRebuildIndexes(*db_, f, 1), 0) << ErrCodeFull().value;
+    }
+    const FeatureHandle a = Site(f, "A", -87.0, 41.0);
+    const FeatureHandle b = Site(f, "B", -80.0, 35.0);
+    Text(b, kKey);
+    ErrReset();
+    EXPECT_EQ(Put(a, kCentroid, MapPoint{-86000000, 2147483647}, kPoint), -1);
+    EXPECT_EQ(ErrCodeFull().value, 12513);
+    double x = 0, y = 0;
+    EXPECT_EQ(Get(a, kX, x, kDouble), 0);
+    EXPECT_EQ(Get(a, kY, y, kDouble), 0);
+    EXPECT_EQ(x, -87.0);
+    EXPECT_EQ(y, 41.0);
+    Text(b, kKey);
+    EXPECT_EQ(Found(f, MapPoint{-87000000, 41000000}), (std::vector<std::int32_t>{0}));
+}
+
 TEST_F(TableRows, MovingAPointKeepsTheSpatialIndexInStep)
 {
     const FileHandle f = Sites();

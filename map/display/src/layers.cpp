@@ -555,6 +555,8 @@ DrawResult MapDrawFillPass(const LayerDrawInfo& info, const MapRect& area, bool)
     return RunPass(
         pass, area,
         [&](FeatureHandle h, bool& drawable) {
+            // The style of a themed feature is looked up before its shape is read.
+            BfPrefetchShape(*pass.db.geo, reader.file);
             FillAttr fill;
             const int style = MapFeatureFill(h, info, fill);
             drawable = style >= 0 && SGrafSetFillAttr(fill) != 0;

@@ -9,6 +9,7 @@
 
 #include "db/database.h"
 #include "display/elements.h"
+#include "display/frameplace.h"
 #include "display/image.h"
 #include "display/page.h"
 #include "display/prefs.h"
@@ -617,6 +618,9 @@ int ThmAssignLegendFrames()
                 used[static_cast<std::size_t>(f)] = true;
                 body.legendFrame = static_cast<std::int16_t>(f);
                 PageElementAt(f).present = 1;
+                // The second to fourth legends start as specks: side by side over the map.
+                if (f != kLegendFrameFirst)
+                    PagePlaceOverMap(f, f - kLegendFrameFirst - 1, MapCorner::LowerLeft);
                 return true;
             }
         return false; // no frame is free

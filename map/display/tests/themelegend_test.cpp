@@ -1,6 +1,7 @@
 // Theme legends: frames assigned to themes, and ranged, proportional and dot-density legends
 // drawn with their swatches in the themes' styles.
 #include "display/elements.h"
+#include "display/frameplace.h"
 #include "display/themelegend.h"
 #include "display/themes.h"
 #include "displayfixture.h"
@@ -124,6 +125,61 @@ TEST_F(ThemeLegends, FramesGoToThemesInOrderAndFreeOnesHide)
     LyrSetState(*db_, layers[1], LayerState::kVisible, 0, 1);
     EXPECT_EQ(ThmFindLegendFrame(8, layer, slot), -1);
     EXPECT_EQ(layer.value, -1);
+}
+
+TEST_F(ThemeLegends, ASecondLegendThatWasNeverPlacedIsPutWhereItCanBeSeen)
+{
+    // The second frame starts as a speck in the page's corner, the third has a place of its own.
+    SGrafSetViewport(PageElementAt(8).elementId, {0, 0, 1, 1});
+    const MapRect own{9000, 500, 10500, 1500};
+    SGrafSetViewport(PageElementAt(9).elementId, own);
+    Theme(layers[0], ThemeKind::RangedFill);
+    Theme(layers[1], ThemeKind::RangedLine);
+    ASSERT_EQ(ThmAssignLegendFrames(), 0);
+    ASSERT_EQ(ThmGetLegendFrame(layers[1], 0), 8);
+    const MapRect& map = SGrafGetViewport(kElemMap);
+    const MapRect& placed = SGrafGetViewport(PageElementAt(8).elementId);
+    EXPECT_GT(placed.xmax - placed.xmin, (map.xmax - map.xmin) / 5);
+    EXPECT_GT(placed.ymax - placed.ymin, (map.ymax - map.ymin) / 5);
+    EXPECT_GE(placed.xmin, map.xmin);
+    EXPECT_GE(placed.ymin, map.ymin);
+    EXPECT_LE(placed.xmax, map.xmax);
+    EXPECT_LE(placed.ymax, map.ymax);
+
+    // A third theme takes the frame with a place: it stays there.
+    ThemeHeader header;
+    ASSERT_EQ(ThmGetHeader(layers[1], header), 0);
+    header.themesInUse = 2;
+    header.field[1] = "1";
+    header.valueType[1] = ExprType::Number;
+    header.kind[1] = ThemeKind::RangedLine;
+    ASSERT_EQ(ThmSetHeader(layers[1], header), 0);
+    ASSERT_EQ(ThmAssignLegendFrames(), 0);
+    EXPECT_EQ(ThmGetLegendFrame(layers[1], 1), 9);
+    EXPECT_EQ(SGrafGetViewport(PageElementAt(9).elementId), own);
+}
+
+TEST_F(ThemeLegends, AMapLegendThatListsLayersButWasNeverPlacedIsPutOverTheMap)
+{
+    const PageElementId legend = PageElementAt(kPageMapLegend).elementId;
+    SGrafSetViewport(legend, {0, 0, 1, 1});
+    PageElementAt(kPageMapLegend).present = 1;
+    for (LayerId id : layers)
+        LyrSetLegendFlag(*db_, id, 0);
+    EXPECT_FALSE(PagePlaceMapLegend(*db_)); // nothing to list: it stays as it is
+    LyrSetLegendFlag(*db_, layers[0], 1);
+    ASSERT_TRUE(PagePlaceMapLegend(*db_));
+    const MapRect& map = SGrafGetViewport(kElemMap);
+    const MapRect placed = SGrafGetViewport(legend);
+    EXPECT_GT(placed.xmax - placed.xmin, (map.xmax - map.xmin) / 5);
+    EXPECT_GT(placed.xmin, (map.xmin + map.xmax) / 2); // the lower right
+    EXPECT_LE(placed.xmax, map.xmax);
+    EXPECT_GE(placed.ymin, map.ymin);
+    // Placed once: moved by the user, it stays where it was put.
+    const MapRect moved{placed.xmin - 100, placed.ymin, placed.xmax - 100, placed.ymax};
+    SGrafSetViewport(legend, moved);
+    EXPECT_FALSE(PagePlaceMapLegend(*db_));
+    EXPECT_EQ(SGrafGetViewport(legend), moved);
 }
 
 TEST_F(ThemeLegends, RangedLegendShowsEachRangeInItsStyleInOrder)

@@ -5,6 +5,7 @@
 #include "qel/error.h"
 #include "qel/message.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <messages/project.h>
 #include <sstream>
 #include <stdio.h>
+#include <sys/file.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -264,6 +266,71 @@ bool CopyFolder(const fs::path& from, const fs::path& to, std::error_code& error
     return true;
 }
 
+/// The private lock file of a copy, beside it (never in it: the refresh swaps the folder whole).
+/// Every program that opens the copy holds it shared for as long as it runs; a refresh needs it
+/// alone, so that no folder is swapped under a program that has the project open.
+fs::path LockPath(const fs::path& copy)
+{
+    return copy.parent_path() / ("." + copy.filename().string() + ".lock");
+}
+
+/// The copies' lock files that this program holds, one descriptor each, closed at exit.
+struct SampleLocks
+{
+    std::map<fs::path, int> held;
+    SampleLocks() = default;
+    SampleLocks(const SampleLocks&) = delete;
+    SampleLocks& operator=(const SampleLocks&) = delete;
+    ~SampleLocks()
+    {
+        for (const auto& [path, fd] : held)
+            ::close(fd);
+    }
+};
+
+SampleLocks& Locks()
+{
+    static SampleLocks locks;
+    return locks;
+}
+
+/// This program's descriptor of a copy's lock file, opened on first use; -1 when it cannot be made.
+int LockOf(const fs::path& copy)
+{
+    std::map<fs::path, int>& held = Locks().held;
+    if (const auto known = held.find(copy); known != held.end())
+        return known->second;
+    std::error_code ignored;
+    fs::create_directories(copy.parent_path(), ignored);
+    const int fd = ::open(LockPath(copy).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        held.emplace(copy, fd);
+    return fd;
+}
+
+/// Holds the copy's lock shared, waiting while another program refreshes the copy.
+void HoldShared(int fd)
+{
+    if (fd < 0)
+        return;
+    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+    }
+}
+
+/// Brings an existing copy up to date only when no other program has it open: the lock is taken
+/// alone for the refresh, then held shared. A copy in use is opened as it is; the next start
+/// without another program brings the shipped changes in.
+bool RefreshUnlessInUse(const fs::path& from, const fs::path& to, std::error_code& error)
+{
+    const int fd = LockOf(to);
+    // Turning a shared lock into a sole one gives the shared lock up first: it is taken again
+    // below whatever the outcome.
+    const bool alone = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool refreshed = !alone || Refresh(from, to, error);
+    HoldShared(fd);
+    return refreshed;
+}
+
 } // namespace
 
 std::string WksSystemSamplesDir()
@@ -285,8 +352,14 @@ std::optional<std::string> WksWritableSample(const std::string& path)
     const fs::path copy = fs::path(WksUserSamplesDir()) / folder;
     const fs::path shipped = fs::path(WksSystemSamplesDir()) / folder;
     std::error_code error;
-    const bool made =
-        fs::exists(copy, error) ? Refresh(shipped, copy, error) : CopyFolder(shipped, copy, error);
+    bool made = false;
+    if (fs::exists(copy, error)) {
+        made = RefreshUnlessInUse(shipped, copy, error);
+    } else {
+        made = CopyFolder(shipped, copy, error);
+        if (made)
+            HoldShared(LockOf(copy));
+    }
     if (!made) {
         ErrShowText2(MsgText(kMsgSampleCopyFailed), copy.string() + "\n" + error.message());
         return std::nullopt;

@@ -10,6 +10,9 @@
 #include "testsupport/tempdir.h"
 
 #include <functional>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -244,9 +247,10 @@ TEST(SampleCopies, AnOlderCopyIsUpdatedWholeOrKeptWhole)
     EXPECT_EQ(TestReadFile((copy / "rivers.zgx").string()), "rivers\n");
     EXPECT_EQ(TestReadFile((copy / "extra" / "legend.txt").string()), "legend\n");
     EXPECT_EQ(TestReadFile((copy / "mine.txt").string()), "mine\n");
-    // Nothing private is left beside the copy.
+    // Nothing private is left beside the copy but its lock.
     for (const auto& entry : std::filesystem::directory_iterator(copy.parent_path()))
-        EXPECT_EQ(entry.path().filename(), "demo");
+        EXPECT_TRUE(entry.path().filename() == "demo" || entry.path().filename() == ".demo.lock")
+            << entry.path();
 
     // Each kind of change by the user keeps the copy whole against a newer shipped folder: a file
     // rewritten (a re-projected geographic file), a file removed, a copy that keeps no record.
@@ -265,6 +269,61 @@ TEST(SampleCopies, AnOlderCopyIsUpdatedWholeOrKeptWhole)
         ASSERT_EQ(WksWritableSample(project), opened);
         EXPECT_EQ(TestSnapshot(copy), before);
     }
+    setenv(kSystemDirVariable, TAVOR_SYSTEM_DIR, 1);
+    TestRestoreHomes();
+}
+
+// A second program starting while the first has the sample open must not swap the copy's folder
+// under it: the copy is opened as it is, and the shipped changes come in once the first is gone.
+TEST(SampleCopies, ACopyInUseByAnotherProgramIsNotSwapped)
+{
+    TestTempDir temp;
+    const std::filesystem::path system = temp.Dir() / "system", data = temp.Dir() / "data";
+    const std::filesystem::path shipped = system / "samples" / "demo";
+    std::filesystem::create_directories(shipped);
+    TestWriteFile((shipped / "demo.zpr").string(), "project 1\n");
+    setenv(kSystemDirVariable, system.c_str(), 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const std::string project = (shipped / "demo.zpr").string();
+    const auto opened = WksWritableSample(project);
+    ASSERT_TRUE(opened);
+    const std::filesystem::path copy = std::filesystem::path(*opened).parent_path();
+
+    // The other program: a process of its own that holds the copy's lock as a running one does.
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        ::close(ready[0]);
+        ::close(release[1]); // or the read below never sees the parent's end close
+        const int fd = ::open((copy.parent_path() / ".demo.lock").c_str(), O_RDWR);
+        const char held = fd >= 0 && ::flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &held, 1);
+        char done = 0;
+        (void)!::read(release[0], &done, 1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    // No assertion may return before the other program is let go.
+    char held = 0;
+    EXPECT_EQ(::read(ready[0], &held, 1), 1);
+    EXPECT_EQ(held, 'y');
+
+    TestWriteFile((shipped / "demo.zpr").string(), "project 2\n");
+    const auto before = TestSnapshot(copy);
+    EXPECT_EQ(WksWritableSample(project), opened);
+    EXPECT_EQ(TestSnapshot(copy), before);
+    EXPECT_EQ(TestReadFile((copy / "demo.zpr").string()), "project 1\n");
+
+    ::close(release[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    ::close(ready[0]);
+    ASSERT_EQ(WksWritableSample(project), opened);
+    EXPECT_EQ(TestReadFile((copy / "demo.zpr").string()), "project 2\n");
     setenv(kSystemDirVariable, TAVOR_SYSTEM_DIR, 1);
     TestRestoreHomes();
 }

@@ -8,10 +8,12 @@
 
 namespace {
 
+/// Empty for an id that names no layer: a remembered setting that never chose one (its record
+/// starts zeroed) is written empty, and no error is raised for it.
 std::string LayerName(LayerId layer)
 {
     MapDatabase* db = DbCurrentDatabase();
-    if (db == nullptr)
+    if (db == nullptr || LyrPeek(*db, layer) == nullptr)
         return {};
     return LyrGetNameText(*db, layer, kNameFull, kNameWithFile).value_or(std::string());
 }

@@ -85,6 +85,20 @@ TEST_F(LayerNaming, LayersAreWrittenByFullNameAndFoundAgain)
     EXPECT_STREQ(back.layerText, "-1");
 }
 
+TEST_F(LayerNaming, AnIdWithoutALayerIsWrittenEmptyWithoutAnError)
+{
+    // A setting that never chose a layer: its record starts zeroed, and no layer is 40.
+    constexpr std::int16_t kNoLayerThere = 40;
+    LayerState state{kNoLayerThere, "40"};
+    ErrReset();
+    std::string text;
+    TokStream out(&text);
+    ASSERT_TRUE(WksWriteDialogState(out, kLayerDialog, &state));
+    EXPECT_NE(text.find("Layer  { \"\" }"), std::string::npos) << text;
+    EXPECT_NE(text.find("LayerText  { \"\" }"), std::string::npos) << text;
+    EXPECT_EQ(ErrCodeFull().value, 0);
+}
+
 TEST_F(LayerNaming, NamesComeFromTheLayerManager)
 {
     const WksLayerNaming naming = WksLayerManagerNaming();

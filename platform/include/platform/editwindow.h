@@ -11,7 +11,8 @@
 // - TextChanged, after every change of the text.
 //
 // Invariants: the text never holds more program bytes than the limit it was made with (a change
-// that would exceed it is undone); lines are separated by '\n' alone.
+// that would exceed it keeps as much of what it inserted as fits, cut at a character, or is undone
+// when nothing fits); lines are separated by '\n' alone.
 #pragma once
 
 #include "platform/event.h"

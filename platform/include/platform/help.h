@@ -6,7 +6,9 @@
 // is "file--open"). A name that two headings share belongs to the first of them in contents
 // order. The contents are the files that contents.md links to, in its order, then any others by
 // name. Windows name the topic that F1 opens on them (HelpSetWindowTopic); each window keeps its
-// own, so two dialogs open at once each open theirs.
+// own, so two dialogs open at once each open theirs. F1 opens the topic of the innermost window
+// around the keyboard focus that has one, up to its top-level window; where none has one, the key
+// is left to the shortcuts (the frame's Help Contents).
 #pragma once
 
 #include "platform/window.h"
@@ -63,8 +65,9 @@ bool HelpShowTopic(std::string_view name);
 /// The topic the viewer shows (empty before any).
 std::string HelpShownTopic();
 
-/// Gives a window the topic that F1 on it shows; an empty name removes it. The window keeps its
-/// own topic until it is destroyed.
+/// Gives a window the topic that F1 shows while the focus is in it (and in no window inside it
+/// with a topic of its own); an empty name removes it. The window keeps its own topic until it is
+/// destroyed.
 void HelpSetWindowTopic(WindowHandle window, const std::string& name);
 /// The topic a window was given; empty when none.
 std::string HelpWindowTopic(WindowHandle window);

@@ -42,11 +42,11 @@ void TbarRefresh();
 bool TbarMapHasExtent();
 void TbarPressPointer();
 
-/// The page window's cursor and help context for a tool kind.
+/// The page window's cursor for a tool kind.
 void TbarSetToolCursor(ToolKind kind);
+/// The page window's help topic, which F1 on it opens: the tool's own, or none (the pointer, no
+/// tool, a kind without one), so that F1 opens the guide's contents.
 void TbarSetToolHelp(ToolKind kind);
-/// The help context last set on the page window (0 none).
-std::uint16_t TbarHelpContext();
 
 /// Operation 1: cursor and help for the kind, the filter installed on the page window.
 /// Operation 2: the page window's own cursor back, the filter removed. Returns 1.

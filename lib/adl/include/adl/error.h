@@ -9,6 +9,7 @@
 // whoever calls the engine or the language from outside pushes a frame first.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -20,8 +21,11 @@ using AdlCode = std::uint16_t;
 
 /// Codes raised by the table engine and the expression language; all but the run-time error
 /// numbers (0 to 36) have an entry in the code table.
-inline constexpr AdlCode kAdlErrShareRefused = 13; // another program holds the file (EACCES)
-inline constexpr AdlCode kAdlErrNoSpace = 28;      // a write wrote fewer bytes than asked (ENOSPC)
+inline constexpr AdlCode kAdlErrShareRefused = 13; // a write into a table opened read-only (EACCES)
+/// Another program (another run of this one, most often) holds a lock on the file: the run-time
+/// number of a refused lock, which the pending error reports as a file locked by another program.
+inline constexpr AdlCode kAdlErrFileLocked = EDEADLK;
+inline constexpr AdlCode kAdlErrNoSpace = 28; // a write wrote fewer bytes than asked (ENOSPC)
 inline constexpr AdlCode kAdlErrInternal = 0x1000;
 inline constexpr AdlCode kAdlErrShortRead = 0x1001;
 inline constexpr AdlCode kAdlErrPattern = 0x1005;       // a wildcard pattern failed; MAPSCALE's range

@@ -65,6 +65,15 @@ std::uint32_t NdxKeyCount(WorkArea& area, int slot);
 /// keys); true when found, else the work area is at end of file. Raises 12296 without an index.
 bool NdxSeek(WorkArea& area, const IndexKey& key);
 
+/// The lowest-numbered live record whose key in the slot's order equals the key exactly (a text is
+/// compared padded with blanks to L; one longer than L matches only when what lies beyond L is
+/// blank), or 0 when no record holds it. Also right while the order is not updated: the records
+/// changed since answer with their keys now and the order's entries for them are passed over
+/// (after very many changes the records are read instead). The work area stays on its record.
+/// Raises 12296 without an index in the slot and
+/// kAdlErrType for a key of the other kind.
+std::uint32_t NdxFindRecord(WorkArea& area, int slot, const IndexKey& key);
+
 /// Skips one entry and tells whether its key still matches.
 bool NdxSeekNext(WorkArea& area, const IndexKey& key);
 

@@ -50,6 +50,14 @@ std::int32_t DbfPosition(TableHandle table, std::int32_t n, std::int16_t start);
 /// The current record afterwards (kDbfNoRecord without one, kDbfMoveFailed on failure).
 std::int32_t DbfSeek(TableHandle table, const DbfSeekKey& key, bool& out);
 
+/// Finds the lowest-numbered live record whose key in the given order equals the key exactly (a
+/// text is compared padded with blanks to the key's length; a numeric order reads a text key as
+/// DbfSeek does, but "*" is no wildcard here), and stands the table on it: the record; kDbfNoRecord with out
+/// set when no live record holds the key (the table stays where it was); kDbfMoveFailed on failure. Unlike a
+/// seek it stays right while the order's upkeep is suspended (DbfSetOrderUpdateMask): the records changed
+/// since answer with their keys now. The current order and key padding are untouched.
+std::int32_t DbfFindKeyRecord(TableHandle table, OrderHandle order, const DbfSeekKey& key, bool& out);
+
 /// Steps to the next record of the order and tests whether its key still equals the key.
 std::int32_t DbfSeekNext(TableHandle table, const DbfSeekKey& key, bool& out);
 

@@ -87,6 +87,10 @@ enum class ErrSilence : std::int16_t
 
 /// The longest formatted argument and error text, and the longest context text.
 inline constexpr std::size_t kErrTextMax = 255;
+/// The longest ready text (code 8193, with its detail) and file-name argument. These name paths,
+/// which are shown whole whatever their length; the limit only keeps a runaway text from filling
+/// the screen (it holds two paths of the longest length the system opens).
+inline constexpr std::size_t kErrPathTextMax = 8192;
 inline constexpr std::size_t kErrContextMax = 79;
 
 /// Records the pending error and returns the pending code: the new one, or the older one that

@@ -60,6 +60,11 @@ std::span<const char* const> HelpDialogsWithoutTopic();
 /// The topics of the Help menu's pages and of the guide's start.
 inline constexpr const char* kHelpContentsTopic = "tavor-gis-user-guide";
 
+/// The topics of the frame's record windows, which F1 opens while one of them is focused.
+inline constexpr const char* kHelpTableWindowTopic = "window-open-table";
+inline constexpr const char* kHelpStatisticsWindowTopic = "window-open-statistics";
+inline constexpr const char* kHelpInfoWindowTopic = "window-info-window";
+
 /// Starts the dialogs' help: every dialog of the program with a topic shows it on F1 and on its
 /// Help button (the caption may carry no help button, so these are the ways to it). The window
 /// stage of start-up calls it; AppRemoveCaptionHelp at shutdown undoes it and closes the viewer.

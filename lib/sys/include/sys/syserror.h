@@ -37,6 +37,8 @@ inline constexpr ErrorCode kErrFileExists{12496};
 inline constexpr ErrorCode kErrCannotCreate{12497};
 /// A file could not be read to its end.
 inline constexpr ErrorCode kErrCannotReadFile{12499};
+/// Another program holds the file locked.
+inline constexpr ErrorCode kErrFileLocked{12506};
 /// The file is open for reading only.
 inline constexpr ErrorCode kErrReadOnly{12505};
 /// A file operation stopped after a failure: what it made was not stored.

@@ -262,6 +262,9 @@ int BfGetColumnText(GeoFileEngine& engine, GeoFieldId field, std::string& out);
 int BfPutColumnText(GeoFileEngine& engine, GeoFieldId field, std::string_view text);
 /// The current feature's shape.
 int BfGetShape(GeoFileEngine& engine, GeoFileHandle file, ShapeList& shape);
+/// Asks the processor to bring the current feature's coordinates near, for a BfGetShape a little
+/// later (a drawing that looks the feature's style up first). Reads no file and records no error.
+void BfPrefetchShape(GeoFileEngine& engine, GeoFileHandle file);
 /// Writes the current feature's shape with its derived values and writes the feature back; a
 /// refused shape leaves the stored one as it was.
 int BfPutShape(GeoFileEngine& engine, GeoFileHandle file, const ShapeList* shape);

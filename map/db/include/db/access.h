@@ -48,7 +48,9 @@ int DbGetValueStatus(MapDatabase& db, FeatureHandle record, FieldId field, std::
 
 /// Writes a field from a value in the given type (0: the field's own): 0, or -1 when nothing was
 /// written (a raw type, a value of the wrong size or over 256 bytes, a read-only field, a key that
-/// another record holds, a failed write).
+/// another record holds, a failed write). A value for a field of a twin that is missing, when no
+/// row is made for it (the database does not create rows on write, or not for this record), is
+/// dropped: 0, and the field goes on reading blank (the status says blank).
 int DbPutValue(MapDatabase& db, FeatureHandle record, FieldId field, std::span<const std::uint8_t> value,
                std::int32_t type);
 /// The same write; -1, -2 stored as blank, -3 stored as overflow, or 0.

@@ -69,6 +69,9 @@ struct IndexSlot
     std::int16_t handle = -1;
     std::int16_t number = 0;
     std::uint16_t flags = 0;
+    /// A table order that a failed rebuild closed (its file removed): its key expression, to make
+    /// it anew from at the next rebuild; empty otherwise.
+    std::string lostExpression;
     bool Has(std::uint16_t flag) const { return (flags & flag) != 0; }
     void Set(std::uint16_t flag, bool on)
     {
@@ -165,7 +168,7 @@ enum SlotFlag : std::uint8_t
     kSlotNoLayer = 0x10,         // opened without a layer
     kSlotKept = 0x20,            // reserved for a reopen
     kSlotChanged = 0x40,         // changed since the last commit
-    kSlotNoDeletedRows = 0x80,   // a table created in this slot whose rows were never marked deleted
+    kSlotNoDeletedRows = 0x80,   // no row of the table is deleted: made here, or a whole pass found none
 };
 
 /// The engine-handle word of the two reserved slots.

@@ -36,7 +36,7 @@ bool RecRowPoint(const FileSlot& slot, std::int32_t row, MapPoint& out);
 /// own for 0). False when a write fails or the columns do not hold the point (a value too wide is
 /// stored as asterisks or loses digits; what reads back must be the point within one step of the
 /// columns' last decimal): error 12513 with the table's path is then pending, and the row's
-/// columns may have changed.
+/// columns hold what they held before.
 bool RecWriteTablePoint(const FileSlot& slot, MapPoint point, double scale = 0);
 
 /// The point of row `row` (the table stands on it): the first corner of the row's node in the

@@ -7,7 +7,9 @@
 // Invariants: a sample's copy is complete or absent (the folder is copied under a private name and
 // renamed into place); it is brought up to date whole or not at all (staged beside itself and
 // swapped in), since a project and its files belong together; a copy that the user changed is
-// never updated, and a file that the user added is never removed.
+// never updated, and a file that the user added is never removed; a copy that another running
+// program has open is not updated either (each program holds a lock file beside the copy, shared,
+// while it runs, and the refresh needs it alone), so no folder is swapped under an open project.
 #pragma once
 
 #include <optional>
