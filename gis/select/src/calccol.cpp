@@ -23,6 +23,7 @@
 #include "qel/message.h"
 #include "selint.h"
 #include "sys/progress.h"
+#include "sys/syserror.h"
 #include "sys/undo.h"
 #include "sys/units.h"
 
@@ -31,7 +32,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrCalcFailed{45768};
 constexpr int kExprCheckFlags = 0x104;
 
 /// Batch flag: suspend the index upkeep of the target's file whatever the record count.
@@ -341,7 +341,7 @@ int CalcColRun(MapDatabase& db, const CalcColJob& job)
     if (result == 0 && failed)
         result = -1;
     if (result == -1)
-        ErrSet(kErrCalcFailed);
+        ErrSet(kErrKeyTaken);
     return result;
 }
 
