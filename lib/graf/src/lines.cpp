@@ -570,12 +570,15 @@ int SGrafDrawPolylines(const ShapeList& shape, bool open, const MapRect& extent)
     UsePen();
     SGrafFlushPolylines();
     std::vector<MapPoint>& line = Graf().polyline.line;
-    const int fine = GrafFineScale();
-    for (const ShapePart& part : ShapeParts(shape)) {
+    // The shape lies inside the clip, so that its points fit VDC's 16 bits: the prepared axes
+    // give what the wrapping conversion of single points gives.
+    const GrafModeAxes toVdc = GrafPrepareModeAxes(GrafFineScale());
+    std::vector<ShapePart>& parts = Graf().polyline.parts;
+    ShapePartsInto(shape, parts);
+    for (const ShapePart& part : parts) {
         line.clear();
         for (MapPoint p : part.points) {
-            const MapPoint v =
-                fine == 1 ? MapPoint{SGrafModeToVdcX(p.x), SGrafModeToVdcY(p.y)} : GrafToFineVdc(p, fine);
+            const MapPoint v = toVdc(p);
             if (line.empty() || !(line.back() == v))
                 line.push_back(v);
         }

@@ -79,6 +79,7 @@ struct PolylineState
     std::uint8_t joinMode = 1;
     MapPoint penLast{};
     // Scratch of the unbuffered paths, kept so that drawing a line allocates nothing.
+    std::vector<ShapePart> parts;    // a feature's parts
     std::vector<MapPoint> line;      // a feature's part in fine VDC
     std::vector<MapPoint> thinned;   // a polyline being thinned
     std::vector<DevicePoint> device; // a polyline on its way to the device
@@ -140,6 +141,7 @@ struct PlacedSymbolCacheEntry
 /// allocates nothing once the buffers have grown: the first `count` device rings are in use.
 struct RingScratch
 {
+    std::vector<ShapePart> parts;
     std::vector<MapPoint> vdc;
     std::vector<std::vector<DevicePoint>> device;
     std::size_t count = 0;

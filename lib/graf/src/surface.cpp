@@ -97,6 +97,16 @@ MapPoint GrafToFineVdc(MapPoint point, int fine)
     return {Clamp32(SGrafForwardFineX(*e, point.x, fine)), Clamp32(SGrafForwardFineY(*e, point.y, fine))};
 }
 
+GrafModeAxes GrafPrepareModeAxes(int fine)
+{
+    const ElementTransform* e = ModeTransform();
+    if (e == nullptr) {
+        const ForwardAxis scaled(0, 1, fine, 0);
+        return {scaled, scaled};
+    }
+    return {SGrafForwardAxisX(*e, fine), SGrafForwardAxisY(*e, fine)};
+}
+
 MapPoint GrafFromVdc(MapPoint vdc)
 {
     const ElementTransform* e = ModeTransform();
@@ -266,14 +276,14 @@ int GrafPaintShapeRegion(const ShapeList& shape, const Brush& brush, const Backg
     const ElementTransform* mode = ModeTransform();
     const ElementTransform& device = SGrafElement(kElemDevice);
     const int fine = GrafFineScale();
-    const ForwardAxis modeX = SGrafForwardAxisX(mode != nullptr ? *mode : device, fine);
-    const ForwardAxis modeY = SGrafForwardAxisY(mode != nullptr ? *mode : device, fine);
+    const GrafModeAxes modeAxes = GrafPrepareModeAxes(fine);
     const ForwardAxis deviceX = SGrafFineDeviceAxisX(device, fine);
     const ForwardAxis deviceY = SGrafFineDeviceAxisY(device, fine);
     // Where VDC counts fine device units one to one, a ring's VDC form is its device form.
     const bool vdcIsDevice = deviceX.IsIdentity() && deviceY.IsIdentity();
     bool any = false;
-    for (const ShapePart& part : ShapeParts(shape)) {
+    ShapePartsInto(shape, scratch.parts);
+    for (const ShapePart& part : scratch.parts) {
         // From mode units to fine VDC, then to fine device units. A ring counts when its fine VDC
         // form, without repeated points or a closing point, has three points; its device form then
         // drops the device's repeats as AddDeviceRing does.
@@ -283,9 +293,7 @@ int GrafPaintShapeRegion(const ShapeList& shape, const Brush& brush, const Backg
         const auto toVdc = [&](auto& into) {
             return mode == nullptr
                        ? RingToVdc(part.points, into, [fine](MapPoint p) { return InVdcUnits(p, fine); })
-                       : RingToVdc(part.points, into, [&](MapPoint p) {
-                             return MapPoint{Clamp32(modeX(p.x)), Clamp32(modeY(p.y))};
-                         });
+                       : RingToVdc(part.points, into, [&](MapPoint p) { return modeAxes(p); });
         };
         const std::size_t vdcPoints = vdcIsDevice ? toVdc(out) : toVdc(scratch.vdc);
         if (vdcPoints < 3)

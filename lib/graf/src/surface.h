@@ -16,10 +16,12 @@
 #pragma once
 
 #include "geometry/types.h"
+#include "graf/forwardaxis.h"
 #include "graf/symbols.h"
 #include "platform/colour.h"
 #include "platform/dc.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <vector>
@@ -33,6 +35,21 @@ MapPoint GrafToVdc(MapPoint point);
 MapPoint GrafToFineVdc(MapPoint point, int fine);
 /// A VDC point (16-bit range) in the current coordinate mode.
 MapPoint GrafFromVdc(MapPoint vdc);
+
+/// GrafToFineVdc prepared once for the many points of a shape: the current mode's axes into fine
+/// VDC (a whole factor of `fine` in VDC mode), each result clamped to 32 bits. The mode and its
+/// element must not change while it is used.
+struct GrafModeAxes
+{
+    ForwardAxis x;
+    ForwardAxis y;
+    MapPoint operator()(MapPoint p) const
+    {
+        return {static_cast<std::int32_t>(std::clamp<std::int64_t>(x(p.x), kCoordMin, kCoordMax)),
+                static_cast<std::int32_t>(std::clamp<std::int64_t>(y(p.y), kCoordMin, kCoordMax))};
+    }
+};
+GrafModeAxes GrafPrepareModeAxes(int fine);
 
 /// The current element's VDC clip rectangle (inclusive corners); none when the element is invalid
 /// or nothing of it is left.

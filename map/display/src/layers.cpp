@@ -41,6 +41,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -55,6 +56,7 @@ struct LayerDrawState
     bool skipped = false;
     bool requested = false;
     std::int32_t drawn = 0;
+    ShapeList shape; // the passes' shape buffer, whose capacity outlives the draw
 };
 
 LayerDrawState& State()
@@ -294,9 +296,16 @@ DrawResult RunPass(Pass& pass, const MapRect& area, Lookup lookup, Draw draw)
     return result;
 }
 
-/// The current feature's shape, read into the pass's buffer.
+/// The current feature's shape, read into the passes' buffer: the reader borrows it for its pass
+/// and gives it back, so that a draw allocates for shapes only where one is larger than any read
+/// before, and a pass run inside another starts with a buffer of its own.
 struct ShapeReader
 {
+    ShapeReader(MapDatabase& d, GeoFileHandle f) : db(d), file(f), shape(std::move(State().shape)) {}
+    ~ShapeReader() { State().shape = std::move(shape); }
+    ShapeReader(const ShapeReader&) = delete;
+    ShapeReader& operator=(const ShapeReader&) = delete;
+
     MapDatabase& db;
     GeoFileHandle file;
     ShapeList shape;
@@ -551,7 +560,7 @@ DrawResult MapDrawFillPass(const LayerDrawInfo& info, const MapRect& area, bool)
     if ((info.drawMask & kLayerDrawFill) == 0)
         return 0;
     Pass pass(info, info.type == LayerType::Line ? kYieldLineFill : kYieldRegionFill, 0);
-    ShapeReader reader{pass.db, GeoFileOf(pass.db, info.layer), {}};
+    ShapeReader reader(pass.db, GeoFileOf(pass.db, info.layer));
     return RunPass(
         pass, area,
         [&](FeatureHandle h, bool& drawable) {
@@ -574,7 +583,7 @@ DrawResult MapDrawLinePass(const LayerDrawInfo& info, const MapRect& area, bool)
     if ((info.drawMask & kLayerDrawLine) == 0)
         return 0;
     Pass pass(info, kYieldLines, 0);
-    ShapeReader reader{pass.db, GeoFileOf(pass.db, info.layer), {}};
+    ShapeReader reader(pass.db, GeoFileOf(pass.db, info.layer));
     const bool open = info.type == LayerType::Line;
     bool held = false;
     int batch = 0;
@@ -612,7 +621,7 @@ DrawResult MapDrawDotPass(const LayerDrawInfo& info, const MapRect& area, bool)
     if ((info.drawMask & kLayerDrawDots) == 0)
         return 0;
     Pass pass(info, kYieldDots, 0);
-    ShapeReader reader{pass.db, GeoFileOf(pass.db, info.layer), {}};
+    ShapeReader reader(pass.db, GeoFileOf(pass.db, info.layer));
     return RunPass(
         pass, area,
         [&](FeatureHandle h, bool& drawable) {

@@ -6,6 +6,13 @@
 std::vector<ShapePart> ShapeParts(const ShapeList& shape, CountForm form)
 {
     std::vector<ShapePart> parts;
+    ShapePartsInto(shape, parts, form);
+    return parts;
+}
+
+void ShapePartsInto(const ShapeList& shape, std::vector<ShapePart>& parts, CountForm form)
+{
+    parts.clear();
     const std::size_t cells = shape.cells.size();
     const std::int32_t claimed = ShapePartCount(shape);
     std::size_t header = 0;
@@ -15,7 +22,6 @@ std::vector<ShapePart> ShapeParts(const ShapeList& shape, CountForm form)
         parts.push_back({header, std::span<const MapPoint>(shape.cells).subspan(header + 1, available)});
         header += available + 1;
     }
-    return parts;
 }
 
 ShapeList ShapeFromParts(std::span<const std::vector<MapPoint>> parts)

@@ -67,6 +67,37 @@ TEST(MapGeometry, RectanglesClippingAndAngles)
     EXPECT_EQ(CrdAffinePoint({1000000, 0}, {3000.0f, 0, 0, 0, 1, 0}), (MapPoint{kCoordMax, 0}));
 }
 
+TEST(MapGeometry, PartsStopAtTheCellsPresent)
+{
+    // {part count, count} headers: two whole parts; a second part claiming more points than
+    // follow; more parts claimed than present; a negative part count.
+    struct Case
+    {
+        ShapeList shape;
+        std::vector<std::size_t> sizes;
+    };
+    const Case cases[] = {
+        {{{{2, 2}, {0, 0}, {1, 1}, {0, 1}, {5, 5}}}, {2, 1}},
+        {{{{2, 1}, {0, 0}, {0, 9}, {5, 5}}}, {1, 1}},
+        {{{{7, 1}, {0, 0}}}, {1}},
+        {{{{-1, 1}, {0, 0}}}, {}},
+    };
+    // One buffer for every case: each call leaves only its shape's parts in it.
+    std::vector<ShapePart> parts;
+    for (const Case& c : cases) {
+        ShapePartsInto(c.shape, parts);
+        std::vector<std::size_t> sizes;
+        for (const ShapePart& part : parts)
+            sizes.push_back(part.points.size());
+        EXPECT_EQ(sizes, c.sizes);
+        EXPECT_EQ(ShapeParts(c.shape).size(), parts.size());
+    }
+    ShapePartsInto(cases[0].shape, parts);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[1].header, 3u);
+    EXPECT_EQ(parts[1].points.front(), (MapPoint{5, 5}));
+}
+
 TEST(MapGeometry, PositionsAlongLines)
 {
     const std::vector<MapPoint> pts{{0, 0}, {10, 0}, {10, 10}};

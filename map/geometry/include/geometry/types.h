@@ -109,6 +109,10 @@ inline std::int32_t ShapePartCount(const ShapeList& shape)
 /// The parts of a shape, as many as its cells really hold: a part whose count reaches past the
 /// end is cut at the end, and the walk stops there.
 std::vector<ShapePart> ShapeParts(const ShapeList& shape, CountForm form = CountForm::Magnitude16);
+/// ShapeParts into a caller's buffer, which is cleared first and keeps its capacity: a caller that
+/// reads many shapes allocates nothing once it has seen the most parts.
+void ShapePartsInto(const ShapeList& shape, std::vector<ShapePart>& parts,
+                    CountForm form = CountForm::Magnitude16);
 
 /// Builds a shape from rings (ring roles 0).
 ShapeList ShapeFromParts(std::span<const std::vector<MapPoint>> parts);
