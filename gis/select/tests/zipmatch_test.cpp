@@ -138,7 +138,7 @@ TEST_F(ZipMatchTest, IndexesThatCannotBeRebuiltAfterTheBatchFailTheRun)
     EXPECT_EQ(ZipMatchRun(*db_, job, counts), -1);
     EXPECT_TRUE(fail.Fired());
     EXPECT_FALSE(boxes.empty()); // the rebuild's error is shown
-    EXPECT_EQ(counts.tried, 3); // every record was walked before the batch ended
+    EXPECT_EQ(counts.tried, 3);  // every record was walked before the batch ended
 }
 
 TEST_F(ZipMatchTest, WithoutTheCentroidFileNothingIsTouchedAndTheUserIsTold)
