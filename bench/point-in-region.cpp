@@ -70,15 +70,11 @@ LayerId MakePointTable(AnalysisBench& bench, const std::vector<Zip>& zips)
     return layer;
 }
 
-} // namespace
-
-int main()
+/// Aggregates the centroids into the counties, timed, and reads back each county's count (-1 where
+/// it cannot be read).
+double TimeOurs(AnalysisBench& bench, LayerId counties, LayerId points,
+                const std::vector<FeatureHandle>& countyRecords, std::vector<double>& oursCounts)
 {
-    AnalysisBench bench("point-in-region");
-    const LayerId counties = bench.OpenSample("us_counties");
-    const std::vector<Zip> zips = ReadZips(bench);
-    const LayerId points = MakePointTable(bench, zips);
-
     AggByLocationJob job;
     job.source = points;
     job.target = counties;
@@ -86,7 +82,6 @@ int main()
     std::unique_ptr<AggColumnMap> map;
     if (AggValidate(bench.Db(), job, map) != 0)
         bench.Die("the aggregation was refused");
-    const std::vector<FeatureHandle> countyRecords = bench.Records(counties);
     for (FeatureHandle h : countyRecords) {
         const std::array<std::uint8_t, 2> zero{'0', 0};
         if (DbPutValue(bench.Db(), h, job.countColumn, zero, static_cast<int>(ValueType::Text)) != 0)
@@ -99,7 +94,6 @@ int main()
         if (AggRunJob(bench.Db(), job, *map) != 0)
             bench.Die("the aggregation failed");
     });
-    std::vector<double> oursCounts;
     for (FeatureHandle h : countyRecords) {
         std::array<std::uint8_t, 8> bytes{};
         double v = -1;
@@ -107,7 +101,22 @@ int main()
             std::memcpy(&v, bytes.data(), sizeof v);
         oursCounts.push_back(v);
     }
+    return ours;
+}
 
+/// The peer's query state: the prepared counties, the point asked about and the counts so far.
+struct PeerQuery
+{
+    const std::vector<const GEOSPreparedGeometry*>* prepared;
+    const GEOSGeometry* point;
+    std::vector<int>* counts;
+};
+
+/// Counts with GEOS, timed, the centroids that each county covers, through an STRtree of the
+/// prepared county polygons.
+double TimePeer(AnalysisBench& bench, const std::vector<FeatureHandle>& countyRecords,
+                const std::vector<Zip>& zips, std::vector<int>& counts)
+{
     initGEOS(nullptr, nullptr);
     std::vector<GEOSGeometry*> regions;
     std::vector<const GEOSPreparedGeometry*> prepared;
@@ -124,21 +133,15 @@ int main()
     std::vector<GEOSGeometry*> probes;
     for (const Zip& z : zips)
         probes.push_back(GEOSGeom_createPointFromXY(std::trunc(z.lon * 1e6), std::trunc(z.lat * 1e6)));
-    struct Query
-    {
-        const std::vector<const GEOSPreparedGeometry*>* prepared;
-        const GEOSGeometry* point;
-        std::vector<int>* counts;
-    };
-    std::vector<int> counts(regions.size());
+    counts.assign(regions.size(), 0);
     const double peer = BenchMedianSeconds([&] {
         std::fill(counts.begin(), counts.end(), 0);
         for (GEOSGeometry* p : probes) {
-            Query q{&prepared, p, &counts};
+            PeerQuery q{&prepared, p, &counts};
             GEOSSTRtree_query(
                 tree, p,
                 [](void* item, void* data) {
-                    auto* query = static_cast<Query*>(data);
+                    auto* query = static_cast<PeerQuery*>(data);
                     const auto i = reinterpret_cast<std::size_t>(item);
                     if (GEOSPreparedCovers((*query->prepared)[i], query->point) == 1)
                         ++(*query->counts)[i];
@@ -146,13 +149,6 @@ int main()
                 &q);
         }
     });
-    double oursMatched = 0, peerMatched = 0;
-    int differing = 0;
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        oursMatched += oursCounts[i];
-        peerMatched += counts[i];
-        differing += oursCounts[i] != counts[i] ? 1 : 0;
-    }
     for (GEOSGeometry* p : probes)
         GEOSGeom_destroy(p);
     GEOSSTRtree_destroy(tree);
@@ -161,6 +157,29 @@ int main()
     for (GEOSGeometry* g : regions)
         GEOSGeom_destroy(g);
     finishGEOS();
+    return peer;
+}
+
+} // namespace
+
+int main()
+{
+    AnalysisBench bench("point-in-region");
+    const LayerId counties = bench.OpenSample("us_counties");
+    const std::vector<Zip> zips = ReadZips(bench);
+    const LayerId points = MakePointTable(bench, zips);
+    const std::vector<FeatureHandle> countyRecords = bench.Records(counties);
+    std::vector<double> oursCounts;
+    const double ours = TimeOurs(bench, counties, points, countyRecords, oursCounts);
+    std::vector<int> counts;
+    const double peer = TimePeer(bench, countyRecords, zips, counts);
+    double oursMatched = 0, peerMatched = 0;
+    int differing = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        oursMatched += oursCounts[i];
+        peerMatched += counts[i];
+        differing += oursCounts[i] != counts[i] ? 1 : 0;
+    }
     if (differing != 0)
         std::fprintf(stderr, "point-in-region: %d counties differ; %.0f matches against %.0f\n", differing,
                      oursMatched, peerMatched);

@@ -515,85 +515,113 @@ void CancelRequested(Dialog& dialog)
         DlgEnd(dialog, kDlgCancel);
 }
 
-void ConnectValueWidget(Dialog& dialog, int index, QWidget* widget)
+/// Runs `store`, which takes a control's new value into the state, and reports the edit; does
+/// nothing while the dialog fills its controls.
+template <typename Store> void StoreEdit(Dialog& d, int index, Store store)
+{
+    if (d.loading > 0)
+        return;
+    store();
+    Edited(d, index);
+}
+
+/// Stores typed text as the control's text.
+void ConnectTypedText(Dialog& dialog, int index, QLineEdit* edit, QObject* owner)
+{
+    Dialog* d = &dialog;
+    QObject::connect(edit, &QLineEdit::textEdited, owner, [d, index](const QString& text) {
+        StoreEdit(*d, index, [&] { SetText(*d, ControlAt(*d, index), FromQt(text)); });
+    });
+}
+
+/// Stores the value of the radio button turned on.
+void ConnectRadios(Dialog& dialog, int index, QWidget* widget)
+{
+    Dialog* d = &dialog;
+    const auto radios = RadiosOf(widget);
+    for (qsizetype i = 0; i < radios.size(); ++i)
+        QObject::connect(radios[i], &QRadioButton::toggled, radios[i],
+                         [d, index, value = RadioValue(*radios[i], i)](bool on) {
+                             if (on)
+                                 StoreEdit(*d, index, [&] { SetNumber(*d, ControlAt(*d, index), value); });
+                         });
+}
+
+/// Stores the row chosen and, in an editable combo box with a text field, the text typed or picked.
+void ConnectCombo(Dialog& dialog, int index, QComboBox* combo)
+{
+    Dialog* d = &dialog;
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [d, index, combo](int) {
+        StoreEdit(*d, index, [&] { StoreChoice(*d, ControlAt(*d, index), combo); });
+    });
+    if (!combo->isEditable() || ControlAt(dialog, index).field.storage != DlgStorage::Text)
+        return;
+    // Completing from the rows must not change the case of what the user types.
+    if (QCompleter* completer = combo->completer())
+        completer->setCaseSensitivity(Qt::CaseSensitive);
+    // Typed text, and a row picked again after typing (no change of the current row).
+    ConnectTypedText(dialog, index, combo->lineEdit(), combo);
+    QObject::connect(combo, &QComboBox::textActivated, combo, [d, index](const QString& text) {
+        StoreEdit(*d, index, [&] { SetText(*d, ControlAt(*d, index), FromQt(text)); });
+    });
+}
+
+/// Stores a list's selection. A list that raises its event on a click or a pick stores a change of
+/// selection without raising it, and raises it on the click or the pick.
+void ConnectList(Dialog& dialog, int index, QListWidget* view)
 {
     Dialog* d = &dialog;
     const DlgControl& control = ControlAt(dialog, index);
-    const auto stored = [d, index](auto store) {
+    const bool onClick = DlgHasFlag(control.flags, DlgControlFlags::RaiseOnClick);
+    const bool onPick = DlgHasFlag(control.flags, DlgControlFlags::PickRaises);
+    if (!onClick && !onPick) {
+        QObject::connect(view, &QListWidget::itemSelectionChanged, view, [d, index, view] {
+            StoreEdit(*d, index, [&] { StoreListSelection(*d, ControlAt(*d, index), view); });
+        });
+        return;
+    }
+    QObject::connect(view, &QListWidget::itemSelectionChanged, view, [d, index, view] {
         if (d->loading > 0)
             return;
-        store();
-        Edited(*d, index);
-    };
+        const DlgControl& list = ControlAt(*d, index);
+        StoreListSelection(*d, list, view);
+        d->changed.insert(list.item);
+    });
+    if (onClick)
+        QObject::connect(view, &QListWidget::itemClicked, view, [d, index](QListWidgetItem*) {
+            if (d->loading == 0)
+                Edited(*d, index);
+        });
+    if (onPick)
+        QObject::connect(view, &QListWidget::itemActivated, view, [d, index] {
+            const DlgControl& picked = ControlAt(*d, index);
+            Raise(*d, picked, EventCode(picked.event));
+        });
+}
+
+void ConnectValueWidget(Dialog& dialog, int index, QWidget* widget)
+{
+    Dialog* d = &dialog;
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        QObject::connect(edit, &QLineEdit::textEdited, edit, [d, index, stored](const QString& text) {
-            stored([&] { SetText(*d, ControlAt(*d, index), FromQt(text)); });
-        });
+        ConnectTypedText(dialog, index, edit, edit);
     } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
-        QObject::connect(check, &QCheckBox::toggled, check, [d, index, stored](bool on) {
-            stored([&] { SetNumber(*d, ControlAt(*d, index), on ? 1 : 0); });
+        QObject::connect(check, &QCheckBox::toggled, check, [d, index](bool on) {
+            StoreEdit(*d, index, [&] { SetNumber(*d, ControlAt(*d, index), on ? 1 : 0); });
         });
-    } else if (control.type == DlgControlType::Radio) {
-        const auto radios = RadiosOf(widget);
-        for (qsizetype i = 0; i < radios.size(); ++i)
-            QObject::connect(radios[i], &QRadioButton::toggled, radios[i],
-                             [d, index, value = RadioValue(*radios[i], i), stored](bool on) {
-                                 if (on)
-                                     stored([&] { SetNumber(*d, ControlAt(*d, index), value); });
-                             });
+    } else if (ControlAt(dialog, index).type == DlgControlType::Radio) {
+        ConnectRadios(dialog, index, widget);
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [d, index, combo, stored](int) {
-            stored([&] { StoreChoice(*d, ControlAt(*d, index), combo); });
-        });
-        if (combo->isEditable() && control.field.storage == DlgStorage::Text) {
-            // Completing from the rows must not change the case of what the user types.
-            if (QCompleter* completer = combo->completer())
-                completer->setCaseSensitivity(Qt::CaseSensitive);
-            // Typed text, and a row picked again after typing (no change of the current row).
-            QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo,
-                             [d, index, stored](const QString& text) {
-                                 stored([&] { SetText(*d, ControlAt(*d, index), FromQt(text)); });
-                             });
-            QObject::connect(combo, &QComboBox::textActivated, combo,
-                             [d, index, stored](const QString& text) {
-                                 stored([&] { SetText(*d, ControlAt(*d, index), FromQt(text)); });
-                             });
-        }
+        ConnectCombo(dialog, index, combo);
     } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
-        QObject::connect(spin, &QSpinBox::valueChanged, spin, [d, index, stored](int value) {
-            stored([&] { SetNumber(*d, ControlAt(*d, index), value); });
+        QObject::connect(spin, &QSpinBox::valueChanged, spin, [d, index](int value) {
+            StoreEdit(*d, index, [&] { SetNumber(*d, ControlAt(*d, index), value); });
         });
     } else if (auto* real = qobject_cast<QDoubleSpinBox*>(widget)) {
-        QObject::connect(real, &QDoubleSpinBox::valueChanged, real, [d, index, stored](double value) {
-            stored([&] { StoreReal(*d, ControlAt(*d, index), value); });
+        QObject::connect(real, &QDoubleSpinBox::valueChanged, real, [d, index](double value) {
+            StoreEdit(*d, index, [&] { StoreReal(*d, ControlAt(*d, index), value); });
         });
     } else if (auto* view = qobject_cast<QListWidget*>(widget)) {
-        // A list that raises its event on a click or a pick only stores a selection change.
-        const bool onClick = DlgHasFlag(control.flags, DlgControlFlags::RaiseOnClick);
-        const bool onPick = DlgHasFlag(control.flags, DlgControlFlags::PickRaises);
-        if (onClick || onPick) {
-            QObject::connect(view, &QListWidget::itemSelectionChanged, view, [d, index, view] {
-                if (d->loading > 0)
-                    return;
-                const DlgControl& list = ControlAt(*d, index);
-                StoreListSelection(*d, list, view);
-                d->changed.insert(list.item);
-            });
-            if (onClick)
-                QObject::connect(view, &QListWidget::itemClicked, view, [d, index](QListWidgetItem*) {
-                    if (d->loading == 0)
-                        Edited(*d, index);
-                });
-            if (onPick)
-                QObject::connect(view, &QListWidget::itemActivated, view, [d, index] {
-                    const DlgControl& picked = ControlAt(*d, index);
-                    Raise(*d, picked, EventCode(picked.event));
-                });
-            return;
-        }
-        QObject::connect(view, &QListWidget::itemSelectionChanged, view, [d, index, view, stored] {
-            stored([&] { StoreListSelection(*d, ControlAt(*d, index), view); });
-        });
+        ConnectList(dialog, index, view);
     }
 }
 
@@ -1054,6 +1082,22 @@ bool DlgShowItem(Dialog& dialog, std::uint16_t item, bool show)
     if (widget == nullptr)
         return false;
     widget->setVisible(show);
+    return true;
+}
+
+bool DlgSizeItemsAlike(Dialog& dialog, std::uint16_t first, int count)
+{
+    std::vector<QWidget*> items;
+    QSize largest;
+    for (int k = 0; k < count; ++k) {
+        QWidget* widget = ItemWidget(dialog, static_cast<std::uint16_t>(first + k));
+        if (widget == nullptr)
+            return false;
+        items.push_back(widget);
+        largest = largest.expandedTo(widget->sizeHint());
+    }
+    for (QWidget* widget : items)
+        widget->setMinimumSize(largest);
     return true;
 }
 

@@ -90,6 +90,13 @@ void NoteStacking(QMdiArea& area)
         stacking.emplace_back(window);
 }
 
+/// True when the keyboard focus of the widget's top-level window lies in the widget.
+bool FocusWithin(const QWidget& widget)
+{
+    const QWidget* focus = widget.window()->focusWidget();
+    return focus != nullptr && (focus == &widget || widget.isAncestorOf(focus));
+}
+
 /// Raises the window that became active above the others and leaves the others in the order they
 /// were raised in. QMdiArea, when another window is activated, also puts the one active before back
 /// above every window raised since (a record's info window would go behind the page).
@@ -671,6 +678,32 @@ bool WindowIsVisible(WindowHandle window)
     return widget != nullptr && widget->isVisible();
 }
 
+bool WindowIsActive(WindowHandle window)
+{
+    const WindowEntry* entry = RegistryFind(window);
+    QWidget* widget = entry != nullptr ? entry->widget.data() : nullptr;
+    if (widget == nullptr)
+        return false;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(widget); sub != nullptr && sub->mdiArea() != nullptr) {
+        if (sub->mdiArea()->activeSubWindow() != sub)
+            return false;
+    } else if (!widget->window()->isActiveWindow()) {
+        return false;
+    }
+    return FocusWithin(*widget);
+}
+
+WindowHandle WindowFocusChild()
+{
+    const WindowEntry* frame = RegistryFind(Reg().frame);
+    const QWidget* top = frame != nullptr ? frame->widget.data() : nullptr;
+    for (const QWidget* w = top != nullptr ? top->focusWidget() : nullptr; w != nullptr && w != top;
+         w = w->parentWidget())
+        if (const auto* sub = qobject_cast<const QMdiSubWindow*>(w))
+            return RegistryFindWidget(sub);
+    return {};
+}
+
 WindowHandle WindowActiveChild()
 {
     const WindowEntry* frame = RegistryFind(Reg().frame);
@@ -904,6 +937,11 @@ void DefaultHandling(WindowEntry& entry, EventRecord& event)
             Mdi().byEvent = entry.handle;
             sub->mdiArea()->setActiveSubWindow(sub);
             Mdi().byEvent = before;
+            // The active child keeps its place when the focus went to a bar: it takes the keys
+            // again only when given the focus.
+            if (!FocusWithin(*sub))
+                (entry.canvas ? static_cast<QWidget*>(entry.canvas.data()) : sub)
+                    ->setFocus(Qt::ActiveWindowFocusReason);
         } else if (event.p1 != 0)
             widget->activateWindow();
         break;

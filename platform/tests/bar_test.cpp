@@ -74,6 +74,39 @@ TEST_F(BarTest, AButtonOfABarShowsItsTipAlsoWhileAnotherWindowOfTheProgramIsActi
     QToolTip::hideText();
 }
 
+// A click on a bar's button takes the keyboard focus from the active child window, which stays the
+// active child but is no longer the active window; activated, it takes the keys again.
+TEST_F(BarTest, AChildWindowLosesTheKeysToABarsButtonAndTakesThemBackWhenActivated)
+{
+    const WindowHandle bar = WindowCreate(frame, WindowClass{}, {{0, 0, 0, 30}, true, WindowDock::Top});
+    const WindowHandle button = WindowCreate(bar, WindowClass{}, WindowPlacement{{2, 2, 28, 28}, true});
+    ASSERT_TRUE(button);
+    QWidget* top = WidgetOf(frame);
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    EventSend(child, FrameworkEvent::Activate, 1);
+    Settle();
+    EXPECT_TRUE(WindowIsActive(child));
+    EXPECT_EQ(QApplication::focusWidget(), CanvasOf(child));
+    QTest::mouseClick(CanvasOf(button), Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_EQ(QApplication::focusWidget(), CanvasOf(button));
+    EXPECT_EQ(WindowActiveChild(), child);
+    EXPECT_FALSE(WindowIsActive(child));
+    EXPECT_TRUE(WindowIsActive(button));
+    std::vector<std::intptr_t> keys;
+    Install(child, [&](EventRecord& event) {
+        if (event.phase == EventPhase::Before && event.Is(FrameworkEvent::Key))
+            keys.push_back(event.p1);
+        return FilterResult::Continue;
+    });
+    EventSend(child, FrameworkEvent::Activate, 1);
+    EXPECT_TRUE(WindowIsActive(child));
+    EXPECT_FALSE(WindowIsActive(button));
+    QTest::keyClick(top->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(keys, std::vector<std::intptr_t>{kEvtKeyEscape});
+    EXPECT_FALSE(WindowIsActive(WindowHandle{}));
+}
+
 TEST(Picture, APictureIsDrawnScaledIntoItsRectangleAndAnUnknownOneIsRefused)
 {
     const DcHandle dc = DcOpenBitmap({}, 40, 40);

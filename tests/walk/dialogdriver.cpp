@@ -288,7 +288,11 @@ void WalkDialogDriver::Act(const QPointer<QWidget>& dialog)
         }
 }
 
-void WalkDialogDriver::RandomAction(QWidget& dialog, WalkRng& rng)
+namespace {
+
+/// The dialog's own controls that an action can take: buttons other than those that end it,
+/// editable fields, spin and combo boxes, views and tab bars.
+std::vector<QWidget*> ActionableControls(QWidget& dialog)
 {
     std::vector<QWidget*> controls;
     for (QWidget* widget : dialog.findChildren<QWidget*>()) {
@@ -307,6 +311,46 @@ void WalkDialogDriver::RandomAction(QWidget& dialog, WalkRng& rng)
             controls.push_back(widget);
         }
     }
+    return controls;
+}
+
+/// Clicks, double-clicks or edits a random cell of the view, logging which.
+void ActOnView(std::ostream& log, QAbstractItemView& view, WalkRng& rng)
+{
+    const QAbstractItemModel* model = view.model();
+    const int rows = model != nullptr ? model->rowCount() : 0;
+    const int columns = model != nullptr ? model->columnCount() : 0;
+    if (rows <= 0 || columns <= 0) {
+        log << ": empty\n";
+        return;
+    }
+    const int row = rng.Below(rows);
+    const int column = rng.Below(columns);
+    const int how = rng.Below(10);
+    log << ": cell " << row << "," << column
+        << (how < 6   ? " click"
+            : how < 8 ? " double click"
+                      : " edit")
+        << "\n";
+    log.flush();
+    if (how < 6) {
+        TestClickCell(view, row, column);
+    } else if (how < 8) {
+        view.scrollTo(model->index(row, column));
+        const QRect cell = view.visualRect(model->index(row, column));
+        if (!cell.isEmpty())
+            QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    } else {
+        // The cell editor is typed into by the shared helper, which knows keys only.
+        TestEditCell(view, row, column, rng.Pick(NumberTexts()));
+    }
+}
+
+} // namespace
+
+void WalkDialogDriver::RandomAction(QWidget& dialog, WalkRng& rng)
+{
+    const std::vector<QWidget*> controls = ActionableControls(dialog);
     if (controls.empty() || rng.Chance(10)) {
         const Qt::Key key = rng.Pick(DialogKeys());
         log_ << "      key " << QKeySequence(key).toString().toStdString() << "\n";
@@ -339,33 +383,7 @@ void WalkDialogDriver::RandomAction(QWidget& dialog, WalkRng& rng)
         log_.flush();
         TestChoose(*combo, row);
     } else if (auto* view = qobject_cast<QAbstractItemView*>(control); view != nullptr) {
-        const QAbstractItemModel* model = view->model();
-        const int rows = model != nullptr ? model->rowCount() : 0;
-        const int columns = model != nullptr ? model->columnCount() : 0;
-        if (rows <= 0 || columns <= 0) {
-            log_ << ": empty\n";
-            return;
-        }
-        const int row = rng.Below(rows);
-        const int column = rng.Below(columns);
-        const int how = rng.Below(10);
-        log_ << ": cell " << row << "," << column
-             << (how < 6   ? " click"
-                 : how < 8 ? " double click"
-                           : " edit")
-             << "\n";
-        log_.flush();
-        if (how < 6) {
-            TestClickCell(*view, row, column);
-        } else if (how < 8) {
-            view->scrollTo(model->index(row, column));
-            const QRect cell = view->visualRect(model->index(row, column));
-            if (!cell.isEmpty())
-                QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-        } else {
-            // The cell editor is typed into by the shared helper, which knows keys only.
-            TestEditCell(*view, row, column, rng.Pick(NumberTexts()));
-        }
+        ActOnView(log_, *view, rng);
     } else if (auto* tabs = qobject_cast<QTabBar*>(control); tabs != nullptr) {
         const int tab = rng.Below(tabs->count());
         log_ << ": tab " << tab << "\n";

@@ -156,6 +156,60 @@ std::size_t Units(const std::vector<std::vector<MapPoint>>& parts)
     return units;
 }
 
+/// Finds the key column and, when one is named, the name column. False, with the error, when the
+/// table lacks one.
+bool FindKeyAndName(ShapeSource& source, const std::string& keyColumn, const std::string& nameColumn,
+                    const std::string& path, std::string& error)
+{
+    source.keyColumn = FindColumn(source.columns, keyColumn);
+    if (source.keyColumn < 0) {
+        error = path + ": no column " + keyColumn;
+        return false;
+    }
+    if (nameColumn.empty())
+        return true;
+    source.nameColumn = FindColumn(source.columns, nameColumn);
+    if (source.nameColumn < 0) {
+        error = path + ": no column " + nameColumn;
+        return false;
+    }
+    return true;
+}
+
+/// Reads the values and the shape of one row. Nothing, with the error naming the feature, when
+/// it has no coordinates, coordinates out of range or more units than a geographic file holds.
+std::optional<SourceFeature> ReadFeature(SHPHandle shp, DBFHandle dbf, int row, const ShapeSource& source,
+                                         const std::string& path, std::string& error)
+{
+    SourceFeature feature;
+    for (int c = 0; c < static_cast<int>(source.columns.size()); ++c)
+        feature.values.push_back(ReadValue(dbf, row, c));
+    feature.key = feature.values[static_cast<std::size_t>(source.keyColumn)].value_or("");
+    if (source.nameColumn >= 0)
+        feature.name = feature.values[static_cast<std::size_t>(source.nameColumn)].value_or("");
+    const std::string& label = feature.name.empty() ? feature.key : feature.name;
+
+    const ObjectPtr object(SHPReadObject(shp, row));
+    if (!object || object->nVertices == 0) {
+        error = path + ": feature " + label + " has no coordinates";
+        return std::nullopt;
+    }
+    const auto parts = ReadParts(*object);
+    if (!parts || parts->empty()) {
+        error = path + ": feature " + label + " has coordinates out of range";
+        return std::nullopt;
+    }
+    const std::size_t units = Units(*parts);
+    if (units > static_cast<std::size_t>(kGeoMaxUnits)) {
+        error = path + ": feature " + label + " has " + std::to_string(units) +
+                " points and parts, more than the " + std::to_string(kGeoMaxUnits) +
+                " that a geographic file holds";
+        return std::nullopt;
+    }
+    feature.shape = MakeShape(*parts, source.type);
+    return feature;
+}
+
 } // namespace
 
 std::optional<ShapeSource> ReadShapeSource(const std::string& path, const std::string& keyColumn,
@@ -182,50 +236,17 @@ std::optional<ShapeSource> ReadShapeSource(const std::string& path, const std::s
     }
     source.type = *type;
     source.columns = ReadColumns(dbf.get());
-    source.keyColumn = FindColumn(source.columns, keyColumn);
-    if (source.keyColumn < 0) {
-        error = path + ": no column " + keyColumn;
+    if (!FindKeyAndName(source, keyColumn, nameColumn, path, error))
         return std::nullopt;
-    }
-    if (!nameColumn.empty()) {
-        source.nameColumn = FindColumn(source.columns, nameColumn);
-        if (source.nameColumn < 0) {
-            error = path + ": no column " + nameColumn;
-            return std::nullopt;
-        }
-    }
     if (DBFGetRecordCount(dbf.get()) != count) {
         error = path + ": the table's rows do not match the shapes";
         return std::nullopt;
     }
     for (int row = 0; row < count; ++row) {
-        SourceFeature feature;
-        for (int c = 0; c < static_cast<int>(source.columns.size()); ++c)
-            feature.values.push_back(ReadValue(dbf.get(), row, c));
-        feature.key = feature.values[static_cast<std::size_t>(source.keyColumn)].value_or("");
-        if (source.nameColumn >= 0)
-            feature.name = feature.values[static_cast<std::size_t>(source.nameColumn)].value_or("");
-        const std::string& label = feature.name.empty() ? feature.key : feature.name;
-
-        const ObjectPtr object(SHPReadObject(shp.get(), row));
-        if (!object || object->nVertices == 0) {
-            error = path + ": feature " + label + " has no coordinates";
+        auto feature = ReadFeature(shp.get(), dbf.get(), row, source, path, error);
+        if (!feature)
             return std::nullopt;
-        }
-        const auto parts = ReadParts(*object);
-        if (!parts || parts->empty()) {
-            error = path + ": feature " + label + " has coordinates out of range";
-            return std::nullopt;
-        }
-        const std::size_t units = Units(*parts);
-        if (units > static_cast<std::size_t>(kGeoMaxUnits)) {
-            error = path + ": feature " + label + " has " + std::to_string(units) +
-                    " points and parts, more than the " + std::to_string(kGeoMaxUnits) +
-                    " that a geographic file holds";
-            return std::nullopt;
-        }
-        feature.shape = MakeShape(*parts, source.type);
-        source.features.push_back(std::move(feature));
+        source.features.push_back(std::move(*feature));
     }
     return source;
 }

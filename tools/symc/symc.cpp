@@ -203,15 +203,52 @@ std::string Escape(const std::string& text)
     return out;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+/// Reads the primitives after the colon of an entry, separated by semicolons, into the symbol.
+void ReadPrimitives(const std::string& file, int line, const std::string& text, Symbol& s)
 {
-    if (argc != 3) {
-        std::cerr << "usage: symc SOURCE OUTPUT.cpp\n";
-        return 2;
+    std::istringstream prims(text);
+    std::string prim;
+    while (std::getline(prims, prim, ';')) {
+        std::istringstream ps(prim);
+        std::string op;
+        if (!(ps >> op))
+            continue;
+        Reader r{file, line, {}};
+        double value = 0;
+        while (ps >> value)
+            r.v.push_back(value);
+        if (!ps.eof())
+            Fail(file, line, "a number was expected in '" + prim + "'");
+        AddPrimitive(s, op, r);
     }
-    const std::string file = argv[1];
+    if (s.parts.empty())
+        Fail(file, line, "a symbol needs a primitive");
+}
+
+/// Adds the symbol of one entry, CODE "name" : primitives, that starts at `line`.
+void ReadEntry(const std::string& file, int line, const std::string& entry, std::map<int, Symbol>& symbols)
+{
+    std::istringstream ss(entry);
+    int code = 0;
+    if (!(ss >> code) || code < kFirst || code > kLast)
+        Fail(file, line, "a code from 33 to 212 must start the line");
+    if (symbols.count(code) != 0)
+        Fail(file, line, "code " + std::to_string(code) + " appears twice");
+    const auto q1 = entry.find('"');
+    const auto q2 = entry.find('"', q1 + 1);
+    const auto colon = entry.find(':', q2 + 1);
+    if (q1 == std::string::npos || q2 == std::string::npos || colon == std::string::npos)
+        Fail(file, line, "expected CODE \"name\" : primitives");
+    Symbol s;
+    s.name = entry.substr(q1 + 1, q2 - q1 - 1);
+    ReadPrimitives(file, line, entry.substr(colon + 1), s);
+    symbols[code] = std::move(s);
+}
+
+/// Reads every symbol of the source, in which a line ending in a backslash goes on on the next,
+/// and checks that no code is missing.
+std::map<int, Symbol> ReadSymbols(const std::string& file)
+{
     std::ifstream in(file);
     if (!in)
         Fail(file, 0, "cannot be read");
@@ -230,73 +267,64 @@ int main(int argc, char** argv)
         const std::string entry = text;
         text.clear();
         const auto first = entry.find_first_not_of(" \t");
-        if (first == std::string::npos || entry[first] == '#')
-            continue;
-        std::istringstream ss(entry);
-        int code = 0;
-        if (!(ss >> code) || code < kFirst || code > kLast)
-            Fail(file, startLine, "a code from 33 to 212 must start the line");
-        if (symbols.count(code) != 0)
-            Fail(file, startLine, "code " + std::to_string(code) + " appears twice");
-        const auto q1 = entry.find('"');
-        const auto q2 = entry.find('"', q1 + 1);
-        const auto colon = entry.find(':', q2 + 1);
-        if (q1 == std::string::npos || q2 == std::string::npos || colon == std::string::npos)
-            Fail(file, startLine, "expected CODE \"name\" : primitives");
-        Symbol s;
-        s.name = entry.substr(q1 + 1, q2 - q1 - 1);
-        std::istringstream prims(entry.substr(colon + 1));
-        std::string prim;
-        while (std::getline(prims, prim, ';')) {
-            std::istringstream ps(prim);
-            std::string op;
-            if (!(ps >> op))
-                continue;
-            Reader r{file, startLine, {}};
-            double value = 0;
-            while (ps >> value)
-                r.v.push_back(value);
-            if (!ps.eof())
-                Fail(file, startLine, "a number was expected in '" + prim + "'");
-            AddPrimitive(s, op, r);
-        }
-        if (s.parts.empty())
-            Fail(file, startLine, "a symbol needs a primitive");
-        symbols[code] = std::move(s);
+        if (first != std::string::npos && entry[first] != '#')
+            ReadEntry(file, startLine, entry, symbols);
     }
     for (int c = kFirst; c <= kLast; ++c)
         if (symbols.count(c) == 0)
             Fail(file, number, "code " + std::to_string(c) + " is missing");
+    return symbols;
+}
 
+/// The constant arrays of one symbol's parts, and the part table that names them.
+void WriteSymbol(std::ostream& out, int code, const Symbol& s)
+{
+    std::ostringstream parts;
+    int pIndex = 0;
+    for (const Part& p : s.parts) {
+        std::string pn = "p" + std::to_string(code) + "_" + std::to_string(pIndex);
+        out << "constexpr SymbolVertex " << pn << "v[] = {";
+        for (const auto& ring : p.rings)
+            for (auto [x, y] : ring)
+                out << "{" << x << "," << y << "},";
+        out << "};\nconstexpr std::uint16_t " << pn << "s[] = {";
+        for (const auto& ring : p.rings)
+            out << ring.size() << ",";
+        out << "};\n";
+        parts << "{SymbolPaint::" << (p.fill ? "Fill" : "Stroke") << "," << (p.closed ? "true" : "false")
+              << "," << p.width << "," << pn << "s," << pn << "v},";
+        ++pIndex;
+    }
+    out << "constexpr SymbolPart s" << code << "[] = {" << parts.str() << "};\n";
+}
+
+/// The generated source: every symbol's arrays and the outline table over them.
+std::string SymbolSource(const std::map<int, Symbol>& symbols)
+{
     std::ostringstream out;
     out << "// Generated by symc from the symbol source; do not edit.\n#include "
            "\"symboltable.h\"\n\nnamespace {\n";
-    for (const auto& [code, s] : symbols) {
-        std::ostringstream pts, sizes, parts;
-        int pIndex = 0;
-        for (const Part& p : s.parts) {
-            std::string pn = "p" + std::to_string(code) + "_" + std::to_string(pIndex);
-            out << "constexpr SymbolVertex " << pn << "v[] = {";
-            for (const auto& ring : p.rings)
-                for (auto [x, y] : ring)
-                    out << "{" << x << "," << y << "},";
-            out << "};\nconstexpr std::uint16_t " << pn << "s[] = {";
-            for (const auto& ring : p.rings)
-                out << ring.size() << ",";
-            out << "};\n";
-            parts << "{SymbolPaint::" << (p.fill ? "Fill" : "Stroke") << "," << (p.closed ? "true" : "false")
-                  << "," << p.width << "," << pn << "s," << pn << "v},";
-            ++pIndex;
-        }
-        out << "constexpr SymbolPart s" << code << "[] = {" << parts.str() << "};\n";
-    }
+    for (const auto& [code, s] : symbols)
+        WriteSymbol(out, code, s);
     out << "constexpr SymbolOutline kOutlines[] = {\n";
     for (const auto& [code, s] : symbols)
         out << "    {" << code << ", \"" << Escape(s.name) << "\", s" << code << "},\n";
     out << "};\n} // namespace\n\nstd::span<const SymbolOutline> SymbolTable()\n{\n    return "
            "kOutlines;\n}\n";
+    return out.str();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::cerr << "usage: symc SOURCE OUTPUT.cpp\n";
+        return 2;
+    }
+    const std::string source = SymbolSource(ReadSymbols(argv[1]));
     std::ofstream o(argv[2]);
-    o << out.str();
+    o << source;
     if (!o)
         Fail(argv[2], 0, "cannot be written");
     return 0;

@@ -55,24 +55,11 @@ int Fail(const std::string& where, const std::string& what)
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+/// Reads the CSV rows after the header into entries, leaving out (with a note) the codes whose
+/// position the file cannot hold. 0, or the failure's exit status.
+int ReadEntries(std::istream& source, const std::string& in, std::vector<zipfile::Entry>& entries)
 {
-    if (argc != 3) {
-        std::cerr << "usage: zipcent IN.csv OUT\n";
-        return 2;
-    }
-    const std::string in = argv[1];
-    const std::string out = argv[2];
-    std::ifstream source(in);
-    if (!source)
-        return Fail(in, "cannot be read");
     std::string line;
-    if (!std::getline(source, line) || line.rfind("ZIP,LAT,LON", 0) != 0)
-        return Fail(in + ":1", "the header must be ZIP,LAT,LON");
-
-    std::vector<zipfile::Entry> entries;
     for (int number = 2; std::getline(source, line); ++number) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -96,14 +83,12 @@ int main(int argc, char** argv)
         }
         entries.push_back({zip, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)});
     }
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.zip < b.zip; });
-    for (std::size_t i = 1; i < entries.size(); ++i)
-        if (entries[i].zip == entries[i - 1].zip)
-            return Fail(in, "ZIP code " + std::to_string(entries[i].zip) + " is given twice");
-    const std::size_t pages = (entries.size() + zipfile::kEntriesPerPage - 1) / zipfile::kEntriesPerPage;
-    if (pages == 0 || pages > zipfile::kMaxPages)
-        return Fail(in, std::to_string(entries.size()) + " codes do not fit the file's 1 to 255 pages");
+    return 0;
+}
 
+/// The file's bytes: the page count, each page's first code, then the pages of sorted entries.
+std::vector<std::uint8_t> EncodeFile(const std::vector<zipfile::Entry>& entries, std::size_t pages)
+{
     std::vector<std::uint8_t> bytes(zipfile::kHeaderSize + pages * zipfile::kPageSize, 0);
     bytes[0] = static_cast<std::uint8_t>(pages);
     bytes[1] = static_cast<std::uint8_t>(pages >> 8);
@@ -116,6 +101,12 @@ int main(int argc, char** argv)
                 &bytes[zipfile::kHeaderSize + p * zipfile::kPageSize + e * zipfile::kEntrySize], entry);
         }
     }
+    return bytes;
+}
+
+/// Writes the bytes beside the output and renames them over it. 0, or the failure's exit status.
+int WriteReplacing(const std::string& out, const std::vector<std::uint8_t>& bytes)
+{
     const std::string temporary = out + ".part";
     {
         std::ofstream target(temporary, std::ios::binary | std::ios::trunc);
@@ -131,4 +122,33 @@ int main(int argc, char** argv)
         return Fail(out, "cannot be renamed into place");
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::cerr << "usage: zipcent IN.csv OUT\n";
+        return 2;
+    }
+    const std::string in = argv[1];
+    const std::string out = argv[2];
+    std::ifstream source(in);
+    if (!source)
+        return Fail(in, "cannot be read");
+    std::string line;
+    if (!std::getline(source, line) || line.rfind("ZIP,LAT,LON", 0) != 0)
+        return Fail(in + ":1", "the header must be ZIP,LAT,LON");
+    std::vector<zipfile::Entry> entries;
+    if (const int failed = ReadEntries(source, in, entries); failed != 0)
+        return failed;
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.zip < b.zip; });
+    for (std::size_t i = 1; i < entries.size(); ++i)
+        if (entries[i].zip == entries[i - 1].zip)
+            return Fail(in, "ZIP code " + std::to_string(entries[i].zip) + " is given twice");
+    const std::size_t pages = (entries.size() + zipfile::kEntriesPerPage - 1) / zipfile::kEntriesPerPage;
+    if (pages == 0 || pages > zipfile::kMaxPages)
+        return Fail(in, std::to_string(entries.size()) + " codes do not fit the file's 1 to 255 pages");
+    return WriteReplacing(out, EncodeFile(entries, pages));
 }

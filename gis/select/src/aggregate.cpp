@@ -186,65 +186,69 @@ double MatchDistance(Run& run, MapPoint p, const MapRect& search, const Target& 
     return d >= 0 && d <= run.job.distance ? d : -1;
 }
 
-int CollectPairs(Run& run, AggPairList& pairs, std::int32_t total)
+/// Matches one source point with the targets within the distance: every one, or the nearest only.
+/// Counts the point in the progress box; the cancel code when the user cancelled it.
+std::int32_t MatchPoint(Run& run, AggPairList& pairs, std::int32_t& done, FeatureHandle source, MapPoint p)
 {
-    ProgSetText(MsgText(kMsgAggMatching), total);
-    // Many sources against the targets: the targets are read once into an index in memory.
-    if (total >= ana::CountFeatures(run.db, run.job.target, run.job.targetSelectedOnly != 0))
-        if (const int r = run.IndexTargets(); r != 0)
-            return r;
-    std::int32_t done = 0;
-    // Matches one source point with the targets.
-    auto match = [&](FeatureHandle source, MapPoint p) -> std::int32_t {
-        if (ProgCancelled())
-            return kRunCancelled.value;
-        if (++done % 4 == 0)
-            ProgUpdate(done);
-        const MapRect search = SearchRect(run, p);
-        FeatureHandle best;
-        double bestDistance = kNoNearest;
-        const int walked = run.ForEachTarget(search, [&](FeatureHandle h, const Target& target) {
-            const double d = MatchDistance(run, p, search, target);
-            if (d < 0)
-                return 0;
-            if (!run.job.nearestOnly)
-                pairs.push_back({source, h});
-            else if (d < bestDistance) {
-                bestDistance = d;
-                best = h;
-            }
+    if (ProgCancelled())
+        return kRunCancelled.value;
+    if (++done % 4 == 0)
+        ProgUpdate(done);
+    const MapRect search = SearchRect(run, p);
+    FeatureHandle best;
+    double bestDistance = kNoNearest;
+    const int walked = run.ForEachTarget(search, [&](FeatureHandle h, const Target& target) {
+        const double d = MatchDistance(run, p, search, target);
+        if (d < 0)
             return 0;
-        });
-        if (walked != 0)
-            return walked;
-        if (run.job.nearestOnly && best.Valid())
-            pairs.push_back({source, best});
+        if (!run.job.nearestOnly)
+            pairs.push_back({source, h});
+        else if (d < bestDistance) {
+            bestDistance = d;
+            best = h;
+        }
         return 0;
-    };
-    // Points are found with their positions through the source's spatial index, which holds no
-    // deleted point-table row.
+    });
+    if (walked != 0)
+        return walked;
+    if (run.job.nearestOnly && best.Valid())
+        pairs.push_back({source, best});
+    return 0;
+}
+
+/// Matches the points of a point source with their positions, found through the source's spatial
+/// index, which holds no deleted point-table row. -1, with the pairs and the count as they were,
+/// when the index cannot be searched to its end or the source is no point layer with an extent.
+int MatchIndexedPoints(Run& run, AggPairList& pairs, std::int32_t& done)
+{
     MapRect extent;
-    if (ana::IsPoint(run.sourceType) && LyrGetExtent(run.db, run.job.source, extent) == 0 &&
-        !CrdRectIsReset(extent)) {
-        const bool table = run.sourceType == static_cast<int>(LayerType::Dpoint);
-        const std::size_t before = pairs.size();
-        const int walked =
-            MapWalkLayerArea(run.db, run.job.source, extent, [&](FeatureHandle h, const MapRect& r) {
-                if (run.job.sourceSelectedOnly && FlgTestRecord(run.db, h, SelectionFlag, SelectionFlag) != 1)
-                    return 0;
-                if (!table && DbIsRecordDeleted(run.db, h) == 1)
-                    return 0;
-                MapPoint p{r.xmin, r.ymin};
-                if ((r.xmin != r.xmax || r.ymin != r.ymax) && !SourcePoint(run.db, h, false, p))
-                    return 0;
-                return match(h, p);
-            });
-        if (walked != -1)
-            return walked;
-        // An index that cannot be searched to its end leaves the walk of the records to do it.
+    if (!ana::IsPoint(run.sourceType) || LyrGetExtent(run.db, run.job.source, extent) != 0 ||
+        CrdRectIsReset(extent))
+        return -1;
+    const bool table = run.sourceType == static_cast<int>(LayerType::Dpoint);
+    const std::size_t before = pairs.size();
+    const int walked =
+        MapWalkLayerArea(run.db, run.job.source, extent, [&](FeatureHandle h, const MapRect& r) {
+            if (run.job.sourceSelectedOnly && FlgTestRecord(run.db, h, SelectionFlag, SelectionFlag) != 1)
+                return 0;
+            if (!table && DbIsRecordDeleted(run.db, h) == 1)
+                return 0;
+            MapPoint p{r.xmin, r.ymin};
+            if ((r.xmin != r.xmax || r.ymin != r.ymax) && !SourcePoint(run.db, h, false, p))
+                return 0;
+            return MatchPoint(run, pairs, done, h, p);
+        });
+    if (walked == -1) {
         pairs.resize(before);
         done = 0;
     }
+    return walked;
+}
+
+/// Matches every source record, walked in the source's list, by its point (a region's by its
+/// inner point).
+int MatchSourceRecords(Run& run, AggPairList& pairs, std::int32_t& done)
+{
     const DlgListGuard list(LyrListCreate(run.db, run.job.source, 0));
     if (!list.get())
         return -1;
@@ -254,8 +258,22 @@ int CollectPairs(Run& run, AggPairList& pairs, std::int32_t total)
                                  MapPoint p;
                                  if (!SourcePoint(db, source, region, p))
                                      return 0;
-                                 return match(source, p);
+                                 return MatchPoint(run, pairs, done, source, p);
                              });
+}
+
+int CollectPairs(Run& run, AggPairList& pairs, std::int32_t total)
+{
+    ProgSetText(MsgText(kMsgAggMatching), total);
+    // Many sources against the targets: the targets are read once into an index in memory.
+    if (total >= ana::CountFeatures(run.db, run.job.target, run.job.targetSelectedOnly != 0))
+        if (const int r = run.IndexTargets(); r != 0)
+            return r;
+    std::int32_t done = 0;
+    // An index that cannot be searched to its end leaves the walk of the records to do it.
+    if (const int walked = MatchIndexedPoints(run, pairs, done); walked != -1)
+        return walked;
+    return MatchSourceRecords(run, pairs, done);
 }
 
 int ByPosition(Run& run, std::int32_t sources, std::int32_t& matched)

@@ -11,6 +11,7 @@
 #include "platform/window.h"
 #include "qel/message.h"
 #include "sys/ids.h"
+#include "sys/strbuf.h"
 #include "sys/units.h"
 
 #include <algorithm>
@@ -89,10 +90,7 @@ inline void AttachLayers(MapDatabase& db, Dialog& dialog, std::uint16_t item, st
 /// The name of the user's distance unit, into a dialog's text member.
 template <std::size_t N> void SetUnitName(char (&into)[N])
 {
-    const std::string name = UnitName(UnitForMode(kUnitDistance));
-    const std::size_t n = std::min(N - 1, name.size());
-    std::memcpy(into, name.data(), n);
-    into[n] = '\0';
+    StrCopyN(into, UnitName(UnitForMode(kUnitDistance)));
 }
 
 /// A refusal of OK: the message in a box of the frame with the caption; the dialog stays.

@@ -23,6 +23,7 @@
 #include "qel/message.h"
 #include "selint.h"
 #include "sys/progress.h"
+#include "sys/syserror.h"
 #include "sys/undo.h"
 #include "sys/units.h"
 
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrCalcFailed{45768};
 constexpr int kExprCheckFlags = 0x104;
 
 /// The key column of a layer of this type cannot be filled: it has no order but its key index.
@@ -359,7 +359,7 @@ int CalcColRun(MapDatabase& db, const CalcColJob& job)
     if (result == 0 && failed)
         result = -1;
     if (result == -1)
-        ErrSet(kErrCalcFailed);
+        ErrSet(kErrKeyTaken);
     return result;
 }
 

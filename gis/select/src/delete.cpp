@@ -30,7 +30,6 @@ namespace {
 
 inline constexpr ErrorCode kErrNoLayerList{32890};
 inline constexpr ErrorCode kErrNoWalk{41687};
-inline constexpr ErrorCode kErrNoState{32884};
 
 /// What a deletion keeps for undo and redo.
 struct DeleteState
@@ -54,7 +53,7 @@ FeatureHandle TwinOf(MapDatabase& db, FeatureHandle record)
 std::int32_t UndoRedoRecord(MapDatabase& db, const DeleteState* state, FeatureHandle record)
 {
     if (state == nullptr) {
-        ErrSet(kErrNoState);
+        ErrSet(kErrNotFound);
         return -1;
     }
     if (state->op == UndoOp::Redo) {

@@ -34,6 +34,7 @@
 #include "selint.h"
 #include "shell/dlgrunner.h"
 #include "sys/events.h"
+#include "sys/strbuf.h"
 
 #include <algorithm>
 #include <array>
@@ -78,13 +79,6 @@ Marker& TheMarker()
 {
     static Marker marker;
     return marker;
-}
-
-template <std::size_t N> void SetText(char (&into)[N], std::string_view text)
-{
-    const std::size_t n = std::min(N - 1, text.size());
-    std::memcpy(into, text.data(), n);
-    into[n] = '\0';
 }
 
 std::string_view Trim(std::string_view text)
@@ -148,10 +142,10 @@ void FillPopup(Dialog& dialog, FindPopupState& s)
     const auto cell = [&](int column) {
         return row < 0 ? std::string() : DlgListGetText(s.matches, row, column).value_or("");
     };
-    SetText(s.layer, cell(1));
-    SetText(s.key, cell(2));
-    SetText(s.name, cell(3));
-    SetText(s.second, cell(4));
+    StrCopyN(s.layer, cell(1));
+    StrCopyN(s.key, cell(2));
+    StrCopyN(s.name, cell(3));
+    StrCopyN(s.second, cell(4));
     for (const std::uint16_t item :
          {kFindPopupItemLayer, kFindPopupItemKey, kFindPopupItemName, kFindPopupItemSecond})
         DlgRefill(dialog, item);
@@ -354,7 +348,7 @@ int FindByName(MapDatabase& db, FindState& s, FindResult& out)
     out.feature =
         FeatureHandle{static_cast<std::int32_t>(DlgListGetTag(matches.get(), chosen, 0).value_or(0))};
     out.label = text;
-    SetText(s.text, text);
+    StrCopyN(s.text, text);
     std::array<std::uint8_t, 8> point{};
     if (DbGetValue(db, out.feature, kPropCentroid, point, kTypePoint) != 0)
         return -1;

@@ -11,6 +11,7 @@
 #include "select/lists.h"
 #include "select/query.h"
 #include "shell/dlgrunner.h"
+#include "sys/strbuf.h"
 #include "sys/units.h"
 
 #include <algorithm>
@@ -45,13 +46,6 @@ const DialogKind& KindOf(LocMode mode)
         if (k.mode == mode)
             return k;
     return kKinds[0];
-}
-
-template <std::size_t N> void SetText(char (&into)[N], std::string_view text)
-{
-    const std::size_t n = std::min(N - 1, text.size());
-    std::memcpy(into, text.data(), n);
-    into[n] = '\0';
 }
 
 void FreeList(DlgListHandle& list)
@@ -175,7 +169,7 @@ void LocLoadControls(LocDialogState& s, LocMode mode)
         s.showPoints = s.pointTest;
         s.showBeyond = s.nearSense == 0;
         s.showWithin = s.showBeyondDistance = s.nearDistance;
-        SetText(s.showUnit, UnitName(UnitForMode(kUnitDistance)));
+        StrCopyN(s.showUnit, UnitName(UnitForMode(kUnitDistance)));
         break;
     case LocMode::Touching:
         s.showTouch = s.touchSense != 0;

@@ -28,6 +28,7 @@
 #include "shell/pagewindow.h"
 #include "sys/events.h"
 #include "sys/progress.h"
+#include "sys/syserror.h"
 
 #include <algorithm>
 #include <array>
@@ -38,8 +39,7 @@
 
 namespace {
 
-inline constexpr ErrorCode kErrQueryValue{29179}; // a value is not valid here
-inline constexpr ErrorCode kErrFieldRow{32889};   // the chosen field cannot be read
+inline constexpr ErrorCode kErrFieldRow{32889}; // the chosen field cannot be read
 
 /// Layer types a name-index order can be searched on, several layers at once.
 inline constexpr std::uint16_t kFirstNameOrder = 1;
@@ -96,7 +96,7 @@ bool IsWholeLiteral(std::string_view text)
 
 int Refuse(MessageNumber message)
 {
-    ErrSet(kErrQueryValue, MsgText(message), ErrArgKind::Text);
+    ErrSet(kErrValueRefused, MsgText(message), ErrArgKind::Text);
     return -1;
 }
 

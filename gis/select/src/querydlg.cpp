@@ -19,13 +19,12 @@
 #include "shell/dlgrunner.h"
 #include "sys/progress.h"
 #include "sys/strbuf.h"
+#include "sys/syserror.h"
 
 #include <cstring>
 
 namespace {
 
-inline constexpr ErrorCode kErrNoVisibleLayer{12804};
-inline constexpr ErrorCode kErrNoLayerMarked{29186};
 inline constexpr ErrorCode kErrBadList{32885};
 
 /// The events of the dialogs' controls.
@@ -35,11 +34,6 @@ inline constexpr std::uint16_t kEventQueryType = 2718;
 
 /// Visible layers of every type.
 inline constexpr std::uint16_t kAnyVisibleLayer = 1023;
-
-template <std::size_t N> void SetText(char (&into)[N], std::string_view text)
-{
-    StrCopyN(into, text);
-}
 
 void FreeList(DlgListHandle& list)
 {
@@ -87,7 +81,7 @@ std::intptr_t SelLayerFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& ev
             ErrFlush();
             DlgEnd(dialog, kDlgCancel);
         } else if (marked == 0) {
-            ErrSet(kErrNoLayerMarked);
+            ErrSet(kErrIncomplete);
             ErrFlush();
         } else {
             const CursorGuard wait(CursorId::Wait);
@@ -118,11 +112,11 @@ void ChoiceChanged(MapDatabase& db, Dialog* dialog, SelValueState& s)
         if (s.columns)
             DlgListSort(s.columns, 0, static_cast<std::uint32_t>(DlgSortKey::Text), false);
         if (s.fields && DlgListFind(s.fields, DlgFind::ByText, {0, s.field}) < 0) {
-            SetText(s.field, DlgListGetText(s.fields, 0, 0).value_or(""));
+            StrCopyN(s.field, DlgListGetText(s.fields, 0, 0).value_or(""));
             s.value[0] = '\0';
         }
         if (s.columns && DlgListFind(s.columns, DlgFind::ByText, {0, s.rangeField}) < 0) {
-            SetText(s.rangeField, DlgListGetText(s.columns, 0, 0).value_or(""));
+            StrCopyN(s.rangeField, DlgListGetText(s.columns, 0, 0).value_or(""));
             s.low[0] = s.high[0] = '\0';
         }
     }
@@ -267,7 +261,7 @@ void QryRegisterDialogs()
 int SelByLayerCommand(MapDatabase& db)
 {
     if (LyrCountByMask(db, kAnyVisibleLayer) <= 0) {
-        ErrSet(kErrNoVisibleLayer);
+        ErrSet(kErrBadName);
         ErrFlush();
         return 1;
     }

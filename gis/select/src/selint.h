@@ -8,11 +8,15 @@
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
 #include "platform/dlglist.h"
+#include "qel/error.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+/// The entry is not complete: a field is still empty.
+inline constexpr ErrorCode kErrIncomplete{29186};
 
 namespace sel {
 

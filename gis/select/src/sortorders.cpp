@@ -33,7 +33,6 @@
 namespace {
 
 inline constexpr ErrorCode kErrNoOrderSlot{41375};
-inline constexpr ErrorCode kErrBadOrder{29176};
 inline constexpr ErrorCode kErrCreateOrder{45473};
 inline constexpr ErrorCode kErrRemoveOrder{45474};
 inline constexpr ErrorCode kErrNoFile{13010};
@@ -174,14 +173,14 @@ bool AddExpression(SortContext& c, SortOrdersState& s)
     }
     if (type != ExprType::Number && type != ExprType::Date && type != ExprType::Character) {
         ErrSet(kErrNone);
-        ErrSet(kErrBadOrder, "'" + expression + "'", ErrArgKind::Text);
+        ErrSet(kErrExpressionNotUsable, "'" + expression + "'", ErrArgKind::Text);
         return false;
     }
     const DlgListHandle list{s.orders};
     const auto counts = DlgListCounts(list);
     for (int row = 0; counts && row < counts->rows; ++row)
         if (Upper(Trimmed(DlgListGetText(list, row, 0).value_or(""))) == expression) {
-            ErrSet(kErrBadOrder, MsgFormat(kMsgSortDuplicate, expression), ErrArgKind::Text);
+            ErrSet(kErrExpressionNotUsable, MsgFormat(kMsgSortDuplicate, expression), ErrArgKind::Text);
             return false;
         }
     const int row = DlgListAppendRow(list);

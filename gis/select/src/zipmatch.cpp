@@ -32,7 +32,6 @@
 
 namespace {
 
-inline constexpr ErrorCode kErrIncomplete{29186}; // the entry is not complete
 inline constexpr std::uint16_t kEventRun = 2716;
 inline constexpr std::uint16_t kEventLayer = 2717;
 /// The record's point (DPCentroid) as two 32-bit numbers.

@@ -129,6 +129,8 @@ enum PropItem : std::uint16_t
     kPropItemFillNegative = 162,
     kPropItemFillPosColour = 163,
     kPropItemFillNegColour = 164,
+    kPropItemFillPosBack = 165, // the background colours of the two fills
+    kPropItemFillNegBack = 168,
     kPropItemFillSecondSample = 166,
     kPropItemFillFirstSample = 167,
     kPropItemFillLowSample = 169,

@@ -383,20 +383,53 @@ bool OkRanged(LegendRun& run, Dialog& dialog)
     return changed;
 }
 
+/// The items in which the two legend dialogs differ, and which of the two it is.
+struct LegendItems
+{
+    std::uint16_t present, frameSample, framed, frameCaption, titleSample, rowSample, grid;
+    bool ranged;
+};
+
+constexpr LegendItems kRangedItems{kRItemPresent,     kRItemFrameSample, kRItemFramed, kRItemFrameCaption,
+                                   kRItemTitleSample, kRItemRowSample,   kRItemGrid,   true};
+constexpr LegendItems kPropItems{kPItemPresent,     kPItemFrameSample, kPItemFramed, kPItemFrameCaption,
+                                 kPItemTitleSample, kPItemRowSample,   kPItemGrid,   false};
+
+/// Opens a legend dialog: its samples, the frame's controls (the legend shown when it has no frame
+/// yet) and the grid of rows.
+void OpenLegendDialog(LegendRun& run, Dialog& dialog, const LegendItems& items)
+{
+    run.dialog = &dialog;
+    SetActiveDialog(&dialog);
+    InstallSamples(run, dialog, items.present, items.frameSample, items.framed, items.frameCaption,
+                   items.titleSample, items.rowSample);
+    if (!HasFrame(run.frame))
+        DlgRefill(dialog, items.present);
+    DlgSetItemGrid(dialog, items.grid, GridColumns(dialog, items.grid, items.ranged), GridSource(run),
+                   GridLook());
+}
+
+/// Closes a legend dialog: its grid goes, and it is no longer the active dialog.
+void CloseLegendDialog(Dialog& dialog, const LegendItems& items)
+{
+    DlgGridRemove(dialog, items.grid);
+    SetActiveDialog(nullptr);
+}
+
+/// Ends a legend dialog on OK, telling the windows when its settings changed.
+void EndLegendDialog(const LegendRun& run, Dialog& dialog, bool changed)
+{
+    if (changed)
+        StoredChanges(run.layer, run.slot);
+    DlgEnd(dialog, kDlgOk);
+}
+
 std::intptr_t RangedFilter(LegendRun& run, Dialog& dialog, const DlgEvent& event)
 {
     if (event.Is(FrameworkEvent::DialogInit)) {
-        run.dialog = &dialog;
-        SetActiveDialog(&dialog);
-        InstallSamples(run, dialog, kRItemPresent, kRItemFrameSample, kRItemFramed, kRItemFrameCaption,
-                       kRItemTitleSample, kRItemRowSample);
-        if (!HasFrame(run.frame))
-            DlgRefill(dialog, kRItemPresent);
-        DlgSetItemGrid(dialog, kRItemGrid, GridColumns(dialog, kRItemGrid, true), GridSource(run),
-                       GridLook());
+        OpenLegendDialog(run, dialog, kRangedItems);
     } else if (event.Is(FrameworkEvent::Destroy)) {
-        DlgGridRemove(dialog, kRItemGrid);
-        SetActiveDialog(nullptr);
+        CloseLegendDialog(dialog, kRangedItems);
     } else if (event.Is(FrameworkEvent::FocusLost) && event.p1 == kRItemPattern) {
         // Leaving the label pattern: the Default texts follow it.
         {
@@ -406,9 +439,7 @@ std::intptr_t RangedFilter(LegendRun& run, Dialog& dialog, const DlgEvent& event
         FillRangedDefaults(run);
         DlgGridReload(dialog, kRItemGrid);
     } else if (event.code.value == kEvtOk) {
-        if (OkRanged(run, dialog))
-            StoredChanges(run.layer, run.slot);
-        DlgEnd(dialog, kDlgOk);
+        EndLegendDialog(run, dialog, OkRanged(run, dialog));
     }
     return 1;
 }
@@ -498,14 +529,7 @@ bool OkProp(LegendRun& run, Dialog& dialog)
 std::intptr_t PropFilter(LegendRun& run, Dialog& dialog, const DlgEvent& event)
 {
     if (event.Is(FrameworkEvent::DialogInit)) {
-        run.dialog = &dialog;
-        SetActiveDialog(&dialog);
-        InstallSamples(run, dialog, kPItemPresent, kPItemFrameSample, kPItemFramed, kPItemFrameCaption,
-                       kPItemTitleSample, kPItemRowSample);
-        if (!HasFrame(run.frame))
-            DlgRefill(dialog, kPItemPresent);
-        DlgSetItemGrid(dialog, kPItemGrid, GridColumns(dialog, kPItemGrid, false), GridSource(run),
-                       GridLook());
+        OpenLegendDialog(run, dialog, kPropItems);
         WindowSetText(DlgWindow(dialog), MsgText(run.dots ? kMsgDotLegendCaption : kMsgPropLegendCaption));
         if (run.dots)
             HelpSetWindowTopic(DlgWindow(dialog), kDotLegendTopic);
@@ -514,14 +538,11 @@ std::intptr_t PropFilter(LegendRun& run, Dialog& dialog, const DlgEvent& event)
         DlgShowItem(dialog, kPItemEntriesCaption, !run.dots);
         DlgShowItem(dialog, kPItemEntries, !run.dots);
     } else if (event.Is(FrameworkEvent::Destroy)) {
-        DlgGridRemove(dialog, kPItemGrid);
-        SetActiveDialog(nullptr);
+        CloseLegendDialog(dialog, kPropItems);
     } else if (event.code.value == kEvtRefresh) {
         PropRowCount(run, dialog);
     } else if (event.code.value == kEvtOk) {
-        if (OkProp(run, dialog))
-            StoredChanges(run.layer, run.slot);
-        DlgEnd(dialog, kDlgOk);
+        EndLegendDialog(run, dialog, OkProp(run, dialog));
     }
     return 1;
 }

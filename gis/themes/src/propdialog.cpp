@@ -222,10 +222,22 @@ void HideAspects(const PropRun& run, Dialog& dialog)
         std::vector<std::uint16_t> pattern, colour, size;
     };
     const Hidden table[] = {
-        {ThemeKind::PropFill, {161, 162}, {163, 168, 164, 165}, {}},
-        {ThemeKind::PropLine, {171, 172}, {173, 174}, {}},
-        {ThemeKind::PropSymbol, {175, 176}, {177, 178}, {}},
-        {ThemeKind::DotDensity, {183, 184}, {185, 186}, {189, 190}},
+        {ThemeKind::PropFill,
+         {kPropItemFillPositive, kPropItemFillNegative},
+         {kPropItemFillPosColour, kPropItemFillNegBack, kPropItemFillNegColour, kPropItemFillPosBack},
+         {}},
+        {ThemeKind::PropLine,
+         {kPropItemLinePositive, kPropItemLineNegative},
+         {kPropItemLinePosColour, kPropItemLineNegColour},
+         {}},
+        {ThemeKind::PropSymbol,
+         {kPropItemSymPositive, kPropItemSymNegative},
+         {kPropItemSymPosColour, kPropItemSymNegColour},
+         {}},
+        {ThemeKind::DotDensity,
+         {kPropItemDotPositive, kPropItemDotNegative},
+         {kPropItemDotPosColour, kPropItemDotNegColour},
+         {kPropItemDotPosSize, kPropItemDotNegSize}},
     };
     for (const Hidden& h : table) {
         if (h.kind != run.kind)

@@ -11,6 +11,7 @@
 #include "display/thmstats.h"
 #include "qel/message.h"
 #include "rangetable.h"
+#include "sys/helptopics.h"
 #include "themes/themedialogs.h"
 
 #include <memory>
@@ -308,11 +309,21 @@ void Init(RangesRun& run, Dialog& dialog)
     DlgRefill(dialog, 0);
     DlgSetItemPainter(dialog, kRngItemOutOfDate, [r](DlgCanvas& canvas) { PaintOutOfDate(*r, canvas); });
     ApplyMethod(run, dialog);
-    static constexpr std::array<MessageNumber, 3> kCaptions{kMsgRangedFillCaption, kMsgRangedLineCaption,
-                                                            kMsgRangedSymbolCaption};
+    // Each kind has its caption and its own help topic, in place of the one of all ranged themes.
+    struct KindLook
+    {
+        MessageNumber caption;
+        HelpContext help;
+    };
+    static constexpr std::array<KindLook, 3> kLooks{
+        KindLook{kMsgRangedFillCaption, HelpContext::RangedFillTheme},
+        KindLook{kMsgRangedLineCaption, HelpContext::RangedLineTheme},
+        KindLook{kMsgRangedSymbolCaption, HelpContext::RangedSymbolTheme}};
     const auto k = static_cast<std::size_t>(run.kind) / 2;
-    if (k < kCaptions.size())
-        WindowSetText(DlgWindow(dialog), MsgText(kCaptions[k]));
+    if (k < kLooks.size()) {
+        WindowSetText(DlgWindow(dialog), MsgText(kLooks[k].caption));
+        AppAddCaptionHelp(DlgWindow(dialog), kLooks[k].help);
+    }
 }
 
 /// Recomputes the ranges with the number, method and bounds now in the dialog: the method's result.

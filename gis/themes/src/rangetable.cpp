@@ -2,6 +2,7 @@
 #include "rangetable.h"
 
 #include "display/thmtext.h"
+#include "geometry/numeric.h"
 #include "graf/sample.h"
 #include "platform/stylepicker.h"
 
@@ -108,11 +109,12 @@ ColourValue* ColourOf(RangeRecord& row, RngColumnCode code)
     }
 }
 
+/// Truncates, saturating at plus or minus 2^31 - 1 (a NaN at the upper limit): symmetric limits,
+/// which the shared DblToInt32Clamped leaves to its caller.
 std::int32_t Truncated(double v)
 {
-    if (!(std::abs(v) < 2147483647.0))
-        return v < 0 ? -2147483647 : 2147483647;
-    return static_cast<std::int32_t>(std::trunc(v));
+    constexpr std::int32_t kLimit = 2147483647;
+    return std::isnan(v) ? kLimit : DblToInt32Clamped(v, -kLimit, kLimit);
 }
 
 void DrawColourSwatch(DcHandle dc, const DeviceRect& r, ColourValue colour)

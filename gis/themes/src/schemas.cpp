@@ -106,16 +106,12 @@ DlgField SymbolSize(bool second)
                      sizeof(std::uint16_t), DlgStorage::U16);
 }
 
-DlgSchema PropSchema()
+/// The proportional dialog's statistics of the field, its range and the sizes at its ends.
+void AddPropRangeControls(std::vector<DlgControl>& c)
 {
     using T = DlgControlType;
     using P = PropRecord;
     const auto saved = DlgControlFlags::None;
-    DlgSchema s;
-    s.templateId = kPropDialogId;
-    s.file = "proportional.ui";
-    s.stateSize = sizeof(P);
-    auto& c = s.controls;
     c.push_back(Control(kPropItemField, "Field", T::Label, DlgBind(&P::field)));
     c.push_back(Control(kPropItemTotal, "Total", T::Label, DlgBind(&P::total)));
     c.push_back(Control(kPropItemMinimum, "Minimum", T::Label, DlgBind(&P::minimum)));
@@ -133,6 +129,13 @@ DlgSchema PropSchema()
     c.push_back(Control(kPropItemInside, "Inside", T::Label, DlgBind(&P::inside)));
     c.push_back(Control(kPropItemAbove, "Above", T::Label, DlgBind(&P::above)));
     c.push_back(Control(kPropItemBelow, "Below", T::Label, DlgBind(&P::below)));
+}
+
+/// The two fills of a proportional fill theme, their colours and samples.
+void AddPropFillControls(std::vector<DlgControl>& c)
+{
+    using T = DlgControlType;
+    const auto saved = DlgControlFlags::None;
     c.push_back(Control(kPropItemFillGroup, "FillGroup", T::Area));
     c.push_back(
         Control(kPropItemFillPositive, "FillPattern1", T::FillStyle, FillPattern(false), kEvtRefresh, saved));
@@ -142,12 +145,21 @@ DlgSchema PropSchema()
                         kEvtRefresh, saved));
     c.push_back(Control(kPropItemFillNegColour, "FillColour2", T::Colour, FillColour(true, false),
                         kEvtRefresh, saved));
-    c.push_back(Control(165, "FillBack1", T::Colour, FillColour(false, true), kEvtRefresh, saved));
-    c.push_back(Control(168, "FillBack2", T::Colour, FillColour(true, true), kEvtRefresh, saved));
+    c.push_back(
+        Control(kPropItemFillPosBack, "FillBack1", T::Colour, FillColour(false, true), kEvtRefresh, saved));
+    c.push_back(
+        Control(kPropItemFillNegBack, "FillBack2", T::Colour, FillColour(true, true), kEvtRefresh, saved));
     c.push_back(Control(kPropItemFillFirstSample, "FillSample1", T::Area));
     c.push_back(Control(kPropItemFillSecondSample, "FillSample2", T::Area));
     c.push_back(Control(kPropItemFillLowSample, "FillLowSample", T::Area));
     c.push_back(Control(kPropItemFillHighSample, "FillHighSample", T::Area));
+}
+
+/// The two line styles of a proportional line theme, their colours and samples.
+void AddPropLineControls(std::vector<DlgControl>& c)
+{
+    using T = DlgControlType;
+    const auto saved = DlgControlFlags::None;
     c.push_back(Control(kPropItemLineGroup, "LineGroup", T::Area));
     c.push_back(
         Control(kPropItemLinePositive, "LineStyle1", T::LineStyle, LineStyle(false), kEvtRefresh, saved));
@@ -159,6 +171,13 @@ DlgSchema PropSchema()
         Control(kPropItemLineNegColour, "LineColour2", T::Colour, LineColour(true), kEvtRefresh, saved));
     c.push_back(Control(kPropItemLineFirstSample, "LineSample1", T::Area));
     c.push_back(Control(kPropItemLineSecondSample, "LineSample2", T::Area));
+}
+
+/// The two symbols of a proportional symbol theme, their colours and samples.
+void AddPropSymbolControls(std::vector<DlgControl>& c)
+{
+    using T = DlgControlType;
+    const auto saved = DlgControlFlags::None;
     c.push_back(Control(kPropItemSymbolGroup, "SymbolGroup", T::Area));
     c.push_back(Control(kPropItemSymPositive, "Symbol1", T::Symbol, SymbolNumber(false), kEvtRefresh, saved));
     c.push_back(Control(kPropItemSymNegative, "Symbol2", T::Symbol, SymbolNumber(true), kEvtRefresh, saved));
@@ -168,6 +187,15 @@ DlgSchema PropSchema()
         Control(kPropItemSymNegColour, "SymbolColour2", T::Colour, SymbolColour(true), kEvtRefresh, saved));
     c.push_back(Control(kPropItemSymFirstSample, "SymbolSample1", T::Area));
     c.push_back(Control(kPropItemSymSecondSample, "SymbolSample2", T::Area));
+}
+
+/// The two dot symbols of a dot-density theme, their colours, sizes and samples, the dot count and the value
+/// of a dot.
+void AddPropDotControls(std::vector<DlgControl>& c)
+{
+    using T = DlgControlType;
+    using P = PropRecord;
+    const auto saved = DlgControlFlags::None;
     c.push_back(Control(kPropItemDotGroup, "DotGroup", T::Area));
     c.push_back(
         Control(kPropItemDotPositive, "DotSymbol1", T::Symbol, SymbolNumber(false), kEvtRefresh, saved));
@@ -183,6 +211,21 @@ DlgSchema PropSchema()
     c.push_back(Control(kPropItemDotSecondSample, "DotSample2", T::Area));
     c.push_back(Control(kPropItemDotCount, "DotCount", T::Edit, DlgBind(&P::sizeHigh), kEvtRefresh, saved));
     c.push_back(Control(kPropItemDotValue, "DotValue", T::Edit, DlgBind(&P::low), kEvtRefresh, saved));
+}
+
+DlgSchema PropSchema()
+{
+    using T = DlgControlType;
+    DlgSchema s;
+    s.templateId = kPropDialogId;
+    s.file = "proportional.ui";
+    s.stateSize = sizeof(PropRecord);
+    auto& c = s.controls;
+    AddPropRangeControls(c);
+    AddPropFillControls(c);
+    AddPropLineControls(c);
+    AddPropSymbolControls(c);
+    AddPropDotControls(c);
     c.push_back(Control(kDlgItemOk, "OK", T::Button, {}, kEvtOk));
     c.push_back(Control(kDlgItemCancel, "Cancel", T::Button));
     return s;

@@ -6,6 +6,7 @@
 #include "themes/styledialogs.h"
 
 #include "dialogs_internal.h"
+#include "geometry/numeric.h"
 #include "graf/sample.h"
 #include "workspace/grafattr.h"
 
@@ -105,14 +106,14 @@ void ChecksToText(TextAttrRecord& t, std::uint8_t bold, std::uint8_t italic, std
 
 std::uint16_t HundredthsOf(double points)
 {
-    return static_cast<std::uint16_t>(std::clamp(std::lround(points * kHundredths), 0L, 65535L));
+    return static_cast<std::uint16_t>(DblToInt32Clamped(std::round(points * kHundredths), 0, 65535));
 }
 
 /// The text style as a sample shows it: as high as the area, centred.
 TextAttr SampleText(TextAttr text, int heightPixels)
 {
     const std::int32_t page = SGrafScreenPixelsToPage(heightPixels);
-    text.size = static_cast<std::uint16_t>(std::clamp(std::trunc(page * kPageUnitHundredths), 0.0, 65535.0));
+    text.size = static_cast<std::uint16_t>(DblToInt32Clamped(page * kPageUnitHundredths, 0, 65535));
     text.horizontal = 1;
     text.vertical = 1;
     text.marginLeft = text.marginTop = text.marginRight = text.marginBottom = 0;
@@ -377,6 +378,45 @@ bool LblStyleDialog(GraphicAttr& style)
     return true;
 }
 
+namespace {
+
+void PaintFrameRecord(DlgCanvas& canvas, const FrameRecord& r)
+{
+    PaintFrame(canvas, WksGraphicAttrFromRecord(r.attr));
+}
+
+void PaintDescRecord(DlgCanvas& canvas, const DescRecord& r)
+{
+    PaintDesc(canvas, WksTextAttrFromRecord(r.text));
+}
+
+/// The filter of a style dialog with a sample of its own: the sample is painted from the record,
+/// and a change of style applies the record's choices (`Apply`) and paints the sample again.
+template <typename Record, std::uint16_t kSample, void (*Paint)(DlgCanvas&, const Record&),
+          void (*Apply)(Record&)>
+std::intptr_t SampleStyleFilter(Dialog& dialog, const DlgEvent& event)
+{
+    Dialog* d = &dialog;
+    if (event.Is(FrameworkEvent::Destroy)) {
+        SetActiveDialog(nullptr);
+    } else if (event.Is(FrameworkEvent::DialogInit)) {
+        SetActiveDialog(&dialog);
+        DlgSetItemPainter(dialog, kSample, [d](DlgCanvas& canvas) {
+            DlgStateLock lock(*d);
+            Paint(canvas, RecordOf<Record>(lock));
+        });
+    } else if (event.code.value == kEvtStyleChanged) {
+        {
+            DlgStateLock lock(dialog);
+            Apply(RecordOf<Record>(lock));
+        }
+        DlgRepaintItem(dialog, kSample);
+    }
+    return 1;
+}
+
+} // namespace
+
 bool PageFrameStyleDialog(GraphicAttr& style)
 {
     FrameRecord r;
@@ -385,26 +425,8 @@ bool PageFrameStyleDialog(GraphicAttr& style)
     r.attr.fill.density = kDensityFull;
     r.rounded = (style.drawFlags & kDrawRounded) != 0;
     r.shadow = (style.drawFlags & kDrawShadow) != 0;
-    const auto filter = [](Dialog& dialog, const DlgEvent& event) -> std::intptr_t {
-        Dialog* d = &dialog;
-        if (event.Is(FrameworkEvent::Destroy)) {
-            SetActiveDialog(nullptr);
-        } else if (event.Is(FrameworkEvent::DialogInit)) {
-            SetActiveDialog(&dialog);
-            DlgSetItemPainter(dialog, kItemFrameOwnSample, [d](DlgCanvas& canvas) {
-                DlgStateLock lock(*d);
-                PaintFrame(canvas, WksGraphicAttrFromRecord(RecordOf<FrameRecord>(lock).attr));
-            });
-        } else if (event.code.value == kEvtStyleChanged) {
-            {
-                DlgStateLock lock(dialog);
-                ApplyFrame(RecordOf<FrameRecord>(lock));
-            }
-            DlgRepaintItem(dialog, kItemFrameOwnSample);
-        }
-        return 1;
-    };
-    if (DlgModal(DialogOwner(), kFrameStyleDialogId, r, filter) != kDlgOk)
+    if (DlgModal(DialogOwner(), kFrameStyleDialogId, r,
+                 SampleStyleFilter<FrameRecord, kItemFrameOwnSample, PaintFrameRecord, ApplyFrame>) != kDlgOk)
         return false;
     ApplyFrame(r);
     style = WksGraphicAttrFromRecord(r.attr);
@@ -417,26 +439,8 @@ bool PageDescStyleDialog(TextAttr& style)
     r.text = WksTextAttrRecord(style);
     ChecksFromText(r.text, r.bold, r.italic, r.underline, r.strikeout);
     r.points = r.text.size / kHundredths;
-    const auto filter = [](Dialog& dialog, const DlgEvent& event) -> std::intptr_t {
-        Dialog* d = &dialog;
-        if (event.Is(FrameworkEvent::Destroy)) {
-            SetActiveDialog(nullptr);
-        } else if (event.Is(FrameworkEvent::DialogInit)) {
-            SetActiveDialog(&dialog);
-            DlgSetItemPainter(dialog, kItemDescSample, [d](DlgCanvas& canvas) {
-                DlgStateLock lock(*d);
-                PaintDesc(canvas, WksTextAttrFromRecord(RecordOf<DescRecord>(lock).text));
-            });
-        } else if (event.code.value == kEvtStyleChanged) {
-            {
-                DlgStateLock lock(dialog);
-                ApplyDesc(RecordOf<DescRecord>(lock));
-            }
-            DlgRepaintItem(dialog, kItemDescSample);
-        }
-        return 1;
-    };
-    if (DlgModal(DialogOwner(), kDescStyleDialogId, r, filter) != kDlgOk)
+    if (DlgModal(DialogOwner(), kDescStyleDialogId, r,
+                 SampleStyleFilter<DescRecord, kItemDescSample, PaintDescRecord, ApplyDesc>) != kDlgOk)
         return false;
     ApplyDesc(r);
     style = WksTextAttrFromRecord(r.text);

@@ -499,6 +499,28 @@ TEST_F(ThemeDialogs, ADotDensityLegendWithItsNegativeRowOpensWithTwoRowsAndItsOw
     EXPECT_EQ(s.entryCount, 1);
 }
 
+// F1 in the Ranges dialog opens the topic of its theme's kind, and each kind has its own.
+TEST_F(ThemeDialogs, EachRangedKindOpensItsOwnHelpTopic)
+{
+    const LayerId layer = Counties();
+    const std::pair<ThemeKind, const char*> kinds[] = {{ThemeKind::RangedFill, "ranged-fill-themes"},
+                                                       {ThemeKind::RangedLine, "ranged-line-themes"},
+                                                       {ThemeKind::RangedSymbol, "ranged-symbol-themes"}};
+    for (const auto& [kind, topic] : kinds) {
+        OneTheme(layer, kind, "UNEMP");
+        std::string shown;
+        Drive(
+            "Ranges", [&] { ThmOpenSettingsDialog(layer, 0); },
+            [&](QWidget& w, Dialog&) {
+                TestKey(w, Qt::Key_F1);
+                shown = HelpShownTopic();
+                HelpClose();
+                Press(w, "Cancel");
+            });
+        EXPECT_EQ(shown, topic) << static_cast<int>(kind);
+    }
+}
+
 // The label of the others and no-data rows spans the number, Min and Max columns of the range
 // table above it exactly, at whatever width the font gives them: the narrow number column is as
 // wide as asked, not widened to the header's own minimum.

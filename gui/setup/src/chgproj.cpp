@@ -21,6 +21,7 @@
 #include "shell/coordsyslist.h"
 #include "shell/frame.h"
 #include "shell/lifecycle.h"
+#include "sys/strbuf.h"
 #include "sys/undo.h"
 #include "windows/closefiles.h"
 #include "workspace/modified.h"
@@ -49,13 +50,6 @@ enum ChgProjEvent : std::uint16_t
 MapDatabase& Db()
 {
     return *AppDatabase();
-}
-
-template <std::size_t N> void Put(char (&to)[N], std::string_view text)
-{
-    const std::size_t n = std::min(text.size(), N - 1);
-    std::copy_n(text.data(), n, to);
-    to[n] = '\0';
 }
 
 /// The chosen name: the selected row's text, row 0 the map's own system; none without a selection.
@@ -131,7 +125,7 @@ void ShowDescription(Dialog& dialog, S& state)
     const auto name = SelectedName(DlgListHandle{state.systems});
     if (!name)
         return;
-    Put(state.description, ThmCoordSysDescription(*name));
+    StrCopyN(state.description, ThmCoordSysDescription(*name));
     DlgRefill(dialog, kItemDescription);
 }
 

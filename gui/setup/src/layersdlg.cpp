@@ -33,6 +33,7 @@
 #include "shell/lifecycle.h"
 #include "shell/statusbar.h"
 #include "sys/events.h"
+#include "sys/strbuf.h"
 #include "sys/textattr.h"
 #include "sys/undo.h"
 #include "themes/styledialogs.h"
@@ -166,18 +167,6 @@ template <std::size_t N> DlgListHandle MaskList(std::uint16_t mask, const std::a
     return list;
 }
 
-template <std::size_t N> void Put(char (&to)[N], std::string_view text)
-{
-    const std::size_t n = std::min(text.size(), N - 1);
-    std::memcpy(to, text.data(), n);
-    to[n] = '\0';
-}
-
-template <std::size_t N> std::string Get(const char (&from)[N])
-{
-    return std::string(from, strnlen(from, N));
-}
-
 bool IsRanged(std::int16_t kind)
 {
     return kind == 0 || kind == 2 || kind == 4;
@@ -230,8 +219,8 @@ void Refill(Dialog& d, std::initializer_list<std::uint16_t> items)
 bool CheckKinds(Dialog& d, S& s)
 {
     const LayerId layer = Current(s);
-    const bool text1 = ThmFieldType(layer, Get(s.themeField1)) == ExprType::Character;
-    const bool text2 = ThmFieldType(layer, Get(s.themeField2)) == ExprType::Character;
+    const bool text1 = ThmFieldType(layer, StrFieldText(s.themeField1)) == ExprType::Character;
+    const bool text2 = ThmFieldType(layer, StrFieldText(s.themeField2)) == ExprType::Character;
     const std::int16_t before1 = s.themeKind1, before2 = s.themeKind2;
     if (text1) {
         static constexpr std::int16_t kRangedOf[] = {0, 0, 2, 2, 4, 4, 0};
@@ -295,8 +284,8 @@ bool CheckKinds(Dialog& d, S& s)
 ThemeHeader HeaderOf(const S& s, ThemeHeader header)
 {
     header.themesInUse = s.themesInUse;
-    header.field[0] = Get(s.themeField1);
-    header.field[1] = Get(s.themeField2);
+    header.field[0] = StrFieldText(s.themeField1);
+    header.field[1] = StrFieldText(s.themeField2);
     header.kind[0] = static_cast<ThemeKind>(s.themeKind1);
     header.kind[1] = static_cast<ThemeKind>(s.themeKind2);
     header.patternOwner = s.patternOwner;
@@ -354,10 +343,10 @@ void LoadLabels(Dialog& d, S& s)
     The().labelStyleDefaulted = labels.attr.text.size == 0;
     if (The().labelStyleDefaulted)
         labels.attr.text = DefaultLabelText();
-    Put(s.labelExpr1, labels.expression1);
-    Put(s.labelPicture1, labels.picture1);
-    Put(s.labelExpr2, labels.expression2);
-    Put(s.labelPicture2, labels.picture2);
+    StrCopyN(s.labelExpr1, labels.expression1);
+    StrCopyN(s.labelPicture1, labels.picture1);
+    StrCopyN(s.labelExpr2, labels.expression2);
+    StrCopyN(s.labelPicture2, labels.picture2);
     s.labelStyle = WksGraphicAttrRecord(labels.attr);
     The().offeredLabelStyle = WksGraphicAttrFromRecord(s.labelStyle);
     Refill(d, {kItemLabelExpr1, kItemLabelPicture1, kItemLabelExpr2, kItemLabelPicture2, kItemLabelSample,
@@ -372,8 +361,8 @@ void LoadThemes(Dialog& d, S& s)
     ThemeHeader header;
     ThmGetHeader(Current(s), header);
     s.themesInUse = header.themesInUse;
-    Put(s.themeField1, header.field[0]);
-    Put(s.themeField2, header.field[1]);
+    StrCopyN(s.themeField1, header.field[0]);
+    StrCopyN(s.themeField2, header.field[1]);
     s.themeKind1 = static_cast<std::int16_t>(header.kind[0]);
     s.themeKind2 = static_cast<std::int16_t>(header.kind[1]);
     s.patternOwner = header.patternOwner;
@@ -409,15 +398,15 @@ MessageNumber TypeName(LayerType type)
 void LoadLayer(Dialog& d, S& s)
 {
     const LayerId layer = Current(s);
-    Put(s.layerName, LyrGetNameText(Db(), layer, kNameFull, 0).value_or(std::string()));
-    Put(s.description, LyrGetNameText(Db(), layer, kNameDescription, 0).value_or(std::string()));
-    Put(s.typeText, MsgText(TypeName(TypeOf(layer))));
+    StrCopyN(s.layerName, LyrGetNameText(Db(), layer, kNameFull, 0).value_or(std::string()));
+    StrCopyN(s.description, LyrGetNameText(Db(), layer, kNameDescription, 0).value_or(std::string()));
+    StrCopyN(s.typeText, MsgText(TypeName(TypeOf(layer))));
     std::int32_t total = 0, deleted = 0;
     LyrCountRecords(Db(), layer, total, &deleted);
     s.recordCount = total - deleted;
     const int file = LyrGetFileNo(Db(), layer);
     const FileSlot* slot = file < 0 ? nullptr : DbFileSlotGet(Db(), FileHandle{file});
-    Put(s.fileName, slot != nullptr ? slot->path : std::string());
+    StrCopyN(s.fileName, slot != nullptr ? slot->path : std::string());
 
     const LayerType type = TypeOf(layer);
     const bool linkable = type != LayerType::Notype && type != LayerType::Dpoint;
@@ -505,7 +494,7 @@ void LoadDisplay(Dialog& d, S& s)
     LblGetSettings(Db(), layer, LabelMask::kPlacement, labels);
     s.labelMode = static_cast<std::int16_t>(labels.placement);
     FillLabelModes(d, s);
-    Put(s.scaleText, CurrentScaleText());
+    StrCopyN(s.scaleText, CurrentScaleText());
     LyrGetZoomRange(Db(), layer, kZoomDraw, s.drawZoomFrom, s.drawZoomTo);
     LyrGetZoomRange(Db(), layer, kZoomLabels, s.labelZoomFrom, s.labelZoomTo);
     Refill(d, {kItemVisible, kItemDisplayMode, kItemLabelsOn, kItemLabelMode, kItemScaleText,
@@ -546,13 +535,13 @@ bool ApplyLabels(Dialog& d, S& s)
     LblGetSettings(Db(), Current(s), LabelMask::kAll, labels);
     bool taken = false;
     if (DlgChanged(d, kItemLabelExpr1) | DlgChanged(d, kItemLabelPicture1)) {
-        labels.expression1 = Get(s.labelExpr1);
-        labels.picture1 = Get(s.labelPicture1);
+        labels.expression1 = StrFieldText(s.labelExpr1);
+        labels.picture1 = StrFieldText(s.labelPicture1);
         taken = true;
     }
     if (DlgChanged(d, kItemLabelExpr2) | DlgChanged(d, kItemLabelPicture2)) {
-        labels.expression2 = Get(s.labelExpr2);
-        labels.picture2 = Get(s.labelPicture2);
+        labels.expression2 = StrFieldText(s.labelExpr2);
+        labels.picture2 = StrFieldText(s.labelPicture2);
         taken = true;
     }
     // The style is compared with the one the page offered: a default offered to a layer without a
@@ -601,11 +590,11 @@ bool ApplyLayer(Dialog& d, S& s)
     const LayerId layer = Current(s);
     bool taken = false;
     if (DlgChanged(d, kItemDescription)) {
-        LyrSetName(Db(), layer, kNameDescription, Get(s.description));
+        LyrSetName(Db(), layer, kNameDescription, StrFieldText(s.description));
         taken = true;
     }
     if (DlgChanged(d, kItemLayerName)) {
-        LyrSetName(Db(), layer, kNameFull, Get(s.layerName));
+        LyrSetName(Db(), layer, kNameFull, StrFieldText(s.layerName));
         taken = true;
     }
     if (DlgChanged(d, kItemLinkedLayer)) {
@@ -722,10 +711,14 @@ void ApplyPage(Dialog& d, S& s)
 
 void ShowPage(Dialog& d, const S& s)
 {
-    for (int k = 0; k < 5; ++k) {
-        DlgShowItem(d, static_cast<std::uint16_t>(kItemPanelFirst + k), k == s.page);
+    // The others are hidden before the page is shown: two pages shown at once would grow the
+    // dialog, which never shrinks back by itself.
+    for (int k = 0; k < kLayersPageCount; ++k) {
+        if (k != s.page)
+            DlgShowItem(d, static_cast<std::uint16_t>(kItemPanelFirst + k), false);
         DlgButtonDown(d, static_cast<std::uint16_t>(kItemPageFirst + k), k == s.page);
     }
+    DlgShowItem(d, static_cast<std::uint16_t>(kItemPanelFirst + s.page), true);
 }
 
 void SetPage(Dialog& d, S& s, std::int16_t page)
@@ -887,6 +880,7 @@ void Initialise(Dialog& d, S& s)
                               Refill(d, {kItemLabelColour, kItemLabelSize, kItemLabelFace});
                           }
                       }});
+    DlgSizeItemsAlike(d, kItemPanelFirst, kLayersPageCount);
     ShowPage(d, s);
 }
 

@@ -42,11 +42,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSpinBox>
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <messages/setup.h>
@@ -327,6 +330,69 @@ TEST_F(ThematicMap, APlainTablesRowShowsItsStatesDimmedAndAMapLayersRowLetsThemB
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_TRUE(flags[states.value][i] & Qt::ItemIsUserCheckable) << i;
         EXPECT_FALSE(flags[plain.value][i] & (Qt::ItemIsUserCheckable | Qt::ItemIsEnabled)) << i;
+    }
+}
+
+namespace {
+
+/// Calls back on each show of the widgets it filters.
+class ShowWatch : public QObject
+{
+public:
+    explicit ShowWatch(std::function<void()> shown) : shown_(std::move(shown)) {}
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            shown_();
+        return false;
+    }
+
+private:
+    std::function<void()> shown_;
+};
+
+} // namespace
+
+// The pages share one place: switching between them moves neither the dialog's edges nor its
+// buttons. A switch showed the new page before it hid the old one, and with two pages shown at
+// once the dialog grew and never shrank back (a dialog in a scroll area, as on a small screen,
+// does not grow: so the pages shown at each show are counted too).
+TEST_F(ThematicMap, TheLayersDialogKeepsItsSizeAsItsPagesChange)
+{
+    OpenSample("us_counties");
+    Settle();
+    static constexpr std::array kPanels{"LabelsPanel", "ThemesPanel", "LayerPanel", "StylePanel",
+                                        "DisplayPanel"};
+    std::vector<QSize> sizes;
+    std::vector<QPoint> closeAt;
+    int mostShown = 0;
+    Drive(
+        "Layers", [] { ThmShowLayersDialog(); },
+        [&](QWidget& layers) {
+            std::vector<QWidget*> panels;
+            for (const char* name : kPanels)
+                panels.push_back(TestFindChild<QWidget>(layers, name));
+            ShowWatch watch([&] {
+                const auto shown =
+                    std::count_if(panels.begin(), panels.end(), [](QWidget* p) { return p->isVisible(); });
+                mostShown = std::max(mostShown, static_cast<int>(shown));
+            });
+            for (QWidget* panel : panels)
+                panel->installEventFilter(&watch);
+            for (const char* page :
+                 {"PageThemes", "PageLabels", "PageStyle", "PageLayer", "PageDisplay", "PageThemes"}) {
+                Click(layers, page);
+                QApplication::processEvents();
+                sizes.push_back(layers.size());
+                closeAt.push_back(TestFindChild<QPushButton>(layers, "Close")->pos());
+            }
+            Click(layers, "Close");
+        });
+    EXPECT_EQ(mostShown, 1);
+    ASSERT_EQ(sizes.size(), 6U);
+    for (std::size_t i = 1; i < sizes.size(); ++i) {
+        EXPECT_EQ(sizes[i], sizes[0]) << i;
+        EXPECT_EQ(closeAt[i], closeAt[0]) << i;
     }
 }
 

@@ -1469,6 +1469,11 @@ TEST_F(ToolsTest, TheDistanceToolEndsWhenAnotherWindowIsActivatedOrItsWindowIsCl
     EXPECT_EQ(ToolCurrentState().vertexCount, 0);
     EXPECT_FALSE(MapDistanceWindow());
     EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+    // The pointer armed again leaves the activation with the table window.
+    EXPECT_TRUE(WindowActiveChild());
+    EXPECT_NE(WindowActiveChild(), page_);
+    EXPECT_EQ(WindowFirstChild(AppFrame()), WindowActiveChild());
+    EXPECT_NE(QApplication::focusWidget(), &Canvas());
 
     // Closed by the user, the window ends the measurement too.
     Pick(ToolKind::Distance);
@@ -1704,6 +1709,26 @@ TEST_F(ToolsTest, TheTextEntryEndsByInsertOrByPickingAnotherToolAndGrowsOnCtrlEn
     QTest::keyClick(entry, Qt::Key_Escape);
     Settle();
     EXPECT_EQ(PageTexts().size(), 2U);
+
+    // A click on a table window ends the entry as Enter does; the table keeps the activation and
+    // the keys (the pointer armed again does not take them back to the page).
+    MapDatabase* db = DbCurrentDatabase();
+    ASSERT_NE(db, nullptr);
+    const WindowHandle table = TwOpenTableWindow(LyrNextByMask(*db, LayerMask::kAll, LayerId{}), true);
+    ASSERT_TRUE(table);
+    Settle();
+    ASSERT_NE(entry = type({2000, 5000}, QStringLiteral("four")), nullptr);
+    EXPECT_EQ(WindowActiveChild(), page_);
+    QWidget* grid = TestWindowWidget(table);
+    ASSERT_NE(grid, nullptr);
+    grid->setFocus(Qt::MouseFocusReason);
+    Settle();
+    EXPECT_EQ(TextEntry(), nullptr);
+    ASSERT_EQ(PageTexts().size(), 3U);
+    EXPECT_EQ(PageTexts()[2].second, "four");
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
+    EXPECT_EQ(WindowActiveChild(), table);
+    EXPECT_EQ(WindowFocusChild(), table);
 }
 
 TEST_F(ToolsTest, ARectangleAndATwoLineTextGroupedTurnedSavedAndReopenedAreTheSameObjects)
@@ -2250,6 +2275,45 @@ TEST_F(ToolsTest, ARegionDigitisedWithThePolygonToolIsFoundByAClickAndMeasuredAf
     EXPECT_DOUBLE_EQ(selectedArea(*db), area);
 }
 
+// A tool picked on the toolbar, for one use or to stay, takes the keys typed next: the page is
+// the active window again, so Escape and Backspace reach the armed tool (which leaves them while
+// no figure is begun), not the button that was clicked.
+TEST_F(ToolsTest, AToolPickedOnTheToolbarGetsTheKeysTypedNext)
+{
+    QWidget* frame = Canvas().window();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    std::vector<std::intptr_t> keys;
+    const FilterHandle filter = EventInstallFilter(page_, [&](EventRecord& event) {
+        if (event.phase == EventPhase::Before && event.Is(FrameworkEvent::Key))
+            keys.push_back(event.p1);
+        return FilterResult::Continue;
+    });
+    const struct
+    {
+        ToolKind kind;
+        bool stay;
+    } picks[] = {{ToolKind::PolygonSelect, false}, {ToolKind::Distance, false}, {ToolKind::ZoomIn, true}};
+    for (const auto& pick : picks) {
+        keys.clear();
+        ClickItem(ToolItemOf(pick.kind), pick.stay);
+        Settle();
+        ASSERT_EQ(ToolPage().activeTool, pick.kind);
+        EXPECT_EQ(ToolPage().pickMode, pick.stay ? ToolPickMode::Stay : ToolPickMode::OneUse);
+        EXPECT_TRUE(WindowIsActive(page_)) << static_cast<int>(pick.kind);
+        EXPECT_EQ(QApplication::focusWidget(), &Canvas());
+        // Typed as the user types them: to the frame's window, which gives them to its focus.
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Backspace})
+            QTest::keyClick(frame->windowHandle(), key);
+        Settle();
+        EXPECT_EQ(keys, (std::vector<std::intptr_t>{kEvtKeyEscape, kEvtKeyBackspace}))
+            << static_cast<int>(pick.kind);
+        EXPECT_EQ(ToolPage().activeTool, pick.kind);
+        EXPECT_TRUE(TbarItemPressed(ToolItemOf(pick.kind)));
+    }
+    EventRemoveFilter(filter);
+}
+
 // F1 through the frame's real windows: the armed tool's topic on the page, the focused window's
 // own topic, and the guide's contents from the Help menu's item where no window has one.
 TEST_F(ToolsTest, F1OpensTheArmedToolsTopicOnThePageElseTheFocusedWindowsOrTheContents)
@@ -2273,7 +2337,7 @@ TEST_F(ToolsTest, F1OpensTheArmedToolsTopicOnThePageElseTheFocusedWindowsOrTheCo
     f1(Canvas());
     EXPECT_EQ(shown(), kHelpContentsTopic) << "the pointer has no topic";
 
-    // Picked on the toolbar, whose button keeps the focus: the page is the focused window still.
+    // Picked on the toolbar: the page takes the focus back from the button.
     backToFrame();
     Pick(ToolKind::ZoomIn);
     ASSERT_NE(QApplication::focusWidget(), nullptr);

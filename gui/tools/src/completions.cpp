@@ -67,10 +67,7 @@ int FeatureMade(ToolState& s, int status)
 
 std::int32_t Trunc(double v)
 {
-    if (std::isnan(v))
-        return 0;
-    return DblToInt32Clamped(v, std::numeric_limits<std::int32_t>::min(),
-                             std::numeric_limits<std::int32_t>::max());
+    return DblToInt32Saturated(v);
 }
 
 } // namespace

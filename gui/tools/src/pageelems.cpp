@@ -7,6 +7,7 @@
 #include "drawing/draw.h"
 #include "drawing/find.h"
 #include "drawing/store.h"
+#include "geometry/numeric.h"
 #include "graf/connect.h"
 #include "graf/metrics.h"
 #include "graf/primitives.h"
@@ -44,7 +45,7 @@ MapRect Ordered(MapRect r)
 
 std::int32_t Trunc(double v)
 {
-    return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+    return DblToInt32Saturated(v);
 }
 
 /// A length of device units as page units, on each axis.

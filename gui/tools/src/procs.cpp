@@ -45,10 +45,7 @@ Shared& K()
 
 std::int32_t Trunc(double v)
 {
-    if (std::isnan(v))
-        return 0;
-    return DblToInt32Clamped(v, std::numeric_limits<std::int32_t>::min(),
-                             std::numeric_limits<std::int32_t>::max());
+    return DblToInt32Saturated(v);
 }
 
 MapRect Normalised(MapPoint a, MapPoint b)

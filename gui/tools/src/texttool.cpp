@@ -177,7 +177,8 @@ int ToolSetupText(WindowHandle /*toolbar*/, ToolKind kind, int operation)
         s.inputGuard = kGuardTextArmed;
         ToolArm(kind, ToolPickMode::OneUse, ToolTextFilter);
         s.textWindow = {};
-        // The edit starts when the page window is active again, as the toolbar leaves it.
+        // The edit starts on the page's activation: the toolbar's, once the tool is armed, or,
+        // when the page is active already (a tool picked by a script), this one.
         if (s.textEdit)
             EventPost(ToolPageWindow(), FrameworkEvent::Activate, 1);
         return 1;

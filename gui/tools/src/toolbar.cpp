@@ -281,6 +281,47 @@ void PressCurrent()
                       static_cast<int>(page.activeTool) == kind);
 }
 
+/// Whether selecting a tool activates the page window: always when a tool is picked; when a tool
+/// use ends, only while no other window of the frame has the activation or the keys. A use that
+/// ended because another window took them (a measurement, a text entry) leaves them there: taken
+/// back, the click on a table window would bring the page to the front again.
+enum class PageActivation : std::uint8_t
+{
+    Always,
+    UnlessAnotherWindowHasIt,
+};
+
+void SelectTool(ToolKind tool, ToolPickMode mode, PageActivation activation)
+{
+    ToolPageRecord& page = ToolPage();
+    const ToolKind old = page.activeTool;
+    if (old != ToolKind::None) {
+        if (const ToolSetup setup = ToolTableRow(old).setup)
+            setup(TbarWindow(), old, kToolDisarm);
+        EvtSend(TbarWindow(), AppEvent::ToolChanged, static_cast<std::intptr_t>(old),
+                static_cast<std::intptr_t>(tool));
+    }
+    if (tool != ToolKind::None)
+        if (const ToolSetup setup = ToolTableRow(tool).setup)
+            setup(TbarWindow(), tool, mode == ToolPickMode::OneUse ? kToolArmOnce : kToolArmStay);
+    TbarSetToolHelp(tool);
+    page.activeTool = tool;
+    page.pickMode = mode;
+    if (tool != ToolKind::None)
+        TbarPressItem(ToolItemOf(tool), true);
+    // A click on the toolbar left the keys with its button: the page takes them back, so that
+    // Escape and Backspace reach the armed tool.
+    const WindowHandle window = ToolPageWindow();
+    if (!window || WindowIsActive(window))
+        return;
+    if (activation == PageActivation::UnlessAnotherWindowHasIt) {
+        const WindowHandle active = WindowActiveChild(), focus = WindowFocusChild();
+        if ((active && active != window) || (focus && focus != window))
+            return;
+    }
+    EventSend(window, FrameworkEvent::Activate, 1);
+}
+
 } // namespace
 
 void TbarShow(WindowHandle owner, bool on)
@@ -440,31 +481,15 @@ void TbarEndTool(bool oneShot)
         if (page.activeTool != ToolKind::None)
             TbarPressItem(ToolItemOf(page.activeTool), false);
         TbarPressItem(kTbarPointerItem, true);
-        TbarSelectTool(ToolKind::Pointer, ToolPickMode::OneUse);
+        SelectTool(ToolKind::Pointer, ToolPickMode::OneUse, PageActivation::UnlessAnotherWindowHasIt);
         return;
     }
-    if (page.activeTool != ToolKind::None)
-        TbarSelectTool(page.activeTool, page.pickMode);
+    SelectTool(page.activeTool, page.pickMode, PageActivation::UnlessAnotherWindowHasIt);
 }
 
 void TbarSelectTool(ToolKind tool, ToolPickMode mode)
 {
-    ToolPageRecord& page = ToolPage();
-    const ToolKind old = page.activeTool;
-    if (old != ToolKind::None) {
-        if (const ToolSetup setup = ToolTableRow(old).setup)
-            setup(TbarWindow(), old, kToolDisarm);
-        EvtSend(TbarWindow(), AppEvent::ToolChanged, static_cast<std::intptr_t>(old),
-                static_cast<std::intptr_t>(tool));
-    }
-    if (tool != ToolKind::None)
-        if (const ToolSetup setup = ToolTableRow(tool).setup)
-            setup(TbarWindow(), tool, mode == ToolPickMode::OneUse ? kToolArmOnce : kToolArmStay);
-    TbarSetToolHelp(tool);
-    page.activeTool = tool;
-    page.pickMode = mode;
-    if (tool != ToolKind::None)
-        TbarPressItem(ToolItemOf(tool), true);
+    SelectTool(tool, mode, PageActivation::Always);
 }
 
 void TbarItemClicked(std::uint16_t item, bool doubleClick)

@@ -81,12 +81,13 @@ DlgListHandle FdlgDescribedFileList(MapDatabase& db, FileMask mask)
     return list;
 }
 
-void FdlgRegisterDialogs()
+DlgSchema FdlgFileListSchema(std::uint16_t templateId, std::string file, std::uint32_t stateSize,
+                             std::uint16_t listItem, DlgField files)
 {
-    DlgSchema schema{kCloseDialog, "closefiles.ui", sizeof(CloseState), {}};
+    DlgSchema schema{templateId, std::move(file), stateSize, {}};
     const auto notSaved = DlgControlFlags::NotSaved;
     schema.controls = {
-        {kCloseItemFiles, "Files", DlgControlType::List, DlgBind(&CloseState::files), notSaved, 0, 0},
+        {listItem, "Files", DlgControlType::List, files, notSaved, 0, 0},
         {kDlgItemOk,
          "OK",
          DlgControlType::Button,
@@ -96,7 +97,13 @@ void FdlgRegisterDialogs()
          0},
         {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, notSaved, 0, 0},
     };
-    DlgRegister(std::move(schema));
+    return schema;
+}
+
+void FdlgRegisterDialogs()
+{
+    DlgRegister(FdlgFileListSchema(kCloseDialog, "closefiles.ui", sizeof(CloseState), kCloseItemFiles,
+                                   DlgBind(&CloseState::files)));
 }
 
 std::intptr_t FILECLOSEFILTER(Dialog& dialog, const DlgEvent& event)
@@ -104,12 +111,7 @@ std::intptr_t FILECLOSEFILTER(Dialog& dialog, const DlgEvent& event)
     MapDatabase* db = DbCurrentDatabase();
     if (!event.Is(FrameworkEvent::ControlFirst) || event.item != kDlgItemOk || db == nullptr)
         return 1;
-    DlgListHandle list;
-    {
-        const DlgStateLock state(dialog);
-        if (const CloseState* record = state.As<CloseState>())
-            list = DlgListHandle{record->files};
-    }
+    const DlgListHandle list = FdlgStateFileList<CloseState>(dialog);
     if (!list)
         return 1;
     const Choice choice = ChoiceOf(*db, list);

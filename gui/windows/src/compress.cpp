@@ -104,20 +104,8 @@ int FdlgCheckDiskSpace(WindowHandle owner, const std::string& path, std::uint64_
 
 void CompressRegisterDialogs()
 {
-    DlgSchema schema{kCompressDialog, "compress.ui", sizeof(CompressState), {}};
-    const auto notSaved = DlgControlFlags::NotSaved;
-    schema.controls = {
-        {kCompressItemFiles, "Files", DlgControlType::List, DlgBind(&CompressState::files), notSaved, 0, 0},
-        {kDlgItemOk,
-         "OK",
-         DlgControlType::Button,
-         {},
-         notSaved,
-         static_cast<std::uint16_t>(FrameworkEvent::ControlFirst),
-         0},
-        {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, notSaved, 0, 0},
-    };
-    DlgRegister(std::move(schema));
+    DlgRegister(FdlgFileListSchema(kCompressDialog, "compress.ui", sizeof(CompressState), kCompressItemFiles,
+                                   DlgBind(&CompressState::files)));
 }
 
 std::intptr_t FILECOMPRESSFILTER(Dialog& dialog, const DlgEvent& event)
@@ -125,12 +113,7 @@ std::intptr_t FILECOMPRESSFILTER(Dialog& dialog, const DlgEvent& event)
     MapDatabase* db = DbCurrentDatabase();
     if (!event.Is(FrameworkEvent::ControlFirst) || event.item != kDlgItemOk || db == nullptr)
         return 1;
-    DlgListHandle list;
-    {
-        const DlgStateLock state(dialog);
-        if (const CompressState* record = state.As<CompressState>())
-            list = DlgListHandle{record->files};
-    }
+    const DlgListHandle list = FdlgStateFileList<CompressState>(dialog);
     const std::vector<FileHandle> files = ChosenFiles(list);
     const RunResult result = ProgRunTitled(MsgText(kMsgCompressing), 0, ProgFlags::Cancellable,
                                            [&] { return CompressFiles(*db, files); });

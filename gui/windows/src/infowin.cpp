@@ -38,13 +38,6 @@ MapDatabase* Db()
     return DbCurrentDatabase();
 }
 
-std::int32_t Prop(TbsHandle structure, TbsFieldId field, TbsCode code)
-{
-    TbsValue value;
-    TbsGetProperty(structure, field, code, value);
-    return value.number;
-}
-
 /// The shown fields of a layer's table, memo fields left out.
 std::vector<InfoField> LoadFields(MapDatabase& db, LayerId layer)
 {
@@ -55,17 +48,17 @@ std::vector<InfoField> LoadFields(MapDatabase& db, LayerId layer)
     const int count = TbsFieldCount(structure);
     for (int i = 0; i < count && static_cast<int>(fields.size()) < kTableColumnsMax; ++i) {
         const TbsFieldId field = TbsFieldAt(structure, i);
-        const std::int32_t type = Prop(structure, field, TbsCode::ValueType);
+        const std::int32_t type = TbsGetNumber(structure, field, TbsCode::ValueType);
         const auto kind = TwColumnKindOf(type);
-        if (Prop(structure, field, TbsCode::Flag12) == 0 || !kind ||
+        if (TbsGetNumber(structure, field, TbsCode::Flag12) == 0 || !kind ||
             static_cast<ValueType>(type) == ValueType::Memo)
             continue;
         TbsValue name;
         TbsGetProperty(structure, field, TbsCode::Name, name);
         fields.push_back(InfoField{name.text.empty() ? MsgText(kMsgTableUnnamedColumn) : name.text,
-                                   FieldId{Prop(structure, field, TbsCode::TargetColumn)},
+                                   FieldId{TbsGetNumber(structure, field, TbsCode::TargetColumn)},
                                    static_cast<std::uint8_t>(kind->kind),
-                                   Prop(structure, field, TbsCode::ReadOnly) == 0});
+                                   TbsGetNumber(structure, field, TbsCode::ReadOnly) == 0});
     }
     TbsDestroy(structure);
     return fields;
@@ -235,105 +228,140 @@ void BringToFront(const InfoWindowState& state)
         EventSend(state.window, FrameworkEvent::Show, 1);
 }
 
+/// The framework's own events: the window going away, a new size, a repaint. True when the event
+/// was one of them.
+bool HandleWindowEvent(MapDatabase& db, InfoWindowState& state, const EventRecord& event)
+{
+    if (event.Is(FrameworkEvent::Destroy)) {
+        if (event.phase == EventPhase::Before) {
+            EvtUnregister(event.window);
+            Clear(state);
+        }
+        return true;
+    }
+    if (event.Is(FrameworkEvent::Layout)) {
+        if (event.p2 != 1 && state.rebuildPending && state.layer.Valid()) {
+            state.rebuildPending = false;
+            BuildGrid(db, state);
+        }
+        if (state.grid == 0)
+            WindowInvalidateAll(state.window);
+        return true;
+    }
+    if (event.Is(FrameworkEvent::Paint)) {
+        PaintHint(state);
+        return true;
+    }
+    return false;
+}
+
+/// The Edit menu and the window's closing: a cell being typed in is ended first. False when the
+/// event is none of these.
+bool HandleEditEvent(InfoWindowState& state, const EventRecord& event)
+{
+    switch (static_cast<AppEvent>(event.code.value)) {
+    case AppEvent::EditMenuQuery:
+        if (auto* menu = EventPointer<std::uint16_t>(event.p1); menu != nullptr && state.record.Valid()) {
+            menu[0] |= kMenuCopy;
+            menu[2] = kMsgInfoCopyText.value;
+        }
+        return true;
+    case AppEvent::EditCut:
+    case AppEvent::EditPaste:
+    case AppEvent::EditClear:
+    case AppEvent::Closing:
+        GridEndEdit(GridHandle{state.grid});
+        return true;
+    case AppEvent::EditCopy:
+        GridEndEdit(GridHandle{state.grid});
+        if (state.record.Valid())
+            IwCopyRecord(state.window);
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// Records selected, added, changed or deleted elsewhere: the window follows the record it shows.
+/// False when the event is none of these.
+bool HandleRecordEvent(MapDatabase& db, InfoWindowState& state, const EventRecord& event)
+{
+    const FeatureHandle record{static_cast<std::int32_t>(event.p1)};
+    switch (static_cast<AppEvent>(event.code.value)) {
+    case AppEvent::FeatureSelected:
+        if (record.Valid() && FlgTestRecord(db, record, SelectionFlag, SelectionFlag) == 1) {
+            Show(db, state, record);
+            BringToFront(state);
+        }
+        return true;
+    case AppEvent::SelectionOfListChanged: {
+        // The record is the second parameter here: the last one marked, or none (-1).
+        const FeatureHandle marked{static_cast<std::int32_t>(static_cast<std::uint32_t>(event.p2))};
+        if (marked.Valid() && FlgTestRecord(db, marked, SelectionFlag, SelectionFlag) == 1)
+            Show(db, state, marked);
+        return true;
+    }
+    case AppEvent::RecordAdded:
+        Show(db, state, record);
+        return true;
+    case AppEvent::RecordDeleted:
+        if (state.grid != 0 && SameRecord(db, state.record, record))
+            Clear(state);
+        return true;
+    case AppEvent::RecordWritten:
+    case AppEvent::RecordEdited:
+        if (state.grid != 0 && (record == state.record || SameRecord(db, state.record, record)))
+            GridRepaint(GridHandle{state.grid});
+        return true;
+    case AppEvent::RecordsDeleted:
+    case AppEvent::RecordsRestored:
+        if (state.grid != 0 &&
+            (DbRecordExists(db, state.record) != 1 || DbIsRecordDeleted(db, state.record) == 1))
+            Clear(state);
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// Layers closed, aggregated or given another column order, and changed settings: the grid is made
+/// again for the record it showed. False when the event is none of these.
+bool HandleLayerEvent(MapDatabase& db, InfoWindowState& state, const EventRecord& event)
+{
+    const auto code = static_cast<AppEvent>(event.code.value);
+    switch (code) {
+    case AppEvent::LayerSetChanged:
+        if (state.layer.Valid() && LyrIsValid(db, state.layer) == 0)
+            Clear(state);
+        return true;
+    case AppEvent::LayerAggregated:
+    case AppEvent::ColumnOrderChanged:
+    case AppEvent::SettingsChanged:
+        if (state.layer.Valid() &&
+            (code == AppEvent::SettingsChanged ||
+             TwGeoLayerOf(LayerId{static_cast<std::int16_t>(event.p1)}) == state.layer)) {
+            const FeatureHandle shown = state.record;
+            Clear(state);
+            Show(db, state, shown);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
 FilterResult InfoFilter(EventRecord& event)
 {
     if (event.phase != EventPhase::After && !event.Is(FrameworkEvent::Destroy))
         return FilterResult::Continue;
     MapDatabase* db = Db();
     InfoWindowState* state = IwState(event.window);
-    if (db == nullptr || state == nullptr)
+    if (db == nullptr || state == nullptr || HandleWindowEvent(*db, *state, event))
         return FilterResult::Continue;
-    if (event.Is(FrameworkEvent::Destroy)) {
-        if (event.phase == EventPhase::Before) {
-            EvtUnregister(event.window);
-            Clear(*state);
-        }
-        return FilterResult::Continue;
-    }
-    if (event.Is(FrameworkEvent::Layout)) {
-        if (event.p2 != 1 && state->rebuildPending && state->layer.Valid()) {
-            state->rebuildPending = false;
-            BuildGrid(*db, *state);
-        }
-        if (state->grid == 0)
-            WindowInvalidateAll(state->window);
-        return FilterResult::Continue;
-    }
-    if (event.Is(FrameworkEvent::Paint)) {
-        PaintHint(*state);
-        return FilterResult::Continue;
-    }
-    const FeatureHandle record{static_cast<std::int32_t>(event.p1)};
-    switch (static_cast<AppEvent>(event.code.value)) {
-    case AppEvent::EditMenuQuery:
-        if (auto* menu = EventPointer<std::uint16_t>(event.p1); menu != nullptr && state->record.Valid()) {
-            menu[0] |= kMenuCopy;
-            menu[2] = kMsgInfoCopyText.value;
-        }
-        break;
-    case AppEvent::EditCut:
-    case AppEvent::EditPaste:
-    case AppEvent::EditClear:
-        GridEndEdit(GridHandle{state->grid});
-        break;
-    case AppEvent::EditCopy:
-        GridEndEdit(GridHandle{state->grid});
-        if (state->record.Valid())
-            IwCopyRecord(state->window);
-        break;
-    case AppEvent::Closing:
-        GridEndEdit(GridHandle{state->grid});
-        break;
-    case AppEvent::FeatureSelected:
-        if (record.Valid() && FlgTestRecord(*db, record, SelectionFlag, SelectionFlag) == 1) {
-            Show(*db, *state, record);
-            BringToFront(*state);
-        }
-        break;
-    case AppEvent::SelectionOfListChanged: {
-        // The record is the second parameter here: the last one marked, or none (-1).
-        const FeatureHandle marked{static_cast<std::int32_t>(static_cast<std::uint32_t>(event.p2))};
-        if (marked.Valid() && FlgTestRecord(*db, marked, SelectionFlag, SelectionFlag) == 1)
-            Show(*db, *state, marked);
-        break;
-    }
-    case AppEvent::RecordAdded:
-        Show(*db, *state, record);
-        break;
-    case AppEvent::RecordDeleted:
-        if (state->grid != 0 && SameRecord(*db, state->record, record))
-            Clear(*state);
-        break;
-    case AppEvent::RecordWritten:
-    case AppEvent::RecordEdited:
-        if (state->grid != 0 && (record == state->record || SameRecord(*db, state->record, record)))
-            GridRepaint(GridHandle{state->grid});
-        break;
-    case AppEvent::RecordsDeleted:
-    case AppEvent::RecordsRestored:
-        if (state->grid != 0 &&
-            (DbRecordExists(*db, state->record) != 1 || DbIsRecordDeleted(*db, state->record) == 1))
-            Clear(*state);
-        break;
-    case AppEvent::LayerSetChanged:
-        if (state->layer.Valid() && LyrIsValid(*db, state->layer) == 0)
-            Clear(*state);
-        break;
-    case AppEvent::LayerAggregated:
-    case AppEvent::ColumnOrderChanged:
-    case AppEvent::SettingsChanged:
-        if (state->layer.Valid() &&
-            (static_cast<AppEvent>(event.code.value) == AppEvent::SettingsChanged ||
-             TwGeoLayerOf(LayerId{static_cast<std::int16_t>(event.p1)}) == state->layer)) {
-            const FeatureHandle shown = state->record;
-            Clear(*state);
-            Show(*db, *state, shown);
-        }
-        break;
-    default:
-        return FilterResult::Continue;
-    }
-    ErrFlush();
+    // What the application's events left pending is shown once they are handled.
+    if (HandleEditEvent(*state, event) || HandleRecordEvent(*db, *state, event) ||
+        HandleLayerEvent(*db, *state, event))
+        ErrFlush();
     return FilterResult::Continue;
 }
 

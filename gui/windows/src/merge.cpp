@@ -31,8 +31,6 @@ namespace {
 /// The open files a merge can go into: geographic files, tables and point tables.
 constexpr FileMask kTargetMask{kMaskGeographic | kMaskTable | kMaskPointTable | kMaskWritable | kMaskMarked |
                                kMaskUnmarked};
-/// The error of a table merge without a mode, and of a structure that cannot be made.
-constexpr ErrorCode kErrNoMergeMode{29179};
 constexpr int kMergeTypeCount = 2;
 
 bool& Busy()
@@ -182,7 +180,7 @@ bool RunMerge(FileDialog& dialog, MapDatabase& db, MergeState& state)
     const int mode = geographic ? MergeGeoMode(state.geo.option) : MergeTableMode(state.table.option);
     if (mode == 0) {
         if (!geographic)
-            ErrSet(kErrNoMergeMode);
+            ErrSet(kErrValueRefused);
         return false;
     }
     TbsHandle structure;

@@ -17,6 +17,7 @@
 #include "sys/helptopics.h"
 #include "sys/path.h"
 #include "sys/progress.h"
+#include "sys/syserror.h"
 #include "windows/fileopen.h"
 #include "workspace/modified.h"
 
@@ -27,9 +28,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrNoState{32884};
-constexpr ErrorCode kErrFileNotOpen{32882};
-constexpr ErrorCode kErrRecordSet{41185};
 constexpr ErrorCode kErrNotSaved{45767};
 constexpr std::size_t kDescriptionMax = 80;
 constexpr int kTypeProject = 0;
@@ -214,7 +212,7 @@ bool Save(FileDialog& dialog, SaveAsState& state, std::string path)
         return false;
     }
     if (!DbIsFileOpen(*db, chosen->file)) {
-        ErrSet(kErrFileNotOpen, chosen->file.value, ErrArgKind::Long);
+        ErrSet(kErrWrongFileKind, chosen->file.value, ErrArgKind::Long);
         ErrFlush();
         return false;
     }
@@ -278,7 +276,7 @@ bool FdlgSaveFileAs(MapDatabase& db, FileHandle file, const std::string& newPath
         const RecordSetHandle set = DbRecordSetCreate(db);
         if (DbRecordSetFlagTest(db, set, flagBit, flagBit, 1) != 0) {
             DbRecordSetFree(db, set);
-            ErrSet(kErrRecordSet);
+            ErrSet(kErrStoppedNoResources);
             return false;
         }
         const DbResult result =
@@ -299,7 +297,7 @@ bool SAVEASDLGFILTER(FileDialog& dialog, const FileDlgEvent& event)
     if (Globals().busy)
         return false;
     if (state == nullptr) {
-        ErrSet(kErrNoState);
+        ErrSet(kErrNotFound);
         ErrFlush();
         return false;
     }

@@ -140,37 +140,23 @@ void Collect(MapDatabase& db, StatWindowState& state)
                    });
 }
 
-std::int32_t Prop(TbsHandle structure, TbsFieldId field, TbsCode code)
-{
-    TbsValue value;
-    TbsGetProperty(structure, field, code, value);
-    return value.number;
-}
-
-std::string PropText(TbsHandle structure, TbsFieldId field, TbsCode code)
-{
-    TbsValue value;
-    TbsGetProperty(structure, field, code, value);
-    return value.text;
-}
-
 void BuildAccumulators(StatWindowState& state, TbsHandle structure)
 {
     state.accumulators.clear();
     const int fields = TbsFieldCount(structure);
     for (int i = 0; i < fields && static_cast<int>(state.accumulators.size()) < kStatColumnsMax; ++i) {
         const TbsFieldId field = TbsFieldAt(structure, i);
-        if (Prop(structure, field, TbsCode::Flag12) == 0 ||
-            !IsNumberType(Prop(structure, field, TbsCode::ValueType)))
+        if (TbsGetNumber(structure, field, TbsCode::Flag12) == 0 ||
+            !IsNumberType(TbsGetNumber(structure, field, TbsCode::ValueType)))
             continue;
         StatAccumulator a;
-        a.name = PropText(structure, field, TbsCode::Name);
+        a.name = TbsGetText(structure, field, TbsCode::Name);
         if (a.name.empty())
             a.name = MsgText(kMsgTableUnnamedColumn);
-        a.field = FieldId{Prop(structure, field, TbsCode::TargetColumn)};
-        const std::string weight = PropText(structure, field, TbsCode::RelatedName);
+        a.field = FieldId{TbsGetNumber(structure, field, TbsCode::TargetColumn)};
+        const std::string weight = TbsGetText(structure, field, TbsCode::RelatedName);
         if (const TbsFieldId w = weight.empty() ? TbsFieldId{} : TbsFindField(structure, weight))
-            a.weightField = FieldId{Prop(structure, w, TbsCode::TargetColumn)};
+            a.weightField = FieldId{TbsGetNumber(structure, w, TbsCode::TargetColumn)};
         state.accumulators.push_back(std::move(a));
     }
 }

@@ -234,6 +234,137 @@ int TwCopySelected(WindowHandle window)
     return ClipboardSetTextAndData(text, TableFormat(), item) ? 1 : 0;
 }
 
+namespace {
+
+using PasteRows = std::vector<std::vector<std::string>>;
+
+/// The column past the last one the text's fields reach from the anchor, or nothing when one of
+/// those columns is read-only: a read-only column further right is no reason to refuse.
+std::optional<std::int32_t> PasteTargetEnd(const TableWindowState& state, const GridCellPos& anchor,
+                                           const PasteRows& rows)
+{
+    std::size_t fields = 0;
+    for (const auto& row : rows)
+        fields = std::max(fields, row.size());
+    const auto columns = static_cast<std::int64_t>(state.columns.size());
+    const auto lastTarget = static_cast<std::int32_t>(
+        std::min<std::int64_t>(columns, std::int64_t{anchor.column} + static_cast<std::int64_t>(fields)));
+    for (std::int32_t c = anchor.column; c < lastTarget; ++c)
+        if ((state.columns[static_cast<std::size_t>(c)].flags & kGridColumnEditable) == 0)
+            return std::nullopt;
+    return lastTarget;
+}
+
+/// The records of the rows the paste reaches, from the anchor's row, as far as records exist.
+std::vector<FeatureHandle> ExistingRecords(MapDatabase& db, TableWindowState& state, std::int32_t firstRow,
+                                           std::size_t rowCount)
+{
+    std::vector<FeatureHandle> records;
+    for (std::size_t i = 0; i < rowCount; ++i) {
+        const FeatureHandle record = TwRowRecord(db, state, firstRow + static_cast<std::int32_t>(i));
+        if (!record.Valid())
+            break;
+        records.push_back(record);
+    }
+    return records;
+}
+
+/// What a paste did: the values it replaced, the records it appended and why it stopped.
+struct PasteOutcome
+{
+    PasteUndo saved;
+    int appended = 0;
+    FeatureHandle lastAppended;
+    bool cut = false;     // fields fell past the last column
+    bool refused = false; // a text did not fit or was refused by its column
+    bool complete = true; // every row had a record
+};
+
+/// Writes one row's fields into the record's cells from the anchor's column, saving the values
+/// they replace. False when a cell refuses its text, which stops the paste.
+bool PasteRow(MapDatabase& db, TableWindowState& state, std::int32_t firstColumn, FeatureHandle record,
+              const std::vector<std::string>& fields, PasteOutcome& outcome)
+{
+    const auto columns = static_cast<std::int32_t>(state.columns.size());
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        const std::int32_t c = firstColumn + static_cast<std::int32_t>(k);
+        if (c >= columns) {
+            outcome.cut = true;
+            continue;
+        }
+        GridCell cell;
+        if (fields[k].size() > kCellTextMax || !cell.SetText(fields[k]))
+            return false;
+        const GridColumn& column = state.columns[static_cast<std::size_t>(c)];
+        const FieldId field{static_cast<std::int32_t>(column.data)};
+        PastedCell old{record, field,
+                       column.kind != CellKind::Text && column.kind != CellKind::Date &&
+                           column.kind != CellKind::Logical,
+                       TwReadRaw(db, record, field)};
+        if (!TwWriteText(db, state, column, record, cell))
+            return false;
+        outcome.saved.cells.push_back(std::move(old));
+    }
+    return true;
+}
+
+/// Writes the rows from the anchor on, appending a record for each row past the last one when
+/// `mayAdd` allows it and stopping at the first row without a record.
+PasteOutcome PasteAll(MapDatabase& db, TableWindowState& state, const GridCellPos& anchor,
+                      const PasteRows& rows, std::vector<FeatureHandle>& records, bool mayAdd)
+{
+    const LayerId table = LyrTablePart(db, state.layer);
+    PasteOutcome outcome;
+    state.pasting = true;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i == records.size()) {
+            const FeatureHandle record = mayAdd ? DbAddRecord(db, table, {}, kPartOwn) : FeatureHandle{};
+            if (!record.Valid()) {
+                outcome.complete = false;
+                break;
+            }
+            records.push_back(record);
+            outcome.lastAppended = record;
+            ++outcome.appended;
+        }
+        if (!PasteRow(db, state, anchor.column, records[i], rows[i], outcome)) {
+            outcome.refused = true;
+            break;
+        }
+    }
+    state.pasting = false;
+    return outcome;
+}
+
+/// Registers the undo of a paste that changed at least one cell.
+void PushPasteUndo(WindowHandle window, PasteUndo saved)
+{
+    if (saved.cells.empty())
+        return;
+    UndoEntry entry;
+    entry.op = UndoOp::Undo;
+    entry.kind = UndoKind::TablePaste;
+    entry.owner = window.value;
+    entry.data = std::move(saved);
+    entry.handler = PasteUndoHandler;
+    UndoPush(std::move(entry));
+}
+
+/// Tells the windows of a single appended record and the user why the paste stopped or was cut.
+void ReportPaste(TableWindowState& state, const PasteOutcome& outcome)
+{
+    if (outcome.appended == 1)
+        EvtSend(state.window, AppEvent::RecordAdded, outcome.lastAppended.value);
+    if (outcome.refused)
+        Note(state, kMsgTablePasteRefused, kMsgTableCaption);
+    else if (!outcome.complete)
+        Note(state, kMsgTablePasteNoRows, kMsgTableCaption);
+    if (outcome.cut)
+        Note(state, kMsgTablePasteCut, kMsgTableNoteCaption);
+}
+
+} // namespace
+
 int TwPaste(WindowHandle window)
 {
     TableWindowState* state = TwState(window);
@@ -250,99 +381,26 @@ int TwPaste(WindowHandle window)
         Note(*state, kMsgTablePasteNoText, kMsgTableCaption);
         return 0;
     }
-    const auto rows = SplitPasteText(*text);
-    const auto columns = static_cast<std::int32_t>(state->columns.size());
-    // The target columns are those the text's fields reach, from the current one: a read-only
-    // column further right is no reason to refuse.
-    std::size_t fields = 0;
-    for (const auto& row : rows)
-        fields = std::max(fields, row.size());
-    const std::int32_t lastTarget =
-        std::min<std::int64_t>(columns, std::int64_t{anchor->column} + static_cast<std::int64_t>(fields));
-    for (std::int32_t c = anchor->column; c < lastTarget; ++c)
-        if ((state->columns[static_cast<std::size_t>(c)].flags & kGridColumnEditable) == 0) {
-            Note(*state, kMsgTablePasteRefused, kMsgTableCaption);
-            return 0;
-        }
-
+    const PasteRows rows = SplitPasteText(*text);
+    const std::optional<std::int32_t> lastTarget = PasteTargetEnd(*state, *anchor, rows);
+    if (!lastTarget) {
+        Note(*state, kMsgTablePasteRefused, kMsgTableCaption);
+        return 0;
+    }
     // Resolve the record of every existing row before anything is written; the rows past the last
     // record get theirs appended when the paste reaches them, so that a paste stopped earlier
     // leaves no empty records behind.
-    std::vector<FeatureHandle> records;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const FeatureHandle record = TwRowRecord(*db, *state, anchor->row + static_cast<std::int32_t>(i));
-        if (!record.Valid())
-            break;
-        records.push_back(record);
-    }
+    std::vector<FeatureHandle> records = ExistingRecords(*db, *state, anchor->row, rows.size());
     const bool mayAdd =
-        records.size() < rows.size() && AppendAllowed(*db, *state, anchor->column, lastTarget);
-    const LayerId table = LyrTablePart(*db, state->layer);
-    int appended = 0;
-    FeatureHandle lastAppended;
+        records.size() < rows.size() && AppendAllowed(*db, *state, anchor->column, *lastTarget);
 
     UndoDiscard();
-    PasteUndo saved;
-    bool cut = false;
-    bool refused = false;
-    bool complete = true;
-    state->pasting = true;
-    for (std::size_t i = 0; i < rows.size() && !refused; ++i) {
-        if (i == records.size()) {
-            const FeatureHandle record = mayAdd ? DbAddRecord(*db, table, {}, kPartOwn) : FeatureHandle{};
-            if (!record.Valid()) {
-                complete = false;
-                break;
-            }
-            records.push_back(record);
-            lastAppended = record;
-            ++appended;
-        }
-        for (std::size_t k = 0; k < rows[i].size(); ++k) {
-            const std::int32_t c = anchor->column + static_cast<std::int32_t>(k);
-            if (c >= columns) {
-                cut = true;
-                continue;
-            }
-            GridCell cell;
-            if (rows[i][k].size() > kCellTextMax || !cell.SetText(rows[i][k])) {
-                refused = true;
-                break;
-            }
-            const GridColumn& column = state->columns[static_cast<std::size_t>(c)];
-            const FieldId field{static_cast<std::int32_t>(column.data)};
-            PastedCell old{records[i], field,
-                           column.kind != CellKind::Text && column.kind != CellKind::Date &&
-                               column.kind != CellKind::Logical,
-                           TwReadRaw(*db, records[i], field)};
-            if (!TwWriteText(*db, *state, column, records[i], cell)) {
-                refused = true;
-                break;
-            }
-            saved.cells.push_back(std::move(old));
-        }
-    }
-    state->pasting = false;
+    PasteOutcome outcome = PasteAll(*db, *state, *anchor, rows, records, mayAdd);
     TwSetRowCount(*db, *state);
     GridRepaint(state->grid);
-    if (!saved.cells.empty()) {
-        UndoEntry entry;
-        entry.op = UndoOp::Undo;
-        entry.kind = UndoKind::TablePaste;
-        entry.owner = window.value;
-        entry.data = std::move(saved);
-        entry.handler = PasteUndoHandler;
-        UndoPush(std::move(entry));
-    }
-    if (appended == 1)
-        EvtSend(state->window, AppEvent::RecordAdded, lastAppended.value);
-    if (refused)
-        Note(*state, kMsgTablePasteRefused, kMsgTableCaption);
-    else if (!complete)
-        Note(*state, kMsgTablePasteNoRows, kMsgTableCaption);
-    if (cut)
-        Note(*state, kMsgTablePasteCut, kMsgTableNoteCaption);
-    return complete && !refused ? 1 : 0;
+    PushPasteUndo(window, std::move(outcome.saved));
+    ReportPaste(*state, outcome);
+    return outcome.complete && !outcome.refused ? 1 : 0;
 }
 
 bool TwHandleClipEvent(MapDatabase& db, TableWindowState& state, EventRecord& event)

@@ -74,20 +74,6 @@ void SetTitle(MapDatabase& db, TableWindowState& state)
     WindowSetText(state.window, title);
 }
 
-std::int32_t Prop(TbsHandle structure, TbsFieldId field, TbsCode code)
-{
-    TbsValue value;
-    TbsGetProperty(structure, field, code, value);
-    return value.number;
-}
-
-std::string PropText(TbsHandle structure, TbsFieldId field, TbsCode code)
-{
-    TbsValue value;
-    TbsGetProperty(structure, field, code, value);
-    return value.text;
-}
-
 /// The columns of the shown fields, the selection column first; the line length of a copied row.
 bool BuildColumns(TableWindowState& state)
 {
@@ -105,31 +91,32 @@ bool BuildColumns(TableWindowState& state)
     const int fields = TbsFieldCount(state.structure);
     for (int i = 0; i < fields; ++i) {
         const TbsFieldId field = TbsFieldAt(state.structure, i);
-        if (Prop(state.structure, field, TbsCode::Flag12) == 0)
+        if (TbsGetNumber(state.structure, field, TbsCode::Flag12) == 0)
             continue;
         if (++shown > kTableColumnsMax) {
             MsgBox(state.window, MsgText(kMsgTableTooManyColumns), MsgText(kMsgTableNoteCaption),
                    MsgBoxStyle::Ok);
             break;
         }
-        const std::int32_t type = Prop(state.structure, field, TbsCode::ValueType);
+        const std::int32_t type = TbsGetNumber(state.structure, field, TbsCode::ValueType);
         const auto kind = TwColumnKindOf(type);
         if (!kind)
             continue;
         GridColumn column;
         column.type = kind->type;
         column.kind = kind->kind;
-        column.heading = PropText(state.structure, field, TbsCode::Name);
+        column.heading = TbsGetText(state.structure, field, TbsCode::Name);
         if (column.heading.empty())
             column.heading = MsgText(kMsgTableUnnamedColumn);
-        column.subheading = PropText(state.structure, field, TbsCode::FirstText);
-        const std::int32_t width = std::max(Prop(state.structure, field, TbsCode::SmallNumber),
-                                            std::min(Prop(state.structure, field, TbsCode::Width), 30));
+        column.subheading = TbsGetText(state.structure, field, TbsCode::FirstText);
+        const std::int32_t width =
+            std::max(TbsGetNumber(state.structure, field, TbsCode::SmallNumber),
+                     std::min(TbsGetNumber(state.structure, field, TbsCode::Width), 30));
         column.width = static_cast<std::uint16_t>(std::max(width, column.kind == CellKind::Logical ? 4 : 2));
-        column.flags = Prop(state.structure, field, TbsCode::ReadOnly) != 0 ? 0 : kGridColumnEditable;
-        if (Prop(state.structure, field, TbsCode::Flag11) != 0)
+        column.flags = TbsGetNumber(state.structure, field, TbsCode::ReadOnly) != 0 ? 0 : kGridColumnEditable;
+        if (TbsGetNumber(state.structure, field, TbsCode::Flag11) != 0)
             column.flags |= kGridColumnFixed;
-        switch (Prop(state.structure, field, TbsCode::TwoBit)) {
+        switch (TbsGetNumber(state.structure, field, TbsCode::TwoBit)) {
         case 1:
             column.align = GridAlign::Left;
             break;
@@ -139,10 +126,10 @@ bool BuildColumns(TableWindowState& state)
         default:
             break;
         }
-        column.data = static_cast<std::uint32_t>(Prop(state.structure, field, TbsCode::TargetColumn));
+        column.data = static_cast<std::uint32_t>(TbsGetNumber(state.structure, field, TbsCode::TargetColumn));
         column.code = field.value;
         columns.push_back(std::move(column));
-        const std::int32_t fieldWidth = Prop(state.structure, field, TbsCode::Width);
+        const std::int32_t fieldWidth = TbsGetNumber(state.structure, field, TbsCode::Width);
         lineLength += (static_cast<ValueType>(type) == ValueType::Text ? fieldWidth : 15) + 1;
     }
     state.columns = std::move(columns);

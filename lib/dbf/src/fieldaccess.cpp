@@ -7,6 +7,7 @@
 #include "state.h"
 #include "sys/date.h"
 #include "sys/strformat.h"
+#include "sys/syserror.h"
 
 #include <cmath>
 #include <cstring>
@@ -362,7 +363,7 @@ int DbfBlankRecord(TableHandle table)
 {
     TableSlot* slot = DbfTableSlot(table);
     if (slot == nullptr) {
-        ErrSet(kErrDbfNotWritable);
+        ErrSet(kErrReadOnly);
         return 0;
     }
     if (!CheckWritable(*slot) || slot->current == kDbfNoRecord)

@@ -5,6 +5,7 @@
 #include "codes.h"
 #include "dbf/navigate.h"
 #include "state.h"
+#include "sys/syserror.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ std::int32_t Find(TableHandle table, std::string_view pattern, bool& out, WildPa
         bool failed = false;
         state.findHasWildcards = WildCompile(pattern, &state.findPrefix, true, failed, compiled) != 0;
         if (failed) {
-            ErrSet(kErrDbfBadPattern, std::string(pattern), ErrArgKind::Text);
+            ErrSet(kErrBadExpression, std::string(pattern), ErrArgKind::Text);
             out = true;
             return kDbfMoveFailed;
         }

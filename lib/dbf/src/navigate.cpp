@@ -9,6 +9,7 @@
 #include "adl/ndx.h"
 #include "codes.h"
 #include "state.h"
+#include "sys/syserror.h"
 
 #include <cstring>
 #include <fmt/format.h>
@@ -263,16 +264,20 @@ void HandPadKeys(bool on)
     state->padKeysHanded = on;
 }
 
-std::int32_t GoFirst(TableHandle, TableSlot& slot)
+namespace {
+
+/// Goes to the record the engine reaches with `count` and `mode`, passing deleted records in
+/// `direction`: the table's current record, kDbfNoRecord when there is none, or kDbfMoveFailed.
+std::int32_t GoToEnd(TableSlot& slot, std::int32_t count, GoMode mode, int direction)
 {
     slot.Set(TableFlag::kRecordChanged, false);
     auto failure = EngTrap([&] {
-        WaSkip(AreaOf(slot), 1, GoMode::Absolute);
+        WaSkip(AreaOf(slot), count, mode);
         TakeOver(slot);
         if (!OnRecord(slot))
             slot.current = kDbfNoRecord;
         else
-            PassDeleted(slot, 1);
+            PassDeleted(slot, direction);
     });
     if (!failure)
         return slot.current;
@@ -281,22 +286,16 @@ std::int32_t GoFirst(TableHandle, TableSlot& slot)
     return kDbfMoveFailed;
 }
 
+} // namespace
+
+std::int32_t GoFirst(TableHandle, TableSlot& slot)
+{
+    return GoToEnd(slot, 1, GoMode::Absolute, 1);
+}
+
 std::int32_t GoLast(TableHandle, TableSlot& slot)
 {
-    slot.Set(TableFlag::kRecordChanged, false);
-    auto failure = EngTrap([&] {
-        WaSkip(AreaOf(slot), 0, GoMode::FromLast);
-        TakeOver(slot);
-        if (!OnRecord(slot))
-            slot.current = kDbfNoRecord;
-        else
-            PassDeleted(slot, -1);
-    });
-    if (!failure)
-        return slot.current;
-    ReportEngine(*failure, slot.fileName);
-    Resync(slot);
-    return kDbfMoveFailed;
+    return GoToEnd(slot, 0, GoMode::FromLast, -1);
 }
 
 std::int32_t DbfGoto(TableHandle table, std::int32_t record, bool& out)
@@ -350,7 +349,7 @@ std::int32_t DbfPosition(TableHandle table, std::int32_t n, std::int16_t start)
         result = GoLast(table, slot);
         break;
     default:
-        ErrSet(kErrDbfBadStart);
+        ErrSet(kErrBadArgument);
         return kDbfMoveFailed;
     }
     if (result == kDbfNoRecord || result == kDbfMoveFailed || n == 0)

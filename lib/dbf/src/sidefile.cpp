@@ -6,6 +6,7 @@
 #include "qel/message.h"
 #include "state.h"
 #include "sys/path.h"
+#include "sys/syserror.h"
 #include "tok/blocks.h"
 #include "tok/file.h"
 #include "tok/header.h"
@@ -66,7 +67,7 @@ int NoSideFile(TableSlot& slot)
 
 int ReadFailed(const std::string& path)
 {
-    ErrSet(kErrDbfSideFile, path, ErrArgKind::FileName);
+    ErrSet(kErrCannotReadFile, path, ErrArgKind::FileName);
     return -1;
 }
 
@@ -75,20 +76,20 @@ void ReportOpenFailure(const std::string& path)
 {
     switch (errno) {
     case ENOENT:
-        ErrSet(kErrDbfNotFound, path, ErrArgKind::Text);
+        ErrSet(kErrFileNotFound, path, ErrArgKind::Text);
         break;
     case EACCES:
-        ErrSet(kErrDbfAccess, path, ErrArgKind::Text);
+        ErrSet(kErrAccessDenied, path, ErrArgKind::Text);
         break;
     case EWOULDBLOCK:
-        ErrSet(kErrDbfLocked, path, ErrArgKind::Text);
+        ErrSet(kErrFileLocked, path, ErrArgKind::Text);
         break;
     case EMFILE:
     case ENFILE:
-        ErrSet(kErrDbfNoSlot, path, ErrArgKind::Text);
+        ErrSet(kErrTooManyFiles, path, ErrArgKind::Text);
         break;
     default:
-        ErrSet(kErrDbfRuntime, errno, ErrArgKind::Short4);
+        ErrSet(kErrFileOperationFailed, errno, ErrArgKind::Short4);
         break;
     }
 }

@@ -128,7 +128,7 @@ TableSlot* DbfTableSlot(TableHandle table)
         return nullptr;
     const int number = (word >> 8) - 1;
     if (number < 0) {
-        ErrSet(kErrDbfNoTable, static_cast<std::int32_t>(table.value), ErrArgKind::Short);
+        ErrSet(kErrTableNotOpen, static_cast<std::int32_t>(table.value), ErrArgKind::Short);
         return nullptr;
     }
     if (number >= static_cast<int>(state->slots.size()) || state->slots[number].Has(TableFlag::kFree)) {
@@ -172,7 +172,7 @@ bool CheckWritable(const TableSlot& slot)
 {
     if (slot.Has(TableFlag::kWritable))
         return true;
-    ErrSet(kErrDbfNotWritable, slot.fileName, ErrArgKind::FileName);
+    ErrSet(kErrReadOnly, slot.fileName, ErrArgKind::FileName);
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include "state.h"
 #include "sys/path.h"
 #include "sys/progress.h"
+#include "sys/syserror.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -204,7 +205,7 @@ TableHandle DbfOpenTable(std::uint8_t fileId, const std::string& name, bool writ
     const std::string path = WithExtension(name, kTableExt);
     TableSlot* free = FirstFreeSlot();
     if (free == nullptr) {
-        ErrSet(kErrDbfNoSlot, MsgText(kMsgNoTableSlot), ErrArgKind::Text);
+        ErrSet(kErrTooManyFiles, MsgText(kMsgNoTableSlot), ErrArgKind::Text);
         return {};
     }
     TableSlot& slot = *free;

@@ -431,6 +431,20 @@ int TbsGetProperty(TbsHandle structure, TbsFieldId field, TbsCode code, TbsValue
     return 1;
 }
 
+std::int32_t TbsGetNumber(TbsHandle structure, TbsFieldId field, TbsCode code)
+{
+    TbsValue value;
+    TbsGetProperty(structure, field, code, value);
+    return value.number;
+}
+
+std::string TbsGetText(TbsHandle structure, TbsFieldId field, TbsCode code)
+{
+    TbsValue value;
+    TbsGetProperty(structure, field, code, value);
+    return value.text;
+}
+
 int TbsSetProperty(TbsHandle structure, TbsFieldId field, TbsCode code, const TbsValue& value)
 {
     Structure* s = Locked(structure);

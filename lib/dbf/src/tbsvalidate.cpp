@@ -4,6 +4,7 @@
 #include "messages/dbf.h"
 #include "platform/msgbox.h"
 #include "qel/message.h"
+#include "sys/syserror.h"
 
 #include <algorithm>
 #include <string>
@@ -58,20 +59,6 @@ const TypeRule* RuleOf(std::int32_t valueType)
     }
 }
 
-std::int32_t Number(TbsHandle s, TbsFieldId f, TbsCode code)
-{
-    TbsValue v;
-    TbsGetProperty(s, f, code, v);
-    return v.number;
-}
-
-std::string Text(TbsHandle s, TbsFieldId f, TbsCode code)
-{
-    TbsValue v;
-    TbsGetProperty(s, f, code, v);
-    return v.text;
-}
-
 void Put(TbsHandle s, TbsFieldId f, TbsCode code, std::int32_t n)
 {
     TbsSetProperty(s, f, code, TbsValue::Number(n));
@@ -80,7 +67,7 @@ void Put(TbsHandle s, TbsFieldId f, TbsCode code, std::int32_t n)
 /// The width and decimal rules of one field, corrected in place with the flag.
 TbsInvalid CheckWidths(TbsHandle s, TbsFieldId f, const TypeRule& rule, bool correct)
 {
-    const std::int32_t width = Number(s, f, TbsCode::Width);
+    const std::int32_t width = TbsGetNumber(s, f, TbsCode::Width);
     if (!rule.numeric) {
         Put(s, f, TbsCode::Decimals, 0);
         if (width >= rule.minWidth && width <= rule.maxWidth)
@@ -91,7 +78,7 @@ TbsInvalid CheckWidths(TbsHandle s, TbsFieldId f, const TypeRule& rule, bool cor
         return TbsInvalid::Valid;
     }
     // A number loaded from a table keeps the width it has there, however wide other programs made it.
-    const bool inherited = Number(s, f, TbsCode::SourceColumn) != 0 && width <= kMaxInheritedWidth;
+    const bool inherited = TbsGetNumber(s, f, TbsCode::SourceColumn) != 0 && width <= kMaxInheritedWidth;
     const std::int32_t maxWidth = inherited ? std::max(rule.maxWidth, width) : rule.maxWidth;
     if (width < 1 || width > maxWidth) {
         if (!correct)
@@ -103,8 +90,8 @@ TbsInvalid CheckWidths(TbsHandle s, TbsFieldId f, const TypeRule& rule, bool cor
             Put(s, f, TbsCode::Width, maxWidth);
         }
     }
-    const std::int32_t w = Number(s, f, TbsCode::Width);
-    const std::int32_t d = Number(s, f, TbsCode::Decimals);
+    const std::int32_t w = TbsGetNumber(s, f, TbsCode::Width);
+    const std::int32_t d = TbsGetNumber(s, f, TbsCode::Decimals);
     if (d != 0 && d >= w - 1) {
         if (!correct)
             return TbsInvalid::BadDecimals;
@@ -115,31 +102,31 @@ TbsInvalid CheckWidths(TbsHandle s, TbsFieldId f, const TypeRule& rule, bool cor
 
 TbsInvalid CheckField(TbsHandle s, TbsFieldId f, int index, bool correct)
 {
-    const std::string name = Text(s, f, TbsCode::Name);
+    const std::string name = TbsGetText(s, f, TbsCode::Name);
     if (!TbsIsValidFieldName(name))
         return TbsInvalid::BadName;
     for (int i = 0; i < index; ++i)
-        if (Text(s, TbsFieldAt(s, i), TbsCode::Name) == name)
+        if (TbsGetText(s, TbsFieldAt(s, i), TbsCode::Name) == name)
             return TbsInvalid::Duplicate;
-    const TypeRule* rule = RuleOf(Number(s, f, TbsCode::ValueType));
+    const TypeRule* rule = RuleOf(TbsGetNumber(s, f, TbsCode::ValueType));
     if (rule == nullptr)
         return TbsInvalid::BadType;
     if (TbsInvalid result = CheckWidths(s, f, *rule, correct); result != TbsInvalid::Valid)
         return result;
-    if (Number(s, f, TbsCode::SmallNumber) > kMaxSmallNumber) {
+    if (TbsGetNumber(s, f, TbsCode::SmallNumber) > kMaxSmallNumber) {
         if (!correct)
             return TbsInvalid::BadCode8;
-        Put(s, f, TbsCode::SmallNumber, std::min(Number(s, f, TbsCode::Width), rule->smallNumber));
+        Put(s, f, TbsCode::SmallNumber, std::min(TbsGetNumber(s, f, TbsCode::Width), rule->smallNumber));
     }
-    const std::int32_t code15 = Number(s, f, TbsCode::Nibble15);
+    const std::int32_t code15 = TbsGetNumber(s, f, TbsCode::Nibble15);
     if (((rule->allowed15 >> code15) & 1) == 0) {
         if (!correct)
             return TbsInvalid::BadCode15;
         Put(s, f, TbsCode::Nibble15, 0);
     }
-    if (rule->numeric && Number(s, f, TbsCode::Nibble15) == 2) {
-        const TbsFieldId related = TbsFindField(s, Text(s, f, TbsCode::RelatedName));
-        const std::int32_t type = related ? Number(s, related, TbsCode::ValueType) : 0;
+    if (rule->numeric && TbsGetNumber(s, f, TbsCode::Nibble15) == 2) {
+        const TbsFieldId related = TbsFindField(s, TbsGetText(s, f, TbsCode::RelatedName));
+        const std::int32_t type = related ? TbsGetNumber(s, related, TbsCode::ValueType) : 0;
         if (type != 5 && type != 6)
             return TbsInvalid::BadRelated;
     }
@@ -152,37 +139,37 @@ TbsInvalid CheckTable(TbsDatabase* db, TbsHandle s, int flags, std::string& show
     std::int64_t total = 0;
     bool allFlag11 = true;
     for (int i = 0; i < TbsFieldCount(s); ++i) {
-        total += Number(s, TbsFieldAt(s, i), TbsCode::Width);
-        allFlag11 = allFlag11 && Number(s, TbsFieldAt(s, i), TbsCode::Flag11) != 0;
+        total += TbsGetNumber(s, TbsFieldAt(s, i), TbsCode::Width);
+        allFlag11 = allFlag11 && TbsGetNumber(s, TbsFieldAt(s, i), TbsCode::Flag11) != 0;
     }
     if (total > kMaxTotalWidth)
         return TbsInvalid::TooWide;
     if (allFlag11)
         return TbsInvalid::AllFlag11;
-    const std::string keyName = Text(s, {}, TbsCode::KeyColumn);
+    const std::string keyName = TbsGetText(s, {}, TbsCode::KeyColumn);
     shown = keyName;
     const TbsFieldId key = keyName.empty() ? TbsFieldId{} : TbsFindField(s, keyName);
-    if (!key || Number(s, key, TbsCode::ValueType) != kTbsCharacter)
+    if (!key || TbsGetNumber(s, key, TbsCode::ValueType) != kTbsCharacter)
         return TbsInvalid::BadKey;
-    if (Number(s, key, TbsCode::Width) > kMaxKeyWidth)
+    if (TbsGetNumber(s, key, TbsCode::Width) > kMaxKeyWidth)
         return TbsInvalid::KeyTooWide;
-    const std::string layerName = Text(s, {}, TbsCode::LayerName);
+    const std::string layerName = TbsGetText(s, {}, TbsCode::LayerName);
     shown = layerName;
     if (layerName.find_first_not_of(' ') == std::string::npos ||
         ((flags & kTbsLayerMustBeNew) != 0 && db != nullptr && db->FindLayer(layerName) >= 0))
         return TbsInvalid::BadLayerName;
-    const std::int32_t link = Number(s, {}, TbsCode::LinkKind);
+    const std::int32_t link = TbsGetNumber(s, {}, TbsCode::LinkKind);
     if (link == kLinkToLayer) {
-        const std::string target = Text(s, {}, TbsCode::LinkLayer);
+        const std::string target = TbsGetText(s, {}, TbsCode::LinkLayer);
         shown = target;
         if (target.empty() || db == nullptr || db->FindLayer(target) < 0)
             return TbsInvalid::BadLinkLayer;
     }
     if (link != kTbsLinkCoordinates)
         return TbsInvalid::Valid;
-    const TbsFieldId y = TbsFindField(s, Text(s, {}, TbsCode::YColumn));
-    const TbsFieldId x = TbsFindField(s, Text(s, {}, TbsCode::XColumn));
-    shown = Text(s, {}, y ? TbsCode::XColumn : TbsCode::YColumn);
+    const TbsFieldId y = TbsFindField(s, TbsGetText(s, {}, TbsCode::YColumn));
+    const TbsFieldId x = TbsFindField(s, TbsGetText(s, {}, TbsCode::XColumn));
+    shown = TbsGetText(s, {}, y ? TbsCode::XColumn : TbsCode::YColumn);
     if (!y)
         return TbsInvalid::BadYColumn;
     if (!x)
@@ -191,10 +178,11 @@ TbsInvalid CheckTable(TbsDatabase* db, TbsHandle s, int flags, std::string& show
         return TbsInvalid::SameXY;
     if (db == nullptr)
         return TbsInvalid::Valid;
-    const int check = db->CheckCoordColumns(Number(s, x, TbsCode::ValueType), Number(s, x, TbsCode::Width),
-                                            Number(s, x, TbsCode::Decimals), Number(s, y, TbsCode::ValueType),
-                                            Number(s, y, TbsCode::Width), Number(s, y, TbsCode::Decimals),
-                                            Text(s, {}, TbsCode::CoordSys));
+    const int check =
+        db->CheckCoordColumns(TbsGetNumber(s, x, TbsCode::ValueType), TbsGetNumber(s, x, TbsCode::Width),
+                              TbsGetNumber(s, x, TbsCode::Decimals), TbsGetNumber(s, y, TbsCode::ValueType),
+                              TbsGetNumber(s, y, TbsCode::Width), TbsGetNumber(s, y, TbsCode::Decimals),
+                              TbsGetText(s, {}, TbsCode::CoordSys));
     constexpr TbsInvalid kCoordCodes[] = {TbsInvalid::Valid,   TbsInvalid::BadXColumn,
                                           TbsInvalid::XNarrow, TbsInvalid::BadYColumn,
                                           TbsInvalid::YNarrow, TbsInvalid::NoCoordSys};
@@ -221,7 +209,7 @@ void Report(TbsInvalid result, const std::string& name, int flags)
     const MessageNumber number = ReportMessage(result, name);
     const std::string text = MsgFormat(std::string_view(MsgText(number)), name);
     if ((flags & kTbsReportPending) != 0)
-        ErrSet(kErrTbsInvalid, text, ErrArgKind::Text);
+        ErrSet(kErrCommandFailed, text, ErrArgKind::Text);
     else
         MsgBox(WindowHandle{}, text, MsgText(kMsgTbsCaption), MsgBoxStyle::Ok | MsgBoxStyle::IconStop);
 }
@@ -250,7 +238,7 @@ TbsInvalid TbsValidate(TbsDatabase* db, TbsHandle s, int flags)
     for (int i = 0; i < count && result == TbsInvalid::Valid; ++i) {
         const TbsFieldId f = TbsFieldAt(s, i);
         result = CheckField(s, f, i, (flags & kTbsCorrect) != 0);
-        shown = Text(s, f, TbsCode::Name);
+        shown = TbsGetText(s, f, TbsCode::Name);
         if (shown.find_first_not_of(' ') == std::string::npos)
             shown = "#" + std::to_string(i + 1);
     }

@@ -27,20 +27,6 @@ TbsFieldId AddField(TbsHandle s, const std::string& name, int type, int width, i
     return f;
 }
 
-std::int32_t Number(TbsHandle s, TbsFieldId f, TbsCode code)
-{
-    TbsValue v;
-    TbsGetProperty(s, f, code, v);
-    return v.number;
-}
-
-std::string TextOf(TbsHandle s, TbsFieldId f, TbsCode code)
-{
-    TbsValue v;
-    TbsGetProperty(s, f, code, v);
-    return v.text;
-}
-
 void SetNumber(TbsHandle s, TbsFieldId f, TbsCode code, std::int32_t n)
 {
     TbsSetProperty(s, f, code, TbsValue::Number(n));
@@ -60,21 +46,21 @@ TEST(TableStructures, NamesAndFlagsAreStoredAsTheirCodesSay)
     const TbsFieldId f = TbsAppendField(s);
     TbsSetMarks(s, {});
     TbsSetProperty(s, f, TbsCode::Name, TbsValue::Text("name"));
-    EXPECT_EQ(TextOf(s, f, TbsCode::Name), "NAME");
+    EXPECT_EQ(TbsGetText(s, f, TbsCode::Name), "NAME");
     EXPECT_TRUE(TbsGetMarks(s).layout);
     TbsSetMarks(s, {});
     TbsSetProperty(s, f, TbsCode::Name, TbsValue::Text("Name"));
     EXPECT_EQ(TbsGetMarks(s), TbsMarks{});
     SetNumber(s, f, TbsCode::Flag12, 5);
-    EXPECT_EQ(Number(s, f, TbsCode::Flag12), 1);
+    EXPECT_EQ(TbsGetNumber(s, f, TbsCode::Flag12), 1);
     EXPECT_TRUE(TbsGetMarks(s).attributes);
     SetNumber(s, f, TbsCode::Flag12, 0);
-    EXPECT_EQ(Number(s, f, TbsCode::Flag12), 0);
+    EXPECT_EQ(TbsGetNumber(s, f, TbsCode::Flag12), 0);
     SetNumber(s, f, TbsCode::Nibble16, 9);
-    EXPECT_EQ(Number(s, f, TbsCode::Nibble16), 9);
-    EXPECT_EQ(Number(s, f, TbsCode::Nibble15), 0);
+    EXPECT_EQ(TbsGetNumber(s, f, TbsCode::Nibble16), 9);
+    EXPECT_EQ(TbsGetNumber(s, f, TbsCode::Nibble15), 0);
     TbsSetProperty(s, {}, TbsCode::CoordSys, TbsValue::Text("LONG COORDINATE NAME"));
-    EXPECT_EQ(TextOf(s, {}, TbsCode::CoordSys), "LONG COOR");
+    EXPECT_EQ(TbsGetText(s, {}, TbsCode::CoordSys), "LONG COOR");
     EXPECT_TRUE(TbsGetMarks(s).tableValues);
 }
 
@@ -86,24 +72,24 @@ TEST(TableStructures, PositionsMoveWithoutChangingTheFieldOrder)
         f.push_back(TbsAppendField(s));
         SetNumber(s, f.back(), TbsCode::Position, i + 1);
     }
-    EXPECT_EQ(Number(s, TbsAppendField(s), TbsCode::Position), 0);
+    EXPECT_EQ(TbsGetNumber(s, TbsAppendField(s), TbsCode::Position), 0);
     TbsDeleteField(s, TbsFieldAt(s, 4));
     const TbsFieldId before = TbsInsertField(s, f[2], kTbsBefore);
-    EXPECT_EQ(Number(s, before, TbsCode::Position), 3);
-    EXPECT_EQ(Number(s, f[2], TbsCode::Position), 4);
+    EXPECT_EQ(TbsGetNumber(s, before, TbsCode::Position), 3);
+    EXPECT_EQ(TbsGetNumber(s, f[2], TbsCode::Position), 4);
     TbsDeleteField(s, before);
     TbsSetMarks(s, {});
     ASSERT_EQ(TbsMoveField(s, f[3], {}, kTbsFirst), 1);
     EXPECT_EQ(TbsFieldAt(s, 0), f[0]);
-    EXPECT_EQ(Number(s, f[3], TbsCode::Position), 1);
-    EXPECT_EQ(Number(s, f[0], TbsCode::Position), 2);
+    EXPECT_EQ(TbsGetNumber(s, f[3], TbsCode::Position), 1);
+    EXPECT_EQ(TbsGetNumber(s, f[0], TbsCode::Position), 2);
     EXPECT_TRUE(TbsGetMarks(s).attributes);
     EXPECT_TRUE(TbsFieldChanged(s, f[3]));
     EXPECT_TRUE(TbsFieldChanged(s, f[0]));
     TbsDeleteField(s, f[0]); // at position 2 of 4
     std::vector<std::int32_t> positions;
     for (int i = 0; i < TbsFieldCount(s); ++i)
-        positions.push_back(Number(s, TbsFieldAt(s, i), TbsCode::Position));
+        positions.push_back(TbsGetNumber(s, TbsFieldAt(s, i), TbsCode::Position));
     EXPECT_EQ(positions, (std::vector<std::int32_t>{2, 3, 1}));
     EXPECT_FALSE(TbsInsertField(s, {}, 2));
 }
@@ -177,8 +163,8 @@ TEST(TableStructures, ValidationFindsTheFirstProblemOrCorrectsIt)
         MakeValid(s);
         const TbsFieldId f = AddField(s, c.name, c.type, c.width, c.decimals);
         EXPECT_EQ(TbsValidate(nullptr, s, c.flags | kTbsQuiet), c.expected) << c.name << " " << c.width;
-        EXPECT_EQ(Number(s, f, TbsCode::Width), c.widthAfter) << c.name;
-        EXPECT_EQ(Number(s, f, TbsCode::Decimals), c.decimalsAfter) << c.name;
+        EXPECT_EQ(TbsGetNumber(s, f, TbsCode::Width), c.widthAfter) << c.name;
+        EXPECT_EQ(TbsGetNumber(s, f, TbsCode::Decimals), c.decimalsAfter) << c.name;
     }
 }
 
@@ -331,18 +317,19 @@ TEST_F(StructuresOfTables, LoadingAgainFollowsThePolicy)
     MakeTable("t.dbf", {{"A", 1}});
     Structure s;
     EXPECT_EQ(TbsLoadFromLayer(db, s, kFile, kTbsLoadAppend), 2);
-    EXPECT_EQ(Number(s, TbsFieldAt(s, 1), TbsCode::SourceColumn), Field(TableHandle{kFile << 8}, 1).value);
-    EXPECT_EQ(Number(s, TbsFieldAt(s, 1), TbsCode::Position), 2);
+    EXPECT_EQ(TbsGetNumber(s, TbsFieldAt(s, 1), TbsCode::SourceColumn),
+              Field(TableHandle{kFile << 8}, 1).value);
+    EXPECT_EQ(TbsGetNumber(s, TbsFieldAt(s, 1), TbsCode::Position), 2);
     EXPECT_EQ(TbsGetMarks(s), TbsMarks{});
     EXPECT_EQ(TbsLoadFromLayer(db, s, kFile, kTbsLoadSkip), 0);
     SetNumber(s, TbsFieldAt(s, 1), TbsCode::Width, 3);
     EXPECT_EQ(TbsLoadFromLayer(db, s, kFile, kTbsLoadRefresh), 0);
-    EXPECT_EQ(Number(s, TbsFieldAt(s, 1), TbsCode::Width), 10);
+    EXPECT_EQ(TbsGetNumber(s, TbsFieldAt(s, 1), TbsCode::Width), 10);
     EXPECT_EQ(TbsLoadFromLayer(db, s, kFile, kTbsLoadRefuse), 0);
     EXPECT_EQ(ErrCodeFull().value, 29180);
     EXPECT_EQ(TbsFieldCount(s), 2);
     EXPECT_EQ(TbsLoadFromLayer(db, s, kFile, kTbsLoadRename), 2);
-    EXPECT_EQ(TextOf(s, TbsFieldAt(s, 3), TbsCode::Name), "_VALUE");
+    EXPECT_EQ(TbsGetText(s, TbsFieldAt(s, 3), TbsCode::Name), "_VALUE");
 }
 
 TEST_F(StructuresOfTables, ApplyingWritesPropertiesSettingsOrRebuildsTheTable)

@@ -6,6 +6,7 @@
 // what makes drawing, picking and printing line up. A divisor that is 0 counts as 1, so that no
 // extent, however it was set, can fault a conversion.
 #include "graf/transform.h"
+#include "intmath.h"
 #include "qel/error.h"
 #include "state.h"
 
@@ -19,11 +20,6 @@ std::int64_t NonZero(std::int64_t v)
     return v == 0 ? 1 : v;
 }
 
-std::int32_t Wrap32(std::int64_t v)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
-}
-
 std::int16_t Low16(std::int64_t v)
 {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(v)));
@@ -32,7 +28,7 @@ std::int16_t Low16(std::int64_t v)
 std::int64_t ForwardQ(std::int32_t v, std::int32_t worldOrigin, std::int32_t worldExtent,
                       std::int16_t vdcExtent)
 {
-    const std::int32_t d = Wrap32(std::int64_t{v} - worldOrigin);
+    const std::int32_t d = GrafWrap32(std::int64_t{v} - worldOrigin);
     return std::int64_t{d} * static_cast<std::uint16_t>(vdcExtent) / NonZero(worldExtent);
 }
 
@@ -51,8 +47,8 @@ std::int32_t Inverse(std::int16_t v, std::int16_t vdcOrigin, std::int32_t worldE
         static_cast<std::uint64_t>(std::abs(std::int32_t{d})) * static_cast<std::uint32_t>(worldExtent) /
         static_cast<std::uint64_t>(NonZero(static_cast<std::uint16_t>(vdcExtent)));
     const auto low = static_cast<std::uint32_t>(magnitude);
-    const std::int32_t q = d < 0 ? Wrap32(-std::int64_t{low}) : Wrap32(low);
-    return Wrap32(std::int64_t{worldOrigin} + q);
+    const std::int32_t q = d < 0 ? GrafWrap32(-std::int64_t{low}) : GrafWrap32(low);
+    return GrafWrap32(std::int64_t{worldOrigin} + q);
 }
 
 const ElementTransform& Current()
@@ -62,13 +58,6 @@ const ElementTransform& Current()
 const ElementTransform& Table(PageElementId id)
 {
     return Graf().transform.table[id];
-}
-
-std::int32_t Trunc(double v)
-{
-    if (!(std::abs(v) < 2147483647.0))
-        return v < 0 ? -2147483647 : 2147483647;
-    return static_cast<std::int32_t>(std::trunc(v));
 }
 
 double Span(std::int32_t lo, std::int32_t hi)
@@ -90,7 +79,7 @@ std::int32_t WindowToViewport(std::int32_t v, bool x)
     const std::int32_t vlo = x ? e.viewport.xmin : e.viewport.ymin;
     const std::int32_t vhi = x ? e.viewport.xmax : e.viewport.ymax;
     const double s = (Span(vlo, vhi) + 1) / NonZeroD(Span(wlo, whi) + 1);
-    return Wrap32(std::int64_t{vlo} + Trunc((double(v) - wlo) * s));
+    return GrafWrap32(std::int64_t{vlo} + GrafTrunc((double(v) - wlo) * s));
 }
 
 std::int32_t ViewportToWindow(std::int32_t v, bool x)
@@ -100,8 +89,8 @@ std::int32_t ViewportToWindow(std::int32_t v, bool x)
     const std::int32_t whi = x ? e.window.xmax : e.window.ymax;
     const std::int32_t vlo = x ? e.viewport.xmin : e.viewport.ymin;
     const std::int32_t vhi = x ? e.viewport.xmax : e.viewport.ymax;
-    return Wrap32(std::int64_t{wlo} +
-                  Trunc((double(v) - vlo) * (Span(wlo, whi) + 1) / NonZeroD(Span(vlo, vhi) + 1)));
+    return GrafWrap32(std::int64_t{wlo} +
+                      GrafTrunc((double(v) - vlo) * (Span(wlo, whi) + 1) / NonZeroD(Span(vlo, vhi) + 1)));
 }
 
 void BadCode(CvtCode code)
@@ -194,7 +183,7 @@ bool CvtDistance(std::int32_t& cell, CvtCode code, bool x)
                                 static_cast<std::uint32_t>(world) /
                                 static_cast<std::uint64_t>(NonZero(static_cast<std::uint16_t>(vdc)));
         const auto low = static_cast<std::uint32_t>(m);
-        cell = w16 < 0 ? Wrap32(-std::int64_t{low}) : Wrap32(low);
+        cell = w16 < 0 ? GrafWrap32(-std::int64_t{low}) : GrafWrap32(low);
     };
     const ElementTransform& d = Table(kElemDevice);
     const ElementTransform& e = Table(Graf().transform.element);
@@ -231,13 +220,13 @@ bool CvtDistance(std::int32_t& cell, CvtCode code, bool x)
     case kCvtWorldToPage: {
         const double vp = x ? Span(e.viewport.xmin, e.viewport.xmax) : Span(e.viewport.ymin, e.viewport.ymax);
         const double win = x ? Span(e.window.xmin, e.window.xmax) : Span(e.window.ymin, e.window.ymax);
-        cell = Trunc(double(cell) * vp / NonZeroD(win));
+        cell = GrafTrunc(double(cell) * vp / NonZeroD(win));
         return true;
     }
     case kCvtPageToWorld: {
         const double vp = x ? Span(e.viewport.xmin, e.viewport.xmax) : Span(e.viewport.ymin, e.viewport.ymax);
         const double win = x ? Span(e.window.xmin, e.window.xmax) : Span(e.window.ymin, e.window.ymax);
-        cell = Trunc(double(cell) * win / NonZeroD(vp));
+        cell = GrafTrunc(double(cell) * win / NonZeroD(vp));
         return true;
     }
     default:
@@ -449,8 +438,8 @@ void SGrafWorldToVdcBatch(std::span<const MapPoint> source, std::span<SmallPoint
     const std::int64_t vx = static_cast<std::uint16_t>(f.vdcExtentX),
                        vy = static_cast<std::uint16_t>(f.vdcExtentY);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::int32_t dx = Wrap32(std::int64_t{source[i].x} - f.worldOriginX);
-        const std::int32_t dy = Wrap32(std::int64_t{source[i].y} - f.worldOriginY);
+        const std::int32_t dx = GrafWrap32(std::int64_t{source[i].x} - f.worldOriginX);
+        const std::int32_t dy = GrafWrap32(std::int64_t{source[i].y} - f.worldOriginY);
         destination[i] = {static_cast<std::int16_t>(f.vdcOriginX + Low16(dx * vx / wx)),
                           static_cast<std::int16_t>(f.vdcOriginY + Low16(dy * vy / wy))};
     }

@@ -2,6 +2,7 @@
 #include "graf/lines.h"
 
 #include "geometry/mapgeom.h"
+#include "geometry/numeric.h"
 #include "graf/connect.h"
 #include "graf/primitives.h"
 #include "graf/styles.h"
@@ -30,11 +31,7 @@ bool g_sqrtReady = false;
 
 std::int32_t Trunc(double v)
 {
-    if (!(v > kCoordMin))
-        return kCoordMin;
-    if (v > kCoordMax)
-        return kCoordMax;
-    return static_cast<std::int32_t>(std::trunc(v));
+    return DblToInt32Clamped(v, kCoordMin, kCoordMax);
 }
 
 MapPoint RoundPoint(double x, double y)

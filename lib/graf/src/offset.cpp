@@ -1,6 +1,7 @@
 // Parallel lines with mitre and bevel joins, the segment classification they rely on, and
 // arrowheads.
 #include "geometry/mapgeom.h"
+#include "geometry/numeric.h"
 #include "graf/lines.h"
 #include "graf/transform.h"
 #include "surface.h"
@@ -24,11 +25,7 @@ struct P
 
 std::int32_t Trunc(double v)
 {
-    if (!(v > kCoordMin))
-        return kCoordMin;
-    if (v > kCoordMax)
-        return kCoordMax;
-    return static_cast<std::int32_t>(std::trunc(v));
+    return DblToInt32Clamped(v, kCoordMin, kCoordMax);
 }
 
 MapPoint ToPoint(P p)

@@ -1,6 +1,7 @@
 // Style samples drawn in device units.
 #include "graf/sample.h"
 
+#include "geometry/numeric.h"
 #include "graf/connect.h"
 #include "graf/fill.h"
 #include "graf/primitives.h"
@@ -166,8 +167,8 @@ int DrawSampleText(const MapRect& r, GraphicAttr style, std::string_view text)
                        roomY = std::int64_t{r.ymax - r.ymin} * kRoomTenths / 10;
     if (TextStrVDCSize(text, w, h) && w > 0 && h > 0 && (w > roomX || h > roomY) && roomX > 0 && roomY > 0) {
         const double factor = std::min(static_cast<double>(roomX) / w, static_cast<double>(roomY) / h);
-        style.text.size = static_cast<std::uint16_t>(std::clamp(
-            std::floor(style.text.size * factor), 1.0, double{std::numeric_limits<std::uint16_t>::max()}));
+        style.text.size = static_cast<std::uint16_t>(DblToInt32Clamped(
+            std::floor(style.text.size * factor), 1, std::numeric_limits<std::uint16_t>::max()));
         if (SGrafSetAttr(style, parts) == 0)
             return 0;
     }

@@ -8,6 +8,7 @@
 #include "graf/lines.h"
 #include "graf/primitives.h"
 #include "graf/transform.h"
+#include "intmath.h"
 #include "platform/dcfine.h"
 #include "state.h"
 #include "surface.h"
@@ -62,13 +63,6 @@ void Grow(MapRect& r, MapPoint p)
     r.ymin = std::min(r.ymin, p.y);
     r.xmax = std::max(r.xmax, p.x);
     r.ymax = std::max(r.ymax, p.y);
-}
-
-std::int32_t Trunc(double v)
-{
-    if (!(std::abs(v) < 2147483647.0))
-        return v < 0 ? -2147483647 : 2147483647;
-    return static_cast<std::int32_t>(std::trunc(v));
 }
 
 bool MapElementWorld()
@@ -209,7 +203,7 @@ void SGrafRotatePoints(std::span<MapPoint> points, double angle, MapPoint pivot)
     const double oy = (1 - c) * pivot.y - s * pivot.x + 0.5;
     for (MapPoint& p : points) {
         const double x = p.x, y = p.y;
-        p = {Trunc(c * x - s * y + ox), Trunc(s * x + c * y + oy)};
+        p = {GrafTrunc(c * x - s * y + ox), GrafTrunc(s * x + c * y + oy)};
     }
 }
 
@@ -248,8 +242,8 @@ std::array<MapPoint, kRoundRectPoints> SGrafRoundRectPoints(const RectCorners& k
     std::size_t n = 0;
     auto point = [&](const Corner& c, std::int32_t fx, std::int32_t fy, int sx, int sy) {
         if (mapElement) {
-            out[n++] = {Trunc(double(c.cx) + sx * double(rx) * fx / 10000.0),
-                        Trunc(double(c.cy) + sy * double(ry) * fy / 10000.0)};
+            out[n++] = {GrafTrunc(double(c.cx) + sx * double(rx) * fx / 10000.0),
+                        GrafTrunc(double(c.cy) + sy * double(ry) * fy / 10000.0)};
         } else {
             out[n++] = {static_cast<std::int32_t>(c.cx + sx * (rx * fx / kScale)),
                         static_cast<std::int32_t>(c.cy + sy * (ry * fy / kScale))};

@@ -5,6 +5,7 @@
 
 #include "graf/connect.h"
 #include "graf/primitives.h"
+#include "intmath.h"
 #include "state.h"
 
 #include <algorithm>
@@ -28,11 +29,6 @@ std::int16_t ClampVdc(std::int32_t v)
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -kVdcLimit, kVdcLimit));
 }
 
-std::int32_t Wrap32(std::int64_t v)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
-}
-
 std::uint32_t Unsigned(std::int32_t v)
 {
     return static_cast<std::uint32_t>(v);
@@ -50,8 +46,8 @@ void RecalcDirect(TransformState& t, PageElementId id)
     e.vdcExtentY = static_cast<std::int16_t>(e.vdcClip.ymax - e.vdcClip.ymin + 1);
     e.worldOriginX = e.window.xmin;
     e.worldOriginY = e.window.ymin;
-    e.worldExtentX = Wrap32(std::int64_t{e.window.xmax} - e.window.xmin + 1);
-    e.worldExtentY = Wrap32(std::int64_t{e.window.ymax} - e.window.ymin + 1);
+    e.worldExtentX = GrafWrap32(std::int64_t{e.window.xmax} - e.window.xmin + 1);
+    e.worldExtentY = GrafWrap32(std::int64_t{e.window.ymax} - e.window.ymin + 1);
     if (id == kElemDevice) {
         e.deviceExtentX = static_cast<std::uint16_t>(e.vdcExtentX);
         e.deviceExtentY = static_cast<std::uint16_t>(e.vdcExtentY);
@@ -100,13 +96,6 @@ void RecalcNone(TransformState& t)
     e.viewport = page.window;
 }
 
-std::int32_t TruncToInt(double v)
-{
-    if (!(std::abs(v) < 2147483647.0))
-        return v < 0 ? -2147483647 : 2147483647;
-    return static_cast<std::int32_t>(std::trunc(v));
-}
-
 /// Any element but 0, 2 and 18: against element 2.
 void RecalcElement(TransformState& t, PageElementId id)
 {
@@ -145,11 +134,11 @@ void RecalcElement(TransformState& t, PageElementId id)
     const double sy =
         (double(e.window.ymax) - e.window.ymin + 1) / (double(e.viewport.ymax) - e.viewport.ymin + 1);
     e.worldOriginX =
-        Wrap32(std::int64_t{e.window.xmin} + TruncToInt((double(visible.xmin) - e.viewport.xmin) * sx));
+        GrafWrap32(std::int64_t{e.window.xmin} + GrafTrunc((double(visible.xmin) - e.viewport.xmin) * sx));
     e.worldOriginY =
-        Wrap32(std::int64_t{e.window.ymin} + TruncToInt((double(visible.ymin) - e.viewport.ymin) * sy));
-    e.worldExtentX = TruncToInt((double(visible.xmax) - visible.xmin + 1) * sx);
-    e.worldExtentY = TruncToInt((double(visible.ymax) - visible.ymin + 1) * sy);
+        GrafWrap32(std::int64_t{e.window.ymin} + GrafTrunc((double(visible.ymin) - e.viewport.ymin) * sy));
+    e.worldExtentX = GrafTrunc((double(visible.xmax) - visible.xmin + 1) * sx);
+    e.worldExtentY = GrafTrunc((double(visible.ymax) - visible.ymin + 1) * sy);
     if (e.worldExtentX == 0)
         e.worldExtentX = 1;
     if (e.worldExtentY == 0)
@@ -506,8 +495,8 @@ bool SGrafElementWorldRect(PageElementId element, MapRect& out)
                SGrafInverseY(e, r.ymax)};
         return true;
     }
-    out = {e.worldOriginX, e.worldOriginY, Wrap32(std::int64_t{e.worldOriginX} + e.worldExtentX - 1),
-           Wrap32(std::int64_t{e.worldOriginY} + e.worldExtentY - 1)};
+    out = {e.worldOriginX, e.worldOriginY, GrafWrap32(std::int64_t{e.worldOriginX} + e.worldExtentX - 1),
+           GrafWrap32(std::int64_t{e.worldOriginY} + e.worldExtentY - 1)};
     return true;
 }
 

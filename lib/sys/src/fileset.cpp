@@ -80,7 +80,7 @@ bool MembersWritable(const std::string& base, std::span<FileSetEntry> list, std:
         const bool writable =
             file && LockFile(file.Get(), true) && access(DirectoryOf(path).c_str(), W_OK) == 0;
         if (!writable) {
-            ErrSet(kErrSetMemberNotWritable, path, ErrArgKind::Text);
+            ErrSet(kErrAccessDenied, path, ErrArgKind::Text);
             return false;
         }
         locks.push_back(std::move(file));
@@ -200,12 +200,12 @@ bool FileSetRename(const std::string& oldBase, const std::string& newBase, std::
         const std::string from = FileSetMember(oldBase, entry);
         entry.present = Exists(from);
         if (!entry.present && entry.required) {
-            ErrSet(kErrSetMemberMissing, from, ErrArgKind::FileName);
+            ErrSet(kErrFileNotFound, from, ErrArgKind::FileName);
             return false;
         }
         const std::string to = FileSetMember(newBase, entry);
         if (entry.present && Exists(to)) {
-            ErrSet(kErrSetTargetExists, to, ErrArgKind::FileName);
+            ErrSet(kErrFileExists, to, ErrArgKind::FileName);
             return false;
         }
     }

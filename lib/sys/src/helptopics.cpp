@@ -9,6 +9,9 @@
 namespace {
 
 constexpr std::array kContextTopics{
+    HelpContextTopic{HelpContext::RangedFillTheme, "ranged-fill-themes"},
+    HelpContextTopic{HelpContext::RangedLineTheme, "ranged-line-themes"},
+    HelpContextTopic{HelpContext::RangedSymbolTheme, "ranged-symbol-themes"},
     HelpContextTopic{HelpContext::DistanceWindow, "distance"},
     HelpContextTopic{HelpContext::CircleSelectTool, "circle-selection"},
     HelpContextTopic{HelpContext::PolygonSelectTool, "polygon-selection"},

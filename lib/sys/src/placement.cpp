@@ -17,7 +17,8 @@ constexpr std::int32_t Height(const ScreenRect& r)
     return r.bottom - r.top;
 }
 
-// Truncates toward zero into 32 bits, saturating instead of overflowing.
+// Truncates toward zero into 32 bits, saturating instead of overflowing. System services lie
+// below the geometry layer and its shared DblToInt32Clamped, so they keep this one.
 std::int32_t Truncate32(double value)
 {
     constexpr double kMin = std::numeric_limits<std::int32_t>::min();

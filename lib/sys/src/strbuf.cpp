@@ -107,3 +107,13 @@ SanitizedName NameSanitize(std::string_view text)
     }
     return result;
 }
+
+std::string_view StrFieldView(std::span<const char> field)
+{
+    return {field.data(), ::strnlen(field.data(), field.size())};
+}
+
+std::string StrFieldText(std::span<const char> field)
+{
+    return std::string(StrFieldView(field));
+}

@@ -126,7 +126,7 @@ TEST_F(FileSetTest, ATargetLockedByAnotherHolderIsNotTouched)
     ErrReset();
     std::vector<FileSetEntry> whole{{"", true, false}};
     EXPECT_FALSE(FileSetDelete(dir.File("busy"), whole));
-    EXPECT_EQ(ErrCodeFull(), kErrSetMemberNotWritable);
+    EXPECT_EQ(ErrCodeFull(), kErrAccessDenied);
     close(holder);
 }
 
@@ -242,7 +242,7 @@ TEST_F(FileSetTest, RenameWithinADirectoryOnlyAndNeverOverAnExistingFile)
 
     Write(dir.File("taken.gr"), "someone else's");
     EXPECT_FALSE(FileSetRename(Base("roads"), Base("taken"), list));
-    EXPECT_EQ(ErrCodeFull(), kErrSetTargetExists);
+    EXPECT_EQ(ErrCodeFull(), kErrFileExists);
     EXPECT_EQ(Read(dir.File("taken.gr")), "someone else's");
     EXPECT_TRUE(Exists(dir.File("roads.gm")));
     ErrReset();
@@ -254,5 +254,5 @@ TEST_F(FileSetTest, RenameWithinADirectoryOnlyAndNeverOverAnExistingFile)
 
     std::filesystem::remove(dir.File("streets.gr"));
     EXPECT_FALSE(FileSetRename(Base("streets"), Base("lanes"), list));
-    EXPECT_EQ(ErrCodeFull(), kErrSetMemberMissing);
+    EXPECT_EQ(ErrCodeFull(), kErrFileNotFound);
 }

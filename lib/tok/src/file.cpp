@@ -3,6 +3,7 @@
 
 #include "qel/message.h"
 #include "replacement.h"
+#include "sys/syserror.h"
 #include "tok/header.h"
 #include "tok/scanner.h"
 #include "tok_codes.h"
@@ -188,7 +189,7 @@ bool FileUpdate::Run()
         if (!name)
             break;
         if (in_.ReadFailed()) {
-            ErrSet(kErrTokCannotRead, in_.Path(), ErrArgKind::FileName);
+            ErrSet(kErrCannotReadFile, in_.Path(), ErrArgKind::FileName);
             return false;
         }
         if (remaining == 0) {
@@ -213,7 +214,7 @@ bool FileUpdate::Run()
         TokSkipBlock(in_);
     }
     if (in_.ReadFailed()) {
-        ErrSet(kErrTokCannotRead, in_.Path(), ErrArgKind::FileName);
+        ErrSet(kErrCannotReadFile, in_.Path(), ErrArgKind::FileName);
         return false;
     }
     return remaining == 0 || AppendMissing();
@@ -308,16 +309,16 @@ bool TokFileUpdate(const std::string& path, std::uint32_t kinds, TokBlkTable& ta
     const FormHold hold;
     const std::unique_ptr<TokStream> in = TokStream::OpenRead(path);
     if (!in) {
-        ErrSet(kErrTokCannotOpen, path, ErrArgKind::FileName);
+        ErrSet(kErrCannotCreate, path, ErrArgKind::FileName);
         return false;
     }
     Replacement target(path);
     if (!target.Create()) {
-        ErrSet(kErrTokCannotOpen, target.TempPath().empty() ? path : target.TempPath(), ErrArgKind::FileName);
+        ErrSet(kErrCannotCreate, target.TempPath().empty() ? path : target.TempPath(), ErrArgKind::FileName);
         return false;
     }
     if (!TokVfyRead(*in, kinds)) {
-        ErrSet(kErrTokWrongHeader, path, ErrArgKind::FileName);
+        ErrSet(kErrWrongFormat, path, ErrArgKind::FileName);
         return false;
     }
     if (!TokVfyWrite(target.Out(), kinds))

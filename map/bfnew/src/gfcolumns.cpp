@@ -4,6 +4,7 @@
 #include "messages/bfnew.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "sys/syserror.h"
 #include "sys/units.h"
 
 #include <charconv>
@@ -12,10 +13,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrNoCurrent{32872};
-constexpr ErrorCode kErrReadOnly{12505};
-constexpr ErrorCode kErrLayerNotInFile{12804};
-constexpr ErrorCode kErrUnknownLayer{29196};
 constexpr std::uint16_t kAreaUnit = 6;
 constexpr std::uint16_t kLengthUnit = 1;
 constexpr std::uint8_t kFlagTextEdit = 0x10;
@@ -99,7 +96,7 @@ FeatureCursor* CurrentCursor(GeoFileEngine& engine, GeoFieldId field, GeoOpenMod
     if (c == nullptr)
         return nullptr;
     if (c->current < 0 || static_cast<std::uint32_t>(c->current) >= c->set->header.recordCount) {
-        ErrSet(kErrNoCurrent, MsgText(kMsgNoCurrentRecord), ErrArgKind::Text);
+        ErrSet(kErrValueOutOfRange, MsgText(kMsgNoCurrentRecord), ErrArgKind::Text);
         return nullptr;
     }
     return c;
@@ -381,7 +378,7 @@ int PutLayer(GeoFileSet& set, gfr::FeatureRecord& w, std::span<const std::uint8_
     const int sub = gfe::SubLayerOf(set, LayerId{LeI16(value, 0)});
     if (sub < 0) {
         g_status = kGeoValueFailed;
-        ErrSet(kErrLayerNotInFile, MsgText(kMsgLayerNotInFile), ErrArgKind::Text);
+        ErrSet(kErrBadName, MsgText(kMsgLayerNotInFile), ErrArgKind::Text);
         return -2;
     }
     w.b[gfr::kSubLayer] = static_cast<std::uint8_t>(sub);
@@ -532,7 +529,7 @@ int BfPutColumnText(GeoFileEngine& engine, GeoFieldId field, std::string_view te
                 found = c->set->layers[i].value;
         }
         if (found < 0) {
-            ErrSet(kErrUnknownLayer, s, ErrArgKind::Text);
+            ErrSet(kErrLayerRefused, s, ErrArgKind::Text);
             return -2;
         }
         LePutU16(value, 0, static_cast<std::uint16_t>(found));

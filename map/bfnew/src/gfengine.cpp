@@ -12,6 +12,7 @@
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/path.h"
+#include "sys/syserror.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,15 +21,7 @@
 
 namespace {
 
-constexpr ErrorCode kErrNotGeographic{32882};
-constexpr ErrorCode kErrReadOnly{12505};
-constexpr ErrorCode kErrSetOpen{12494};
-constexpr ErrorCode kErrBadSlot{32872};
-constexpr ErrorCode kErrNoFreeLayer{37275};
-constexpr ErrorCode kErrLayerNotInFile{12804};
 constexpr ErrorCode kErrCannotRemove{12812};
-constexpr ErrorCode kErrNameTaken{8716};
-constexpr ErrorCode kErrKindRead{0x4000 | 601};
 constexpr std::uint16_t kFileLengthMismatch = 115;
 constexpr std::uint16_t kLeftOpen = 607;
 constexpr std::uint16_t kClassTooBig = 608;
@@ -254,7 +247,7 @@ bool ReleaseSet(GeoFileEngine& engine, GeoFileSet& set, bool full)
 
 int LayerLimitError()
 {
-    ErrSet(kErrNoFreeLayer);
+    ErrSet(kErrNoMoreLayers);
     return -2;
 }
 
@@ -289,7 +282,7 @@ GeoFileSet* FindSet(GeoFileEngine& engine, int fileId, GeoOpenMode mode)
                           ? engine.sets[static_cast<std::size_t>(fileId)].get()
                           : nullptr;
     if (set == nullptr) {
-        ErrSet(kErrNotGeographic, MsgText(kMsgNotGeographic), ErrArgKind::Text);
+        ErrSet(kErrWrongFileKind, MsgText(kMsgNotGeographic), ErrArgKind::Text);
         return nullptr;
     }
     if (static_cast<int>(set->mode) < static_cast<int>(mode)) {
@@ -391,7 +384,7 @@ GeoFileHandle BfCreateFileSet(GeoFileEngine& engine, int fileId, const std::stri
     const std::string base = StripExt(path);
     for (const auto& set : engine.sets)
         if (set != nullptr && set->base == base) {
-            ErrSet(kErrSetOpen, path, ErrArgKind::FileName);
+            ErrSet(kErrFileAlreadyOpen, path, ErrArgKind::FileName);
             return GeoFileHandle{-2};
         }
     if (const int made = BfCreateFiles(engine, path); made < 0) {
@@ -416,7 +409,7 @@ int Attach(GeoFileEngine& engine, GeoFileSet& set)
     std::array<std::uint8_t, 2> mainKind{}, recordKind{};
     if (!set.main.Read(kGeoKindOffset, mainKind) || !set.record.Read(kGeoKindOffset, recordKind)) {
         ErrSet(kErrNone);
-        ErrSet(kErrKindRead, set.mainPath, ErrArgKind::FileName);
+        ErrSet(kErrWrongFormat, set.mainPath, ErrArgKind::FileName);
         return -2;
     }
     std::array<std::uint8_t, kGeoHeaderSize> header{};
@@ -445,7 +438,7 @@ int Attach(GeoFileEngine& engine, GeoFileSet& set)
 GeoFileHandle BfOpenFileSet(GeoFileEngine& engine, int fileId, const std::string& path, GeoOpenMode mode)
 {
     if (fileId < 1 || fileId > kGeoMaxFileId || engine.sets[static_cast<std::size_t>(fileId)] != nullptr) {
-        ErrSet(kErrNotGeographic, MsgText(kMsgNotGeographic), ErrArgKind::Text);
+        ErrSet(kErrWrongFileKind, MsgText(kMsgNotGeographic), ErrArgKind::Text);
         return GeoFileHandle{-2};
     }
     auto owned = std::make_unique<GeoFileSet>();
@@ -538,7 +531,7 @@ int BfDeleteFileSet(GeoFileEngine& engine, const std::string& path)
     const std::string base = StripExt(path);
     for (const auto& set : engine.sets)
         if (set != nullptr && set->base == base) {
-            ErrSet(kErrSetOpen, path, ErrArgKind::FileName);
+            ErrSet(kErrFileAlreadyOpen, path, ErrArgKind::FileName);
             return -2;
         }
     int result = 0;
@@ -588,7 +581,7 @@ int BfReadFileAttr(const std::string& path, GeoFileAttr& attr)
     if (!main.Read(kGeoKindOffset, kind) ||
         (LeU16(kind, 0) & ~kGeoKindStaleBit) != static_cast<std::uint16_t>(GeoKindWord::MainClean)) {
         ErrSet(kErrNone);
-        ErrSet(kErrKindRead, main.Path(), ErrArgKind::FileName);
+        ErrSet(kErrWrongFormat, main.Path(), ErrArgKind::FileName);
         return -1;
     }
     if (!main.Read(kGeoHeaderOffset, bytes))
@@ -713,14 +706,14 @@ LayerId BfAddSubLayer(GeoFileEngine& engine, GeoFileHandle file, std::string_vie
     const std::string cut(name.substr(0, kSubLayerNameMax));
     for (int i = 0; i < set.subLayerCount; ++i)
         if (set.dir[i].name == cut && engine.host == nullptr) {
-            ErrSet(kErrNameTaken, cut, ErrArgKind::Text);
+            ErrSet(kErrLayerRefusedNote, cut, ErrArgKind::Text);
             if (nameTaken != nullptr)
                 *nameTaken = true;
             return LayerId{-2};
         }
     const LayerId layer = MakeLayer(engine, set, cut, sub, type);
     if (!layer.Valid()) {
-        if (nameTaken != nullptr && ErrCodeFull() == kErrNameTaken)
+        if (nameTaken != nullptr && ErrCodeFull() == kErrLayerRefusedNote)
             *nameTaken = true;
         return LayerId{-2};
     }
@@ -773,7 +766,7 @@ int BfRenameSubLayer(GeoFileEngine& engine, GeoFileHandle file, LayerId layer, s
     GeoFileSet& set = *cursor->set;
     const int sub = gfe::SubLayerOf(set, layer);
     if (sub < 0) {
-        ErrSet(kErrLayerNotInFile, MsgText(kMsgLayerNotInFile), ErrArgKind::Text);
+        ErrSet(kErrBadName, MsgText(kMsgLayerNotInFile), ErrArgKind::Text);
         return -2;
     }
     set.dir[sub].name = std::string(name.substr(0, kSubLayerNameMax));
@@ -796,7 +789,7 @@ LayerId BfRecordLayer(GeoFileEngine& engine, GeoFileHandle file, std::int32_t re
 int BfReadUserBlock(GeoFileEngine& engine, GeoFileHandle file, int slot, std::vector<std::uint8_t>* out)
 {
     if (slot < 0 || slot >= kGeoHeaderSlots) {
-        ErrSet(kErrBadSlot, MsgText(kMsgBadHeaderSlot), ErrArgKind::Text);
+        ErrSet(kErrValueOutOfRange, MsgText(kMsgBadHeaderSlot), ErrArgKind::Text);
         return -2;
     }
     FeatureCursor* cursor = gfe::SetCursor(engine, file, GeoOpenMode::ReadOnly);
@@ -812,7 +805,7 @@ int BfReadUserBlock(GeoFileEngine& engine, GeoFileHandle file, int slot, std::ve
 int BfWriteUserBlock(GeoFileEngine& engine, GeoFileHandle file, int slot, std::span<const std::uint8_t> data)
 {
     if (slot < 0 || slot >= kGeoHeaderSlots) {
-        ErrSet(kErrBadSlot, MsgText(kMsgBadHeaderSlot), ErrArgKind::Text);
+        ErrSet(kErrValueOutOfRange, MsgText(kMsgBadHeaderSlot), ErrArgKind::Text);
         return -2;
     }
     FeatureCursor* cursor = gfe::SetCursor(engine, file, GeoOpenMode::ReadWrite);

@@ -4,6 +4,7 @@
 #include "platform/fileio.h"
 #include "qel/error.h"
 #include "sys/path.h"
+#include "sys/syserror.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -47,9 +48,6 @@ constexpr std::size_t kBlockSlots = 256;
 constexpr std::uint64_t kReadAheadBlocks = 16;
 /// Reads longer than this go straight to the file.
 constexpr std::size_t kLargestCachedRead = 4 * kBlockBytes;
-
-/// Another program holds a lock on the file (error number 218: a failed lock).
-constexpr ErrorCode kErrFileLocked{12506};
 
 bool Lock(int fd, Access access)
 {

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrDamaged{0x4000 | 602};
-
 } // namespace
 
 namespace gfe {

@@ -3,8 +3,14 @@
 
 #include "bfnew/gfengine.h"
 #include "gffile.h"
+#include "qel/error.h"
 
 #include <optional>
+
+/// The file is damaged or of the wrong kind.
+inline constexpr ErrorCode kErrDamaged{0x4000 | 602};
+/// A slot or a current record is out of range (a program error).
+inline constexpr ErrorCode kErrValueOutOfRange{32872};
 
 namespace gfr {
 

@@ -5,12 +5,12 @@
 #include "messages/bfnew.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "sys/syserror.h"
 
 namespace {
 
 constexpr ErrorCode kErrKeyType{12508};
 constexpr ErrorCode kErrWrongType{57868};
-constexpr ErrorCode kErrNoFreeLayer{37275};
 constexpr ErrorCode kErrLayerCreate{41381};
 constexpr int kKeyPosition = kGeoKeyPosition;
 constexpr int kKeyRectangle = kGeoKeyRectangle;
@@ -290,7 +290,7 @@ int TargetSubLayer(GeoFileEngine& engine, GeoFileSet& source, const gfr::Feature
     while (sub < target.subLayerCount && !target.dir[sub].name.empty())
         ++sub;
     if (sub >= kGeoMaxSubLayers) {
-        ErrSet(kErrNoFreeLayer);
+        ErrSet(kErrNoMoreLayers);
         return -2;
     }
     LayerId layer{static_cast<std::int16_t>(sub)};

@@ -222,7 +222,6 @@ bool DecodeInfo(std::span<const std::uint8_t> block, FeatureRecord& rec, std::ve
 
 namespace {
 
-constexpr ErrorCode kErrNoCurrent{32872};
 constexpr ErrorCode kErrPastEnd{32874};
 constexpr std::uint8_t kChangeSubLayer = 0x01, kChangeExtent = 0x02, kChangeKind = 0x40;
 constexpr std::uint16_t kChangeDeleted = 0x20;
@@ -546,7 +545,7 @@ bool ReadFixed(GeoFileSet& set, FeatureCursor& c)
     if (c.fixed != gfr::PartState::NotRead)
         return true;
     if (c.current < 0 || static_cast<std::uint32_t>(c.current) >= set.header.recordCount) {
-        ErrSet(kErrNoCurrent, MsgText(kMsgNoCurrentRecord), ErrArgKind::Text);
+        ErrSet(kErrValueOutOfRange, MsgText(kMsgNoCurrentRecord), ErrArgKind::Text);
         return false;
     }
     std::array<std::uint8_t, kGeoRecordSize> bytes{};
@@ -606,7 +605,7 @@ std::int32_t MakeCurrent(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& 
     if (record >= 0 && static_cast<std::uint32_t>(record) < set.header.recordCount)
         return record;
     if (record < 0)
-        ErrSet(kErrNoCurrent, MsgText(kMsgRecordNegative), ErrArgKind::Text);
+        ErrSet(kErrValueOutOfRange, MsgText(kMsgRecordNegative), ErrArgKind::Text);
     else
         ErrSet(kErrPastEnd, set.mainPath, ErrArgKind::FileName);
     return -2;

@@ -1,6 +1,7 @@
 // Index files: creation, opening with its checks, the page write-back and the node codec.
 #include "bfnew/gfformat.h"
 #include "gffile.h"
+#include "gfinternal.h"
 #include "gixio.h"
 #include "platform/fileio.h"
 #include "qel/error.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr std::size_t kPageSize = 4096;
 constexpr std::string_view kGixBanner = "Tavor*Graphics Geographic Index \r\n\x1a";
-constexpr ErrorCode kErrDamaged{0x4000 | 602};
 
 int FreeSlot(const GixContext& gix)
 {

@@ -6,6 +6,7 @@
 #include "qel/error.h"
 #include "sys/progress.h"
 #include "sys/swapdir.h"
+#include "sys/syserror.h"
 
 #include <cerrno>
 #include <cstring>
@@ -18,8 +19,6 @@ namespace {
 constexpr std::uint32_t kLinkAt = 0;
 constexpr std::uint32_t kUsedAt = 4;
 constexpr std::uint32_t kDataAt = 6;
-constexpr std::uint16_t kErrMemory = 0xA000 | 404;
-constexpr std::uint16_t kErrCreate = 0x3000 | 209;
 constexpr int kDiskFull = 28;
 constexpr std::string_view kBucketExtension = ".$$x";
 
@@ -88,7 +87,7 @@ KeyBucketFile* KbfCreate(IndexStores&, std::uint16_t bucketCount)
 {
     auto* file = new (std::nothrow) KeyBucketFile;
     if (!file) {
-        ErrSet(ErrorCode{kErrMemory}, static_cast<std::int32_t>(sizeof(KeyBucketFile)), ErrArgKind::Long);
+        ErrSet(kErrOutOfMemory, static_cast<std::int32_t>(sizeof(KeyBucketFile)), ErrArgKind::Long);
         return nullptr;
     }
     file->buckets.resize(bucketCount);
@@ -97,7 +96,7 @@ KeyBucketFile* KbfCreate(IndexStores&, std::uint16_t bucketCount)
     if (!file->path.empty())
         file->fd = open(file->path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (file->fd < 0) {
-        ErrSet(ErrorCode{kErrCreate}, file->path, ErrArgKind::FileName);
+        ErrSet(kErrCannotCreate, file->path, ErrArgKind::FileName);
         if (!file->path.empty())
             unlink(file->path.c_str());
         delete file;
@@ -114,7 +113,7 @@ int KbfPut(IndexStores&, KeyBucketFile* file, std::uint16_t bucket, std::string_
     if (!slot) {
         slot.reset(new (std::nothrow) KeyBucket);
         if (!slot) {
-            ErrSet(ErrorCode{kErrMemory}, static_cast<std::int32_t>(sizeof(KeyBucket)), ErrArgKind::Long);
+            ErrSet(kErrOutOfMemory, static_cast<std::int32_t>(sizeof(KeyBucket)), ErrArgKind::Long);
             return -1;
         }
         slot->firstBlock = slot->writeOffset = file->nextFree;

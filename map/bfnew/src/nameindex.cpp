@@ -8,6 +8,7 @@
 #include "qel/message.h"
 #include "sys/crc32.h"
 #include "sys/path.h"
+#include "sys/syserror.h"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +20,6 @@ namespace {
 constexpr std::uint16_t kErrNoTag = 507;
 constexpr std::uint16_t kErrLayer = 524;
 constexpr std::uint16_t kErrKind = 604;
-constexpr std::uint16_t kErrPattern = 0x7000 | 502;
 constexpr std::uint16_t kTrapOnlyAsks = 1;
 constexpr std::size_t kIdKeyLength = 16;
 constexpr std::size_t kSharedKeyBytes = 70;
@@ -476,7 +476,7 @@ void Prepare(NdbState& s, NameSearch& search)
         bool failed = false;
         int kind = WildCompile(query, &prefix, true, failed, s.pattern);
         if (failed)
-            ErrSet(ErrorCode{kErrPattern}, query, ErrArgKind::Text);
+            ErrSet(kErrBadExpression, query, ErrArgKind::Text);
         literal = failed || kind == 0;
         if (!literal)
             s.patternSource = query;

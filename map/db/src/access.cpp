@@ -29,6 +29,7 @@
 #include "messages/records.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "sys/syserror.h"
 #include "sys/units.h"
 
 #include <array>
@@ -133,7 +134,7 @@ int WritePseudo(MapDatabase& db, FeatureHandle record, FileSlot& slot, std::int3
         return -1;
     const LayerRecord* part = LyrCurrentTable(db);
     if ((part->flags & kLayerReadOnly) != 0 || slot.access == 0) {
-        ErrSet(ErrorCode{kErrFieldReadOnly}, RecPseudoField(id)->name, ErrArgKind::Text);
+        ErrSet(kErrReadOnly, RecPseudoField(id)->name, ErrArgKind::Text);
         return -1;
     }
     if (RecWritePoint(db, slot, LyrHandleRecord(db, record).value, *to) != 0)
@@ -429,7 +430,7 @@ bool RefuseReadOnly(MapDatabase& db, const Target& t)
         readOnly = readOnly || (t.desc->flags & FieldFlag::kReadOnly) != 0;
     }
     if (readOnly)
-        ErrSet(ErrorCode{kErrFieldReadOnly}, name, ErrArgKind::Text);
+        ErrSet(kErrReadOnly, name, ErrArgKind::Text);
     return readOnly;
 }
 
@@ -612,7 +613,7 @@ int WriteKeyOfTwins(MapDatabase& db, FeatureHandle record, Target t, std::span<c
         const FeatureHandle self = LyrPackHandle(db, t.part->settings.ownId, t.part->currentRecord);
         bool failed = false;
         if (KeyTaken(db, *t.part, self, key, failed)) {
-            ErrSet(ErrorCode{kErrKeyTaken}, MsgText(kMsgKeyTaken), ErrArgKind::Text);
+            ErrSet(kErrKeyTaken, MsgText(kMsgKeyTaken), ErrArgKind::Text);
             return -1;
         }
         // A search that failed without saying why still fails the write, with the reason.

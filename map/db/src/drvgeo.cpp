@@ -18,13 +18,13 @@
 #include "qel/error.h"
 #include "sys/fileset.h"
 #include "sys/path.h"
+#include "sys/syserror.h"
 
 #include <cstdio>
 #include <limits>
 
 namespace {
 
-constexpr ErrorCode kErrBadCoordSys{33275};
 constexpr ErrorCode kErrNotFinished{13016};
 constexpr std::string_view kInvalidCoordSys = "Invalid Coordsys name";
 /// What the engine's rebuild rebuilds.
@@ -141,7 +141,7 @@ int DrvGeoCreate(MapDatabase& db, FileSlot& slot, const std::string* coordSys)
         def = MapProjection().def;
     good = good && CrdSetupProjection(def, slot.desc.projection) == 0;
     if (!good) {
-        ErrSet(kErrBadCoordSys, std::string(kInvalidCoordSys), ErrArgKind::Text);
+        ErrSet(kErrBadArgument, std::string(kInvalidCoordSys), ErrArgKind::Text);
         return -1;
     }
     slot.desc.coordSysName = coordSys->substr(0, kDbCoordSysNameMax);

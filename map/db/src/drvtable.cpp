@@ -42,9 +42,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrKeyNotColumn{29176};
-constexpr ErrorCode kErrBadPointCoordSys{28783};
-constexpr ErrorCode kErrNoLinkLayer{8921};
 constexpr ErrorCode kErrNoPointColumn{8297};
 constexpr ErrorCode kErrNoLinkKey{8298};
 
@@ -207,7 +204,7 @@ void OpenKeyIndex(FileSlot& slot)
     const std::string expression = info ? info->keyExpression : std::string();
     const FieldId column = ColumnNamed(slot, expression);
     if (!column.Valid() || order.Order() == kDbfRecordOrder) {
-        ErrSet(kErrKeyNotColumn, expression, ErrArgKind::Text);
+        ErrSet(kErrExpressionNotUsable, expression, ErrArgKind::Text);
         DbfCloseOrder(Tbl(slot), order);
         ix.Set(kIdxMissing, true);
         return;
@@ -496,7 +493,7 @@ int DrvTableCheckCoordSys(MapDatabase& db, FileSlot& slot)
     CoordSysDef def;
     if (CrdParseName(slot.desc.coordSysName, def) != 0 ||
         CrdSetupProjection(def, slot.desc.projection) != 0) {
-        ErrSet(kErrBadPointCoordSys, slot.desc.coordSysName, ErrArgKind::Text);
+        ErrSet(kErrItemNotUsable, slot.desc.coordSysName, ErrArgKind::Text);
         return -1;
     }
     return 0;

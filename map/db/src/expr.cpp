@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrExpression{57846};
-
 /// Makes a record current for one evaluation and puts the previous one back.
 class RecordScope
 {
@@ -75,7 +73,7 @@ ExprType Evaluate(FeatureHandle record, std::string_view expression, int flags, 
     const AdlValue* value = DbfEvalCurrent(expression, &message);
     if (!value) {
         if ((flags & kExprQuiet) == 0) {
-            ErrSet(kErrExpression, message, ErrArgKind::Text);
+            ErrSet(kErrTableExpression, message, ErrArgKind::Text);
             ErrFlush();
         }
         return ExprType::Error;

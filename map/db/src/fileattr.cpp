@@ -14,13 +14,13 @@
 #include "messages/bfnew.h"
 #include "qel/error.h"
 #include "sys/charcase.h"
+#include "sys/syserror.h"
 
 #include <optional>
 
 namespace {
 
 constexpr std::size_t kMapRectBytes = 16;
-constexpr ErrorCode kErrLayerNameTaken{29196};
 
 GeoFileHandle Geo(const FileSlot& slot)
 {
@@ -329,7 +329,7 @@ int SetLayerText(MapDatabase& db, FileSlot& slot, const std::string* text)
         return 0;
     const int renamed = LyrSetName(db, slot.layer, kNameFull, *text);
     if (renamed == kDbNotFound) {
-        ErrSet(kErrLayerNameTaken, *text, ErrArgKind::Text);
+        ErrSet(kErrLayerRefused, *text, ErrArgKind::Text);
         return -1;
     }
     return renamed == kDbOk ? 0 : -1;

@@ -23,6 +23,7 @@
 #include "qel/error.h"
 #include "sys/charcase.h"
 #include "sys/path.h"
+#include "sys/syserror.h"
 
 #include <charconv>
 #include <filesystem>
@@ -30,9 +31,7 @@
 
 namespace {
 
-constexpr ErrorCode kErrAlreadyOpen{12494};
 constexpr ErrorCode kErrNothingOpen{12410};
-constexpr ErrorCode kErrNotOpen{32882};
 constexpr ErrorCode kErrSameFamily{0x7000 | 733}; // the family is open or is the source itself
 
 std::intptr_t Arg(MapDatabase& db)
@@ -151,7 +150,7 @@ bool AlreadyOpen(MapDatabase& db, std::string_view path, int openFlags)
     const int findFlags = (openFlags & kOpenNoLayer) != 0 ? kFindWholePath : 0;
     if (DbFindOpenFile(db, path, findFlags).value < 0)
         return false;
-    ErrSet(kErrAlreadyOpen, std::string(path), ErrArgKind::FileName);
+    ErrSet(kErrFileAlreadyOpen, std::string(path), ErrArgKind::FileName);
     return true;
 }
 
@@ -498,7 +497,7 @@ DbResult DbFileSize(MapDatabase& db, FileHandle file, std::string_view path, std
     if (file.value != -1) {
         const FileSlot* slot = DbFileSlotGet(db, file);
         if (!slot) {
-            ErrSet(kErrNotOpen, file.value, ErrArgKind::Long);
+            ErrSet(kErrWrongFileKind, file.value, ErrArgKind::Long);
             return DbResult::Failed;
         }
         p = slot->path;

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrNotWritable{12489};
-constexpr ErrorCode kErrNoDescription{32884};
-constexpr ErrorCode kErrNotDescribed{33275};
 constexpr ErrorCode kErrWrongKind{33370};
 constexpr int kLastGeoSlot = 5;
 constexpr int kGenericKinds = 6; // generic index kinds 0 to 5 always exist
@@ -123,12 +120,12 @@ int IdxGeoIndexInfo(MapDatabase&, FileSlot& slot, int indexSlot, IndexInfo& info
         return -1;
     }
     if (indexSlot >= 4) {
-        ErrSet(kErrNotDescribed);
+        ErrSet(kErrBadArgument);
         return -1;
     }
     const IndexSlot& ix = slot.indexes[static_cast<std::size_t>(indexSlot)];
     if (!ix.Has(kIdxPresent)) {
-        ErrSet(kErrNoDescription);
+        ErrSet(kErrNotFound);
         return -1;
     }
     info.number = static_cast<std::int16_t>(indexSlot);
@@ -142,12 +139,12 @@ int IdxGeoIndexInfo(MapDatabase&, FileSlot& slot, int indexSlot, IndexInfo& info
 int IdxTableIndexInfo(MapDatabase&, FileSlot& slot, int indexSlot, IndexInfo& info)
 {
     if (!IdxTableSlotValid(indexSlot)) {
-        ErrSet(kErrNotDescribed);
+        ErrSet(kErrBadArgument);
         return -1;
     }
     const IndexSlot& ix = slot.indexes[static_cast<std::size_t>(indexSlot)];
     if (!ix.Has(kIdxPresent)) {
-        ErrSet(kErrNoDescription);
+        ErrSet(kErrNotFound);
         return -1;
     }
     info.number = static_cast<std::int16_t>(indexSlot);
@@ -162,7 +159,7 @@ int IdxTableIndexInfo(MapDatabase&, FileSlot& slot, int indexSlot, IndexInfo& in
     const OrderInfo* order =
         ix.handle > 0 ? DbfOrderInfo(OrderHandle{static_cast<std::uint16_t>(ix.handle)}) : nullptr;
     if (order == nullptr) {
-        ErrSet(kErrNoDescription);
+        ErrSet(kErrNotFound);
         return -1;
     }
     info.kind = IndexInfoClass::KeyExpression;
@@ -420,7 +417,7 @@ int DbRebuildIndexes(MapDatabase& db, FileHandle file, int force)
     if (force == 0 && !DbIndexesStale(db, file))
         return 0;
     if (slot->access != 1) {
-        ErrSet(kErrNotWritable, slot->path, ErrArgKind::FileName);
+        ErrSet(kErrAccessDenied, slot->path, ErrArgKind::FileName);
         return -1;
     }
     NotifyBatch batch(db, reinterpret_cast<std::intptr_t>(&db));

@@ -14,6 +14,7 @@
 #include "messages/db.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "sys/syserror.h"
 
 #include <array>
 #include <cstdio>
@@ -21,10 +22,7 @@
 
 namespace {
 
-constexpr ErrorCode kErrKeyNotColumn{29176};
 constexpr ErrorCode kErrKeyRefused{29178};
-constexpr ErrorCode kErrNoIndexSlot{41363};
-constexpr ErrorCode kErrReadOnly{12505};
 constexpr int kRebuildAll = 1;
 constexpr int kForceAll = 2;
 /// A point-table row's feature kind in its spatial index.
@@ -110,7 +108,7 @@ int IdxCreateIndex(MapDatabase& db, FileSlot& slot, FieldId column)
 {
     const int free = IdxFreeExtraSlot(slot);
     if (free < 0) {
-        ErrSet(kErrNoIndexSlot, slot.path, ErrArgKind::FileName);
+        ErrSet(kErrTooManyFiles, slot.path, ErrArgKind::FileName);
         return -1;
     }
     return IdxBuildTableIndex(db, slot, free, column);
@@ -120,7 +118,7 @@ int IdxCreateIndexOn(MapDatabase& db, FileSlot& slot, const std::string& express
 {
     const int free = IdxFreeExtraSlot(slot);
     if (free < 0) {
-        ErrSet(kErrNoIndexSlot, slot.path, ErrArgKind::FileName);
+        ErrSet(kErrTooManyFiles, slot.path, ErrArgKind::FileName);
         return -1;
     }
     return IdxBuildTableIndexOn(db, slot, free, expression);
@@ -131,7 +129,7 @@ int IdxSetKeyColumn(MapDatabase& db, FileSlot& slot, std::string_view column)
     const FieldId field = DbfFieldByName(Tbl(slot), column);
     const ExtFieldDesc* desc = field.Valid() ? DbfFieldInfo(field) : nullptr;
     if (!desc) {
-        ErrSet(kErrKeyNotColumn, std::string(column), ErrArgKind::Text);
+        ErrSet(kErrExpressionNotUsable, std::string(column), ErrArgKind::Text);
         return -1;
     }
     if (desc->type != 'C') {

@@ -6,11 +6,11 @@
 
 #include "db/database.h"
 #include "qel/error.h"
+#include "sys/syserror.h"
 
 namespace {
 
 constexpr ErrorCode kErrNoLayerStore{28791};
-constexpr ErrorCode kErrNullBuffer{32884};
 
 bool HasLayerStore(const MapDatabase& db)
 {
@@ -75,7 +75,7 @@ std::int32_t DbNotifyKind(MapDatabase& db, NotifyKind kind, std::intptr_t arg1, 
 int DbSaveNotifyHook(MapDatabase& db, NotifyHook* saved)
 {
     if (!saved) {
-        ErrSet(kErrNullBuffer);
+        ErrSet(kErrNotFound);
         return -1;
     }
     if (!HasLayerStore(db))
@@ -87,7 +87,7 @@ int DbSaveNotifyHook(MapDatabase& db, NotifyHook* saved)
 int DbRestoreNotifyHook(MapDatabase& db, const NotifyHook* saved)
 {
     if (!saved) {
-        ErrSet(kErrNullBuffer);
+        ErrSet(kErrNotFound);
         return -1;
     }
     if (!HasLayerStore(db))

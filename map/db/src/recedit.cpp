@@ -26,6 +26,7 @@
 #include "messages/records.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "sys/syserror.h"
 
 #include <algorithm>
 #include <array>
@@ -483,7 +484,7 @@ int MarkDeleted(MapDatabase& db, FeatureHandle record, std::uint16_t bits, bool 
     if (!parts.geo && !parts.table)
         return -1;
     if ((parts.geo && ReadOnly(*parts.geo)) || (parts.table && ReadOnly(*parts.table))) {
-        ErrSet(ErrorCode{kErrFieldReadOnly}, MsgText(kMsgDeleteReadOnly), ErrArgKind::Text);
+        ErrSet(kErrReadOnly, MsgText(kMsgDeleteReadOnly), ErrArgKind::Text);
         return -1;
     }
     // A part that is not the record's own is its twin, found by key; without one it is dropped.

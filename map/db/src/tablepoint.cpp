@@ -7,6 +7,7 @@
 #include "dbf/navigate.h"
 #include "dbf/table.h"
 #include "qel/error.h"
+#include "sys/syserror.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrPointNotStored{12513};
 /// The feature kind of a point-table row in its spatial index.
 constexpr int kPointFeatureKind = 2;
 
@@ -102,7 +102,7 @@ bool RecWriteTablePoint(const FileSlot& slot, MapPoint point, double scale)
     std::string oldX, oldY;
     if (!slot.xColumn.Valid() || !slot.yColumn.Valid() || DbfGetFieldText(slot.xColumn, oldX) != 1 ||
         DbfGetFieldText(slot.yColumn, oldY) != 1) {
-        ErrSet(kErrPointNotStored, slot.path, ErrArgKind::FileName);
+        ErrSet(kErrFileOperationStopped, slot.path, ErrArgKind::FileName);
         return false;
     }
     const bool written = DbfPutValue(slot.xColumn, x) == 1 && DbfPutValue(slot.yColumn, y) == 1;
@@ -116,7 +116,7 @@ bool RecWriteTablePoint(const FileSlot& slot, MapPoint point, double scale)
     if (!written || DbfTakeOverflowCount() != 0 || !kept) {
         DbfPutFieldText(slot.xColumn, oldX);
         DbfPutFieldText(slot.yColumn, oldY);
-        ErrSet(kErrPointNotStored, slot.path, ErrArgKind::FileName);
+        ErrSet(kErrFileOperationStopped, slot.path, ErrArgKind::FileName);
         return false;
     }
     return true;

@@ -17,13 +17,12 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "qel/error.h"
+#include "sys/syserror.h"
 
 #include <array>
 #include <cstring>
 
 namespace {
-
-constexpr ErrorCode kErrSeekMode{32877};
 
 /// What one positioning step in a layer's file found.
 enum class Step
@@ -348,7 +347,7 @@ FeatureHandle DbSeekRecord(MapDatabase& db, LayerId layer, FeatureHandle from, s
         return kNoFeature;
     if (mode < 0 || mode > 2) {
         if (active != 0)
-            ErrSet(kErrSeekMode);
+            ErrSet(kErrFileOperationFailed);
         return kNoFeature;
     }
     if (active == 0)

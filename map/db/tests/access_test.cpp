@@ -11,6 +11,7 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/store.h"
 #include "qel/error.h"
+#include "sys/syserror.h"
 #include "testsupport/mapdb.h"
 
 #include <array>
@@ -150,7 +151,7 @@ TEST_F(Access, WritesNamesAndKeysWithTheirChecks)
     const std::string mine = Text(all[3], kKey);
     ErrReset();
     EXPECT_EQ(DbPutValue(*db_, all[3], kKey, Bytes(other), 0), -1);
-    EXPECT_EQ(ErrCodeFull().value, kErrKeyTaken);
+    EXPECT_EQ(ErrCodeFull(), kErrKeyTaken);
     ErrReset();
     EXPECT_EQ(Text(all[3], kKey), mine);
     // A free key is taken; the record's own key is free for itself.
@@ -169,7 +170,7 @@ TEST_F(Access, AReadOnlyFileRefusesWrites)
     const std::string before = Text(all[0], kName);
     ErrReset();
     EXPECT_EQ(DbPutValue(*db_, all[0], kName, Bytes("Nope"), 0), -1);
-    EXPECT_EQ(ErrCodeFull().value, kErrFieldReadOnly);
+    EXPECT_EQ(ErrCodeFull(), kErrReadOnly);
     ErrReset();
     EXPECT_EQ(Text(all[0], kName), before);
 }

@@ -6,6 +6,7 @@
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/charcase.h"
+#include "sys/syserror.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -223,7 +224,6 @@ TEST_F(MapDb, SameNameAndExtensionCountsAsOpen)
 // file in use, for writing and for reading, and not as a matter of permissions.
 TEST_F(MapDb, AFileAnotherProgramHoldsIsReportedInUse)
 {
-    constexpr ErrorCode kErrFileLocked{12506};
     const FileHandle made = CreateGeo("held.zgx");
     ASSERT_GT(made.value, 0);
     ASSERT_EQ(DbCloseFile(*db_, made, 0), DbResult::Ok);
@@ -247,7 +247,6 @@ TEST_F(MapDb, AFileAnotherProgramHoldsIsReportedInUse)
 // file in use too, for writing and for reading.
 TEST_F(MapDb, ATableAnotherProgramHoldsIsReportedInUse)
 {
-    constexpr ErrorCode kErrFileLocked{12506};
     fs::copy_file(std::string(TAVOR_SYSTEM_DIR) + "/samples/us_states.dbf", Path("held.dbf"));
     const int other = ::open(Path("held.dbf").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(other, 0);

@@ -520,7 +520,7 @@ TEST_F(Linking, TwinsShareTheirKeyFieldsAndSelectionAndTheTableReadsInGdal)
     EXPECT_EQ(Text(*db_, rows[0], id), renamed);
     EXPECT_EQ(DbLinkedRecord(*db_, rows[0]), features[0]);
     EXPECT_EQ(put(features[0], FieldId{0}, b), -1);
-    EXPECT_EQ(ErrCodeFull().value, kErrKeyTaken);
+    EXPECT_EQ(ErrCodeFull(), kErrKeyTaken);
     ErrReset();
     EXPECT_EQ(put(rows[0], id, c), -1);
     EXPECT_EQ(Text(*db_, features[0], FieldId{0}), renamed);

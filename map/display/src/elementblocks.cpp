@@ -8,6 +8,7 @@
 #include "display/scalebar.h"
 #include "platform/dialog.h"
 #include "platform/dlgschema.h"
+#include "sys/strbuf.h"
 #include "sys/units.h"
 #include "workspace/dlgstate.h"
 #include "workspace/grafattr.h"
@@ -79,18 +80,6 @@ struct PageFramesState
     std::array<FrameState, kPageElementCount> elements;
 };
 
-template <std::size_t N> void Put(char (&to)[N], std::string_view text)
-{
-    const std::size_t n = std::min(text.size(), N - 1);
-    std::memcpy(to, text.data(), n);
-    to[n] = '\0';
-}
-
-template <std::size_t N> std::string Get(const char (&from)[N])
-{
-    return std::string(from, strnlen(from, N));
-}
-
 FrameState FrameOf(int index)
 {
     const PageElement& e = PageElementAt(index);
@@ -113,7 +102,7 @@ TitleState TitleFromPage()
     const TitleRecord& title = PageTitle();
     for (int i = 0; i < kTitleLineCount; ++i) {
         const TitleLine& line = title.lines[static_cast<std::size_t>(i)];
-        Put(s.lines[static_cast<std::size_t>(i)].text, line.text);
+        StrCopyN(s.lines[static_cast<std::size_t>(i)].text, line.text);
         s.lines[static_cast<std::size_t>(i)].style = WksTextAttrRecord(line.attr);
     }
     s.element = FrameOf(kPageTitle);
@@ -125,7 +114,7 @@ void TitleToPage(const TitleState& s)
     TitleRecord& title = PageTitle();
     for (int i = 0; i < kTitleLineCount; ++i) {
         TitleLine& line = title.lines[static_cast<std::size_t>(i)];
-        line.text = Get(s.lines[static_cast<std::size_t>(i)].text);
+        line.text = StrFieldText(s.lines[static_cast<std::size_t>(i)].text);
         line.attr = WksTextAttrFromRecord(s.lines[static_cast<std::size_t>(i)].style);
     }
     ApplyFrame(kPageTitle, s.element);
@@ -135,7 +124,7 @@ ScaleBarState ScaleBarFromPage()
 {
     const ScaleBarRecord& r = SbarSettings();
     ScaleBarState s{};
-    Put(s.caption, r.SbarCaption);
+    StrCopyN(s.caption, r.SbarCaption);
     s.captionStyle = WksTextAttrRecord(r.SbarCaptionText);
     s.numberStyle = WksTextAttrRecord(r.SbarNumberText);
     s.segments = r.SbarSegments;
@@ -145,14 +134,14 @@ ScaleBarState ScaleBarFromPage()
     s.lineWidth = r.SbarLineWidth;
     s.colour = r.SbarColour;
     s.element = FrameOf(kPageScaleBar);
-    Put(s.segmentUnit, UnitName(UnitForMode(kUnitDistance)));
+    StrCopyN(s.segmentUnit, UnitName(UnitForMode(kUnitDistance)));
     return s;
 }
 
 void ScaleBarToPage(const ScaleBarState& s)
 {
     ScaleBarRecord& r = SbarSettings();
-    r.SbarCaption = Get(s.caption);
+    r.SbarCaption = StrFieldText(s.caption);
     r.SbarCaptionText = WksTextAttrFromRecord(s.captionStyle);
     r.SbarNumberText = WksTextAttrFromRecord(s.numberStyle);
     r.SbarSegments = s.segments;
@@ -168,7 +157,7 @@ MapLegendState MapLegendFromPage()
 {
     const MapLegendSettings& r = MapLegend();
     MapLegendState s{};
-    Put(s.title, r.title);
+    StrCopyN(s.title, r.title);
     s.titleStyle = WksTextAttrRecord(r.titleStyle);
     s.columns = r.columns;
     s.swatchSize = r.swatchSize;
@@ -184,7 +173,7 @@ MapLegendState MapLegendFromPage()
 void MapLegendToPage(const MapLegendState& s)
 {
     MapLegendSettings& r = MapLegend();
-    r.title = Get(s.title);
+    r.title = StrFieldText(s.title);
     r.titleStyle = WksTextAttrFromRecord(s.titleStyle);
     r.columns = s.columns;
     r.swatchSize = s.swatchSize;

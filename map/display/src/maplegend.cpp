@@ -5,6 +5,7 @@
 
 #include "db/database.h"
 #include "display/elements.h"
+#include "geometry/numeric.h"
 #include "graf/attr.h"
 #include "graf/pagevars.h"
 #include "graf/shapes.h"
@@ -155,7 +156,7 @@ TextAttr RowStyle(MapDatabase& db, const MapLegendSettings& s, std::span<const L
     }
     if (tallest > g.rowHeight && tallest > 0)
         points *= g.rowHeight / tallest;
-    style.size = static_cast<std::uint16_t>(std::clamp(points, 0.0, 65535.0));
+    style.size = static_cast<std::uint16_t>(DblToInt32Clamped(points, 0, 65535));
     return style;
 }
 

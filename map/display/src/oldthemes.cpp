@@ -11,6 +11,7 @@
 #include "lyrnew/props.h"
 #include "platform/dlgschema.h"
 #include "qel/error.h"
+#include "sys/syserror.h"
 #include "sys/textattr.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrNoSuchLayer{8613};
 constexpr char kEntryLetters[kOldEntries] = {'A', 'B'};
 constexpr std::uint16_t kEntryItems = 100; // entry k's items start at 101 + 100 k
 constexpr int kOldMethodEqualCount = 4;    // the older number of the method that is now 5

@@ -9,6 +9,7 @@
 #include "display/image.h"
 #include "display/prefs.h"
 #include "display/views.h"
+#include "geometry/numeric.h"
 #include "graf/connect.h"
 #include "graf/metrics.h"
 #include "graf/transform.h"
@@ -36,7 +37,7 @@ PageViewState& State()
 
 std::int32_t Round(double v)
 {
-    return static_cast<std::int32_t>(std::clamp(std::trunc(v + 0.5), -2147483647.0, 2147483646.0));
+    return DblToInt32Clamped(v + 0.5, -2147483647, 2147483646);
 }
 
 /// Moves a rectangle by (dx, dy).

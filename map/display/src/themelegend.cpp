@@ -378,6 +378,129 @@ double SwatchWidth(const LegendContext& c, int row)
     return SGrafSymbolWorldSize(style.symbol.number).x;
 }
 
+/// The part of the legend's world window that its rows have not yet taken.
+struct LegendBox
+{
+    double left = 0, right = 0, bottom = 0, top = 0;
+};
+
+/// The rows' grid: rows a column, the width of a column, the height of a row and the swatches' width.
+struct LegendGrid
+{
+    int rows = 1;
+    double columnWidth = 0, rowHeight = 0, swatchWidth = 0;
+};
+
+/// Draws the title centred in a band at the top and takes the band from the box. A negative result
+/// is the drawing's failure; an empty title draws nothing.
+int DrawTitle(const LegendContext& c, LegendBox& box)
+{
+    if (c.title.empty())
+        return 0;
+    TextAttr style = c.titleStyle;
+    style.horizontal = 1;
+    style.vertical = 1;
+    SGrafSetTextAttr(style);
+    const auto h = static_cast<std::int32_t>(kTitleBand * SGrafTextBlockSize(c.title).y);
+    SGrafSetDrawFlags(0);
+    const std::int32_t halfBand = h / 2;
+    const int r = SGrafDrawTextAt(c.title, {static_cast<std::int32_t>((box.left + box.right) / 2),
+                                            static_cast<std::int32_t>(box.top - halfBand)});
+    if (r < 0)
+        return r;
+    box.top -= h;
+    return 0;
+}
+
+/// Leaves a margin of a hundredth of the box on every side; a box too small for it becomes one
+/// unit wide or high at its far edge.
+void InsetBox(LegendBox& box)
+{
+    const double dy = (box.top - box.bottom) / 100, dx = (box.right - box.left) / 100;
+    box.bottom += dy;
+    box.top -= dy;
+    if (box.bottom >= box.top)
+        std::tie(box.bottom, box.top) = std::pair{box.top, box.top + 1};
+    box.left += dx;
+    box.right -= dx;
+    if (box.left >= box.right)
+        std::tie(box.left, box.right) = std::pair{box.right, box.right + 1};
+}
+
+/// Divides the box into the legend's columns and rows and sizes the swatches, which are as wide
+/// as the widest symbol asks; sets the swatches' half height in the context.
+LegendGrid MakeGrid(LegendContext& c, const LegendBox& box)
+{
+    LegendGrid grid;
+    const int m = std::max<int>(c.columns, 1);
+    grid.rows = std::max(1, (static_cast<int>(c.order.size()) + m - 1) / m);
+    grid.columnWidth = (box.right - box.left) / m;
+    grid.rowHeight = (box.top - box.bottom) / grid.rows;
+    std::int32_t k[1] = {PointsToPage(c.swatchSize * 100)};
+    SGrafCvtHeights(k, 0, kCvtPageToWorld);
+    const double s = std::trunc(kSwatchLimit * grid.columnWidth);
+    if (c.compactRows)
+        grid.rowHeight = std::min({grid.rowHeight, s, std::trunc(kCompactRow * k[0])});
+    grid.swatchWidth = std::min(grid.rowHeight, s);
+    if (c.legend != LegendKind::DotDensity)
+        for (int row : c.order)
+            grid.swatchWidth = std::max(grid.swatchWidth, SwatchWidth(c, row));
+    c.half = static_cast<std::int32_t>(std::min({double(k[0]), grid.rowHeight, grid.swatchWidth}) / 2);
+    return grid;
+}
+
+/// The rows' text style: the context's, shrunk when the legend fits its text so that the widest
+/// row fits beside its swatch and the tallest in its row.
+TextAttr RowTextStyle(const LegendContext& c, const LegendGrid& grid)
+{
+    TextAttr rowStyle = c.rowStyle;
+    if (!c.body.fitText)
+        return rowStyle;
+    SGrafSetTextAttr(rowStyle);
+    double widest = 0, tallest = 0;
+    for (int row : c.order) {
+        const MapPoint size = SGrafTextBlockSize(" " + RowText(c, row) + " ");
+        widest = std::max<double>(widest, size.x);
+        tallest = std::max<double>(tallest, size.y);
+    }
+    const double room = grid.columnWidth - grid.swatchWidth;
+    double points = rowStyle.size;
+    if (widest > room && widest > 0) {
+        points *= room / widest;
+        tallest *= room / widest;
+    }
+    if (tallest > grid.rowHeight && tallest > 0)
+        points *= grid.rowHeight / tallest;
+    rowStyle.size = static_cast<std::uint16_t>(DblToInt32Clamped(points, 0, 65535));
+    return rowStyle;
+}
+
+/// Draws each row's swatch and text, down the columns from the top left. A negative result is the
+/// first failure of the drawing.
+int DrawRows(const LegendContext& c, const LegendBox& box, const LegendGrid& grid, const TextAttr& rowStyle)
+{
+    const double w = grid.columnWidth, h = grid.rowHeight, a = grid.swatchWidth;
+    for (std::size_t r = 0; r < c.order.size(); ++r) {
+        const int column = static_cast<int>(r) / grid.rows, position = static_cast<int>(r) % grid.rows;
+        const double x0 = box.left + column * w;
+        const double yTop = box.top - position * h;
+        const MapRect area{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(yTop - h),
+                           static_cast<std::int32_t>(x0 + a), static_cast<std::int32_t>(yTop)};
+        if (const int d = DrawSwatch(c, c.order[r], area); d < 0)
+            return d;
+        const std::string text = " " + RowText(c, c.order[r]);
+        if (text.find_first_not_of(' ') == std::string::npos)
+            continue;
+        SGrafSetTextAttr(rowStyle);
+        SGrafSetDrawFlags(0);
+        const int t = SGrafDrawTextAt(text, {static_cast<std::int32_t>(x0 + a + w / kTextGap),
+                                             static_cast<std::int32_t>(yTop - h / 2)});
+        if (t < 0)
+            return t;
+    }
+    return 0;
+}
+
 /// Lays the legend out in the element and draws it.
 DrawResult LayoutLegend(LegendContext& c, PageElementId element)
 {
@@ -392,85 +515,12 @@ DrawResult LayoutLegend(LegendContext& c, PageElementId element)
         return static_cast<DrawResult>(r);
     if (c.order.empty())
         return 0;
-
-    double left = 0, right = width, bottom = 0, top = kLegendHeight;
-    if (!c.title.empty()) {
-        TextAttr style = c.titleStyle;
-        style.horizontal = 1;
-        style.vertical = 1;
-        SGrafSetTextAttr(style);
-        const auto h = static_cast<std::int32_t>(kTitleBand * SGrafTextBlockSize(c.title).y);
-        SGrafSetDrawFlags(0);
-        const std::int32_t halfBand = h / 2;
-        const int r = SGrafDrawTextAt(c.title, {static_cast<std::int32_t>((left + right) / 2),
-                                                static_cast<std::int32_t>(top - halfBand)});
-        if (r < 0)
-            return static_cast<DrawResult>(r);
-        top -= h;
-    }
-    const double dy = (top - bottom) / 100, dx = (right - left) / 100;
-    bottom += dy;
-    top -= dy;
-    if (bottom >= top)
-        std::tie(bottom, top) = std::pair{top, top + 1};
-    left += dx;
-    right -= dx;
-    if (left >= right)
-        std::tie(left, right) = std::pair{right, right + 1};
-
-    const int m = std::max<int>(c.columns, 1);
-    const int n = std::max(1, (static_cast<int>(c.order.size()) + m - 1) / m);
-    const double w = (right - left) / m;
-    double h = (top - bottom) / n;
-    std::int32_t k[1] = {PointsToPage(c.swatchSize * 100)};
-    SGrafCvtHeights(k, 0, kCvtPageToWorld);
-    const double s = std::trunc(kSwatchLimit * w);
-    if (c.compactRows)
-        h = std::min({h, s, std::trunc(kCompactRow * k[0])});
-    double a = std::min(h, s);
-    if (c.legend != LegendKind::DotDensity)
-        for (int row : c.order)
-            a = std::max(a, SwatchWidth(c, row));
-    c.half = static_cast<std::int32_t>(std::min({double(k[0]), h, a}) / 2);
-
-    TextAttr rowStyle = c.rowStyle;
-    if (c.body.fitText) {
-        SGrafSetTextAttr(rowStyle);
-        double widest = 0, tallest = 0;
-        for (int row : c.order) {
-            const MapPoint size = SGrafTextBlockSize(" " + RowText(c, row) + " ");
-            widest = std::max<double>(widest, size.x);
-            tallest = std::max<double>(tallest, size.y);
-        }
-        double points = rowStyle.size;
-        if (widest > w - a && widest > 0) {
-            points *= (w - a) / widest;
-            tallest *= (w - a) / widest;
-        }
-        if (tallest > h && tallest > 0)
-            points *= h / tallest;
-        rowStyle.size = static_cast<std::uint16_t>(DblToInt32Clamped(points, 0, 65535));
-    }
-
-    for (std::size_t r = 0; r < c.order.size(); ++r) {
-        const int column = static_cast<int>(r) / n, position = static_cast<int>(r) % n;
-        const double x0 = left + column * w;
-        const double yTop = top - position * h;
-        const MapRect area{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(yTop - h),
-                           static_cast<std::int32_t>(x0 + a), static_cast<std::int32_t>(yTop)};
-        if (const int d = DrawSwatch(c, c.order[r], area); d < 0)
-            return static_cast<DrawResult>(d);
-        const std::string text = " " + RowText(c, c.order[r]);
-        if (text.find_first_not_of(' ') == std::string::npos)
-            continue;
-        SGrafSetTextAttr(rowStyle);
-        SGrafSetDrawFlags(0);
-        const int t = SGrafDrawTextAt(text, {static_cast<std::int32_t>(x0 + a + w / kTextGap),
-                                             static_cast<std::int32_t>(yTop - h / 2)});
-        if (t < 0)
-            return static_cast<DrawResult>(t);
-    }
-    return 0;
+    LegendBox box{0, double(width), 0, double(kLegendHeight)};
+    if (const int r = DrawTitle(c, box); r < 0)
+        return static_cast<DrawResult>(r);
+    InsetBox(box);
+    const LegendGrid grid = MakeGrid(c, box);
+    return static_cast<DrawResult>(DrawRows(c, box, grid, RowTextStyle(c, grid)));
 }
 
 } // namespace

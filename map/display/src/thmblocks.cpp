@@ -12,6 +12,8 @@
 #include "platform/dialog.h"
 #include "platform/dlgschema.h"
 #include "qel/error.h"
+#include "sys/strbuf.h"
+#include "sys/syserror.h"
 #include "tok/file.h"
 #include "tok/scanner.h"
 #include "tok/values.h"
@@ -26,7 +28,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrNoSuchLayer{8613};
 constexpr std::size_t kTextSize = kThmTextMax + 1;
 constexpr std::size_t kFieldSize = kThmFieldMax + 1;
 constexpr std::uint16_t kItemOk = 1;
@@ -89,24 +90,12 @@ struct BodyState
     std::array<PropState, kThmPropKinds> prop;
 };
 
-template <std::size_t N> void Put(char (&to)[N], std::string_view text)
-{
-    const std::size_t n = std::min(text.size(), N - 1);
-    std::memcpy(to, text.data(), n);
-    to[n] = '\0';
-}
-
-template <std::size_t N> std::string Get(const char (&from)[N])
-{
-    return std::string(from, strnlen(from, N));
-}
-
 HeaderState ToState(const ThemeHeader& h)
 {
     HeaderState s{};
     s.themes = h.themesInUse;
-    Put(s.field1, h.field[0]);
-    Put(s.field2, h.field[1]);
+    StrCopyN(s.field1, h.field[0]);
+    StrCopyN(s.field2, h.field[1]);
     s.type1 = static_cast<std::int16_t>(h.valueType[0]);
     s.type2 = static_cast<std::int16_t>(h.valueType[1]);
     s.kind1 = static_cast<std::int16_t>(h.kind[0]);
@@ -136,7 +125,7 @@ ThemeHeader FromState(const HeaderState& s)
 {
     ThemeHeader h;
     h.themesInUse = static_cast<std::int16_t>(std::clamp<int>(s.themes, 0, kThmSlots));
-    h.field = {Get(s.field1), Get(s.field2)};
+    h.field = {StrFieldText(s.field1), StrFieldText(s.field2)};
     h.valueType = {TypeFrom(s.type1), TypeFrom(s.type2)};
     h.kind = {static_cast<ThemeKind>(s.kind1), static_cast<ThemeKind>(s.kind2)};
     h.patternOwner = s.patternOwner != 0 ? 1 : 0;
@@ -154,8 +143,8 @@ RangeState ToState(const RangeRecord& r)
     s.requested = r.requestedCount;
     s.share = r.actualShare;
     s.requestedShare = r.requestedShare;
-    Put(s.values, r.valueList);
-    Put(s.description, r.description);
+    StrCopyN(s.values, r.valueList);
+    StrCopyN(s.description, r.description);
     s.style = WksGraphicAttrRecord(r.style);
     return s;
 }
@@ -169,8 +158,8 @@ RangeRecord FromState(const RangeState& s)
     r.requestedCount = s.requested;
     r.actualShare = s.share;
     r.requestedShare = s.requestedShare;
-    r.valueList = Get(s.values);
-    r.description = Get(s.description);
+    r.valueList = StrFieldText(s.values);
+    r.description = StrFieldText(s.description);
     r.style = WksGraphicAttrFromRecord(s.style);
     return r;
 }
@@ -204,7 +193,7 @@ ProportionalRecord FromState(const PropState& s)
 BodyState ToState(const ThemeBody& b)
 {
     BodyState s{};
-    Put(s.title, b.title);
+    StrCopyN(s.title, b.title);
     s.titleStyle = WksTextAttrRecord(b.titleStyle);
     s.customText = b.customRowTexts;
     s.rowStyle = WksTextAttrRecord(b.rowStyle);
@@ -214,11 +203,11 @@ BodyState ToState(const ThemeBody& b)
     s.outline = b.swatchOutline;
     s.ascending = b.ascending;
     s.fitText = b.fitText;
-    Put(s.rangePattern, b.rangePattern);
+    StrCopyN(s.rangePattern, b.rangePattern);
     s.showOthers = b.showOthers;
     s.showNoData = b.showNoData;
-    Put(s.othersText, b.othersText);
-    Put(s.noDataText, b.noDataText);
+    StrCopyN(s.othersText, b.othersText);
+    StrCopyN(s.noDataText, b.noDataText);
     s.ranges = b.ranges.count;
     s.method = b.ranges.method;
     s.requestedMin = b.ranges.requestedMin;
@@ -227,8 +216,8 @@ BodyState ToState(const ThemeBody& b)
     s.others = ToState(b.ranges.others);
     s.entries = b.entryCount;
     s.negativeRow = b.dotNegativeRow;
-    Put(s.propPattern, b.propPattern);
-    Put(s.dotPattern, b.dotPattern);
+    StrCopyN(s.propPattern, b.propPattern);
+    StrCopyN(s.dotPattern, b.dotPattern);
     s.legendFrame = b.legendFrame;
     for (std::size_t k = 0; k < s.prop.size(); ++k)
         s.prop[k] = ToState(b.prop[k]);
@@ -243,7 +232,7 @@ std::int16_t FrameFrom(std::int16_t frame)
 
 void FromState(const BodyState& s, ThemeBody& b)
 {
-    b.title = Get(s.title);
+    b.title = StrFieldText(s.title);
     b.titleStyle = WksTextAttrFromRecord(s.titleStyle);
     b.customRowTexts = s.customText != 0 ? 1 : 0;
     b.rowStyle = WksTextAttrFromRecord(s.rowStyle);
@@ -253,11 +242,11 @@ void FromState(const BodyState& s, ThemeBody& b)
     b.swatchOutline = s.outline;
     b.ascending = s.ascending != 0 ? 1 : 0;
     b.fitText = s.fitText != 0 ? 1 : 0;
-    b.rangePattern = Get(s.rangePattern);
+    b.rangePattern = StrFieldText(s.rangePattern);
     b.showOthers = s.showOthers != 0 ? 1 : 0;
     b.showNoData = s.showNoData != 0 ? 1 : 0;
-    b.othersText = Get(s.othersText);
-    b.noDataText = Get(s.noDataText);
+    b.othersText = StrFieldText(s.othersText);
+    b.noDataText = StrFieldText(s.noDataText);
     // Counts and methods from a file index the range table: they are brought into its bounds.
     b.ranges.count = static_cast<std::int16_t>(std::clamp<int>(s.ranges, 1, kThmRangeLimit));
     b.ranges.method = s.method;
@@ -267,8 +256,8 @@ void FromState(const BodyState& s, ThemeBody& b)
     b.ranges.others = FromState(s.others);
     b.entryCount = static_cast<std::int16_t>(std::clamp<int>(s.entries, 0, kThmEntryLimit));
     b.dotNegativeRow = s.negativeRow != 0 ? 1 : 0;
-    b.propPattern = Get(s.propPattern);
-    b.dotPattern = Get(s.dotPattern);
+    b.propPattern = StrFieldText(s.propPattern);
+    b.dotPattern = StrFieldText(s.dotPattern);
     b.legendFrame = FrameFrom(s.legendFrame);
     for (std::size_t k = 0; k < s.prop.size(); ++k)
         b.prop[k] = FromState(s.prop[k]);

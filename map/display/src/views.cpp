@@ -14,6 +14,7 @@
 #include "display/scale.h"
 #include "geometry/coordsys.h"
 #include "geometry/measures.h"
+#include "geometry/numeric.h"
 #include "graf/connect.h"
 #include "graf/transform.h"
 #include "lyrnew/flags.h"
@@ -57,7 +58,7 @@ std::int32_t Sat(double v)
 {
     if (std::isnan(v))
         return 0;
-    return static_cast<std::int32_t>(std::clamp(v, double(kCoordMin), double(kCoordMax)));
+    return DblToInt32Clamped(v, kCoordMin, kCoordMax);
 }
 
 bool IsPage()

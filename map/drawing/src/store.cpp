@@ -4,6 +4,7 @@
 #include "drawing/store.h"
 
 #include "drawing/draw.h"
+#include "geometry/numeric.h"
 #include "graf/transform.h"
 #include "storestate.h"
 #include "sys/textattr.h"
@@ -40,11 +41,7 @@ DrawObject MakeRoot()
 
 std::uint16_t ClampToWord(double value)
 {
-    if (!(value > 0))
-        return 0;
-    if (value >= 65535.0)
-        return 65535;
-    return static_cast<std::uint16_t>(value);
+    return static_cast<std::uint16_t>(DblToInt32Clamped(value, 0, 65535));
 }
 
 } // namespace

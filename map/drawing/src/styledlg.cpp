@@ -9,6 +9,7 @@
 #include "drawing/draw.h"
 #include "drawing/find.h"
 #include "drawing/store.h"
+#include "geometry/numeric.h"
 #include "graf/connect.h"
 #include "graf/sample.h"
 #include "platform/dialog.h"
@@ -332,7 +333,7 @@ GraphicAttr TextStyleOf(const GraphicAttr& working, const TextStyleBlock& b)
 void PaintTextSample(DlgCanvas& c, GraphicAttr style)
 {
     const double size = SGrafScreenPixelsToPage(c.Height()) * kHundredthsPerPageUnit;
-    style.text.size = static_cast<std::uint16_t>(std::clamp(size, 100.0, 65000.0));
+    style.text.size = static_cast<std::uint16_t>(DblToInt32Clamped(size, 100, 65000));
     style.text.rotation = 0;
     style.text.marginLeft = style.text.marginTop = style.text.marginRight = style.text.marginBottom = 0;
     style.text.offset = style.text.lineSpacing = 0;

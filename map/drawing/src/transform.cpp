@@ -31,10 +31,7 @@ constexpr double kFixedOne = 65536.0; // rotations: degrees with 16 fraction bit
 /// cos 90 degrees is not quite 0.
 std::int32_t Truncated(double v)
 {
-    if (std::isnan(v))
-        return 0;
-    return DblToInt32Clamped(v, std::numeric_limits<std::int32_t>::min(),
-                             std::numeric_limits<std::int32_t>::max());
+    return DblToInt32Saturated(v);
 }
 
 MapPoint Apply(const DobjTransform& t, MapPoint p)

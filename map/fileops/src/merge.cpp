@@ -15,6 +15,7 @@
 #include "dbf/navigate.h"
 #include "fileops/replace.h"
 #include "fileops/restructure.h"
+#include "fileops_codes.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "notices.h"
@@ -23,6 +24,7 @@
 #include "sys/charcase.h"
 #include "sys/path.h"
 #include "sys/progress.h"
+#include "sys/syserror.h"
 #include "tablework.h"
 
 #include <array>
@@ -33,11 +35,7 @@
 
 namespace {
 
-constexpr ErrorCode kErrCannotReopen{12497};
 constexpr ErrorCode kErrNotFinished{13020};
-constexpr ErrorCode kErrPointFailed{16495};
-constexpr ErrorCode kErrNoPairs{28777};
-constexpr ErrorCode kErrNoMode{33275};
 constexpr ErrorCode kErrSourceNotTable{45171};
 constexpr ErrorCode kErrNoPath{45281};
 constexpr ErrorCode kErrWrongFamily{45583};
@@ -445,7 +443,7 @@ FileHandle OpenSource(MapDatabase& db, const std::string& path)
     }
     DbSetFileProp(db, source, FileAttribute::NoReproject, 0);
     if (DbFailed(DbCommitFile(db, source))) {
-        ErrSet(kErrCannotReopen, path, ErrArgKind::FileName);
+        ErrSet(kErrCannotCreate, path, ErrArgKind::FileName);
         DbCloseFile(db, source, 0);
         return {};
     }
@@ -520,7 +518,7 @@ DbResult MergeRun(MapDatabase& db, const std::string& sourcePath, FileHandle tar
     }
     const bool copied = !DbFailed(DbCopyFiles(db, backup, path, nullptr, nullptr, false));
     if (DbReopenInSlot(db, path, access, target, kOpenReadSettings) != target) {
-        ErrSet(kErrCannotReopen, path, ErrArgKind::FileName);
+        ErrSet(kErrCannotCreate, path, ErrArgKind::FileName);
         DbFinishUnfinished(db, path, {backup});
         return DbResult::Failed;
     }
@@ -588,7 +586,7 @@ DbResult MergeSource(MapDatabase& db, const std::string& sourcePath, FileHandle 
         const bool closed = !DbFailed(DbCloseKeepSlot(db, target, 0));
         if (closed && DbReopenInSlot(db, path, access, target) == target)
             return DbResult::Ok;
-        ErrSet(kErrCannotReopen, path, ErrArgKind::FileName);
+        ErrSet(kErrCannotCreate, path, ErrArgKind::FileName);
         if (!closed) {
             RestoreTarget(db, target, path, backup, access);
             return DbResult::Failed;
@@ -636,7 +634,7 @@ DbResult MergeAll(MapDatabase& db, DlgListHandle sources, FileHandle target, Tbs
     }
     const std::optional<Mode> mode = ModeOf(options, kind == FileKind::Table);
     if (!mode) {
-        ErrSet(kErrNoMode, std::int32_t{options}, ErrArgKind::Long11);
+        ErrSet(kErrBadArgument, std::int32_t{options}, ErrArgKind::Long11);
         return DbResult::Failed;
     }
     if (const DbResult restructured = ApplyStructure(db, target, structure); restructured != DbResult::Ok)

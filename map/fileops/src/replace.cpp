@@ -9,6 +9,7 @@
 #include "qel/error.h"
 #include "sys/fileset.h"
 #include "sys/path.h"
+#include "sys/syserror.h"
 
 #include <messages/db.h>
 #include <messages/dbf.h>
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrNotWritable{12505};
 constexpr ErrorCode kErrPairing{32883};
 constexpr ErrorCode kErrSlotNotOpen{41373};
 constexpr ErrorCode kErrReplaceFailed{45266};
@@ -68,7 +68,7 @@ bool SdbCheckWritable(MapDatabase& db, FileHandle file, int flags)
     if (slot->access == 1)
         return true;
     if ((flags & kCheckQuiet) == 0)
-        ErrSet(kErrNotWritable, slot->path, ErrArgKind::FileName);
+        ErrSet(kErrReadOnly, slot->path, ErrArgKind::FileName);
     return false;
 }
 

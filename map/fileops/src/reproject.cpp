@@ -14,6 +14,7 @@
 #include "db/unfinished.h"
 #include "db/walk.h"
 #include "fileops/replace.h"
+#include "fileops_codes.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
@@ -22,6 +23,7 @@
 #include "sys/charcase.h"
 #include "sys/path.h"
 #include "sys/progress.h"
+#include "sys/syserror.h"
 #include "tablework.h"
 
 #include <array>
@@ -55,13 +57,7 @@ std::function<void()>& ViewsZoom()
 }
 
 constexpr ErrorCode kErrSameSystem{8303};
-constexpr ErrorCode kErrCannotReopen{12497};
-constexpr ErrorCode kErrPointFailed{16495};
-constexpr ErrorCode kErrBadSystemName{28783};
-constexpr ErrorCode kErrNotGeographic{29199};
-constexpr ErrorCode kErrSetupFailed{41185};
 
-constexpr ErrorCode kErrNotStored{12513};
 constexpr int kCoordSysBlock = 1;
 constexpr int kRebuildEverything = 3;
 constexpr int kSpatialIndex = 1;
@@ -196,21 +192,21 @@ std::optional<Target> CheckTarget(MapDatabase& db, FileHandle file, std::string_
         return std::nullopt;
     const FileSlot* slot = DbFileSlotGet(db, file);
     if (slot->kind != FileKind::Geographic && !slot->IsPointTable()) {
-        ErrSet(kErrNotGeographic, slot->path, ErrArgKind::FileName);
+        ErrSet(kErrFilesDiffer, slot->path, ErrArgKind::FileName);
         return std::nullopt;
     }
     if ((options & kReprojectSetMap) == 0 && systemName != MapProjection().def.name) {
-        ErrSet(kErrBadSystemName, std::string(systemName), ErrArgKind::Text);
+        ErrSet(kErrItemNotUsable, std::string(systemName), ErrArgKind::Text);
         return std::nullopt;
     }
     CoordSysDef def;
     if (CrdParseName(systemName, def) != 0) {
-        ErrSet(kErrBadSystemName, std::string(systemName), ErrArgKind::Text);
+        ErrSet(kErrItemNotUsable, std::string(systemName), ErrArgKind::Text);
         return std::nullopt;
     }
     Target target;
     if (CrdSetupProjection(def, target.system) != 0) {
-        ErrSet(kErrSetupFailed, std::string(systemName), ErrArgKind::Text);
+        ErrSet(kErrStoppedNoResources, std::string(systemName), ErrArgKind::Text);
         return std::nullopt;
     }
     target.same = CrdSameSystem(slot->desc.projection.def, def) == 1;
@@ -236,7 +232,7 @@ bool MakeBackup(MapDatabase& db, FileHandle file, const std::string& path, std::
     }
     const bool copied = !DbFailed(DbCopyFiles(db, backup, path, nullptr, nullptr, false));
     if (DbReopenInSlot(db, path, access, file, kOpenKeepFlagArrays) != file) {
-        ErrSet(kErrCannotReopen, path, ErrArgKind::FileName);
+        ErrSet(kErrCannotCreate, path, ErrArgKind::FileName);
         DbFinishUnfinished(db, path, {backup});
         return false;
     }
@@ -263,7 +259,7 @@ std::int32_t ConvertInPlace(MapDatabase& db, FileHandle file, const ProjectionOb
     const double oldScale = slot->coordScale;
     std::int32_t result = StoreSystem(db, *slot, target.system) ? 0 : -1;
     if (result != 0)
-        ErrSet(kErrNotStored, MsgText(kMsgSystemNotStored), ErrArgKind::Text);
+        ErrSet(kErrFileOperationStopped, MsgText(kMsgSystemNotStored), ErrArgKind::Text);
     const bool convert =
         !target.same && source.kind != ProjectionKind::Units && target.system.kind != ProjectionKind::Units;
     if (result == 0 && convert) {

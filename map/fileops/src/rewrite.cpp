@@ -11,6 +11,7 @@
 #include "db/walk.h"
 #include "fileops/copyparts.h"
 #include "fileops/replace.h"
+#include "fileops_codes.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr ErrorCode kErrWrongKind{33295};
-constexpr ErrorCode kErrCopyShort{45267}; // class 11, "the file could not be read to its end"
 
 /// Index classes marked missing after a replacement, so that the commit rebuilds them.
 constexpr std::int32_t kAllIndexClasses = 3;

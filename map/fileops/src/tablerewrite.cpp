@@ -23,6 +23,7 @@
 #include "fileops/copyparts.h"
 #include "fileops/replace.h"
 #include "fileops/restructure.h"
+#include "fileops_codes.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "notices.h"
@@ -39,13 +40,9 @@
 
 namespace fops {
 
-constexpr ErrorCode kErrNotTable{29199};
-
 namespace {
 
 constexpr ErrorCode kErrLengthsDiffer{33469};
-constexpr ErrorCode kErrNoPairs{28777};
-constexpr ErrorCode kErrCopyShort{45267};
 
 /// Index classes marked missing after a replacement, so that the commit rebuilds them.
 constexpr std::int32_t kAllIndexClasses = 3;
@@ -374,7 +371,7 @@ DbResult SdbRestructureFile(MapDatabase& db, FileHandle file, TbsHandle structur
         return DbResult::Failed;
     const FileSlot* slot = DbFileSlotGet(db, file);
     if (slot->kind != FileKind::Table || !structure) {
-        ErrSet(fops::kErrNotTable, MsgText(kMsgRestructureGeo), ErrArgKind::Text);
+        ErrSet(kErrFilesDiffer, MsgText(kMsgRestructureGeo), ErrArgKind::Text);
         return DbResult::Failed;
     }
     const DbResult result =

@@ -16,7 +16,6 @@ using namespace lyr;
 
 namespace {
 
-constexpr ErrorCode kErrNoFlagStore{32887};
 constexpr ErrorCode kErrNoFlagBit{33169};
 constexpr ErrorCode kErrFlagGrow{33173};
 

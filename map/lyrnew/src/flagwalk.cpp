@@ -24,8 +24,6 @@ using namespace lyr;
 
 namespace {
 
-constexpr ErrorCode kErrNoFlagStore{32887};
-
 /// False (error 32887) when the database has no flag store.
 bool HaveStore(MapDatabase& db)
 {

@@ -12,6 +12,7 @@
 #include "lyrnew/order.h"
 #include "lyrnew/props.h"
 #include "qel/message.h"
+#include "sys/syserror.h"
 
 #include <messages/lyrnew.h>
 
@@ -274,7 +275,7 @@ int LyrSetLabelsOn(MapDatabase& db, LayerId id, bool on)
 int LyrGetZoomRange(MapDatabase& db, LayerId id, int which, double& lower, double& upper)
 {
     if (which != kZoomDraw && which != kZoomLabels) {
-        ErrSet(kErrBadNumber, which, ErrArgKind::Short);
+        ErrSet(kErrBadArgument, which, ErrArgKind::Short);
         return kDbFailed;
     }
     return which == kZoomDraw ? LyrGetDrawZoom(db, id, lower, upper) : LyrGetLabelZoom(db, id, lower, upper);
@@ -290,7 +291,7 @@ int LyrSetZoomRange(MapDatabase& db, LayerId id, int which, double lower, double
         return LyrSetDrawZoom(db, id, lower, upper);
     if (which == kZoomLabels)
         return LyrSetLabelZoom(db, id, lower, upper);
-    ErrSet(kErrBadNumber, which, ErrArgKind::Short);
+    ErrSet(kErrBadArgument, which, ErrArgKind::Short);
     return kDbFailed;
 }
 

@@ -5,6 +5,7 @@
 #include "db/indexes.h"
 #include "lyrint.h"
 #include "lyrnew/props.h"
+#include "sys/syserror.h"
 
 using namespace lyr;
 
@@ -31,7 +32,7 @@ int LyrCountRecords(MapDatabase& db, LayerId id, std::int32_t& total, std::int32
     if (SlotKind(slot) == kKindGeo) {
         std::int32_t gone = 0;
         if (!db.geo || BfRecordCounts(*db.geo, GeoHandle(slot), id, total, gone) < 0) {
-            ErrSet(kErrGeoCounts, slot.engine, ErrArgKind::Long);
+            ErrSet(kErrTableNotOpen, slot.engine, ErrArgKind::Long);
             return kDbFailed;
         }
         if (deleted)
@@ -61,7 +62,7 @@ int LyrGetIndex(MapDatabase& db, LayerId id)
 int LyrBeginBatch(MapDatabase& db, LayerId id, std::int32_t count, int flag)
 {
     if (count < 0 || count > kBatchCountMax) {
-        ErrSet(kErrBadNumber, count, ErrArgKind::Long);
+        ErrSet(kErrBadArgument, count, ErrArgKind::Long);
         return kDbFailed;
     }
     const int file = LyrGetFileNo(db, id);

@@ -5,6 +5,7 @@
 #include "lyrnew/lookup.h"
 #include "lyrnew/order.h"
 #include "qel/message.h"
+#include "sys/syserror.h"
 
 #include <messages/lyrnew.h>
 
@@ -51,7 +52,7 @@ LayerId LyrCreate(MapDatabase& db, std::string_view text, int engineLayer, Layer
 
     const std::string name = FullName(slot, text);
     if (LyrFindInNameIndex(db, name).value >= 0) {
-        ErrSet(kErrNameTaken, name, ErrArgKind::Text8);
+        ErrSet(kErrLayerRefusedNote, name, ErrArgKind::Text8);
         return kNoLayer;
     }
     const LayerId id = LyrFreeId(db);
@@ -123,7 +124,7 @@ LayerId LyrCreateCopy(MapDatabase& db, LayerId source, std::string_view text, in
     {
         LayerLock from(db, source, Access::Read);
         if (!from) {
-            ErrSet(kErrNameTaken);
+            ErrSet(kErrLayerRefusedNote);
             return kNoLayer;
         }
         type = from->settings.type;
@@ -254,7 +255,7 @@ LayerId LyrFreeId(MapDatabase& db)
 {
     const LayerId id = LyrNextFreeId(db, kNoLayer);
     if (id.value < 0)
-        ErrSet(kErrNoFreeId);
+        ErrSet(kErrNoMoreLayers);
     return id;
 }
 

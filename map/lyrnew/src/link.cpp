@@ -8,6 +8,7 @@
 #include "lyrnew/order.h"
 #include "lyrnew/props.h"
 #include "qel/message.h"
+#include "sys/syserror.h"
 
 #include <messages/lyrnew.h>
 
@@ -178,7 +179,7 @@ LayerId LyrTablePart(MapDatabase& db, LayerId id)
 int LyrNormalizePart(MapDatabase& db, LayerId id, std::uint16_t& part)
 {
     if (part == 0) {
-        ErrSet(kErrNoRequest);
+        ErrSet(kErrNotFound);
         return kDbFailed;
     }
     const std::uint16_t wanted = part & (PartRequest::kGeoPart | PartRequest::kTablePart);

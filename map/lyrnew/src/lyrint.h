@@ -10,16 +10,14 @@
 #include <string>
 #include <string_view>
 
+/// No layers are open, so there are no flags.
+inline constexpr ErrorCode kErrNoFlagStore{32887};
+
 namespace lyr {
 
-inline constexpr ErrorCode kErrNameTaken{8716};
-inline constexpr ErrorCode kErrNoFreeId{37275};
 inline constexpr ErrorCode kErrNameTooLong{41479};
 inline constexpr ErrorCode kErrNoLayer{12702};
-inline constexpr ErrorCode kErrBadNumber{33275};
 inline constexpr ErrorCode kErrReadOnlyPair{28889};
-inline constexpr ErrorCode kErrGeoCounts{32878};
-inline constexpr ErrorCode kErrNoRequest{32884};
 inline constexpr ErrorCode kErrLinkedNoFile{8608};
 inline constexpr ErrorCode kErrSubLayerType{41161};
 inline constexpr ErrorCode kErrSubLayerRemove{45278};

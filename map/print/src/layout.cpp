@@ -2,6 +2,8 @@
 // of sheets holds the low y of the page.
 #include "print/layout.h"
 
+#include "geometry/numeric.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +11,7 @@ namespace {
 
 std::int32_t RoundHalfUp(double v)
 {
-    return static_cast<std::int32_t>(std::trunc(v + 0.5));
+    return DblToInt32Saturated(v + 0.5);
 }
 
 bool TooMany(std::int64_t count)

@@ -13,6 +13,7 @@
 #include "display/themes.h"
 #include "display/views.h"
 #include "drawing/transform.h"
+#include "geometry/numeric.h"
 #include "graf/connect.h"
 #include "graf/transform.h"
 #include "platform/cursor.h"
@@ -22,6 +23,7 @@
 #include "print/preview.h"
 #include "print/printersetup.h"
 #include "print/session.h"
+#include "printschema.h"
 #include "qel/message.h"
 #include "sys/undo.h"
 #include "sys/units.h"
@@ -127,19 +129,11 @@ DlgSchema PageSetupSchema()
     c.push_back(DlgMakeControl(kItemMinTop, "MinTop", T::Label, TextField(3)));
     c.push_back(DlgMakeControl(kItemMinHeading, "MinMarginsLabel", T::Label, {}));
     c.push_back(DlgMakeControl(kItemPrinter, "PrinterLine", T::Label, DlgBind(&R::printerLine)));
-    c.push_back(DlgMakeControl(kItemPreview, "Preview", T::Area, {}));
-    c.push_back(
-        DlgMakeControl(kItemPrintedWidth, "PrintedWidth", T::Label, DlgBindPageLength(&R::printedWidth)));
-    c.push_back(
-        DlgMakeControl(kItemPrintedHeight, "PrintedHeight", T::Label, DlgBindPageLength(&R::printedHeight)));
-    c.push_back(DlgMakeControl(kDlgItemOk, "OK", T::Button, {}));
-    c.push_back(DlgMakeControl(kDlgItemCancel, "Cancel", T::Button, {}));
-    c.push_back(DlgMakeControl(kItemPrinterSetup, "PrinterSetup", T::Button, {}, kEventPrinterSetup));
     // The paper and orientation are saved as the dialog shows them; PrtTakeSavedChoices gives the
     // record's own fields their values again.
-    for (DlgControl& control : c)
-        if (control.type == T::Button || control.type == T::Label || control.type == T::Area)
-            control.flags = DlgControlFlags::NotSaved;
+    PrtFinishPrintSchema(
+        c, {kItemPreview, kItemPrintedWidth, kItemPrintedHeight, kItemPrinterSetup, kEventPrinterSetup},
+        DlgBindPageLength(&R::printedWidth), DlgBindPageLength(&R::printedHeight));
     return schema;
 }
 
@@ -210,54 +204,76 @@ void AfterEdit(PageSetupRecord& r, bool check, bool sizeChosen, bool printerChan
     Describe(r);
 }
 
+/// Takes the record the dialog opens with as the applied setup and fills the controls.
+void InitPageSetup(Dialog& dialog, DialogState& d)
+{
+    {
+        DlgStateLock lock(dialog);
+        PageSetupRecord* r = lock.As<PageSetupRecord>();
+        if (r == nullptr)
+            return;
+        d.applied = *r;
+        d.errorShown = false;
+        AfterEdit(*r, false, false);
+    }
+    DlgSetItemPainter(dialog, kItemPreview, [&dialog](DlgCanvas& canvas) {
+        PrtPaintPreview<PageSetupRecord>(dialog, canvas, kItemPrintedWidth, kItemPrintedHeight);
+    });
+    RefillAll(dialog);
+    DlgSetItemText(dialog, kItemMinHeading, MsgFormat(kMsgMinMarginsHeading, UnitName(kUnitPage)));
+}
+
+/// Lets the user choose another printer and applies what it can print.
+void ChangePrinter(Dialog& dialog)
+{
+    if (!PrtChangePrinterFrom(dialog, false))
+        return;
+    {
+        DlgStateLock lock(dialog);
+        if (PageSetupRecord* r = lock.As<PageSetupRecord>())
+            AfterEdit(*r, true, false, true);
+    }
+    RefillAll(dialog);
+}
+
+/// Applies a change of orientation, paper or size: a new orientation swaps the page's sides, a
+/// paper of known size takes its size, and each checks the size against the printer.
+void ApplyPageChoice(PageSetupRecord& r, std::uint16_t code)
+{
+    bool check = code == kEventSize;
+    bool sizeChosen = false;
+    if (code == kEventOrientation) {
+        const std::int16_t wanted = r.orientationChoice == 0 ? 1 : 2;
+        if ((wanted == 1) != (r.orientation == 1)) {
+            std::swap(r.width, r.height);
+            r.orientation = wanted;
+        }
+        check = sizeChosen = true;
+    } else if (code == kEventPaper) {
+        r.paperSize = static_cast<std::int16_t>(std::clamp<int>(r.paperChoice + 1, 1, kPaperCustom));
+        const PaperSize paper = kPaperSizes[static_cast<std::size_t>(r.paperSize - 1)];
+        if (paper.width != 0) {
+            ApplyPaper(r);
+            check = sizeChosen = true;
+        }
+    }
+    AfterEdit(r, check, sizeChosen);
+}
+
 std::intptr_t PageSetupFilter(Dialog& dialog, const DlgEvent& event)
 {
     DialogState& d = D();
     if (d.guard > 0)
         return 0;
     if (event.Is(FrameworkEvent::DialogInit)) {
-        {
-            DlgStateLock lock(dialog);
-            PageSetupRecord* r = lock.As<PageSetupRecord>();
-            if (r == nullptr)
-                return 1;
-            d.applied = *r;
-            d.errorShown = false;
-            AfterEdit(*r, false, false);
-        }
-        DlgSetItemPainter(dialog, kItemPreview, [&dialog](DlgCanvas& canvas) {
-            std::int32_t w = 0, h = 0;
-            PrtDrawPreview(canvas, w, h);
-            bool changed = false;
-            {
-                DlgStateLock lock(dialog);
-                if (PageSetupRecord* r = lock.As<PageSetupRecord>()) {
-                    changed = r->printedWidth != w || r->printedHeight != h;
-                    r->printedWidth = w;
-                    r->printedHeight = h;
-                }
-            }
-            if (changed) {
-                DlgRefill(dialog, kItemPrintedWidth);
-                DlgRefill(dialog, kItemPrintedHeight);
-            }
-        });
-        RefillAll(dialog);
-        DlgSetItemText(dialog, kItemMinHeading, MsgFormat(kMsgMinMarginsHeading, UnitName(kUnitPage)));
+        InitPageSetup(dialog, d);
         return 1;
     }
     const std::uint16_t code = event.code.value;
     if (code < kEventOrientation || code > kEventSize)
         return 0;
     if (code == kEventPrinterSetup) {
-        if (!PrtChangePrinterFrom(dialog, false))
-            return 1;
-        {
-            DlgStateLock lock(dialog);
-            if (PageSetupRecord* r = lock.As<PageSetupRecord>())
-                AfterEdit(*r, true, false, true);
-        }
-        RefillAll(dialog);
+        ChangePrinter(dialog);
         return 1;
     }
     {
@@ -265,25 +281,7 @@ std::intptr_t PageSetupFilter(Dialog& dialog, const DlgEvent& event)
         PageSetupRecord* record = lock.As<PageSetupRecord>();
         if (record == nullptr)
             return 1;
-        PageSetupRecord& r = *record;
-        bool check = code == kEventSize;
-        bool sizeChosen = false;
-        if (code == kEventOrientation) {
-            const std::int16_t wanted = r.orientationChoice == 0 ? 1 : 2;
-            if ((wanted == 1) != (r.orientation == 1)) {
-                std::swap(r.width, r.height);
-                r.orientation = wanted;
-            }
-            check = sizeChosen = true;
-        } else if (code == kEventPaper) {
-            r.paperSize = static_cast<std::int16_t>(std::clamp<int>(r.paperChoice + 1, 1, kPaperCustom));
-            const PaperSize paper = kPaperSizes[static_cast<std::size_t>(r.paperSize - 1)];
-            if (paper.width != 0) {
-                ApplyPaper(r);
-                check = sizeChosen = true;
-            }
-        }
-        AfterEdit(r, check, sizeChosen);
+        ApplyPageChoice(*record, code);
     }
     RefillAll(dialog);
     return 1;
@@ -305,7 +303,7 @@ MapRect Rescaled(const MapRect& r, const MapRect& f0, std::int32_t w, std::int32
 
 std::uint16_t Scaled(std::uint16_t size, double factor)
 {
-    return static_cast<std::uint16_t>(std::clamp(std::trunc(size * factor), 0.0, 65535.0));
+    return static_cast<std::uint16_t>(DblToInt32Clamped(size * factor, 0, 65535));
 }
 
 } // namespace
@@ -360,8 +358,7 @@ void PrtRescalePage(std::int32_t w, std::int32_t h, std::int32_t left, std::int3
     MapLegendSettings& legend = MapLegend();
     legend.titleStyle.size = Scaled(legend.titleStyle.size, sx);
     legend.rowStyle.size = Scaled(legend.rowStyle.size, sx);
-    legend.swatchSize =
-        static_cast<std::int16_t>(std::clamp(std::trunc(legend.swatchSize * sx), 0.0, 32767.0));
+    legend.swatchSize = static_cast<std::int16_t>(DblToInt32Clamped(legend.swatchSize * sx, 0, 32767));
     ScaleBarRecord& bar = SbarSettings();
     bar.SbarCaptionText.size = Scaled(bar.SbarCaptionText.size, sx);
     bar.SbarNumberText.size = Scaled(bar.SbarNumberText.size, sx);

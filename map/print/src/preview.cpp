@@ -3,6 +3,7 @@
 #include "print/preview.h"
 
 #include "display/page.h"
+#include "geometry/numeric.h"
 #include "graf/transform.h"
 #include "platform/dialog.h"
 #include "print/session.h"
@@ -27,7 +28,7 @@ constexpr int kPreviewGap = 2;
 
 std::int32_t Round(double v)
 {
-    return static_cast<std::int32_t>(std::trunc(v + 0.5));
+    return DblToInt32Saturated(v + 0.5);
 }
 
 struct Box

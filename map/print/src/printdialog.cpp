@@ -5,6 +5,7 @@
 #include "print/preview.h"
 #include "print/printersetup.h"
 #include "print/session.h"
+#include "printschema.h"
 
 #include <cstddef>
 #include <string>
@@ -56,17 +57,9 @@ DlgSchema PrintSchema()
     c.push_back(DlgMakeControl(kItemToFile, "PrintToFile", T::Check, DlgBind(&R::toFile)));
     c.push_back(DlgMakeControl(kItemPrinter, "PrinterLine", T::Label, DlgBind(&R::printerLine)));
     c.push_back(DlgMakeControl(kItemOrientation, "OrientationLine", T::Label, DlgBind(&R::orientationLine)));
-    c.push_back(DlgMakeControl(kItemPreview, "Preview", T::Area, {}));
-    c.push_back(
-        DlgMakeControl(kItemPrintedWidth, "PrintedWidth", T::Label, DlgBindPageLength(&R::printedWidth)));
-    c.push_back(
-        DlgMakeControl(kItemPrintedHeight, "PrintedHeight", T::Label, DlgBindPageLength(&R::printedHeight)));
-    c.push_back(DlgMakeControl(kDlgItemOk, "OK", T::Button, {}));
-    c.push_back(DlgMakeControl(kDlgItemCancel, "Cancel", T::Button, {}));
-    c.push_back(DlgMakeControl(kItemPrinterSetup, "PrinterSetup", T::Button, {}, kEventPrinterSetup));
-    for (DlgControl& control : c)
-        if (control.type == T::Button || control.type == T::Label || control.type == T::Area)
-            control.flags = DlgControlFlags::NotSaved;
+    PrtFinishPrintSchema(
+        c, {kItemPreview, kItemPrintedWidth, kItemPrintedHeight, kItemPrinterSetup, kEventPrinterSetup},
+        DlgBindPageLength(&R::printedWidth), DlgBindPageLength(&R::printedHeight));
     return schema;
 }
 
@@ -92,21 +85,7 @@ std::intptr_t PrintFilter(Dialog& dialog, const DlgEvent& event)
 {
     if (event.Is(FrameworkEvent::DialogInit)) {
         DlgSetItemPainter(dialog, kItemPreview, [&dialog](DlgCanvas& canvas) {
-            std::int32_t w = 0, h = 0;
-            PrtDrawPreview(canvas, w, h);
-            bool changed = false;
-            {
-                DlgStateLock lock(dialog);
-                if (auto* r = lock.As<PrintOptionsRecord>()) {
-                    changed = r->printedWidth != w || r->printedHeight != h;
-                    r->printedWidth = w;
-                    r->printedHeight = h;
-                }
-            }
-            if (changed) {
-                DlgRefill(dialog, kItemPrintedWidth);
-                DlgRefill(dialog, kItemPrintedHeight);
-            }
+            PrtPaintPreview<PrintOptionsRecord>(dialog, canvas, kItemPrintedWidth, kItemPrintedHeight);
         });
         Refresh(dialog);
         return 1;

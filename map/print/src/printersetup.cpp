@@ -9,6 +9,7 @@
 #include "print/session.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "sys/strbuf.h"
 #include "workspace/modified.h"
 
 #include <cstdio>
@@ -60,11 +61,6 @@ DlgSchema PrinterSetupSchema()
     return schema;
 }
 
-template <std::size_t N> void CopyName(char (&to)[N], std::string_view from)
-{
-    std::snprintf(to, N, "%.*s", static_cast<int>(from.size()), from.data());
-}
-
 std::intptr_t SetupFilter(Dialog& dialog, const DlgEvent& event)
 {
     PrintSession& s = PrtSession();
@@ -102,8 +98,8 @@ std::optional<std::string> PrtTakeListChoice(PrintSetupRecord& setup)
 {
     const int row = DlgListFind(setup.descriptionList, DlgFind::Selected, {});
     if (row >= 0) {
-        CopyName(setup.nativeName, DlgListGetText(setup.nativeList, row, 0).value_or(""));
-        CopyName(setup.userName, DlgListGetText(setup.descriptionList, row, 0).value_or(""));
+        StrCopyN(setup.nativeName, DlgListGetText(setup.nativeList, row, 0).value_or(""));
+        StrCopyN(setup.userName, DlgListGetText(setup.descriptionList, row, 0).value_or(""));
     }
     if (setup.specific == 0)
         return std::nullopt;
@@ -120,7 +116,7 @@ int PrtCmdPrinterSetup()
     PrintSetupRecord& setup = PrtSetup();
     const std::string fallback = PrintDefaultPrinter();
     const std::string current = fallback.empty() ? "NONE" : PrtFormatDevice(fallback);
-    CopyName(setup.currentLine, "(currently " + current + ")");
+    StrCopyN(setup.currentLine, "(currently " + current + ")");
     const std::vector<std::string> printers = PrintListPrinters();
     if (printers.empty()) {
         ErrShowText(MsgText(kMsgNoPrinters));

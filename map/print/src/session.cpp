@@ -13,6 +13,7 @@
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/progress.h"
+#include "sys/strbuf.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,20 +35,13 @@ Records& R()
     return records;
 }
 
-template <std::size_t N> void CopyName(char (&to)[N], std::string_view from)
-{
-    const std::size_t n = std::min(from.size(), N - 1);
-    std::memcpy(to, from.data(), n);
-    to[n] = '\0';
-}
-
 void RestoreNames(PrintSetupRecord& setup)
 {
     PrintSession& s = PrtSession();
     if (!s.namesSaved)
         return;
-    CopyName(setup.nativeName, s.savedNative.data());
-    CopyName(setup.userName, s.savedUser.data());
+    StrCopyN(setup.nativeName, s.savedNative.data());
+    StrCopyN(setup.userName, s.savedUser.data());
     s.namesSaved = false;
 }
 
@@ -158,8 +152,8 @@ bool PrtOpenSession(const std::optional<std::string>& device, PrintSetupRecord& 
     attr.description = setup.userName;
     PrintJobSetAttr(job, attr, 0);
     s.attr = PrintJobGetAttr(job);
-    CopyName(setup.nativeName, name);
-    CopyName(setup.userName, PrtFormatDevice(name));
+    StrCopyN(setup.nativeName, name);
+    StrCopyN(setup.userName, PrtFormatDevice(name));
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "sys/charcase.h"
 #include "sys/events.h"
 #include "sys/placement.h"
+#include "sys/syserror.h"
 #include "tok/file.h"
 #include "tok/scanner.h"
 #include "tok/values.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrNoSuchLayer{8613};
 constexpr std::size_t kEntryValues = 7;
 using EntryValues = std::array<std::int32_t, kEntryValues>;
 

@@ -8,6 +8,7 @@
 #include "lyrnew/props.h"
 #include "sys/charcase.h"
 #include "sys/path.h"
+#include "sys/strbuf.h"
 #include "tok/scanner.h"
 #include "tok/values.h"
 #include "workspace/dlgstate.h"
@@ -52,26 +53,14 @@ constexpr WordProperty kWords[] = {
 constexpr std::string_view kEntryWord = "Field";
 constexpr std::string_view kFileNameWord = "FileName";
 
-template <std::size_t N> void Put(char (&field)[N], std::string_view text)
-{
-    const std::size_t n = std::min(text.size(), N - 1);
-    std::memcpy(field, text.data(), n);
-    field[n] = 0;
-}
-
-template <std::size_t N> std::string_view Get(const char (&field)[N])
-{
-    return {field, ::strnlen(field, N)};
-}
-
 template <std::size_t N>
 bool ReadText(MapDatabase& db, LayerId layer, FieldId field, ColumnProperty p, char (&out)[N])
 {
     std::array<std::uint8_t, N> bytes{};
     if (DbGetFieldProp(db, layer, field, static_cast<int>(p), bytes) < 0)
         return false;
-    Put(out, std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                              ::strnlen(reinterpret_cast<const char*>(bytes.data()), N)));
+    StrCopyN(out, std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                   ::strnlen(reinterpret_cast<const char*>(bytes.data()), N)));
     return true;
 }
 
@@ -115,7 +104,7 @@ int WksColumnSettingsFill(MapDatabase& db, LayerId layer, FieldId field, WksColu
     const FileSlot* slot = DbFileSlotGet(db, FileHandle{field.FileId()});
     bool ok = slot != nullptr;
     if (slot)
-        Put(record.fileName, base.empty() ? slot->path : PathRelative(base, slot->path));
+        StrCopyN(record.fileName, base.empty() ? slot->path : PathRelative(base, slot->path));
     ok = ReadText(db, layer, field, ColumnProperty::Name, record.column) && ok;
     ok = ReadText(db, layer, field, ColumnProperty::FirstText, record.description) && ok;
     ok = ReadText(db, layer, field, ColumnProperty::SecondText, record.secondText) && ok;
@@ -137,7 +126,7 @@ int WksColumnSettingsFill(MapDatabase& db, LayerId layer, FieldId field, WksColu
 
 int WksColumnSettingsApply(MapDatabase& db, LayerId layer, const WksColumnSettingsRecord& record, int flags)
 {
-    const FieldId field = DbFindField(db, layer, Get(record.column));
+    const FieldId field = DbFindField(db, layer, StrFieldView(record.column));
     if (!field.Valid())
         return -1;
     for (const ByteProperty& b : kBytes) {
@@ -159,9 +148,9 @@ int WksColumnSettingsApply(MapDatabase& db, LayerId layer, const WksColumnSettin
         DbSetFieldProp(db, layer, field, static_cast<int>(w.property), bytes);
     }
     if ((flags & kWksColumnTexts) != 0) {
-        WriteText(db, layer, field, ColumnProperty::FirstText, Get(record.description));
-        WriteText(db, layer, field, ColumnProperty::SecondText, Get(record.secondText));
-        WriteText(db, layer, field, ColumnProperty::RelatedName, Get(record.related));
+        WriteText(db, layer, field, ColumnProperty::FirstText, StrFieldView(record.description));
+        WriteText(db, layer, field, ColumnProperty::SecondText, StrFieldView(record.secondText));
+        WriteText(db, layer, field, ColumnProperty::RelatedName, StrFieldView(record.related));
     }
     return 0;
 }

@@ -14,6 +14,8 @@
 #include "qel/error.h"
 #include "sys/charcase.h"
 #include "sys/path.h"
+#include "sys/strbuf.h"
+#include "sys/syserror.h"
 #include "tok/scanner.h"
 #include "tok/values.h"
 #include "workspace/dlgstate.h"
@@ -30,7 +32,6 @@ constexpr std::int32_t kLinkLayerKind = 2;
 constexpr std::int32_t kLinkFieldsKind = 3;
 constexpr std::int32_t kLinkGeoKind = 4;
 constexpr std::int32_t kPlainKind = 1;
-constexpr ErrorCode kErrNoArgument{32884};
 
 struct LinkKindName
 {
@@ -55,25 +56,13 @@ MapDatabase* DatabaseOf(void* argument)
     return argument ? static_cast<MapDatabase*>(argument) : DbCurrentDatabase();
 }
 
-template <std::size_t N> void Put(char (&field)[N], std::string_view text)
-{
-    const std::size_t n = std::min(text.size(), N - 1);
-    std::memcpy(field, text.data(), n);
-    field[n] = 0;
-}
-
-template <std::size_t N> std::string_view Get(const char (&field)[N])
-{
-    return {field, ::strnlen(field, N)};
-}
-
 /// Reads a text attribute into a field of its size; false when it cannot be read.
 template <std::size_t N> bool FillText(MapDatabase& db, FileHandle file, FileAttribute a, char (&field)[N])
 {
     FileProp p;
     if (DbGetFileProp(db, file, a, p, N) < 0)
         return false;
-    Put(field, p.text);
+    StrCopyN(field, p.text);
     return true;
 }
 
@@ -143,7 +132,7 @@ bool WriteEntry(MapDatabase& db, TokStream& out, FileHandle file)
     WksFileAttrRecord record;
     WksFileAttrFill(db, file, record);
     if (!WorkspacePath().empty())
-        Put(record.path, PathRelative(WorkspacePath(), Get(record.path)));
+        StrCopyN(record.path, PathRelative(WorkspacePath(), StrFieldView(record.path)));
     return TokWriteText(out, "  " + std::string(kEntryWord) + " ") &&
            WksWriteDialogState(out, kWksDataFileDialog, &record);
 }
@@ -157,10 +146,10 @@ bool ReadEntry(MapDatabase& db, TokStream& in)
     bool opened = false;
     if (WksReadDialogState(in, kWksDataFileDialog, &record)) {
         if (!saved.empty())
-            Put(record.path, PathAbsolute(saved, Get(record.path)));
-        std::string path(Get(record.path));
-        if (WksLocateDataFile(path, Get(record.access)) == 1) {
-            Put(record.path, path);
+            StrCopyN(record.path, PathAbsolute(saved, StrFieldView(record.path)));
+        std::string path(StrFieldView(record.path));
+        if (WksLocateDataFile(path, StrFieldView(record.access)) == 1) {
+            StrCopyN(record.path, path);
             opened = WksReopenFile(db, record).Valid();
         }
     }
@@ -188,13 +177,13 @@ int WksFileAttrFill(MapDatabase& db, FileHandle file, WksFileAttrRecord& record)
     const FileSlot* slot = DbFileSlotGet(db, file);
     bool ok = slot != nullptr;
     if (slot)
-        Put(record.path, slot->path);
+        StrCopyN(record.path, slot->path);
     std::int32_t access = 0;
     ok = ReadNumber(db, file, FileAttribute::Access, access) && ok;
-    Put(record.access, access == 1 ? "u" : access == 2 ? "w" : "r");
+    StrCopyN(record.access, access == 1 ? "u" : access == 2 ? "w" : "r");
     std::int32_t kind = 0;
     ok = ReadNumber(db, file, FileAttribute::Subkind, kind) && ok;
-    Put(record.linkKind, LinkKindText(kind));
+    StrCopyN(record.linkKind, LinkKindText(kind));
     if (!IsTableFile(db, file))
         return ok ? 0 : -1;
     ok = FillText(db, file, FileAttribute::KeyName, record.keyColumn) && ok;
@@ -216,30 +205,30 @@ int WksFileAttrApply(MapDatabase& db, FileHandle file, const WksFileAttrRecord& 
             set(a, text);
     };
     set(FileAttribute::RoleOrigin, static_cast<std::int32_t>(record.flags));
-    setText(FileAttribute::Description, Get(record.description));
+    setText(FileAttribute::Description, StrFieldView(record.description));
     if (!IsTableFile(db, file))
         return 0;
-    set(FileAttribute::KeyName, Get(record.keyColumn));
-    const std::int32_t kind = LinkKindOf(Get(record.linkKind));
+    set(FileAttribute::KeyName, StrFieldView(record.keyColumn));
+    const std::int32_t kind = LinkKindOf(StrFieldView(record.linkKind));
     set(FileAttribute::Subkind, kind);
-    setText(FileAttribute::LayerNameText, Get(record.layerText));
-    setText(FileAttribute::LayerDescription, Get(record.layerDescription));
+    setText(FileAttribute::LayerNameText, StrFieldView(record.layerText));
+    setText(FileAttribute::LayerDescription, StrFieldView(record.layerDescription));
     if (kind == kLinkLayerKind) {
-        const std::string layer = ResolveLinkLayer(db, file, Get(record.linkLayer));
+        const std::string layer = ResolveLinkLayer(db, file, StrFieldView(record.linkLayer));
         set(FileAttribute::LinkLayerName, std::string_view(layer));
     }
-    set(FileAttribute::YName, Get(record.latColumn));
-    set(FileAttribute::XName, Get(record.lonColumn));
-    setText(FileAttribute::CoordSysName, Get(record.coordSys));
+    set(FileAttribute::YName, StrFieldView(record.latColumn));
+    set(FileAttribute::XName, StrFieldView(record.lonColumn));
+    setText(FileAttribute::CoordSysName, StrFieldView(record.coordSys));
     return 0;
 }
 
 FileHandle WksReopenFile(MapDatabase& db, const WksFileAttrRecord& record)
 {
-    const std::string_view access = Get(record.access);
+    const std::string_view access = StrFieldView(record.access);
     if (access != "r" && access != "u")
         return {};
-    const FileHandle file = DbOpenFile(db, Get(record.path), access == "u" ? 1 : 0);
+    const FileHandle file = DbOpenFile(db, StrFieldView(record.path), access == "u" ? 1 : 0);
     if (file.Valid())
         WksFileAttrApply(db, file, record);
     return file;
@@ -332,22 +321,22 @@ TokResult TOKBLKPEEKFILEATTR(TokStream& in, void*, TokParam, TokParam b, int, vo
 {
     auto* out = reinterpret_cast<FileAttrRecord*>(b);
     if (out == nullptr) {
-        ErrSet(kErrNoArgument);
+        ErrSet(kErrNotFound);
         return TokResult::Failed;
     }
     WksFileAttrRecord record;
     record.flags = kWksFileAttrFromTable;
     if (!WksReadDialogState(in, kWksTableAttrDialog, &record))
         return TokResult::Failed;
-    if (const std::string_view description = Get(record.description); !description.empty())
+    if (const std::string_view description = StrFieldView(record.description); !description.empty())
         out->texts[kFileAttrDescriptionText] = std::string(description);
     if ((record.flags & kWksFileAttrFromTable) == 0)
         return TokResult::Failed;
-    std::int32_t kind = LinkKindOf(Get(record.linkKind));
+    std::int32_t kind = LinkKindOf(StrFieldView(record.linkKind));
     MapDatabase* db = DbCurrentDatabase();
     if (kind == kLinkLayerKind) {
         // Linked only when the layer it names is open and free to take the link.
-        const std::string_view layer = Get(record.linkLayer);
+        const std::string_view layer = StrFieldView(record.linkLayer);
         const auto free = [db](LayerId l) {
             const std::optional<std::string> name = l.Valid() ? LyrNameCopy(*db, l) : std::nullopt;
             return name && DbFindLinkLayer(*db, *name).Valid();
@@ -358,7 +347,7 @@ TokResult TOKBLKPEEKFILEATTR(TokStream& in, void*, TokParam, TokParam b, int, vo
                                free(LyrFindByName(*db, BehindSeparator(layer), kNameFull))));
         kind = linkable ? kLinkLayerKind : kPlainKind;
     } else if (kind == kLinkFieldsKind) {
-        const std::string_view system = Get(record.coordSys);
+        const std::string_view system = StrFieldView(record.coordSys);
         if (!system.empty())
             out->texts[kFileAttrCoordSysText] = std::string(system);
         else
@@ -378,6 +367,6 @@ TokResult TOKBLKWRITEFILEATTR(TokStream& out, void*, TokParam, TokParam b, int, 
     WksFileAttrFill(*db, slot->Handle(), record);
     // Relative to the settings file, which lies beside the table: a moved folder stays whole.
     if (const std::string base = WksStoredPathBase(out); !base.empty())
-        Put(record.path, PathRelative(base, Get(record.path)));
+        StrCopyN(record.path, PathRelative(base, StrFieldView(record.path)));
     return WksWriteDialogState(out, kWksTableAttrDialog, &record) ? TokResult::Ok : TokResult::Failed;
 }

@@ -12,6 +12,8 @@
 #include "lyrnew/settings.h"
 #include "qel/error.h"
 #include "sys/charcase.h"
+#include "sys/strbuf.h"
+#include "sys/syserror.h"
 #include "tok/scanner.h"
 #include "tok/values.h"
 #include "workspace/columnblocks.h"
@@ -27,9 +29,6 @@
 
 namespace {
 
-constexpr ErrorCode kErrLayerUnknown{8613};
-constexpr ErrorCode kErrNoLayerForColumns{8716};
-constexpr ErrorCode kErrRecordNamesNoLayer{29196};
 constexpr std::int32_t kAllFiles = -1;
 constexpr char kPrefixSeparator = ':';
 constexpr char kLiteralName = '!';
@@ -43,18 +42,6 @@ constexpr const char* kTypeNames[] = {"Region", "Line", "Point", "Dpoint", "Noty
 MapDatabase* DatabaseOf(void* argument)
 {
     return argument ? static_cast<MapDatabase*>(argument) : DbCurrentDatabase();
-}
-
-template <std::size_t N> void Put(char (&field)[N], std::string_view text)
-{
-    const std::size_t n = std::min(text.size(), N - 1);
-    std::memcpy(field, text.data(), n);
-    field[n] = 0;
-}
-
-template <std::size_t N> std::string_view Get(const char (&field)[N])
-{
-    return {field, ::strnlen(field, N)};
 }
 
 std::string_view BehindPrefix(std::string_view name)
@@ -94,8 +81,8 @@ bool WriteLayer(MapDatabase& db, TokStream& out, LayerId layer, int fileType)
     if (WksLayerSettingsFill(db, layer, record, styles, fileType) != 0)
         return true; // a layer that cannot be read is left out
     return WriteKeyword(out, "Layer") && TokWriteText(out, " { \n") &&
-           WriteOneString(out, "LyrName", Get(record.name)) &&
-           WriteOneString(out, "LyrType", Get(record.type)) &&
+           WriteOneString(out, "LyrName", StrFieldView(record.name)) &&
+           WriteOneString(out, "LyrType", StrFieldView(record.type)) &&
            WksWriteColumnSettings(db, out, layer, fileType) && WriteKeyword(out, "LyrAttr") &&
            WksWriteDialogState(out, kWksLayerSettingsDialog, &record) && WriteKeyword(out, "ObjAttr") &&
            WksWriteGraphicAttr(out, styles.object, kObjectParts) && WriteKeyword(out, "LabAttr") &&
@@ -131,7 +118,7 @@ LayerId FindLayer(MapDatabase& db, std::string_view stored, int fileType, const 
         name = (shortName + kPrefixSeparator + std::string(BehindPrefix(stored))).substr(0, kLayerNameMax);
     const LayerId found = LyrFindByName(db, name, kNameFull);
     if (!found.Valid() && (fileType & kWksFileTypeGeo) == 0) {
-        ErrSet(kErrLayerUnknown, name, ErrArgKind::Text);
+        ErrSet(kErrNoSuchLayer, name, ErrArgKind::Text);
         ErrFlush();
     }
     return found;
@@ -165,7 +152,7 @@ bool ReadLayer(MapDatabase& db, TokStream& in, int fileType, const std::string& 
                 layer = FindLayer(db, text, fileType, shortName);
         } else if (is("LyrType")) {
             if (ReadOneString(in, text))
-                Put(record.type, text);
+                StrCopyN(record.type, text);
         } else if (is("FldSett") && layer.Valid()) {
             if (!WksReadColumnSettings(db, in, layer, fileType))
                 return false;
@@ -183,7 +170,7 @@ bool ReadLayer(MapDatabase& db, TokStream& in, int fileType, const std::string& 
             TokSkipToClose(in);
         } else {
             if (is("FldSett") && !layer.Valid() && (fileType & kWksFileTypeGeo) == 0)
-                ErrSet(kErrNoLayerForColumns, text, ErrArgKind::Text);
+                ErrSet(kErrLayerRefusedNote, text, ErrArgKind::Text);
             if (TokReadOpen(in))
                 TokSkipToClose(in);
         }
@@ -272,9 +259,10 @@ int WksLayerSettingsFill(MapDatabase& db, LayerId layer, WksLayerSettingsRecord&
     if (!lock)
         return -1;
     const LayerSettings& s = lock->settings;
-    Put(record.name, (fileType & kWksFileTypeProject) != 0 ? std::string_view(s.name) : BehindPrefix(s.name));
+    StrCopyN(record.name,
+             (fileType & kWksFileTypeProject) != 0 ? std::string_view(s.name) : BehindPrefix(s.name));
     const auto type = static_cast<std::size_t>(s.type);
-    Put(record.type, type < std::size(kTypeNames) ? kTypeNames[type] : "");
+    StrCopyN(record.type, type < std::size(kTypeNames) ? kTypeNames[type] : "");
     record.layer = 0;
     record.readOnly = (lock->flags & kLayerReadOnly) != 0 ? 1 : 0;
     record.visible = s.visible != 0 ? 1 : 0;
@@ -286,12 +274,12 @@ int WksLayerSettingsFill(MapDatabase& db, LayerId layer, WksLayerSettingsRecord&
     record.drawZoomMax = s.drawZoom[1];
     record.labelZoomMin = s.labelZoom[0];
     record.labelZoomMax = s.labelZoom[1];
-    Put(record.description, s.description);
-    Put(record.shortName, s.shortName);
-    Put(record.label1, s.labels.expression1);
-    Put(record.picture1, s.labels.picture1);
-    Put(record.label2, s.labels.expression2);
-    Put(record.picture2, s.labels.picture2);
+    StrCopyN(record.description, s.description);
+    StrCopyN(record.shortName, s.shortName);
+    StrCopyN(record.label1, s.labels.expression1);
+    StrCopyN(record.picture1, s.labels.picture1);
+    StrCopyN(record.label2, s.labels.expression2);
+    StrCopyN(record.picture2, s.labels.picture2);
     record.labelHeight = s.labels.height;
     record.labelPosition = s.labels.placement;
     styles.object.line = s.line;
@@ -306,7 +294,7 @@ int WksLayerSettingsApply(MapDatabase& db, const WksLayerSettingsRecord& record,
 {
     const LayerId layer{record.layer};
     if (!layer.Valid()) {
-        ErrSet(kErrRecordNamesNoLayer);
+        ErrSet(kErrLayerRefused);
         return -1;
     }
     LayerSettings s;
@@ -321,14 +309,14 @@ int WksLayerSettingsApply(MapDatabase& db, const WksLayerSettingsRecord& record,
     s.drawZoom[1] = record.drawZoomMax;
     s.labelZoom[0] = record.labelZoomMin;
     s.labelZoom[1] = record.labelZoomMax;
-    if (!Get(record.description).empty())
-        s.description = Get(record.description);
-    if (!Get(record.shortName).empty())
-        s.shortName = Get(record.shortName);
-    s.labels.expression1 = Get(record.label1);
-    s.labels.picture1 = Get(record.picture1);
-    s.labels.expression2 = Get(record.label2);
-    s.labels.picture2 = Get(record.picture2);
+    if (!StrFieldView(record.description).empty())
+        s.description = StrFieldView(record.description);
+    if (!StrFieldView(record.shortName).empty())
+        s.shortName = StrFieldView(record.shortName);
+    s.labels.expression1 = StrFieldView(record.label1);
+    s.labels.picture1 = StrFieldView(record.picture1);
+    s.labels.expression2 = StrFieldView(record.label2);
+    s.labels.picture2 = StrFieldView(record.picture2);
     s.labels.height = record.labelHeight;
     s.labels.placement = record.labelPosition;
     s.labels.attr = styles.label;

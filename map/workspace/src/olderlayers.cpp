@@ -8,6 +8,7 @@
 #include "lyrnew/props.h"
 #include "platform/dialog.h"
 #include "platform/dlgschema.h"
+#include "sys/strbuf.h"
 #include "sys/textattr.h"
 #include "tok/file.h"
 #include "tok/scanner.h"
@@ -44,11 +45,6 @@ constexpr std::array<LabelCode, 5> kLabelCodes{{{1, 0}, {2, 1}, {3, 2}, {5, 3}, 
 /// The template of an entry's type digit.
 constexpr std::array<std::uint16_t, 4> kTemplateOfType{kWksOlderRegionDialog, kWksOlderLineDialog,
                                                        kWksOlderPointDialog, kWksOlderPointDialog};
-
-template <std::size_t N> std::string Text(const char (&field)[N])
-{
-    return {field, ::strnlen(field, N)};
-}
 
 template <typename M> DlgControl Edit(std::uint16_t item, const char* name, M WksOlderLayerRecord::*member)
 {
@@ -158,7 +154,7 @@ bool ReadEntry(MapDatabase& db, TokStream& in, const FileSlot* file, int type)
     WksOlderLayerRecord record;
     if (!WksReadDialogState(in, kTemplateOfType[static_cast<std::size_t>(type)], &record))
         return false;
-    const LayerId layer = EntryLayer(db, file, Text(record.name));
+    const LayerId layer = EntryLayer(db, file, StrFieldText(record.name));
     LayerSettings settings;
     if (!layer.Valid() || LyrCopySettingsOut(db, layer, settings) == 0)
         return true;
@@ -177,10 +173,10 @@ void WksConvertOlderLayer(const WksOlderLayerRecord& record, const LayerSettings
                           LayerSettings& into)
 {
     ConvertStyles(record, into);
-    into.labels.expression1 = Text(record.label1).substr(0, kLabelExprMax);
-    into.labels.expression2 = Text(record.label2).substr(0, kLabelExprMax);
-    into.labels.picture1 = Text(record.companion1).substr(0, kLabelPictureMax);
-    into.labels.picture2 = Text(record.companion2).substr(0, kLabelPictureMax);
+    into.labels.expression1 = StrFieldText(record.label1).substr(0, kLabelExprMax);
+    into.labels.expression2 = StrFieldText(record.label2).substr(0, kLabelExprMax);
+    into.labels.picture1 = StrFieldText(record.companion1).substr(0, kLabelPictureMax);
+    into.labels.picture2 = StrFieldText(record.companion2).substr(0, kLabelPictureMax);
     into.labels.height = defaults.labels.height;
     into.labels.placement = 0;
     into.labelsOn = 0;

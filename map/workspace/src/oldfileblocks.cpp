@@ -18,6 +18,7 @@
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/path.h"
+#include "sys/syserror.h"
 #include "tok/values.h"
 #include "workspace/fileblocks.h"
 
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr ErrorCode kErrNotOpened{16585};
-constexpr ErrorCode kErrNoLinkLayer{8921};
 /// The files of the older blocks, by parameter A.
 enum OldFile : int
 {

@@ -4,6 +4,7 @@
 
 #include "platform/fileio.h"
 #include "qel/error.h"
+#include "sys/syserror.h"
 #include "tok/values.h"
 
 #include <algorithm>
@@ -18,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr ErrorCode kErrIndexFileMissing{12491};
-constexpr ErrorCode kErrIndexNamesTaken{12496};
 constexpr ErrorCode kErrIndexFileRefused{13008}; // class 3, "the operation was refused"
 
 constexpr std::string_view kIndexExtension = ".ndx";
@@ -121,7 +120,7 @@ std::vector<std::string> WksAdoptIndexFiles(const std::string& tablePath,
         const fs::path given(Slashes(names[i]));
         const fs::path path = given.is_absolute() ? given : table.parent_path() / given;
         if (!Exists(path)) {
-            ErrSet(kErrIndexFileMissing, path.string(), ErrArgKind::FileName);
+            ErrSet(kErrFileNotFound, path.string(), ErrArgKind::FileName);
             continue;
         }
         if (folder.empty() || !IsOwnIndexFile(path, folder)) {
@@ -131,7 +130,7 @@ std::vector<std::string> WksAdoptIndexFiles(const std::string& tablePath,
         while (number < kWksIndexNumberMax && Exists(IndexName(table, number + 1)))
             ++number;
         if (number >= kWksIndexNumberMax) {
-            ErrSet(kErrIndexNamesTaken, tablePath, ErrArgKind::FileName);
+            ErrSet(kErrFileExists, tablePath, ErrArgKind::FileName);
             continue;
         }
         const fs::path target = IndexName(table, ++number);

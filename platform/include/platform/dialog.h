@@ -132,6 +132,10 @@ void DlgPost(Dialog& dialog, EventCode code, std::intptr_t p1 = 0, std::intptr_t
 
 bool DlgEnableItem(Dialog& dialog, std::uint16_t item, bool enable);
 bool DlgShowItem(Dialog& dialog, std::uint16_t item, bool show);
+/// Gives the `count` items from `first` (pages shown one at a time in one place) the size of the
+/// largest of them, so that the dialog keeps its size and its buttons their places as pages change.
+/// False when the dialog lacks one of them.
+bool DlgSizeItemsAlike(Dialog& dialog, std::uint16_t first, int count);
 /// Gives a control the keyboard focus.
 bool DlgFocusItem(Dialog& dialog, std::uint16_t item);
 /// Shows a button pressed (or a check box or radio button checked) without raising its event.

@@ -166,6 +166,16 @@ bool WindowIsVisible(WindowHandle window);
 /// The active child window of the frame's document area; none when no child is active.
 WindowHandle WindowActiveChild();
 
+/// True when the window is the active one and takes the keys: a child of the frame when it is the
+/// active child and its top-level window's keyboard focus lies in it (a focus on a bar, a toolbar
+/// button for one, leaves it inactive), another window when its top-level window is active and
+/// the focus lies in it. Activate 1 sent to a window makes it so (see DefaultHandling).
+bool WindowIsActive(WindowHandle window);
+
+/// The child window of the frame that holds the frame's keyboard focus (in itself or in a window
+/// inside it); none when the focus is on a bar or nowhere.
+WindowHandle WindowFocusChild();
+
 /// Marks an area as needing paint; the event loop later sends one Paint event for the invalidated
 /// areas of the window. An empty rectangle does nothing.
 void WindowInvalidate(WindowHandle window, const DeviceRect& area);

@@ -4,13 +4,13 @@
 
 #include "qel/error.h"
 #include "qel/message.h"
+#include "sys/syserror.h"
 
 #include <cstring>
 #include <messages/cmd.h>
 
 namespace {
 
-inline constexpr ErrorCode kErrBadArgument{29179};
 inline constexpr ErrorCode kErrNot16Bit{29183};
 inline constexpr ErrorCode kErrTextTooLong{507};
 
@@ -394,7 +394,7 @@ int ScmdBadArg(int n)
         }
         text = MsgFormat(MessageNumber{kMsgScriptBadText}, shown, position);
     }
-    ErrSet(kErrBadArgument, text, ErrArgKind::Text);
+    ErrSet(kErrValueRefused, text, ErrArgKind::Text);
     return -1;
 }
 

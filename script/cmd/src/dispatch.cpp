@@ -4,22 +4,21 @@
 #include "cmd/hosterror.h"
 #include "qel/error.h"
 #include "qel/key.h"
+#include "sys/syserror.h"
 
 #include <exception>
 
 namespace {
 
-/// A handler that lets an exception out fails the request as an internal error.
-inline constexpr ErrorCode kErrRequestFailed{0x7000 | 531};
-
+/// Runs a request's handler; one that lets an exception out fails the request.
 int RunHandler(KvoHandler handler, int sub)
 {
     try {
         return handler(sub);
     } catch (const std::exception& e) {
-        ErrSet(kErrRequestFailed, std::string(e.what()), ErrArgKind::Text);
+        ErrSet(kErrCommandFailed, std::string(e.what()), ErrArgKind::Text);
     } catch (...) {
-        ErrSet(kErrRequestFailed);
+        ErrSet(kErrCommandFailed);
     }
     return -1;
 }

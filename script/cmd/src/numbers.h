@@ -4,7 +4,11 @@
 #pragma once
 
 #include "db/values.h"
+#include "qel/error.h"
 #include "sys/ids.h"
+
+/// A number is out of range for where it goes.
+inline constexpr ErrorCode kErrNumberOutOfRange{511};
 
 struct MapDatabase;
 

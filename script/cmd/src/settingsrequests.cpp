@@ -25,6 +25,7 @@
 #include "shell/frame.h"
 #include "shell/prefs.h"
 #include "sys/events.h"
+#include "sys/syserror.h"
 #include "tok/blocks.h"
 #include "workspace/grafattr.h"
 
@@ -39,8 +40,6 @@
 #include <vector>
 
 namespace {
-
-inline constexpr ErrorCode kErrCommandMissing{0x7000 | 531};
 
 inline constexpr std::size_t kReferenceMax = 65;
 inline constexpr std::size_t kBlockNameMax = 11;
@@ -545,7 +544,7 @@ int ScmdExecDialog(int)
         return ScmdBadArg(0);
     CommandTable* commands = CmdProgramTable();
     if (commands == nullptr || commands->Find(row->command) == nullptr) {
-        ErrSet(kErrCommandMissing, name, ErrArgKind::Text);
+        ErrSet(kErrCommandFailed, name, ErrArgKind::Text);
         return -1;
     }
     // The dialog runner takes the remembered settings without showing the dialog while this bit is up.

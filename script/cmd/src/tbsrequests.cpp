@@ -18,7 +18,7 @@
 
 namespace {
 
-inline constexpr ErrorCode kErrCannotCreate{209};
+inline constexpr ErrorCode kErrCreateFailed{209};
 
 inline constexpr std::size_t kTableNameSize = 256;
 inline constexpr std::size_t kColumnNameSize = 11;
@@ -242,7 +242,7 @@ int ScmdAcceptTableStruct(int)
         return ScmdBadArg(0);
     const FileHandle file = DbCreateFile(Db(), name, nullptr, nullptr, *structure);
     if (!file.Valid())
-        return Failed(kErrCannotCreate);
+        return Failed(kErrCreateFailed);
     return ScmdPutLong(1, file.value);
 }
 

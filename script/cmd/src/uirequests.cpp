@@ -6,6 +6,7 @@
 #include "geometry/coordsys.h"
 #include "geometry/measures.h"
 #include "graf/connect.h"
+#include "numbers.h"
 #include "platform/window.h"
 #include "qel/error.h"
 #include "qel/message.h"
@@ -19,8 +20,6 @@
 #include <messages/cmd.h>
 
 namespace {
-
-inline constexpr ErrorCode kErrConversion{511};
 
 inline constexpr int kToolCount = 15;
 inline constexpr std::int16_t kToolClick = 1;
@@ -139,7 +138,7 @@ int ScmdPointRelative(int)
         return ScmdBadArg(!std::isfinite(distance) ? 1 : 2);
     MapPoint geo;
     if (CrdMapToGeo(MapProjection(), MapPoint{point.x, point.y}, geo) == 0) {
-        ErrSet(kErrConversion);
+        ErrSet(kErrNumberOutOfRange);
         return -1;
     }
     const LonLat centre{geo.x * 0.000001, geo.y * 0.000001};
@@ -149,7 +148,7 @@ int ScmdPointRelative(int)
     MapPoint out;
     if (!ScmdDoublesToMap(micro, degrees, 2, true) ||
         CrdGeoToMap(MapProjection(), MapPoint{micro[0], micro[1]}, out) == 0) {
-        ErrSet(kErrConversion);
+        ErrSet(kErrNumberOutOfRange);
         return -1;
     }
     return ScmdPutPoint(3, TavorPoint{out.x, out.y});

@@ -29,7 +29,6 @@
 
 namespace {
 
-inline constexpr ErrorCode kErrOutOfRange{511};
 inline constexpr std::size_t kExpressionMax = 256;
 inline constexpr std::size_t kColumnNameSize = 11;
 inline constexpr int kColumnNameProperty = 2;
@@ -101,7 +100,7 @@ int GetValue(FeatureHandle record, FieldId field, ValueType type)
     case CmdNumberRead::Failed:
         return -1;
     case CmdNumberRead::OutOfRange:
-        ErrSet(kErrOutOfRange);
+        ErrSet(kErrNumberOutOfRange);
         return -1;
     case CmdNumberRead::Ok:
         break;

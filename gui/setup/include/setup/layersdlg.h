@@ -25,6 +25,7 @@ enum LayersPage : std::int16_t
     kLayersPageStyle = 3,
     kLayersPageDisplay = 4,
 };
+inline constexpr int kLayersPageCount = 5;
 
 inline constexpr std::size_t kLabelExprSize = 256;
 inline constexpr std::size_t kLabelPictureSize = 32;

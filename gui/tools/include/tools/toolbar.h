@@ -57,7 +57,9 @@ int TbarAttachTool(int operation, EventFilter filter, ToolKind kind);
 /// A tool's action is complete: a one-use tool gives way to the pointer, a staying one is armed
 /// again.
 void TbarEndTool(bool oneShot);
-/// Disarms the active tool, tells the windows, arms `tool` with the pick mode.
+/// Disarms the active tool, tells the windows, arms `tool` with the pick mode, sets the page's
+/// help topic for it and activates the page window when it is not the active one (the keys go to
+/// the armed tool, not to the toolbar button that picked it).
 void TbarSelectTool(ToolKind tool, ToolPickMode mode);
 
 /// A click (1692) or double click (1693) on an item, as the buttons and scripts give it.

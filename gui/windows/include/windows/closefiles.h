@@ -24,6 +24,20 @@ struct CloseState
 /// The open files that meet the mask, each row its name and description, tagged with its handle.
 DlgListHandle FdlgDescribedFileList(MapDatabase& db, FileMask mask);
 
+/// The schema of a dialog over a list of open files: the list of item `listItem` bound to `files`,
+/// OK, which raises the filter's event, and Cancel; none of them saved.
+DlgSchema FdlgFileListSchema(std::uint16_t templateId, std::string file, std::uint32_t stateSize,
+                             std::uint16_t listItem, DlgField files);
+
+/// The list of files in the state of a dialog made by FdlgFileListSchema; a null handle when the
+/// state is not there.
+template <typename State> DlgListHandle FdlgStateFileList(Dialog& dialog)
+{
+    const DlgStateLock state(dialog);
+    const State* record = state.As<State>();
+    return record != nullptr ? DlgListHandle{record->files} : DlgListHandle{};
+}
+
 /// Registers the Close dialog's schema.
 void FdlgRegisterDialogs();
 

@@ -143,6 +143,10 @@ TbsFieldId TbsNextField(TbsHandle structure, TbsFieldId after, std::uint32_t cla
 
 /// 1 with the value in out; 0 for an unknown structure, field or code.
 int TbsGetProperty(TbsHandle structure, TbsFieldId field, TbsCode code, TbsValue& out);
+/// The number of a property; 0 for an unknown structure, field or code.
+std::int32_t TbsGetNumber(TbsHandle structure, TbsFieldId field, TbsCode code);
+/// The text of a property; empty for an unknown structure, field or code.
+std::string TbsGetText(TbsHandle structure, TbsFieldId field, TbsCode code);
 /// 1; names are stored upper-case, texts cut to their room; marks are set only for a change.
 int TbsSetProperty(TbsHandle structure, TbsFieldId field, TbsCode code, const TbsValue& value);
 

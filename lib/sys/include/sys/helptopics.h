@@ -14,6 +14,9 @@
 enum class HelpContext : std::uint16_t
 {
     None = 0,
+    RangedFillTheme = 1222, // the Ranges dialog, by the kind of its theme
+    RangedLineTheme = 1223,
+    RangedSymbolTheme = 1224,
     DistanceWindow = 2222,
     CircleSelectTool = 3004,
     PolygonSelectTool = 3005,

@@ -16,6 +16,13 @@ std::span<char> StrCopyN(std::span<char> dst, std::string_view src);
 /// that hold the same texts are the same bytes. Returns dst.
 std::span<char> StrCopyField(std::span<char> dst, std::string_view src);
 
+/// The text of a fixed-size field: up to its first NUL, or the whole field when it holds none. The
+/// view points into the field.
+std::string_view StrFieldView(std::span<const char> field);
+
+/// The text of a fixed-size field as StrFieldView finds it, copied.
+std::string StrFieldText(std::span<const char> field);
+
 /// Appends as much of src to the NUL-terminated text in dst as fits, and terminates it. A dst that
 /// holds no NUL is first terminated at its last byte. Returns dst.
 std::span<char> StrCatN(std::span<char> dst, std::string_view src);

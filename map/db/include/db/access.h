@@ -12,16 +12,17 @@
 #include "db/partner.h"
 #include "db/values.h"
 #include "sys/ids.h"
+#include "sys/syserror.h"
 
 #include <cstdint>
 #include <span>
 
 struct MapDatabase;
 
-/// Error 12505: the field or its file is read-only (argument: the field's name). Error 45768: the
-/// key belongs to another record (argument: message 3596).
-inline constexpr std::uint16_t kErrFieldReadOnly = 12505;
-inline constexpr std::uint16_t kErrKeyTaken = 45768;
+// The writes record kErrReadOnly when the field or its file is read-only (argument: the field's
+// name) and kErrKeyTaken when the key belongs to another record (argument: message 3596), both of
+// sys/syserror.h.
+
 /// Error 13022: an index that a search walks through is missing or out of date, so the search
 /// could miss records (argument: the file's path).
 inline constexpr std::uint16_t kErrIndexMissing = 0x3000 | 734;

@@ -38,6 +38,15 @@ inline std::int32_t DblToInt32Clamped(double value, std::int32_t low, std::int32
     return *DblToInt32(value);
 }
 
+/// As DblToInt32Clamped over the whole 32-bit range, but a NaN gives 0.
+inline std::int32_t DblToInt32Saturated(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return DblToInt32Clamped(value, std::numeric_limits<std::int32_t>::min(),
+                             std::numeric_limits<std::int32_t>::max());
+}
+
 /// Rounds half away from zero (x + 0.5 for x >= 0, else x - 0.5, then truncation); nullopt outside
 /// the 32-bit range.
 inline std::optional<std::int32_t> DblRoundToInt32(double value)
