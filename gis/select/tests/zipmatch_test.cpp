@@ -136,7 +136,7 @@ TEST_F(ZipMatchTest, IndexesThatCannotBeRebuiltAfterTheBatchFailTheRun)
     const TestFileFaults fail(calls);
     EXPECT_EQ(ZipMatchRun(*db_, job, counts), -1);
     EXPECT_TRUE(fail.Fired());
-    EXPECT_EQ(counts.tried, 3);  // every record was walked before the batch ended
+    EXPECT_EQ(counts.tried, 3); // every record was walked before the batch ended
 }
 
 TEST_F(ZipMatchTest, WithoutTheCentroidFileNothingIsTouchedAndTheUserIsTold)
