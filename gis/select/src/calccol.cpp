@@ -28,14 +28,54 @@
 #include "sys/units.h"
 
 #include <cmath>
+#include <optional>
 #include <set>
 
 namespace {
 
 constexpr int kExprCheckFlags = 0x104;
 
+/// The key column of a layer of this type cannot be filled: it has no order but its key index.
+constexpr ErrorCode kErrCalcNoKeyWalk{33292};
+
 /// Batch flag: suspend the index upkeep of the target's file whatever the record count.
 constexpr int kBatchAlways = 8;
+
+/// The orders a fill walks in: the key index with a pattern matching every key, the spatial index
+/// over every coordinate, or record order.
+constexpr IndexId kKeyIndexOrder{1};
+constexpr IndexId kSpatialIndexOrder{5};
+constexpr IndexId kRecordOrder{0};
+constexpr const char* kEveryKey = "*";
+
+/// How a fill walks the target's records and announces its batch.
+struct FillOrder
+{
+    IndexId index = kRecordOrder;
+    WalkKey key;
+    int batchFlag = 0;
+};
+
+/// The fill's order. The key index must not be walked while its keys change, so a key column is
+/// filled in spatial-index order (Region, Line, Point) or in record order (Dpoint, Notype) with the
+/// index upkeep suspended; another layer type has neither, and gives nothing (error 33292 pending).
+std::optional<FillOrder> ChooseFillOrder(int type, bool key)
+{
+    if (!key)
+        return FillOrder{kKeyIndexOrder, WalkKey::Text(kEveryKey), 0};
+    switch (type) {
+    case static_cast<int>(LayerType::Region):
+    case static_cast<int>(LayerType::Line):
+    case static_cast<int>(LayerType::Point):
+        return FillOrder{kSpatialIndexOrder, WalkKey::Area(kWidestRect), kBatchAlways};
+    case static_cast<int>(LayerType::Dpoint):
+    case static_cast<int>(LayerType::Notype):
+        return FillOrder{kRecordOrder, WalkKey{}, kBatchAlways};
+    default:
+        ErrSet(kErrCalcNoKeyWalk);
+        return std::nullopt;
+    }
+}
 
 /// Sets the run's database options (rows made on write as strict asks, keys unchecked) and
 /// restores them: key checks when the fill is over, rows on write at the end of the scope.
@@ -69,34 +109,6 @@ private:
     MapDatabase& db_;
     std::int16_t createRow_ = 1, checkKeys_ = 1;
     bool keyChecksRestored_ = false;
-};
-
-/// Announces a batch of changes to the layer's file and ends it (rebuilding the indexes whose
-/// upkeep it suspended) at End or at the end of the scope.
-class LayerBatch
-{
-public:
-    LayerBatch(MapDatabase& db, LayerId layer, std::int32_t records, int flag) : db_(db), layer_(layer)
-    {
-        begun_ = LyrBeginBatch(db, layer, records, flag) == 0;
-    }
-    ~LayerBatch() { End(); }
-    LayerBatch(const LayerBatch&) = delete;
-    LayerBatch& operator=(const LayerBatch&) = delete;
-
-    /// Ends the batch once; false when the indexes could not be rebuilt (the error is pending).
-    bool End()
-    {
-        if (!begun_)
-            return true;
-        begun_ = false;
-        return LyrEndBatch(db_, layer_, 0) == 0;
-    }
-
-private:
-    MapDatabase& db_;
-    LayerId layer_;
-    bool begun_ = false;
 };
 
 bool IsKeyColumn(MapDatabase& db, LayerId layer, FieldId column)
@@ -219,12 +231,15 @@ double DistanceTo(MapDatabase& db, int type, FeatureHandle h, MapPoint reference
 }
 
 /// Gives every record whose key another record met earlier holds a new unique key.
-int MakeKeysUnique(MapDatabase& db, const CalcColJob& job, DlgListHandle list, std::int32_t total)
+/// The records are walked in the fill's order, which is never the key index's.
+int MakeKeysUnique(MapDatabase& db, const CalcColJob& job, DlgListHandle list, const FillOrder& order,
+                   std::int32_t total)
 {
     ProgSetText(MsgText(kMsgCalcKeysUnique), total);
     std::set<std::string> seen;
     std::int32_t done = 0;
-    return sel::WalkWithBits(db, list, 0, job.selectedOnly ? SelectionFlag : 0,
+    return sel::WalkWithBits(db, order.key, order.index, list, kWalkPattern,
+                             job.selectedOnly ? SelectionFlag : 0,
                              [&](MapDatabase& d, FeatureHandle h) -> std::int32_t {
                                  std::string key = ana::ReadText(d, h, job.column);
                                  if (!seen.insert(key).second) {
@@ -296,6 +311,9 @@ int CalcColRun(MapDatabase& db, const CalcColJob& job)
     UndoDiscard();
     const int type = LyrGetType(db, job.target);
     const bool key = IsKeyColumn(db, job.target, job.column);
+    const std::optional<FillOrder> order = ChooseFillOrder(type, key);
+    if (!order)
+        return -1;
     MapPoint reference;
     FeatureHandle referenceFeature;
     const bool distance = job.source == static_cast<int>(CalcSource::Distance);
@@ -309,10 +327,10 @@ int CalcColRun(MapDatabase& db, const CalcColJob& job)
     int result = 0;
     {
         OptionsGuard options(db, job.strict != 0);
-        LayerBatch batch(db, job.target, total, key ? kBatchAlways : 0);
+        sel::LayerBatch batch(db, job.target, total, order->batchFlag);
         const double unit = UnitFactor(UnitForMode(kUnitDistance));
         result = sel::WalkWithBits(
-            db, list.get(), 0, job.selectedOnly ? SelectionFlag : 0,
+            db, order->key, order->index, list.get(), kWalkPattern, job.selectedOnly ? SelectionFlag : 0,
             [&](MapDatabase& d, FeatureHandle h) -> std::int32_t {
                 int written = -1;
                 if (distance) {
@@ -335,7 +353,7 @@ int CalcColRun(MapDatabase& db, const CalcColJob& job)
         if (!batch.End())
             failed = true;
         if (result == 0 && key)
-            result = MakeKeysUnique(db, job, list.get(), total);
+            result = MakeKeysUnique(db, job, list.get(), *order, total);
     }
     EvtPost({}, AppEvent::ColumnCalculated, job.target.value, job.column.value);
     if (result == 0 && failed)

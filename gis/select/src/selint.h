@@ -6,6 +6,7 @@
 #include "db/walk.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/lookup.h"
+#include "lyrnew/props.h"
 #include "platform/dlglist.h"
 #include "qel/error.h"
 
@@ -23,6 +24,34 @@ namespace sel {
 inline constexpr std::uint16_t kVisibleFeatureLayers =
     LayerMask::kRegion | LayerMask::kLine | LayerMask::kPoint | LayerMask::kDpoint | LayerMask::kLinked |
     LayerMask::kNotLinked | LayerMask::kReadOnly | LayerMask::kWritable | LayerMask::kVisible;
+
+/// Announces a batch of changes to the layer's file and ends it (rebuilding the indexes whose
+/// upkeep it suspended) at End or at the end of the scope.
+class LayerBatch
+{
+public:
+    LayerBatch(MapDatabase& db, LayerId layer, std::int32_t records, int flag) : db_(db), layer_(layer)
+    {
+        begun_ = LyrBeginBatch(db, layer, records, flag) == 0;
+    }
+    ~LayerBatch() { End(); }
+    LayerBatch(const LayerBatch&) = delete;
+    LayerBatch& operator=(const LayerBatch&) = delete;
+
+    /// Ends the batch once; false when the indexes could not be rebuilt (the error is pending).
+    bool End()
+    {
+        if (!begun_)
+            return true;
+        begun_ = false;
+        return LyrEndBatch(db_, layer_, 0) == 0;
+    }
+
+private:
+    MapDatabase& db_;
+    LayerId layer_;
+    bool begun_ = false;
+};
 
 /// A reserved flag bit given back at the end of the scope unless released to an owner.
 class BitGuard
@@ -59,10 +88,11 @@ inline std::vector<LayerId> ListLayers(MapDatabase& db, DlgListHandle list, int 
     return out;
 }
 
-/// Walks the records of the listed layers (the rows the flags choose) that have every bit of
-/// `bits`; deleted records are skipped unless `withDeleted`.
-inline std::int32_t WalkWithBits(MapDatabase& db, DlgListHandle list, int flags, std::uint16_t bits,
-                                 const WalkCallback& callback, bool withDeleted = false)
+/// As WalkWithBits below, in the order of an index (record order for an index id of slot 0), by a
+/// key for an index that searches one (DbForEachRecord).
+inline std::int32_t WalkWithBits(MapDatabase& db, const WalkKey& key, IndexId index, DlgListHandle list,
+                                 int flags, std::uint16_t bits, const WalkCallback& callback,
+                                 bool withDeleted = false)
 {
     const DbRecordSetGuard set(db);
     if (!withDeleted)
@@ -70,7 +100,15 @@ inline std::int32_t WalkWithBits(MapDatabase& db, DlgListHandle list, int flags,
     else
         DbRecordSetDeleted(db, set.get(), kDeletedAccepted);
     DbRecordSetFlagTest(db, set.get(), bits, bits, kFlagTestEqual);
-    return DbForEachRecord(db, WalkKey{}, IndexId{0}, flags, list, set.get(), callback);
+    return DbForEachRecord(db, key, index, flags, list, set.get(), callback);
+}
+
+/// Walks the records of the listed layers (the rows the flags choose) that have every bit of
+/// `bits`, in record order; deleted records are skipped unless `withDeleted`.
+inline std::int32_t WalkWithBits(MapDatabase& db, DlgListHandle list, int flags, std::uint16_t bits,
+                                 const WalkCallback& callback, bool withDeleted = false)
+{
+    return WalkWithBits(db, WalkKey{}, IndexId{0}, list, flags, bits, callback, withDeleted);
 }
 
 /// The generic record properties read here.

@@ -237,13 +237,15 @@ int ZipMatchRun(MapDatabase& db, const ZipMatchState& job, ZipMatchCounts& count
     case ZipOpenResult::Opened: {
         // The run edits records: an undo entry of earlier edits would write stale values back.
         UndoDiscard();
-        LyrBeginBatch(db, layer, total, batchFlag);
+        sel::LayerBatch batch(db, layer, total, batchFlag);
         std::int32_t tested = 0;
         const std::int32_t walked = DbForEachRecord(
             db, WalkKey{}, IndexId{0}, 0, one.get(), set.get(),
             [&](MapDatabase& d, FeatureHandle h) { return MatchRecord(d, h, job, file, counts, tested); });
         result = walked == 0 ? 0 : -1;
-        LyrEndBatch(db, layer, 0);
+        // Indexes left unrebuilt make the run a failure; their error is shown below.
+        if (!batch.End())
+            result = -1;
         file.Close();
         break;
     }

@@ -506,6 +506,54 @@ TEST_F(AnalysisTest, AConstantKeyBecomesUniqueButALinkedKeyIsRefused)
         keys.insert(Text(h, job.column));
     EXPECT_EQ(keys.size(), Records(plain).size());
     EXPECT_EQ(keys.count("X"), 1u);
+    // A table's key is filled in record order, so the first record is the one that keeps it.
+    EXPECT_EQ(Text(Records(plain).front(), job.column), "X");
+}
+
+TEST_F(AnalysisTest, ARegionKeyIsFilledInSpatialOrder)
+{
+    const LayerId states = OpenLinked("us_states");
+    ASSERT_EQ(LyrUnlinkTable(*db_, states), 0);
+    CalcColJob job;
+    job.target = states;
+    job.column = FieldId{0}; // the key of the layer's own records
+    std::strcpy(job.expression, "\"X\"");
+    ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
+    // The first record the spatial index yields keeps the key; record order starts elsewhere.
+    FeatureHandle first;
+    const DlgListGuard list(LyrListCreate(*db_, states, 0));
+    const DbRecordSetGuard set(*db_);
+    DbForEachRecord(*db_, WalkKey::Area(kWidestRect), IndexId{5}, kWalkPattern, list.get(), set.get(),
+                    [&](MapDatabase&, FeatureHandle h) -> std::int32_t {
+                        first = h;
+                        return 1;
+                    });
+    ASSERT_TRUE(first.Valid()) << PendingText();
+    ASSERT_NE(first, Records(states).front());
+    EXPECT_EQ(Text(first, job.column), "X");
+    std::set<std::string> keys;
+    for (FeatureHandle h : Records(states))
+        keys.insert(Text(h, job.column));
+    EXPECT_EQ(keys.size(), Records(states).size());
+}
+
+TEST_F(AnalysisTest, AKeyColumnOfALayerWithNeitherSpatialNorRecordOrderIsLeftAlone)
+{
+    CopySample("us_states", {".dbf", ".ndx", ".NDB"}, "plain", ".dbf");
+    const FileHandle file = DbOpenFile(*db_, Path("plain.dbf"), 1);
+    ASSERT_TRUE(file.Valid()) << PendingText();
+    const LayerId plain = LyrFileLayer(*db_, file.value);
+    CalcColJob job;
+    job.target = plain;
+    job.column = DbFindField(*db_, plain, "FIPS");
+    std::strcpy(job.expression, "\"X\"");
+    ASSERT_EQ(LyrSetType(*db_, plain, static_cast<LayerType>(static_cast<int>(LayerType::Notype) + 1)), 0);
+    ErrReset();
+    EXPECT_EQ(CalcColRun(*db_, job), -1);
+    EXPECT_EQ(ErrCodeFull(), ErrorCode{33292}) << PendingText();
+    ASSERT_EQ(LyrSetType(*db_, plain, LayerType::Notype), 0);
+    for (FeatureHandle h : Records(plain))
+        ASSERT_NE(Text(h, job.column), "X");
 }
 
 TEST_F(AnalysisTest, CombineByValueWithNoSourceLayerSaysSoWithoutAnInternalError)

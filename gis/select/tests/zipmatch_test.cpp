@@ -12,6 +12,7 @@
 #include "select/zipmatch.h"
 #include "selfixture.h"
 #include "shell/dlgrunner.h"
+#include "testsupport/filefaults.h"
 #include "testsupport/tablestruct.h"
 #include "testsupport/ui.h"
 
@@ -115,6 +116,27 @@ TEST_F(ZipMatchTest, CodesArePlacedAndTheUnknownGoToTheOrigin)
     ASSERT_EQ(ZipMatchRun(*db_, job, counts), 0);
     EXPECT_EQ(counts.tried, 1);
     EXPECT_EQ(counts.notMatched, 1);
+}
+
+TEST_F(ZipMatchTest, IndexesThatCannotBeRebuiltAfterTheBatchFailTheRun)
+{
+    const MapPoint somewhere{-100000000, 35000000};
+    for (const char* key : {"A", "B", "C"})
+        Office(key, "10001", somewhere);
+    ZipMatchCounts counts;
+    ASSERT_EQ(ZipMatchRun(*db_, job, counts), 0) << PendingText(); // the first also saves the new rows
+    int calls = 0;
+    {
+        const TestFileFaults count;
+        ASSERT_EQ(ZipMatchRun(*db_, job, counts), 0) << PendingText();
+        calls = count.Calls();
+    }
+    ASSERT_GT(calls, 0);
+    // The last file change of the run is the rebuild of the indexes when the batch ends.
+    const TestFileFaults fail(calls);
+    EXPECT_EQ(ZipMatchRun(*db_, job, counts), -1);
+    EXPECT_TRUE(fail.Fired());
+    EXPECT_EQ(counts.tried, 3); // every record was walked before the batch ended
 }
 
 TEST_F(ZipMatchTest, WithoutTheCentroidFileNothingIsTouchedAndTheUserIsTold)

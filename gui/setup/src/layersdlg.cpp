@@ -15,6 +15,7 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "messages/lyrnew.h"
 #include "messages/setup.h"
 #include "messages/themes.h"
 #include "platform/colour.h"
@@ -746,7 +747,11 @@ void ChooseLayer(Dialog& d, S& s, LayerId layer)
     for (const int k : {0, 1, 3, 4})
         DlgEnableItem(d, static_cast<std::uint16_t>(kItemPageFirst + k), !table);
     const bool readOnly = LyrGetState(Db(), layer, LayerState::kReadOnly) != 0;
-    DlgEnableItem(d, kItemRemoveLayer, !readOnly && !table && type != LayerType::Dpoint);
+    // Only a sub-layer of a geographic file can be removed: a table or its points have none.
+    const bool geographic = !table && type != LayerType::Dpoint;
+    DlgEnableItem(d, kItemRemoveLayer, !readOnly && geographic);
+    WindowSetToolTip(DlgItemWindow(d, kItemRemoveLayer),
+                     geographic ? std::string{} : MsgText(kMsgSubLayerNotGeo));
     DlgEnableItem(d, kItemLayerName, !readOnly);
     DlgEnableItem(d, kItemDescription, !readOnly);
     DlgEnableItem(d, kItemLinkedLayer, !table && type != LayerType::Dpoint);

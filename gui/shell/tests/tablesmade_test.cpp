@@ -9,8 +9,10 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "messages/lyrnew.h"
 #include "platform/filedialog.h"
 #include "qel/message.h"
+#include "setup/layersdlg.h"
 #include "windows/tablewin.h"
 
 #include <array>
@@ -30,6 +32,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -358,4 +361,15 @@ TEST_F(TablesMade, ATableWithLongitudeAndLatitudeOpensAsPointsDrawnWhereTheySayA
         if (view->model()->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked)
             checked.push_back(view->model()->index(row, name).data().toString().trimmed());
     EXPECT_EQ(checked, std::vector<QString>{QStringLiteral("Denver")});
+
+    // The table's points are no sub-layer of a geographic file: Remove Layer is grey and says why.
+    Drive(
+        "Layers", [] { ThmShowLayersDialog(); },
+        [](QWidget& layers) {
+            auto* remove = TestFindChild<QPushButton>(layers, QStringLiteral("RemoveLayer"));
+            ASSERT_NE(remove, nullptr);
+            EXPECT_FALSE(remove->isEnabled());
+            EXPECT_EQ(remove->toolTip().toStdString(), MsgText(kMsgSubLayerNotGeo));
+            Click(layers, "Close");
+        });
 }
