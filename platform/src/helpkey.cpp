@@ -36,7 +36,7 @@ bool IsHelpKey(const QEvent& event)
 QString TopicAround(const QWidget* widget)
 {
     for (; widget != nullptr; widget = widget->parentWidget()) {
-        const QString topic = widget->property(kTopicProperty).toString();
+        QString topic = widget->property(kTopicProperty).toString();
         if (!topic.isEmpty())
             return topic;
         if (widget->isWindow())

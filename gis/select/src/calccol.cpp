@@ -231,7 +231,8 @@ double DistanceTo(MapDatabase& db, int type, FeatureHandle h, MapPoint reference
 }
 
 /// Gives every record whose key another record met earlier holds a new unique key.
-/// The records are walked in the fill's order, which is never the key index's.
+/// The records are walked in the fill's order, which is never the key index's. Cancel stops the
+/// walk as it stops the fill (a key filled alike into thousands of records takes long to part).
 int MakeKeysUnique(MapDatabase& db, const CalcColJob& job, DlgListHandle list, const FillOrder& order,
                    std::int32_t total)
 {
@@ -250,7 +251,7 @@ int MakeKeysUnique(MapDatabase& db, const CalcColJob& job, DlgListHandle list, c
                                      seen.insert(key);
                                  }
                                  ProgUpdate(++done);
-                                 return 0;
+                                 return ProgCancelled() ? kRunCancelled.value : 0;
                              });
 }
 
