@@ -314,7 +314,7 @@ LayerId ChooseLayer(MapDatabase& db)
     }
     LayerId chosen;
     if (layerPrompt) {
-        chosen = layerPrompt(MsgText(kMsgSortPickTitle), layers);
+        chosen = layerPrompt(MsgText(kMsgSortPickTitle), layers, HelpContext::SortOrdersLayer);
     } else {
         // Without a prompt, the first layer that has a table to order.
         const auto counts = DlgListCounts(layers);

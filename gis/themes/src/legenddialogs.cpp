@@ -13,8 +13,8 @@
 #include "display/thmstats.h"
 #include "display/thmtext.h"
 #include "platform/dlggrid.h"
-#include "platform/help.h"
 #include "qel/message.h"
+#include "sys/helptopics.h"
 #include "sys/strbuf.h"
 #include "themes/styledialogs.h"
 #include "themes/themedialogs.h"
@@ -33,8 +33,6 @@ constexpr int kPropRows = kThmEntryLimit;
 constexpr std::size_t kDefaultTextSize = 81;
 constexpr int kGridWidth = 520;
 constexpr int kScrollBarRoom = 22;
-/// The help topic of a dot-density legend; the template's own topic is the proportional legend's.
-constexpr const char* kDotLegendTopic = "dot-density-legend";
 
 enum RangedItem : std::uint16_t
 {
@@ -531,8 +529,8 @@ std::intptr_t PropFilter(LegendRun& run, Dialog& dialog, const DlgEvent& event)
     if (event.Is(FrameworkEvent::DialogInit)) {
         OpenLegendDialog(run, dialog, kPropItems);
         WindowSetText(DlgWindow(dialog), MsgText(run.dots ? kMsgDotLegendCaption : kMsgPropLegendCaption));
-        if (run.dots)
-            HelpSetWindowTopic(DlgWindow(dialog), kDotLegendTopic);
+        AppAddCaptionHelp(DlgWindow(dialog),
+                          run.dots ? HelpContext::DotDensityLegend : HelpContext::ProportionalLegend);
         DlgShowItem(dialog, kPItemDotCaption, run.dots);
         DlgShowItem(dialog, kPItemTwoRows, run.dots);
         DlgShowItem(dialog, kPItemEntriesCaption, !run.dots);

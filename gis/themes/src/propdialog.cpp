@@ -9,6 +9,7 @@
 #include "display/thmstats.h"
 #include "graf/sample.h"
 #include "qel/message.h"
+#include "sys/helptopics.h"
 #include "themes/themedialogs.h"
 
 #include <cstring>
@@ -262,18 +263,23 @@ void Init(PropRun& run, Dialog& dialog)
     {
         ThemeKind kind;
         MessageNumber caption;
+        HelpContext help;
         std::uint16_t group;
     };
+    // Each kind has its caption and its own help topic, in place of the one of all these themes.
     static const KindFace kFaces[] = {
-        {ThemeKind::PropFill, kMsgPropFillCaption, kPropItemFillGroup},
-        {ThemeKind::PropLine, kMsgPropLineCaption, kPropItemLineGroup},
-        {ThemeKind::PropSymbol, kMsgPropSymbolCaption, kPropItemSymbolGroup},
-        {ThemeKind::DotDensity, kMsgDotDensityCaption, kPropItemDotGroup},
+        {ThemeKind::PropFill, kMsgPropFillCaption, HelpContext::ProportionalFillTheme, kPropItemFillGroup},
+        {ThemeKind::PropLine, kMsgPropLineCaption, HelpContext::ProportionalLineTheme, kPropItemLineGroup},
+        {ThemeKind::PropSymbol, kMsgPropSymbolCaption, HelpContext::ProportionalSymbolTheme,
+         kPropItemSymbolGroup},
+        {ThemeKind::DotDensity, kMsgDotDensityCaption, HelpContext::DotDensityTheme, kPropItemDotGroup},
     };
     for (const KindFace& face : kFaces) {
         DlgShowItem(dialog, face.group, face.kind == run.kind);
-        if (face.kind == run.kind)
-            WindowSetText(DlgWindow(dialog), MsgText(face.caption));
+        if (face.kind != run.kind)
+            continue;
+        WindowSetText(DlgWindow(dialog), MsgText(face.caption));
+        AppAddCaptionHelp(DlgWindow(dialog), face.help);
     }
     const bool dots = IsDots(run);
     for (const std::uint16_t item :

@@ -462,6 +462,7 @@ TEST_F(ThemeDialogs, ProportionalLegendSpreadsSampleValuesOverItsRows)
     Drive(
         "PropLegend", [&] { ThmOpenLegendDialog(layer, 0); },
         [&](QWidget& w, Dialog& d) {
+            EXPECT_EQ(HelpWindowTopic(DlgWindow(d)), "proportional-legend");
             for (int row = 0; row < 5; ++row)
                 EXPECT_EQ(DlgGridCellText(d, 131, row, 0).value_or(""), std::to_string(25 * row));
             EXPECT_FALSE(DlgGridCellText(d, 131, 5, 0).has_value());
@@ -499,25 +500,36 @@ TEST_F(ThemeDialogs, ADotDensityLegendWithItsNegativeRowOpensWithTwoRowsAndItsOw
     EXPECT_EQ(s.entryCount, 1);
 }
 
-// F1 in the Ranges dialog opens the topic of its theme's kind, and each kind has its own.
-TEST_F(ThemeDialogs, EachRangedKindOpensItsOwnHelpTopic)
+// F1 in a theme's settings dialog opens the topic of its theme's kind, and each kind has its own.
+TEST_F(ThemeDialogs, EachThemeKindOpensItsOwnHelpTopic)
 {
     const LayerId layer = Counties();
-    const std::pair<ThemeKind, const char*> kinds[] = {{ThemeKind::RangedFill, "ranged-fill-themes"},
-                                                       {ThemeKind::RangedLine, "ranged-line-themes"},
-                                                       {ThemeKind::RangedSymbol, "ranged-symbol-themes"}};
-    for (const auto& [kind, topic] : kinds) {
-        OneTheme(layer, kind, "UNEMP");
+    struct KindHelp
+    {
+        ThemeKind kind;
+        const char* dialog;
+        const char* topic;
+    };
+    const KindHelp kinds[] = {{ThemeKind::RangedFill, "Ranges", "ranged-fill-themes"},
+                              {ThemeKind::RangedLine, "Ranges", "ranged-line-themes"},
+                              {ThemeKind::RangedSymbol, "Ranges", "ranged-symbol-themes"},
+                              {ThemeKind::PropFill, "Proportional", "proportional-fill-themes"},
+                              {ThemeKind::PropLine, "Proportional", "proportional-line-themes"},
+                              {ThemeKind::PropSymbol, "Proportional", "proportional-symbol-themes"},
+                              {ThemeKind::DotDensity, "Proportional", "dot-density-themes"}};
+    for (const KindHelp& k : kinds) {
+        OneTheme(layer, k.kind, "UNEMP");
         std::string shown;
         Drive(
-            "Ranges", [&] { ThmOpenSettingsDialog(layer, 0); },
+            k.dialog, [&] { ThmOpenSettingsDialog(layer, 0); },
             [&](QWidget& w, Dialog&) {
                 TestKey(w, Qt::Key_F1);
                 shown = HelpShownTopic();
                 HelpClose();
                 Press(w, "Cancel");
             });
-        EXPECT_EQ(shown, topic) << static_cast<int>(kind);
+        EXPECT_EQ(shown, k.topic) << static_cast<int>(k.kind);
+        EXPECT_TRUE(HelpHasTopic(k.topic)) << k.topic;
     }
 }
 

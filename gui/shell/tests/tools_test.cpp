@@ -3,6 +3,7 @@
 #include "db/access.h"
 #include "db/database.h"
 #include "db/fields.h"
+#include "db/files.h"
 #include "db/recordset.h"
 #include "db/selextent.h"
 #include "db/values.h"
@@ -63,6 +64,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <array>
@@ -486,6 +488,35 @@ TEST_F(ToolsTest, SortOrdersAskForTheLayerThroughTheSelectLayerPrompt)
     });
     EXPECT_EQ(SortOrdersDialog(*DbCurrentDatabase()), 0);
     EXPECT_EQ(asked, "SelectLayer");
+}
+
+// Each command that asks for its layer gives the prompt its own help: F1 there opens the command's
+// topic, not the prompt's.
+TEST_F(ToolsTest, TheSelectLayerPromptOpensTheTopicOfTheCommandThatAsks)
+{
+    // Define Columns asks among the layers with a table of their own: a plain table opened here.
+    const std::filesystem::path cities = home_.File("cities.dbf");
+    std::filesystem::copy_file(std::string(TAVOR_SYSTEM_DIR) + "/samples/us_cities.dbf", cities);
+    ASSERT_TRUE(DbOpenFile(*DbCurrentDatabase(), cities.string(), 1).Valid());
+    const std::pair<QStringList, const char*> commands[] = {
+        {{"Window", "Open Table..."}, "window-open-table"},
+        {{"Window", "Open Statistics..."}, "window-open-statistics"},
+        {{"Table", "Sort Orders..."}, "table-sort-orders"},
+        {{"Table", "Define Columns..."}, "table-define-columns"},
+    };
+    for (const auto& [path, topic] : commands) {
+        std::string shown;
+        TestWhenShown prompt(QStringLiteral("SelectLayer"), [&shown](QWidget& dialog) {
+            TestKey(dialog, Qt::Key_F1);
+            shown = HelpShownTopic();
+            HelpClose();
+            TestClick(*TestFindChild<QPushButton>(dialog, QStringLiteral("Cancel")));
+        });
+        EXPECT_TRUE(Menu(path)) << path.join('>').toStdString();
+        EXPECT_TRUE(prompt.Fired()) << path.join('>').toStdString();
+        EXPECT_EQ(shown, topic);
+        EXPECT_TRUE(HelpHasTopic(topic));
+    }
 }
 
 TEST_F(ToolsTest, ARecreatedToolbarPressesTheArmedToolAndTheDrawingTarget)

@@ -790,7 +790,7 @@ int DcolCmdDefineColumns()
     LayerId layer = TwActiveTableLayer();
     if (!layer.Valid() || !LyrTablePart(*db, layer).Valid()) {
         const DlgListHandle list = LyrListCreate(*db, LayerId{}, LayerMask::kAll & ~LayerMask::kHidden);
-        layer = LpickRunSelectLayer(MsgText(kMsgDcolChooseLayer), list);
+        layer = LpickRunSelectLayer(MsgText(kMsgDcolChooseLayer), list, HelpContext::DefineColumnsLayer);
         if (list)
             DlgListFree(list);
     }

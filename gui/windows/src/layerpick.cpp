@@ -24,7 +24,7 @@ void LpickRegisterDialogs()
     DlgRegister(std::move(schema));
 }
 
-LayerId LpickRunSelectLayer(const std::string& title, DlgListHandle layers)
+LayerId LpickRunSelectLayer(const std::string& title, DlgListHandle layers, HelpContext help)
 {
     MapDatabase* db = DbCurrentDatabase();
     const auto counts = layers ? DlgListCounts(layers) : std::nullopt;
@@ -37,16 +37,17 @@ LayerId LpickRunSelectLayer(const std::string& title, DlgListHandle layers)
         LpickRegisterDialogs();
     DlgListRowState(layers, 0, DlgRowOp::Mark);
     SelectLayerState state{layers.value};
-    const int result =
-        DlgModal(WindowFrame(), kSelectLayerDialog, state, [&title](Dialog& dialog, const DlgEvent& event) {
-            if (event.Is(FrameworkEvent::DialogInit)) {
-                WindowSetText(DlgWindow(dialog), title);
-                DlgRefill(dialog, kSelectLayerList);
-            } else if (event.code.value == kSelectLayerPicked) {
-                DlgEnd(dialog, kDlgOk); // a picked row is the choice
-            }
-            return std::intptr_t{1};
-        });
+    const int result = DlgModal(WindowFrame(), kSelectLayerDialog, state,
+                                [&title, help](Dialog& dialog, const DlgEvent& event) {
+                                    if (event.Is(FrameworkEvent::DialogInit)) {
+                                        WindowSetText(DlgWindow(dialog), title);
+                                        AppAddCaptionHelp(DlgWindow(dialog), help);
+                                        DlgRefill(dialog, kSelectLayerList);
+                                    } else if (event.code.value == kSelectLayerPicked) {
+                                        DlgEnd(dialog, kDlgOk); // a picked row is the choice
+                                    }
+                                    return std::intptr_t{1};
+                                });
     if (result != kDlgOk)
         return {};
     for (int row = 0; row < rows; ++row)

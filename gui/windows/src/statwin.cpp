@@ -554,7 +554,8 @@ int SwCmdStatistics()
         return 0;
     }
     const DlgListHandle list = LyrListCreate(*db, LayerId{}, LayerMask::kAll & ~LayerMask::kHidden);
-    const LayerId layer = LpickRunSelectLayer(MsgText(kMsgStatChooseLayer), list);
+    const LayerId layer =
+        LpickRunSelectLayer(MsgText(kMsgStatChooseLayer), list, HelpContext::StatisticsLayer);
     if (list)
         DlgListFree(list);
     if (!layer.Valid())

@@ -477,7 +477,7 @@ int TwCmdOpenTable()
     if (db == nullptr)
         return 0;
     const DlgListHandle list = LyrListCreate(*db, LayerId{}, kVisibleLayers);
-    const LayerId layer = LpickRunSelectLayer(MsgText(kMsgTableChooseLayer), list);
+    const LayerId layer = LpickRunSelectLayer(MsgText(kMsgTableChooseLayer), list, HelpContext::TableLayer);
     if (list)
         DlgListFree(list);
     if (!layer.Valid())

@@ -443,15 +443,15 @@ TEST_F(TableWindowTest, TheSelectLayerPromptEndsWithTheRowThatIsPicked)
     };
     {
         TestWhenShown picked(QStringLiteral("SelectLayer"), pick);
-        EXPECT_EQ(LpickRunSelectLayer("Choose", list), second);
+        EXPECT_EQ(LpickRunSelectLayer("Choose", list, HelpContext::TableLayer), second);
     }
     {
         TestWhenShown cancelled(QStringLiteral("SelectLayer"), [](QWidget& dialog) {
             TestClick(*TestFindChild<QPushButton>(dialog, QStringLiteral("Cancel")));
         });
-        EXPECT_FALSE(LpickRunSelectLayer("Choose", list).Valid());
+        EXPECT_FALSE(LpickRunSelectLayer("Choose", list, HelpContext::TableLayer).Valid());
     }
     DlgListFree(list);
-    EXPECT_FALSE(LpickRunSelectLayer("Choose", DlgListHandle{}).Valid());
+    EXPECT_FALSE(LpickRunSelectLayer("Choose", DlgListHandle{}, HelpContext::TableLayer).Valid());
     EXPECT_EQ(boxes_.size(), 1u) << "an empty list says so without a prompt";
 }

@@ -9,9 +9,18 @@
 namespace {
 
 constexpr std::array kContextTopics{
+    HelpContextTopic{HelpContext::ProportionalFillTheme, "proportional-fill-themes"},
+    HelpContextTopic{HelpContext::ProportionalLineTheme, "proportional-line-themes"},
+    HelpContextTopic{HelpContext::ProportionalSymbolTheme, "proportional-symbol-themes"},
+    HelpContextTopic{HelpContext::DotDensityTheme, "dot-density-themes"},
     HelpContextTopic{HelpContext::RangedFillTheme, "ranged-fill-themes"},
     HelpContextTopic{HelpContext::RangedLineTheme, "ranged-line-themes"},
     HelpContextTopic{HelpContext::RangedSymbolTheme, "ranged-symbol-themes"},
+    HelpContextTopic{HelpContext::DotDensityLegend, "dot-density-legend"},
+    HelpContextTopic{HelpContext::ProportionalLegend, "proportional-legend"},
+    HelpContextTopic{HelpContext::SortOrdersLayer, "table-sort-orders"},
+    HelpContextTopic{HelpContext::StatisticsLayer, "window-open-statistics"},
+    HelpContextTopic{HelpContext::TableLayer, "window-open-table"},
     HelpContextTopic{HelpContext::DistanceWindow, "distance"},
     HelpContextTopic{HelpContext::CircleSelectTool, "circle-selection"},
     HelpContextTopic{HelpContext::PolygonSelectTool, "polygon-selection"},
@@ -22,6 +31,7 @@ constexpr std::array kContextTopics{
     HelpContextTopic{HelpContext::TextTool, "text-tool"},
     HelpContextTopic{HelpContext::DrawingTools, "drawing-tools"},
     HelpContextTopic{HelpContext::SymbolTool, "symbol"},
+    HelpContextTopic{HelpContext::DefineColumnsLayer, "table-define-columns"},
     HelpContextTopic{HelpContext::FileOpenDialog, "file-open"},
     HelpContextTopic{HelpContext::MergeDialog, "file-merge"},
     HelpContextTopic{HelpContext::SaveAsDialog, "file-save-as"},

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/dlglist.h"
+#include "sys/helptopics.h"
 #include "sys/ids.h"
 
 #include <cstdint>
@@ -36,8 +37,10 @@ struct SortOrdersState
 void SortRegisterDialogs();
 
 /// Asks the user for a layer of the list when no table window is in front; the layer or none.
-/// The shell installs the select-layer prompt; without one no layer is asked for.
-using SortLayerPrompt = std::function<LayerId(const std::string& title, DlgListHandle layers)>;
+/// The shell installs the select-layer prompt, which shows the help context on F1; without one no
+/// layer is asked for.
+using SortLayerPrompt =
+    std::function<LayerId(const std::string& title, DlgListHandle layers, HelpContext help)>;
 void SortSetLayerPrompt(SortLayerPrompt prompt);
 
 /// Menu command Table > Sort Orders: runs the dialog on the layer of the frontmost table window

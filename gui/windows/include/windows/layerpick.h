@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/dlglist.h"
+#include "sys/helptopics.h"
 #include "sys/ids.h"
 
 #include <cstdint>
@@ -20,5 +21,6 @@ struct SelectLayerState
 /// Registers the prompt's schema.
 void LpickRegisterDialogs();
 /// Asks for one layer of the list (the caller frees it), the first preselected; the chosen layer,
-/// or -1 for Cancel. An empty or missing list shows message 23810 and asks nothing.
-LayerId LpickRunSelectLayer(const std::string& title, DlgListHandle layers);
+/// or -1 for Cancel. An empty or missing list shows message 23810 and asks nothing. F1 in the
+/// prompt shows the topic of the help context, the one of the command that asks.
+LayerId LpickRunSelectLayer(const std::string& title, DlgListHandle layers, HelpContext help);

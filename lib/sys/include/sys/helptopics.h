@@ -10,13 +10,22 @@
 #include <string>
 #include <string_view>
 
-/// The help contexts of windows and tools.
+/// The help contexts of windows, tools and of the dialogs whose topic depends on what they edit.
 enum class HelpContext : std::uint16_t
 {
     None = 0,
+    ProportionalFillTheme = 1212, // the proportional and dot-density dialog, by the kind of its theme
+    ProportionalLineTheme = 1213,
+    ProportionalSymbolTheme = 1214,
+    DotDensityTheme = 1215,
     RangedFillTheme = 1222, // the Ranges dialog, by the kind of its theme
     RangedLineTheme = 1223,
     RangedSymbolTheme = 1224,
+    DotDensityLegend = 1252, // the proportional legend dialog, by the kind of its theme
+    ProportionalLegend = 1253,
+    SortOrdersLayer = 1418, // the select-layer prompt, by the command that asks
+    StatisticsLayer = 1419,
+    TableLayer = 1420,
     DistanceWindow = 2222,
     CircleSelectTool = 3004,
     PolygonSelectTool = 3005,
@@ -27,6 +36,7 @@ enum class HelpContext : std::uint16_t
     TextTool = 3010,
     DrawingTools = 3011,
     SymbolTool = 3020,
+    DefineColumnsLayer = 6072, // the select-layer prompt of Define Columns
     FileOpenDialog = 6073,
     MergeDialog = 6074,
     SaveAsDialog = 6075,
