@@ -58,7 +58,8 @@ struct FillOrder
 
 /// The fill's order. The key index must not be walked while its keys change, so a key column is
 /// filled in spatial-index order (Region, Line, Point) or in record order (Dpoint, Notype) with the
-/// index upkeep suspended; another layer type has neither, and gives nothing (error 33292 pending).
+/// index upkeep suspended; another layer type has neither, and gives nothing (error 33292 pending,
+/// its detail saying why).
 std::optional<FillOrder> ChooseFillOrder(int type, bool key)
 {
     if (!key)
@@ -72,7 +73,7 @@ std::optional<FillOrder> ChooseFillOrder(int type, bool key)
     case static_cast<int>(LayerType::Notype):
         return FillOrder{kRecordOrder, WalkKey{}, kBatchAlways};
     default:
-        ErrSet(kErrCalcNoKeyWalk);
+        ErrSet(kErrCalcNoKeyWalk, MsgText(kMsgCalcNoKeyOrder), ErrArgKind::Text);
         return std::nullopt;
     }
 }

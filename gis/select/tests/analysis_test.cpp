@@ -551,6 +551,14 @@ TEST_F(AnalysisTest, AKeyColumnOfALayerWithNeitherSpatialNorRecordOrderIsLeftAlo
     ErrReset();
     EXPECT_EQ(CalcColRun(*db_, job), -1);
     EXPECT_EQ(ErrCodeFull(), ErrorCode{33292}) << PendingText();
+    // Under the progress box the error's box says why, and what to do.
+    boxes.clear();
+    ErrReset();
+    EXPECT_EQ(
+        ProgRun(ProgFlags::Bar | ProgFlags::Cancellable, [&] { return RunResult{CalcColRun(*db_, job)}; }),
+        RunResult{-1});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Program error: The layer cannot be used for this.\n" + MsgText(kMsgCalcNoKeyOrder));
     ASSERT_EQ(LyrSetType(*db_, plain, LayerType::Notype), 0);
     for (FeatureHandle h : Records(plain))
         ASSERT_NE(Text(h, job.column), "X");
