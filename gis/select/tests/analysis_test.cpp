@@ -2,6 +2,7 @@
 // with the areas and buffers judged by GEOS.
 #include "db/access.h"
 #include "db/fields.h"
+#include "db/keys.h"
 #include "db/recedit.h"
 #include "dbf/tbsdatabase.h"
 #include "display/layers.h"
@@ -535,6 +536,90 @@ TEST_F(AnalysisTest, ARegionKeyIsFilledInSpatialOrder)
     for (FeatureHandle h : Records(states))
         keys.insert(Text(h, job.column));
     EXPECT_EQ(keys.size(), Records(states).size());
+}
+
+TEST_F(AnalysisTest, OneValueInEveryCountyKeyGivesEachTheLowestFreeCounterInWalkOrder)
+{
+    // The layer unlinked from its table, so that its key may change.
+    const LayerId counties = OpenLinked("us_counties");
+    ASSERT_EQ(LyrUnlinkTable(*db_, counties), 0);
+    CalcColJob job;
+    job.target = counties;
+    job.column = FieldId{0};
+    std::strcpy(job.expression, "\"X\"");
+    ASSERT_EQ(CalcColRun(*db_, job), 0) << PendingText();
+    // The fill's order, the spatial index's: the first keeps the value, the others count up.
+    std::vector<std::string> walked;
+    const DlgListGuard list(LyrListCreate(*db_, counties, 0));
+    const DbRecordSetGuard set(*db_);
+    DbForEachRecord(*db_, WalkKey::Area(kWidestRect), IndexId{5}, kWalkPattern, list.get(), set.get(),
+                    [&](MapDatabase&, FeatureHandle h) -> std::int32_t {
+                        walked.push_back(Text(h, job.column));
+                        return 0;
+                    });
+    ASSERT_EQ(walked.size(), 3107u);
+    EXPECT_EQ(walked[0], "X");
+    for (std::size_t i = 1; i < walked.size(); ++i)
+        ASSERT_EQ(walked[i], "X-" + std::to_string(i - 1)) << i;
+}
+
+TEST_F(AnalysisTest, KeysMadeUniqueInANarrowColumnTakeTheLowestFreeCountersUntilNoneIsLeft)
+{
+    // A table of its own whose key is two characters wide; rows 1 and 2 hold keys that the counting
+    // meets. "-9" already ends in the separator and a number: the count goes on from 9, loses the
+    // base at 10, and restarts once at 0 when three digits do not fit.
+    TestTableStructure s({{"KEY", kTbsCharacter, 2}});
+    s.Key("KEY");
+    const FileHandle file = DbCreateFile(*db_, Path("narrow.dbf"), nullptr, nullptr, s);
+    ASSERT_TRUE(file.Valid()) << PendingText();
+    ASSERT_FALSE(DbFailed(DbCommitFile(*db_, file)));
+    const LayerId table = LyrFileLayer(*db_, file.value);
+    constexpr int kRows = 101;
+    constexpr int kKept = 3; // rows 0 to 2 are not selected at first
+    for (int row = 0; row < kRows; ++row) {
+        const std::string key =
+            row == 1   ? "15"
+            : row == 2 ? "-3"
+                       : std::string{static_cast<char>('A' + row / 26), static_cast<char>('A' + row % 26)};
+        const FeatureHandle h = DbAddRecord(*db_, table, key, kPartOwn);
+        ASSERT_TRUE(h.Valid()) << PendingText();
+        if (row >= kKept)
+            FlgChangeRecord(*db_, h, 0, SelectionFlag);
+    }
+    std::vector<std::string> counted{"-9"};
+    for (int n = 10; n <= 99; ++n)
+        counted.push_back(std::to_string(n));
+    for (int n = 0; n <= 8; ++n)
+        counted.push_back("-" + std::to_string(n));
+
+    CalcColJob job;
+    job.target = table;
+    job.column = DbFindField(*db_, table, "KEY");
+    job.selectedOnly = 1;
+    std::strcpy(job.expression, "\"-9\"");
+    ASSERT_EQ(CalcColRun(*db_, job), 0) << PendingText();
+    std::vector<std::string> expected{"AA", "15", "-3"};
+    for (const std::string& key : counted)
+        if (key != "15" && key != "-3")
+            expected.push_back(key);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kRows));
+    std::vector<std::string> keys;
+    for (FeatureHandle h : Records(table))
+        keys.push_back(Text(h, job.column));
+    EXPECT_EQ(keys, expected);
+
+    // Every row now: the hundred keys go to the first hundred, the last finds none left.
+    for (FeatureHandle h : Records(table))
+        FlgChangeRecord(*db_, h, 0, SelectionFlag);
+    ErrReset();
+    EXPECT_EQ(CalcColRun(*db_, job), -1);
+    EXPECT_EQ(ErrCodeFull(), ErrorCode{kErrKeyNoRoom}) << PendingText();
+    expected = counted;
+    expected.push_back("-9");
+    keys.clear();
+    for (FeatureHandle h : Records(table))
+        keys.push_back(Text(h, job.column));
+    EXPECT_EQ(keys, expected);
 }
 
 TEST_F(AnalysisTest, AKeyColumnOfALayerWithNeitherSpatialNorRecordOrderIsLeftAlone)
