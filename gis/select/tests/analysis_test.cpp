@@ -30,6 +30,7 @@
 #include "windows/defcols.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -561,6 +562,74 @@ TEST_F(AnalysisTest, OneValueInEveryCountyKeyGivesEachTheLowestFreeCounterInWalk
     EXPECT_EQ(walked[0], "X");
     for (std::size_t i = 1; i < walked.size(); ++i)
         ASSERT_EQ(walked[i], "X-" + std::to_string(i - 1)) << i;
+}
+
+TEST_F(AnalysisTest, CancelWhileKeysAreMadeUniqueStopsTheRunAndLeavesATableThatOpens)
+{
+    // A table of its own, long enough for the pass that parts its keys to outlast Cancel's poll
+    // interval several times over (about a second here).
+    constexpr int kRows = 200000;
+    TestTableStructure s({{"KEY", kTbsCharacter, 10}});
+    s.Key("KEY");
+    const FileHandle file = DbCreateFile(*db_, Path("many.dbf"), nullptr, nullptr, s);
+    ASSERT_TRUE(file.Valid()) << PendingText();
+    ASSERT_FALSE(DbFailed(DbCommitFile(*db_, file)));
+    const LayerId table = LyrFileLayer(*db_, file.value);
+    for (int row = 0; row < kRows; ++row)
+        ASSERT_TRUE(DbAddRecord(*db_, table, "R" + std::to_string(row), kPartOwn).Valid()) << PendingText();
+    CalcColJob job;
+    job.target = table;
+    job.column = DbFindField(*db_, table, "KEY");
+    std::strcpy(job.expression, "\"X\"");
+
+    // Cancel is pressed once the progress box says that the keys are being made unique.
+    const QString making = QString::fromStdString(MsgText(kMsgCalcKeysUnique));
+    bool pressed = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        QWidget* progress = TestFindWindow(QStringLiteral("Progress"));
+        if (progress == nullptr || pressed ||
+            TestFindChild<QLabel>(*progress, QStringLiteral("Text"))->text() != making)
+            return;
+        pressed = true;
+        TestFindChild<QPushButton>(*progress, QStringLiteral("Cancel"))->click();
+    });
+    press.start(10);
+    const RunResult r =
+        ProgRun(ProgFlags::Bar | ProgFlags::Cancellable, [&] { return RunResult{CalcColRun(*db_, job)}; });
+    press.stop();
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(r, kRunCancelled) << PendingText();
+    EXPECT_FALSE(ProgIsOpen());
+    EXPECT_EQ(TestFindWindow(QStringLiteral("Progress")), nullptr);
+    EXPECT_TRUE(Sent(AppEvent::ColumnCalculated));
+
+    // Every row holds the value; those met before Cancel hold it with the lowest free counters.
+    const auto keysOf = [&](LayerId layer) {
+        std::vector<std::string> keys;
+        for (FeatureHandle h : Records(layer))
+            keys.push_back(Text(h, job.column));
+        return keys;
+    };
+    const std::vector<std::string> keys = keysOf(table);
+    ASSERT_EQ(keys.size(), static_cast<std::size_t>(kRows));
+    std::size_t made = 0;
+    for (std::size_t row = 1; row < keys.size() && keys[row] != "X"; ++row, ++made)
+        ASSERT_EQ(keys[row], "X-" + std::to_string(row - 1));
+    ASSERT_GT(made, 0u);
+    ASSERT_LT(made, keys.size() - 1) << "Cancel came too late to stop the pass";
+    for (std::size_t row = made + 1; row < keys.size(); ++row)
+        ASSERT_EQ(keys[row], "X") << row;
+
+    // The keys made so far were written, and the key index holds them after the table opens again.
+    ASSERT_EQ(DbCloseFiles(*db_), DbResult::Ok) << PendingText();
+    const FileHandle again = DbOpenFile(*db_, Path("many.dbf"), 1);
+    ASSERT_TRUE(again.Valid()) << PendingText();
+    const LayerId reopened = LyrFileLayer(*db_, again.value);
+    EXPECT_EQ(keysOf(reopened), keys);
+    std::string key = "X-0";
+    EXPECT_EQ(DbMakeUniqueKey(*db_, reopened, key, kValueBufferSize), 0) << PendingText();
+    EXPECT_EQ(key, "X-" + std::to_string(made));
 }
 
 TEST_F(AnalysisTest, KeysMadeUniqueInANarrowColumnTakeTheLowestFreeCountersUntilNoneIsLeft)
