@@ -567,8 +567,8 @@ TEST_F(AnalysisTest, OneValueInEveryCountyKeyGivesEachTheLowestFreeCounterInWalk
 TEST_F(AnalysisTest, CancelWhileKeysAreMadeUniqueStopsTheRunAndLeavesATableThatOpens)
 {
     // A table of its own, long enough for the pass that parts its keys to outlast Cancel's poll
-    // interval several times over (about a second here).
-    constexpr int kRows = 200000;
+    // interval several times over (one and a half seconds here).
+    constexpr int kRows = 300000;
     TestTableStructure s({{"KEY", kTbsCharacter, 10}});
     s.Key("KEY");
     const FileHandle file = DbCreateFile(*db_, Path("many.dbf"), nullptr, nullptr, s);
@@ -582,19 +582,23 @@ TEST_F(AnalysisTest, CancelWhileKeysAreMadeUniqueStopsTheRunAndLeavesATableThatO
     job.column = DbFindField(*db_, table, "KEY");
     std::strcpy(job.expression, "\"X\"");
 
-    // Cancel is pressed once the progress box says that the keys are being made unique.
+    // Cancel is pressed the second time the progress box is seen saying that the keys are being
+    // made unique, so that some keys are made before it (the box is served at every poll, which
+    // comes at most every 250 ms).
     const QString making = QString::fromStdString(MsgText(kMsgCalcKeysUnique));
+    int sightings = 0;
     bool pressed = false;
     QTimer press;
     QObject::connect(&press, &QTimer::timeout, [&] {
         QWidget* progress = TestFindWindow(QStringLiteral("Progress"));
         if (progress == nullptr || pressed ||
-            TestFindChild<QLabel>(*progress, QStringLiteral("Text"))->text() != making)
+            TestFindChild<QLabel>(*progress, QStringLiteral("Text"))->text() != making || ++sightings < 2)
             return;
         pressed = true;
         TestFindChild<QPushButton>(*progress, QStringLiteral("Cancel"))->click();
     });
-    press.start(10);
+    constexpr int kLookEveryMs = 100; // once in each serving of the box
+    press.start(kLookEveryMs);
     const RunResult r =
         ProgRun(ProgFlags::Bar | ProgFlags::Cancellable, [&] { return RunResult{CalcColRun(*db_, job)}; });
     press.stop();
