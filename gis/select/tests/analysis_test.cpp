@@ -74,6 +74,15 @@ protected:
         return std::string(reinterpret_cast<const char*>(bytes.data()));
     }
 
+    /// The column's texts of the layer's records, in record order.
+    std::vector<std::string> Texts(LayerId layer, FieldId field)
+    {
+        std::vector<std::string> texts;
+        for (FeatureHandle h : Records(layer))
+            texts.push_back(Text(h, field));
+        return texts;
+    }
+
     FeatureHandle ByName(LayerId layer, const std::string& name)
     {
         for (FeatureHandle h : Records(layer))
@@ -609,13 +618,7 @@ TEST_F(AnalysisTest, CancelWhileKeysAreMadeUniqueStopsTheRunAndLeavesATableThatO
     EXPECT_TRUE(Sent(AppEvent::ColumnCalculated));
 
     // Every row holds the value; those met before Cancel hold it with the lowest free counters.
-    const auto keysOf = [&](LayerId layer) {
-        std::vector<std::string> keys;
-        for (FeatureHandle h : Records(layer))
-            keys.push_back(Text(h, job.column));
-        return keys;
-    };
-    const std::vector<std::string> keys = keysOf(table);
+    const std::vector<std::string> keys = Texts(table, job.column);
     ASSERT_EQ(keys.size(), static_cast<std::size_t>(kRows));
     std::size_t made = 0;
     for (std::size_t row = 1; row < keys.size() && keys[row] != "X"; ++row, ++made)
@@ -630,7 +633,7 @@ TEST_F(AnalysisTest, CancelWhileKeysAreMadeUniqueStopsTheRunAndLeavesATableThatO
     const FileHandle again = DbOpenFile(*db_, Path("many.dbf"), 1);
     ASSERT_TRUE(again.Valid()) << PendingText();
     const LayerId reopened = LyrFileLayer(*db_, again.value);
-    EXPECT_EQ(keysOf(reopened), keys);
+    EXPECT_EQ(Texts(reopened, job.column), keys);
     std::string key = "X-0";
     EXPECT_EQ(DbMakeUniqueKey(*db_, reopened, key, kValueBufferSize), 0) << PendingText();
     EXPECT_EQ(key, "X-" + std::to_string(made));
@@ -676,10 +679,7 @@ TEST_F(AnalysisTest, KeysMadeUniqueInANarrowColumnTakeTheLowestFreeCountersUntil
         if (key != "15" && key != "-3")
             expected.push_back(key);
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(kRows));
-    std::vector<std::string> keys;
-    for (FeatureHandle h : Records(table))
-        keys.push_back(Text(h, job.column));
-    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(Texts(table, job.column), expected);
 
     // Every row now: the hundred keys go to the first hundred, the last finds none left.
     for (FeatureHandle h : Records(table))
@@ -689,10 +689,7 @@ TEST_F(AnalysisTest, KeysMadeUniqueInANarrowColumnTakeTheLowestFreeCountersUntil
     EXPECT_EQ(ErrCodeFull(), ErrorCode{kErrKeyNoRoom}) << PendingText();
     expected = counted;
     expected.push_back("-9");
-    keys.clear();
-    for (FeatureHandle h : Records(table))
-        keys.push_back(Text(h, job.column));
-    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(Texts(table, job.column), expected);
 }
 
 TEST_F(AnalysisTest, AKeyColumnOfALayerWithNeitherSpatialNorRecordOrderIsLeftAlone)
