@@ -74,6 +74,17 @@ protected:
         return std::string(reinterpret_cast<const char*>(bytes.data()));
     }
 
+    /// A new table of its own whose one column, KEY, is its key and holds texts of the width.
+    LayerId NewKeyedTable(const char* name, int width)
+    {
+        TestTableStructure s({{"KEY", kTbsCharacter, width}});
+        s.Key("KEY");
+        const FileHandle file = DbCreateFile(*db_, Path(name), nullptr, nullptr, s);
+        if (!file.Valid() || DbFailed(DbCommitFile(*db_, file)))
+            return {};
+        return LyrFileLayer(*db_, file.value);
+    }
+
     /// The column's texts of the layer's records, in record order.
     std::vector<std::string> Texts(LayerId layer, FieldId field)
     {
@@ -578,12 +589,8 @@ TEST_F(AnalysisTest, CancelWhileKeysAreMadeUniqueStopsTheRunAndLeavesATableThatO
     // A table of its own, long enough for the pass that parts its keys to outlast Cancel's poll
     // interval several times over (one and a half seconds here).
     constexpr int kRows = 300000;
-    TestTableStructure s({{"KEY", kTbsCharacter, 10}});
-    s.Key("KEY");
-    const FileHandle file = DbCreateFile(*db_, Path("many.dbf"), nullptr, nullptr, s);
-    ASSERT_TRUE(file.Valid()) << PendingText();
-    ASSERT_FALSE(DbFailed(DbCommitFile(*db_, file)));
-    const LayerId table = LyrFileLayer(*db_, file.value);
+    const LayerId table = NewKeyedTable("many.dbf", 10);
+    ASSERT_TRUE(table.Valid()) << PendingText();
     for (int row = 0; row < kRows; ++row)
         ASSERT_TRUE(DbAddRecord(*db_, table, "R" + std::to_string(row), kPartOwn).Valid()) << PendingText();
     CalcColJob job;
@@ -644,12 +651,8 @@ TEST_F(AnalysisTest, KeysMadeUniqueInANarrowColumnTakeTheLowestFreeCountersUntil
     // A table of its own whose key is two characters wide; rows 1 and 2 hold keys that the counting
     // meets. "-9" already ends in the separator and a number: the count goes on from 9, loses the
     // base at 10, and restarts once at 0 when three digits do not fit.
-    TestTableStructure s({{"KEY", kTbsCharacter, 2}});
-    s.Key("KEY");
-    const FileHandle file = DbCreateFile(*db_, Path("narrow.dbf"), nullptr, nullptr, s);
-    ASSERT_TRUE(file.Valid()) << PendingText();
-    ASSERT_FALSE(DbFailed(DbCommitFile(*db_, file)));
-    const LayerId table = LyrFileLayer(*db_, file.value);
+    const LayerId table = NewKeyedTable("narrow.dbf", 2);
+    ASSERT_TRUE(table.Valid()) << PendingText();
     constexpr int kRows = 101;
     constexpr int kKept = 3; // rows 0 to 2 are not selected at first
     for (int row = 0; row < kRows; ++row) {
