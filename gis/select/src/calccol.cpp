@@ -29,7 +29,8 @@
 
 #include <cmath>
 #include <optional>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -58,7 +59,8 @@ struct FillOrder
 
 /// The fill's order. The key index must not be walked while its keys change, so a key column is
 /// filled in spatial-index order (Region, Line, Point) or in record order (Dpoint, Notype) with the
-/// index upkeep suspended; another layer type has neither, and gives nothing (error 33292 pending).
+/// index upkeep suspended; another layer type has neither, and gives nothing (error 33292 pending,
+/// its detail saying why).
 std::optional<FillOrder> ChooseFillOrder(int type, bool key)
 {
     if (!key)
@@ -72,7 +74,7 @@ std::optional<FillOrder> ChooseFillOrder(int type, bool key)
     case static_cast<int>(LayerType::Notype):
         return FillOrder{kRecordOrder, WalkKey{}, kBatchAlways};
     default:
-        ErrSet(kErrCalcNoKeyWalk);
+        ErrSet(kErrCalcNoKeyWalk, MsgText(kMsgCalcNoKeyOrder), ErrArgKind::Text);
         return std::nullopt;
     }
 }
@@ -233,26 +235,30 @@ double DistanceTo(MapDatabase& db, int type, FeatureHandle h, MapPoint reference
 /// Gives every record whose key another record met earlier holds a new unique key.
 /// The records are walked in the fill's order, which is never the key index's. Cancel stops the
 /// walk as it stops the fill (a key filled alike into thousands of records takes long to part).
+/// A record gives up its key only to a record met earlier, which keeps it, so the keys in use only
+/// grow: the search for the next free key of a repeated key resumes past the one made for it last.
 int MakeKeysUnique(MapDatabase& db, const CalcColJob& job, DlgListHandle list, const FillOrder& order,
                    std::int32_t total)
 {
     ProgSetText(MsgText(kMsgCalcKeysUnique), total);
-    std::set<std::string> seen;
+    std::unordered_set<std::string> seen;
+    std::unordered_map<std::string, KeyResume> resumes;
     std::int32_t done = 0;
-    return sel::WalkWithBits(db, order.key, order.index, list, kWalkPattern,
-                             job.selectedOnly ? SelectionFlag : 0,
-                             [&](MapDatabase& d, FeatureHandle h) -> std::int32_t {
-                                 std::string key = ana::ReadText(d, h, job.column);
-                                 if (!seen.insert(key).second) {
-                                     if (DbMakeUniqueKey(d, job.target, key, kValueBufferSize) < 0)
-                                         return -1;
-                                     if (ana::WriteText(d, h, job.column, key) != 0)
-                                         return -1;
-                                     seen.insert(key);
-                                 }
-                                 ProgUpdate(++done);
-                                 return ProgCancelled() ? kRunCancelled.value : 0;
-                             });
+    return sel::WalkWithBits(
+        db, order.key, order.index, list, kWalkPattern, job.selectedOnly ? SelectionFlag : 0,
+        [&](MapDatabase& d, FeatureHandle h) -> std::int32_t {
+            std::string key = ana::ReadText(d, h, job.column);
+            if (!seen.insert(key).second) {
+                KeyResume& resume = resumes[key];
+                if (DbMakeUniqueKeyResumed(d, job.target, key, kValueBufferSize, resume) < 0)
+                    return -1;
+                if (ana::WriteText(d, h, job.column, key) != 0)
+                    return -1;
+                seen.insert(key);
+            }
+            ProgUpdate(++done);
+            return ProgCancelled() ? kRunCancelled.value : 0;
+        });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // with the areas and buffers judged by GEOS.
 #include "db/access.h"
 #include "db/fields.h"
+#include "db/keys.h"
 #include "db/recedit.h"
 #include "dbf/tbsdatabase.h"
 #include "display/layers.h"
@@ -29,6 +30,7 @@
 #include "windows/defcols.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -70,6 +72,26 @@ protected:
         std::array<std::uint8_t, 256> bytes{};
         DbGetValue(*db_, h, field, bytes, static_cast<int>(ValueType::Text));
         return std::string(reinterpret_cast<const char*>(bytes.data()));
+    }
+
+    /// A new table of its own whose one column, KEY, is its key and holds texts of the width.
+    LayerId NewKeyedTable(const char* name, int width)
+    {
+        TestTableStructure s({{"KEY", kTbsCharacter, width}});
+        s.Key("KEY");
+        const FileHandle file = DbCreateFile(*db_, Path(name), nullptr, nullptr, s);
+        if (!file.Valid() || DbFailed(DbCommitFile(*db_, file)))
+            return {};
+        return LyrFileLayer(*db_, file.value);
+    }
+
+    /// The column's texts of the layer's records, in record order.
+    std::vector<std::string> Texts(LayerId layer, FieldId field)
+    {
+        std::vector<std::string> texts;
+        for (FeatureHandle h : Records(layer))
+            texts.push_back(Text(h, field));
+        return texts;
     }
 
     FeatureHandle ByName(LayerId layer, const std::string& name)
@@ -537,6 +559,142 @@ TEST_F(AnalysisTest, ARegionKeyIsFilledInSpatialOrder)
     EXPECT_EQ(keys.size(), Records(states).size());
 }
 
+TEST_F(AnalysisTest, OneValueInEveryCountyKeyGivesEachTheLowestFreeCounterInWalkOrder)
+{
+    // The layer unlinked from its table, so that its key may change.
+    const LayerId counties = OpenLinked("us_counties");
+    ASSERT_EQ(LyrUnlinkTable(*db_, counties), 0);
+    CalcColJob job;
+    job.target = counties;
+    job.column = FieldId{0};
+    std::strcpy(job.expression, "\"X\"");
+    ASSERT_EQ(CalcColRun(*db_, job), 0) << PendingText();
+    // The fill's order, the spatial index's: the first keeps the value, the others count up.
+    std::vector<std::string> walked;
+    const DlgListGuard list(LyrListCreate(*db_, counties, 0));
+    const DbRecordSetGuard set(*db_);
+    DbForEachRecord(*db_, WalkKey::Area(kWidestRect), IndexId{5}, kWalkPattern, list.get(), set.get(),
+                    [&](MapDatabase&, FeatureHandle h) -> std::int32_t {
+                        walked.push_back(Text(h, job.column));
+                        return 0;
+                    });
+    ASSERT_EQ(walked.size(), 3107u);
+    EXPECT_EQ(walked[0], "X");
+    for (std::size_t i = 1; i < walked.size(); ++i)
+        ASSERT_EQ(walked[i], "X-" + std::to_string(i - 1)) << i;
+}
+
+TEST_F(AnalysisTest, CancelWhileKeysAreMadeUniqueStopsTheRunAndLeavesATableThatOpens)
+{
+    // A table of its own, long enough for the pass that parts its keys to outlast Cancel's poll
+    // interval several times over (one and a half seconds here).
+    constexpr int kRows = 300000;
+    const LayerId table = NewKeyedTable("many.dbf", 10);
+    ASSERT_TRUE(table.Valid()) << PendingText();
+    for (int row = 0; row < kRows; ++row)
+        ASSERT_TRUE(DbAddRecord(*db_, table, "R" + std::to_string(row), kPartOwn).Valid()) << PendingText();
+    CalcColJob job;
+    job.target = table;
+    job.column = DbFindField(*db_, table, "KEY");
+    std::strcpy(job.expression, "\"X\"");
+
+    // Cancel is pressed the second time the progress box is seen saying that the keys are being
+    // made unique, so that some keys are made before it (the box is served at every poll, which
+    // comes at most every 250 ms).
+    const QString making = QString::fromStdString(MsgText(kMsgCalcKeysUnique));
+    int sightings = 0;
+    bool pressed = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        QWidget* progress = TestFindWindow(QStringLiteral("Progress"));
+        if (progress == nullptr || pressed ||
+            TestFindChild<QLabel>(*progress, QStringLiteral("Text"))->text() != making || ++sightings < 2)
+            return;
+        pressed = true;
+        TestFindChild<QPushButton>(*progress, QStringLiteral("Cancel"))->click();
+    });
+    constexpr int kLookEveryMs = 100; // once in each serving of the box
+    press.start(kLookEveryMs);
+    const RunResult r =
+        ProgRun(ProgFlags::Bar | ProgFlags::Cancellable, [&] { return RunResult{CalcColRun(*db_, job)}; });
+    press.stop();
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(r, kRunCancelled) << PendingText();
+    EXPECT_FALSE(ProgIsOpen());
+    EXPECT_EQ(TestFindWindow(QStringLiteral("Progress")), nullptr);
+    EXPECT_TRUE(Sent(AppEvent::ColumnCalculated));
+
+    // Every row holds the value; those met before Cancel hold it with the lowest free counters.
+    const std::vector<std::string> keys = Texts(table, job.column);
+    ASSERT_EQ(keys.size(), static_cast<std::size_t>(kRows));
+    std::size_t made = 0;
+    for (std::size_t row = 1; row < keys.size() && keys[row] != "X"; ++row, ++made)
+        ASSERT_EQ(keys[row], "X-" + std::to_string(row - 1));
+    ASSERT_GT(made, 0u);
+    ASSERT_LT(made, keys.size() - 1) << "Cancel came too late to stop the pass";
+    for (std::size_t row = made + 1; row < keys.size(); ++row)
+        ASSERT_EQ(keys[row], "X") << row;
+
+    // The keys made so far were written, and the key index holds them after the table opens again.
+    ASSERT_EQ(DbCloseFiles(*db_), DbResult::Ok) << PendingText();
+    const FileHandle again = DbOpenFile(*db_, Path("many.dbf"), 1);
+    ASSERT_TRUE(again.Valid()) << PendingText();
+    const LayerId reopened = LyrFileLayer(*db_, again.value);
+    EXPECT_EQ(Texts(reopened, job.column), keys);
+    std::string key = "X-0";
+    EXPECT_EQ(DbMakeUniqueKey(*db_, reopened, key, kValueBufferSize), 0) << PendingText();
+    EXPECT_EQ(key, "X-" + std::to_string(made));
+}
+
+TEST_F(AnalysisTest, KeysMadeUniqueInANarrowColumnTakeTheLowestFreeCountersUntilNoneIsLeft)
+{
+    // A table of its own whose key is two characters wide; rows 1 and 2 hold keys that the counting
+    // meets. "-9" already ends in the separator and a number: the count goes on from 9, loses the
+    // base at 10, and restarts once at 0 when three digits do not fit.
+    const LayerId table = NewKeyedTable("narrow.dbf", 2);
+    ASSERT_TRUE(table.Valid()) << PendingText();
+    constexpr int kRows = 101;
+    constexpr int kKept = 3; // rows 0 to 2 are not selected at first
+    for (int row = 0; row < kRows; ++row) {
+        const std::string key =
+            row == 1   ? "15"
+            : row == 2 ? "-3"
+                       : std::string{static_cast<char>('A' + row / 26), static_cast<char>('A' + row % 26)};
+        const FeatureHandle h = DbAddRecord(*db_, table, key, kPartOwn);
+        ASSERT_TRUE(h.Valid()) << PendingText();
+        if (row >= kKept)
+            FlgChangeRecord(*db_, h, 0, SelectionFlag);
+    }
+    std::vector<std::string> counted{"-9"};
+    for (int n = 10; n <= 99; ++n)
+        counted.push_back(std::to_string(n));
+    for (int n = 0; n <= 8; ++n)
+        counted.push_back("-" + std::to_string(n));
+
+    CalcColJob job;
+    job.target = table;
+    job.column = DbFindField(*db_, table, "KEY");
+    job.selectedOnly = 1;
+    std::strcpy(job.expression, "\"-9\"");
+    ASSERT_EQ(CalcColRun(*db_, job), 0) << PendingText();
+    std::vector<std::string> expected{"AA", "15", "-3"};
+    for (const std::string& key : counted)
+        if (key != "15" && key != "-3")
+            expected.push_back(key);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kRows));
+    EXPECT_EQ(Texts(table, job.column), expected);
+
+    // Every row now: the hundred keys go to the first hundred, the last finds none left.
+    for (FeatureHandle h : Records(table))
+        FlgChangeRecord(*db_, h, 0, SelectionFlag);
+    ErrReset();
+    EXPECT_EQ(CalcColRun(*db_, job), -1);
+    EXPECT_EQ(ErrCodeFull(), ErrorCode{kErrKeyNoRoom}) << PendingText();
+    expected = counted;
+    expected.push_back("-9");
+    EXPECT_EQ(Texts(table, job.column), expected);
+}
+
 TEST_F(AnalysisTest, AKeyColumnOfALayerWithNeitherSpatialNorRecordOrderIsLeftAlone)
 {
     CopySample("us_states", {".dbf", ".ndx", ".NDB"}, "plain", ".dbf");
@@ -551,6 +709,14 @@ TEST_F(AnalysisTest, AKeyColumnOfALayerWithNeitherSpatialNorRecordOrderIsLeftAlo
     ErrReset();
     EXPECT_EQ(CalcColRun(*db_, job), -1);
     EXPECT_EQ(ErrCodeFull(), ErrorCode{33292}) << PendingText();
+    // Under the progress box the error's box says why, and what to do.
+    boxes.clear();
+    ErrReset();
+    EXPECT_EQ(
+        ProgRun(ProgFlags::Bar | ProgFlags::Cancellable, [&] { return RunResult{CalcColRun(*db_, job)}; }),
+        RunResult{-1});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Program error: The layer cannot be used for this.\n" + MsgText(kMsgCalcNoKeyOrder));
     ASSERT_EQ(LyrSetType(*db_, plain, LayerType::Notype), 0);
     for (FeatureHandle h : Records(plain))
         ASSERT_NE(Text(h, job.column), "X");

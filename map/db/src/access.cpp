@@ -18,7 +18,6 @@
 #include "db/pseudo.h"
 #include "db/recedit.h"
 #include "db/tablepoint.h"
-#include "db/walk.h"
 #include "dbf/field.h"
 #include "dbf/navigate.h"
 #include "dbf/table.h"
@@ -379,29 +378,6 @@ std::string TextOf(std::span<const std::uint8_t> value)
     return std::string(begin, nul ? static_cast<std::size_t>(nul - begin) : value.size());
 }
 
-/// True when a live feature of the layer other than `self` holds the key.
-bool GeoKeyTaken(MapDatabase& db, LayerId layer, FeatureHandle self, std::string_view key, bool& failed)
-{
-    bool taken = false;
-    RecordIterator it;
-    const LayerId layers[] = {layer};
-    FeatureHandle h = DbWalkByIndex(db, IndexId{0}, layers, kNoRecordSet, it);
-    for (; h.Valid() && !taken; h = DbNextRecord(db, it)) {
-        if (h == self || DbIsRecordDeleted(db, h) == 1)
-            continue;
-        std::array<std::uint8_t, kValueBufferSize> other{};
-        if (DbGetValue(db, h, FieldId{kKeyColumn}, other, 0) < 0) {
-            failed = DbGetStatus(db) == DbStatus::Error;
-            if (failed)
-                return false;
-            continue;
-        }
-        taken = key == reinterpret_cast<const char*>(other.data());
-    }
-    failed = !taken && h.value == -1;
-    return taken;
-}
-
 /// True when a row of the table other than `selfRow` holds the key.
 bool TableKeyTaken(MapDatabase& db, LayerRecord& table, std::int32_t selfRow, const std::string& key,
                    bool& failed)
@@ -591,8 +567,12 @@ bool PutKey(MapDatabase& db, const Target& key, const std::string& text)
 /// Whether another record of the part holds the key (`failed` when that cannot be told).
 bool KeyTaken(MapDatabase& db, LayerRecord& part, FeatureHandle self, const std::string& key, bool& failed)
 {
-    if (IsGeo(&part))
-        return GeoKeyTaken(db, part.settings.ownId, self, key, failed);
+    if (IsGeo(&part)) {
+        // Asked for every key written: the name index answers where it can.
+        const int held = RecGeoKeyHeld(db, part, key, self);
+        failed = held < 0;
+        return held == 1;
+    }
     return TableKeyTaken(db, part, LyrHandleRecord(db, self).value, key, failed);
 }
 

@@ -15,8 +15,9 @@ std::string Digits(std::int32_t value)
     return std::to_string(value);
 }
 
-/// Counts candidates up from the counter's start until one is free; nothing when none fits.
-std::optional<std::string> FirstFree(std::string_view base, KeyCounter counter, int width,
+/// Counts candidates up from the counter's start until one is free; nothing when none fits. The
+/// counter is left on the free candidate.
+std::optional<std::string> FirstFree(std::string_view base, KeyCounter& counter, int width,
                                      const KeyIsFree& isFree)
 {
     for (;;) {
@@ -68,9 +69,11 @@ std::optional<std::string> RecFormatKey(std::string_view base, KeyCounter& count
     return key;
 }
 
-std::optional<std::string> RecKeySuffix(std::string& key, char separator, int width, const KeyIsFree& isFree)
+std::optional<std::string> RecKeySuffix(std::string& key, char separator, int width, const KeyIsFree& isFree,
+                                        KeyResume* resume)
 {
     KeyCounter counter;
+    std::string taken = key;
     const std::size_t at = key.rfind(separator);
     if (at != std::string::npos) {
         counter.value = LeadingNumber(std::string_view(key).substr(at + 1));
@@ -78,7 +81,18 @@ std::optional<std::string> RecKeySuffix(std::string& key, char separator, int wi
     } else {
         key.push_back(separator);
     }
-    return FirstFree(key, counter, width, isFree);
+    const std::int32_t start = counter.value;
+    const bool resumes = resume && resume->next && resume->base == key && resume->start == start;
+    if (resumes)
+        counter = *resume->next;
+    std::optional<std::string> made = FirstFree(key, counter, width, isFree);
+    if (resume && made) {
+        // The counter's last value stays: its candidate is taken now, and the search past it fails.
+        if (counter.value < std::numeric_limits<std::int32_t>::max())
+            ++counter.value;
+        *resume = KeyResume{std::move(taken), key, start, counter};
+    }
+    return made;
 }
 
 std::optional<std::string> RecGenerateKey(std::string_view userName, std::int32_t start, int width,

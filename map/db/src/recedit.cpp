@@ -154,7 +154,8 @@ int FeatureHoldsKey(MapDatabase& db, FeatureHandle h, std::string_view key)
 /// kept: its hits are only candidates (it compares a key's first characters only), each checked
 /// against the feature's own key. Nothing when the index is missing, not kept just now, or cannot
 /// answer.
-std::optional<int> IndexedGeoKeyHeld(MapDatabase& db, LayerRecord& geo, std::string_view key)
+std::optional<int> IndexedGeoKeyHeld(MapDatabase& db, LayerRecord& geo, std::string_view key,
+                                     FeatureHandle except)
 {
     const GeoFileHandle file{geo.file->engine};
     const int status = BfIndexStatus(*db.geo, file);
@@ -165,6 +166,8 @@ std::optional<int> IndexedGeoKeyHeld(MapDatabase& db, LayerRecord& geo, std::str
     std::int32_t r = BfFindFirstLiteral(*db.geo, file, key, kGeoKeyId, geo.settings.ownId, false, search);
     for (; r >= 0; r = BfFindNext(*db.geo, search)) {
         const FeatureHandle h = LyrPackHandle(db, geo.settings.ownId, RecordNumber{r & ~kGeoSecondNameBit});
+        if (h == except)
+            continue;
         if (const int held = FeatureHoldsKey(db, h, key); held != 0)
             return held;
     }
@@ -172,20 +175,6 @@ std::optional<int> IndexedGeoKeyHeld(MapDatabase& db, LayerRecord& geo, std::str
     if (r != kGeoSearchEnd)
         return std::nullopt;
     return 0;
-}
-
-/// Whether a live feature of the geographic part holds the key: 1 yes, 0 no, -1 the search failed.
-int GeoKeyHeld(MapDatabase& db, LayerRecord& geo, std::string_view key)
-{
-    if (const std::optional<int> held = IndexedGeoKeyHeld(db, geo, key))
-        return *held;
-    RecordIterator it;
-    const LayerId layers[] = {geo.settings.ownId};
-    FeatureHandle h = DbWalkByIndex(db, IndexId{0}, layers, kNoRecordSet, it);
-    for (; h.Valid(); h = DbNextRecord(db, it))
-        if (const int held = FeatureHoldsKey(db, h, key); held != 0)
-            return held;
-    return h.value == kWalkEnd ? 0 : -1;
 }
 
 /// The rows of a table part that hold a key.
@@ -285,7 +274,7 @@ int KeyHeld(MapDatabase& db, const Parts& parts, const std::string& key)
     const LayerId current = LyrCurrentId(db);
     const RecordNumber geoAt = parts.geo ? parts.geo->currentRecord : RecordNumber{};
     const RecordNumber tableAt = parts.table ? parts.table->currentRecord : RecordNumber{};
-    int held = parts.geo ? GeoKeyHeld(db, *parts.geo, key) : 0;
+    int held = parts.geo ? RecGeoKeyHeld(db, *parts.geo, key) : 0;
     if (held == 0 && parts.table)
         held = FindRowsWithKey(*parts.table, key, false).held;
     // The walk over the features made their layer current: the pair's own layer comes back.
@@ -310,8 +299,17 @@ int KeyWidth(const Parts& parts)
     return parts.geo ? kGeoKeyWidth : parts.table ? TableKeyWidth(*parts.table) : 0;
 }
 
-/// A free key for the parts: how it was made (0 given, 1 suffix, 2 generated), or nothing.
-std::optional<std::string> MakeKey(MapDatabase& db, const Parts& parts, std::string& key, int& how)
+/// Whether the key is the one that the resumed searches are made for, and so still taken: asking
+/// the key index for a key that thousands of rows hold costs a step for each of them.
+bool ResumedKey(const KeyResume* resume, const std::string& key)
+{
+    return resume && resume->next && resume->key == key;
+}
+
+/// A free key for the parts: how it was made (0 given, 1 suffix, 2 generated), or nothing. A suffix
+/// search resumes as `resume` says; it is kept only when a key was made.
+std::optional<std::string> MakeKey(MapDatabase& db, const Parts& parts, std::string& key, int& how,
+                                   KeyResume* resume = nullptr)
 {
     const int width = KeyWidth(parts);
     if ((!parts.geo && !parts.table) || width <= 0 || DbIsBusy(db))
@@ -327,14 +325,18 @@ std::optional<std::string> MakeKey(MapDatabase& db, const Parts& parts, std::str
         how = 2;
         const LayerRecord& counted = parts.table ? *parts.table : *parts.geo;
         made = RecGenerateKey(KeyBase(), DbFileRecordCount(db, counted.file->Handle()), width, isFree);
-    } else if (const std::string trimmed = Trimmed(key); isFree(trimmed)) {
+    } else if (const std::string trimmed = Trimmed(key); !ResumedKey(resume, trimmed) && isFree(trimmed)) {
         how = 0;
         made = trimmed;
     } else {
         how = 1;
         key = trimmed;
-        if (!failed)
-            made = RecKeySuffix(key, KeySeparator(), width, isFree);
+        if (!failed) {
+            KeyResume next = resume ? *resume : KeyResume{};
+            made = RecKeySuffix(key, KeySeparator(), width, isFree, resume ? &next : nullptr);
+            if (resume && made && !failed)
+                *resume = std::move(next);
+        }
     }
     if (failed)
         return std::nullopt;
@@ -512,6 +514,22 @@ int MarkDeleted(MapDatabase& db, FeatureHandle record, std::uint16_t bits, bool 
 
 } // namespace
 
+int RecGeoKeyHeld(MapDatabase& db, LayerRecord& geo, std::string_view key, FeatureHandle except)
+{
+    if (const std::optional<int> held = IndexedGeoKeyHeld(db, geo, key, except))
+        return *held;
+    RecordIterator it;
+    const LayerId layers[] = {geo.settings.ownId};
+    FeatureHandle h = DbWalkByIndex(db, IndexId{0}, layers, kNoRecordSet, it);
+    for (; h.Valid(); h = DbNextRecord(db, it)) {
+        if (h == except)
+            continue;
+        if (const int held = FeatureHoldsKey(db, h, key); held != 0)
+            return held;
+    }
+    return h.value == kWalkEnd ? 0 : -1;
+}
+
 void DbSetKeyBase(std::string_view userName)
 {
     Keys().base = std::string(userName.substr(0, kKeyBaseMax));
@@ -613,11 +631,18 @@ void RecDropPartnerRow(MapDatabase& db, LayerRecord& table)
 
 int DbMakeUniqueKey(MapDatabase& db, LayerId layer, std::string& key, std::size_t size)
 {
+    KeyResume fresh;
+    return DbMakeUniqueKeyResumed(db, layer, key, size, fresh);
+}
+
+int DbMakeUniqueKeyResumed(MapDatabase& db, LayerId layer, std::string& key, std::size_t size,
+                           KeyResume& resume)
+{
     if (LyrSetCurrent(db, layer) < 0)
         return -1;
     int how = 0;
     std::string work = key;
-    const auto made = MakeKey(db, AllParts(db), work, how);
+    const auto made = MakeKey(db, AllParts(db), work, how, &resume);
     if (!made)
         return -1;
     if (size == 0)

@@ -60,6 +60,50 @@ TEST(KeySuffix, RestartsOnceThenFails)
     ErrReset();
 }
 
+TEST(KeySuffix, AResumedSearchMakesTheKeysOfAFullOne)
+{
+    // One taken key made free again and again while the keys in use grow, by the keys made and by
+    // others taken in between: resumed and full searches agree through cuts, the restart at 0 and
+    // the failure once no key is left.
+    struct Case
+    {
+        const char* key;
+        int width;
+        std::set<std::string> others; // taken before the run
+        bool runsOut;                 // the width leaves room for fewer keys than are asked for
+    };
+    const Case cases[] = {
+        {"ROAD", 10, {"ROAD-1", "ROAD-4"}, false},
+        {"-9", 2, {"15", "-3"}, true},     // "10" to "99" lose the base, then "-0" again
+        {"AB-7", 3, {"A10", "AB8"}, true}, // cut from the start, later to the digits alone
+        {"K", 1, {"3"}, true},             // one digit only
+        {"LONGKEY", 6, {"LONGK0", "LONG11"}, false},
+    };
+    for (const Case& c : cases) {
+        std::set<std::string> taken = c.others;
+        taken.insert(c.key);
+        KeyResume resume;
+        constexpr int kRounds = 1200; // past the last key of every narrow case
+        bool ranOut = false;
+        for (int made = 0; made < kRounds; ++made) {
+            std::string full = c.key;
+            std::string resumed = c.key;
+            const std::optional<std::string> expected = RecKeySuffix(full, '-', c.width, NotIn(taken));
+            ASSERT_EQ(RecKeySuffix(resumed, '-', c.width, NotIn(taken), &resume), expected) << c.key << made;
+            ASSERT_EQ(resumed, full);
+            ErrReset();
+            ranOut = !expected;
+            if (ranOut)
+                break;
+            taken.insert(*expected);
+            // Another record takes a key now and then; the search must step over it too.
+            if (made % 7 == 3)
+                taken.insert(std::string(c.key).substr(0, 1) + std::to_string(made * 3));
+        }
+        EXPECT_EQ(ranOut, c.runsOut) << c.key;
+    }
+}
+
 TEST(GeneratedKeys, UserNameAndCount)
 {
     EXPECT_EQ(RecGenerateKey("KIM", 120, 10, NotIn({})), "KIM120");

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "db/fileslot.h"
+#include "db/keys.h"
 #include "sys/ids.h"
 
 #include <cstdint>
@@ -56,10 +57,23 @@ bool RecAddPartnerRow(MapDatabase& db, LayerRecord& table, const std::string& ke
 /// row made for the key recalls it.
 void RecDropPartnerRow(MapDatabase& db, LayerRecord& table);
 
+/// Whether a live feature of the geographic part other than `except` holds the key (its own key read
+/// without blanks around it): 1 yes, 0 no, -1 the search failed. The name index answers while it is
+/// kept; otherwise the part's features are walked.
+int RecGeoKeyHeld(MapDatabase& db, LayerRecord& geo, std::string_view key, FeatureHandle except = {});
+
 /// Makes the key free for the layer and copies it into `key`, cut to `size` - 1 characters: 1 free
 /// as given, 0 a numeric suffix was made, 2 generated for a blank key, 3 the key does not fit the
 /// caller's size, -1 failure.
 int DbMakeUniqueKey(MapDatabase& db, LayerId layer, std::string& key, std::size_t size);
+
+/// DbMakeUniqueKey for a caller that makes free keys from the same taken key again and again while
+/// the keys in use only grow (a record gives up a key only when another still holds it): the suffix
+/// search of a key resumes past the key made last for it (KeyResume, one for each taken key), so
+/// each key costs a few probes rather than one for every key made before it. The keys made are
+/// those of DbMakeUniqueKey.
+int DbMakeUniqueKeyResumed(MapDatabase& db, LayerId layer, std::string& key, std::size_t size,
+                           KeyResume& resume);
 
 /// Sets or clears the deleted mark in the parts of the request: 0, or -1 (error 12505 with message
 /// 3594 for a read-only layer).
