@@ -414,6 +414,28 @@ CdxTag* CdxEngine::TagAdd(CdxIndex* index, const CdxTagDef& def, const CdxKeyFee
     return index->tags.insert(at, std::move(tag))->get();
 }
 
+namespace {
+
+/// Checks that a tag may be used: reported when it was removed.
+bool Usable(CdxEngine& engine, const CdxTag* tag)
+{
+    if (tag && !tag->gone && !tag->directory)
+        return true;
+    engine.Report(CdxErr::TagName);
+    return false;
+}
+
+/// Checks that an index may be written: reported when it was opened read-only.
+bool Writable(CdxEngine& engine, const CdxIndex& index)
+{
+    if (index.Writable())
+        return true;
+    engine.Report(CdxErr::Write, {index.path});
+    return false;
+}
+
+} // namespace
+
 int CdxEngine::TagRemove(CdxTag* tag)
 {
     if (!tag || tag->gone || tag->directory) {
@@ -421,10 +443,8 @@ int CdxEngine::TagRemove(CdxTag* tag)
         return -1;
     }
     CdxIndex* index = tag->index;
-    if (!index->Writable()) {
-        Report(CdxErr::Write, {index->path});
+    if (!Writable(*this, *index))
         return -1;
-    }
     OpLock lock(*this, index);
     if (!lock.Ok() || tag->gone)
         return -1;
@@ -443,10 +463,8 @@ int CdxEngine::TagRemove(CdxTag* tag)
 
 int CdxEngine::Refill(CdxIndex* index, const CdxKeyFeed& feed)
 {
-    if (!index->Writable()) {
-        Report(CdxErr::Write, {index->path});
+    if (!Writable(*this, *index))
         return -1;
-    }
     OpLock lock(*this, index);
     if (!lock.Ok())
         return -1;
@@ -505,28 +523,13 @@ CdxIndex* CdxEngine::IndexOf(const CdxTag* tag) const
     return tag->index;
 }
 
-namespace {
-
-/// Checks that a tag may be used: reported when it was removed.
-bool Usable(CdxEngine& engine, const CdxTag* tag)
-{
-    if (tag && !tag->gone && !tag->directory)
-        return true;
-    engine.Report(CdxErr::TagName);
-    return false;
-}
-
-} // namespace
-
 int CdxEngine::KeyAdd(CdxTag* tag, std::string_view key, std::uint32_t record)
 {
     if (!Usable(*this, tag))
         return -1;
     CdxIndex* index = tag->index;
-    if (!index->Writable()) {
-        Report(CdxErr::Write, {index->path});
+    if (!Writable(*this, *index))
         return -1;
-    }
     OpLock lock(*this, index);
     if (!lock.Ok() || tag->gone)
         return -1;
@@ -551,10 +554,8 @@ int CdxEngine::KeyRemove(CdxTag* tag, std::string_view key, std::uint32_t record
     if (!Usable(*this, tag))
         return -1;
     CdxIndex* index = tag->index;
-    if (!index->Writable()) {
-        Report(CdxErr::Write, {index->path});
+    if (!Writable(*this, *index))
         return -1;
-    }
     OpLock lock(*this, index);
     if (!lock.Ok() || tag->gone)
         return -1;

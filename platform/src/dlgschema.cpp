@@ -1,6 +1,8 @@
 // Dialog schemas, their registry and the window-free attribute record.
 #include "platform/dlgschema.h"
 
+#include "platform/event.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -179,8 +181,11 @@ void CheckControl(const DlgSchema& schema, const DlgControl& control, std::vecto
         ((storage != DlgStorage::I16 && storage != DlgStorage::U16 && storage != DlgStorage::I32) ||
          (control.type != DlgControlType::Spin && control.type != DlgControlType::Label)))
         problems.push_back(where + "a measure is a 16- or 32-bit whole number in a spin box or label");
-    if (control.event != 0 && (control.event < 2716 || control.event > 2734))
-        problems.push_back(where + "a control raises an event from 2716 to 2734");
+    constexpr auto kFirst = static_cast<std::uint16_t>(FrameworkEvent::ControlFirst);
+    constexpr auto kLast = static_cast<std::uint16_t>(FrameworkEvent::ControlLast);
+    if (control.event != 0 && (control.event < kFirst || control.event > kLast))
+        problems.push_back(where + "a control raises an event from " + std::to_string(kFirst) + " to " +
+                           std::to_string(kLast));
 }
 
 } // namespace

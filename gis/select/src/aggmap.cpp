@@ -89,7 +89,7 @@ void Store(MapDatabase& db, AggColumnMap& map, FeatureHandle target, FieldId fie
            std::span<const std::uint8_t> value, std::int32_t type)
 {
     const int r = DbPutValueStatus(db, target, field, value, type);
-    if (r == -1 || r == -3)
+    if (r == kValueFailed || r == kValuePartlyBlank)
         AggNoteFailedColumn(map, field);
 }
 

@@ -194,7 +194,7 @@ GraphicAttr LabelStyle()
     label.text.face = "Arial";
     label.text.colour = 0x01000000;
     label.text.size = kMarkerPointSize;
-    label.text.vertical = 1; // after the anchor, centred on it
+    label.text.vertical = kTextMiddle; // after the anchor, centred on it
     return label;
 }
 

@@ -6,6 +6,7 @@
 // r = max(dx, dy). A segment is near another when the scaled distance between them is at most r:
 // the corridor along the segment and the round caps at both of its ends, so an open line's last
 // vertex counts as much as its first.
+#include "bfnew/gfformat.h"
 #include "geometry/edgestore.h"
 #include "geometry/mapgeom.h"
 #include "geometry/pip.h"
@@ -174,13 +175,13 @@ bool ShapesNear(const Reach& reach, const ShapeList& s, bool sIsRegion, const Sh
 
 double LocOverlapShare(const ShapeList& tested, int type, const ShapeList& reference)
 {
-    if (type == 2 || type == 3) {
+    if (type == static_cast<int>(LayerType::Point) || type == static_cast<int>(LayerType::Dpoint)) {
         const auto parts = ShapeParts(tested);
         if (parts.empty() || parts[0].points.empty())
             return 0;
         return CrdPointInShape(parts[0].points[0], reference) > 0 ? 1.0 : 0.0;
     }
-    const bool line = type == 1;
+    const bool line = type == static_cast<int>(LayerType::Line);
     EdgeStore input, split;
     if (SwpEdgeStoreCreate(input) < 0 || SwpEdgeStoreCreate(split) < 0)
         return -1;

@@ -160,7 +160,7 @@ std::int32_t SelGetFlagExtent(MapDatabase& db, MapRect& out, std::uint16_t bit, 
         sel::WalkWithBits(db, list, 0, bit, [&](MapDatabase& d, FeatureHandle h) -> std::int32_t {
             MapRect rect;
             const int read = sel::ReadRect(d, h, rect);
-            if (read == -2)
+            if (read == kValueBlank)
                 return 0;
             if (read != 0)
                 return -1;

@@ -5,6 +5,7 @@
 #include "db/fieldlists.h"
 #include "db/fields.h"
 #include "db/recordset.h"
+#include "db/values.h"
 #include "db/walk.h"
 #include "geometry/coordsys.h"
 #include "lyrnew/flags.h"
@@ -187,7 +188,7 @@ bool ZipPointUnmatched(MapDatabase& db, FeatureHandle record)
 {
     std::array<std::uint8_t, 8> bytes{};
     const int r = DbGetValue(db, record, kPropPoint, bytes, kTypePoint);
-    if (r == -2)
+    if (r == kValueBlank)
         return true;
     if (r != 0)
         return false;

@@ -179,7 +179,8 @@ void FillRangedDefaults(LegendRun& run)
     }
 }
 
-void FromRanged(const RangedLegendSettings& s, LegendRecord& r)
+/// The dialog's fields of the settings that every legend kind shares.
+void FromLegend(const LegendSettings& s, LegendRecord& r)
 {
     StrCopyField(r.title, s.title);
     r.titleStyle = WksTextAttrRecord(s.titleStyle);
@@ -191,6 +192,26 @@ void FromRanged(const RangedLegendSettings& s, LegendRecord& r)
     r.swatchSize = s.swatchSize;
     r.ascending = s.ascending;
     r.fitText = s.fitText;
+}
+
+/// The shared settings from the dialog's fields.
+void ToLegend(const LegendRecord& r, LegendSettings& s)
+{
+    s.title = r.title;
+    s.titleStyle = WksTextAttrFromRecord(r.titleStyle);
+    s.customRowTexts = r.customRowTexts;
+    s.pattern = r.pattern;
+    s.rowStyle = WksTextAttrFromRecord(r.rowStyle);
+    s.compactRows = r.compactRows;
+    s.columns = r.columns;
+    s.swatchSize = r.swatchSize;
+    s.ascending = r.ascending;
+    s.fitText = r.fitText;
+}
+
+void FromRanged(const RangedLegendSettings& s, LegendRecord& r)
+{
+    FromLegend(s, r);
     r.showOthers = s.showOthers;
     r.showNoData = s.showNoData;
     // An empty text shows what the legend draws in its place, so the field says what the page says.
@@ -207,16 +228,7 @@ std::string SpecialRowText(const char* field, MessageNumber wording)
 
 RangedLegendSettings ToRanged(const LegendRecord& r, RangedLegendSettings s)
 {
-    s.title = r.title;
-    s.titleStyle = WksTextAttrFromRecord(r.titleStyle);
-    s.customRowTexts = r.customRowTexts;
-    s.pattern = r.pattern;
-    s.rowStyle = WksTextAttrFromRecord(r.rowStyle);
-    s.compactRows = r.compactRows;
-    s.columns = r.columns;
-    s.swatchSize = r.swatchSize;
-    s.ascending = r.ascending;
-    s.fitText = r.fitText;
+    ToLegend(r, s);
     s.showOthers = r.showOthers;
     s.showNoData = r.showNoData;
     s.othersText = SpecialRowText(r.othersText, kMsgThemeOthersRow);
@@ -226,31 +238,13 @@ RangedLegendSettings ToRanged(const LegendRecord& r, RangedLegendSettings s)
 
 void FromProp(const PropLegendSettings& s, LegendRecord& r)
 {
-    StrCopyField(r.title, s.title);
-    r.titleStyle = WksTextAttrRecord(s.titleStyle);
-    r.customRowTexts = s.customRowTexts != 0;
-    StrCopyField(r.pattern, s.pattern);
-    r.rowStyle = WksTextAttrRecord(s.rowStyle);
-    r.compactRows = s.compactRows != 0;
-    r.columns = s.columns;
-    r.swatchSize = s.swatchSize;
-    r.ascending = s.ascending;
-    r.fitText = s.fitText;
+    FromLegend(s, r);
     r.entryCount = s.entryCount;
 }
 
 PropLegendSettings ToProp(const LegendRecord& r, PropLegendSettings s)
 {
-    s.title = r.title;
-    s.titleStyle = WksTextAttrFromRecord(r.titleStyle);
-    s.customRowTexts = r.customRowTexts;
-    s.pattern = r.pattern;
-    s.rowStyle = WksTextAttrFromRecord(r.rowStyle);
-    s.compactRows = r.compactRows;
-    s.columns = r.columns;
-    s.swatchSize = r.swatchSize;
-    s.ascending = r.ascending;
-    s.fitText = r.fitText;
+    ToLegend(r, s);
     s.entryCount = r.entryCount;
     return s;
 }

@@ -114,8 +114,8 @@ TextAttr SampleText(TextAttr text, int heightPixels)
 {
     const std::int32_t page = SGrafScreenPixelsToPage(heightPixels);
     text.size = static_cast<std::uint16_t>(DblToInt32Clamped(page * kPageUnitHundredths, 0, 65535));
-    text.horizontal = 1;
-    text.vertical = 1;
+    text.horizontal = kTextCentred;
+    text.vertical = kTextMiddle;
     text.marginLeft = text.marginTop = text.marginRight = text.marginBottom = 0;
     text.rotation = 0;
     text.offset = 0;

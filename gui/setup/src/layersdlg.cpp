@@ -167,9 +167,22 @@ template <std::size_t N> DlgListHandle MaskList(std::uint16_t mask, const std::a
     return list;
 }
 
+/// A theme kind as the dialog's kind fields hold it.
+constexpr std::int16_t Code(ThemeKind kind)
+{
+    return static_cast<std::int16_t>(kind);
+}
+
+/// The bit of a theme kind in a mask of the kinds offered (MaskList).
+constexpr std::uint16_t Bit(ThemeKind kind)
+{
+    return static_cast<std::uint16_t>(1U << static_cast<unsigned>(kind));
+}
+
 bool IsRanged(std::int16_t kind)
 {
-    return kind == 0 || kind == 2 || kind == 4;
+    return kind == Code(ThemeKind::RangedFill) || kind == Code(ThemeKind::RangedLine) ||
+           kind == Code(ThemeKind::RangedSymbol);
 }
 
 /// The dialog's run-time parts beside its state record.
@@ -214,63 +227,81 @@ void Refill(Dialog& d, std::initializer_list<std::uint16_t> items)
 
 // The kind check of the Themes page.
 
+/// The kinds offered for the first theme of a layer of the type: only ranged ones for a text field.
+std::uint16_t FirstKindsOffered(LayerType type, bool text)
+{
+    using K = ThemeKind;
+    switch (type) {
+    case LayerType::Region:
+        return text ? Bit(K::RangedFill) | Bit(K::RangedSymbol)
+                    : Bit(K::RangedFill) | Bit(K::PropFill) | Bit(K::RangedSymbol) | Bit(K::PropSymbol) |
+                          Bit(K::DotDensity);
+    case LayerType::Line:
+        return text ? Bit(K::RangedLine) : Bit(K::RangedLine) | Bit(K::PropLine);
+    case LayerType::Point:
+    case LayerType::Dpoint:
+        return text ? Bit(K::RangedSymbol) : Bit(K::RangedSymbol) | Bit(K::PropSymbol);
+    default:
+        return Bit(K::RangedSymbol);
+    }
+}
+
+/// The second theme's kind that goes with the first (ranged when `ranged2`); returns the kinds
+/// offered for it: only ranged ones for a text field.
+std::uint16_t TakeSecondKind(S& s, bool ranged2, bool text2)
+{
+    using K = ThemeKind;
+    std::uint16_t offered = 0;
+    switch (s.themeKind1) {
+    case Code(K::RangedFill):
+        offered = text2 ? Bit(K::RangedFill) : Bit(K::RangedFill) | Bit(K::PropFill);
+        s.themeKind2 = Code(ranged2 ? K::RangedFill : K::PropFill);
+        break;
+    case Code(K::PropFill):
+        offered = Bit(K::RangedFill), s.themeKind2 = Code(K::RangedFill);
+        break;
+    case Code(K::RangedLine):
+        offered = text2 ? Bit(K::RangedLine) : Bit(K::RangedLine) | Bit(K::PropLine);
+        s.themeKind2 = Code(ranged2 ? K::RangedLine : K::PropLine);
+        break;
+    case Code(K::PropLine):
+        offered = Bit(K::RangedLine), s.themeKind2 = Code(K::RangedLine);
+        break;
+    case Code(K::RangedSymbol):
+        offered = text2 ? Bit(K::RangedSymbol) : Bit(K::RangedSymbol) | Bit(K::PropSymbol);
+        s.themeKind2 = Code(ranged2 ? K::RangedSymbol : K::PropSymbol);
+        break;
+    case Code(K::PropSymbol):
+    case Code(K::DotDensity):
+        offered = Bit(K::RangedSymbol), s.themeKind2 = Code(K::RangedSymbol);
+        break;
+    default:
+        break;
+    }
+    return offered;
+}
+
 /// Fits the kinds of the header copy to the layer and the fields, and puts the kind lists on their
 /// controls. True when a kind changed.
 bool CheckKinds(Dialog& d, S& s)
 {
+    using K = ThemeKind;
     const LayerId layer = Current(s);
     const bool text1 = ThmFieldType(layer, StrFieldText(s.themeField1)) == ExprType::Character;
     const bool text2 = ThmFieldType(layer, StrFieldText(s.themeField2)) == ExprType::Character;
     const std::int16_t before1 = s.themeKind1, before2 = s.themeKind2;
     if (text1) {
-        static constexpr std::int16_t kRangedOf[] = {0, 0, 2, 2, 4, 4, 0};
-        if (s.themeKind1 >= 0 && s.themeKind1 < 7)
-            s.themeKind1 = kRangedOf[s.themeKind1];
+        // A text field can only be ranged: each kind becomes the ranged kind of its family.
+        static constexpr std::array<std::int16_t, kKindNames.size()> kRangedOf{
+            Code(K::RangedFill),   Code(K::RangedFill),   Code(K::RangedLine), Code(K::RangedLine),
+            Code(K::RangedSymbol), Code(K::RangedSymbol), Code(K::RangedFill)};
+        if (s.themeKind1 >= 0 && static_cast<std::size_t>(s.themeKind1) < kRangedOf.size())
+            s.themeKind1 = kRangedOf[static_cast<std::size_t>(s.themeKind1)];
     }
     const bool ranged1 = IsRanged(s.themeKind1);
-    std::uint16_t offered1 = 0x10;
-    switch (TypeOf(layer)) {
-    case LayerType::Region:
-        offered1 = text1 ? 0x11 : 0x73;
-        break;
-    case LayerType::Line:
-        offered1 = text1 ? 0x04 : 0x0C;
-        break;
-    case LayerType::Point:
-    case LayerType::Dpoint:
-        offered1 = text1 ? 0x10 : 0x30;
-        break;
-    default:
-        break;
-    }
+    const std::uint16_t offered1 = FirstKindsOffered(TypeOf(layer), text1);
     const bool ranged2 = IsRanged(s.themeKind2) || !ranged1 || text2;
-    std::uint16_t offered2 = 0;
-    switch (s.themeKind1) {
-    case 0:
-        offered2 = text2 ? 0x01 : 0x03;
-        s.themeKind2 = ranged2 ? 0 : 1;
-        break;
-    case 1:
-        offered2 = 0x01, s.themeKind2 = 0;
-        break;
-    case 2:
-        offered2 = text2 ? 0x04 : 0x0C;
-        s.themeKind2 = ranged2 ? 2 : 3;
-        break;
-    case 3:
-        offered2 = 0x04, s.themeKind2 = 2;
-        break;
-    case 4:
-        offered2 = text2 ? 0x10 : 0x30;
-        s.themeKind2 = ranged2 ? 4 : 5;
-        break;
-    case 5:
-    case 6:
-        offered2 = 0x10, s.themeKind2 = 4;
-        break;
-    default:
-        break;
-    }
+    const std::uint16_t offered2 = TakeSecondKind(s, ranged2, text2);
     const DlgListHandle list1 = MaskList(offered1, kKindNames);
     DlgAttachList(d, kItemThemeKind1, list1);
     DlgListFree(list1);
@@ -314,8 +345,8 @@ void StoreHeader(S& s)
 TextAttr DefaultLabelText()
 {
     TextAttr text = TextAttrInit(0, kDefaultLabelPoints, kColourBlack.value, false, false);
-    text.horizontal = 1;
-    text.vertical = 3;
+    text.horizontal = kTextCentred;
+    text.vertical = kTextBottom;
     return text;
 }
 

@@ -123,8 +123,8 @@ void LabelSampleOf(MapDatabase& db, DcHandle dc, LayerId layer, int w, int h)
     style.text.marginLeft = style.text.marginTop = style.text.marginRight = style.text.marginBottom = 0;
     style.text.offset = 0;
     style.text.lineSpacing = 0;
-    style.text.horizontal = 1;
-    style.text.vertical = 1;
+    style.text.horizontal = kTextCentred;
+    style.text.vertical = kTextMiddle;
     style.drawFlags |= kDrawFill | kDrawOutline;
     SGrafDrawSample(dc, box, SampleShape::Text, style, MsgText(kMsgLabelSample));
 }

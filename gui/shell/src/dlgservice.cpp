@@ -291,9 +291,9 @@ bool DlgExpandText(std::string& text)
 
 char DlgSeparator(int which)
 {
-    if (which == 1)
+    if (which == kDlgDecimalSeparator)
         return StrDecimalChar();
-    if (which == 2)
+    if (which == kDlgThousandsSeparator)
         return StrThousandsChar();
     return 0;
 }

@@ -303,8 +303,8 @@ void AnswerEditMenu(EditMenuState& state)
 /// Copy: the selected features or drawing objects of what the tools work on, else the visible page.
 void CopyPicture()
 {
-    const int target =
-        ToolPage().drawTarget == DrawTarget::Features ? 0 : static_cast<int>(DobjCurrentDrawing());
+    const int target = ToolPage().drawTarget == DrawTarget::Features ? kCopyTargetFeatures
+                                                                     : static_cast<int>(DobjCurrentDrawing());
     if (ToolCmdCopyPicture(CopyPicKindFor(target), target) != 0)
         ErrFlush();
 }

@@ -204,8 +204,9 @@ std::string CoordsText()
     case StatPlace::Map: {
         CoordTexts texts;
         const int mode = CrdFormatMapPoint(state.position, texts, CoordMode());
-        text = MsgFormat(MsgText(mode == 2 ? kMsgCoordsProjected : kMsgCoordsLatLon), Doubled(texts.x),
-                         Doubled(texts.y));
+        text = MsgFormat(MsgText(mode == static_cast<int>(CoordTextMode::MapUnits) ? kMsgCoordsProjected
+                                                                                   : kMsgCoordsLatLon),
+                         Doubled(texts.x), Doubled(texts.y));
         break;
     }
     case StatPlace::Page: {

@@ -41,6 +41,12 @@ constexpr std::uint16_t kRoleEvent = 2725;
 
 /// The first message of the problems of the dialog's own list: a problem's message is this + code.
 constexpr std::uint16_t kFirstProblemMessage = 33280;
+static_assert(kFirstProblemMessage + kOtabNoKey == kMsgOtabNoKey.value &&
+              kFirstProblemMessage + kOtabNoLayer == kMsgOtabNoLayer.value &&
+              kFirstProblemMessage + kOtabNoY == kMsgOtabNoY.value &&
+              kFirstProblemMessage + kOtabNoX == kMsgOtabNoX.value &&
+              kFirstProblemMessage + kOtabNoCoordSys == kMsgOtabNoCoordSys.value &&
+              kFirstProblemMessage + kOtabSameColumns == kMsgOtabSameColumns.value);
 
 struct Column
 {
@@ -113,7 +119,8 @@ OpenTableState InitialState(MapDatabase& db, FileHandle file, const std::vector<
     OpenTableState state;
     FileProp role;
     if (DbGetFileProp(db, file, FileAttribute::Subkind, role, 2) >= 0)
-        state.role = static_cast<std::int16_t>(std::clamp(role.number - 1, 0, 2));
+        state.role =
+            static_cast<std::int16_t>(std::clamp<std::int32_t>(role.number - 1, kOtabPlain, kOtabPoints));
     state.keyColumn = IndexOf(columns, Text(db, file, FileAttribute::KeyName));
     state.xColumn = IndexOf(columns, Text(db, file, FileAttribute::XName));
     state.yColumn = IndexOf(columns, Text(db, file, FileAttribute::YName));
@@ -127,8 +134,8 @@ OpenTableState InitialState(MapDatabase& db, FileHandle file, const std::vector<
     const std::string link = Text(db, file, FileAttribute::LinkLayerName);
     const std::vector<LayerId> layers = LinkLayers(db);
     // Without a map layer to link to, a linked table opens plain: its layer list is disabled.
-    if (state.role == 1 && layers.empty())
-        state.role = 0;
+    if (state.role == kOtabLinked && layers.empty())
+        state.role = kOtabPlain;
     const LayerId linked = link.empty() ? LayerId{} : LyrFindByFullName(db, link);
     for (std::size_t i = 0; i < layers.size(); ++i)
         if (layers[i] == linked)
@@ -165,28 +172,28 @@ DlgListHandle TextList(const std::vector<std::string>& texts)
 int OtabValidate(MapDatabase& db, FileHandle file, const OpenTableState& state)
 {
     const std::vector<Column> columns = ColumnsOf(db, file);
-    if (state.role == 1 && state.keyColumn < 0)
-        return 150;
-    if (state.role == 0 && Blank(state.layerName))
-        return 152;
-    if (state.role == 1 && state.linkLayer < 0)
-        return 152;
-    if (state.role != 2)
+    if (state.role == kOtabLinked && state.keyColumn < 0)
+        return kOtabNoKey;
+    if (state.role == kOtabPlain && Blank(state.layerName))
+        return kOtabNoLayer;
+    if (state.role == kOtabLinked && state.linkLayer < 0)
+        return kOtabNoLayer;
+    if (state.role != kOtabPoints)
         return 0;
     if (state.xColumn < 0)
-        return 154;
+        return kOtabNoX;
     if (state.yColumn < 0)
-        return 153;
+        return kOtabNoY;
     if (Blank(state.coordSys))
-        return 155;
+        return kOtabNoCoordSys;
     if (Blank(state.layerName))
-        return 152;
+        return kOtabNoLayer;
     if (state.xColumn == state.yColumn)
-        return 158;
+        return kOtabSameColumns;
     if (!IsDouble(columns, state.xColumn))
-        return 154;
+        return kOtabNoX;
     if (!IsDouble(columns, state.yColumn))
-        return 153;
+        return kOtabNoY;
     // The widths that the map database asks of coordinate columns when it commits a point table.
     const Column& x = columns[static_cast<std::size_t>(state.xColumn)];
     const Column& y = columns[static_cast<std::size_t>(state.yColumn)];
@@ -214,9 +221,9 @@ void EnableRoleItems(Dialog& dialog, bool anyLayer)
         if (const auto* work = lock.As<OpenTableState>())
             role = work->role;
     }
-    DlgEnableItem(dialog, kItemLink, role == 1 && anyLayer);
+    DlgEnableItem(dialog, kItemLink, role == kOtabLinked && anyLayer);
     for (const std::uint16_t item : {kItemX, kItemY, kItemCoordSys})
-        DlgEnableItem(dialog, item, role == 2);
+        DlgEnableItem(dialog, item, role == kOtabPoints);
 }
 
 } // namespace
@@ -247,7 +254,7 @@ bool OtabApply(MapDatabase& db, FileHandle file, const OpenTableState& state)
         DbSetFileProp(db, file, FileAttribute::KeyName, std::string_view(name(state.keyColumn)));
     if (!Blank(state.layerName))
         DbSetFileProp(db, file, FileAttribute::LayerNameText, std::string_view(state.layerName));
-    if (state.role == 1) {
+    if (state.role == kOtabLinked) {
         const std::vector<LayerId> layers = LinkLayers(db);
         if (static_cast<std::size_t>(state.linkLayer) < layers.size()) {
             const std::string layer =
@@ -256,7 +263,7 @@ bool OtabApply(MapDatabase& db, FileHandle file, const OpenTableState& state)
             DbSetFileProp(db, file, FileAttribute::LinkLayerName, std::string_view(layer));
         }
     }
-    if (state.role == 2) {
+    if (state.role == kOtabPoints) {
         // The system first: the coordinate columns are checked against it.
         DbSetFileProp(db, file, FileAttribute::CoordSysName, std::string_view(state.coordSys));
         DbSetFileProp(db, file, FileAttribute::XName, std::string_view(name(state.xColumn)));

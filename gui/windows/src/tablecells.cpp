@@ -272,37 +272,38 @@ void SetRowSelected(MapDatabase& db, FeatureHandle record, bool on)
 
 void TwSelectRows(MapDatabase& db, TableWindowState& state, int mode, std::int32_t row)
 {
-    if (row == -1) {
+    if (row == kTwEveryRow) {
         if (TwCountInOrder(db, state.layer, state.index) <= 0)
             return;
         SelUndoHandle block;
         if (!BeginSelectionUndo(db, state, block))
             return;
         FlgChangeInOrder(db, FlgLayerAndOrder(state.layer, state.index), SelectionFlag,
-                         mode == 2 ? 0 : SelectionFlag);
+                         mode == kTwToggle ? 0 : SelectionFlag);
         state.anchor = -1;
         SelEndUndo(db, 0, std::move(block));
-        SelNotifyChange(db, {}, {}, state.layer, AppEvent::SelectionOfLayerChanged, mode == 2 ? 0 : 1, 0, 0);
+        SelNotifyChange(db, {}, {}, state.layer, AppEvent::SelectionOfLayerChanged, mode == kTwToggle ? 0 : 1,
+                        0, 0);
         GridRepaint(state.grid);
         return;
     }
     const FeatureHandle record = TwRowRecord(db, state, row);
-    if (!record.Valid() || mode < 1 || mode > 5)
+    if (!record.Valid() || mode < kTwSelectOnly || mode > kTwToggleRange)
         return;
-    if (mode == 3 && state.anchor < 0)
-        mode = 1;
+    if (mode == kTwAddRange && state.anchor < 0)
+        mode = kTwSelectOnly;
     SelUndoHandle block;
     if (!BeginSelectionUndo(db, state, block))
         return;
-    if (mode == 1 || mode == 4)
+    if (mode == kTwSelectOnly || mode == kTwRangeOnly)
         FlgChangeInOrder(db, FlgLayerAndOrder(state.layer, state.index), SelectionFlag, 0);
-    if (mode == 1 || mode == 2) {
-        const bool on = mode == 1 || !Selected(db, record);
+    if (mode == kTwSelectOnly || mode == kTwToggle) {
+        const bool on = mode == kTwSelectOnly || !Selected(db, record);
         SetRowSelected(db, record, on);
         state.anchor = row;
         SelEndUndo(db, 0, std::move(block));
         GridRepaint(state.grid);
-        if (mode == 1)
+        if (mode == kTwSelectOnly)
             SelNotifyChange(db, {}, {}, state.layer, AppEvent::SelectionOfLayerChanged, 0, 0, 0);
         EvtPost({}, AppEvent::FeatureSelected, record.value, on ? 1 : 0);
         return;
@@ -313,7 +314,7 @@ void TwSelectRows(MapDatabase& db, TableWindowState& state, int mode, std::int32
     for (std::int32_t r = row;; r += step) {
         const FeatureHandle marked = TwRowRecord(db, state, r);
         if (marked.Valid()) {
-            SetRowSelected(db, marked, mode == 5 ? !Selected(db, marked) : true);
+            SetRowSelected(db, marked, mode == kTwToggleRange ? !Selected(db, marked) : true);
             last = marked;
         }
         if (r == anchor)
@@ -379,7 +380,7 @@ void TwGridNotice(TableWindowState& state, const GridNotice& notice)
     case GridNoticeCode::SelectRange:
         if (notice.mode != 0 || state.anchor < 0)
             state.anchor = state.anchor < 0 ? notice.row : state.anchor;
-        TwSelectRows(*db, state, notice.mode + 3, notice.row);
+        TwSelectRows(*db, state, kTwAddRange + notice.mode, notice.row);
         WksSetModified();
         break;
     case GridNoticeCode::DefineColumns:

@@ -123,8 +123,13 @@ bool TwWriteText(MapDatabase& db, TableWindowState& state, const GridColumn& col
 /// Registers the undo entry of one cell write.
 void TwPushFieldEditUndo(FeatureHandle record, FieldId field, bool number, std::vector<std::uint8_t> before,
                          std::vector<std::uint8_t> after);
-/// Row selection: mode 1 select only the row, 2 toggle it, 3 add the range from the anchor, 4
-/// select only the range, 5 toggle the range; row -1 selects (mode 1) or clears (2) every row.
+/// The modes of TwSelectRows: select only the row, toggle it, add the range from the anchor,
+/// select only the range, toggle the range. A grid's range kind counts from kTwAddRange.
+inline constexpr int kTwSelectOnly = 1, kTwToggle = 2, kTwAddRange = 3, kTwRangeOnly = 4, kTwToggleRange = 5;
+/// The row of TwSelectRows that stands for every row.
+inline constexpr std::int32_t kTwEveryRow = -1;
+/// Row selection in one of the modes above; kTwEveryRow selects (kTwSelectOnly) or clears
+/// (kTwToggle) every row.
 void TwSelectRows(MapDatabase& db, TableWindowState& state, int mode, std::int32_t row);
 /// Edit-menu and change events of the window; true when the event was the window's.
 bool TwHandleCellEvent(MapDatabase& db, TableWindowState& state, EventRecord& event);

@@ -32,9 +32,9 @@ std::uint64_t NextWorkAreaSerial()
 /// The value kind a field of the descriptor's kind loads as.
 ValueKind LoadKind(std::uint8_t fieldKind)
 {
-    if (fieldKind == 251)
+    if (fieldKind == kAdlBinaryTextKind)
         return ValueKind::Text;
-    if (fieldKind >= 252)
+    if (fieldKind >= kAdlBinaryNumberKind)
         return ValueKind::Number;
     return static_cast<ValueKind>(fieldKind);
 }

@@ -69,6 +69,20 @@ void RepairQuietly(TableSlot& slot)
     EngTrap([&] { EndRepair(slot); });
 }
 
+/// Recovers from a trap in a move: reports it, goes back to `back` (with deleted-record stepping)
+/// or to where the engine stands, and sets `out`. Returns kDbfMoveFailed.
+std::int32_t FailMove(TableSlot& slot, const EngineFailure& failure, std::int32_t back, bool& out)
+{
+    ReportEngine(failure, slot.fileName);
+    if (Stepping(slot))
+        EngTrap([&] { GoRecord(slot, back); });
+    else
+        Resync(slot);
+    out = true;
+    RepairQuietly(slot);
+    return kDbfMoveFailed;
+}
+
 /// Steps n records with deleted-record stepping: one record at a time, passing over deleted ones.
 std::int32_t StepSingly(TableSlot& slot, std::int32_t n, bool& out, std::int32_t& lastGood)
 {
@@ -116,14 +130,7 @@ std::int32_t SkipBy(TableSlot& slot, std::int32_t n, bool& out)
     });
     if (!failure)
         return result;
-    ReportEngine(*failure, slot.fileName);
-    if (Stepping(slot))
-        EngTrap([&] { GoRecord(slot, lastGood); });
-    else
-        Resync(slot);
-    out = true;
-    RepairQuietly(slot);
-    return kDbfMoveFailed;
+    return FailMove(slot, *failure, lastGood, out);
 }
 
 bool InOverflowBand(double x)
@@ -212,14 +219,7 @@ std::int32_t Seek(TableHandle table, const DbfSeekKey& key, bool& out, bool next
     });
     if (!failure)
         return slot.current;
-    ReportEngine(*failure, slot.fileName);
-    if (Stepping(slot))
-        EngTrap([&] { GoRecord(slot, remembered); });
-    else
-        Resync(slot);
-    out = true;
-    RepairQuietly(slot);
-    return kDbfMoveFailed;
+    return FailMove(slot, *failure, remembered, out);
 }
 
 int SetFlag(TableHandle table, std::uint8_t flag, bool on)

@@ -96,7 +96,7 @@ std::int32_t ViewportToWindow(std::int32_t v, bool x)
 void BadCode(CvtCode code)
 {
     const std::string text = "SGrafCvt: unsupported conversion code " + std::to_string(code);
-    ErrInternal(1, text, "grfptcvt", __LINE__);
+    ErrInternal(kErrFatal, text, "grfptcvt", __LINE__);
 }
 
 /// One coordinate of one axis by code; false for a code that does not convert coordinates alone.

@@ -304,9 +304,9 @@ int DrawTick(MapPoint point, int flag)
         const double ux = dx / len, uy = dy / len, l = s.tickL;
         MapPoint a{Trunc(point.x - l * uy + 0.5), Trunc(point.y + l * ux + 0.5)};
         MapPoint b{Trunc(point.x + std::trunc(l * uy + 0.5)), Trunc(point.y - std::trunc(l * ux + 0.5))};
-        if (s.entry.tickSide == 1)
+        if (s.entry.tickSide == kTickOneSide)
             a = point;
-        else if (s.entry.tickSide == 2)
+        else if (s.entry.tickSide == kTickOtherSide)
             b = point;
         UsePen();
         SGrafClipMoveTo(a);

@@ -332,9 +332,9 @@ std::vector<MapPoint> SGrafLayoutText(std::string_view source, MapPoint anchor, 
     const std::int32_t r = attr.offset * 10 / 72;
     const std::int32_t s = attr.lineSpacing * 10 / 72;
     std::int32_t v = r;
-    if (attr.vertical == 1)
+    if (attr.vertical == kTextMiddle)
         v = multi ? static_cast<std::int16_t>(n / 2) * (h + s) : -h / 2;
-    else if (attr.vertical == 2)
+    else if (attr.vertical == kTextTop)
         v = -r;
     std::vector<MapPoint> positions;
     std::int32_t left = kLeftStart, widest = kWidestStart;
@@ -343,9 +343,9 @@ std::vector<MapPoint> SGrafLayoutText(std::string_view source, MapPoint anchor, 
             i < static_cast<std::int32_t>(lines.size()) ? lines[i] : std::string_view{};
         const std::int32_t w = PageSize(multi && line.empty() ? std::string_view("W") : line).x;
         std::int32_t dx = r;
-        if (attr.horizontal == 1)
+        if (attr.horizontal == kTextCentred)
             dx = -w / 2;
-        else if (attr.horizontal == 2)
+        else if (attr.horizontal == kTextBeforeAnchor)
             dx = -r - w;
         const MapPoint p{anchor.x + dx, anchor.y + v - (s + h) * i};
         positions.push_back(p);
@@ -356,10 +356,10 @@ std::vector<MapPoint> SGrafLayoutText(std::string_view source, MapPoint anchor, 
         const std::int32_t padX = h * 20 / 100, padY = h * 5 / 100;
         const std::int32_t firstY = positions.front().y, lastY = positions.back().y;
         std::int32_t bottom = lastY - h * 20 / 100, top = firstY + h * 80 / 100;
-        if (attr.vertical == 1 || attr.vertical == 3) {
+        if (attr.vertical == kTextMiddle || attr.vertical == kTextBottom) {
             bottom = lastY;
             top = firstY + h;
-        } else if (attr.vertical == 2) {
+        } else if (attr.vertical == kTextTop) {
             bottom = lastY - h;
             top = firstY;
         }
@@ -401,9 +401,9 @@ int SGrafDrawText(std::string_view text, MapPoint anchor)
     const double theta = Degrees(attr.rotation) * kDegToRad;
     // The layout gives each line's baseline, bottom or top; the device draws from the top left.
     double up = t.ascent;
-    if (attr.vertical == 1 || attr.vertical == 3)
+    if (attr.vertical == kTextMiddle || attr.vertical == kTextBottom)
         up = t.ascent + t.descent;
-    else if (attr.vertical == 2)
+    else if (attr.vertical == kTextTop)
         up = 0;
     std::string_view cursor = expanded;
     std::size_t i = 0;

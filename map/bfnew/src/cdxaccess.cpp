@@ -24,7 +24,6 @@ constexpr ProgramNumber kProgramNumbers[] = {
     {-480, 509}, {-490, 501}, {-500, 501}, {-910, 115}, {-920, 404}, {-930, 507}, {-950, 115},
 };
 constexpr std::uint16_t kProgramUnknown = 950;
-constexpr std::uint16_t kTrapOnlyAsks = 1;
 
 /// The number of contexts started in the run; it numbers the table aliases.
 int contextsStarted = 0;
@@ -32,12 +31,9 @@ int contextsStarted = 0;
 /// The layer's trap: records the error in the context of the database it was pushed with.
 IxTrapAnswer ScdxErrTrap(IndexStores& db, const IxTrapError& error)
 {
-    if (error.mode == kTrapOnlyAsks || !db.cdx)
+    if (!db.cdx)
         return IxTrapAnswer::PassOn;
-    db.cdx->errorCode = static_cast<std::uint16_t>(error.classBits | error.number);
-    if (error.textKind == kIxTextOwn)
-        db.cdx->errorText.assign(error.text);
-    return IxTrapAnswer::PassOn;
+    return IxRecordError(error, db.cdx->errorCode, db.cdx->errorText);
 }
 
 /// One operation's bracket.

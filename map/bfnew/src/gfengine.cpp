@@ -32,7 +32,6 @@ constexpr int kGeoFileRecMaxSteps = 76;
 constexpr int kNameIndexNotMade = -18;
 constexpr std::uint16_t kErrFlushDiskFull = 114;
 constexpr std::uint16_t kErrOpenFailed = 209;
-constexpr std::uint16_t kTrapOnlyAsks = 1;
 
 /// The trap's answer for an error code: consumes `number` unless the raiser only asks.
 TrapAnswer ConsumeNumber(const TrapError& error, std::uint16_t number)

@@ -5,6 +5,17 @@
 
 #include <string>
 
+IxTrapAnswer IxRecordError(const IxTrapError& error, std::uint16_t& code, std::string& text,
+                           std::size_t textMax)
+{
+    if (error.mode == kTrapOnlyAsks)
+        return IxTrapAnswer::PassOn;
+    code = static_cast<std::uint16_t>(error.classBits | error.number);
+    if (error.textKind == kIxTextOwn)
+        text.assign(error.text.substr(0, textMax));
+    return IxTrapAnswer::PassOn;
+}
+
 void IxRaise(std::uint16_t number, std::string_view text)
 {
     const IxTrapError error{kIxErrorClass, number, text, kIxTextOwn, 0};

@@ -20,7 +20,6 @@ namespace {
 constexpr std::uint16_t kErrNoTag = 507;
 constexpr std::uint16_t kErrLayer = 524;
 constexpr std::uint16_t kErrKind = 604;
-constexpr std::uint16_t kTrapOnlyAsks = 1;
 constexpr std::size_t kIdKeyLength = 16;
 constexpr std::size_t kSharedKeyBytes = 70;
 
@@ -52,12 +51,9 @@ int Slot(std::uint16_t bit)
 
 IxTrapAnswer RecordIn(IndexStores& db, const IxTrapError& error)
 {
-    if (error.mode == kTrapOnlyAsks || !db.ndb)
+    if (!db.ndb)
         return IxTrapAnswer::PassOn;
-    db.ndb->errorCode = static_cast<std::uint16_t>(error.classBits | error.number);
-    if (error.textKind == kIxTextOwn)
-        db.ndb->errorText.assign(error.text.substr(0, 79));
-    return IxTrapAnswer::PassOn;
+    return IxRecordError(error, db.ndb->errorCode, db.ndb->errorText, kIxErrorTextMax);
 }
 
 /// SWNXERRTRAP for the duration of one operation.
@@ -385,20 +381,28 @@ CdxTag* TagOfBit(NdbLayerEntry& entry, std::uint16_t keyBit)
     return slot < 0 ? nullptr : entry.tags[slot];
 }
 
+/// The tag of one key of a layer's entry; null, with kErrLayer or kErrNoTag raised, when the file
+/// has no such layer or the layer no such key.
+CdxTag* LayerTagOfBit(NdbFile& file, std::int16_t layer, std::uint16_t keyBit)
+{
+    NdbLayerEntry* entry = FindLayer(file, layer);
+    if (!entry)
+        return nullptr;
+    CdxTag* tag = TagOfBit(*entry, keyBit);
+    if (!tag)
+        IxRaise(kErrNoTag);
+    return tag;
+}
+
 } // namespace
 
 int NdbSeekEntry(IndexStores& db, NdbFile* file, std::int16_t layer, std::uint32_t recordNumber,
                  std::string_view key, std::uint16_t keyBit)
 {
     Bracket bracket(db);
-    NdbLayerEntry* entry = FindLayer(*file, layer);
-    if (!entry)
+    CdxTag* tag = LayerTagOfBit(*file, layer, keyBit);
+    if (!tag)
         return -1;
-    CdxTag* tag = TagOfBit(*entry, keyBit);
-    if (!tag) {
-        IxRaise(kErrNoTag);
-        return -1;
-    }
     CdxFindState target;
     target.key = std::string(key);
     target.result = static_cast<std::int32_t>(recordNumber);
@@ -410,14 +414,9 @@ std::int32_t NdbCurrentKey(IndexStores& db, NdbFile* file, std::int16_t layer, s
                            std::uint16_t keyBit)
 {
     Bracket bracket(db);
-    NdbLayerEntry* entry = FindLayer(*file, layer);
-    if (!entry)
+    CdxTag* tag = LayerTagOfBit(*file, layer, keyBit);
+    if (!tag)
         return -1;
-    CdxTag* tag = TagOfBit(*entry, keyBit);
-    if (!tag) {
-        IxRaise(kErrNoTag);
-        return -1;
-    }
     return CdxCurrentKey(db, tag, keyOut);
 }
 

@@ -18,6 +18,7 @@
 #include "db/pseudo.h"
 #include "db/recedit.h"
 #include "db/tablepoint.h"
+#include "db/values.h"
 #include "dbf/field.h"
 #include "dbf/navigate.h"
 #include "dbf/table.h"
@@ -750,7 +751,7 @@ int DbGetValue(MapDatabase& db, FeatureHandle record, FieldId field, std::span<s
     // A converted value reports no blank: its own state was turned into the wanted form.
     const std::int32_t wanted = static_cast<std::int32_t>(ValueTypeBase(type));
     const int status = DbStatusResult(db, StatusUse::Read);
-    return status == -2 && wanted != 0 && wanted != DbFieldOwnType(db, record, field) ? 0 : status;
+    return status == kValueBlank && wanted != 0 && wanted != DbFieldOwnType(db, record, field) ? 0 : status;
 }
 
 int DbGetValueStatus(MapDatabase& db, FeatureHandle record, FieldId field, std::span<std::uint8_t> buffer,

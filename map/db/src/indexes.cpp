@@ -16,6 +16,7 @@
 #include "sys/syserror.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -116,10 +117,11 @@ bool IdxTableSlotValid(int indexSlot)
 int IdxGeoIndexInfo(MapDatabase&, FileSlot& slot, int indexSlot, IndexInfo& info)
 {
     if (!IdxGeoKindValid(indexSlot)) {
-        ErrInternal(1, "IdxGeoKindValid(indexSlot)", __FILE__, __LINE__);
+        ERR_INTERNAL(kErrFatal, "IdxGeoKindValid(indexSlot)");
         return -1;
     }
-    if (indexSlot >= 4) {
+    // Only the slots with a name and a description have an index to describe.
+    if (indexSlot >= static_cast<int>(std::size(kGeoTexts))) {
         ErrSet(kErrBadArgument);
         return -1;
     }

@@ -5,6 +5,7 @@
 #include "db/access.h"
 #include "db/database.h"
 #include "db/recordset.h"
+#include "db/values.h"
 #include "db/walk.h"
 #include "geometry/mapgeom.h"
 #include "lyrnew/flags.h"
@@ -59,7 +60,7 @@ std::int32_t DbSelectionExtent(MapDatabase& db, MapRect& out, const DbSymbolMeas
             const LayerId layer = LyrHandleLayer(d, h);
             std::array<std::uint8_t, 16> bytes{};
             const int read = DbGetValue(d, h, kPropRect, bytes, 0);
-            if (read == -2)
+            if (read == kValueBlank)
                 return 0;
             if (read != 0)
                 return -1;

@@ -273,12 +273,12 @@ int DbStatusResult(const MapDatabase& db, StatusUse use)
 {
     const DbStatus status = DbGetStatus(db);
     if (status == DbStatus::Error)
-        return -1;
+        return kValueFailed;
     if (status == DbStatus::Present || use == StatusUse::Write)
         return 0;
     if (status == DbStatus::PartlyBlank && use != StatusUse::Read)
-        return -3;
-    return -2;
+        return kValuePartlyBlank;
+    return kValueBlank;
 }
 
 std::string DbNumberText(double value, int decimals, bool isFloat, std::size_t size)

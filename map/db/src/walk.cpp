@@ -113,9 +113,9 @@ FeatureHandle SeekPlain(MapDatabase& db, LayerId layer, FeatureHandle from, std:
     std::int32_t at = 0;
     int direction = 1;
     std::int32_t steps = 0;
-    if (mode == 0)
+    if (mode == kSeekFirst)
         at = 0;
-    else if (mode == 2) {
+    else if (mode == kSeekLast) {
         at = records - 1;
         direction = -1;
     } else {
@@ -230,11 +230,11 @@ FeatureHandle StepLayer(MapDatabase& db, RecordIterator& it)
                 db, it,
                 FlgFindFirst(db, it.layer, tests.mask, tests.value, FlagTestChar(tests.mode), it.flags),
                 errorBefore);
-        return DbSeekRecord(db, it.layer, kNoFeature, 0, 0, it.index, it.set);
+        return DbSeekRecord(db, it.layer, kNoFeature, 0, kSeekFirst, it.index, it.set);
     }
     if (it.flagScan)
         return NextOfScan(db, it, FlgFindNext(db, it.flags), errorBefore);
-    return DbSeekRecord(db, it.layer, Pack(db, it.layer, it.current.value), 1, 1, it.index, it.set);
+    return DbSeekRecord(db, it.layer, Pack(db, it.layer, it.current.value), 1, kSeekFrom, it.index, it.set);
 }
 
 /// The deleted mark of a feature: column 51.
@@ -340,12 +340,12 @@ int DbRecordSetTest(MapDatabase& db, RecordSetHandle set, FeatureHandle record)
 FeatureHandle DbSeekRecord(MapDatabase& db, LayerId layer, FeatureHandle from, std::int32_t count, int mode,
                            IndexId index, RecordSetHandle set)
 {
-    if (mode == 1 && !from.Valid())
-        mode = 0;
+    if (mode == kSeekFrom && !from.Valid())
+        mode = kSeekFirst;
     const int active = DbRecordSetGetFlags(db, set);
     if (active < 0)
         return kNoFeature;
-    if (mode < 0 || mode > 2) {
+    if (mode < kSeekFirst || mode > kSeekLast) {
         if (active != 0)
             ErrSet(kErrFileOperationFailed);
         return kNoFeature;
@@ -356,11 +356,11 @@ FeatureHandle DbSeekRecord(MapDatabase& db, LayerId layer, FeatureHandle from, s
     FeatureHandle at = from;
     std::int32_t owed = count;
     int direction = count < 0 ? -1 : 1;
-    if (mode == 0 || mode == 2) {
+    if (mode == kSeekFirst || mode == kSeekLast) {
         at = SeekIn(db, layer, kNoFeature, 0, mode, index);
         if (at.value < 0)
             return at;
-        direction = mode == 0 ? 1 : -1;
+        direction = mode == kSeekFirst ? 1 : -1;
         const bool accepted = DbRecordSetTest(db, set, at) == 1;
         if (accepted && count == 0)
             return at;

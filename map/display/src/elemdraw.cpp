@@ -216,5 +216,5 @@ void MapFillElementBackground(PageElementId a, PageElementId b, std::uint8_t mod
 void MapClearPage()
 {
     MapFillElementBackground(kElemPageView, kElemVirtualPage, kCoordVdc, false, kColourWindowBackground);
-    MapPaintDrawing(-1, false);
+    MapPaintDrawing(kPaintPageCleared, false);
 }

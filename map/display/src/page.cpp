@@ -107,8 +107,8 @@ void PageInitTitle()
         TitleLine& line = title.lines[i];
         line.text.clear();
         line.attr = TextAttrInit(kStyles[i], kSizes[i], kColourBlack.value, false, false);
-        line.attr.horizontal = 1;
-        line.attr.vertical = 1;
+        line.attr.horizontal = kTextCentred;
+        line.attr.vertical = kTextMiddle;
     }
 }
 

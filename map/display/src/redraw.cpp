@@ -10,6 +10,7 @@
 #include "display/image.h"
 #include "display/labels.h"
 #include "display/layers.h"
+#include "display/page.h"
 #include "display/styles.h"
 #include "graf/connect.h"
 #include "graf/primitives.h"
@@ -122,7 +123,7 @@ template <std::size_t N> DrawResult DrawList(const int (&list)[N])
     return result;
 }
 
-/// Steps 11 to 20: the elements, hooks and outline; the result at the point where it stopped.
+/// The page's elements, hooks and outline in drawing order; the result at the point where it stopped.
 DrawResult DrawPage(std::uint16_t mode)
 {
     if (MapCheckThemes() == 0)
@@ -140,16 +141,16 @@ DrawResult DrawPage(std::uint16_t mode)
     result = MapRunDrawHooks(kDrawPhaseAfterMaps);
     if (result < 0)
         return result;
-    if (mode == 0 || mode == 3) {
-        result = MapPaintDrawing(0, mode == 3);
+    if (mode == kDrawModeAll || mode == kDrawModeSelectedMapObjects) {
+        result = MapPaintDrawing(kPaintMapDrawing, mode == kDrawModeSelectedMapObjects);
         if (result < 0)
             return result;
     }
     result = DrawList(kSecondDrawList);
     if (result < 0)
         return result;
-    if (mode == 0 || mode == 2) {
-        result = MapPaintDrawing(1, mode == 2);
+    if (mode == kDrawModeAll || mode == kDrawModeSelectedElements) {
+        result = MapPaintDrawing(kPaintPageDrawing, mode == kDrawModeSelectedElements);
         if (result < 0)
             return result;
     }

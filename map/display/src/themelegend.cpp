@@ -121,6 +121,20 @@ struct LegendContext
     ThemeBody body; // the stored texts and entries
 };
 
+/// Takes the settings that every legend kind reads.
+void TakeSettings(LegendContext& c, const LegendSettings& s)
+{
+    c.title = s.title;
+    c.titleStyle = s.titleStyle;
+    c.rowStyle = s.rowStyle;
+    c.customRowTexts = s.customRowTexts;
+    c.compactRows = s.compactRows;
+    c.columns = s.columns;
+    c.swatchSize = s.swatchSize;
+    c.swatchOutline = s.swatchOutline;
+    c.pattern = s.pattern;
+}
+
 /// Opens a ranged legend: its settings, ranges (computed when missing) and row order.
 int OpenRanged(LegendContext& c)
 {
@@ -131,15 +145,7 @@ int OpenRanged(LegendContext& c)
                ErrArgKind::ShortWithMinusOne);
         return -1;
     }
-    c.title = s.title;
-    c.titleStyle = s.titleStyle;
-    c.rowStyle = s.rowStyle;
-    c.customRowTexts = s.customRowTexts;
-    c.compactRows = s.compactRows;
-    c.columns = s.columns;
-    c.swatchSize = s.swatchSize;
-    c.swatchOutline = s.swatchOutline;
-    c.pattern = s.pattern;
+    TakeSettings(c, s);
     const int n = std::clamp<int>(c.ranges.count, 0, kThmRangeLimit);
     for (int i = 0; i < n; ++i) {
         ThmGetRange(c.layer, c.slot, i, c.range[static_cast<std::size_t>(i)]);
@@ -160,15 +166,7 @@ int OpenProportional(LegendContext& c)
         return -1;
     if (const int r = ThmGetProportional(c.layer, c.slot, true, c.prop); r < 0)
         return r;
-    c.title = s.title;
-    c.titleStyle = s.titleStyle;
-    c.rowStyle = s.rowStyle;
-    c.customRowTexts = s.customRowTexts;
-    c.compactRows = s.compactRows;
-    c.columns = s.columns;
-    c.swatchSize = s.swatchSize;
-    c.swatchOutline = s.swatchOutline;
-    c.pattern = s.pattern;
+    TakeSettings(c, s);
     if (c.legend == LegendKind::DotDensity) {
         c.order = c.body.dotNegativeRow ? std::vector<int>{1, 0} : std::vector<int>{0};
         return 0;
@@ -190,8 +188,8 @@ int Open(LegendContext& c)
     const int r = c.legend == LegendKind::Ranged ? OpenRanged(c) : OpenProportional(c);
     if (r < 0)
         return r;
-    c.rowStyle.horizontal = 0;
-    c.rowStyle.vertical = 1;
+    c.rowStyle.horizontal = kTextAfterAnchor;
+    c.rowStyle.vertical = kTextMiddle;
     LineAttr layerLine;
     LyrGetLineAttr(*c.db, c.layer, kStyleAll, layerLine);
     LyrGetFillAttr(*c.db, c.layer, kStyleAll, c.layerFill);
@@ -398,8 +396,8 @@ int DrawTitle(const LegendContext& c, LegendBox& box)
     if (c.title.empty())
         return 0;
     TextAttr style = c.titleStyle;
-    style.horizontal = 1;
-    style.vertical = 1;
+    style.horizontal = kTextCentred;
+    style.vertical = kTextMiddle;
     SGrafSetTextAttr(style);
     const auto h = static_cast<std::int32_t>(kTitleBand * SGrafTextBlockSize(c.title).y);
     SGrafSetDrawFlags(0);

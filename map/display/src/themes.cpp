@@ -295,6 +295,41 @@ void ScaleBody(ThemeBody& body, double factor)
         ScaleStyle(r.style, factor);
 }
 
+/// Copies the legend settings that every kind shares, the pattern apart, out of a theme slot; an
+/// empty title reads as the theme's field.
+void GetLegend(ThemeRecord& record, int slot, LegendSettings& out)
+{
+    const ThemeBody& b = BodyOf(record, slot);
+    out.title = b.title.empty() ? Bounded(record.header.field[static_cast<std::size_t>(slot)]) : b.title;
+    out.titleStyle = b.titleStyle;
+    out.customRowTexts = b.customRowTexts;
+    out.rowStyle = b.rowStyle;
+    out.compactRows = b.compactRows;
+    out.columns = b.columns;
+    out.swatchSize = b.swatchSize;
+    out.swatchOutline = b.swatchOutline;
+    out.ascending = b.ascending;
+    out.fitText = b.fitText;
+}
+
+/// Stores the shared legend settings, the pattern apart; a title equal to the field is stored
+/// empty, so that it keeps following the field.
+void SetLegend(ThemeRecord& record, int slot, const LegendSettings& in)
+{
+    ThemeBody& b = BodyOf(record, slot);
+    b.title =
+        in.title == record.header.field[static_cast<std::size_t>(slot)] ? std::string() : Bounded(in.title);
+    b.titleStyle = in.titleStyle;
+    b.customRowTexts = in.customRowTexts;
+    b.rowStyle = in.rowStyle;
+    b.compactRows = in.compactRows;
+    b.columns = in.columns;
+    b.swatchSize = in.swatchSize;
+    b.swatchOutline = in.swatchOutline;
+    b.ascending = in.ascending;
+    b.fitText = in.fitText;
+}
+
 } // namespace
 
 bool ThmKindIsRanged(ThemeKind kind)
@@ -541,18 +576,9 @@ int ThmGetRangedLegend(LayerId layer, int slot, RangedLegendSettings& out)
     ThemeRecord* record = ThmGetRecord(layer, slot, ThemeFilter::Ranged, false);
     if (!record)
         return -1;
+    GetLegend(*record, slot, out);
     const ThemeBody& b = BodyOf(*record, slot);
-    out.title = b.title.empty() ? Bounded(record->header.field[static_cast<std::size_t>(slot)]) : b.title;
-    out.titleStyle = b.titleStyle;
-    out.customRowTexts = b.customRowTexts;
     out.pattern = b.rangePattern;
-    out.rowStyle = b.rowStyle;
-    out.compactRows = b.compactRows;
-    out.columns = b.columns;
-    out.swatchSize = b.swatchSize;
-    out.swatchOutline = b.swatchOutline;
-    out.ascending = b.ascending;
-    out.fitText = b.fitText;
     out.showOthers = b.showOthers;
     out.showNoData = b.showNoData;
     out.othersText = b.othersText;
@@ -565,19 +591,9 @@ int ThmSetRangedLegend(LayerId layer, int slot, const RangedLegendSettings& in)
     ThemeRecord* record = ThmGetRecord(layer, slot, ThemeFilter::Any, false);
     if (!record)
         return -1;
+    SetLegend(*record, slot, in);
     ThemeBody& b = BodyOf(*record, slot);
-    b.title =
-        in.title == record->header.field[static_cast<std::size_t>(slot)] ? std::string() : Bounded(in.title);
-    b.titleStyle = in.titleStyle;
-    b.customRowTexts = in.customRowTexts;
     b.rangePattern = Bounded(in.pattern);
-    b.rowStyle = in.rowStyle;
-    b.compactRows = in.compactRows;
-    b.columns = in.columns;
-    b.swatchSize = in.swatchSize;
-    b.swatchOutline = in.swatchOutline;
-    b.ascending = in.ascending;
-    b.fitText = in.fitText;
     b.showOthers = in.showOthers;
     b.showNoData = in.showNoData;
     b.othersText = Bounded(in.othersText);
@@ -632,18 +648,9 @@ int ThmGetPropLegend(LayerId layer, int slot, PropLegendSettings& out)
     if (!record)
         return -1;
     const bool dots = KindOf(*record, slot) == ThemeKind::DotDensity;
+    GetLegend(*record, slot, out);
     const ThemeBody& b = BodyOf(*record, slot);
-    out.title = b.title.empty() ? Bounded(record->header.field[static_cast<std::size_t>(slot)]) : b.title;
-    out.titleStyle = b.titleStyle;
-    out.customRowTexts = b.customRowTexts;
     out.pattern = dots ? b.dotPattern : b.propPattern;
-    out.rowStyle = b.rowStyle;
-    out.compactRows = b.compactRows;
-    out.columns = b.columns;
-    out.swatchSize = b.swatchSize;
-    out.swatchOutline = b.swatchOutline;
-    out.ascending = b.ascending;
-    out.fitText = b.fitText;
     out.entryCount = dots ? (b.dotNegativeRow ? 2 : 1) : b.entryCount;
     return 0;
 }
@@ -654,19 +661,9 @@ int ThmSetPropLegend(LayerId layer, int slot, const PropLegendSettings& in)
     if (!record)
         return -1;
     const bool dots = KindOf(*record, slot) == ThemeKind::DotDensity;
+    SetLegend(*record, slot, in);
     ThemeBody& b = BodyOf(*record, slot);
-    b.title =
-        in.title == record->header.field[static_cast<std::size_t>(slot)] ? std::string() : Bounded(in.title);
-    b.titleStyle = in.titleStyle;
-    b.customRowTexts = in.customRowTexts;
     (dots ? b.dotPattern : b.propPattern) = Bounded(in.pattern);
-    b.rowStyle = in.rowStyle;
-    b.compactRows = in.compactRows;
-    b.columns = in.columns;
-    b.swatchSize = in.swatchSize;
-    b.swatchOutline = in.swatchOutline;
-    b.ascending = in.ascending;
-    b.fitText = in.fitText;
     if (dots)
         b.dotNegativeRow = in.entryCount > 1 ? 1 : 0;
     else

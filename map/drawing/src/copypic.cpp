@@ -22,6 +22,9 @@
 
 namespace {
 
+static_assert(kCopyTargetPage == static_cast<int>(DobjDrawing::Page) &&
+              kCopyTargetMap == static_cast<int>(DobjDrawing::Map));
+
 constexpr ErrorCode kErrPictureFailed{0xB000 | 723};
 
 /// Everything of the graphics layer and the page that a picture changes, put back on scope exit.
@@ -159,7 +162,7 @@ BitmapHandle CopyPicPage(int type)
 {
     MapRect page = SGrafGetViewport(kElemVirtualPage);
     MapRectClip(page, Ordered(SGrafGetWorldWindow(kElemPageView)));
-    return CopyPicRender(page, 0, type);
+    return CopyPicRender(page, kDrawModeAll, type);
 }
 
 BitmapHandle CopyPicSelection(int type)
@@ -172,7 +175,8 @@ BitmapHandle CopyPicSelection(int type)
     SGrafSetWorldWindow(kElemMap, extent);
     std::array<std::int32_t, 4> cells{extent.xmin, extent.ymin, extent.xmax, extent.ymax};
     SGrafCvtRects(cells, kElemMap, kCvtWorldToPage);
-    const BitmapHandle bitmap = CopyPicRender(Ordered({cells[0], cells[1], cells[2], cells[3]}), 1, type);
+    const BitmapHandle bitmap =
+        CopyPicRender(Ordered({cells[0], cells[1], cells[2], cells[3]}), kDrawModeSelectedFeatures, type);
     SGrafSetWorldWindow(kElemMap, mapWindow);
     return bitmap;
 }
@@ -180,11 +184,11 @@ BitmapHandle CopyPicSelection(int type)
 BitmapHandle CopyPicObjects(int type, int target)
 {
     const DobjDrawing before = DobjCurrentDrawing();
-    DobjSetCurrentDrawing(target == 2 ? DobjDrawing::Map : DobjDrawing::Page);
+    DobjSetCurrentDrawing(target == kCopyTargetMap ? DobjDrawing::Map : DobjDrawing::Page);
     MapRect extent;
     DobjSelectionExtent(extent, true);
     DobjSetCurrentDrawing(before);
-    if (target != 2) {
+    if (target != kCopyTargetMap) {
         // On the page the selected page elements are pictured with the objects.
         for (const auto& [index, box] : DobjSelectedPageElements())
             extent = extent == kDobjEmptyBox
@@ -194,13 +198,13 @@ BitmapHandle CopyPicObjects(int type, int target)
     }
     if (extent == kDobjEmptyBox)
         return {};
-    if (target != 2) {
+    if (target != kCopyTargetMap) {
         MapRectClip(extent, Ordered(SGrafGetWorldWindow(kElemVirtualPage)));
-        return CopyPicRender(extent, 2, type);
+        return CopyPicRender(extent, kDrawModeSelectedElements, type);
     }
     const MapRect mapWindow = SGrafGetWorldWindow(kElemMap);
     ShowExtentInMap(extent);
-    const BitmapHandle bitmap = CopyPicRender(SGrafGetViewport(kElemMap), 3, type);
+    const BitmapHandle bitmap = CopyPicRender(SGrafGetViewport(kElemMap), kDrawModeSelectedMapObjects, type);
     SGrafSetWorldWindow(kElemMap, mapWindow);
     return bitmap;
 }
@@ -216,15 +220,16 @@ int CopyPicToClipboard(BitmapHandle bitmap)
 
 int CopyPicKindFor(int target)
 {
-    if (target == 0) {
+    if (target == kCopyTargetFeatures) {
         MapDatabase* db = DbCurrentDatabase();
         return db != nullptr && FlgCountRecords(*db, {}, SelectionFlag, SelectionFlag, kCountStopFirst) > 0
                    ? kCopyPicFeatures
                    : kCopyPicPage;
     }
-    if (target == 1 || target == 2) {
-        const DobjDrawing drawing = target == 2 ? DobjDrawing::Map : DobjDrawing::Page;
-        if (DobjCountersOf(drawing).selected > 0 || (target == 1 && !DobjSelectedPageElements().empty()))
+    if (target == kCopyTargetPage || target == kCopyTargetMap) {
+        const DobjDrawing drawing = target == kCopyTargetMap ? DobjDrawing::Map : DobjDrawing::Page;
+        if (DobjCountersOf(drawing).selected > 0 ||
+            (target == kCopyTargetPage && !DobjSelectedPageElements().empty()))
             return kCopyPicObjects;
     }
     return kCopyPicPage;

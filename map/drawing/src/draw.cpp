@@ -3,6 +3,7 @@
 
 #include "db/database.h"
 #include "display/page.h"
+#include "display/redraw.h"
 #include "geometry/coordsys.h"
 #include "graf/connect.h"
 #include "graf/fill.h"
@@ -147,12 +148,12 @@ std::array<MapPoint, 9> HandlePoints(const MapRect& b)
 DrawResult DobjDrawRoot(int which, bool selectedOnly)
 {
     auto& s = DobjState();
-    if (which == -1) {
+    if (which == kPaintPageCleared) {
         s.marksStale = true;
         return 0;
     }
     s.visibleMapLayer = HasVisibleMapLayer();
-    const DobjDrawing drawing = which == 0 ? DobjDrawing::Map : DobjDrawing::Page;
+    const DobjDrawing drawing = which == kPaintMapDrawing ? DobjDrawing::Map : DobjDrawing::Page;
     const DobjId root = DobjRootOf(drawing);
     if (!DobjRecord(root).firstChild)
         return 0;

@@ -225,9 +225,9 @@ class FreehandReader
 public:
     FreehandReader(TokStream& in, int drawing) : in_(in), older_(drawing >= kFreehandOlderPage)
     {
-        if (drawing == 1 || drawing == kFreehandOlderPage)
+        if (drawing == static_cast<int>(DobjDrawing::Page) || drawing == kFreehandOlderPage)
             target_ = DobjDrawing::Page;
-        else if (drawing == 2 || drawing == kFreehandOlderMap)
+        else if (drawing == static_cast<int>(DobjDrawing::Map) || drawing == kFreehandOlderMap)
             target_ = DobjDrawing::Map;
         requested_ = target_;
     }
@@ -667,7 +667,8 @@ void DobjForgetKeptDrawings()
 
 std::optional<std::string> DobjWriteFreehand(int root, TokStream& out, bool header)
 {
-    const DobjDrawing drawing = std::abs(root) == 2 ? DobjDrawing::Map : DobjDrawing::Page;
+    const DobjDrawing drawing =
+        std::abs(root) == static_cast<int>(DobjDrawing::Map) ? DobjDrawing::Map : DobjDrawing::Page;
     const DrawingKeep& kept = Keep(drawing);
     if (header && root > 0 && !kept.text.empty() &&
         kept.changes == DobjState().changes[static_cast<std::size_t>(drawing)]) {

@@ -121,9 +121,9 @@ int DobjInitStore(bool checkMemory, int which)
     auto& s = DobjState();
     SGrafSelectElement(kElemVirtualPage);
     if (s.marksStale) {
-        if (which == 0 || which == 2)
+        if (which == static_cast<int>(DobjDrawing::None) || which == static_cast<int>(DobjDrawing::Map))
             DobjClearMarks(kDobjMapRoot);
-        if (which == 0 || which == 1)
+        if (which == static_cast<int>(DobjDrawing::None) || which == static_cast<int>(DobjDrawing::Page))
             DobjClearMarks(kDobjPageRoot);
         s.marksStale = false;
     }
@@ -163,9 +163,9 @@ void DobjDestroyStore()
 
 void DobjClearDrawings(int which)
 {
-    if (which != 1)
+    if (which != static_cast<int>(DobjDrawing::Page))
         DobjDeleteAll(kDobjMapRoot);
-    if (which != 2)
+    if (which != static_cast<int>(DobjDrawing::Map))
         DobjDeleteAll(kDobjPageRoot);
 }
 

@@ -337,8 +337,8 @@ void PaintTextSample(DlgCanvas& c, GraphicAttr style)
     style.text.rotation = 0;
     style.text.marginLeft = style.text.marginTop = style.text.marginRight = style.text.marginBottom = 0;
     style.text.offset = style.text.lineSpacing = 0;
-    style.text.horizontal = 1;
-    style.text.vertical = 1;
+    style.text.horizontal = kTextCentred;
+    style.text.vertical = kTextMiddle;
     style.drawFlags |= kDrawFill | kDrawOutline;
     SGrafPaintCanvasSample(c, SampleShape::Text, style, kSampleInset);
 }

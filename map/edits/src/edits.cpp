@@ -14,19 +14,14 @@
 
 namespace {
 
-constexpr std::uint16_t kTrapOnlyAsks = 1;
 constexpr char kHalfBase = 0x20;
 constexpr std::size_t kRecordBytes = 3;
-constexpr std::size_t kErrorTextMax = 79;
 
 IxTrapAnswer RecordIn(IndexStores& db, const IxTrapError& error)
 {
-    if (error.mode == kTrapOnlyAsks || !db.edits)
+    if (!db.edits)
         return IxTrapAnswer::PassOn;
-    db.edits->errorCode = static_cast<std::uint16_t>(error.classBits | error.number);
-    if (error.textKind == kIxTextOwn)
-        db.edits->errorText.assign(error.text.substr(0, kErrorTextMax));
-    return IxTrapAnswer::PassOn;
+    return IxRecordError(error, db.edits->errorCode, db.edits->errorText, kIxErrorTextMax);
 }
 
 /// SEDERRTRAP for the duration of one operation.

@@ -151,22 +151,22 @@ int CrdFormatPoint(MapPoint p, CoordTexts& texts, CoordTextMode mode)
 {
     if (MapInUnits()) {
         texts = CrdFormatDecimals(p.x * UnitFactor(), p.y * UnitFactor());
-        return 2;
+        return static_cast<int>(CoordTextMode::MapUnits);
     }
     switch (mode) {
     case CoordTextMode::Dms:
         texts = {DmsText(p.x, 0), DmsText(p.y, 2)};
         StrNumToUser(texts.x);
         StrNumToUser(texts.y);
-        return 0;
+        return static_cast<int>(CoordTextMode::Dms);
     case CoordTextMode::Decimal:
         texts = CrdFormatDecimals(p.x / 1e6, p.y / 1e6);
-        return 1;
+        return static_cast<int>(CoordTextMode::Decimal);
     case CoordTextMode::MapUnits:
         break;
     }
     texts = CrdFormatDecimals(p.x, p.y);
-    return 2;
+    return static_cast<int>(CoordTextMode::MapUnits);
 }
 
 int CrdFormatMapPoint(MapPoint p, CoordTexts& texts, CoordTextMode mode)

@@ -171,7 +171,7 @@ void PrtFreePreviews()
 int PrtPreviewSheetCount(int mode)
 {
     const PrintSession& s = PrtSession();
-    if (mode < 0 || mode > 2)
+    if (mode < 0 || static_cast<std::size_t>(mode) >= s.previews.size())
         return 0;
     return static_cast<int>(s.previews[static_cast<std::size_t>(mode)].tiles.size());
 }
@@ -182,7 +182,7 @@ std::string PrtOrientationText(bool longForm)
     const bool landscape = s.attr.orientation != 0;
     std::string text = longForm ? (landscape ? "(Landscape Mode)" : "(Portrait Mode)")
                                 : (landscape ? "  (Landscape)" : "  (Portrait)");
-    if (s.previewMode == 2 && s.previewWouldTurn)
+    if (s.previewMode == static_cast<std::int16_t>(PrintMode::Tiled) && s.previewWouldTurn)
         text += std::string(" - switching to ") + (landscape ? "Portrait" : "Landscape");
     return text;
 }

@@ -225,7 +225,7 @@ LoopEnd PrintSheets(PrintSession& s, int first, int last, int copies)
     return LoopEnd::Done;
 }
 
-/// Steps 6 to 16 of a print: the layout, the document and its sheets. The session is open.
+/// The body of a print: the layout, the document and its sheets. The session is open.
 void RunJob(PrintSession& s)
 {
     PrintOptionsRecord& options = PrtOptions();

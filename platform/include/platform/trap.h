@@ -16,6 +16,9 @@ enum class TrapAnswer : int
     PassOn = 2,   // the error stands; the raiser reports it
 };
 
+/// The mode of a raise whose raiser only asks: traps then pass the error on untouched.
+inline constexpr std::uint16_t kTrapOnlyAsks = 1;
+
 /// A raised error.
 struct TrapError
 {
@@ -23,7 +26,7 @@ struct TrapError
     std::uint16_t number = 0;    // the number in bits 0-11
     std::string_view text;       // valid during the call only
     std::int16_t textKind = 0;
-    std::uint16_t mode = 0; // 1: the raiser only asks; traps then pass the error on untouched
+    std::uint16_t mode = 0; // kTrapOnlyAsks or 0
 };
 
 using TrapCallback = std::function<TrapAnswer(const TrapError&)>;

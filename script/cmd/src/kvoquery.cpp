@@ -34,6 +34,9 @@
 
 namespace {
 
+/// The values of a rectangle in a script's array: x and y of one corner, then of the other.
+constexpr std::size_t kRectValues = 4;
+
 /// The layers a query call accepts: Region, Line, Point and Dpoint.
 constexpr std::uint16_t kQueryLayers =
     LayerMask::kRegion | LayerMask::kLine | LayerMask::kPoint | LayerMask::kDpoint;
@@ -110,6 +113,23 @@ DlgListHandle LayerList(std::span<const std::int32_t> layers)
         KvoFail(KvoError::kLayerUnusable);
     return list;
 }
+
+/// What most query calls start from: the current database, the list of the script's layers and the
+/// bit of the query class. False, with the error pending, when any of them cannot be had.
+struct QueryStart
+{
+    QueryStart(std::span<const std::int32_t> layers, std::int32_t queryClass, bool writable)
+        : db(KvoDatabase()), list(db != nullptr ? LayerList(layers) : DlgListHandle{})
+    {
+        ok = list && ClassBit(queryClass, writable, bit);
+    }
+    explicit operator bool() const { return ok; }
+
+    MapDatabase* db;
+    DlgListGuard list;
+    std::uint16_t bit = 0;
+    bool ok = false;
+};
 
 /// The layers of a list in row order.
 std::vector<LayerId> LayersOf(MapDatabase& db, DlgListHandle list)
@@ -211,19 +231,15 @@ IndexId IndexByName(MapDatabase& db, FileHandle file, std::string_view name)
 std::int32_t KvoGetQueryExtent(std::span<const std::int32_t> layers, std::int32_t queryClass,
                                std::span<double> out)
 {
-    MapDatabase* db = KvoDatabase();
-    if (db == nullptr)
+    const QueryStart q(layers, queryClass, false);
+    if (!q)
         return kKvoFailed;
-    DlgListGuard list(LayerList(layers));
-    std::uint16_t bit = 0;
-    if (!list || !ClassBit(queryClass, false, bit))
-        return kKvoFailed;
-    if (out.size() < 4)
+    if (out.size() < kRectValues)
         return KvoFail(KvoError::kBadValue, std::string("extent array"), ErrArgKind::Text);
     MapRect rect = kEmptyRect;
-    if (SelGetFlagExtent(*db, rect, bit, list.get()) < 0)
+    if (SelGetFlagExtent(*q.db, rect, q.bit, q.list.get()) < 0)
         return KvoFailQuiet();
-    const std::array<std::int32_t, 4> values{rect.xmin, rect.ymin, rect.xmax, rect.ymax};
+    const std::array<std::int32_t, kRectValues> values{rect.xmin, rect.ymin, rect.xmax, rect.ymax};
     for (std::size_t i = 0; i < values.size(); ++i)
         out[i] = KvoMapToScript(values[i]);
     return kKvoOk;
@@ -232,15 +248,11 @@ std::int32_t KvoGetQueryExtent(std::span<const std::int32_t> layers, std::int32_
 std::int32_t KvoCountQuery(std::span<const std::int32_t> layers, std::int32_t queryClass,
                            std::int32_t options, std::int32_t& out)
 {
-    MapDatabase* db = KvoDatabase();
-    if (db == nullptr)
-        return kKvoFailed;
-    DlgListGuard list(LayerList(layers));
-    std::uint16_t bit = 0;
-    if (!list || !ClassBit(queryClass, false, bit))
+    const QueryStart q(layers, queryClass, false);
+    if (!q)
         return kKvoFailed;
     const std::int32_t count =
-        FlgCountRecords(*db, list.get(), bit, bit, options & (kCountStopFirst | kCountStopSecond));
+        FlgCountRecords(*q.db, q.list.get(), q.bit, q.bit, options & (kCountStopFirst | kCountStopSecond));
     if (count < 0)
         return KvoFailQuiet();
     out = count;
@@ -360,16 +372,12 @@ std::int32_t KvoFindNext(std::int32_t slotNumber, std::int32_t& out)
 std::int32_t KvoQueryByLocation(std::span<const std::int32_t> layers, std::span<const double> rect,
                                 std::int32_t queryClass, std::int32_t op, const char* filter)
 {
-    MapDatabase* db = KvoDatabase();
-    if (db == nullptr)
+    const QueryStart q(layers, queryClass, true);
+    if (!q)
         return kKvoFailed;
-    DlgListGuard list(LayerList(layers));
-    std::uint16_t bit = 0;
-    if (!list || !ClassBit(queryClass, true, bit))
-        return kKvoFailed;
-    if (rect.size() < 4)
+    if (rect.size() < kRectValues)
         return KvoFail(KvoError::kBadValue, std::string("rectangle array"), ErrArgKind::Text);
-    std::array<std::int32_t, 4> corners{};
+    std::array<std::int32_t, kRectValues> corners{};
     for (std::size_t i = 0; i < corners.size(); ++i) {
         const auto v = KvoScriptToMap(rect[i]);
         if (!v)
@@ -377,12 +385,12 @@ std::int32_t KvoQueryByLocation(std::span<const std::int32_t> layers, std::span<
         corners[i] = *v;
     }
     if (filter != nullptr && *filter != '\0')
-        for (const LayerId layer : LayersOf(*db, list.get()))
-            if (!DbIsExprValid(*db, layer, filter, 0))
+        for (const LayerId layer : LayersOf(*q.db, q.list.get()))
+            if (!DbIsExprValid(*q.db, layer, filter, 0))
                 return KvoFail(KvoError::kBadValue, std::string(filter), ErrArgKind::Text);
     const MapRect area{std::min(corners[0], corners[2]), std::min(corners[1], corners[3]),
                        std::max(corners[0], corners[2]), std::max(corners[1], corners[3])};
-    return Fill(*db, list.get(), bit, queryClass, op, filter,
+    return Fill(*q.db, q.list.get(), q.bit, queryClass, op, filter,
                 [&area](MapDatabase& d, DlgListHandle l, RecordSetHandle s, const WalkCallback& mark) {
                     return DbForEachRecord(d, WalkKey::Area(area), kSpatialIndex, 0, l, s, mark);
                 });
@@ -391,27 +399,23 @@ std::int32_t KvoQueryByLocation(std::span<const std::int32_t> layers, std::span<
 std::int32_t KvoQueryByValue(std::span<const std::int32_t> layers, const char* index, const char* value,
                              std::int32_t queryClass, std::int32_t op, const char* filter)
 {
-    MapDatabase* db = KvoDatabase();
-    if (db == nullptr)
-        return kKvoFailed;
-    DlgListGuard list(LayerList(layers));
-    std::uint16_t bit = 0;
-    if (!list || !ClassBit(queryClass, true, bit))
+    const QueryStart q(layers, queryClass, true);
+    if (!q)
         return kKvoFailed;
     const bool byIndex = index != nullptr && *index != '\0';
     if (byIndex && !KvoTextFits(value, 1, kKvoTextMax))
         return KvoFail(KvoError::kBadValue, std::string(value ? value : ""), ErrArgKind::Text);
     const bool filtered = filter != nullptr && *filter != '\0';
-    const std::vector<LayerId> listed = LayersOf(*db, list.get());
+    const std::vector<LayerId> listed = LayersOf(*q.db, q.list.get());
     std::vector<IndexId> indexes;
     for (const LayerId layer : listed) {
         if (byIndex) {
-            const IndexId id = IndexByName(*db, FileHandle{LyrGetFileNo(*db, layer)}, index);
+            const IndexId id = IndexByName(*q.db, FileHandle{LyrGetFileNo(*q.db, layer)}, index);
             if (id.value < 0)
                 return KvoFail(KvoError::kBadValue, std::string(index), ErrArgKind::Text);
             indexes.push_back(id);
         }
-        if (filtered && !DbIsExprValid(*db, layer, filter, 0))
+        if (filtered && !DbIsExprValid(*q.db, layer, filter, 0))
             return KvoFail(KvoError::kBadValue, std::string(filter), ErrArgKind::Text);
     }
     std::string key = byIndex ? std::string(value) : std::string();
@@ -419,17 +423,17 @@ std::int32_t KvoQueryByValue(std::span<const std::int32_t> layers, const char* i
         // A numeric index is searched by the number the text reads as.
         const auto info = [&] {
             IndexInfo i;
-            DbGetIndexInfo(*db, indexes.front(), &i);
+            DbGetIndexInfo(*q.db, indexes.front(), &i);
             return i;
         }();
-        if (DbEvalLayerType(*db, listed.front(), info.name, kExprQuiet) == ExprType::Number) {
+        if (DbEvalLayerType(*q.db, listed.front(), info.name, kExprQuiet) == ExprType::Number) {
             char* end = nullptr;
             const double number = std::strtod(key.c_str(), &end);
             if (end == key.c_str() || !std::isfinite(number))
                 return KvoFail(KvoError::kBadValue, key, ErrArgKind::Text);
         }
     }
-    return Fill(*db, list.get(), bit, queryClass, op, filter,
+    return Fill(*q.db, q.list.get(), q.bit, queryClass, op, filter,
                 [&](MapDatabase& d, DlgListHandle, RecordSetHandle s, const WalkCallback& mark) {
                     for (std::size_t i = 0; i < listed.size(); ++i) {
                         DlgListGuard one(LyrListCreate(d, listed[i], 0));

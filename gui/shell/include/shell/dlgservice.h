@@ -78,7 +78,9 @@ DlgListHandle DlgFillFileList(std::uint32_t selection);
 /// Expands the page variables of a text in place; true when it changed.
 bool DlgExpandText(std::string& text);
 
-/// The decimal (1) or thousands (2) separator; 0 for other values.
+/// Which separator DlgSeparator gives.
+inline constexpr int kDlgDecimalSeparator = 1, kDlgThousandsSeparator = 2;
+/// The decimal or thousands separator; 0 for other values.
 char DlgSeparator(int which);
 
 /// The order of column names in field lists: a name beginning with "_" after names beginning

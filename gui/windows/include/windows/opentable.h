@@ -13,10 +13,13 @@ struct MapDatabase;
 
 inline constexpr std::uint16_t kOpenTableDialog = 6035;
 
+/// How the table shows in the map: the dialog's Role choice, and its file's subkind less one.
+inline constexpr std::int16_t kOtabPlain = 0, kOtabLinked = 1, kOtabPoints = 2;
+
 /// The data record of the dialog.
 struct OpenTableState
 {
-    std::int16_t role = 0; // 0 plain, 1 linked, 2 points
+    std::int16_t role = kOtabPlain;
     std::int16_t keyColumn = -1;
     std::int16_t linkLayer = -1;
     std::int16_t xColumn = -1;
@@ -24,6 +27,10 @@ struct OpenTableState
     char coordSys[16] = {};
     char layerName[32] = {};
 };
+
+/// Problems of the dialog's own list; each has the message kFirstProblemMessage + problem.
+inline constexpr int kOtabNoKey = 150, kOtabNoLayer = 152, kOtabNoY = 153, kOtabNoX = 154,
+                     kOtabNoCoordSys = 155, kOtabSameColumns = 158;
 
 /// Problems of the point columns beyond those of the dialog's own list: columns too narrow for
 /// the coordinates, which the commit of a point table refuses.

@@ -30,12 +30,16 @@ enum AdlModeBits : std::uint16_t
 /// Field flags: bits set for the built-in columns of a geographic file set.
 inline constexpr std::uint8_t kAdlFieldBuiltInMask = 0x30;
 
+/// The binary field kinds: the first reads as text, the rest as numbers.
+inline constexpr std::uint8_t kAdlBinaryTextKind = 251;
+inline constexpr std::uint8_t kAdlBinaryNumberKind = 252;
+
 /// What the language needs to know of a field of a layer.
 struct AdlFieldInfo
 {
     std::int32_t id = -1;
     std::uint8_t width = 0;
-    std::uint8_t kind = 0; // 1, 4, 8, 16, 32 or a binary kind 251 to 255
+    std::uint8_t kind = 0; // 1, 4, 8, 16, 32 (ValueKind) or a binary kind from kAdlBinaryTextKind
     std::uint8_t flags = 0;
 };
 

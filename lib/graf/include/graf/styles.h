@@ -118,6 +118,9 @@ struct DashPair
     std::uint8_t length = 1;
 };
 
+/// The side of a line a line style's ticks stand on; any other value draws them across the line.
+inline constexpr std::uint8_t kTickOneSide = 1, kTickOtherSide = 2;
+
 struct LineStyleEntry
 {
     std::string name;
@@ -125,7 +128,7 @@ struct LineStyleEntry
     std::uint8_t spacing = 1;      // further pairs lie this many stroke widths further in
     std::uint8_t tickInterval = 0; // 0 no ticks
     std::uint8_t tickLength = 0;   // in multiples of the total width
-    std::uint8_t tickSide = 0;     // 1 one side, 2 the other, else across
+    std::uint8_t tickSide = 0;     // kTickOneSide, kTickOtherSide, else across
     std::vector<DashPair> dashes;  // at least one pair
 };
 

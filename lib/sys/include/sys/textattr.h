@@ -20,11 +20,16 @@ struct TextAttr
     std::uint16_t lineSpacing = 0; // hundredths of a point between lines
     std::uint8_t style1 = 0;       // 0x01 a style flag of the font request, 0x02 bold
     std::uint8_t style2 = 0;       // 0x01, 0x02 two further style flags of the font request
-    std::uint8_t horizontal = 0;   // 0 after the anchor, 1 centred, 2 before it
-    std::uint8_t vertical = 0;     // 0 baseline, 1 centred, 2 top, 3 bottom
+    std::uint8_t horizontal = 0;   // kTextAfterAnchor, kTextCentred or kTextBeforeAnchor
+    std::uint8_t vertical = 0;     // kTextBaseline, kTextMiddle, kTextTop or kTextBottom
 
     bool operator==(const TextAttr&) const = default;
 };
+
+/// Where a text stands across its anchor: after it, centred on it, or before it.
+inline constexpr std::uint8_t kTextAfterAnchor = 0, kTextCentred = 1, kTextBeforeAnchor = 2;
+/// Which line of a text its anchor marks: the baseline, the middle, the top or the bottom.
+inline constexpr std::uint8_t kTextBaseline = 0, kTextMiddle = 1, kTextTop = 2, kTextBottom = 3;
 
 inline constexpr std::uint8_t kTextStyle1Flag = 0x01;
 inline constexpr std::uint8_t kTextStyle1Bold = 0x02;

@@ -5,7 +5,9 @@
 
 #include "platform/trap.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 using IxTrapAnswer = TrapAnswer;
@@ -17,6 +19,14 @@ using IxTrapGuard = TrapGuard;
 inline constexpr std::int16_t kIxTextOwn = 3;
 /// The class of errors of the index layers.
 inline constexpr std::uint16_t kIxErrorClass = 0xE000;
+
+/// The longest error text that the name index and the edit store keep.
+inline constexpr std::size_t kIxErrorTextMax = 79;
+
+/// Records a trapped error as a layer's last error: its class and number, and its own text cut to
+/// `textMax` characters. A raise that only asks records nothing. Always passes the error on.
+IxTrapAnswer IxRecordError(const IxTrapError& error, std::uint16_t& code, std::string& text,
+                           std::size_t textMax = std::string::npos);
 
 /// Raises an error of the index layers' class through the trap service and, unless the innermost
 /// trap consumed it, records it as the pending error (the text as its argument).

@@ -115,6 +115,10 @@ enum class DbStatus : std::uint8_t
 void DbSetStatus(MapDatabase& db, DbStatus status);
 DbStatus DbGetStatus(const MapDatabase& db);
 
+/// The results of a value's status besides 0 (present): the access failed, the value is blank, or
+/// it is partly blank (a write stored it as an overflow).
+inline constexpr int kValueFailed = -1, kValueBlank = -2, kValuePartlyBlank = -3;
+
 /// How DbStatusResult turns the status into a result.
 enum class StatusUse : int
 {

@@ -44,9 +44,12 @@ int MapEnableDrawHook(DrawHookFn callback);
 /// result, else the last result, 0 when none ran. Other outputs: 0 at once.
 DrawResult MapRunDrawHooks(std::uint8_t phase);
 
-/// The drawing objects' painter, installed by the drawing-object store: which 0 draws the map
-/// drawing, 1 the page drawing (only selected objects when selectedOnly), -1 tells the store that
-/// the page was cleared. None draws no drawing objects.
+/// What the drawing objects' painter is asked: to draw the map drawing or the page drawing, or to
+/// note that the page was cleared.
+inline constexpr int kPaintMapDrawing = 0, kPaintPageDrawing = 1, kPaintPageCleared = -1;
+/// The drawing objects' painter, installed by the drawing-object store: draws the drawing that
+/// `which` names (only selected objects when selectedOnly), or notes a cleared page. None draws no
+/// drawing objects.
 using DrawingPainterFn = DrawResult (*)(int which, bool selectedOnly);
 DrawingPainterFn MapSetDrawingPainter(DrawingPainterFn painter);
 /// Calls the installed painter; 0 when none is installed.

@@ -196,8 +196,9 @@ struct ThemeRecord
     bool operator==(const ThemeRecord&) const = default;
 };
 
-/// The legend settings of a ranged theme as its legend dialog and legend drawing exchange them.
-struct RangedLegendSettings
+/// The legend settings that every kind of legend shares, as its legend dialog and legend drawing
+/// exchange them; the pattern is the kind's own row label pattern.
+struct LegendSettings
 {
     std::string title;
     TextAttr titleStyle;
@@ -210,6 +211,12 @@ struct RangedLegendSettings
     ColourValue swatchOutline;
     std::uint8_t ascending = 1;
     std::uint8_t fitText = 1;
+    bool operator==(const LegendSettings&) const = default;
+};
+
+/// The legend settings of a ranged theme.
+struct RangedLegendSettings : LegendSettings
+{
     std::uint8_t showOthers = 1;
     std::uint8_t showNoData = 1;
     std::string othersText;
@@ -219,19 +226,8 @@ struct RangedLegendSettings
 
 /// The same for a proportional or dot-density theme; the pattern is the proportional (dot density:
 /// the dot-density) label pattern, and the entry count of dot density is 2 with the negative row.
-struct PropLegendSettings
+struct PropLegendSettings : LegendSettings
 {
-    std::string title;
-    TextAttr titleStyle;
-    std::uint16_t customRowTexts = 0;
-    std::string pattern;
-    TextAttr rowStyle;
-    std::uint16_t compactRows = 0;
-    std::int16_t columns = 1;
-    std::int16_t swatchSize = 20;
-    ColourValue swatchOutline;
-    std::uint8_t ascending = 1;
-    std::uint8_t fitText = 1;
     std::int16_t entryCount = 3;
     bool operator==(const PropLegendSettings&) const = default;
 };

@@ -23,11 +23,13 @@ inline constexpr int kCopyPicMaxSide = 4096;
 /// Device coordinates are 16-bit: a rectangle is scaled down to fit this.
 inline constexpr std::int32_t kCopyPicFitLimit = 32000;
 
-/// Puts the picture of the kind on the clipboard; target is what the tools work on (0 the features,
-/// 1 the page drawing, 2 the map drawing). 0, or -1 with error 723 recorded when no picture could be
-/// made or the clipboard refused it.
+/// What the tools work on: the features, or the drawing of that number (DobjDrawing).
+inline constexpr int kCopyTargetFeatures = 0, kCopyTargetPage = 1, kCopyTargetMap = 2;
+
+/// Puts the picture of the kind on the clipboard; target is what the tools work on. 0, or -1 with error 723
+/// recorded when no picture could be made or the clipboard refused it.
 int ToolCmdCopyPicture(int kind, int target);
-/// The kind the page window copies for the target: on the features (0) the selected features when
+/// The kind the page window copies for the target: on the features the selected features when
 /// any is selected, on a drawing its objects when one is selected; else the page.
 int CopyPicKindFor(int target);
 

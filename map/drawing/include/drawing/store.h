@@ -121,14 +121,16 @@ inline constexpr MapRect kDobjEmptyBox = kEmptyRect;
 // ---- Set-up and tear-down -------------------------------------------------------------------
 
 /// Creates the store when it does not exist yet (both drawings empty, the page drawing current)
-/// and clears stale marks. With checkMemory it first fails (0) when the allocator cannot give a
-/// block of the size the store's work areas need. 1 when the store is ready.
+/// and clears the stale marks of the drawing `which` names (DobjDrawing::None: of both). With checkMemory it
+/// first fails (0) when the allocator cannot give a block of the size the store's work areas need. 1 when the
+/// store is ready.
 int DobjInitStore(bool checkMemory, int which);
 /// Clears the selected and handles-shown counters of both drawings. 0.
 int DobjReleaseStore();
 /// Empties the store: the three roots, no objects, next new id 3. 0.
 int DobjInitHeaps(std::int32_t size);
-/// 2 deletes the map drawing, 1 the page drawing, any other value both (map first).
+/// Deletes the drawing that `which` names (DobjDrawing::Map or Page), any other value both (map
+/// first).
 void DobjClearDrawings(int which);
 /// Deletes every object under root 1 or 2 and sets that drawing's object count to 0. 0.
 int DobjDeleteAll(DobjId root);

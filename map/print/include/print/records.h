@@ -10,6 +10,7 @@
 #include "platform/dlglist.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 /// How the page goes onto paper.
@@ -19,6 +20,8 @@ enum class PrintMode : std::int16_t
     Fitted = 1,     // the whole page scaled onto one sheet
     Tiled = 2,      // scaled over a grid of whole sheets
 };
+/// The number of print modes.
+inline constexpr std::size_t kPrintModes = 3;
 
 inline constexpr std::size_t kPrinterNameMax = 80;
 inline constexpr std::size_t kPrinterLineMax = 100;

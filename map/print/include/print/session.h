@@ -24,8 +24,8 @@ struct PrintSession
     std::string device; // the native name the job was opened on
     DcHandle dc;        // the document's context
     PrintJobAttr attr;
-    PrintLayout layout;                  // the running layout
-    std::array<PrintLayout, 3> previews; // one per mode, for the dialogs
+    PrintLayout layout;                            // the running layout
+    std::array<PrintLayout, kPrintModes> previews; // one per PrintMode, for the dialogs
     bool previewsBuilt = false;
     std::uint16_t copy = 1;
     std::uint16_t tileIndex = 0;
