@@ -48,6 +48,7 @@
 
 // Qt names a macro "slots", which the engine headers above use as a member name.
 #include "fixture.h"
+#include "testsupport/pixels.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
 
@@ -411,17 +412,9 @@ TEST_F(LifeCycleTest, APaperAndOrientationChosenInPageSetupHoldWhenTheProjectIsO
     const QImage paper(QString::fromStdString(png + ".png"));
     ASSERT_FALSE(paper.isNull());
     // The page's outermost frame is what the ink spans on the sheet.
-    int left = paper.width(), right = -1, top = paper.height(), bottom = -1;
-    for (int y = 0; y < paper.height(); ++y)
-        for (int x = 0; x < paper.width(); ++x)
-            if (qGray(paper.pixel(x, y)) < 128) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    ASSERT_GT(right, left);
-    EXPECT_NEAR(double(right - left) / (bottom - top), frameRatio, 0.03);
+    const QRect ink = TestInkBounds(paper);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_NEAR(double(ink.width()) / ink.height(), frameRatio, 0.03);
     TestWhenShown look(QStringLiteral("PageSetup"), [](QWidget& dialog) {
         EXPECT_EQ(TestFindChild<QComboBox>(dialog, QStringLiteral("Paper"))->currentIndex(), 9);
         EXPECT_TRUE(TestFindChild<QRadioButton>(dialog, QStringLiteral("Portrait"))->isChecked());

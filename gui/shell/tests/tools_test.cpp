@@ -1546,10 +1546,13 @@ TEST_F(ToolsTest, TheDistancePathShowsAlongItsWholeLengthOverTheCountyMap)
     };
     const double length = std::hypot(to.x - from.x, to.y - from.y);
     ASSERT_GT(length, 50.0);
-    int points = 0, seen = 0;
-    for (double t = 2.0; t < length - 2.0; t += 1.0, ++points)
-        seen +=
-            changedNear(from.x + (to.x - from.x) * t / length, from.y + (to.y - from.y) * t / length) ? 1 : 0;
+    // One point a pixel along it, the ends left out.
+    const int points = static_cast<int>(length) - 4;
+    int seen = 0;
+    for (int i = 0; i < points; ++i) {
+        const double t = (2.0 + i) / length;
+        seen += changedNear(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t) ? 1 : 0;
+    }
     EXPECT_GE(seen, points * 9 / 10);
     Key(Qt::Key_Escape);
     EXPECT_EQ(WindowImagePixels(page_), clean);
