@@ -188,8 +188,18 @@ const QBrush& NoBrush()
     return brush;
 }
 
-/// The dashes and gaps of an inverted dotted line, in pen widths.
-const QList<qreal> kRubberBandDashes{6, 2};
+/// An inverted dotted line is a rubber band over the map. Inverting alone leaves the middle greys
+/// of a map (outlines, areas dense with them) nearly as they were, so the band's dashes take turns
+/// with dashes that flip the high bit of each colour, which moves every channel by half its range.
+/// Both are exclusive-or operations: the band drawn twice restores every pixel. The dashes and the
+/// gaps between them, where the second tone goes, are in pen widths.
+const QList<qreal> kRubberBandDashes{3, 3};
+constexpr QRgb kRubberBandHalfFlip = 0x808080;
+
+bool IsRubberBand(const Pen& pen)
+{
+    return pen.style == PenStyle::Dot && pen.raster == RasterCode::Invert;
+}
 
 void ApplyRaster(QPainter& painter, RasterCode raster)
 {
@@ -308,9 +318,7 @@ bool UsePen(Target& t)
     DcState& state = *t.state;
     if (!state.qtPenKind || !SamePen(state.qtPenKind->first, pen) || state.qtPenKind->second != width) {
         state.qtPen = QPen(QBrush(ToQ(pen.colour)), width, QtPenStyle(pen.style), Qt::FlatCap, Qt::MiterJoin);
-        // An inverted dotted line is a rubber band over the map: Qt's dots (one pixel in three)
-        // vanish among the map's colours and outlines, short dashes do not.
-        if (pen.style == PenStyle::Dot && pen.raster == RasterCode::Invert)
+        if (IsRubberBand(pen))
             state.qtPen.setDashPattern(kRubberBandDashes);
         state.qtPenKind = std::pair(pen, width);
     }
@@ -322,6 +330,22 @@ bool UsePen(Target& t)
     const bool wholeImagePixels = t.fine > 1 && t.surface->image.devicePixelRatio() == t.fine;
     t.through = wholeImagePixels && std::max(pen.width, 1) % 2 == 0 ? 1.0 : 0.5;
     return true;
+}
+
+/// Makes a stroke with the pen UsePen set; a rubber band's second tone follows in its gaps.
+template <typename Stroke> void StrokeWithPen(const Target& t, Stroke stroke)
+{
+    stroke();
+    if (!IsRubberBand(t.state->pen))
+        return;
+    QPen second = t.state->qtPen;
+    second.setColor(QColor::fromRgb(kRubberBandHalfFlip));
+    second.setDashOffset(kRubberBandDashes.front());
+    t.painter->setPen(second);
+    t.painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    stroke();
+    t.painter->setPen(t.state->qtPen);
+    ApplyRaster(*t.painter, RasterCode::Invert);
 }
 
 /// Takes the brush off before a stroke drawn as a polygon or path, which would fill it.
@@ -575,11 +599,12 @@ void StrokeRegion(const Target& t, Rings rings, double dx, double dy)
 {
     if (rings.size() == 1 && ThinPen(t)) {
         const auto ring = AreaRing(t, rings.front(), dx, dy, true);
-        t.painter->drawPolyline(ring.data(), static_cast<int>(ring.size()));
+        StrokeWithPen(t, [&] { t.painter->drawPolyline(ring.data(), static_cast<int>(ring.size())); });
         return;
     }
     OutlineOnly(t);
-    t.painter->drawPath(AreaPath(t, rings, dx, dy));
+    const QPainterPath path = AreaPath(t, rings, dx, dy);
+    StrokeWithPen(t, [&] { t.painter->drawPath(path); });
 }
 
 } // namespace
@@ -737,7 +762,7 @@ void StrokePolyline(Target& t, std::span<const DevicePoint> points)
         OutlineOnly(t);
         t.painter->drawPolygon(line.data(), static_cast<int>(line.size()) - 1);
     } else {
-        t.painter->drawPolyline(line.data(), static_cast<int>(line.size()));
+        StrokeWithPen(t, [&] { t.painter->drawPolyline(line.data(), static_cast<int>(line.size())); });
     }
 }
 
@@ -762,7 +787,7 @@ void PaintRectangle(Target& t, const DeviceRect& rect, ShapePartsMode parts)
         for (const DevicePoint& p : corners)
             outline << t.Pixel(p, SmoothPen(t));
         OutlineOnly(t);
-        t.painter->drawPolygon(outline);
+        StrokeWithPen(t, [&] { t.painter->drawPolygon(outline); });
     }
 }
 

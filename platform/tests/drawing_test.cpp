@@ -155,13 +155,15 @@ TEST_F(DrawingTest, InvertedFiguresDrawnTwiceRestoreTheImageExactly)
     FontDelete(font);
 }
 
-TEST_F(DrawingTest, AnInvertedDottedLineInvertsMostOfItsPixelsAndTwiceRestoresThem)
+TEST_F(DrawingTest, AnInvertedDottedLineShowsOverMiddleGreysAndTwiceRestoresThem)
 {
-    // A rubber band over a coloured map must show: three quarters of its length are inverted.
-    constexpr Rgb kMapColour{230, 120, 60};
+    // A rubber band over a map of outlines: inverting a middle grey changes it by a few levels
+    // only, so half of the band flips the high bit of each channel instead. Every column of the
+    // line holds one of the two tones, about half of them each.
+    constexpr std::uint8_t kGrey = 140;
     {
         DcGuard dc(child);
-        Fill(dc.Get(), {0, 0, 150, 200}, kMapColour);
+        Fill(dc.Get(), {0, 0, 150, 200}, Rgb{kGrey, kGrey, kGrey});
     }
     const QByteArray before = Bytes(*WindowImage(child));
     const auto drawBand = [&] {
@@ -171,21 +173,27 @@ TEST_F(DrawingTest, AnInvertedDottedLineInvertsMostOfItsPixelsAndTwiceRestoresTh
         DcLineTo(dc.Get(), {110, 100});
     };
     drawBand();
-    // The share of the line's image columns, at any pixel ratio, that hold an inverted pixel.
+    // The shares of the line's image columns, at any pixel ratio, that hold each tone.
     const QImage& image = *WindowImage(child);
     const double ratio = image.devicePixelRatio();
-    const QColor flipped(255 - 230, 255 - 120, 255 - 60);
+    const QColor inverted(255 - kGrey, 255 - kGrey, 255 - kGrey);
+    const QColor halfFlipped(kGrey ^ 0x80, kGrey ^ 0x80, kGrey ^ 0x80);
     const int first = static_cast<int>(10 * ratio), last = static_cast<int>(110 * ratio);
-    int inverted = 0;
+    int invertedColumns = 0, flippedColumns = 0, changedColumns = 0;
     for (int x = first; x < last; ++x) {
-        bool found = false;
-        for (int y = 0; y < image.height() && !found; ++y)
-            found = image.pixelColor(x, y) == flipped;
-        inverted += found ? 1 : 0;
+        bool hasInverted = false, hasFlipped = false;
+        for (int y = 0; y < image.height(); ++y) {
+            hasInverted = hasInverted || image.pixelColor(x, y) == inverted;
+            hasFlipped = hasFlipped || image.pixelColor(x, y) == halfFlipped;
+        }
+        invertedColumns += hasInverted ? 1 : 0;
+        flippedColumns += hasFlipped ? 1 : 0;
+        changedColumns += hasInverted || hasFlipped ? 1 : 0;
     }
-    const double share = double(inverted) / (last - first);
-    EXPECT_GE(share, 0.7);
-    EXPECT_LE(share, 0.8) << "still dotted";
+    const double columns = last - first;
+    EXPECT_NEAR(invertedColumns / columns, 0.5, 0.1);
+    EXPECT_NEAR(flippedColumns / columns, 0.5, 0.1);
+    EXPECT_GE(changedColumns / columns, 0.97) << "a gap in the band";
     drawBand();
     EXPECT_EQ(Bytes(*WindowImage(child)), before);
 }

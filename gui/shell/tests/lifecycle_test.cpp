@@ -7,12 +7,16 @@
 #include "display/views.h"
 #include "geometry/coordsys.h"
 #include "graf/palette.h"
+#include "graf/transform.h"
 #include "lyrnew/current.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "platform/filedialog.h"
 #include "platform/menu.h"
+#include "platform/numparse.h"
 #include "print/pagesetup.h"
 #include "print/records.h"
+#include "print/session.h"
 #include "project/project.h"
 #include "project/windowblocks.h"
 #include "qel/message.h"
@@ -44,13 +48,18 @@
 
 // Qt names a macro "slots", which the engine headers above use as a member name.
 #include "fixture.h"
+#include "testsupport/pixels.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 namespace {
@@ -332,6 +341,87 @@ TEST_F(LifeCycleTest, RememberedDialogSettingsAndThePageSetupTravelWithTheProjec
     PrtTakeSavedChoices(PrtPageSetup());
     EXPECT_EQ(PrtPageSetup().orientation, 1);
     EXPECT_EQ(PrtPageSetup().paperSize, 10);
+}
+
+TEST_F(LifeCycleTest, APaperAndOrientationChosenInPageSetupHoldWhenTheProjectIsOpenedAgain)
+{
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    const std::string maps = CopySample("us_states");
+    FdlgOpenRequest request;
+    request.path = maps + "/us_states.zgx";
+    ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
+    TestWhenShown choose(QStringLiteral("PageSetup"), [](QWidget& dialog) {
+        TestFindChild<QComboBox>(dialog, QStringLiteral("Paper"))->setCurrentIndex(9); // A4
+        TestClick(*TestFindChild<QRadioButton>(dialog, QStringLiteral("Portrait")));
+        TestClick(*TestFindChild<QWidget>(dialog, QStringLiteral("OK")));
+    });
+    ASSERT_EQ(PrtCmdPageSetup(), 0);
+    ASSERT_TRUE(choose.Fired());
+    const auto sheet = [] {
+        const MapRect v = SGrafGetWorldWindow(kElemVirtualPage);
+        return std::pair(v.xmax - v.xmin + 1, v.ymax - v.ymin + 1);
+    };
+    const std::pair<std::int32_t, std::int32_t> a4Upright{8268, 11693};
+    ASSERT_EQ(sheet(), a4Upright);
+    std::string project = maps + "/a4.zpr";
+    WksSetProjectName(project);
+    ASSERT_TRUE(WksSaveProject()) << Boxes();
+    const std::string saved = TestReadFile(project);
+    const std::string block = saved.substr(std::min(saved.find("PageSetup"), saved.size()));
+    for (const char* key :
+         {"Paper  { 9 }", "Orientation  { 0 }", "PageWidth  { 8268 }", "PageHeight  { 11693 }"})
+        EXPECT_NE(block.find(key), std::string::npos) << key << " in " << block.substr(0, 300);
+
+    // Another project in between, then this one again: the page, the preview and the print are
+    // A4 upright, and so is the dialog, which has not run since.
+    ASSERT_TRUE(WksNewCommand());
+    Settle();
+    ASSERT_TRUE(WksOpenProjectPrompted(project)) << Boxes();
+    Settle();
+    EXPECT_EQ(sheet(), a4Upright);
+    double printedWidth = 0, printedHeight = 0;
+    TestWhenShown print(QStringLiteral("Print"), [&](QWidget& dialog) {
+        TestClick(*TestFindChild<QRadioButton>(dialog, QStringLiteral("ModeFitted")));
+        // The preview writes the printed size as it paints.
+        TestFindChild<QWidget>(dialog, QStringLiteral("Preview"))->grab();
+        const auto number = [&](const char* name) {
+            const QString text = TestFindChild<QLabel>(dialog, QString::fromLatin1(name))->text();
+            return NumParsePrefix<double>(text.toStdString()).value_or(0.0);
+        };
+        printedWidth = number("PrintedWidth");
+        printedHeight = number("PrintedHeight");
+        TestClick(*TestFindChild<QWidget>(dialog, QStringLiteral("OK")));
+    });
+    const std::string pdf = maps + "/a4.pdf";
+    FileDlgSetResponder([&pdf](FileDialog& dialog) {
+        FileDlgSetFileName(dialog, pdf);
+        FileDlgPressOk(dialog);
+    });
+    EXPECT_EQ(PrtCmdPrint(), 0) << Boxes();
+    FileDlgSetResponder({});
+    ASSERT_TRUE(print.Fired());
+    // The frame inside the margins of the A4 page, upright.
+    const PageSetupRecord& setup = PrtPageSetup();
+    const double frameRatio = double(setup.width - setup.leftMargin - setup.rightMargin) /
+                              (setup.height - setup.topMargin - setup.bottomMargin);
+    ASSERT_GT(printedHeight, 0.0);
+    EXPECT_NEAR(printedWidth / printedHeight, frameRatio, 0.01);
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << Boxes();
+    const std::string png = maps + "/a4";
+    ASSERT_EQ(std::system(("pdftoppm -r 50 -png -singlefile '" + pdf + "' '" + png + "'").c_str()), 0);
+    const QImage paper(QString::fromStdString(png + ".png"));
+    ASSERT_FALSE(paper.isNull());
+    // The page's outermost frame is what the ink spans on the sheet.
+    const QRect ink = TestInkBounds(paper);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_NEAR(double(ink.width()) / ink.height(), frameRatio, 0.03);
+    TestWhenShown look(QStringLiteral("PageSetup"), [](QWidget& dialog) {
+        EXPECT_EQ(TestFindChild<QComboBox>(dialog, QStringLiteral("Paper"))->currentIndex(), 9);
+        EXPECT_TRUE(TestFindChild<QRadioButton>(dialog, QStringLiteral("Portrait"))->isChecked());
+        TestClick(*TestFindChild<QWidget>(dialog, QStringLiteral("Cancel")));
+    });
+    EXPECT_EQ(PrtCmdPageSetup(), 0);
+    EXPECT_TRUE(look.Fired());
 }
 
 TEST_F(LifeCycleTest, AnOpenedProjectGivesTheMapTheFullExtentOfItsFiles)

@@ -1532,6 +1532,63 @@ DobjId MakeSelected(DobjKind kind, std::vector<MapPoint> points, std::string tex
 
 } // namespace
 
+TEST_F(ToolsTest, TheDistancePathShowsAlongItsWholeLengthOverTheCountyMap)
+{
+    std::string project = std::string(TAVOR_SYSTEM_DIR) + "/samples/united-states/unemployment.zpr";
+    WksClearModified();
+    ASSERT_TRUE(WksOpenProjectPrompted(project));
+    Settle();
+    WindowUpdateNow(page_);
+    const std::vector<std::uint32_t> clean = WindowImagePixels(page_);
+    // A segment across the dense eastern counties, where the map is mostly outlines.
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    const MapPoint mid = Centre(view);
+    const std::int32_t w = (view.xmax - view.xmin) / 20, h = (view.ymax - view.ymin) / 20;
+    const EventPoint from = DeviceOf(kElemMap, {mid.x + 2 * w, mid.y + 2 * h});
+    const EventPoint to = DeviceOf(kElemMap, {mid.x + 6 * w, mid.y - 4 * h});
+    Pick(ToolKind::Distance);
+    for (const EventPoint at : {from, to}) {
+        MoveTo(at);
+        Click(at);
+    }
+    MoveTo({to.x, to.y - 40});
+    ASSERT_EQ(ToolCurrentState().vertexCount, 2);
+    const std::vector<std::uint32_t> drawn = WindowImagePixels(page_);
+    ASSERT_EQ(drawn.size(), clean.size());
+    // Along the fixed segment, at nearly every point, a pixel at most a pixel away changed by
+    // well over a third of a channel's range: the path is seen whatever lies under it.
+    const double ratio = WindowPixelRatio(page_);
+    const DeviceRect client = WindowClientRect(page_);
+    const int width = static_cast<int>(std::lround((client.xmax - client.xmin) * ratio));
+    const int height = static_cast<int>(drawn.size()) / width;
+    const int reach = static_cast<int>(std::lround(ratio));
+    const auto changedNear = [&](double x, double y) {
+        const int cx = static_cast<int>(x * ratio), cy = height - 1 - static_cast<int>(y * ratio);
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx) {
+                const int px = std::clamp(cx + dx, 0, width - 1), py = std::clamp(cy + dy, 0, height - 1);
+                const std::uint32_t a = clean[static_cast<std::size_t>(py * width + px)];
+                const std::uint32_t b = drawn[static_cast<std::size_t>(py * width + px)];
+                for (int shift : {0, 8, 16})
+                    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) >= 0x60)
+                        return true;
+            }
+        return false;
+    };
+    const double length = std::hypot(to.x - from.x, to.y - from.y);
+    ASSERT_GT(length, 50.0);
+    // One point a pixel along it, the ends left out.
+    const int points = static_cast<int>(length) - 4;
+    int seen = 0;
+    for (int i = 0; i < points; ++i) {
+        const double t = (2.0 + i) / length;
+        seen += changedNear(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t) ? 1 : 0;
+    }
+    EXPECT_GE(seen, points * 9 / 10);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(WindowImagePixels(page_), clean);
+}
+
 TEST_F(ToolsTest, APressHitsTheHandlesOfWhatItHitsAndASingleTextTurnsAboutItsAnchor)
 {
     ClickItem(kTbarPageDrawingItem);

@@ -21,6 +21,9 @@ constexpr std::int16_t kFallbackCellWidth = 8;
 constexpr std::int16_t kFallbackCellHeight = 16;
 constexpr std::int16_t kLookShown = 2;
 constexpr std::int16_t kLookNone = -1;
+/// The band's width in logical pixels: a band one pixel wide looks like one more boundary on a
+/// map of many small areas and vanishes among them.
+constexpr int kBandWidth = 2;
 
 TrackState& K()
 {
@@ -189,9 +192,9 @@ void SGrafRubberBandOn()
     K().savedJoin = SGrafJoinMode();
     SGrafSetJoinMode(kJoinExact);
     SGrafSetLineAttr(LineAttr{kColourBlack, 1, 1, 0});
-    // One logical pixel, its vertices still in fine units: the band follows the pointer over the
-    // drawing, and one screen pixel of dots at a pixel ratio of 2 is lost among a map's edges.
-    setlnwidth(static_cast<std::int16_t>(GrafFineScale()));
+    // Logical pixels, its vertices still in fine units, so that the band keeps its width at any
+    // pixel ratio.
+    setlnwidth(static_cast<std::int16_t>(kBandWidth * GrafFineScale()));
     SGrafSetLineColor(kColourBlack);
     SetZEFLineStyle(2);
     SGrafSetRubberBandMode(true);

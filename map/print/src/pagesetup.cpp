@@ -169,6 +169,32 @@ void ApplyPaper(PageSetupRecord& r)
     r.height = r.orientation == 1 ? large : small;
 }
 
+/// Whether the record's paper row, in its orientation, has the record's size; never for a size of
+/// one's own.
+bool PaperHasSize(const PageSetupRecord& r)
+{
+    if (r.paperSize < 1 || r.paperSize >= kPaperCustom)
+        return false;
+    PageSetupRecord sized = r;
+    ApplyPaper(sized);
+    return sized.width == r.width && sized.height == r.height;
+}
+
+/// Makes the paper and orientation those of the size read from the page. The choices kept in
+/// the run are those of the last page set up, which may be another project's: a page that is
+/// wider than tall is landscape, and a paper whose row lacks the page's size gives way to the row
+/// that has it, or to a size of its own.
+void MatchChoicesToPage(PageSetupRecord& r)
+{
+    if (r.width != r.height)
+        r.orientation = r.width < r.height ? 1 : 2;
+    if (r.paperSize == kPaperCustom || PaperHasSize(r))
+        return;
+    r.paperSize = 1;
+    while (r.paperSize < kPaperCustom && !PaperHasSize(r))
+        ++r.paperSize;
+}
+
 /// Checks the margins after an edit and brings the previews up to date; the changes of one event.
 /// Another printer rebuilds the previews even for an unchanged page.
 void AfterEdit(PageSetupRecord& r, bool check, bool sizeChosen, bool printerChanged = false)
@@ -390,8 +416,10 @@ int PrtCmdPageSetup()
         if (!PrtOpenSession(std::nullopt, PrtSetup(), false))
             return -1;
         PrtReadPageSetup(before);
-        if (!PrtNoDialogs())
+        if (!PrtNoDialogs()) {
             PrtReadPageSetup(record);
+            MatchChoicesToPage(record);
+        }
         PrtBuildLayouts(record);
     }
     const bool ok =

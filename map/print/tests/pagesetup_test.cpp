@@ -289,6 +289,43 @@ TEST_F(PageSetup, PaperAndOrientationAreSavedInTheBlockAndShownAgain)
     EXPECT_EQ(PrtPageSetup().orientation, 1);
 }
 
+TEST_F(PageSetup, ThePaperAndOrientationShownAreThoseOfThePage)
+{
+    // The choices left by another project's page (A4 upright) do not describe this one: the dialog
+    // shows the page's own, and turning it gives the paper's other shape.
+    struct Case
+    {
+        MapRect virtualPage;
+        int paperIndex;
+        QString turned; // the page's width once the other orientation is chosen
+    };
+    const Case cases[] = {
+        {{-500, -500, 10499, 7999}, 0, QStringLiteral("8.5 in")},                // letter, wide
+        {{-500, -500, 11499, 7999}, kPaperCustom - 1, QStringLiteral("8.5 in")}, // a size of its own
+        {{-500, -500, 7767, 11192}, 9, QStringLiteral("11.693 in")},             // A4, upright
+    };
+    for (const Case& c : cases) {
+        Place(kElemVirtualPage, c.virtualPage);
+        Place(kElemFrame, {0, 0, c.virtualPage.xmax - 500, c.virtualPage.ymax - 500});
+        PrtPageSetup().paperChoice = 9;
+        PrtPageSetup().orientationChoice = 0;
+        const bool wide = c.virtualPage.xmax > c.virtualPage.ymax;
+        TestWhenShown look(QStringLiteral("PageSetup"), [&](QWidget& dialog) {
+            EXPECT_EQ(TestFindChild<QComboBox>(dialog, QStringLiteral("Paper"))->currentIndex(),
+                      c.paperIndex);
+            const auto* landscape = TestFindChild<QRadioButton>(dialog, QStringLiteral("Landscape"));
+            EXPECT_EQ(landscape->isChecked(), wide) << c.paperIndex;
+            TestClick(*TestFindChild<QRadioButton>(dialog, wide ? QStringLiteral("Portrait")
+                                                                : QStringLiteral("Landscape")));
+            EXPECT_EQ(TestFindChild<QDoubleSpinBox>(dialog, QStringLiteral("PageWidth"))->text(), c.turned)
+                << c.paperIndex;
+            TestClick(*TestFindChild<QWidget>(dialog, QStringLiteral("Cancel")));
+        });
+        EXPECT_EQ(PrtCmdPageSetup(), 0);
+        ASSERT_TRUE(look.Fired());
+    }
+}
+
 TEST_F(PageSetup, MarginsThatLeaveNoFrameAreRejectedInTheDialog)
 {
     PageSetupRecord shown;

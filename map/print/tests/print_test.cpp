@@ -7,6 +7,7 @@
 #include "platform/filedialog.h"
 #include "platform/numparse.h"
 #include "print/session.h"
+#include "testsupport/pixels.h"
 #include "testsupport/tempdir.h"
 
 #include <QLabel>
@@ -49,21 +50,6 @@ QImage Render(const std::string& pdf, int n, const std::string& stem)
     Shell("pdftoppm -r 100 -png -f " + page + " -l " + page + " -singlefile " + Quote(pdf) + " " +
           Quote(stem));
     return QImage(QString::fromStdString(stem + ".png"));
-}
-
-/// The bounding box of everything that is not white.
-QRect Ink(const QImage& image)
-{
-    int left = image.width(), top = image.height(), right = -1, bottom = -1;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) < 230) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 /// The mean difference of two pictures of one area, both brought to 80 x 50 grey pixels.
@@ -194,7 +180,7 @@ TEST_F(Printing, TheSampleIsVectorTextAndDrawingThatLooksLikeTheScreen)
     const PageSetupRecord& setup = PrtPageSetup();
     // Fitted across: the frame's width fills the sheet between the side margins.
     const double scale = (850.0 - 100.0) / (setup.width - setup.leftMargin - setup.rightMargin);
-    const QRect frameInk = Ink(paper);
+    const QRect frameInk = TestInkBounds(paper);
     const QRect paperMap(QPoint(50 + static_cast<int>(map.xmin * scale),
                                 frameInk.bottom() - static_cast<int>(map.ymax * scale)),
                          QPoint(50 + static_cast<int>(map.xmax * scale),
@@ -218,7 +204,7 @@ TEST_F(Printing, MarginsLandOnTheirOwnSidesOfTheSheet)
     EXPECT_EQ(setup.bottomMargin, 500);
     // Upright letter at 100 dpi: the frame fills 1.0 to 8.0 inches across and is centred between
     // 1.5 inches from the top and 0.5 from the bottom.
-    const QRect ink = Ink(Render(dir.File("margins.pdf"), 1, dir.File("margins")));
+    const QRect ink = TestInkBounds(Render(dir.File("margins.pdf"), 1, dir.File("margins")));
     EXPECT_NEAR(ink.left(), 100, 2);
     EXPECT_NEAR(ink.right(), 800, 2);
     EXPECT_NEAR((ink.top() + ink.bottom()) / 2.0, (150 + 1050) / 2.0, 3);
@@ -233,7 +219,7 @@ TEST_F(Printing, ASquarePageStaysSquareInEveryMode)
         Mode(mode);
         const std::string name = "square" + std::to_string(static_cast<int>(mode));
         ASSERT_EQ(PrintTo(name + ".pdf"), 0);
-        const QRect ink = Ink(Render(dir.File(name + ".pdf"), 1, dir.File(name)));
+        const QRect ink = TestInkBounds(Render(dir.File(name + ".pdf"), 1, dir.File(name)));
         // Where the page meets the sheet's area its outline is cut by half: up to 3 pixels.
         EXPECT_NEAR(ink.width(), ink.height(), 4) << name;
         if (mode == PrintMode::ActualSize) {
@@ -249,8 +235,8 @@ TEST_F(Printing, ATabloidPageTilesOntoTwoLetterSheetsOrFitsOnOne)
     ASSERT_EQ(PrintTo("tiled.pdf"), 0);
     EXPECT_EQ(PageCount(dir.File("tiled.pdf")), 2);
     // Each sheet holds its half of the page: the left one starts at the frame's left edge.
-    const QRect left = Ink(Render(dir.File("tiled.pdf"), 1, dir.File("tiled1")));
-    const QRect right = Ink(Render(dir.File("tiled.pdf"), 2, dir.File("tiled2")));
+    const QRect left = TestInkBounds(Render(dir.File("tiled.pdf"), 1, dir.File("tiled1")));
+    const QRect right = TestInkBounds(Render(dir.File("tiled.pdf"), 2, dir.File("tiled2")));
     EXPECT_NEAR(left.left(), 50, 2);
     EXPECT_NEAR(right.right(), 800, 2);
     Mode(PrintMode::Fitted);

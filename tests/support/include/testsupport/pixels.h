@@ -1,5 +1,5 @@
 // Reading colours out of drawn images: the colour of a colour value, closeness of two colours,
-// and the swatches of a legend.
+// the swatches of a legend and the bounds of what is drawn.
 #pragma once
 
 #include "platform/colour.h"
@@ -57,4 +57,20 @@ inline std::vector<QColor> TestFindSwatches(const QImage& image, const QRect& ar
         blockColour = found;
     }
     return swatches;
+}
+
+/// The bounding box of everything that is not white (empty when the image is blank).
+inline QRect TestInkBounds(const QImage& image)
+{
+    constexpr int kWhiteEnough = 230;
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < kWhiteEnough) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
