@@ -25,6 +25,7 @@
 #include <QDoubleSpinBox>
 #include <QEventLoop>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -1098,6 +1099,20 @@ bool DlgSizeItemsAlike(Dialog& dialog, std::uint16_t first, int count)
     }
     for (QWidget* widget : items)
         widget->setMinimumSize(largest);
+    return true;
+}
+
+bool DlgReserveItemWidth(Dialog& dialog, std::uint16_t item, std::span<const std::string> texts)
+{
+    auto* label = qobject_cast<QLabel*>(ItemWidget(dialog, item));
+    if (label == nullptr)
+        return false;
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const std::string& text : texts)
+        widest = std::max(widest, metrics.horizontalAdvance(ToQt(text)));
+    const QMargins margins = label->contentsMargins();
+    label->setMinimumWidth(widest + margins.left() + margins.right() + 2 * label->margin());
     return true;
 }
 

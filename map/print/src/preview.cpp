@@ -176,15 +176,34 @@ int PrtPreviewSheetCount(int mode)
     return static_cast<int>(s.previews[static_cast<std::size_t>(mode)].tiles.size());
 }
 
+namespace {
+
+std::string OrientationText(bool landscape, bool turning, bool longForm)
+{
+    std::string text = longForm ? (landscape ? "(Landscape Mode)" : "(Portrait Mode)")
+                                : (landscape ? "  (Landscape)" : "  (Portrait)");
+    if (turning)
+        text += std::string(" - switching to ") + (landscape ? "Portrait" : "Landscape");
+    return text;
+}
+
+} // namespace
+
 std::string PrtOrientationText(bool longForm)
 {
     const PrintSession& s = PrtSession();
-    const bool landscape = s.attr.orientation != 0;
-    std::string text = longForm ? (landscape ? "(Landscape Mode)" : "(Portrait Mode)")
-                                : (landscape ? "  (Landscape)" : "  (Portrait)");
-    if (s.previewMode == static_cast<std::int16_t>(PrintMode::Tiled) && s.previewWouldTurn)
-        text += std::string(" - switching to ") + (landscape ? "Portrait" : "Landscape");
-    return text;
+    return OrientationText(s.attr.orientation != 0,
+                           s.previewMode == static_cast<std::int16_t>(PrintMode::Tiled) && s.previewWouldTurn,
+                           longForm);
+}
+
+std::vector<std::string> PrtOrientationTexts(bool longForm)
+{
+    std::vector<std::string> texts;
+    for (const bool landscape : {false, true})
+        for (const bool turning : {false, true})
+            texts.push_back(OrientationText(landscape, turning, longForm));
+    return texts;
 }
 
 std::string PrtPrinterLine()

@@ -87,6 +87,7 @@ std::intptr_t PrintFilter(Dialog& dialog, const DlgEvent& event)
         DlgSetItemPainter(dialog, kItemPreview, [&dialog](DlgCanvas& canvas) {
             PrtPaintPreview<PrintOptionsRecord>(dialog, canvas, kItemPrintedWidth, kItemPrintedHeight);
         });
+        DlgReserveItemWidth(dialog, kItemOrientation, PrtOrientationTexts(true));
         Refresh(dialog);
         return 1;
     }

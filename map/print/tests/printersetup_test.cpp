@@ -7,10 +7,13 @@
 #include "qel/error.h"
 #include "testsupport/ui.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -119,4 +122,29 @@ TEST_F(PrinterSetup, TheDialogListsThePdfPrinterAndStoresThePick)
     EXPECT_STREQ(setup.nativeName, "PDF,pdf,FILE:");
     EXPECT_STREQ(setup.userName, "PDF on FILE:");
     EXPECT_FALSE(setup.descriptionList); // the lists are gone with the dialog
+}
+
+// The orientation line grows by " - switching to ..." in the tiled mode: the dialog keeps its width
+// and the line shows whole in every mode.
+TEST_F(PrinterSetup, ThePrintDialogKeepsItsWidthAsTheOrientationLineChanges)
+{
+    PrtRegisterPrintDialog();
+    std::vector<std::string> problems;
+    TestWhenShown shown(QStringLiteral("Print"), [&problems](QWidget& dialog) {
+        const int width = dialog.width();
+        auto* line = TestFindChild<QLabel>(dialog, QStringLiteral("OrientationLine"));
+        ASSERT_NE(line, nullptr);
+        for (const char* mode : {"ModeTiled", "ModeActual", "ModeFitted", "ModeTiled"}) {
+            TestClick(*TestFindChild<QWidget>(dialog, QString::fromUtf8(mode)));
+            QApplication::processEvents();
+            if (dialog.width() != width)
+                problems.push_back(std::string(mode) + ": width " + std::to_string(dialog.width()));
+            if (line->width() < line->fontMetrics().horizontalAdvance(line->text()))
+                problems.push_back(std::string(mode) + ": cut \"" + line->text().toStdString() + "\"");
+        }
+        TestClick(*TestFindChild<QWidget>(dialog, QStringLiteral("Cancel")));
+    });
+    EXPECT_EQ(PrtCmdPrint(), 0);
+    ASSERT_TRUE(shown.Fired());
+    EXPECT_TRUE(problems.empty()) << testing::PrintToString(problems);
 }

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,6 +137,9 @@ bool DlgShowItem(Dialog& dialog, std::uint16_t item, bool show);
 /// largest of them, so that the dialog keeps its size and its buttons their places as pages change.
 /// False when the dialog lacks one of them.
 bool DlgSizeItemsAlike(Dialog& dialog, std::uint16_t first, int count);
+/// Makes a label wide enough for the longest of the texts it may show, so that the dialog keeps
+/// its width as the label's text changes. False when the dialog lacks the item or it is no label.
+bool DlgReserveItemWidth(Dialog& dialog, std::uint16_t item, std::span<const std::string> texts);
 /// Gives a control the keyboard focus.
 bool DlgFocusItem(Dialog& dialog, std::uint16_t item);
 /// Shows a button pressed (or a check box or radio button checked) without raising its event.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class DlgCanvas;
 
@@ -30,6 +31,8 @@ std::string PrtPrinterLine();
 /// The orientation of the session's paper, "  (Portrait)" or, in the long form, "(Portrait
 /// Mode)", with " - switching to ..." when the tiled preview would turn it.
 std::string PrtOrientationText(bool longForm);
+/// Every text PrtOrientationText may give in the form asked, for the width its label needs.
+std::vector<std::string> PrtOrientationTexts(bool longForm);
 /// Paints the sheets of the preview mode: every sheet white, its printed part light blue with a
 /// blue edge, the page's frames on it where the layout puts them (the map frame and insets green,
 /// the others white), and the join lines grey (red with tile marks shown). Gives the printed width
