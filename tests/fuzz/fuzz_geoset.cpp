@@ -3,7 +3,8 @@
 // read-only through the geographic-file engine, then read in every way the program reads a set:
 // its attributes and extents, every feature's columns and shape, each layer's features, a
 // rectangle search over the spatial index, name searches and the saved user blocks; then opened
-// for writing, its features read and the set closed again.
+// for writing, its first features read and written back (a changed name and the shape again, which
+// moves their entries in the spatial and name indexes), a feature appended, and the set closed.
 //
 // Input: the members' bytes in the order .zgx, .zgr, .zgi, .NDB, separated by
 // kFuzzMemberSeparator; a member that the input does not reach is not written. The seeds in
@@ -21,6 +22,8 @@ namespace {
 constexpr int kFileId = 1;
 constexpr std::int32_t kMaxFeatures = 500;
 constexpr int kMaxHits = 200;
+/// Features changed in the set opened for writing.
+constexpr std::int32_t kMaxEdits = 20;
 constexpr const char* kMembers[] = {"Fuzz.zgx", "Fuzz.zgr", "Fuzz.zgi", "Fuzz.NDB"};
 
 struct Engine
@@ -43,7 +46,32 @@ void ReadFeature(GeoFileEngine& engine, GeoFileHandle file)
         BfGetColumnText(engine, GeoFieldId::Of(file, column), text);
     }
     ShapeList shape;
+    BfPrefetchShape(engine, file);
     BfGetShape(engine, file, shape);
+}
+
+/// Gives the current feature another name and stores its shape again.
+void EditFeature(GeoFileEngine& engine, GeoFileHandle file)
+{
+    const GeoFieldId name = GeoFieldId::Of(file, static_cast<int>(GeoColumn::Name));
+    std::string text;
+    BfGetColumnText(engine, name, text);
+    BfPutColumnText(engine, name, text + "x");
+    ShapeList shape;
+    if (BfGetShape(engine, file, shape) >= 0)
+        BfPutShape(engine, file, &shape);
+}
+
+void EditFeatures(GeoFileEngine& engine, GeoFileHandle file)
+{
+    for (std::int32_t record = 0; record < kMaxEdits; ++record) {
+        if (BfGoto(engine, file, record) < 0)
+            break;
+        ReadFeature(engine, file);
+        EditFeature(engine, file);
+    }
+    if (BfAppendFeature(engine, file) >= 0)
+        BfPutColumnText(engine, GeoFieldId::Of(file, static_cast<int>(GeoColumn::Name)), "Appended");
 }
 
 void ReadFeatures(GeoFileEngine& engine, GeoFileHandle file)
@@ -136,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const GeoFileHandle writable = BfOpenFileSet(engine, kFileId, path, GeoOpenMode::ReadWrite);
     if (writable.value >= 0) {
         ReadFeatures(engine, writable);
+        EditFeatures(engine, writable);
         BfCloseFileSet(engine, writable);
     }
     FuzzEndInput();

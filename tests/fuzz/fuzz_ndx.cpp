@@ -1,6 +1,10 @@
 // Table indexes: an .NDX file opened as an order of a table through the table layer, as the map
 // database opens a table's indexes, then read in every way the program reads an order: its
-// description and key count, every record in key order forwards and backwards, and seeks.
+// description and key count, every record in key order forwards and backwards, seeks and exact
+// key lookups. Then the table is opened for writing with the order, as an edit opens it: a record
+// changed while the order's upkeep is suspended (a batch) and looked up again by key, one changed
+// and one appended with upkeep, which moves their entries in the index, and the table closed,
+// which writes the table before the order.
 //
 // Input: the index's bytes, then optionally kFuzzMemberSeparator and the bytes of the table it
 // belongs to. Without a table member the index is opened over a built-in table of 40 records with
@@ -28,6 +32,8 @@ namespace {
 constexpr std::uint8_t kFileId = 1;
 constexpr int kMaxSteps = 2000;
 constexpr int kTableRecords = 40;
+/// Every order of a table kept up to date.
+constexpr std::uint16_t kAllOrders = 0xFFFF;
 
 std::vector<std::uint8_t>& BuiltInTable()
 {
@@ -128,16 +134,79 @@ void Seek(TableHandle table, const DbfSeekKey& key)
             break;
 }
 
+/// The keys that every order is searched for: of each kind, present, absent and odd.
+const std::vector<DbfSeekKey>& Keys()
+{
+    static const std::vector<DbfSeekKey> keys = [] {
+        std::vector<DbfSeekKey> all;
+        for (const char* text : {"B", "Bath", "*", " ", "zz"})
+            all.push_back(DbfSeekKey::Text(text));
+        for (const double number : {0.0, 327.0, 720093.0, -1e300})
+            all.push_back(DbfSeekKey::Number(number));
+        return all;
+    }();
+    return keys;
+}
+
+void FindKeys(TableHandle table, OrderHandle order)
+{
+    for (const DbfSeekKey& key : Keys()) {
+        bool out = false;
+        DbfFindKeyRecord(table, order, key, out);
+    }
+}
+
 void ReadOrder(TableHandle table, OrderHandle order)
 {
     DbfSelectOrder(table, order);
     DbfOrderInfo(order);
     DbfOrderKeyCount(order);
     Walk(table);
-    for (const char* text : {"B", "Bath", "*", " ", "zz"})
-        Seek(table, DbfSeekKey::Text(text));
-    for (const double number : {0.0, 327.0, 720093.0, -1e300})
-        Seek(table, DbfSeekKey::Number(number));
+    for (const DbfSeekKey& key : Keys())
+        Seek(table, key);
+    FindKeys(table, order);
+}
+
+/// Gives the current record's first column another key.
+void ChangeKey(TableHandle table)
+{
+    std::string text;
+    DbfGetFieldText(FieldOf(table, 0), text);
+    DbfPutFieldText(FieldOf(table, 0), text.empty() ? "Bath" : text.substr(1) + "B");
+}
+
+/// Edits the table through the order: with its upkeep suspended, then kept.
+void EditOrder(TableHandle table, OrderHandle order)
+{
+    DbfSelectOrder(table, order);
+    DbfSetOrderUpdateMask(table, 0);
+    if (DbfPosition(table, 0, static_cast<std::int16_t>(DbfStart::First)) >= 0)
+        ChangeKey(table);
+    FindKeys(table, order);
+    DbfSetOrderUpdateMask(table, kAllOrders);
+    if (DbfPosition(table, 0, static_cast<std::int16_t>(DbfStart::Last)) >= 0)
+        ChangeKey(table);
+    if (DbfAppendBlank(table) >= 0)
+        ChangeKey(table);
+    FindKeys(table, order);
+    Walk(table);
+}
+
+/// Opens the table and the index, reads the order, or edits it when writable.
+void OpenAndRead(const std::string& path, const std::string& index, bool writable)
+{
+    std::uint16_t columns = 0;
+    const TableHandle table = DbfOpenTable(kFileId, path, writable, columns);
+    if (!table)
+        return;
+    bool stale = false;
+    if (const OrderHandle order = DbfOpenOrder(table, index, stale)) {
+        if (writable)
+            EditOrder(table, order);
+        else
+            ReadOrder(table, order);
+    }
+    DbfCloseTable(table);
 }
 
 } // namespace
@@ -162,15 +231,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string index = FuzzWriteFile("Fuzz.ndx", members[0]);
     const std::string path = FuzzWriteFile(
         "Fuzz.dbf", members[1].empty() ? std::span<const std::uint8_t>(BuiltInTable()) : members[1]);
-    std::uint16_t columns = 0;
-    const TableHandle table = DbfOpenTable(kFileId, path, false, columns);
-    if (table) {
-        bool stale = false;
-        const OrderHandle order = DbfOpenOrder(table, index, stale);
-        if (order)
-            ReadOrder(table, order);
-        DbfCloseTable(table);
-    }
+    OpenAndRead(path, index, false);
+    OpenAndRead(path, index, true);
     FuzzEndInput();
     FuzzClearDir();
     return 0;

@@ -1,6 +1,8 @@
 // Tables: a .DBF file and its .DBT memo file, opened and read through the table layer as the map
 // database opens a table's file: the header peek, the open, every record's columns as values and
-// as raw text in record order, then from the last record backwards, and the close.
+// as raw text in record order, then from the last record backwards, and the close; then opened
+// for writing as an edit opens it, its first and last records given their own texts again and a
+// record appended, and closed, which writes the records and the header back.
 //
 // Input: the table's bytes, then optionally kFuzzMemberSeparator and the memo file's bytes (no
 // memo file is written when that member is missing).
@@ -54,6 +56,26 @@ void Walk(TableHandle table, int columns)
     DbfGoto(table, 0, out);
 }
 
+/// Puts each column's text of the current record back as it reads.
+void RewriteRecord(TableHandle table, int columns)
+{
+    for (int c = 0; c < columns; ++c) {
+        std::string text;
+        if (DbfGetFieldText(FieldOf(table, c), text) > 0)
+            DbfPutFieldText(FieldOf(table, c), text);
+    }
+}
+
+void Edit(TableHandle table, int columns)
+{
+    if (DbfPosition(table, 0, static_cast<std::int16_t>(DbfStart::First)) >= 0)
+        RewriteRecord(table, columns);
+    if (DbfPosition(table, 0, static_cast<std::int16_t>(DbfStart::Last)) >= 0)
+        RewriteRecord(table, columns);
+    if (DbfAppendBlank(table) >= 0 && columns > 0)
+        DbfPutFieldText(FieldOf(table, 0), "1");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -77,6 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (table) {
         Walk(table, columns);
         DbfCloseTable(table);
+    }
+    if (const TableHandle writable = DbfOpenTable(kFileId, path, true, columns)) {
+        Edit(writable, columns);
+        DbfCloseTable(writable);
     }
     FuzzEndInput();
     FuzzClearDir();

@@ -168,7 +168,9 @@ AdlValue Concatenate(const AdlValue& left, const AdlValue& right, bool moveBlank
         AdlRaiseCode(kAdlErrTextTooLong);
     const std::size_t blanks = moveBlanks ? TrailingBlanks(l) : 0;
     char* p = AdlPoolAlloc(length + 1);
-    std::memcpy(p, l.data(), l.size() - blanks);
+    // An empty text may have no characters at all: memcpy is never given its null.
+    if (l.size() > blanks)
+        std::memcpy(p, l.data(), l.size() - blanks);
     if (!r.empty())
         std::memcpy(p + l.size() - blanks, r.data(), r.size());
     std::memset(p + length - blanks, ' ', blanks);

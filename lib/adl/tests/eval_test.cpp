@@ -307,6 +307,7 @@ TEST_F(Functions, Texts)
         {"ENCODE('/a/b', 3)", "C[]"},
         {"ENCODE('/a/b', 0)", "C[]"},
         {"ENCODE('/a/b', 32767)", "C[]"},
+        {"ENCODE('', 8) + \"\" + ENCODE('', 8)", "C[]"},
         {"DECODE('/a/B/c', 'b')", "N2"},
         {"DECODE('/a/b', 'z')", "N0"},
         {"STR(3.14159, 8, 2)", "C[    3.14]"},

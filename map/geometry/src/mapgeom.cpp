@@ -3,6 +3,7 @@
 
 #include "geometry/numeric.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -245,7 +246,10 @@ double CrdLineSummary(const ShapeList& shape, MapPoint* half, MapPoint* label, d
     if (half != nullptr)
         CrdPointAlongLine(first, firstLength / 2.0, *half);
     if (label != nullptr || angle != nullptr) {
-        const bool closed = first.front() == first.back() || first.front() == parts.back().points.back();
+        // The line's end is the last point of its last part that has points: a part may be empty.
+        const auto last =
+            std::find_if(parts.rbegin(), parts.rend(), [](const ShapePart& p) { return !p.points.empty(); });
+        const bool closed = first.front() == first.back() || first.front() == last->points.back();
         MapPoint where = first.front();
         double direction = 0.0;
         if (const auto longest = CrdLongestSegment(first); !closed && longest) {

@@ -114,6 +114,14 @@ TEST(MapGeometry, PositionsAlongLines)
     EXPECT_NEAR(CrdLineSummary(Ring(closed), nullptr, &label, &angle), 20 + std::sqrt(200.0), 1e-9);
     EXPECT_EQ(label, (MapPoint{0, 0}));
     EXPECT_EQ(angle, 0.0);
+    // A line that returns to its start over a second part, with an empty part after it (a stored
+    // shape may hold one): closed, labelled at its first point.
+    const std::vector<MapPoint> returning[] = {{{5, 5}, {15, 5}}, {{15, 5}, {5, 5}}, {}};
+    label = {};
+    angle = -1;
+    EXPECT_NEAR(CrdLineSummary(ShapeFromParts(returning), nullptr, &label, &angle), 20, 1e-9);
+    EXPECT_EQ(label, (MapPoint{5, 5}));
+    EXPECT_EQ(angle, 0.0);
 }
 
 TEST(CoordText, DegreesMinutesAndSeconds)
