@@ -129,6 +129,14 @@ FileHandle FdlgImportFile(MapDatabase& db, FdlgKind kind, const std::string& pat
         MsgBox(WindowFrame(), MsgFormat(kMsgImpTableOpen, destination), caption, MsgBoxStyle::IconStop);
         return {};
     }
+    // The new table is opened once it is made, which a file of its name open in another folder
+    // refuses: asked now, before the table standing at the destination is replaced.
+    if (DbFindOpenFile(db, destination).Valid()) {
+        const PathParts name = PathSplit(destination);
+        MsgBox(WindowFrame(), MsgFormat(kMsgFileAlreadyOpen, name.name + name.ext), caption,
+               MsgBoxStyle::IconStop);
+        return {};
+    }
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error && PathDiskFree(destination) < kImportSpaceFactor * size) {

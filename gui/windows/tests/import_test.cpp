@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <messages/db.h>
 #include <messages/windows.h>
 
 namespace {
@@ -314,3 +315,31 @@ TEST(ImportCells, NamesReadAndWriteTheSpreadsheetForm)
 }
 
 } // namespace
+
+TEST_F(ImportTest, AnImportWhoseTableNameIsOpenElsewhereReplacesNothing)
+{
+    // A table of the destination's name is open from another folder, as the first map's cities are.
+    std::filesystem::create_directory(Path("map"));
+    const std::string open = Path("map/us_cities.dbf");
+    TestWriteFile(Path("pop.csv"), "Name,Pop 1990,Zip\na,70000,00501\n");
+    ASSERT_EQ(Import(Path("pop.csv"), open), 0) << PendingText();
+    ASSERT_EQ(Import(Path("pop.csv"), Path("us_cities.dbf")), 0) << PendingText();
+    const FileHandle first = DbOpenFile(*db_, open, 1);
+    ASSERT_TRUE(first.Valid()) << PendingText();
+    const auto before = TestSnapshot(dir_);
+    // The import is refused before the table standing at the destination is replaced: the new
+    // table could not be opened beside the other.
+    TestWriteFile(Path("cities.csv"), "Name,Pop 1990,Zip\nb,1,00502\n");
+    {
+        TestWhenShown accept("ImportTable", [](QWidget& dialog) {
+            TestType(*TestFindChild<QLineEdit>(dialog, "TableName"), "us_cities");
+            TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+        });
+        TestMsgBoxScript boxes({{MsgFormat(kMsgFileAlreadyOpen, "us_cities.dbf"), MsgBoxAnswer::Ok}});
+        EXPECT_FALSE(FdlgImportFile(*db_, FdlgKind::CommaText, Path("cities.csv")).Valid());
+    }
+    auto after = TestSnapshot(dir_);
+    after.erase("cities.csv");
+    EXPECT_EQ(after, before);
+    DbCloseFile(*db_, first);
+}
