@@ -143,16 +143,9 @@ bool CdxIndex::Flush()
     std::vector<std::uint8_t> run;
     std::uint64_t runStart = 0;
     auto writeRun = [&]() {
-        std::size_t done = 0;
-        while (done < run.size()) {
-            ssize_t n = FileIoWriteAt(fd, run.data() + done, run.size() - done, runStart + done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                engine->Report(CdxErr::Write, {path});
-                return false;
-            }
-            done += static_cast<std::size_t>(n);
+        if (FileIoWriteAllAt(fd, run.data(), run.size(), runStart) != 0) {
+            engine->Report(CdxErr::Write, {path});
+            return false;
         }
         return true;
     };

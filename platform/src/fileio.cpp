@@ -125,22 +125,46 @@ int FileIoExchange(const std::string& a, const std::string& b)
     return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
 }
 
+namespace {
+
+/// The loop of the two whole writes: `write` writes from the byte it is given onwards.
+template <typename Write> int WriteAll(std::size_t size, Write write)
+{
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = write(done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = ENOSPC;
+        if (n <= 0)
+            return -1;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+} // namespace
+
+int FileIoWriteAll(int fd, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    return WriteAll(size, [&](std::size_t done) { return FileIoWrite(fd, bytes + done, size - done); });
+}
+
+int FileIoWriteAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    return WriteAll(
+        size, [&](std::size_t done) { return FileIoWriteAt(fd, bytes + done, size - done, offset + done); });
+}
+
 int FileIoReplace(const std::string& path, std::string_view bytes)
 {
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return -1;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = FileIoWrite(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            errno = EIO;
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
+    bool ok = FileIoWriteAll(fd, bytes.data(), bytes.size()) == 0;
     ok = ok && FileIoSync(fd) == 0;
     ok = FileIoClose(fd) == 0 && ok;
     ok = ok && FileIoRename(temporary, path) == 0;

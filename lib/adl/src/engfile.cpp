@@ -98,19 +98,9 @@ void EngFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const
 
 void EngFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n)
 {
-    std::size_t done = 0;
-    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-    while (done < n) {
-        const ssize_t put = FileIoWriteAt(fd_, bytes + done, n - done, offset + done);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            AdlRaiseErrno(path_);
-        }
-        if (put == 0)
-            AdlRaise(kAdlErrNoSpace, path_);
-        done += static_cast<std::size_t>(put);
-    }
+    // A write that took no bytes leaves ENOSPC, which raises kAdlErrNoSpace.
+    if (FileIoWriteAllAt(fd_, buffer, n, offset) != 0)
+        AdlRaiseErrno(path_);
 }
 
 std::uint64_t EngFile::Size() const

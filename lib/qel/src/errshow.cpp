@@ -220,16 +220,8 @@ int ErrLogAppend(ErrLogKind kind, std::string_view text, std::string_view detail
     std::string entry = DateStamp() + LogLine(kind, text);
     if (!detail.empty())
         entry += LogLine(kind, detail);
-    std::size_t done = 0;
-    while (done < entry.size()) {
-        const ssize_t n = FileIoWrite(log, entry.data() + done, entry.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    if (FileIoClose(log) != 0 || done != entry.size())
+    const bool written = FileIoWriteAll(log, entry.data(), entry.size()) == 0;
+    if (FileIoClose(log) != 0 || !written)
         return -1;
     state.pending.logged = true;
     return 0;

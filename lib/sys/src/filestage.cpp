@@ -60,21 +60,12 @@ std::int64_t CopyStream(int source, const std::string& sourcePath, int target, c
         }
         if (got == 0)
             return total;
-        ssize_t written = 0;
-        while (written < got) {
-            const ssize_t n =
-                FileIoWrite(target, buffer.data.get() + written, static_cast<std::size_t>(got - written));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && errno != ENOSPC) {
-                ErrSetErrno(targetPath, ErrArgKind::FileName);
-                return -1;
-            }
-            if (n <= 0) {
+        if (FileIoWriteAll(target, buffer.data.get(), static_cast<std::size_t>(got)) != 0) {
+            if (errno == ENOSPC)
                 ErrSet(kErrDiskFull, targetPath, ErrArgKind::FileName);
-                return -1;
-            }
-            written += n;
+            else
+                ErrSetErrno(targetPath, ErrArgKind::FileName);
+            return -1;
         }
         total += got;
     }

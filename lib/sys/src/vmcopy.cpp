@@ -128,21 +128,7 @@ std::int64_t FileReadAt(int handle, std::uint64_t offset, std::uint32_t count, v
 
 std::int64_t FileWriteAt(int handle, std::uint64_t offset, std::uint32_t count, const void* buffer)
 {
-    const auto* in = static_cast<const std::byte*>(buffer);
-    std::uint32_t done = 0;
-    while (done < count) {
-        const ssize_t n = FileIoWriteAt(handle, in + done, count - done, offset + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        done += static_cast<std::uint32_t>(n);
-    }
-    return done;
+    return FileIoWriteAllAt(handle, buffer, count, offset) == 0 ? std::int64_t{count} : -1;
 }
 
 std::int64_t vmfromfile(int handle, VmAddress address, std::uint32_t count)
@@ -180,15 +166,8 @@ std::int64_t vmtofile(int handle, VmAddress address, std::uint32_t count)
     while (total < count) {
         const std::uint32_t chunk = std::min(count - total, size);
         vmread(buffer.get(), address + total, chunk);
-        std::uint32_t written = 0;
-        while (written < chunk) {
-            const ssize_t n = FileIoWrite(handle, buffer.get() + written, chunk - written);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return -1;
-            written += static_cast<std::uint32_t>(n);
-        }
+        if (FileIoWriteAll(handle, buffer.get(), chunk) != 0)
+            return -1;
         total += chunk;
     }
     return VmFaulted() ? -1 : total;

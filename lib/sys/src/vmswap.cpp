@@ -69,18 +69,8 @@ bool WritePage(const VmState& vm, const SwapFileEntry& e, std::uint32_t page, co
 {
     if (e.fixed)
         return false;
-    std::uint32_t done = 0;
     const off_t start = PageOffset(vm, e, page);
-    while (done < vm.pageSize) {
-        const ssize_t n = FileIoWriteAt(e.handle, frame + done, vm.pageSize - done,
-                                        static_cast<std::uint64_t>(start) + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::uint32_t>(n);
-    }
-    return true;
+    return FileIoWriteAllAt(e.handle, frame, vm.pageSize, static_cast<std::uint64_t>(start)) == 0;
 }
 
 void ReportNoMoreSwapFiles()

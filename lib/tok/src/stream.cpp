@@ -89,17 +89,8 @@ bool TokStream::AtEnd()
 
 bool TokStream::Flush()
 {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-        const ssize_t put = FileIoWrite(fd_, buffer_.data() + done, buffer_.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            writeFailed_ = true;
-            break;
-        }
-        done += static_cast<std::size_t>(put);
-    }
+    if (FileIoWriteAll(fd_, buffer_.data(), buffer_.size()) != 0)
+        writeFailed_ = true;
     buffer_.clear();
     return !writeFailed_;
 }

@@ -244,19 +244,12 @@ bool File::ReadDirect(std::uint64_t offset, std::span<std::uint8_t> out) const
 
 bool File::Write(std::uint64_t offset, std::span<const std::uint8_t> data) const
 {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = FileIoWriteAt(fd_, data.data() + done, data.size() - done, offset + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0 || errno == EFBIG)
-                errno = ENOSPC;
-            RecordSystemError(path_);
-            DropBlocks(); // the file may hold part of the bytes
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    if (FileIoWriteAllAt(fd_, data.data(), data.size(), offset) != 0) {
+        if (errno == EFBIG)
+            errno = ENOSPC;
+        RecordSystemError(path_);
+        DropBlocks(); // the file may hold part of the bytes
+        return false;
     }
     UpdateBlocks(offset, data);
     return true;

@@ -34,18 +34,11 @@ void Release(GixSlot& s)
 
 bool WriteAt(const GixSlot& s, std::size_t offset, std::size_t length)
 {
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n = FileIoWriteAt(s.fd, s.bytes.data() + offset + done, length - done, offset + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0 || errno == EFBIG)
-                errno = ENOSPC;
-            gf::RecordSystemError(s.path);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    if (FileIoWriteAllAt(s.fd, s.bytes.data() + offset, length, offset) != 0) {
+        if (errno == EFBIG)
+            errno = ENOSPC;
+        gf::RecordSystemError(s.path);
+        return false;
     }
     return true;
 }

@@ -130,16 +130,7 @@ int WriteLockedRecord(const std::string& recordPath, const std::string& text)
         ErrSetErrno(recordPath, ErrArgKind::FileName);
         return -1;
     }
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = FileIoWrite(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            errno = ENOSPC;
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
+    bool ok = FileIoWriteAll(fd, text.data(), text.size()) == 0;
     ok = ok && FileIoSync(fd) == 0 && FileIoRename(staged, recordPath) == 0;
     if (!ok) {
         ErrSetErrno(recordPath, ErrArgKind::FileName);

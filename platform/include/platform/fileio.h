@@ -16,6 +16,10 @@
 ssize_t FileIoWrite(int fd, const void* data, std::size_t size);
 /// pwrite(2) at the offset.
 ssize_t FileIoWriteAt(int fd, const void* data, std::size_t size, std::uint64_t offset);
+/// Writes every byte, at the file position or at the offset, writing again after an interrupted or
+/// short write: 0, or -1 with errno set (ENOSPC when a write took no bytes).
+int FileIoWriteAll(int fd, const void* data, std::size_t size);
+int FileIoWriteAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset);
 /// fsync(2).
 int FileIoSync(int fd);
 /// fdatasync(2).
