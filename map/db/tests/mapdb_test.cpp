@@ -67,6 +67,26 @@ protected:
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
+    // A file that another program holds open (another run of this one, or the lock a table engine
+    // takes for a writer) is refused as a file in use, for writing and for reading, and not as a
+    // matter of permissions; once it lets go, the file opens.
+    void ExpectRefusedWhileHeld(const std::string& path)
+    {
+        const int other = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+        for (const std::uint8_t access : {1, 0}) {
+            ClearError();
+            EXPECT_EQ(DbOpenFile(*db_, path, access).value, -1) << int{access};
+            EXPECT_EQ(ErrCodeFull().value, kErrFileLocked.value) << int{access};
+            EXPECT_NE(ErrGetInfo().mainText.find("locked by another program"), std::string::npos)
+                << ErrGetInfo().mainText;
+        }
+        ::close(other);
+        ClearError();
+        EXPECT_GT(DbOpenFile(*db_, path, 1).value, 0);
+    }
+
     FileHandle CreateGeo(const std::string& name, const std::string& description = "Roads")
     {
         const std::string ll = "LL";
@@ -220,47 +240,18 @@ TEST_F(MapDb, SameNameAndExtensionCountsAsOpen)
     EXPECT_EQ(DbFindOpenFile(*db_, Path("X.ZGX")).value, 1);
 }
 
-// A geographic file that another program holds open (another run of this one) is refused as a
-// file in use, for writing and for reading, and not as a matter of permissions.
 TEST_F(MapDb, AFileAnotherProgramHoldsIsReportedInUse)
 {
     const FileHandle made = CreateGeo("held.zgx");
     ASSERT_GT(made.value, 0);
     ASSERT_EQ(DbCloseFile(*db_, made, 0), DbResult::Ok);
-    const int other = ::open(Path("held.zgx").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-    for (const std::uint8_t access : {1, 0}) {
-        ClearError();
-        EXPECT_EQ(DbOpenFile(*db_, Path("held.zgx"), access).value, -1) << int{access};
-        EXPECT_EQ(ErrCodeFull().value, kErrFileLocked.value) << int{access};
-        EXPECT_NE(ErrGetInfo().mainText.find("locked by another program"), std::string::npos)
-            << ErrGetInfo().mainText;
-    }
-    ::close(other);
-    ClearError();
-    const FileHandle reopened = DbOpenFile(*db_, Path("held.zgx"), 1);
-    EXPECT_GT(reopened.value, 0);
+    ExpectRefusedWhileHeld(Path("held.zgx"));
 }
 
-// A table that another program holds (the lock its engine takes for a writer) is refused as a
-// file in use too, for writing and for reading.
 TEST_F(MapDb, ATableAnotherProgramHoldsIsReportedInUse)
 {
     fs::copy_file(std::string(TAVOR_SYSTEM_DIR) + "/samples/us_states.dbf", Path("held.dbf"));
-    const int other = ::open(Path("held.dbf").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-    for (const std::uint8_t access : {1, 0}) {
-        ClearError();
-        EXPECT_EQ(DbOpenFile(*db_, Path("held.dbf"), access).value, -1) << int{access};
-        EXPECT_EQ(ErrCodeFull().value, kErrFileLocked.value) << int{access};
-        EXPECT_NE(ErrGetInfo().mainText.find("locked by another program"), std::string::npos)
-            << ErrGetInfo().mainText;
-    }
-    ::close(other);
-    ClearError();
-    EXPECT_GT(DbOpenFile(*db_, Path("held.dbf"), 1).value, 0);
+    ExpectRefusedWhileHeld(Path("held.dbf"));
 }
 
 TEST_F(MapDb, MasksSelectByKindAccessAndMark)

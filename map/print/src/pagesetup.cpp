@@ -165,15 +165,15 @@ void ApplyPaper(PageSetupRecord& r)
     if (paper.width == 0 || paper.height == 0)
         return;
     const auto [small, large] = std::minmax(paper.width, paper.height);
-    r.width = r.orientation == 1 ? small : large;
-    r.height = r.orientation == 1 ? large : small;
+    r.width = r.orientation == kPagePortrait ? small : large;
+    r.height = r.orientation == kPagePortrait ? large : small;
 }
 
 /// Whether the record's paper row, in its orientation, has the record's size; never for a size of
 /// one's own.
 bool PaperHasSize(const PageSetupRecord& r)
 {
-    if (r.paperSize < 1 || r.paperSize >= kPaperCustom)
+    if (r.paperSize < kPaperFirst || r.paperSize >= kPaperCustom)
         return false;
     PageSetupRecord sized = r;
     ApplyPaper(sized);
@@ -187,10 +187,10 @@ bool PaperHasSize(const PageSetupRecord& r)
 void MatchChoicesToPage(PageSetupRecord& r)
 {
     if (r.width != r.height)
-        r.orientation = r.width < r.height ? 1 : 2;
+        r.orientation = r.width < r.height ? kPagePortrait : kPageLandscape;
     if (r.paperSize == kPaperCustom || PaperHasSize(r))
         return;
-    r.paperSize = 1;
+    r.paperSize = kPaperFirst;
     while (r.paperSize < kPaperCustom && !PaperHasSize(r))
         ++r.paperSize;
 }
@@ -225,8 +225,8 @@ void AfterEdit(PageSetupRecord& r, bool check, bool sizeChosen, bool printerChan
             d.applied = r;
         }
     }
-    r.paperChoice = static_cast<std::int16_t>(r.paperSize - 1);
-    r.orientationChoice = r.orientation == 1 ? 0 : 1;
+    r.paperChoice = static_cast<std::int16_t>(r.paperSize - kPaperFirst);
+    r.orientationChoice = r.orientation == kPagePortrait ? 0 : 1;
     Describe(r);
 }
 
@@ -269,15 +269,16 @@ void ApplyPageChoice(PageSetupRecord& r, std::uint16_t code)
     bool check = code == kEventSize;
     bool sizeChosen = false;
     if (code == kEventOrientation) {
-        const std::int16_t wanted = r.orientationChoice == 0 ? 1 : 2;
-        if ((wanted == 1) != (r.orientation == 1)) {
+        const std::int16_t wanted = r.orientationChoice == 0 ? kPagePortrait : kPageLandscape;
+        if ((wanted == kPagePortrait) != (r.orientation == kPagePortrait)) {
             std::swap(r.width, r.height);
             r.orientation = wanted;
         }
         check = sizeChosen = true;
     } else if (code == kEventPaper) {
-        r.paperSize = static_cast<std::int16_t>(std::clamp<int>(r.paperChoice + 1, 1, kPaperCustom));
-        const PaperSize paper = kPaperSizes[static_cast<std::size_t>(r.paperSize - 1)];
+        r.paperSize =
+            static_cast<std::int16_t>(std::clamp<int>(r.paperChoice + 1, kPaperFirst, kPaperCustom));
+        const PaperSize paper = kPaperSizes[static_cast<std::size_t>(r.paperSize - kPaperFirst)];
         if (paper.width != 0) {
             ApplyPaper(r);
             check = sizeChosen = true;

@@ -92,7 +92,12 @@ inline constexpr std::array<PaperSize, 21> kPaperSizes{{
     {23386, 33110}, {33110, 46811}, {6929, 9843},   {10118, 14331}, {6378, 9016},   {4331, 8661},
     {8500, 13000},  {8465, 10827},  {0, 0},
 }};
+inline constexpr std::int16_t kPaperFirst = 1;
 inline constexpr std::int16_t kPaperCustom = 21;
+/// The page setup's orientation: portrait, and the value it stores for landscape (any other value
+/// reads as landscape).
+inline constexpr std::int16_t kPagePortrait = 1;
+inline constexpr std::int16_t kPageLandscape = 2;
 
 /// The records of the run.
 PrintSetupRecord& PrtSetup();
