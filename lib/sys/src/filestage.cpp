@@ -3,8 +3,12 @@
 
 #include "platform/fileio.h"
 #include "qel/error.h"
+#include "sys/charcase.h"
+#include "sys/filecopy.h"
+#include "sys/path.h"
 #include "sys/syserror.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -26,6 +30,16 @@ mode_t CurrentUmask()
     const mode_t mask = umask(0);
     umask(mask);
     return mask;
+}
+
+/// True when the open file is the one that stands at the path.
+bool StandsAt(int handle, const std::string& path)
+{
+    struct stat opened
+    {
+    }, standing{};
+    return fstat(handle, &opened) == 0 && stat(path.c_str(), &standing) == 0 &&
+           opened.st_dev == standing.st_dev && opened.st_ino == standing.st_ino;
 }
 
 std::string DirectoryOf(const std::string& path)
@@ -119,6 +133,7 @@ void StagedFile::Discard()
     if (!path_.empty())
         unlink(path_.c_str());
     path_.clear();
+    holder_.Close();
 }
 
 bool StagedFile::Create(const std::string& target)
@@ -126,6 +141,7 @@ bool StagedFile::Create(const std::string& target)
     Discard();
     target_ = target;
     finished_ = false;
+    RemoveLeftStages(target);
     const std::string name = std::filesystem::path(target).filename().string();
     CreatedFile created = CreateUniqueFile(DirectoryOf(target), name, kStageSuffix);
     if (created.handle < 0) {
@@ -134,6 +150,18 @@ bool StagedFile::Create(const std::string& target)
     }
     file_ = OwnedFd(created.handle);
     path_ = created.path;
+    // A second open description holds the lock, so that it outlives the checked close of the
+    // written one until the rename. A sweep that removed the file before it was locked shows as
+    // a file that no longer stands at the path.
+    holder_ = OwnedFd(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    const bool locked = holder_ && LockFile(holder_.Get(), true);
+    if (!locked || !StandsAt(holder_.Get(), path_)) {
+        if (locked)
+            errno = ENOENT;
+        ErrSetErrno(target, ErrArgKind::FileName);
+        Discard();
+        return false;
+    }
     struct stat existing
     {
     };
@@ -172,5 +200,49 @@ bool StagedFile::Commit()
         return false;
     }
     path_.clear();
+    holder_.Close();
     return true;
+}
+
+namespace {
+
+/// True when name is a staged file of a file named `of`: that name, six characters, ".$$x".
+bool IsStageName(std::string_view name, std::string_view of)
+{
+    constexpr std::size_t kUniqueLetters = 6;
+    return name.size() == of.size() + kUniqueLetters + kStageSuffix.size() && name.starts_with(of) &&
+           name.ends_with(kStageSuffix);
+}
+
+} // namespace
+
+void RemoveLeftStages(const std::string& target)
+{
+    const std::string name = std::filesystem::path(target).filename().string();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(DirectoryOf(target), error))
+        if (IsStageName(entry.path().filename().string(), name))
+            PathRemoveUnheld(entry.path().string());
+}
+
+int FileStageRemoveLeft(const std::string& directory, const std::vector<std::string>& extensions)
+{
+    constexpr std::size_t kUniqueLetters = 6;
+    int removed = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= kUniqueLetters + kStageSuffix.size() || !name.ends_with(kStageSuffix))
+            continue;
+        std::string staged = name.substr(0, name.size() - kUniqueLetters - kStageSuffix.size());
+        CaseUpperStr(staged);
+        const bool ours = std::any_of(extensions.begin(), extensions.end(), [&](const std::string& ext) {
+            std::string upper(ext);
+            CaseUpperStr(upper);
+            return staged.size() > upper.size() && staged.ends_with(upper);
+        });
+        if (ours && PathRemoveUnheld(entry.path().string()))
+            ++removed;
+    }
+    return removed;
 }

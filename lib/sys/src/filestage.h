@@ -32,6 +32,9 @@ OwnedFd OpenSourceLocked(const std::string& source);
 /// exist; no handle and failed set, with the error pending, when it cannot be opened or locked.
 OwnedFd LockExistingTarget(const std::string& target, bool& failed);
 
+/// Removes the staged files of the target that no running program holds.
+void RemoveLeftStages(const std::string& target);
+
 /// True when both paths exist and name the same file.
 bool SameFile(const std::string& a, const std::string& b);
 
@@ -46,7 +49,9 @@ public:
     ~StagedFile();
 
     /// Creates the new file beside target, with the permissions target has (or would get when
-    /// created). False, with the run-time error and target's path pending, when it cannot.
+    /// created), and holds it locked until it is committed or removed; staged files of the same
+    /// target that a run cut short left are removed first. False, with the run-time error and
+    /// target's path pending, when it cannot.
     bool Create(const std::string& target);
 
     int Handle() const { return file_.Get(); }
@@ -62,6 +67,7 @@ private:
     void Discard();
 
     OwnedFd file_;
+    OwnedFd holder_; // holds the lock from creation to rename or removal, across the checked close
     std::string path_;
     std::string target_;
     bool finished_ = false;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -239,4 +240,26 @@ int PathMarkStale(std::string_view path)
         return -1;
     }
     return 0;
+}
+
+bool PathRemoveUnheld(std::string_view path)
+{
+    const std::string name(path);
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    // The lock must be on the file that stands at the path: one renamed or replaced meanwhile
+    // is left alone.
+    struct stat opened
+    {
+    };
+    struct stat standing
+    {
+    };
+    const bool unheld = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+                        ::lstat(name.c_str(), &standing) == 0 && opened.st_ino == standing.st_ino &&
+                        opened.st_dev == standing.st_dev && S_ISREG(standing.st_mode);
+    const bool removed = unheld && ::unlink(name.c_str()) == 0;
+    ::close(fd);
+    return removed;
 }

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,6 +143,27 @@ void CloseEntry(SwapFileEntry& e)
     }
     e.handle = -1;
     e.opened = false;
+}
+
+/// Removes the swap files in the entries' directories that no running program holds: a swap file
+/// is locked from its creation to its removal, so an unlocked one was left by a run that was
+/// killed. Only names that this program's swap files have (the stem, six characters and the swap
+/// extension) are looked at.
+void RemoveLeftSwapFiles(const VmState& vm)
+{
+    constexpr std::size_t kUniqueLetters = 6;
+    const std::string stem = SafeFileStem(vm.stem);
+    for (const SwapFileEntry& e : vm.swapFiles) {
+        if (e.fixed || e.opened)
+            continue;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(e.name, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() == stem.size() + kUniqueLetters + kSwapExtension.size() &&
+                name.starts_with(stem) && name.ends_with(kSwapExtension))
+                PathRemoveUnheld(entry.path().string());
+        }
+    }
 }
 
 } // namespace
@@ -277,6 +299,7 @@ bool vmswapinit(std::string_view directoryList, std::string_view stem)
                                  : std::string(directoryList);
     vmframesassign(*vm);
     vmswapnames(list, SwapDirStem());
+    RemoveLeftSwapFiles(*vm);
     if (vmswapgrow(std::uint64_t{vm->mappedPages} * vm->pageSize + kVmBlockHeaderSize) < 0)
         return false;
     return vmheapcreate(*vm);

@@ -550,10 +550,13 @@ DbResult DbCloseFiles(MapDatabase& db, DlgListHandle list, int flags)
             if ((flags & kCloseSelectedRows) == 0 || DlgListRowState(list, row, DlgRowOp::IsSelected) == 1)
                 files.push_back(DbFileListTag(list, row));
     }
+    // A geographic file closed without writing back writes only its layer settings no more.
+    const int geoFlags = (flags & kCloseKeepLayerSettings) != 0 ? kCloseNoWrite : 0;
     bool failed = false;
     for (FileKind pass : {FileKind::Project, FileKind::Table, FileKind::Geographic})
         for (FileHandle f : files)
-            if (DbGetFileKind(db, f) == pass && DbFailed(DbCloseFile(db, f, 0)))
+            if (DbGetFileKind(db, f) == pass &&
+                DbFailed(DbCloseFile(db, f, pass == FileKind::Geographic ? geoFlags : 0)))
                 failed = true;
     return failed ? DbResult::Failed : DbResult::Ok;
 }

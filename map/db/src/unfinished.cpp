@@ -216,6 +216,26 @@ struct Record
     bool done = false; // the change was done: the leftovers go without a word
 };
 
+/// How a record names a family beside the one it guards: by its file name alone, so that the
+/// record still names it after the folder was moved or copied.
+std::string NameInRecord(std::string_view other)
+{
+    return std::filesystem::path(other).filename().string();
+}
+
+/// The family a record names, in the folder of the family at `path`. A name with a folder (as
+/// older records wrote them) counts by its file name too: the folder it names may be another
+/// place now, or another copy's.
+std::string BesidePath(std::string_view path, const std::string& named)
+{
+    if (named.empty())
+        return {};
+    const std::string name = std::filesystem::path(named).filename().string();
+    if (name.empty())
+        return {};
+    return (std::filesystem::path(path).parent_path() / name).string();
+}
+
 /// True when `other` names another family in the folder of `path`: the only places a change puts
 /// its backup and copy. A record naming anything else is not followed, so that a record that is
 /// damaged or made by hand cannot move or delete files elsewhere.
@@ -245,13 +265,13 @@ Record ReadRecord(const std::string& recordPath, std::string_view path)
     std::string line;
     while (std::getline(in, line)) {
         if (line.starts_with(kBackupKey))
-            record.backup = line.substr(kBackupKey.size());
+            record.backup = BesidePath(path, line.substr(kBackupKey.size()));
         else if (line.starts_with(kCopyKey))
-            record.copy = line.substr(kCopyKey.size());
+            record.copy = BesidePath(path, line.substr(kCopyKey.size()));
         else if (line.starts_with(kMemberKey))
             record.members.insert(line.substr(kMemberKey.size()));
         else if (line.starts_with(kLeftoverKey))
-            record.leftovers.push_back(line.substr(kLeftoverKey.size()));
+            record.leftovers.push_back(BesidePath(path, line.substr(kLeftoverKey.size())));
         else if (line == kDoneLine)
             record.done = true;
     }
@@ -360,14 +380,27 @@ void RemoveStrandedFiles(const FileFamily& family, std::string_view path, const 
     }
 }
 
+/// Removes the staged copies of any of the program's files in the folder of path that no running
+/// program holds: those that a copy or save cut short left (a save under a new name stages the
+/// new family's members there before it renames them).
+void RemoveLeftStages(std::string_view path)
+{
+    std::vector<std::string> extensions;
+    for (const FileFamily& family : {DrvGeoFamily(0), DrvTableFamily(0), DrvProjectFamily(0)})
+        for (const FamilyMember& m : family)
+            extensions.push_back(m.extension);
+    std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    FileStageRemoveLeft(dir.empty() ? std::string(".") : dir.string(), extensions);
+}
+
 } // namespace
 
 DbResult DbBeginUnfinished(MapDatabase& db, std::string_view path, std::string_view backup,
                            std::string_view copy)
 {
-    std::string text = std::string(kBackupKey) + std::string(backup) + "\n";
+    std::string text = std::string(kBackupKey) + NameInRecord(backup) + "\n";
     if (!copy.empty())
-        text += std::string(kCopyKey) + std::string(copy) + "\n";
+        text += std::string(kCopyKey) + NameInRecord(copy) + "\n";
     for (const FamilyMember& m : FamilyOf(db, path))
         if (PathIsFile(Member(path, m.extension)))
             text += std::string(kMemberKey) + m.extension + "\n";
@@ -381,7 +414,7 @@ DbResult DbNoteLeftovers(MapDatabase& db, std::string_view path, LeftoverStage s
     std::vector<std::string> named;
     for (const std::string_view leftover : leftovers)
         if (!leftover.empty()) {
-            text += std::string(kLeftoverKey) + std::string(leftover) + "\n";
+            text += std::string(kLeftoverKey) + NameInRecord(leftover) + "\n";
             named.emplace_back(leftover);
         }
     (void)db;
@@ -427,6 +460,7 @@ DbResult DbEndUnfinished(MapDatabase&, std::string_view path)
 
 UnfinishedCheck DbRecoverUnfinished(MapDatabase& db, std::string_view path)
 {
+    RemoveLeftStages(path);
     const std::string recordPath = RecordPath(path);
     if (HeldRecords().contains(recordPath))
         return UnfinishedCheck::None; // this program's own change, which goes on

@@ -19,6 +19,7 @@
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "notices.h"
+#include "progressstep.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/charcase.h"
@@ -416,7 +417,7 @@ std::int32_t MergeRecords(Merge& m)
     if (records < 0)
         return -1;
     for (std::int32_t r = 0; r < records; ++r) {
-        if (ProgUpdate(++m.handled) || ((m.options & kMergeNoCancelPoll) == 0 && ProgCancelled()))
+        if (fops::StepCancelled(++m.handled, (m.options & kMergeNoCancelPoll) != 0))
             return kRunCancelled.value;
         const std::int32_t result = table ? MergeTableRow(m, r) : MergeGeoRecord(m, r);
         if (result != 0)
@@ -568,13 +569,10 @@ DbResult MergeSource(MapDatabase& db, const std::string& sourcePath, FileHandle 
     if (result == 0 && DbSuspendIndexes(db, target, false) < 0)
         result = -1;
     if (result == 0) {
-        const PathParts parts = PathSplit(sourcePath);
-        std::string name = parts.name + parts.ext;
-        CaseUpperStr(name);
         const std::int32_t total = DbGetFileKind(db, source) == FileKind::Table
                                        ? fops::RowCount(m.Source())
                                        : GeoRecords(db, m.SourceGeo());
-        result = ProgRunTitled(MsgFormat(kMsgMergeProgress, name), total, kMergeProgress, [&] {
+        result = ProgRunTitled(fops::ProgressText(kMsgMergeProgress, sourcePath), total, kMergeProgress, [&] {
                      return RunResult{MergeRecords(m)};
                  }).value;
     }

@@ -18,6 +18,7 @@
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
+#include "progressstep.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/charcase.h"
@@ -99,7 +100,7 @@ fops::Converted ConvertRow(Conversion& c, const FileSlot& slot, std::int32_t row
 /// Converts one feature in place; the feature keeps its coordinates when a point fails.
 std::int32_t ConvertOne(Conversion& c, FeatureHandle record)
 {
-    if (ProgUpdate(++c.handled) || ((c.options & kReprojectNoCancelPoll) == 0 && ProgCancelled()))
+    if (fops::StepCancelled(++c.handled, (c.options & kReprojectNoCancelPoll) != 0))
         return kRunCancelled.value;
     FileSlot& slot = *DbFileSlotGet(c.db, c.file);
     const fops::Converted done =
@@ -268,12 +269,10 @@ std::int32_t ConvertInPlace(MapDatabase& db, FileHandle file, const ProjectionOb
                      0,  false, {},     oldScale,      slot->coordScale};
         const std::int32_t records =
             slot->kind == FileKind::Table ? fops::RowCount(*slot) : DbFileRecordCount(db, file);
-        const PathParts parts = PathSplit(path);
-        std::string name = parts.name + parts.ext;
-        CaseUpperStr(name);
-        result = ProgRunTitled(MsgFormat(kMsgReprojectProgress, name), records, kReprojectProgress, [&] {
-                     return RunResult{layers.empty() ? 0 : ConvertAll(c, layers, file)};
-                 }).value;
+        result =
+            ProgRunTitled(fops::ProgressText(kMsgReprojectProgress, path), records, kReprojectProgress, [&] {
+                return RunResult{layers.empty() ? 0 : ConvertAll(c, layers, file)};
+            }).value;
     }
     if (result == 0 && DbFailed(RebuildIndexes(db, file)))
         result = -1;

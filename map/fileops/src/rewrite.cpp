@@ -16,16 +16,21 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
 #include "notices.h"
+#include "progressstep.h"
 #include "qel/error.h"
 #include "sys/path.h"
 #include "sys/progress.h"
 #include "tablerewrite.h"
 
+#include <messages/fileops.h>
 #include <vector>
 
 namespace {
 
 constexpr ErrorCode kErrWrongKind{33295};
+
+/// The access of a file open for writing.
+constexpr std::uint8_t kWritable = 1;
 
 /// Index classes marked missing after a replacement, so that the commit rebuilds them.
 constexpr std::int32_t kAllIndexClasses = 3;
@@ -88,12 +93,8 @@ GeoFileHandle Geo(MapDatabase& db, FileHandle file)
 /// Copies one record; 0 to go on, 32769 for Cancel, else the failure or the callback's result.
 std::int32_t CopyOne(CopyRun& run, FeatureHandle record)
 {
-    {
-        const bool cancel =
-            ProgUpdate(++run.handled) || ((run.options & kRewriteNoCancelPoll) == 0 && ProgCancelled());
-        if (cancel)
-            return kRunCancelled.value;
-    }
+    if (fops::StepCancelled(++run.handled, (run.options & kRewriteNoCancelPoll) != 0))
+        return kRunCancelled.value;
     if (!run.copyDeleted && DbIsRecordDeleted(run.db, record) == 1)
         return 0;
     const std::int32_t copy =
@@ -142,10 +143,13 @@ DbResult EndInPlace(MapDatabase& db, FileHandle file, FileHandle copy)
     return DbResult::Ok;
 }
 
-/// Leaves the copy closed beside the original, with the original's companion settings.
+/// Leaves the copy closed beside the original, with the original's companion settings. Its
+/// spatial index did not follow the copy and is made at its commit, so that the copy opens
+/// read-only with every feature found.
 DbResult EndAsCopy(MapDatabase& db, FileHandle file, FileHandle copy, const std::string& copyPath)
 {
-    if (DbFailed(DbCommitFile(db, copy)) || DbFailed(DbCloseFile(db, copy, 0)))
+    if (DbSetFileProp(db, copy, FileAttribute::MarkIndexesMissing, kAllIndexClasses) < 0 ||
+        DbFailed(DbCommitFile(db, copy)) || DbFailed(DbCloseFile(db, copy, 0)))
         return DbResult::Failed;
     const FileSlot* slot = DbFileSlotGet(db, file);
     const std::string path = slot->path;
@@ -154,6 +158,26 @@ DbResult EndAsCopy(MapDatabase& db, FileHandle file, FileHandle copy, const std:
         return DbResult::Failed;
     SdbCopySettingsFile(db, path, copyPath); // a file without companion settings has none to give
     if (DbReopenInSlot(db, path, access, file, kOpenKeepFlagArrays) != file) {
+        DbCloseFile(db, file, 0);
+        return DbResult::Failed;
+    }
+    return DbResult::Ok;
+}
+
+/// Closes the copy and goes on with it in the original's slot, open for writing: the same handle
+/// and layers, whose settings the slot carries to the new path at its next close. The original
+/// family stays on disk as it was. A failure closes the file.
+DbResult EndContinuing(MapDatabase& db, FileHandle file, FileHandle copy, const std::string& copyPath,
+                       const std::string& description)
+{
+    if (DbFailed(DbCommitFile(db, copy)) || DbFailed(DbCloseFile(db, copy, 0)))
+        return DbResult::Failed;
+    if (DbFailed(DbCloseKeepSlot(db, file, kCloseKeepSlot | kCloseWriteSettings)) ||
+        DbReopenInSlot(db, copyPath, kWritable, file) != file)
+        return DbResult::Failed; // the reopen closes the file when it fails
+    if (DbSetFileProp(db, file, FileAttribute::Description, std::string_view(description)) < 0 ||
+        DbSetFileProp(db, file, FileAttribute::MarkIndexesMissing, kAllIndexClasses) < 0 ||
+        DbFailed(DbCommitFile(db, file))) {
         DbCloseFile(db, file, 0);
         return DbResult::Failed;
     }
@@ -177,7 +201,6 @@ DbResult Rewrite(MapDatabase& db, FileHandle file, const std::string* newPath, c
     const std::string text = description != nullptr ? *description : slot->desc.description;
     const std::string coordSys = slot->desc.coordSysName;
     const std::string copyPath = inPlace ? PathTempName(slot->path) : *newPath;
-    const std::string name = PathSplit(slot->path).name;
 
     const std::string path = slot->path;
     // A run cut short while the copy is made leaves it for the next open to remove.
@@ -194,9 +217,9 @@ DbResult Rewrite(MapDatabase& db, FileHandle file, const std::string* newPath, c
     if (!DbFailed(result)) {
         const FileLayers layers = LiveLayers(db, file);
         CopyRun run{db, file, copy, set, options, callback, AcceptsDeleted(db, set), 0, 0, {}};
-        const RunResult walked = ProgRunTitled(name, layers.live, kRewriteProgress, [&] {
-            return RunResult{layers.layers.empty() ? 0 : CopyRecords(run, layers)};
-        });
+        const RunResult walked =
+            ProgRunTitled(fops::ProgressText(kMsgRewriteProgress, path), layers.live, kRewriteProgress,
+                          [&] { return RunResult{layers.layers.empty() ? 0 : CopyRecords(run, layers)}; });
         result = ResultOf(walked.value);
         if (result == DbResult::Ok && set.value == 0 && run.copied != layers.live) {
             ErrSet(kErrCopyShort, slot->path, ErrArgKind::FileName);
@@ -204,7 +227,9 @@ DbResult Rewrite(MapDatabase& db, FileHandle file, const std::string* newPath, c
         }
     }
     if (result == DbResult::Ok)
-        result = inPlace ? EndInPlace(db, file, copy) : EndAsCopy(db, file, copy, copyPath);
+        result = inPlace                             ? EndInPlace(db, file, copy)
+                 : (options & kRewriteContinue) != 0 ? EndContinuing(db, file, copy, copyPath, text)
+                                                     : EndAsCopy(db, file, copy, copyPath);
     if (DbIsFileOpen(db, copy)) {
         // A close that fails (its last writes refused) may leave the family: delete it anyway.
         if (DbFailed(DbCloseFile(db, copy, kCloseDelete)))

@@ -10,6 +10,7 @@
 #include "adl/error.h"
 #include "db/database.h"
 #include "db/drivers.h"
+#include "db/expr.h"
 #include "db/fileattr.h"
 #include "db/files.h"
 #include "db/indexes.h"
@@ -27,6 +28,7 @@
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "notices.h"
+#include "progressstep.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/charcase.h"
@@ -43,6 +45,9 @@ namespace fops {
 namespace {
 
 constexpr ErrorCode kErrLengthsDiffer{33469};
+
+/// The access of a file open for writing.
+constexpr std::uint8_t kWritable = 1;
 
 /// Index classes marked missing after a replacement, so that the commit rebuilds them.
 constexpr std::int32_t kAllIndexClasses = 3;
@@ -99,9 +104,11 @@ std::vector<MappedColumn> MapColumns(FileHandle source, const FileSlot& copy, Tb
         if (from.number <= 0 || !sourceColumn.Valid() || sourceColumn.FileId() != source.value ||
             !target.Valid())
             continue;
+        // A memo column travels as the number of its block, which the carried memo file holds; a
+        // memo does not become another kind's value, nor another kind's value a memo.
         const std::uint8_t kind = DbfFieldKind(target);
-        if (kind == DbfKind::kMemo || DbfFieldKind(sourceColumn) == DbfKind::kMemo)
-            continue; // memo blocks belong to their own file and are not carried
+        if ((kind == DbfKind::kMemo) != (DbfFieldKind(sourceColumn) == DbfKind::kMemo))
+            continue;
         columns.push_back({sourceColumn, target, kind});
     }
     return columns;
@@ -130,7 +137,7 @@ std::int32_t AppendRow(TableRun& run)
 /// Copies one row; 0 to go on, 32769 for Cancel, else the failure or the callback's result.
 std::int32_t CopyRow(TableRun& run, std::int32_t row)
 {
-    if (ProgUpdate(++run.handled) || ((run.options & kRewriteNoCancelPoll) == 0 && ProgCancelled()))
+    if (StepCancelled(++run.handled, (run.options & kRewriteNoCancelPoll) != 0))
         return kRunCancelled.value;
     const FileSlot& from = SlotOf(run.db, run.source);
     const int live = GotoRow(from, row);
@@ -171,10 +178,13 @@ std::int32_t CopyRows(TableRun& run, std::int32_t rows)
     return 0;
 }
 
-/// The extra indexes of a table that are plain column orders: (slot, column name).
-std::vector<std::pair<int, std::string>> ExtraIndexes(const FileSlot& slot)
+/// The key expressions of the table's extra indexes, by index slot.
+using IndexTexts = std::vector<std::pair<int, std::string>>;
+
+/// The key expression of every extra index of the table, a column's name or any expression.
+IndexTexts SdbSaveIndexExprs(const FileSlot& slot)
 {
-    std::vector<std::pair<int, std::string>> saved;
+    IndexTexts saved;
     for (int n = kIdxFirstExtra; n <= kIdxLastExtra; ++n) {
         const IndexSlot& ix = slot.indexes[static_cast<std::size_t>(n)];
         if (!ix.Has(kIdxPresent))
@@ -185,25 +195,28 @@ std::vector<std::pair<int, std::string>> ExtraIndexes(const FileSlot& slot)
     return saved;
 }
 
-/// Builds the saved extra indexes again whose column the table still has; an index whose column
-/// is gone stays away.
-DbResult RestoreExtraIndexes(MapDatabase& db, FileHandle file,
-                             const std::vector<std::pair<int, std::string>>& saved)
+/// Builds the saved extra indexes again in their slots where their expression is still valid on
+/// the table's layer; one whose column is gone is removed from its slot. Failed when a build
+/// fails.
+DbResult SdbRestoreIndexes(MapDatabase& db, FileHandle file, const IndexTexts& saved)
 {
     FileSlot& slot = SlotOf(db, file);
+    const LayerId layer = LyrFileLayer(db, file.value);
     for (const auto& [n, expression] : saved) {
-        std::string columnName = expression;
-        const FieldId column = DbfFieldByName(Table(slot), CaseUpperStr(columnName));
-        if (!column.Valid() || slot.indexes[static_cast<std::size_t>(n)].Has(kIdxPresent))
+        const bool present = slot.indexes[static_cast<std::size_t>(n)].Has(kIdxPresent);
+        if (!DbIsExprValid(db, layer, expression, kExprQuiet | kExprCheckOnly)) {
+            if (present)
+                IdxDeleteIndex(db, slot, n);
             continue;
-        if (IdxBuildTableIndex(db, slot, n, column) < 0)
+        }
+        if (!present && IdxBuildTableIndexOn(db, slot, n, expression) < 0)
             return DbResult::Failed;
     }
     return DbResult::Ok;
 }
 
 /// True when the table has a memo column, whose blocks its copied records name.
-bool HasMemo(const FileSlot& slot)
+bool SdbFileHasMemo(const FileSlot& slot)
 {
     const TableSlot* table = DbfTableSlot(Table(slot));
     if (!table)
@@ -214,10 +227,37 @@ bool HasMemo(const FileSlot& slot)
     return false;
 }
 
+/// True when a field of the structure is a memo.
+bool SdbStructHasMemo(TbsHandle structure)
+{
+    for (int i = 0; i < TbsFieldCount(structure); ++i)
+        if (TbsGetNumber(structure, TbsFieldAt(structure, i), TbsCode::ValueType) == kTbsMemo)
+            return true;
+    return false;
+}
+
+/// True when the copy's rows name blocks of the original's memo file, which must then go with it.
+bool NeedsMemoFile(const FileSlot& original, TbsHandle structure)
+{
+    return SdbFileHasMemo(original) && SdbStructHasMemo(structure);
+}
+
+/// Gives the table, open in its slot with its layer, the roles, column settings and extra indexes
+/// of the original; a linked table stays linked only when `keepLink`. Failed when the roles or an
+/// index cannot be made.
+DbResult RestoreTableParts(MapDatabase& db, FileHandle file, TbsHandle structure, const IndexTexts& indexes,
+                           bool keepLink)
+{
+    if (DbSetFileProp(db, file, FileAttribute::MarkIndexesMissing, kAllIndexClasses) < 0 ||
+        DbFailed(SdbApplyTableRoles(db, file, structure, keepLink)))
+        return DbResult::Failed;
+    return SdbRestoreIndexes(db, file, indexes);
+}
+
 DbResult EndInPlace(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle structure)
 {
-    const auto extras = ExtraIndexes(SlotOf(db, file));
-    const int memo = HasMemo(SlotOf(db, file)) ? kReplaceCarryMemo : 0;
+    const IndexTexts extras = SdbSaveIndexExprs(SlotOf(db, file));
+    const int memo = NeedsMemoFile(SlotOf(db, file), structure) ? kReplaceCarryMemo : 0;
     // The copy's indexes did not follow its rows and are made anew once it stands in the table's
     // place; they go first, so that a run cut short leaves the new rows with indexes missing
     // rather than with empty ones that look current.
@@ -230,9 +270,7 @@ DbResult EndInPlace(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle
     const std::string path = SlotOf(db, file).path;
     const bool noted = DbNoteLeftovers(db, path, LeftoverStage::Done, {}) == DbResult::Ok;
     DbResult result = DbResult::Ok;
-    if (DbSetFileProp(db, file, FileAttribute::MarkIndexesMissing, kAllIndexClasses) < 0 ||
-        DbFailed(ApplyTableRoles(db, file, structure, true)) ||
-        DbFailed(RestoreExtraIndexes(db, file, extras))) {
+    if (DbFailed(RestoreTableParts(db, file, structure, extras, true))) {
         DbCloseFile(db, file, 0);
         result = DbResult::Failed;
     }
@@ -241,26 +279,62 @@ DbResult EndInPlace(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle
     return result;
 }
 
-/// Leaves the copy closed beside the original with its roles written: a linked table's copy is a
-/// plain table, since it is not linked to the original's layer.
-DbResult EndAsCopy(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle structure)
+/// Closes the copy as a plain table when `plain` (a linked table's copy is not linked to the
+/// original's layer).
+DbResult CloseCopy(MapDatabase& db, FileHandle copy, bool plain)
 {
     FileSlot& slot = SlotOf(db, copy);
-    const bool memo = HasMemo(SlotOf(db, file));
-    if (slot.desc.subkind == FileSubkind::LinkedTable) {
+    if (plain && slot.desc.subkind == FileSubkind::LinkedTable) {
         slot.desc.subkind = FileSubkind::PlainTable;
         slot.desc.linkLayerName.clear();
+        if (DbfWriteFileAttr(Table(slot), &slot) != 0)
+            return DbResult::Failed;
     }
-    TbsValue key;
-    TbsGetProperty(structure, {}, TbsCode::KeyColumn, key);
-    if (!key.text.empty() && IdxSetKeyColumn(db, slot, key.text) != 0)
+    return DbCloseFile(db, copy, 0);
+}
+
+/// Leaves the copy closed beside the original with the original's roles (a linked table's copy
+/// as a plain table), column settings, extra indexes and memo file. The original stays open.
+DbResult EndAsCopy(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle structure)
+{
+    const IndexTexts extras = SdbSaveIndexExprs(SlotOf(db, file));
+    const bool memo = NeedsMemoFile(SlotOf(db, file), structure);
+    const std::string path = SlotOf(db, copy).path;
+    if (DbFailed(CloseCopy(db, copy, true)) ||
+        (memo && DbFailed(SdbCopyMemoFile(db, SlotOf(db, file).path, path))))
         return DbResult::Failed;
-    if (DbfWriteFileAttr(Table(slot), &slot) != 0)
+    const FileHandle reopened = DbOpenFile(db, path, kWritable);
+    if (!reopened.Valid())
         return DbResult::Failed;
-    const std::string path = slot.path;
-    if (DbFailed(DbCloseFile(db, copy, 0)))
+    // The copy stands whole on disk; what the roles and indexes add is not worth failing it for.
+    RestoreTableParts(db, reopened, structure, extras, false);
+    return DbCloseFile(db, reopened, 0);
+}
+
+/// Goes on with the copy in the original's slot, open for writing: the same handle and layers
+/// (a linked table stays linked), with the original's roles, column settings, extra indexes and
+/// memo file. The original family stays on disk as it was. A failure closes the file.
+DbResult EndContinuing(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle structure,
+                       const std::string& description)
+{
+    const IndexTexts extras = SdbSaveIndexExprs(SlotOf(db, file));
+    const bool memo = NeedsMemoFile(SlotOf(db, file), structure);
+    const std::string original = SlotOf(db, file).path;
+    const std::string path = SlotOf(db, copy).path;
+    if (DbFailed(CloseCopy(db, copy, false)) ||
+        DbFailed(DbCloseKeepSlot(db, file, kCloseKeepSlot | kCloseWriteSettings)))
         return DbResult::Failed;
-    return memo ? SdbCopyMemoFile(db, SlotOf(db, file).path, path) : DbResult::Ok;
+    if ((memo && DbFailed(SdbCopyMemoFile(db, original, path))) ||
+        DbReopenInSlot(db, path, kWritable, file) != file) {
+        DbCloseFile(db, file, 0); // the file is closed already when the reopen failed
+        return DbResult::Failed;
+    }
+    if (DbSetFileProp(db, file, FileAttribute::Description, std::string_view(description)) < 0 ||
+        DbFailed(RestoreTableParts(db, file, structure, extras, true))) {
+        DbCloseFile(db, file, 0);
+        return DbResult::Failed;
+    }
+    return DbResult::Ok;
 }
 
 /// Readies the run for its rows: a restructure's column pairs, or a plain copy's record buffer
@@ -270,10 +344,6 @@ DbResult PrepareRun(TableRun& run, TbsHandle structure, bool restructure)
 {
     MapDatabase& db = run.db;
     const FileSlot& slot = SlotOf(db, run.source);
-    if (restructure && HasMemo(slot)) {
-        ErrSetTable(kAdlErrWrongType, slot.path, ErrArgKind::FileName);
-        return DbResult::Failed;
-    }
     if (restructure) {
         run.columns = MapColumns(run.source, SlotOf(db, run.target), structure);
         if (run.columns.empty()) {
@@ -295,12 +365,10 @@ DbResult CopyAllRows(TableRun& run)
 {
     MapDatabase& db = run.db;
     const FileSlot& slot = SlotOf(db, run.source);
-    const PathParts parts = PathSplit(slot.path);
-    std::string name = parts.name + parts.ext;
-    CaseUpperStr(name);
     const std::int32_t rows = RowCount(slot);
-    const RunResult walked = ProgRunTitled(MsgFormat(kMsgRewriteProgress, name), rows, kRewriteProgress,
-                                           [&] { return RunResult{rows < 0 ? -1 : CopyRows(run, rows)}; });
+    const RunResult walked =
+        ProgRunTitled(ProgressText(kMsgRewriteProgress, slot.path), rows, kRewriteProgress,
+                      [&] { return RunResult{rows < 0 ? -1 : CopyRows(run, rows)}; });
     const auto result = static_cast<DbResult>(walked.value);
     const bool whole = run.set.value != 0 || (run.copied == rows - run.deleted || run.copyDeleted);
     if (result == DbResult::Ok && (!whole || RowCount(SlotOf(db, run.target)) != run.copied)) {
@@ -348,7 +416,9 @@ DbResult RewriteTable(MapDatabase& db, FileHandle file, const std::string* newPa
     if (result == DbResult::Ok)
         result = CopyAllRows(run);
     if (result == DbResult::Ok)
-        result = inPlace ? EndInPlace(db, file, copy, own.get()) : EndAsCopy(db, file, copy, own.get());
+        result = inPlace                             ? EndInPlace(db, file, copy, own.get())
+                 : (options & kRewriteContinue) != 0 ? EndContinuing(db, file, copy, own.get(), text)
+                                                     : EndAsCopy(db, file, copy, own.get());
     if (DbIsFileOpen(db, copy) && DbFailed(DbCloseFile(db, copy, kCloseDelete)))
         DbDeleteFiles(db, copyPath);
     if (inPlace)

@@ -3,10 +3,13 @@
 #include "tablework.h"
 
 #include "db/database.h"
+#include "db/fields.h"
 #include "db/fileattr.h"
 #include "db/files.h"
 #include "db/tbsaccess.h"
 #include "dbf/navigate.h"
+#include "dbf/tbsdatabase.h"
+#include "lyrnew/layer.h"
 #include "qel/error.h"
 
 #include <cmath>
@@ -40,9 +43,46 @@ void SetRole(MapDatabase& db, FileHandle file, FileAttribute byName, const std::
     (slot->desc.*role).field = DbfFieldByName(Table(*slot), (slot->desc.*role).name);
 }
 
+/// The column settings that a structure's field holds, and the column property each is written to.
+struct ColumnSetting
+{
+    TbsCode code;
+    int property;
+};
+constexpr ColumnSetting kColumnSettings[] = {
+    {TbsCode::SmallNumber, TbsProp::kSmall},       {TbsCode::Flag12, TbsProp::kFlag9},
+    {TbsCode::Flag11, TbsProp::kFlag11},           {TbsCode::TwoBit, TbsProp::kTwoBit},
+    {TbsCode::ReadOnly, TbsProp::kReadOnly},       {TbsCode::FirstText, TbsProp::kFirstText},
+    {TbsCode::SecondText, TbsProp::kSecondText},   {TbsCode::ThirdText, TbsProp::kLongText},
+    {TbsCode::Nibble15, TbsProp::kNibble17},       {TbsCode::Nibble16, TbsProp::kNibble18},
+    {TbsCode::RelatedName, TbsProp::kRelatedName},
+};
+
 } // namespace
 
-DbResult ApplyTableRoles(MapDatabase& db, FileHandle file, TbsHandle structure, bool keepLink)
+void SdbApplyColumnProps(MapDatabase& db, FileHandle file, TbsHandle structure)
+{
+    const LayerId layer = LyrFileLayer(db, file.value);
+    if (!layer.Valid())
+        return;
+    DbTbsAccess access(db);
+    for (int i = 0; i < TbsFieldCount(structure); ++i) {
+        const TbsFieldId field = TbsFieldAt(structure, i);
+        const FieldId column = DbFindField(db, layer, TbsGetText(structure, field, TbsCode::Name));
+        if (!column.Valid())
+            continue;
+        // A setting the column refuses (a read-only flag of a built-in column) leaves the others.
+        for (const ColumnSetting& setting : kColumnSettings) {
+            TbsValue value;
+            TbsGetProperty(structure, field, setting.code, value);
+            access.SetFieldProp(layer.value, column.value, setting.property, value);
+        }
+        // Display places count from 1; 0 would mean none.
+        access.SetFieldProp(layer.value, column.value, TbsProp::kPosition, TbsValue::Number(i + 1));
+    }
+}
+
+DbResult SdbApplyTableRoles(MapDatabase& db, FileHandle file, TbsHandle structure, bool keepLink)
 {
     FileSlot* slot = DbFileSlotGet(db, file);
     if (!slot)
@@ -70,6 +110,7 @@ DbResult ApplyTableRoles(MapDatabase& db, FileHandle file, TbsHandle structure, 
             DbSetFileProp(db, file, FileAttribute::CoordSysName,
                           std::string_view(TableValue(structure, TbsCode::CoordSys).text));
         }
+        SdbApplyColumnProps(db, file, structure);
     }
     return DbCommitFile(db, file);
 }
@@ -183,6 +224,15 @@ TbsHandle LoadTableStructure(MapDatabase& db, FileHandle file)
             TbsDestroy(s);
         ErrSet(kErrNoStructure);
         return {};
+    }
+    // The long text of a column is not part of what a layer's structure loads; a copy keeps it.
+    const LayerId layer = LyrFileLayer(db, file.value);
+    for (int i = 0; i < TbsFieldCount(s); ++i) {
+        const TbsFieldId field = TbsFieldAt(s, i);
+        TbsValue text;
+        if (access.GetFieldProp(layer.value, TbsGetNumber(s, field, TbsCode::SourceColumn),
+                                TbsProp::kLongText, text))
+            TbsSetProperty(s, field, TbsCode::ThirdText, text);
     }
     TbsSetMarks(s, TbsMarks{});
     return s;

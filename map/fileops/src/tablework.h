@@ -75,8 +75,15 @@ TbsHandle LoadTableStructure(MapDatabase& db, FileHandle file);
 
 /// Gives an open table the table values of a structure: its kind (a linked table only when
 /// `keepLink`, else a plain one), key and coordinate columns (found by name in the table as it now
-/// is), link layer, coordinate system, layer name and description; then commits it, which builds
-/// the key index and a point table's spatial index. Failed when the commit fails.
-DbResult ApplyTableRoles(MapDatabase& db, FileHandle file, TbsHandle structure, bool keepLink);
+/// is), link layer, coordinate system, layer name and description, and its columns' settings
+/// (SdbApplyColumnProps); then commits it, which builds the key index and a point table's spatial
+/// index. Failed when the commit fails.
+DbResult SdbApplyTableRoles(MapDatabase& db, FileHandle file, TbsHandle structure, bool keepLink);
+
+/// Gives each column of the open table's layer the settings of the structure's field of the same
+/// name (the display settings, texts, flags and related column that the table keeps beside its
+/// columns) and its place in the structure's order. Columns the structure does not name, and a
+/// file without a layer, are left alone.
+void SdbApplyColumnProps(MapDatabase& db, FileHandle file, TbsHandle structure);
 
 } // namespace fops

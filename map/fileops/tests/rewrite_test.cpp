@@ -3,8 +3,11 @@
 #include "db/access.h"
 #include "db/database.h"
 #include "db/files.h"
+#include "db/fileslot.h"
 #include "db/recedit.h"
+#include "db/recordset.h"
 #include "db/walk.h"
+#include "db/walkkey.h"
 #include "fileops/rewrite.h"
 #include "geometry/coordsys.h"
 #include "lyrnew/flags.h"
@@ -19,6 +22,7 @@
 #include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <chrono>
 #include <csignal>
@@ -26,6 +30,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <messages/db.h>
+#include <messages/fileops.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -85,6 +91,33 @@ protected:
         return n;
     }
 
+    /// The features that a search of the whole plane finds through the file's spatial index; -1
+    /// when the search fails (an index missing or out of date).
+    std::int32_t FoundInPlane(FileHandle file)
+    {
+        const std::vector<LayerId> layers{LyrFileLayer(*db_, file.value)};
+        const MapRect plane{-2147483647, -2147483647, 2147483646, 2147483646};
+        RecordIterator it;
+        std::int32_t found = 0;
+        FeatureHandle h = DbWalkByKey(*db_, WalkKey::Area(plane), IndexId::Of(file, kIdxSlotSpatial), 0,
+                                      layers, kNoRecordSet, it);
+        for (; h.Valid(); h = DbKeyWalkNext(*db_, it))
+            ++found;
+        return h.value == kWalkEnd ? found : -1;
+    }
+
+    /// The first line of the open progress dialog.
+    static std::string ProgressLine()
+    {
+        QWidget* progress = TestFindWindow(QStringLiteral("Progress"));
+        if (progress == nullptr)
+            return {};
+        for (const QLabel* label : progress->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                return label->text().toStdString();
+        return {};
+    }
+
     FileHandle file_;
     LayerId layer_;
 };
@@ -134,6 +167,70 @@ TEST_F(Rewrite, ASeparateCopyLeavesTheOriginalOpen)
     EXPECT_EQ(info.records, kCounties - kDeleted);
     EXPECT_EQ(info.deleted, 0);
     EXPECT_EQ(info.description, description);
+}
+
+TEST_F(Rewrite, ContinuingGoesOnWithANewFileOfTheSelectedRecords)
+{
+    OpenWithDeletions();
+    const auto before = TestSnapshot(dir_);
+    const std::uint16_t bit = FlgAllocBit(*db_);
+    ASSERT_NE(bit, 0);
+    for (const std::int32_t record : {1, 2, 3000})
+        ASSERT_EQ(FlgChangeRecord(*db_, LyrPackHandle(*db_, layer_, RecordNumber{record}), 0, bit), 0);
+    DbRecordSetGuard set(*db_);
+    ASSERT_EQ(DbRecordSetFlagTest(*db_, set.get(), bit, bit, 1), 0);
+    const std::string target = (dir_ / "out" / "three.zgx").string();
+    const std::string description = "Three counties";
+    ASSERT_EQ(SdbRewriteFile(*db_, file_, &target, &description, set.get(), kRewriteContinue, {}),
+              DbResult::Ok)
+        << ErrCodeFull().value;
+
+    EXPECT_TRUE(DbIsFileOpen(*db_, file_)) << "the same handle";
+    EXPECT_EQ(DbFileSlotGet(*db_, file_)->path, target);
+    EXPECT_EQ(DbFileSlotGet(*db_, file_)->access, 1);
+    EXPECT_EQ(LyrFileLayer(*db_, file_.value), layer_) << "the same layer";
+    EXPECT_EQ(Counts(), (std::pair{3, 0}));
+    EXPECT_EQ(FoundInPlane(file_), 3);
+    EXPECT_EQ(DbFileSlotGet(*db_, file_)->desc.description, description);
+    // The old family stays as it was; its layer settings were written as a close writes them.
+    for (const auto& [name, bytes] : TestSnapshot(dir_))
+        if (name.rfind("counties", 0) == 0 && name != "counties" + MsgText(kMsgExtLayerSettings)) {
+            EXPECT_TRUE(before.count(name) == 1 && before.at(name) == bytes) << name << " changed";
+        }
+}
+
+TEST_F(Rewrite, ASeparateCopyHasACurrentSpatialIndexAndOpensReadOnly)
+{
+    OpenWithDeletions();
+    const std::string target = (dir_ / "out" / "copy.zgx").string();
+    ASSERT_EQ(SdbRewriteFile(*db_, file_, &target, nullptr, kNoRecordSet, 0, {}), DbResult::Ok)
+        << ErrCodeFull().value;
+    const FileHandle copy = DbOpenFile(*db_, target, 0);
+    ASSERT_TRUE(copy.Valid()) << ErrCodeFull().value;
+    ASSERT_EQ(DbCommitFile(*db_, copy), DbResult::Ok) << ErrCodeFull().value;
+    EXPECT_EQ(FoundInPlane(copy), kCounties - kDeleted);
+}
+
+TEST_F(Rewrite, TheProgressLineNamesTheFileAndCancelIsIgnoredWhenNotPolled)
+{
+    OpenWithDeletions();
+    std::string line;
+    std::int32_t calls = 0;
+    const auto pressCancelAt200 = [&](MapDatabase&, FeatureHandle) {
+        if (++calls == 200) {
+            line = ProgressLine();
+            TestPostClick(*TestFindChild<QPushButton>(*TestFindWindow(QStringLiteral("Progress")),
+                                                      QStringLiteral("Cancel")));
+            for (int pump = 0; pump < 1000 && !ProgSetValue(calls); ++pump) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        return 0;
+    };
+    EXPECT_EQ(SdbRewriteWithCallback(*db_, file_, kRewriteNoCancelPoll, pressCancelAt200), DbResult::Ok)
+        << ErrCodeFull().value;
+    EXPECT_EQ(calls, kCounties - kDeleted);
+    EXPECT_EQ(line, MsgFormat(kMsgRewriteProgress, "COUNTIES.ZGX"));
 }
 
 TEST_F(Rewrite, CancelOrAFailureMidwayLeavesTheOriginalByteIdentical)

@@ -1,9 +1,12 @@
 // Compressing and restructuring tables through the real map database, table layer and progress
 // dialog: deleted rows stay behind whatever state the key index is in, and Cancel or a failure
 // midway leaves the original byte for byte as it was.
+#include "db/fields.h"
 #include "db/indexes.h"
+#include "db/recordset.h"
 #include "fileops/restructure.h"
 #include "fileops/rewrite.h"
+#include "lyrnew/flags.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "tablefixture.h"
@@ -51,6 +54,38 @@ protected:
         f = DbOpenFile(*db_, Path("towns.dbf"), 1);
         EXPECT_TRUE(f.Valid()) << ErrCodeFull().value;
         return f;
+    }
+
+    /// A text column property of a column of the file's layer, "?" when it cannot be read.
+    std::string ColumnText(FileHandle f, const char* column, ColumnProperty property)
+    {
+        const LayerId layer = LyrFileLayer(*db_, f.value);
+        std::array<std::uint8_t, 256> bytes{};
+        if (DbGetFieldProp(*db_, layer, DbFindField(*db_, layer, column), static_cast<int>(property), bytes) <
+            0)
+            return "?";
+        return reinterpret_cast<const char*>(bytes.data());
+    }
+
+    void SetColumnText(FileHandle f, const char* column, ColumnProperty property, const std::string& text)
+    {
+        const LayerId layer = LyrFileLayer(*db_, f.value);
+        const std::vector<std::uint8_t> bytes(text.c_str(), text.c_str() + text.size() + 1);
+        ASSERT_EQ(
+            DbSetFieldProp(*db_, layer, DbFindField(*db_, layer, column), static_cast<int>(property), bytes),
+            0);
+    }
+
+    /// The key expressions of the table's extra indexes.
+    std::vector<std::string> ExtraIndexes(FileHandle f)
+    {
+        std::vector<std::string> texts;
+        const FileSlot& slot = *DbFileSlotGet(*db_, f);
+        for (int n = kIdxFirstExtra; n <= kIdxLastExtra; ++n)
+            if (const IndexSlot& ix = slot.indexes[static_cast<std::size_t>(n)]; ix.Has(kIdxPresent))
+                if (const OrderInfo* info = DbfOrderInfo(OrderHandle{static_cast<std::uint16_t>(ix.handle)}))
+                    texts.push_back(info->keyExpression);
+        return texts;
     }
 };
 
@@ -151,6 +186,99 @@ TEST_F(TableRewrite, ASeparateCopyHoldsTheLiveRowsAndLeavesTheOriginal)
     EXPECT_TRUE(fs::exists(Path("live towns.ndx")));
 }
 
+TEST_F(TableRewrite, EveryCopyKeepsTheColumnSettingsAndTheExtraIndexes)
+{
+    enum class Copy
+    {
+        InPlace,
+        Separate,
+        Continuing,
+        Restructured,
+    };
+    for (const Copy kind : {Copy::InPlace, Copy::Separate, Copy::Continuing, Copy::Restructured}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        FileHandle f = Towns(KeyIndex::Sound);
+        ASSERT_TRUE(f.Valid());
+        SetColumnText(f, "VAL", ColumnProperty::FirstText, "Value");
+        SetColumnText(f, "VAL", ColumnProperty::LongText, "What the town is worth");
+        ASSERT_GE(DbAddIndex(*db_, f, "UPPER(ID)+STR(VAL,10,2)").value, 0) << ErrCodeFull().value;
+        const std::string copy = Path("copy.dbf");
+        switch (kind) {
+        case Copy::InPlace:
+            ASSERT_EQ(SdbRewriteWithCallback(*db_, f, 0, {}), DbResult::Ok) << ErrCodeFull().value;
+            break;
+        case Copy::Separate:
+            ASSERT_EQ(SdbRewriteFile(*db_, f, &copy, nullptr, kNoRecordSet, 0, {}), DbResult::Ok)
+                << ErrCodeFull().value;
+            ASSERT_EQ(DbCloseFile(*db_, f), DbResult::Ok);
+            f = DbOpenFile(*db_, copy, 1);
+            ASSERT_TRUE(f.Valid()) << ErrCodeFull().value;
+            break;
+        case Copy::Continuing:
+            ASSERT_EQ(SdbRewriteFile(*db_, f, &copy, nullptr, kNoRecordSet, kRewriteContinue, {}),
+                      DbResult::Ok)
+                << ErrCodeFull().value;
+            EXPECT_EQ(DbFileSlotGet(*db_, f)->path, copy);
+            break;
+        case Copy::Restructured: {
+            const TbsGuard s(SdbTableStructure(*db_, f));
+            ASSERT_TRUE(s.get());
+            TbsSetProperty(s.get(), TbsFindField(s.get(), "ID"), TbsCode::Width, TbsValue::Number(12));
+            ASSERT_EQ(SdbRestructureFile(*db_, f, s.get(), 0, {}), DbResult::Ok) << ErrCodeFull().value;
+            break;
+        }
+        }
+        // The column settings live with the open table; the separate copy was closed.
+        EXPECT_EQ(Rows(f), kRows - kDeletedRows);
+        if (kind != Copy::Separate) {
+            EXPECT_EQ(ColumnText(f, "VAL", ColumnProperty::FirstText), "Value");
+            EXPECT_EQ(ColumnText(f, "VAL", ColumnProperty::LongText), "What the town is worth");
+        }
+        EXPECT_EQ(ExtraIndexes(f), std::vector<std::string>{"UPPER(ID)+STR(VAL,10,2)"});
+        const std::string path = DbFileSlotGet(*db_, f)->path;
+        ASSERT_EQ(DbCloseFile(*db_, f), DbResult::Ok);
+        f = DbOpenFile(*db_, path, 1);
+        ASSERT_TRUE(f.Valid()) << ErrCodeFull().value;
+        EXPECT_EQ(ExtraIndexes(f), std::vector<std::string>{"UPPER(ID)+STR(VAL,10,2)"}) << "reopened";
+        DbCloseFiles(*db_);
+        for (const auto& entry : fs::directory_iterator(dir_))
+            fs::remove(entry.path());
+    }
+}
+
+TEST_F(TableRewrite, ContinuingWithTheSelectedRowsLeavesTheOriginalAndPassesCancelWhenNotPolled)
+{
+    const FileHandle f = Towns(KeyIndex::Sound);
+    ASSERT_TRUE(f.Valid());
+    const LayerId layer = LyrFileLayer(*db_, f.value);
+    const auto before = Snapshot();
+    const std::uint16_t bit = FlgAllocBit(*db_);
+    for (const std::int32_t row : {1, 2, 999})
+        ASSERT_EQ(FlgChangeRecord(*db_, LyrPackHandle(*db_, layer, RecordNumber{row}), 0, bit), 0);
+    DbRecordSetGuard set(*db_);
+    ASSERT_EQ(DbRecordSetFlagTest(*db_, set.get(), bit, bit, 1), 0);
+    const std::string target = Path("three.dbf");
+    std::int32_t calls = 0;
+    const auto pressCancel = [&](MapDatabase&, FeatureHandle) {
+        PressCancel(++calls);
+        return 0;
+    };
+    ASSERT_EQ(SdbRewriteFile(*db_, f, &target, nullptr, set.get(), kRewriteContinue | kRewriteNoCancelPoll,
+                             pressCancel),
+              DbResult::Ok)
+        << ErrCodeFull().value;
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(DbFileSlotGet(*db_, f)->path, target);
+    EXPECT_EQ(LyrFileLayer(*db_, f.value), layer);
+    EXPECT_EQ(Rows(f), 3);
+    EXPECT_EQ(Cell(f, 2, 0), "K0999");
+    EXPECT_TRUE(DbFileSlotGet(*db_, f)->indexes[kIdxSlotKey].Has(kIdxPresent));
+    for (const auto& [name, bytes] : Snapshot())
+        if (name.rfind("towns", 0) == 0) {
+            EXPECT_TRUE(before.count(name) == 1 && before.at(name) == bytes) << name << " changed";
+        }
+}
+
 TEST_F(TableRewrite, RestructuringAddsDropsAndRetypesColumns)
 {
     const FileHandle f = Towns(KeyIndex::Sound);
@@ -247,14 +375,21 @@ TEST_F(TableRewrite, CompressingATableWithMemosKeepsItsMemoFile)
         EXPECT_EQ(bytes, memo) << name;
     }
 
-    // A new column layout does not carry memo blocks and is refused.
+    // A new column layout carries the memo column's blocks and the memo file with them.
     f = DbOpenFile(*db_, Path("notes.dbf"), 1);
     ASSERT_TRUE(f.Valid());
     const TbsHandle s = SdbTableStructure(*db_, f);
     structures_.push_back(s);
     TbsSetProperty(s, TbsFindField(s, "ID"), TbsCode::Width, TbsValue::Number(12));
-    EXPECT_EQ(SdbRestructureFile(*db_, f, s, 0, {}), DbResult::Failed);
-    EXPECT_EQ(Rows(f), 1);
+    ASSERT_EQ(SdbRestructureFile(*db_, f, s, 0, {}), DbResult::Ok) << ErrCodeFull().value;
+    ASSERT_EQ(Rows(f), 1);
+    EXPECT_EQ(DbfTableSlot(Table(f))->fields[0].width, 12);
+    EXPECT_EQ(Cell(f, 0, 1), "1");
+    ASSERT_EQ(DbCloseFile(*db_, f), DbResult::Ok);
+    std::string bytes(fs::file_size(Path("notes.dbt")), '\0');
+    std::ifstream(Path("notes.dbt"), std::ios::binary)
+        .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(bytes, memo);
 }
 
 } // namespace

@@ -54,7 +54,8 @@ struct ProjectState
 {
     FileHandle file;
     WksFilePrompts prompts;
-    bool loading = false; // a project or map file is being read
+    bool loading = false;    // a project or map file is being read
+    bool saveFailed = false; // the last save failed: the files' layer settings stay as last saved
 };
 
 ProjectState& State()
@@ -119,9 +120,11 @@ bool LoadUnderProgress(MessageNumber title)
 
 bool SaveUnderProgress()
 {
-    return ProgRunTitled(MsgText(kMsgSavingProject), 0, ProgFlags::None, [] {
-               return WksSaveWorker(MapBlock::kAll);
-           }).value == 1;
+    const bool saved = ProgRunTitled(MsgText(kMsgSavingProject), 0, ProgFlags::None, [] {
+                           return WksSaveWorker(MapBlock::kAll);
+                       }).value == 1;
+    State().saveFailed = !saved;
+    return saved;
 }
 
 bool HasExtension(const std::string& path, MessageNumber extension)
@@ -392,8 +395,11 @@ RunResult WksLoadWorker(std::uint32_t mask)
 void WksResetProject()
 {
     State().file = {};
+    // After a failed save the project on disk is the one saved before: its files' layer settings
+    // must stay as that one has them, not take the unsaved ones at their close.
+    const int flags = std::exchange(State().saveFailed, false) ? kCloseKeepLayerSettings : 0;
     if (MapDatabase* db = Db(); db != nullptr && DbCountFilesByMask(*db, kMaskAllFiles) > 0)
-        DbCloseFiles(*db);
+        DbCloseFiles(*db, {}, flags);
     WksInvalidatePageWindow();
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class FileCopyMode : int
 {
@@ -31,3 +32,10 @@ enum class FileCopyMode : int
 /// open, lock, read, write or close, disk full (41362) with the target path. Copying a file onto
 /// itself changes nothing and returns its size, except appending, which is refused.
 std::int64_t FileCopy(const std::string& source, const std::string& target, FileCopyMode mode);
+
+/// The new contents of a file are staged beside it under its file name, six random characters and
+/// ".$$x", and held under an advisory lock until they are renamed over the file or removed. Removes
+/// the staged files in the directory that no running program holds (those a run cut short left),
+/// of every file whose name ends in one of the extensions (with their dots, in any case). The
+/// number removed.
+int FileStageRemoveLeft(const std::string& directory, const std::vector<std::string>& extensions);

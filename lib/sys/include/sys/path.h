@@ -81,3 +81,8 @@ int PathTouch(std::string_view path);
 /// Sets path's modification time to the start of the epoch, so that PathIsStale finds it stale
 /// against any file. Returns 0, or -1 with the system error recorded with path.
 int PathMarkStale(std::string_view path);
+
+/// Removes the file at path when no running program holds an advisory lock on it: a work file
+/// that the program which made it and locked it left behind when it was cut short. True when it
+/// was removed; false when it is held, gone or cannot be opened.
+bool PathRemoveUnheld(std::string_view path);

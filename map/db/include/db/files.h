@@ -37,6 +37,9 @@ enum CloseFlag : int
 
 /// Flags of DbCloseFiles and of the family lists.
 inline constexpr int kCloseSelectedRows = 0x100;
+/// DbCloseFiles: the geographic files' layer-settings files are not written, so that they stay as
+/// the project that was last saved has them (a save of the project failed).
+inline constexpr int kCloseKeepLayerSettings = 0x200;
 inline constexpr int kFamilyNoIndexes = 0x100;
 inline constexpr int kFamilyMemoOnly = 0x200;
 /// DbSaveFileAs: go back to the old file after saving the copy.

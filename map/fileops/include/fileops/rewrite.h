@@ -23,7 +23,8 @@ struct MapDatabase;
 /// Option bits of SdbRewriteFile.
 enum RewriteOption : int
 {
-    kRewriteNoCancelPoll = 0x4000, // the per-record work does not poll the Cancel button
+    kRewriteContinue = 0x10,       // with a new path: the file's slot goes on with the new file
+    kRewriteNoCancelPoll = 0x4000, // the per-record work neither polls nor obeys the Cancel button
 };
 
 /// The caller's per-record work: (database, handle of the copied record as the original's layer
@@ -32,14 +33,18 @@ enum RewriteOption : int
 using RewriteCallback = std::function<std::int32_t(MapDatabase&, FeatureHandle)>;
 
 /// Rewrites a geographic file or table under the progress dialog: in place without a new path,
-/// else into a separate copy at the new path (which keeps the old file open; a geographic copy gets
-/// the old file's companion settings, a table's copy its roles, a linked table's copy as a plain
-/// table). The record set limits the records copied; deleted records are copied (as live ones)
-/// only when the set's deleted test accepts them. In place, a table gets back its key index and its
-/// extra indexes on columns. Ok, Cancelled, Failed (error 12505 for an in-place rewrite of a
+/// else at the new path. With kRewriteContinue the file's slot, handle and layers go on with the
+/// new file (the old family stays on disk, its layer settings written as a close writes them);
+/// without it the new file is a separate copy, closed beside the old file, which stays open (a
+/// geographic copy gets the old file's companion settings and a current spatial index, a linked
+/// table's copy is a plain table). The record set limits the records copied; deleted records are
+/// copied (as live ones) only when the set's deleted test accepts them. A table and its copies get
+/// its roles, column settings, key index, extra indexes (on columns or expressions) and the memo
+/// file that its rows name. Ok, Cancelled, Failed (error 12505 for an in-place rewrite of a
 /// read-only file, 33295 for a file of another kind, 33469 for tables whose records differ in
 /// length, 45267 when the copy holds fewer records than it should, or the failing call's own), or
-/// the callback's non-zero result.
+/// the callback's non-zero result. A failure after the old file was closed for the new one leaves
+/// the file closed.
 DbResult SdbRewriteFile(MapDatabase& db, FileHandle file, const std::string* newPath,
                         const std::string* description, RecordSetHandle set, int options,
                         const RewriteCallback& callback);
