@@ -1,91 +1,23 @@
 // draw-counties: the five-class map of the counties' unemployment rates (a ranged fill theme,
 // equal counts, with the counties' outlines and the states' borders) at 1600 x 1000, from the
-// sample files. The peer column paints the same county polygons and outlines, and strokes the same
-// states' borders, straight through the drawing context from device points prepared beforehand: the
-// cost of painting alone.
-#include "adl/context.h"
+// sample files, as the program draws it: the theme reads each county's UNEMP through the map
+// database from the layer's linked table. The peer column paints the same county polygons and
+// outlines, and strokes the same states' borders, straight through the drawing context from device
+// points prepared beforehand: the cost of painting alone.
 #include "bench.h"
 #include "db/walk.h"
-#include "dbf/field.h"
-#include "dbf/navigate.h"
-#include "dbf/open.h"
 #include "display/ranges.h"
 #include "display/thmstats.h"
-#include "lyrnew/handle.h"
 #include "lyrnew/props.h"
 #include "mapbench.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace {
 
 constexpr std::int32_t kCounties = 3107;
 constexpr int kClasses = 5;
-
-/// Serves the counties' UNEMP column to the expression language by record number (the map
-/// database does not read a layer's linked table in map mode yet).
-class RateColumn : public AdlMapAccess
-{
-public:
-    RateColumn(MapDatabase& db, LayerId layer, std::vector<double> rates)
-        : db_(db), layer_(layer), rates_(std::move(rates)), previous_(AdlSetHost(AdlHost{this, nullptr, {}}))
-    {
-    }
-    ~RateColumn() override { AdlSetHost(previous_); }
-    RateColumn(const RateColumn&) = delete;
-    RateColumn& operator=(const RateColumn&) = delete;
-
-    std::int32_t LayerOf(FeatureHandle record) override
-    {
-        return record.Valid() ? LyrHandleLayer(db_, record).value : -1;
-    }
-    std::uint32_t FieldStamp() override { return 1; }
-    std::optional<AdlFieldInfo> FindField(std::int32_t layer, std::string_view name) override
-    {
-        if (layer != layer_.value || name != "UNEMP")
-            return std::nullopt;
-        return AdlFieldInfo{1, 10, 1, 0};
-    }
-    bool ReadField(FeatureHandle record, const AdlFieldInfo&, ValueKind, AdlFieldRead& out) override
-    {
-        const auto n = static_cast<std::size_t>(LyrHandleRecord(db_, record).value);
-        if (n >= rates_.size())
-            return false;
-        out.number = rates_[n];
-        out.status = rates_[n] == kThmNoValue ? AdlReadStatus::Blank : AdlReadStatus::Present;
-        return true;
-    }
-    std::int32_t RecordNumber(FeatureHandle record) override { return LyrHandleRecord(db_, record).value; }
-    bool TestFlag(FeatureHandle, AdlRecordFlag) override { return false; }
-    AdlStreetRead ReadStreetParts(FeatureHandle, bool, AdlStreetParts&) override
-    {
-        return AdlStreetRead::Failed;
-    }
-
-private:
-    MapDatabase& db_;
-    LayerId layer_;
-    std::vector<double> rates_;
-    AdlHost previous_;
-};
-
-std::vector<double> ReadRates(const std::filesystem::path& table)
-{
-    std::uint16_t columns = 0;
-    constexpr std::uint8_t kBenchFileId = 120;
-    const TableHandle t = DbfOpenTable(kBenchFileId, table.string(), false, columns);
-    const FieldId unemp = DbfFieldByName(t, "UNEMP");
-    std::vector<double> rates;
-    for (std::int32_t r = 0; r < kCounties; ++r) {
-        bool out = false;
-        DbfGoto(t, r, out);
-        DbfValue v;
-        DbfGetValue(unemp, v);
-        rates.push_back(v.number);
-    }
-    DbfCloseTable(t);
-    return rates;
-}
 
 void FiveClasses(LayerId layer)
 {
@@ -102,6 +34,12 @@ void FiveClasses(LayerId layer)
     s.method = kMethodEqualCounts;
     if (ThmSetRangeSettings(layer, 0, s) != 0 || ThmComputeRanges(layer, 0) != 0)
         std::abort();
+    // Every county has its rate: the values came through the linked table.
+    ThemeStats stats;
+    if (ThmGetStats(layer, 0, stats) != 0 || stats.valid != kCounties) {
+        std::fprintf(stderr, "draw-counties: %d counties with a rate\n", stats.valid);
+        std::abort();
+    }
 }
 
 /// A layer's rings in device points under the map element, for the peer.
@@ -163,7 +101,6 @@ int main(int argc, char** argv)
     MapBench bench(argc, argv);
     const LayerId counties = bench.OpenSample("us_counties");
     const LayerId states = bench.OpenSample("us_states");
-    RateColumn rates(bench.Db(), counties, ReadRates(bench.Dir() / "us_counties.dbf"));
     FiveClasses(counties);
     const LineAttr grey{ClrExplicit(120, 120, 120), 1, 0, 0};
     const LineAttr black{kColourBlack, 1, 20, 0};

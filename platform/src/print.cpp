@@ -4,16 +4,25 @@
 
 #include "platform/dc.h"
 #include "platform/fileio.h"
+#include "platform/profile.h"
 #include "platform/scriptapp.h"
+#include "platform/sysdir.h"
 #include "platform/text.h"
 #include "registry.h"
 
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <memory>
@@ -90,6 +99,104 @@ bool IsFilePort(const NativeName& name)
 bool IsPdfDevice(const NativeName& name)
 {
     return name.device == SplitNative(kPrintPdfPrinter).device;
+}
+
+// A printer's own settings, its paper and orientation, last as a printer driver's do: what its
+// dialog confirms is kept under the device's name in the shared INI file, and every job on that
+// printer starts from it (also a job that prints to a file through the printer's name).
+const char* const kSettingsPaper = "Paper";
+const char* const kSettingsPaperWidth = "PaperWidthPt";
+const char* const kSettingsPaperHeight = "PaperHeightPt";
+const char* const kSettingsOrientation = "Orientation";
+
+std::string SettingsSection(const NativeName& name)
+{
+    return "Printer " + name.device;
+}
+
+QPageSize StoredPageSize(const std::string& key, int widthPt, int heightPt)
+{
+    for (int id = 0; id <= QPageSize::LastPageSize; ++id) {
+        const QPageSize size(static_cast<QPageSize::PageSizeId>(id));
+        if (size.isValid() && size.key().toStdString() == key)
+            return size;
+    }
+    if (widthPt > 0 && heightPt > 0)
+        return QPageSize(QSize(widthPt, heightPt), QString::fromStdString(key), QPageSize::ExactMatch);
+    return {};
+}
+
+/// Gives the printer the settings kept for it; a printer without any keeps its own.
+void LoadSettings(QPrinter& printer, const NativeName& name)
+{
+    const std::string ini = PlatformSharedIniPath();
+    const std::string section = SettingsSection(name);
+    const QPageSize size = StoredPageSize(ProfileRead(ini, section, kSettingsPaper),
+                                          ProfileReadInt(ini, section, kSettingsPaperWidth, 0),
+                                          ProfileReadInt(ini, section, kSettingsPaperHeight, 0));
+    if (size.isValid())
+        printer.setPageSize(size);
+    const std::string orientation = ProfileRead(ini, section, kSettingsOrientation);
+    if (orientation == "Landscape")
+        printer.setPageOrientation(QPageLayout::Landscape);
+    else if (orientation == "Portrait")
+        printer.setPageOrientation(QPageLayout::Portrait);
+}
+
+/// Keeps the printer's present settings for its later jobs.
+void StoreSettings(const QPrinter& printer, const NativeName& name)
+{
+    const std::string ini = PlatformSharedIniPath();
+    QDir().mkpath(QFileInfo(QString::fromStdString(ini)).absolutePath());
+    const std::string section = SettingsSection(name);
+    const QPageLayout layout = printer.pageLayout();
+    const QSize points = layout.pageSize().sizePoints();
+    ProfileWrite(ini, section, kSettingsPaper, layout.pageSize().key().toStdString());
+    ProfileWriteInt(ini, section, kSettingsPaperWidth, points.width());
+    ProfileWriteInt(ini, section, kSettingsPaperHeight, points.height());
+    ProfileWrite(ini, section, kSettingsOrientation,
+                 layout.orientation() == QPageLayout::Landscape ? "Landscape" : "Portrait");
+}
+
+/// The papers a printer that writes files offers.
+constexpr QPageSize::PageSizeId kFilePapers[] = {
+    QPageSize::Letter, QPageSize::Legal, QPageSize::Executive, QPageSize::Tabloid, QPageSize::A5,
+    QPageSize::A4,     QPageSize::A3,    QPageSize::A2,        QPageSize::B5,      QPageSize::B4,
+};
+
+/// The settings of a printer that writes files, which the system's page dialog does not serve:
+/// its paper and orientation. True when confirmed, the printer then holding them.
+bool FilePrinterDialog(QDialog& dialog, QPrinter& printer)
+{
+    auto* form = new QFormLayout(&dialog);
+    auto* paper = new QComboBox(&dialog);
+    paper->setObjectName(QStringLiteral("Paper"));
+    const QPageSize current = printer.pageLayout().pageSize();
+    for (const QPageSize::PageSizeId id : kFilePapers) {
+        paper->addItem(QPageSize(id).name(), static_cast<int>(id));
+        if (current.id() == id)
+            paper->setCurrentIndex(paper->count() - 1);
+    }
+    form->addRow(QStringLiteral("&Paper:"), paper);
+    auto* portrait = new QRadioButton(QStringLiteral("P&ortrait"), &dialog);
+    auto* landscape = new QRadioButton(QStringLiteral("&Landscape"), &dialog);
+    portrait->setObjectName(QStringLiteral("Portrait"));
+    landscape->setObjectName(QStringLiteral("Landscape"));
+    (printer.pageLayout().orientation() == QPageLayout::Landscape ? landscape : portrait)->setChecked(true);
+    auto* orientation = new QHBoxLayout;
+    orientation->addWidget(portrait);
+    orientation->addWidget(landscape);
+    form->addRow(QStringLiteral("Orientation:"), orientation);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    printer.setPageSize(QPageSize(static_cast<QPageSize::PageSizeId>(paper->currentData().toInt())));
+    printer.setPageOrientation(landscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    return true;
 }
 
 /// Reads the sheet metrics from the printer into the attributes.
@@ -204,6 +311,7 @@ PrintJobHandle PrintJobOpen(std::string_view native)
     p.setFullPage(true);
     if (IsPdfDevice(name))
         p.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    LoadSettings(p, name);
     ReadMetrics(*job);
     const PrintJobHandle handle{++State().last};
     State().jobs.emplace(handle.value, std::move(job));
@@ -350,13 +458,22 @@ bool PrintJobSetupDialog(PrintJobHandle job, WindowHandle owner, const std::stri
     Job* j = FindJob(job);
     if (j == nullptr || j->open)
         return false;
-    QPageSetupDialog dialog(j->printer.get(), WidgetOf(owner));
-    dialog.setWindowTitle(QString::fromStdString(TextToUtf8(title)));
+    QPrinter& printer = *j->printer;
+    const bool native = printer.outputFormat() == QPrinter::NativeFormat;
+    std::unique_ptr<QDialog> dialog;
+    if (native)
+        dialog = std::make_unique<QPageSetupDialog>(&printer, WidgetOf(owner));
+    else
+        dialog = std::make_unique<QDialog>(WidgetOf(owner));
+    dialog->setObjectName(QStringLiteral("PrinterOptions"));
+    dialog->setWindowTitle(QString::fromStdString(TextToUtf8(title)));
     if (FrameworkUnattended()) {
-        FrameworkReportUnanswered(dialog.windowTitle().toUtf8().constData());
+        FrameworkReportUnanswered(dialog->windowTitle().toUtf8().constData());
         return false;
     }
-    const bool ok = dialog.exec() == QDialog::Accepted;
+    const bool ok = native ? dialog->exec() == QDialog::Accepted : FilePrinterDialog(*dialog, printer);
+    if (ok)
+        StoreSettings(*j->printer, j->name);
     ReadMetrics(*j);
     return ok;
 }

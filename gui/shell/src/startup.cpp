@@ -849,12 +849,14 @@ bool AppStartWindows(std::uint16_t frameMode)
 namespace {
 
 /// The arrange commands act on the pointer tool's selection: its page elements and its objects.
+/// The frame around the map is one of them: it is a reference to align on and is pictured, but
+/// never moves (PageSetElementFrame leaves it).
 void ConnectArrange()
 {
     DobjArrangeHost arrange;
     arrange.selectedElements = [] {
         std::vector<std::pair<int, MapRect>> selected;
-        for (int i = kPageElementCount - 1; i > kPageFrame; --i)
+        for (int i = kPageElementCount - 1; i >= kPageFrame; --i)
             if (PageIsElementSelected(i))
                 selected.emplace_back(i, PageElementRect(i, true));
         return selected;

@@ -765,6 +765,37 @@ TEST_F(ToolsTest, ArrangeAlignsObjectsWithPageElementsAndPasteDuplicatesAndClear
     EXPECT_EQ(DobjChildren(kDobjPageRoot), std::vector<DobjId>{rect});
 }
 
+// The frame around the map is selected like any element: it is a reference that the arrange commands
+// align on (it never moves itself) and a copy of it alone pictures it.
+TEST_F(ToolsTest, ThePageFrameAlignsWithARectangleAndIsCopiedAsAPicture)
+{
+    ClickItem(kTbarPageDrawingItem);
+    const MapRect frame = PageElementRect(kPageFrame, true);
+    Pick(ToolKind::Rectangle);
+    Drag(DeviceOf(kElemVirtualPage, {frame.xmin + 1500, 2000}),
+         DeviceOf(kElemVirtualPage, {frame.xmin + 3000, 3000}));
+    const DobjId rect =
+        DobjFindFirst(kDobjPageRoot, kEmptyRect, kDobjAllKinds, kDobjStateSet, kDobjStateEither);
+    ASSERT_TRUE(rect);
+    PageSetElementSelected(kPageFrame, true);
+    ASSERT_TRUE(Menu({"Edit", "Arrange", "Align Left"}));
+    MapRect box;
+    ASSERT_TRUE(DobjGetBox(rect, box, true));
+    EXPECT_EQ(box.xmin, frame.xmin);
+    EXPECT_EQ(PageElementRect(kPageFrame, true), frame);
+
+    DobjSetSelected(rect, DobjMode::Clear);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    QTest::keyClick(Canvas().window(), Qt::Key_C, Qt::ControlModifier);
+    Settle();
+    const QImage picture = clipboard->image();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_NEAR(double(picture.width()) / picture.height(),
+                double(frame.xmax - frame.xmin) / (frame.ymax - frame.ymin), 0.05);
+    PageSetElementSelected(kPageFrame, false);
+}
+
 TEST_F(ToolsTest, APaintOfTheMapAloneLeavesTheRestOfThePageAsItWas)
 {
     WindowUpdateNow(page_);
@@ -2080,6 +2111,54 @@ TEST_F(ToolsTest, EditFeaturesShowsTheSelectionsHandlesAndLetsThePointerHitThem)
     EXPECT_FALSE(SelFeatureEditing());
     EXPECT_EQ(CmdItemState(static_cast<std::uint16_t>(CommandId::EditFeatures), true) & kItemChecked, 0);
     EXPECT_EQ(WindowImagePixels(page_), plain); // drawn again, the handles are gone
+}
+
+// In feature editing a drag of the selection shows its frame, and a drag of its handle a frame
+// that grows about the selection's centre; neither changes a feature.
+TEST_F(ToolsTest, TheFeatureSelectionMovesByItsFrameAndResizesAboutItsCentre)
+{
+    MapDatabase* db = DbCurrentDatabase();
+    ASSERT_NE(db, nullptr);
+    Click(DeviceOf(kElemMap, Centre(SGrafGetWorldWindow(kElemMap))));
+    Settle();
+    ASSERT_EQ(SelectedFeatures(), 1);
+    ASSERT_TRUE(Menu({"Edit", "Edit Features"}));
+    Settle();
+    MapRect frame{};
+    ASSERT_EQ(DbSelectionExtent(*db, frame), 1);
+    std::array<std::int32_t, 4> page{frame.xmin, frame.ymin, frame.xmax, frame.ymax};
+    SGrafCvtRects(page, kElemMap, kCvtWorldToPage);
+    const std::int32_t pageWidth = std::abs(page[2] - page[0]);
+    const std::int32_t pageHeight = std::abs(page[3] - page[1]);
+    ToolState& s = ToolCurrentState();
+
+    // The body, a quarter of the way in from the lower left corner.
+    const EventPoint body = DeviceOf(
+        kElemMap, {frame.xmin + (frame.xmax - frame.xmin) / 4, frame.ymin + (frame.ymax - frame.ymin) / 4});
+    Press(body);
+    DragTo({body.x + 10, body.y + 10});
+    DragTo({body.x + 20, body.y + 20});
+    EXPECT_TRUE(s.tracking);
+    EXPECT_NEAR(s.dragFrame.xmax - s.dragFrame.xmin, pageWidth, 2);
+    EXPECT_NEAR(s.dragFrame.ymax - s.dragFrame.ymin, pageHeight, 2);
+    EXPECT_LE(s.dragFrame.xmin, 0); // the frame holds the point it is dragged by
+    EXPECT_GE(s.dragFrame.xmax, 0);
+    Release({body.x + 20, body.y + 20});
+    Settle();
+
+    const EventPoint corner = DeviceOf(kElemMap, {frame.xmax, frame.ymax});
+    Press(corner);
+    DragTo({corner.x + 10, corner.y - 10});
+    DragTo({corner.x + 20, corner.y - 20});
+    EXPECT_TRUE(s.tracking);
+    EXPECT_NE(s.figureFlags & kFigureSymmetric, 0);
+    EXPECT_EQ(s.anchorPoint, Centre(frame));
+    Release({corner.x + 20, corner.y - 20});
+    Settle();
+    MapRect after{};
+    ASSERT_EQ(DbSelectionExtent(*db, after), 1);
+    EXPECT_EQ(after, frame);
+    ASSERT_TRUE(Menu({"Edit", "Edit Features"}));
 }
 
 TEST_F(ToolsTest, AMapTextTypedOnTheMapIsDrawnWhereItStands)

@@ -118,8 +118,8 @@ bool HoldsPoint(const ToolState& s, const std::array<std::int32_t, 4>& box)
 }
 
 /// The handle under the point on a box: corners 1, 3, 5, 7, then the middles of the sides 2, 8,
-/// 4, 6, then the centre 9 (not for a page element); a later match wins. 0 when none.
-int HandleOnBox(const ToolState& s, const MapRect& b, bool centre)
+/// 4, 6, then the centre 9; a later match wins. 0 when none.
+int HandleOnBox(const ToolState& s, const MapRect& b)
 {
     const std::int32_t cx = static_cast<std::int32_t>((std::int64_t{b.xmin} + b.xmax) / 2);
     const std::int32_t cy = static_cast<std::int32_t>((std::int64_t{b.ymin} + b.ymax) / 2);
@@ -134,7 +134,7 @@ int HandleOnBox(const ToolState& s, const MapRect& b, bool centre)
                                                            {9, {cx, cy}}}};
     int hit = 0;
     for (const auto& [number, point] : handles)
-        if ((number != 9 || centre) && NearInDevice(s, point, s.currentPoint))
+        if (NearInDevice(s, point, s.currentPoint))
             hit = number;
     return hit;
 }
@@ -151,7 +151,7 @@ int HandleOfObject(const ToolState& s, DobjId id)
     }
     MapRect box{};
     DobjGetBox(id, box, false);
-    return HandleOnBox(s, box, true);
+    return HandleOnBox(s, box);
 }
 
 MapDatabase* Database()
@@ -217,7 +217,19 @@ bool ToolHitTest(ToolState& s)
         if (element != 0)
             box = PageElementRect(element, false);
     }
-    const int handle = object ? HandleOfObject(s, object) : HandleOnBox(s, box, element == 0);
+    int handle = 0;
+    if (object) {
+        handle = HandleOfObject(s, object);
+    } else if (element != 0) {
+        // A page element's handles are the ones its selection draws; one of another selected
+        // element that overlaps this one is not this element's.
+        int owner = 0;
+        handle = PageHitHandle(s, owner);
+        if (owner != element)
+            handle = 0;
+    } else {
+        handle = HandleOnBox(s, box);
+    }
     s.hitIsElement = element != 0;
     if (handle != 0) {
         s.state = kPressedOnHandle;
@@ -430,9 +442,15 @@ void SetUpMoveFrames(ToolState& s)
         s.figureFlags = kFigurePan;
         return;
     }
-    s.dragFrame = ToPage(s, SelectionFrame(s));
-    s.dragFrame2 = s.hitObject > 0 ? ToPage(s, HitFrame(s)) : s.dragFrame;
-    s.figureFlags = SelectedCount(s) >= 2 ? kFigureSeveral : 0;
+    if (s.drawTarget == DrawTarget::Features) {
+        // In feature editing the figure is the feature selection's frame.
+        s.dragFrame = s.dragFrame2 = ToPage(s, HitFrame(s));
+        s.figureFlags = 0;
+    } else {
+        s.dragFrame = ToPage(s, SelectionFrame(s));
+        s.dragFrame2 = s.hitObject > 0 ? ToPage(s, HitFrame(s)) : s.dragFrame;
+        s.figureFlags = SelectedCount(s) >= 2 ? kFigureSeveral : 0;
+    }
     const MapPoint p =
         s.drawTarget == DrawTarget::Page ? s.currentPoint : SGrafWindowToViewport(s.currentPoint);
     for (MapRect* r : {&s.dragFrame, &s.dragFrame2})
@@ -538,7 +556,17 @@ void SetUpResize(ToolState& s)
     }
     s.resultRect = {std::min(s.anchorPoint.x, s.currentPoint.x), std::min(s.anchorPoint.y, s.currentPoint.y),
                     std::max(s.anchorPoint.x, s.currentPoint.x), std::max(s.anchorPoint.y, s.currentPoint.y)};
-    if (s.hitHandle == 9) {
+    if (s.drawTarget == DrawTarget::Features) {
+        // The feature selection resizes about its centre, and turns about it by the centre handle.
+        s.figureFlags |= kFigureSymmetric;
+        s.anchorPoint = {static_cast<std::int32_t>((std::int64_t{f.xmin} + f.xmax) / 2),
+                         static_cast<std::int32_t>((std::int64_t{f.ymin} + f.ymax) / 2)};
+        if (s.hitHandle == 9) {
+            s.figureFlags |= kFigureRotate;
+            s.dragFrame = s.dragFrame2 = ToPage(s, f);
+            s.singleText = false;
+        }
+    } else if (s.hitHandle == 9) {
         // The centre handle turns the selection: a single text about its anchor, anything else
         // about the middle of its frame.
         s.figureFlags = kFigureRotate;

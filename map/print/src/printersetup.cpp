@@ -81,6 +81,10 @@ std::intptr_t SetupFilter(Dialog& dialog, const DlgEvent& event)
         if (r == nullptr)
             return 1;
         device = PrtTakeListChoice(*r);
+        // The options belong to the printer picked now, whatever the dialog ends with: its names
+        // are the command's at once, so that a Cancel keeps them too.
+        StrCopyN(PrtSetup().nativeName, r->nativeName);
+        StrCopyN(PrtSetup().userName, r->userName);
         if (PrtOpenSession(device, *r, false)) {
             s.setupBusy = true;
             PrintJobSetupDialog(s.job, DlgWindow(dialog), MsgText(kMsgPrinterOptionsTitle));
@@ -154,7 +158,7 @@ int PrtCmdPrinterSetup()
     }
     const bool ok =
         PrtNoDialogs() || DlgModal(WindowFrame(), kPrinterSetupDialogId, setup, SetupFilter) == kDlgOk;
-    if (ok && !PrtNoDialogs()) {
+    if (ok) {
         PrtTakeListChoice(setup);
         WksSetModified();
     }

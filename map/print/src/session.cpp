@@ -22,6 +22,9 @@
 
 namespace {
 
+/// The longest document name a job is given: the project's name, cut.
+constexpr std::size_t kDocumentTitleMax = 80;
+
 struct Records
 {
     PrintSetupRecord setup;
@@ -201,8 +204,8 @@ bool PrtBeginDocument()
             return false;
     }
     std::string title = WksGetProjectName();
-    if (title.size() > kPrinterNameMax)
-        title.resize(kPrinterNameMax);
+    if (title.size() > kDocumentTitleMax)
+        title.resize(kDocumentTitleMax);
     s.dc = PrintJobBeginDocument(s.job, title, path);
     if (!s.dc) {
         ErrShowText(MsgFormat(kMsgNoDocument, PrintLastError()));

@@ -1,17 +1,27 @@
 // The printer choice: printer names, a stored printer that is gone, and the session it opens.
 #include "platform/dialog.h"
 #include "platform/print.h"
+#include "platform/profile.h"
+#include "platform/sysdir.h"
 #include "print/pagesetup.h"
 #include "print/printersetup.h"
 #include "print/session.h"
 #include "qel/error.h"
+#include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
+#include "workspace/modified.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QRadioButton>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,4 +157,109 @@ TEST_F(PrinterSetup, ThePrintDialogKeepsItsWidthAsTheOrientationLineChanges)
     EXPECT_EQ(PrtCmdPrint(), 0);
     ASSERT_TRUE(shown.Fired());
     EXPECT_TRUE(problems.empty()) << testing::PrintToString(problems);
+}
+
+namespace {
+
+/// Picks A4 and Landscape in the printer's own dialog and confirms it.
+void ChooseA4Landscape(QWidget& options)
+{
+    for (auto* radio : options.findChildren<QRadioButton*>())
+        if (radio->text().remove(QLatin1Char('&')) == QLatin1String("Landscape"))
+            radio->click();
+    for (auto* combo : options.findChildren<QComboBox*>())
+        if (const int row = combo->findText(QStringLiteral("A4")); row >= 0)
+            combo->setCurrentIndex(row);
+    qobject_cast<QDialog*>(&options)->accept();
+}
+
+/// Whether the printer's own dialog shows A4 and Landscape; then closes it.
+bool ShowsA4Landscape(QWidget& options)
+{
+    bool landscape = false, a4 = false;
+    for (auto* radio : options.findChildren<QRadioButton*>())
+        if (radio->text().remove(QLatin1Char('&')) == QLatin1String("Landscape"))
+            landscape = radio->isChecked();
+    for (auto* combo : options.findChildren<QComboBox*>())
+        a4 = a4 || combo->currentText() == QLatin1String("A4");
+    qobject_cast<QDialog*>(&options)->reject();
+    return landscape && a4;
+}
+
+/// Runs Printer Setup, picks the PDF printer, opens its Options with `inOptions`, and ends the
+/// setup dialog with Cancel.
+void OptionsThenCancel(const std::function<void(QWidget&)>& inOptions)
+{
+    TestWhenShown setup(QStringLiteral("PrinterSetup"), [&inOptions](QWidget& dialog) {
+        auto* list = TestFindChild<QListWidget>(dialog, QStringLiteral("Printers"));
+        ASSERT_NE(list, nullptr);
+        const auto rows = list->findItems(QStringLiteral("PDF on FILE:"), Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        list->clearSelection();
+        list->setCurrentItem(rows.front());
+        TestWhenShown options(QStringLiteral("PrinterOptions"), inOptions);
+        TestClick(*TestFindChild<QWidget>(dialog, QStringLiteral("Options")));
+        EXPECT_TRUE(options.Fired());
+        TestClick(*TestFindChild<QWidget>(dialog, QStringLiteral("Cancel")));
+    });
+    EXPECT_EQ(PrtCmdPrinterSetup(), 0);
+    EXPECT_TRUE(setup.Fired());
+}
+
+std::string PdfInfo(const std::string& pdf)
+{
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdfinfo '" + pdf + "'").c_str(), "r"), pclose);
+    char buffer[4096];
+    std::size_t n = 0;
+    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
+        out.append(buffer, n);
+    return out;
+}
+
+} // namespace
+
+// What the printer's own dialog confirms lasts: it is there when the dialog opens again, in every
+// later job (the PDF printer writes A4 landscape sheets), and in the shared INI file that a later
+// run reads; the names of the printer it was set for are stored though the setup was cancelled.
+TEST_F(PrinterSetup, ThePrintersOptionsLastBeyondTheirDialog)
+{
+    OptionsThenCancel(ChooseA4Landscape);
+    EXPECT_STREQ(PrtSetup().nativeName, "PDF,pdf,FILE:");
+    EXPECT_STREQ(PrtSetup().userName, "PDF on FILE:");
+    EXPECT_EQ(ProfileRead(PlatformSharedIniPath(), "Printer PDF", "Orientation"), "Landscape");
+    bool shown = false;
+    OptionsThenCancel([&shown](QWidget& options) { shown = ShowsA4Landscape(options); });
+    EXPECT_TRUE(shown);
+
+    const PrintJobHandle job = PrintJobOpen("PDF,pdf,FILE:");
+    ASSERT_TRUE(job);
+    const PrintJobAttr attr = PrintJobGetAttr(job);
+    EXPECT_EQ(attr.orientation, 1);
+    EXPECT_NEAR(attr.sheetWidth, 11.69 * kPrintResolution, 5); // A4 in whole points
+    EXPECT_NEAR(attr.sheetHeight, 8.27 * kPrintResolution, 5);
+    TestTempDir dir{"tavor printer options"};
+    ASSERT_TRUE(PrintJobBeginDocument(job, "sheet", dir.File("sheet.pdf")));
+    ASSERT_TRUE(PrintJobEndDocument(job));
+    PrintJobClose(job);
+    const std::string info = PdfInfo(dir.File("sheet.pdf"));
+    EXPECT_NE(info.find("842 x 595 pts (A4)"), std::string::npos) << info;
+    ProfileDelete(PlatformSharedIniPath(), "Printer PDF", "Orientation");
+    ProfileDelete(PlatformSharedIniPath(), "Printer PDF", "Paper");
+}
+
+// A script's printer set-up, which shows no dialog, stores the printer of the list as a confirmed
+// dialog would, and the project counts as changed.
+TEST_F(PrinterSetup, AScriptsPrinterSetupStoresTheChoice)
+{
+    PrtSetNoDialogs(true);
+    PrintSetupRecord& setup = PrtSetup();
+    setup.specific = 1;
+    std::strcpy(setup.userName, "PDF on FILE:");
+    std::strcpy(setup.nativeName, "stale");
+    WksClearModified();
+    EXPECT_EQ(PrtCmdPrinterSetup(), 0);
+    PrtSetNoDialogs(false);
+    EXPECT_STREQ(setup.nativeName, "PDF,pdf,FILE:");
+    EXPECT_FALSE(WksIsUnmodified());
 }

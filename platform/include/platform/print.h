@@ -18,6 +18,7 @@
 
 #include "platform/handles.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ inline constexpr int kPrintResolution = 600;
 
 /// The port that makes a job write a file.
 inline constexpr std::string_view kPrintFilePort = "FILE:";
+/// The longest native name of a listed printer: a system queue name has at most 127 characters,
+/// and it stands as both device and port.
+inline constexpr std::size_t kPrintNativeNameMax = 2 * 127 + sizeof(",cups,") - 1;
 /// The native name of the PDF printer.
 inline constexpr std::string_view kPrintPdfPrinter = "PDF,pdf,FILE:";
 
@@ -66,8 +70,9 @@ std::string PrintDefaultPrinter();
 /// Whether a native name is one of the listed printers (exact comparison).
 bool PrintPrinterExists(std::string_view native);
 
-/// Opens a job on a printer by native name, with the port the name gives; none when no printer of
-/// that device name is installed.
+/// Opens a job on a printer by native name, with the port the name gives and the settings kept for
+/// the printer (else its own; Letter for the PDF printer); none when no printer of that device name
+/// is installed.
 PrintJobHandle PrintJobOpen(std::string_view native);
 /// Closes a job, aborting its document if one is open. Closing none does nothing.
 void PrintJobClose(PrintJobHandle job);
@@ -98,7 +103,9 @@ int PrintJobSheetCount(PrintJobHandle job);
 
 /// Runs the printer's own settings dialog for the job (paper and orientation), owned by a window
 /// and titled `title` (the caller's, so that it is not confused with the program's page setup).
-/// True when it was confirmed.
+/// True when it was confirmed; the confirmed settings are then kept for the printer (in the shared
+/// INI file, section "Printer <device>"), and every later job on it, in this run or another,
+/// opens with them.
 bool PrintJobSetupDialog(PrintJobHandle job, WindowHandle owner, const std::string& title);
 
 /// Why the last call failed.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/dlglist.h"
+#include "platform/print.h"
 
 #include <array>
 #include <cstddef>
@@ -23,8 +24,12 @@ enum class PrintMode : std::int16_t
 /// The number of print modes.
 inline constexpr std::size_t kPrintModes = 3;
 
-inline constexpr std::size_t kPrinterNameMax = 80;
-inline constexpr std::size_t kPrinterLineMax = 100;
+/// A printer's native and user names, with their end: room for the longest name the system lists
+/// (a native name holds its queue name twice; the user name is "device on port"), so that a stored
+/// printer is found again whatever its name.
+inline constexpr std::size_t kPrinterNameMax = kPrintNativeNameMax + sizeof(" on ");
+/// A line that shows a printer's user name with a few words around it.
+inline constexpr std::size_t kPrinterLineMax = kPrinterNameMax + 40;
 
 /// The printer choice.
 struct PrintSetupRecord
