@@ -380,6 +380,26 @@ void RowHeaderClicked(std::uint32_t grid, int row)
     Notify(grid, notice);
 }
 
+/// A double click on the corner above the row headers asks for the columns to be defined.
+class CornerWatcher final : public QObject
+{
+public:
+    CornerWatcher(QObject* parent, std::uint32_t grid) : QObject(parent), grid_(grid) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            Notify(grid_, GridNotice{GridNoticeCode::DefineColumns});
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::uint32_t grid_;
+};
+
 int CharWidth(const QWidget& widget)
 {
     return std::max(1, widget.fontMetrics().averageCharWidth());
@@ -397,6 +417,7 @@ void Connect(std::uint32_t id, GridRecord& record)
             notice.mode = (QApplication::keyboardModifiers() & Qt::ControlModifier) != 0 ? 2 : 1;
             Notify(id, notice);
         });
+        corner->installEventFilter(new CornerWatcher(corner, id));
     }
     QObject::connect(view->horizontalHeader(), &QHeaderView::sectionMoved, view,
                      [id, view](int logical, int, int newVisual) {

@@ -9,6 +9,7 @@
 #include "graf/palette.h"
 #include "graf/transform.h"
 #include "lyrnew/current.h"
+#include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
 #include "platform/filedialog.h"
@@ -44,6 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <messages/windows.h>
 #include <resources/commands.h>
 
 // Qt names a macro "slots", which the engine headers above use as a member name.
@@ -703,4 +705,79 @@ TEST_F(LifeCycleTest, ARepaintAskedForWhileRedrawsAreSuspendedIsDrawnWhenTheyRes
     EXPECT_EQ(g_finishedRedraws, 1);
     EXPECT_GT(MapDrawnCount(), 40);
     MapRemoveDrawHook(CountFinishedRedraw);
+}
+
+// A geographic file whose spatial index was removed: File Open asks, rebuilds it on the commit, and
+// the map draws every state; the index stands on disk again.
+TEST_F(LifeCycleTest, AFileWithoutItsSpatialIndexIsIndexedAgainAndDrawn)
+{
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    const std::string maps = CopySample("us_states");
+    const std::filesystem::path index = maps + "/us_states.zgi";
+    ASSERT_TRUE(std::filesystem::remove(index));
+    FdlgOpenRequest request;
+    request.path = maps + "/us_states.zgx";
+    ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
+    ASSERT_EQ(boxes_.size(), 1u) << Boxes();
+    EXPECT_EQ(boxes_[0], MsgFormat(kMsgOpenIndexStale, request.path));
+    EXPECT_TRUE(std::filesystem::exists(index));
+    EXPECT_GT(std::filesystem::file_size(index), 0u);
+    WindowUpdateNow(AppPageWindow());
+    Settle();
+    EXPECT_GT(MapDrawnCount(), 40);
+}
+
+// A text file imported as points at its coordinates opens as those points in a later run of the
+// program, without the Open Table dialog.
+TEST_F(LifeCycleTest, ACsvImportedAsPointsReopensAsPointsInANewRun)
+{
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    const std::filesystem::path maps = home_.File("maps");
+    std::filesystem::create_directories(maps);
+    const std::string csv = (maps / "places.csv").string();
+    TestWriteFile(csv, "NAME,LON,LAT\nDenver,-104.990250,39.739235\nBoston,-71.058884,42.360081\n"
+                       "Miami,-80.191788,25.761681\n");
+    const std::string table = (maps / "places.dbf").string();
+    {
+        TestWhenShown name(QStringLiteral("ImportTable"),
+                           [](QWidget& dialog) { TestClick(*TestFindChild<QPushButton>(dialog, "OK")); });
+        TestWhenShown points(QStringLiteral("OpenTable"), [](QWidget& dialog) {
+            TestChoose(*TestFindChild<QComboBox>(dialog, "Role"), 2);
+            TestType(*TestFindChild<QLineEdit>(dialog, "LayerName"), "Places");
+            TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+        });
+        FdlgOpenRequest request;
+        request.path = csv;
+        ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
+    }
+    const auto pointLayers = [] {
+        MapDatabase* db = DbCurrentDatabase();
+        int count = 0;
+        for (LayerId layer = LyrNextByMask(*db, LayerMask::kAll, LayerId{}); layer.Valid();
+             layer = LyrNextByMask(*db, LayerMask::kAll, layer))
+            count += LyrGetType(*db, layer) == static_cast<int>(LayerType::Dpoint);
+        return count;
+    };
+    EXPECT_EQ(pointLayers(), 1);
+    // The program ends without saving a project, and starts again.
+    WksClearModified();
+    EXPECT_TRUE(MenuChoose(WindowGetMenu(WindowFrame()), static_cast<std::uint16_t>(CommandId::FileExit)));
+    Settle();
+    ASSERT_EQ(SDLLTERM(), 0);
+    AppLifeCycleReset();
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    bool asked = false;
+    TestWhenShown refuse(QStringLiteral("OpenTable"), [&](QWidget& dialog) {
+        asked = true;
+        TestClick(*TestFindChild<QPushButton>(dialog, "Cancel"));
+    });
+    FdlgOpenRequest again;
+    again.path = table;
+    ASSERT_TRUE(FdlgOpenByKind(again)) << Boxes();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(pointLayers(), 1);
+    WindowUpdateNow(AppPageWindow());
+    Settle();
+    EXPECT_EQ(MapDrawnCount(), 3);
+    EXPECT_TRUE(boxes_.empty()) << Boxes();
 }

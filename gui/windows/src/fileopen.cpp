@@ -17,6 +17,7 @@
 #include "qel/message.h"
 #include "sys/helptopics.h"
 #include "sys/path.h"
+#include "sys/undo.h"
 #include "windows/import.h"
 #include "windows/opentable.h"
 #include "workspace/modified.h"
@@ -61,15 +62,6 @@ bool KindAllowsReadOnly(FdlgKind kind)
 bool HasWildcard(std::string_view name)
 {
     return name.find_first_of("?*") != std::string_view::npos;
-}
-
-bool OpenDataFile(MapDatabase& db, FdlgOpenRequest& request)
-{
-    request.file = DbOpenFile(db, request.path, request.writable ? 1 : 0);
-    if (!request.file.Valid())
-        return false;
-    WksSetModified();
-    return true;
 }
 
 /// What an opened file's state asks of the user: the box of the first condition that holds, in the
@@ -130,35 +122,88 @@ bool FdlgCheckOpenedFile(MapDatabase& db, const FdlgOpenRequest& request)
 
 namespace {
 
-/// Brings the request's file in, as its kind asks, and keeps it only when the Open Table dialog and
-/// the checks of the opened file let it stay. The map is not drawn meanwhile (the prompts and
-/// dialogs included); what was asked for is drawn once afterwards.
-bool OpenAndKeep(MapDatabase& db, FdlgOpenRequest& request, bool foreign, bool table)
+/// Keeps an opened file when the checks of its state and the Open Table dialog (for a table) let
+/// it stay, and commits it: the commit rebuilds what the checks announced (missing indexes, the
+/// re-projection into the map's system) and places a point table's points. A table's state is asked
+/// about as it was opened, before the dialog: a point index that the dialog's choice is about to
+/// make is no missing index to announce. A file that is not kept is closed without writing anything
+/// back, so that a refused table gets no settings file.
+bool KeepOpenedFile(MapDatabase& db, FdlgOpenRequest& request, bool table)
+{
+    bool keep =
+        FdlgCheckOpenedFile(db, request) && (!table || OtabRunDialog(db, request.file, request.writable));
+    if (keep && table)
+        DbSetFileProp(db, request.file, FileAttribute::RoleOrigin,
+                      static_cast<std::int32_t>(RoleOrigin::Defined));
+    if (keep && DbCommitFile(db, request.file) != DbResult::Ok) {
+        keep = false;
+        // The caller shows the pending error: there must be one that says why.
+        if (table && !ErrCodeFull().IsError())
+            ErrSet(kErrReadyText, MsgText(kMsgOtabNotApplied), ErrArgKind::Text);
+    }
+    if (keep) {
+        UndoDiscard();
+        return true;
+    }
+    DbCloseFile(db, request.file, kCloseNoWrite);
+    request.file = FileHandle{};
+    return false;
+}
+
+/// Opens the request's file for the request's access; the handle goes into the request.
+bool OpenRequested(MapDatabase& db, FdlgOpenRequest& request)
+{
+    if (!request.file.Valid())
+        request.file = DbOpenFile(db, request.path, request.writable ? 1 : 0);
+    return request.file.Valid();
+}
+
+/// A spreadsheet or text file becomes a new table, which then opens as a table does.
+bool ImportAndOpen(MapDatabase& db, FdlgOpenRequest& request)
+{
+    const std::optional<std::string> table = FdlgImportFile(db, request.kind, request.path);
+    if (!table)
+        return false;
+    FdlgOpenRequest destination;
+    destination.kind = FdlgKind::Table;
+    destination.path = *table;
+    if (!FdlgOpenTable(db, destination))
+        return false;
+    request.file = destination.file;
+    return true;
+}
+
+/// Brings the request's file in, as its kind asks. The map is not drawn meanwhile (the prompts
+/// and dialogs included); what was asked for is drawn once afterwards.
+bool OpenOfKind(MapDatabase& db, FdlgOpenRequest& request, bool foreign)
 {
     const MapRedrawSuspension suspended;
-    bool opened = false;
-    if (foreign) {
-        // A spreadsheet or text file becomes a new table, which then opens as a table does.
-        request.file = FdlgImportFile(db, request.kind, request.path);
-        opened = request.file.Valid();
-        if (opened)
-            WksSetModified();
-    } else {
-        NotifyBatch batch(db, reinterpret_cast<std::intptr_t>(&db));
-        opened = request.kind == FdlgKind::Project ? OpenProject(request) : OpenDataFile(db, request);
+    if (foreign)
+        return ImportAndOpen(db, request);
+    const NotifyBatch batch(db, reinterpret_cast<std::intptr_t>(&db));
+    switch (request.kind) {
+    case FdlgKind::Project:
+        return OpenProject(request);
+    case FdlgKind::Geographic:
+        return FdlgOpenGeoFile(db, request);
+    case FdlgKind::Table:
+        return FdlgOpenTable(db, request);
+    default:
+        return false;
     }
-    // A table is shown as the Open Table dialog decides; a cancelled dialog closes it again. A file
-    // whose state needs work the user refuses (or that read-only access cannot do) closes too.
-    const bool keep = opened && (!table || OtabRunDialog(db, request.file)) &&
-                      (request.kind == FdlgKind::Project || FdlgCheckOpenedFile(db, request));
-    if (opened && !keep) {
-        DbCloseFile(db, request.file);
-        request.file = FileHandle{};
-    }
-    return keep;
 }
 
 } // namespace
+
+bool FdlgOpenGeoFile(MapDatabase& db, FdlgOpenRequest& request)
+{
+    return OpenRequested(db, request) && KeepOpenedFile(db, request, false);
+}
+
+bool FdlgOpenTable(MapDatabase& db, FdlgOpenRequest& request)
+{
+    return OpenRequested(db, request) && KeepOpenedFile(db, request, true);
+}
 
 bool FdlgOpenByKind(FdlgOpenRequest& request)
 {
@@ -175,8 +220,10 @@ bool FdlgOpenByKind(FdlgOpenRequest& request)
     // to it.
     const bool geoBefore = DbAnyGeoFileOpen(*db);
     const bool table = request.kind == FdlgKind::Table || foreign;
-    const bool opened = OpenAndKeep(*db, request, foreign, table);
+    const bool opened = OpenOfKind(*db, request, foreign);
     if (opened) {
+        if (request.kind != FdlgKind::Project)
+            WksSetModified();
         const bool points =
             table && DbGetFileKind(*db, request.file, kKindPointApart) == FileKind::PointTable;
         if (!geoBefore && (request.kind == FdlgKind::Geographic || points))

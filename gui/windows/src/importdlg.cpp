@@ -112,7 +112,7 @@ std::intptr_t IMPRANGEFILTER(Dialog& dialog, const DlgEvent& event)
     return 1;
 }
 
-FileHandle FdlgImportFile(MapDatabase& db, FdlgKind kind, const std::string& path)
+std::optional<std::string> FdlgImportFile(MapDatabase& db, FdlgKind kind, const std::string& path)
 {
     if (DlgFindSchema(kImportTableDialog) == nullptr)
         ImpRegisterDialogs();
@@ -122,12 +122,12 @@ FileHandle FdlgImportFile(MapDatabase& db, FdlgKind kind, const std::string& pat
     Copy(state.name, sizeof state.name, parts.name);
     Copy(state.source, sizeof state.source, PathSplit(path).name + PathSplit(path).ext);
     if (DlgModal(WindowFrame(), kImportTableDialog, state) != kDlgOk)
-        return {};
+        return std::nullopt;
     const std::string destination = DestinationPath(state);
     const std::string caption = MsgText(kMsgImpTableCaption);
     if (DbFindOpenFile(db, destination, kFindWholePath).Valid()) {
         MsgBox(WindowFrame(), MsgFormat(kMsgImpTableOpen, destination), caption, MsgBoxStyle::IconStop);
-        return {};
+        return std::nullopt;
     }
     // The new table is opened once it is made, which a file of its name open in another folder
     // refuses: asked now, before the table standing at the destination is replaced.
@@ -135,25 +135,25 @@ FileHandle FdlgImportFile(MapDatabase& db, FdlgKind kind, const std::string& pat
         const PathParts name = PathSplit(destination);
         MsgBox(WindowFrame(), MsgFormat(kMsgFileAlreadyOpen, name.name + name.ext), caption,
                MsgBoxStyle::IconStop);
-        return {};
+        return std::nullopt;
     }
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error && PathDiskFree(destination) < kImportSpaceFactor * size) {
         ErrSet(kErrReadyText, MsgText(kMsgImpNoRoom), ErrArgKind::Text);
-        return {};
+        return std::nullopt;
     }
     // An existing table is replaced only when the user says so, and only once the new one is
     // complete.
     if (PathIsFile(destination) &&
         MsgBox(WindowFrame(), MsgFormat(kMsgImpTableExists, destination), caption,
                MsgBoxStyle::YesNo | MsgBoxStyle::IconExclamation) != MsgBoxAnswer::Yes)
-        return {};
+        return std::nullopt;
     ImpSource source;
     source.kind = kind;
     source.path = path;
     ImpDestination target{destination, state.description};
     if (ImpImportDataFile(db, source, target) != 0)
-        return {};
-    return DbOpenFile(db, destination, 1);
+        return std::nullopt;
+    return destination;
 }

@@ -33,7 +33,8 @@ namespace {
 
 constexpr std::uint16_t kItemRole = 101, kItemKey = 102, kItemLink = 103, kItemX = 104, kItemY = 105,
                         kItemCoordSys = 106, kItemLayerName = 107,
-                        kItemLayerPrefix = 108; // the file's part of the layer's name, before its text
+                        kItemLayerPrefix = 108, // the file's part of the layer's name, before its text
+    kItemDescription = 109, kItemLayerDescription = 110;
 /// The event the OK button raises, so that the settings are checked before the dialog ends.
 constexpr std::uint16_t kOkEvent = 2716;
 /// The event a change of the role raises: the items of the other roles are greyed.
@@ -131,6 +132,8 @@ OpenTableState InitialState(MapDatabase& db, FileHandle file, const std::vector<
     std::string system = Text(db, file, FileAttribute::CoordSysName);
     StrCopyField(state.coordSys, system.empty() ? "LL" : system);
     StrCopyField(state.layerName, Text(db, file, FileAttribute::LayerNameText));
+    StrCopyField(state.description, Text(db, file, FileAttribute::Description));
+    StrCopyField(state.layerDescription, Text(db, file, FileAttribute::LayerDescription));
     const std::string link = Text(db, file, FileAttribute::LinkLayerName);
     const std::vector<LayerId> layers = LinkLayers(db);
     // Without a map layer to link to, a linked table opens plain: its layer list is disabled.
@@ -172,7 +175,7 @@ DlgListHandle TextList(const std::vector<std::string>& texts)
 int OtabValidate(MapDatabase& db, FileHandle file, const OpenTableState& state)
 {
     const std::vector<Column> columns = ColumnsOf(db, file);
-    if (state.role == kOtabLinked && state.keyColumn < 0)
+    if (state.keyColumn < 0)
         return kOtabNoKey;
     if (state.role == kOtabPlain && Blank(state.layerName))
         return kOtabNoLayer;
@@ -212,8 +215,9 @@ int OtabValidate(MapDatabase& db, FileHandle file, const OpenTableState& state)
 namespace {
 
 /// Only the items of the chosen role can be changed: the map layer of a linked table (when a
-/// geographic file is open), the coordinate columns and system of points.
-void EnableRoleItems(Dialog& dialog, bool anyLayer)
+/// geographic file is open), the coordinate columns and system of points. A table opened read-only
+/// keeps its role: placing its points or linking it would write its indexes.
+void EnableRoleItems(Dialog& dialog, bool anyLayer, bool writable)
 {
     std::int16_t role = 0;
     {
@@ -221,9 +225,10 @@ void EnableRoleItems(Dialog& dialog, bool anyLayer)
         if (const auto* work = lock.As<OpenTableState>())
             role = work->role;
     }
-    DlgEnableItem(dialog, kItemLink, role == kOtabLinked && anyLayer);
+    DlgEnableItem(dialog, kItemRole, writable);
+    DlgEnableItem(dialog, kItemLink, writable && role == kOtabLinked && anyLayer);
     for (const std::uint16_t item : {kItemX, kItemY, kItemCoordSys})
-        DlgEnableItem(dialog, item, role == kOtabPoints);
+        DlgEnableItem(dialog, item, writable && role == kOtabPoints);
 }
 
 } // namespace
@@ -244,6 +249,12 @@ bool OtabApply(MapDatabase& db, FileHandle file, const OpenTableState& state)
 {
     if (OtabValidate(db, file, state) != 0)
         return false;
+    // The coordinate roles are the user's from now on: a change of the point columns marks the
+    // point index missing, so that the commit places the points anew.
+    DbSetFileProp(db, file, FileAttribute::RoleOrigin, static_cast<std::int32_t>(RoleOrigin::Defined));
+    DbSetFileProp(db, file, FileAttribute::Description, std::string_view(state.description));
+    if (!Blank(state.layerDescription))
+        DbSetFileProp(db, file, FileAttribute::LayerDescription, std::string_view(state.layerDescription));
     const std::vector<Column> columns = ColumnsOf(db, file);
     const auto name = [&columns](std::int16_t i) {
         return i >= 0 && static_cast<std::size_t>(i) < columns.size()
@@ -270,7 +281,7 @@ bool OtabApply(MapDatabase& db, FileHandle file, const OpenTableState& state)
         DbSetFileProp(db, file, FileAttribute::YName, std::string_view(name(state.yColumn)));
     }
     DbSetFileProp(db, file, FileAttribute::Subkind, std::int32_t{state.role + 1});
-    return DbCommitFile(db, file) == DbResult::Ok;
+    return true;
 }
 
 void OtabRegisterDialogs()
@@ -287,6 +298,10 @@ void OtabRegisterDialogs()
         {kItemX, "XColumn", DlgControlType::Combo, DlgBind(&OpenTableState::xColumn), notSaved, 0, 0},
         {kItemY, "YColumn", DlgControlType::Combo, DlgBind(&OpenTableState::yColumn), notSaved, 0, 0},
         {kItemCoordSys, "CoordSys", DlgControlType::Edit, DlgBind(&OpenTableState::coordSys), notSaved, 0, 0},
+        {kItemDescription, "Description", DlgControlType::Edit, DlgBind(&OpenTableState::description),
+         notSaved, 0, 0},
+        {kItemLayerDescription, "LayerDescription", DlgControlType::Edit,
+         DlgBind(&OpenTableState::layerDescription), notSaved, 0, 0},
         {kDlgItemOk, "OK", DlgControlType::Button, {}, notSaved, kOkEvent, 0},
         {kDlgItemCancel, "Cancel", DlgControlType::Button, {}, notSaved, 0, 0},
     };
@@ -304,8 +319,15 @@ std::string LayerPrefix(MapDatabase& db, FileHandle file)
     return at == std::string::npos ? std::string() : full.substr(0, at + separator.size());
 }
 
-bool OtabRunDialog(MapDatabase& db, FileHandle file)
+bool OtabRunDialog(MapDatabase& db, FileHandle file, bool writable)
 {
+    // A point table shows as it was defined; only one whose placing has not been finished asks.
+    FileProp role, finished;
+    if (DbGetFileProp(db, file, FileAttribute::Subkind, role, 2) >= 0 &&
+        role.number == static_cast<std::int32_t>(FileSubkind::PointTable) &&
+        !(DbGetFileProp(db, file, FileAttribute::Finished, finished, 2) >= 0 &&
+          finished.number == static_cast<std::int32_t>(FinishedState::Pending)))
+        return true;
     if (DlgFindSchema(kOpenTableDialog) == nullptr)
         OtabRegisterDialogs();
     const std::vector<Column> columns = ColumnsOf(db, file);
@@ -325,9 +347,9 @@ bool OtabRunDialog(MapDatabase& db, FileHandle file)
                     DlgAttachList(dialog, item, columnList);
                 DlgAttachList(dialog, kItemLink, layerList);
                 DlgSetItemText(dialog, kItemLayerPrefix, LayerPrefix(db, file));
-                EnableRoleItems(dialog, !layerNames.empty());
+                EnableRoleItems(dialog, !layerNames.empty(), writable);
             } else if (event.code == EventCode(kRoleEvent)) {
-                EnableRoleItems(dialog, !layerNames.empty());
+                EnableRoleItems(dialog, !layerNames.empty(), writable);
             } else if (event.code == EventCode(kOkEvent)) {
                 OpenTableState now;
                 {
@@ -346,12 +368,5 @@ bool OtabRunDialog(MapDatabase& db, FileHandle file)
         });
     DlgListFree(columnList);
     DlgListFree(layerList);
-    if (result != kDlgOk)
-        return false;
-    if (OtabApply(db, file, state))
-        return true;
-    // The caller closes the table and shows the pending error: there must be one that says why.
-    if (!ErrCodeFull().IsError())
-        ErrSet(kErrReadyText, MsgText(kMsgOtabNotApplied), ErrArgKind::Text);
-    return false;
+    return result == kDlgOk && OtabApply(db, file, state);
 }

@@ -310,15 +310,6 @@ bool IsTotalledField(const StatWindowState& state, FieldId field)
         [field](const StatAccumulator& a) { return a.field == field || a.weightField == field; });
 }
 
-bool ListHoldsLayer(MapDatabase& db, std::intptr_t list, LayerId layer)
-{
-    const DlgListHandle handle{static_cast<std::uint32_t>(list)};
-    if (!handle)
-        return true; // no list: every layer
-    return LyrListFindLayer(db, handle, layer, 0) >= 0 ||
-           LyrListFindLayer(db, handle, LyrTablePart(db, layer), 0) >= 0;
-}
-
 void Copy(MapDatabase& db, const StatWindowState& state)
 {
     std::string text;
@@ -398,7 +389,7 @@ bool OnAppEvent(MapDatabase& db, StatWindowState& state, EventRecord& event)
     case AppEvent::SelectionOfListChanged:
     case AppEvent::RecordsDeleted:
     case AppEvent::RecordsRestored:
-        if (state.layer.Valid() && ListHoldsLayer(db, event.p1, state.layer)) {
+        if (state.layer.Valid() && TwLayerInList(db, event.p1, state.layer)) {
             Collect(db, state);
             Repaint(state);
         }

@@ -378,8 +378,10 @@ void TwGridNotice(TableWindowState& state, const GridNotice& notice)
         TwSelectRows(*db, state, notice.mode, notice.row);
         break;
     case GridNoticeCode::SelectRange:
-        if (notice.mode != 0 || state.anchor < 0)
-            state.anchor = state.anchor < 0 ? notice.row : state.anchor;
+        // A range added from no anchor selects only its row (TwSelectRows); the other kinds start
+        // at the clicked row when no anchor stands.
+        if (notice.mode != 0 && state.anchor < 0)
+            state.anchor = notice.row;
         TwSelectRows(*db, state, kTwAddRange + notice.mode, notice.row);
         WksSetModified();
         break;
@@ -399,6 +401,7 @@ void TwGridNotice(TableWindowState& state, const GridNotice& notice)
             const TbsFieldId field{state.columns[static_cast<std::size_t>(notice.column)].code};
             TbsSetProperty(state.structure, field, TbsCode::SmallNumber, TbsValue::Number(notice.value));
             StoreColumnProps(*db, state);
+            EvtPost({}, AppEvent::ColumnOrderChanged, state.layer.value);
             WksSetModified();
         }
         break;
@@ -585,7 +588,7 @@ bool FollowRecordEvent(MapDatabase& db, TableWindowState& state, AppEvent code, 
     case AppEvent::RecordsDeleted:
     case AppEvent::RecordsRestored:
     case AppEvent::SelectionOfListChanged:
-        if (state.layer.Valid()) {
+        if (state.layer.Valid() && TwLayerInList(db, event.p1, state.layer)) {
             GridEndEdit(state.grid);
             if (code != AppEvent::SelectionOfListChanged || state.selectedOnly)
                 TwRefreshRows(db, state);

@@ -419,6 +419,17 @@ LayerId TwGeoLayerOf(LayerId layer)
     return geo.Valid() ? geo : layer;
 }
 
+bool TwLayerInList(MapDatabase& db, std::intptr_t list, LayerId layer)
+{
+    const DlgListHandle handle{static_cast<std::uint32_t>(list)};
+    if (!handle)
+        return true;
+    if (LyrListFindLayer(db, handle, layer, 0) >= 0)
+        return true;
+    const LayerId linked = LyrGetLinked(db, layer);
+    return linked.Valid() && LyrListFindLayer(db, handle, linked, 0) >= 0;
+}
+
 WindowHandle TwOpenTableWindow(LayerId layer, bool show)
 {
     MapDatabase* db = Db();

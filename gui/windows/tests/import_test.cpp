@@ -11,6 +11,7 @@
 #include "sys/strbuf.h"
 #include "testsupport/sheets.h"
 #include "testsupport/ui.h"
+#include "windows/fileopen.h"
 #include "windows/import.h"
 #include "windows/opentable.h"
 #include "workspace/layerblocks.h"
@@ -163,7 +164,7 @@ TEST_F(ImportTest, DecliningTheReplaceKeepsTheOldTableByteForByte)
         TestWhenShown accept("ImportTable",
                              [](QWidget& dialog) { TestClick(*TestFindChild<QPushButton>(dialog, "OK")); });
         TestMsgBoxScript boxes({{question, MsgBoxAnswer::No}});
-        EXPECT_FALSE(FdlgImportFile(*db_, FdlgKind::CommaText, Path("pop.csv")).Valid());
+        EXPECT_FALSE(FdlgImportFile(*db_, FdlgKind::CommaText, Path("pop.csv")).has_value());
     }
     auto after = TestSnapshot(dir_);
     after.erase("pop.csv");
@@ -175,9 +176,8 @@ TEST_F(ImportTest, DecliningTheReplaceKeepsTheOldTableByteForByte)
         TestWhenShown accept("ImportTable",
                              [](QWidget& dialog) { TestClick(*TestFindChild<QPushButton>(dialog, "OK")); });
         TestMsgBoxScript boxes({{question, MsgBoxAnswer::Yes}});
-        const FileHandle file = FdlgImportFile(*db_, FdlgKind::CommaText, Path("pop.csv"));
-        ASSERT_TRUE(file.Valid()) << PendingText();
-        DbCloseFile(*db_, file);
+        EXPECT_EQ(FdlgImportFile(*db_, FdlgKind::CommaText, Path("pop.csv")), Path("pop.dbf"))
+            << PendingText();
     }
     EXPECT_NE(OgrInfo(Path("pop.dbf")).find("ZIP (String) = 00502"), std::string::npos);
 }
@@ -189,8 +189,8 @@ TEST_F(ImportTest, TheSampleCitiesUnderAnotherNameBecomePointsOnTheMap)
     std::filesystem::copy_file(std::string(TAVOR_SYSTEM_DIR) + "/samples/us_cities.csv", csv);
     TestWhenShown accept("ImportTable",
                          [](QWidget& dialog) { TestClick(*TestFindChild<QPushButton>(dialog, "OK")); });
-    const FileHandle file = FdlgImportFile(*db_, FdlgFileKind(csv), csv);
-    ASSERT_TRUE(file.Valid()) << PendingText();
+    const std::optional<std::string> table = FdlgImportFile(*db_, FdlgFileKind(csv), csv);
+    ASSERT_TRUE(table) << PendingText();
     EXPECT_EQ(ErrCodeFull().value, 0) << PendingText();
     EXPECT_TRUE(std::filesystem::exists(Path("Cities.v2.dbf")));
     // Shown as points through the Open Table dialog, its longitude and latitude chosen apart.
@@ -202,7 +202,10 @@ TEST_F(ImportTest, TheSampleCitiesUnderAnotherNameBecomePointsOnTheMap)
         TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
     });
     TestMsgBoxScript noBoxes({});
-    ASSERT_TRUE(OtabRunDialog(*db_, file)) << PendingText();
+    FdlgOpenRequest request;
+    request.path = *table;
+    ASSERT_TRUE(FdlgOpenTable(*db_, request)) << PendingText();
+    const FileHandle file = request.file;
     const LayerId layer = LyrFileLayer(*db_, file.value);
     EXPECT_EQ(LyrGetType(*db_, layer), static_cast<int>(LayerType::Dpoint));
     EXPECT_EQ(DbFileRecordCount(*db_, file), 679);
@@ -214,6 +217,20 @@ TEST_F(ImportTest, TheSampleCitiesUnderAnotherNameBecomePointsOnTheMap)
     const std::string info = OgrInfo(Path("Cities.v2.dbf"));
     EXPECT_NE(info.find("Feature Count: 679"), std::string::npos) << info.substr(0, 2000);
     EXPECT_NE(info.find(") = 19040000"), std::string::npos);
+    // Opened again, it shows as the points it was made, without asking.
+    bool asked = false;
+    TestWhenShown refuse("OpenTable", [&](QWidget& dialog) {
+        asked = true;
+        TestClick(*TestFindChild<QPushButton>(dialog, "Cancel"));
+    });
+    FdlgOpenRequest again;
+    again.path = *table;
+    ASSERT_TRUE(FdlgOpenTable(*db_, again)) << PendingText();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(LyrGetType(*db_, LyrFileLayer(*db_, again.file.value)), static_cast<int>(LayerType::Dpoint));
+    ASSERT_EQ(LyrGetExtent(*db_, LyrFileLayer(*db_, again.file.value), extent), 0);
+    EXPECT_EQ(extent, (MapRect{-124216589, 24555231, -67242392, 48760136}));
+    DbCloseFile(*db_, again.file);
 }
 
 TEST_F(ImportTest, ARangeOfASpreadsheetAndItsRefusals)
@@ -336,7 +353,7 @@ TEST_F(ImportTest, AnImportWhoseTableNameIsOpenElsewhereReplacesNothing)
             TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
         });
         TestMsgBoxScript boxes({{MsgFormat(kMsgFileAlreadyOpen, "us_cities.dbf"), MsgBoxAnswer::Ok}});
-        EXPECT_FALSE(FdlgImportFile(*db_, FdlgKind::CommaText, Path("cities.csv")).Valid());
+        EXPECT_FALSE(FdlgImportFile(*db_, FdlgKind::CommaText, Path("cities.csv")).has_value());
     }
     auto after = TestSnapshot(dir_);
     after.erase("cities.csv");

@@ -57,11 +57,18 @@ protected:
     {
         OpenTableState state;
         state.role = 2;
+        state.keyColumn = 0;
         state.xColumn = x;
         state.yColumn = y;
         StrCopyN(state.coordSys, system);
         StrCopyN(state.layerName, "Cities");
         return state;
+    }
+
+    /// The settings applied and committed, as File Open does after the dialog.
+    bool Apply(FileHandle file, const OpenTableState& state)
+    {
+        return OtabApply(*db_, file, state) && DbCommitFile(*db_, file) == DbResult::Ok;
     }
 };
 
@@ -70,7 +77,7 @@ TEST_F(OpenTableTest, ATableWithLongitudeAndLatitudeOpensAsPoints)
     const FileHandle file = Cities();
     ASSERT_TRUE(file.Valid());
     EXPECT_EQ(LyrGetType(*db_, LyrFileLayer(*db_, file.value)), static_cast<int>(LayerType::Notype));
-    ASSERT_TRUE(OtabApply(*db_, file, Points(1, 2)));
+    ASSERT_TRUE(Apply(file, Points(1, 2)));
     const LayerId layer = LyrFileLayer(*db_, file.value);
     EXPECT_EQ(LyrGetType(*db_, layer), static_cast<int>(LayerType::Dpoint));
     // Each row's point is its longitude and latitude, in millionths of a degree.
@@ -114,7 +121,7 @@ TEST_F(OpenTableDefaultsTest, PointsOfATableTakeThePointLayersDefaultSymbol)
     ASSERT_GT(expected.size, 0);
     const FileHandle file = Cities();
     ASSERT_TRUE(file.Valid());
-    ASSERT_TRUE(OtabApply(*db_, file, Points(1, 2)));
+    ASSERT_TRUE(Apply(file, Points(1, 2)));
     SymbolAttr shown;
     ASSERT_GE(LyrGetSymbolAttr(*db_, LyrFileLayer(*db_, file.value), kStyleAll, shown), 0);
     EXPECT_EQ(shown, expected);
@@ -146,11 +153,15 @@ TEST_F(OpenTableTest, SettingsThatCannotPlaceOrLinkTheTableAreRefused)
     };
     OpenTableState linkedWithoutKey;
     linkedWithoutKey.role = 1;
+    linkedWithoutKey.linkLayer = 0;
     OpenTableState plainWithoutName;
+    plainWithoutName.keyColumn = 0;
+    OpenTableState plainWithoutKey;
+    StrCopyN(plainWithoutKey.layerName, "Cities");
     Case cases[] = {
-        {Points(1, 2), 0},       {Points(-1, 2), 154},    {Points(1, -1), 153},
-        {Points(1, 2, ""), 155}, {Points(1, 1), 158},     {Points(0, 2), 154},
-        {Points(1, 0), 153},     {linkedWithoutKey, 150}, {plainWithoutName, 152},
+        {Points(1, 2), 0},       {Points(-1, 2), 154},   {Points(1, -1), 153}, {Points(1, 2, ""), 155},
+        {Points(1, 1), 158},     {Points(0, 2), 154},    {Points(1, 0), 153},  {linkedWithoutKey, 150},
+        {plainWithoutName, 152}, {plainWithoutKey, 150},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OtabValidate(*db_, file, c.state), c.problem) << c.state.xColumn << " " << c.state.yColumn;

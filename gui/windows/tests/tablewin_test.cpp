@@ -365,12 +365,56 @@ TEST_F(TableWindowTest, RowRangesRunToTheAnchorAndUndoRestoresTheSelection)
     EXPECT_TRUE(selectedRows().empty());
 }
 
+// A shift-click with no anchor standing selects only its row, as a plain click does.
+TEST_F(TableWindowTest, AShiftClickWithNoAnchorSelectsOnlyItsRow)
+{
+    TableWindowState& state = *TwState(window_);
+    ASSERT_EQ(state.anchor, -1);
+    for (const std::int32_t row : {2, 3})
+        ASSERT_EQ(FlgChangeRecord(*db_, TwRecordAt(window_, row), SelectionFlag, SelectionFlag), 0);
+    GridNotice shiftClick{GridNoticeCode::SelectRange};
+    shiftClick.row = 6;
+    TwGridNotice(state, shiftClick);
+    for (std::int32_t row = 0; row < 10; ++row)
+        EXPECT_EQ(FlgTestRecord(*db_, TwRecordAt(window_, row), SelectionFlag, SelectionFlag),
+                  row == 6 ? 1 : 0)
+            << row;
+    EXPECT_EQ(state.anchor, 6);
+}
+
+// The window follows announcements whose layer list names its layer (or no list), and no others.
+TEST_F(TableWindowTest, AnAnnouncementConcernsTheWindowOnlyWhenItsListNamesTheLayer)
+{
+    const FileHandle other = DbOpenFile(*db_, CopySample("us_states", {".dbf"}, "states", ".dbf"), 1);
+    ASSERT_TRUE(other.Valid());
+    const LayerId states = LyrFileLayer(*db_, other.value);
+    const DlgListHandle statesOnly = LyrListCreate(*db_, states, 0);
+    const DlgListHandle counties = LyrListCreate(*db_, layer_, 0);
+    EXPECT_FALSE(TwLayerInList(*db_, statesOnly.value, layer_));
+    EXPECT_TRUE(TwLayerInList(*db_, counties.value, layer_));
+    EXPECT_TRUE(TwLayerInList(*db_, 0, layer_));
+    DlgListFree(statesOnly);
+    DlgListFree(counties);
+    DbCloseFile(*db_, other);
+}
+
 TEST_F(TableWindowTest, AResizedOrMovedColumnIsKeptByTheTable)
 {
     GridNotice resized{GridNoticeCode::ColumnResized};
     resized.column = Column("NAME");
     resized.value = 33;
+    const WindowHandle listener = WindowCreate(frame_ ? frame_ : WindowFrame(), WindowClass{});
+    int columnEvents = 0;
+    EventInstallFilter(listener, [&columnEvents](EventRecord& e) {
+        columnEvents += e.phase == EventPhase::Before && e.code == EvtCode(AppEvent::ColumnOrderChanged);
+        return FilterResult::Continue;
+    });
+    ASSERT_TRUE(EvtRegister(listener));
     TwGridNotice(*TwState(window_), resized);
+    EventDeliverQueued();
+    EXPECT_EQ(columnEvents, 1); // the other windows of the layer hear of the new width
+    EvtUnregister(listener);
+    WindowDestroy(listener);
     GridNotice moved{GridNoticeCode::ColumnMoved};
     moved.column = Column("UNEMP");
     moved.target = Column("FIPS"); // UNEMP now stands first

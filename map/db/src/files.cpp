@@ -615,7 +615,15 @@ DbResult DbAdoptCoordSys(MapDatabase& db, FileSlot& slot, CoordSysEvent event)
 
 bool DbNeedsReproject(MapDatabase& db, const FileSlot& slot)
 {
-    if (!IsGeoOrPoint(slot) || DbCountFilesByMask(db, kMaskGeoAndPointTables) == 0)
+    if (!IsGeoOrPoint(slot))
+        return false;
+    // Alone on the map (a table just made a point table counts as one), the file gives the map its
+    // system at its commit: nothing is converted.
+    bool others = false;
+    for (FileHandle f = DbNextFileByMask(db, {}, kMaskGeoAndPointTables); f.Valid() && !others;
+         f = DbNextFileByMask(db, f, kMaskGeoAndPointTables))
+        others = f != slot.Handle();
+    if (!others)
         return false;
     return StrCaseCmp(slot.desc.coordSysName, MapProjection().def.name) != 0;
 }

@@ -33,6 +33,14 @@ inline constexpr std::uint16_t kOpenItemSize = 115;
 /// asks OK / Cancel; read-only, it refuses the file. True when the file may stay open.
 bool FdlgCheckOpenedFile(MapDatabase& db, const FdlgOpenRequest& request);
 
+/// Opens the geographic file of a request (its handle goes into the request), asks about its state
+/// and commits it, which rebuilds missing indexes and converts it into the map's system. A file
+/// refused or whose commit fails is closed again, writing nothing back. True when it stays open.
+bool FdlgOpenGeoFile(MapDatabase& db, FdlgOpenRequest& request);
+/// The same for a table (or the table already opened in the request): the Open Table dialog
+/// decides how it shows before its state is asked about and it is committed.
+bool FdlgOpenTable(MapDatabase& db, FdlgOpenRequest& request);
+
 /// The handler of File Open: runs the dialog; 1 when a file was opened.
 int FdlgCmdOpen();
 

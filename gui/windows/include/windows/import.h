@@ -10,6 +10,7 @@
 #include "windows/filekinds.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -85,8 +86,9 @@ std::intptr_t IMPRANGEFILTER(Dialog& dialog, const DlgEvent& event);
 int ImpImportDataFile(MapDatabase& db, ImpSource& source, const ImpDestination& destination);
 
 /// The import step of File Open: asks for the destination table (and, when one exists there,
-/// whether to replace it), imports and opens the new table for writing. Its handle, or none.
-FileHandle FdlgImportFile(MapDatabase& db, FdlgKind kind, const std::string& path);
+/// whether to replace it) and imports. The new table's path, which File Open then opens as a
+/// table; none when nothing was imported.
+std::optional<std::string> FdlgImportFile(MapDatabase& db, FdlgKind kind, const std::string& path);
 
 /// A cell name ("A1", "AA10") as row and column from 0; false when it is not one.
 bool ImpParseCellName(std::string_view name, std::int32_t& row, std::int32_t& column);

@@ -1,7 +1,7 @@
 // The Open Table dialog: how an opened table shows in the map, as a plain table, as a table linked
 // to a map layer by a key column, or as points placed by two coordinate columns. Its choices are
-// the table's file attributes; OK writes them and commits the file, which makes a point table's
-// spatial index.
+// the table's file attributes; OK writes them, and the commit of the opened file (File Open's)
+// makes a point table's spatial index.
 #pragma once
 
 #include "db/fileslot.h"
@@ -26,6 +26,8 @@ struct OpenTableState
     std::int16_t yColumn = -1;
     char coordSys[16] = {};
     char layerName[32] = {};
+    char description[81] = {};      // the table's (FileAttribute 4)
+    char layerDescription[65] = {}; // its layer's (FileAttribute 32)
 };
 
 /// Problems of the dialog's own list; each has the message kFirstProblemMessage + problem.
@@ -42,8 +44,10 @@ int OtabValidate(MapDatabase& db, FileHandle file, const OpenTableState& state);
 std::string OtabProblemText(int problem);
 
 void OtabRegisterDialogs();
-/// Asks how the open table shows and applies the answer: true when the user accepted it and the
-/// file was committed.
-bool OtabRunDialog(MapDatabase& db, FileHandle file);
-/// Applies a record without asking; false when it is not valid or the commit failed.
+/// Asks how the open table shows and applies the answer to its file attributes (the caller commits
+/// them): true when the user accepted it. A point table whose placing is finished shows as it was
+/// defined, without asking. Opened read-only, the table keeps its role.
+bool OtabRunDialog(MapDatabase& db, FileHandle file, bool writable = true);
+/// Applies a record to the table's file attributes without asking, marking its coordinate roles
+/// as defined; false when it is not valid. DbCommitFile makes them take effect.
 bool OtabApply(MapDatabase& db, FileHandle file, const OpenTableState& state);

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <utility>
 
+struct MapDatabase;
 struct TableWindowState;
 
 /// The most table and statistics windows open together.
@@ -65,3 +66,6 @@ std::pair<std::int32_t, std::int32_t> TwCountPasteText(std::string_view text);
 
 /// The geographic layer of a pair (the layer itself when it is none); invalid for an invalid layer.
 LayerId TwGeoLayerOf(LayerId layer);
+/// Whether a layer list of a change announcement names the layer or the layer linked to it; no
+/// list names every layer.
+bool TwLayerInList(MapDatabase& db, std::intptr_t list, LayerId layer);
