@@ -12,9 +12,14 @@
 // the name from the --name column. The attribute table OUT.dbf beside it is made through the map
 // database too, keyed by the --id column and linked to that layer: every column of the shapefile's
 // table, one row per feature in the same order, each written through its feature; nulls become
-// blanks. Its settings file keeps the link, so the pair opens linked again. Any failure (a
-// missing column, a feature over the point limit, a write that fails) is reported with its cause
-// and the program exits with status 1, leaving no output behind.
+// blanks. Its settings file keeps the link, so the pair opens linked again. The table's language
+// byte is the source's, so that other programs read its text in the source's code page.
+//
+// The id is each feature's key and its row's key, so it must be present, unique and fit the
+// feature's ID (16 characters); a numeric id column becomes a text column of the numbers' texts,
+// since a key is text. Ids are checked before anything is written. Any failure (a missing column,
+// a bad id, coordinates that are not degrees, a feature over the point limit, a write that fails)
+// is reported with its cause and the program exits with status 1, leaving no output behind.
 #include "bfnew/gfengine.h"
 #include "db/access.h"
 #include "db/database.h"
@@ -30,9 +35,11 @@
 #include "shapesource.h"
 #include "workspace/start.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -53,6 +60,8 @@ constexpr int kTypeNumeric = 6;
 constexpr int kTypeDate = 7;
 constexpr int kTypeText = 9;
 constexpr int kLinkedTable = 2;
+/// The offset of a .dbf header's language byte.
+constexpr std::streamoff kLanguageByteOffset = 29;
 
 struct Options
 {
@@ -122,11 +131,27 @@ int TypeCode(char type)
     }
 }
 
+/// The key column as the table holds it: text, as wide as its longest id when it was a number.
+SourceColumn KeyColumn(const ShapeSource& source)
+{
+    SourceColumn key = source.columns[static_cast<std::size_t>(source.keyColumn)];
+    if (key.type == 'C')
+        return key;
+    key.type = 'C';
+    key.decimals = 0;
+    key.width = 1;
+    for (const SourceFeature& f : source.features)
+        key.width = std::max(key.width, static_cast<int>(f.key.size()));
+    return key;
+}
+
 /// A structure with the shapefile's columns, keyed by the --id column and linked to the layer.
 TbsHandle TableStructure(const ShapeSource& source, const std::string& layerName)
 {
     const TbsHandle tbs = TbsCreate();
-    for (const SourceColumn& c : source.columns) {
+    for (std::size_t i = 0; i < source.columns.size(); ++i) {
+        const SourceColumn c =
+            static_cast<int>(i) == source.keyColumn ? KeyColumn(source) : source.columns[i];
         const TbsFieldId id = TbsAppendField(tbs);
         TbsSetProperty(tbs, id, TbsCode::Name, TbsValue::Text(c.name));
         TbsSetProperty(tbs, id, TbsCode::ValueType, TbsValue::Number(TypeCode(c.type)));
@@ -178,7 +203,7 @@ std::string WriteTable(MapDatabase& db, const std::string& path, LayerId layer, 
     for (std::size_t i = 0; error.empty() && i < source.features.size(); ++i, h = DbNextRecord(db, it)) {
         const SourceFeature& feature = source.features[i];
         if (!h.Valid() || !WriteRow(db, h, table, source, feature))
-            error = "row of " + (feature.name.empty() ? feature.key : feature.name) + ": " + PendingError();
+            error = "row of feature " + std::to_string(i + 1) + " (" + feature.key + "): " + PendingError();
     }
     if (DbFailed(DbCloseFile(db, table)) && error.empty())
         error = path + ": " + PendingError();
@@ -198,7 +223,8 @@ std::string WriteFeatures(MapDatabase& db, FileHandle file, const std::string& l
         return "cannot add the layer " + layerName + ": " + PendingError();
     const std::array<std::uint8_t, 2> layerBytes{static_cast<std::uint8_t>(layer.value),
                                                  static_cast<std::uint8_t>(layer.value >> 8)};
-    for (const SourceFeature& feature : source.features) {
+    for (std::size_t i = 0; i < source.features.size(); ++i) {
+        const SourceFeature& feature = source.features[i];
         const bool written =
             BfAppendFeature(*db.geo, h) >= 0 &&
             BfPutColumnValue(*db.geo, GeoFieldId::Of(h, static_cast<int>(GeoColumn::Layer)), layerBytes) >=
@@ -209,9 +235,21 @@ std::string WriteFeatures(MapDatabase& db, FileHandle file, const std::string& l
                  0) &&
             BfPutShape(*db.geo, h, &feature.shape) >= 0;
         if (!written)
-            return "feature " + (feature.name.empty() ? feature.key : feature.name) + ": " + PendingError();
+            return "feature " + std::to_string(i + 1) + " (" + feature.key + "): " + PendingError();
     }
     return {};
+}
+
+/// Marks the closed table's text as being in the source's code page; nothing when that is unknown.
+std::string SetLanguageByte(const std::string& path, std::uint8_t language)
+{
+    if (language == 0)
+        return {};
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(kLanguageByteOffset);
+    file.put(static_cast<char>(language));
+    file.close();
+    return file ? std::string() : path + ": cannot write its language byte";
 }
 
 /// Removes what a failed run wrote.
@@ -235,7 +273,7 @@ int main(int argc, char** argv)
     const auto source =
         points ? ReadPointSource(options.input, options.id, options.name, options.lat, options.lon, error)
                : ReadShapeSource(options.input, options.id, options.name, error);
-    if (!source)
+    if (!source || !CheckKeys(*source, options.input, error))
         return Fail(error);
     std::error_code ec;
     const std::string ownTable = fs::path(options.output).replace_extension(".dbf").string();
@@ -267,6 +305,8 @@ int main(int argc, char** argv)
             error = WriteTable(*db, table, layer, *source);
         if (DbFailed(DbCloseFile(*db, file)) && error.empty())
             error = options.output + ": " + PendingError();
+        if (error.empty())
+            error = SetLanguageByte(table, source->languageDriver);
     }
     if (!error.empty())
         RemoveOutputs(*db, options.output, table);

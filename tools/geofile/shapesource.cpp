@@ -4,6 +4,12 @@
 #include "bfnew/gfengine.h"
 #include "geometry/numeric.h"
 
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <map>
 #include <memory>
 #include <shapefil.h>
 #include <strings.h>
@@ -11,6 +17,15 @@
 namespace {
 
 constexpr double kMicrodegrees = 1e6;
+constexpr double kMaxLatitude = 90;
+constexpr double kMaxLongitude = 180;
+constexpr std::uint8_t kLanguageWindows1252 = 0x57;
+/// How many offending ids an error quotes.
+constexpr std::size_t kQuotedKeys = 3;
+
+constexpr const char* kNotDegrees =
+    "the file's coordinates are not longitude and latitude in degrees; convert it first, for "
+    "example with \"ogr2ogr -t_srs EPSG:4326 OUT.shp IN.shp\"";
 
 struct ShpCloser
 {
@@ -101,6 +116,44 @@ std::optional<std::string> ReadValue(DBFInfo* dbf, int row, int column)
     return text.substr(first, last - first + 1);
 }
 
+/// The shortest text of a numeric field's number ("1825" for "1825.000"); the text itself when it
+/// is no number.
+std::string NumberKey(const std::string& text)
+{
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, value);
+    if (failure != std::errc() || stop != end || !std::isfinite(value))
+        return text;
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, written.ptr);
+}
+
+/// True when the shapefile's .prj names a projected system.
+bool DeclaredProjected(const std::string& path)
+{
+    std::ifstream prj(std::filesystem::path(path).replace_extension(".prj"));
+    std::string head;
+    prj >> std::setw(8) >> head;
+    return head.starts_with("PROJCS") || head.starts_with("PROJCRS");
+}
+
+/// The language byte of the table's text: its own, else the code page its .cpg names.
+std::uint8_t LanguageDriver(DBFInfo* dbf)
+{
+    if (dbf->iLanguageDriver != 0)
+        return static_cast<std::uint8_t>(dbf->iLanguageDriver);
+    const char* page = DBFGetCodePage(dbf);
+    if (page == nullptr)
+        return 0;
+    const std::string text = page;
+    return text == "1252" || strcasecmp(text.c_str(), "CP1252") == 0 ||
+                   strcasecmp(text.c_str(), "windows-1252") == 0
+               ? kLanguageWindows1252
+               : 0;
+}
+
 /// A shapefile ring runs clockwise around an area and counter-clockwise around a hole.
 bool IsCounterClockwise(const std::vector<MapPoint>& ring)
 {
@@ -121,6 +174,8 @@ std::optional<std::vector<std::vector<MapPoint>>> ReadParts(const SHPObject& obj
         const int end = p + 1 < object.nParts ? object.panPartStart[p + 1] : object.nVertices;
         std::vector<MapPoint> points;
         for (int v = begin; v < end; ++v) {
+            if (!(std::fabs(object.padfX[v]) <= kMaxLongitude && std::fabs(object.padfY[v]) <= kMaxLatitude))
+                return std::nullopt;
             const auto x = DblToInt32(object.padfX[v] * kMicrodegrees);
             const auto y = DblToInt32(object.padfY[v] * kMicrodegrees);
             if (!x || !y)
@@ -176,34 +231,39 @@ bool FindKeyAndName(ShapeSource& source, const std::string& keyColumn, const std
     return true;
 }
 
-/// Reads the values and the shape of one row. Nothing, with the error naming the feature, when
-/// it has no coordinates, coordinates out of range or more units than a geographic file holds.
+/// Reads the values and the shape of one row. Nothing, with the error naming the feature by its
+/// record number and label, when it has no coordinates, coordinates that are not degrees or more
+/// units than a geographic file holds.
 std::optional<SourceFeature> ReadFeature(SHPHandle shp, DBFHandle dbf, int row, const ShapeSource& source,
                                          const std::string& path, std::string& error)
 {
     SourceFeature feature;
     for (int c = 0; c < static_cast<int>(source.columns.size()); ++c)
         feature.values.push_back(ReadValue(dbf, row, c));
+    const SourceColumn& keyColumn = source.columns[static_cast<std::size_t>(source.keyColumn)];
     feature.key = feature.values[static_cast<std::size_t>(source.keyColumn)].value_or("");
+    if (keyColumn.type == 'N' || keyColumn.type == 'F')
+        feature.key = NumberKey(feature.key);
     if (source.nameColumn >= 0)
         feature.name = feature.values[static_cast<std::size_t>(source.nameColumn)].value_or("");
     const std::string& label = feature.name.empty() ? feature.key : feature.name;
+    const std::string where =
+        path + ": feature " + std::to_string(row + 1) + (label.empty() ? std::string() : " (" + label + ")");
 
     const ObjectPtr object(SHPReadObject(shp, row));
     if (!object || object->nVertices == 0) {
-        error = path + ": feature " + label + " has no coordinates";
+        error = where + " has no coordinates";
         return std::nullopt;
     }
     const auto parts = ReadParts(*object);
     if (!parts || parts->empty()) {
-        error = path + ": feature " + label + " has coordinates out of range";
+        error = where + ": " + kNotDegrees;
         return std::nullopt;
     }
     const std::size_t units = Units(*parts);
     if (units > static_cast<std::size_t>(kGeoMaxUnits)) {
-        error = path + ": feature " + label + " has " + std::to_string(units) +
-                " points and parts, more than the " + std::to_string(kGeoMaxUnits) +
-                " that a geographic file holds";
+        error = where + " has " + std::to_string(units) + " points and parts, more than the " +
+                std::to_string(kGeoMaxUnits) + " that a geographic file holds";
         return std::nullopt;
     }
     feature.shape = MakeShape(*parts, source.type);
@@ -235,6 +295,11 @@ std::optional<ShapeSource> ReadShapeSource(const std::string& path, const std::s
         return std::nullopt;
     }
     source.type = *type;
+    if (DeclaredProjected(path)) {
+        error = path + ": its .prj names a projected system, and " + kNotDegrees;
+        return std::nullopt;
+    }
+    source.languageDriver = LanguageDriver(dbf.get());
     source.columns = ReadColumns(dbf.get());
     if (!FindKeyAndName(source, keyColumn, nameColumn, path, error))
         return std::nullopt;
@@ -249,4 +314,74 @@ std::optional<ShapeSource> ReadShapeSource(const std::string& path, const std::s
         source.features.push_back(std::move(*feature));
     }
     return source;
+}
+
+namespace {
+
+/// The rows (1-based) that hold each value of the key.
+std::map<std::string, std::vector<std::size_t>> RowsByKey(const ShapeSource& source)
+{
+    std::map<std::string, std::vector<std::size_t>> rows;
+    for (std::size_t i = 0; i < source.features.size(); ++i)
+        rows[source.features[i].key].push_back(i + 1);
+    return rows;
+}
+
+std::string RowList(const std::vector<std::size_t>& rows)
+{
+    std::string text;
+    for (std::size_t i = 0; i < rows.size() && i < kQuotedKeys; ++i)
+        text += (i == 0 ? "" : ", ") + std::to_string(rows[i]);
+    return text + (rows.size() > kQuotedKeys ? ", ..." : "");
+}
+
+/// One kind of offending id: how many there are and the first few, quoted.
+struct KeyFault
+{
+    std::size_t count = 0;
+    std::string quoted;
+
+    void Add(const std::string& text)
+    {
+        ++count;
+        if (count <= kQuotedKeys)
+            quoted += (quoted.empty() ? "" : ", ") + text;
+        else if (count == kQuotedKeys + 1)
+            quoted += ", ...";
+    }
+};
+
+} // namespace
+
+bool CheckKeys(const ShapeSource& source, const std::string& path, std::string& error)
+{
+    const std::string& column = source.columns[static_cast<std::size_t>(source.keyColumn)].name;
+    KeyFault empty, tooLong, repeated;
+    for (const auto& [key, rows] : RowsByKey(source)) {
+        if (key.empty()) {
+            empty = {rows.size(), "records " + RowList(rows)};
+            continue;
+        }
+        if (key.size() > kGeoIdMax)
+            tooLong.Add("\"" + key + "\" (" + std::to_string(key.size()) + ")");
+        if (rows.size() > 1)
+            repeated.Add("\"" + key + "\" in records " + RowList(rows));
+    }
+    const std::string limit = std::to_string(kGeoIdMax);
+    std::string text;
+    const auto report = [&](const KeyFault& fault, const std::string& what) {
+        if (fault.count > 0)
+            text +=
+                (text.empty() ? "" : "; ") + std::to_string(fault.count) + " " + what + ": " + fault.quoted;
+    };
+    report(empty, empty.count == 1 ? "feature has no id" : "features have no id");
+    report(tooLong, tooLong.count == 1 ? "id is longer than " + limit + " characters"
+                                       : "ids are longer than " + limit + " characters");
+    report(repeated, repeated.count == 1 ? "id is repeated" : "ids are repeated");
+    if (text.empty())
+        return true;
+    error = path + ": the column " + column + " cannot be the id: " + text +
+            ". An id must be present, unique and at most " + limit +
+            " characters long; choose another column with --id";
+    return false;
 }

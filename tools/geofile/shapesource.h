@@ -4,12 +4,15 @@
 // Coordinates become millionths of a degree through the checked conversion (a value within 1e-6
 // of a whole number snaps to it). Attribute values stay the table's own texts; a null (an empty
 // numeric field, or one of asterisks) becomes a blank. A feature of more points and parts than a
-// geographic file holds is refused by its name.
+// geographic file holds is refused by its name and record number, and so is a shapefile whose
+// coordinates are not longitude and latitude in degrees. The id of a numeric column is the
+// number's shortest text ("1825" for a field of 1825.000), since a key is text.
 #pragma once
 
 #include "bfnew/gfformat.h"
 #include "geometry/types.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,12 +41,20 @@ struct ShapeSource
     int keyColumn = -1;
     int nameColumn = -1; // -1 when no name column was asked for
     std::vector<SourceFeature> features;
+    /// The dBASE language byte of the source's text (0x57 for Windows-1252), 0 when unknown.
+    std::uint8_t languageDriver = 0;
 };
+
+/// Checks that every feature's id can be its key: present, at most kGeoIdMax characters, and
+/// unique. False, with an error that names the column, the limit, the first offending values
+/// with their record numbers and how many there are, when one is not.
+bool CheckKeys(const ShapeSource& source, const std::string& path, std::string& error);
 
 /// Reads IN.shp (with its .shx and .dbf). The key and name columns are looked up by name,
 /// ignoring case. On failure nothing is returned and `error` says why: a file that cannot be
-/// opened, a shape type other than polygon, line or point, a missing column, a feature without
-/// coordinates, or one over the point limit (named by its name column, else its key).
+/// opened, a shape type other than polygon, line or point, a missing column, a file in a
+/// projected system (its .prj, or coordinates beyond ±180 and ±90), a feature without
+/// coordinates, or one over the point limit (named by its record number and its name or key).
 std::optional<ShapeSource> ReadShapeSource(const std::string& path, const std::string& keyColumn,
                                            const std::string& nameColumn, std::string& error);
 

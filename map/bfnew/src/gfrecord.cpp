@@ -410,11 +410,13 @@ double PlanarPerimeter(const ShapeList& shape, bool closed)
     return total;
 }
 
-bool SphereMode()
+/// Metres in one unit of the map's plane at a place; 1 for plain units, which have no length on
+/// the ground.
+double MetresPerMapUnit(MapPoint at)
 {
-    const ProjectionObject& map = MapProjection();
-    return map.kind == ProjectionKind::Projected && !map.def.key.empty() &&
-           (map.def.key[0] == 'M' || map.def.key[0] == 'R');
+    if (MapProjection().kind != ProjectionKind::Projected)
+        return 1.0;
+    return kMetresPerMile / CrdDistanceToUnits(1.0, at).fx;
 }
 
 std::vector<std::uint8_t> ShapeBytes(const ShapeList& shape)
@@ -436,38 +438,46 @@ std::int16_t AngleHundredths(double degrees)
     return static_cast<std::int16_t>(std::clamp(hundredths, -kLargest, kLargest));
 }
 
-/// Fills the derived values of the working record that the kept mask leaves open.
+/// Fills the derived values of the working record that the kept mask leaves open. Areas and
+/// lengths are kept in square metres and metres, the internal units of the display units. They are
+/// measured on the sphere where the map's distances are (CrdGreatCircleMap): on the world
+/// projections whose key begins with M or R, and on latitude / longitude maps, whose plane is in
+/// millionths of a degree and would give no length on the ground; elsewhere in the plane, converted
+/// from map units.
 void DeriveValues(gfr::FeatureRecord& w, std::uint16_t kept, LayerType type, const ShapeList& shape,
                   double area, MapPoint centroid)
 {
-    const bool sphere = SphereMode();
+    const bool sphere = CrdGreatCircleMap();
     float perim = gfr::kMissing;
     float areaOut = gfr::kMissing;
     MapPoint label = centroid;
     double angle = 0;
     const auto points = ShapeParts(shape);
     const MapPoint first = points.empty() || points[0].points.empty() ? MapPoint{} : points[0].points[0];
+    const double metres = MetresPerMapUnit(first);
     if (type == LayerType::Region) {
-        areaOut = static_cast<float>(area);
-        perim = static_cast<float>(PlanarPerimeter(shape, true));
+        areaOut = static_cast<float>(area * metres * metres);
+        perim = static_cast<float>(PlanarPerimeter(shape, true) * metres);
         if ((kept & gfr::kKeepLabel) == 0)
             CrdInteriorPoint(shape, w.Extent(), label);
     } else if (type == LayerType::Line) {
         MapPoint half = first;
-        perim = static_cast<float>(CrdLineSummary(shape, &half, &label, &angle));
+        perim = static_cast<float>(CrdLineSummary(shape, &half, &label, &angle) * metres);
         centroid = half;
     } else {
         centroid = label = first;
     }
     if (sphere && type != LayerType::Point) {
+        // A latitude / longitude map's points are degrees already.
         ShapeList geo = shape;
-        CrdConvertShape(geo);
-        double sPerim = 0;
-        const double sArea =
-            CrdSphereAreaPerim(geo, &sPerim, type == LayerType::Region, true, type == LayerType::Line);
-        perim = static_cast<float>(sPerim);
+        if (MapProjection().kind != ProjectionKind::LatLon)
+            CrdConvertShape(geo);
+        double miles = 0;
+        const double squareMiles =
+            CrdSphereAreaPerim(geo, &miles, type == LayerType::Region, true, type == LayerType::Line);
+        perim = static_cast<float>(miles * kMetresPerMile);
         if (type == LayerType::Region)
-            areaOut = static_cast<float>(sArea);
+            areaOut = static_cast<float>(squareMiles * kMetresPerMile * kMetresPerMile);
     }
     if ((kept & gfr::kKeepCentroid) == 0)
         LePutPoint(w.b, gfr::kCentroid, centroid);

@@ -84,9 +84,11 @@ TEST_F(GeoFile, SmallSetDecodesFromItsRawBytes)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&rec[f + 12])), "7");
     EXPECT_EQ(U32(rec, f + 45 + 8), 10u); // extent xmax
     EXPECT_EQ(rec[f + 62], 0);            // sub-layer
+    // The area in square metres on the sphere: the square's side of 10 millionths of a degree at
+    // the equator is 1.1114 m.
     float area = 0;
     std::memcpy(&area, &rec[f + 37], 4);
-    EXPECT_FLOAT_EQ(area, 100.0f);
+    EXPECT_NEAR(area, 1.2351f, 1e-4f);
     // The index: 1096 bytes of head, then the sentinel and the one node, splitting on x.
     EXPECT_EQ(U16(gix, 56), 1417);
     EXPECT_EQ(U16(gix, 58), 2307);

@@ -18,15 +18,6 @@ constexpr double kPlaneCircleMaxLongitude = 179.0;
 constexpr double kPlaneCircleMaxLatitude = 80.0;
 constexpr double kPlaneCircleMaxRadius = 25.0;
 
-bool GreatCircleMap()
-{
-    const ProjectionObject& map = MapProjection();
-    if (map.kind == ProjectionKind::LatLon)
-        return true;
-    return map.kind == ProjectionKind::Projected && !map.def.key.empty() &&
-           (map.def.key[0] == 'M' || map.def.key[0] == 'R');
-}
-
 std::int32_t Coord(double value)
 {
     return DblToInt32Clamped(value, kCoordMin, kCoordMax);
@@ -110,6 +101,15 @@ ShapeList SphereCircle(MapPoint centre, double r, int n)
 
 } // namespace
 
+bool CrdGreatCircleMap()
+{
+    const ProjectionObject& map = MapProjection();
+    if (map.kind == ProjectionKind::LatLon)
+        return true;
+    return map.kind == ProjectionKind::Projected && !map.def.key.empty() &&
+           (map.def.key[0] == 'M' || map.def.key[0] == 'R');
+}
+
 UnitFactors CrdDistanceToUnits(double miles, MapPoint at)
 {
     const ProjectionObject& map = MapProjection();
@@ -163,7 +163,7 @@ double CrdGeoDistance(MapPoint a, MapPoint b)
 
 double CrdDistance(MapPoint a, MapPoint b)
 {
-    return GreatCircleMap() ? CrdGeoDistance(a, b) : CrdPlanarDistance(a, b);
+    return CrdGreatCircleMap() ? CrdGeoDistance(a, b) : CrdPlanarDistance(a, b);
 }
 
 double CrdShapeLength(const ShapeList& shape, bool open)
@@ -254,7 +254,7 @@ int CrdCirclePolygon(MapPoint centre, double radiusMiles, int n, ShapeList& out)
 {
     n = std::max(n, 3);
     const ProjectionObject& map = MapProjection();
-    bool spherical = GreatCircleMap();
+    bool spherical = CrdGreatCircleMap();
     if (!spherical && map.kind == ProjectionKind::Projected && map.def.classFlag != 0) {
         MapPoint geo;
         CrdMapToGeo(map, centre, geo);

@@ -1,9 +1,12 @@
 // make-geofile end to end: the counties made into a geographic file set and a linked table that the
-// map database opens as one pair and that GDAL reads; a feature over the point limit fails the run
-// by name.
+// map database opens as one pair and that GDAL reads; public files (tests/data) whose features link
+// to rows equal to GDAL's reading of the source, and whose areas and lengths agree with
+// SpatiaLite's geodesic measures; bad ids, projected files and a feature over the point limit
+// refused before anything is written.
 #include "bfnew/gfengine.h"
 #include "db/access.h"
 #include "db/database.h"
+#include "db/expr.h"
 #include "db/fields.h"
 #include "db/fileattr.h"
 #include "db/files.h"
@@ -14,22 +17,30 @@
 #include "lyrnew/props.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "sys/units.h"
 #include "workspace/start.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <numbers>
+#include <optional>
 #include <shapefil.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+const std::string kData = TAVOR_SOURCE_DIR "/tools/geofile/tests/data/";
 
 /// Runs a command; its exit status and what it wrote to standard output and error.
 int RunCommand(const std::string& command, std::string& output)
@@ -45,6 +56,61 @@ int RunCommand(const std::string& command, std::string& output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+/// The features that ogrinfo prints for a query or a whole layer, each a map of field to text
+/// (nulls left out).
+std::vector<std::map<std::string, std::string>> OgrFeatures(const std::string& arguments)
+{
+    std::string out;
+    if (RunCommand("ogrinfo -ro -q " + arguments, out) != 0)
+        return {};
+    std::vector<std::map<std::string, std::string>> features;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        const std::size_t end = std::min(out.find('\n', at), out.size());
+        const std::string line = out.substr(at, end - at);
+        at = end + 1;
+        if (line.starts_with("OGRFeature("))
+            features.emplace_back();
+        const std::size_t paren = line.find(" ("), equals = line.find(") = ");
+        if (features.empty() || !line.starts_with("  ") || paren == std::string::npos ||
+            equals == std::string::npos || line.compare(equals + 4, std::string::npos, "(null)") == 0)
+            continue;
+        features.back()[line.substr(2, paren - 2)] = line.substr(equals + 4);
+    }
+    return features;
+}
+
+std::optional<double> NumberOf(const std::string& text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::nullopt;
+    double value = 0;
+    const char* end = text.data() + text.find_last_not_of(' ') + 1;
+    const auto [stop, failure] = std::from_chars(text.data() + first, end, value);
+    return failure == std::errc() && stop == end ? std::optional<double>(value) : std::nullopt;
+}
+
+/// Whether a value read through the map database equals the judge's text: as numbers when both
+/// are numbers (to the source's 15 digits), else as texts without their trailing blanks.
+bool SameValue(std::string ours, const std::string& judge)
+{
+    const auto a = NumberOf(ours), b = NumberOf(judge);
+    if (a && b)
+        return std::fabs(*a - *b) <= 1e-9 * std::max(1.0, std::fabs(*b));
+    ours.erase(ours.find_last_not_of(' ') + 1);
+    return ours == judge;
+}
+
+/// The files a directory holds.
+std::vector<std::string> FilesIn(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
 class MakeGeofile : public testing::Test
 {
 protected:
@@ -54,7 +120,72 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override
+    {
+        if (db_)
+            CloseDatabase();
+        fs::remove_all(dir_);
+    }
+
+    void OpenDatabase()
+    {
+        ASSERT_EQ(MsgFileOpen(TAVOR_SYSTEM_DIR "/MERO.LTX"), MsgFileResult::Ok);
+        ErrSetSilent(ErrSilence::Silent);
+        CrdKitStart(TAVOR_SYSTEM_DIR);
+        WksStart();
+        db_ = DbCreateDatabase(nullptr);
+        ASSERT_TRUE(db_);
+    }
+
+    void CloseDatabase()
+    {
+        DbCloseFiles(*db_);
+        DbDestroyDatabase(nullptr, std::move(db_));
+        WksStop();
+        MsgFileClose();
+    }
+
+    /// Opens a made pair, the geographic file and then its table linked to it; the features.
+    std::vector<FeatureHandle> OpenPair(const std::string& stem)
+    {
+        const FileHandle file = DbOpenFile(*db_, (dir_ / (stem + ".zgx")).string(), 0);
+        EXPECT_TRUE(file.Valid()) << ErrCodeFull().value;
+        const FileHandle table = DbOpenFile(*db_, (dir_ / (stem + ".dbf")).string(), 0);
+        EXPECT_TRUE(table.Valid()) << ErrCodeFull().value;
+        if (!file.Valid() || !table.Valid() || DbFailed(DbCommitFile(*db_, table)))
+            return {};
+        layer_ = LyrFileLayer(*db_, file.value);
+        EXPECT_EQ(LyrGetLinked(*db_, layer_), LyrFileLayer(*db_, table.value));
+        std::vector<FeatureHandle> features;
+        RecordIterator it;
+        const LayerId layers[] = {layer_};
+        for (FeatureHandle f = DbWalkByIndex(*db_, IndexId{0}, layers, kNoRecordSet, it); f.Valid();
+             f = DbNextRecord(*db_, it))
+            features.push_back(f);
+        return features;
+    }
+
+    /// A column of a feature's layer or of its linked row, as text; "?" when it cannot be read.
+    std::string Text(FeatureHandle f, const std::string& column)
+    {
+        const FieldId field = DbFindField(*db_, layer_, column);
+        std::array<std::uint8_t, 256> bytes{};
+        if (!field.Valid() ||
+            DbGetValue(*db_, f, field, bytes, static_cast<std::int32_t>(ValueType::Text)) == -1)
+            return "?";
+        return reinterpret_cast<const char*>(bytes.data());
+    }
+
+    /// The value of an expression for a feature; NaN when it is not a number.
+    double Number(FeatureHandle f, const std::string& expression)
+    {
+        std::string value;
+        if (DbEvalRecord(*db_, f, expression, kExprQuiet, value, kExprValueMax) != ExprType::Number)
+            return std::nan("");
+        double x = 0;
+        std::memcpy(&x, value.data(), sizeof x);
+        return x;
+    }
 
     std::string Make(const std::string& shp, const std::string& out, const std::string& args, int& status)
     {
@@ -65,6 +196,8 @@ protected:
     }
 
     fs::path dir_;
+    std::unique_ptr<MapDatabase> db_;
+    LayerId layer_;
 };
 
 TEST_F(MakeGeofile, CountiesOpenInTheMapDatabaseAndTheirTableInGdal)
@@ -175,7 +308,7 @@ TEST_F(MakeGeofile, AFeatureOverThePointLimitFailsTheRunByName)
     int status = -1;
     const std::string output = Make(shp, "out.zgx", "--id ID --name NAME", status);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(output.find("Huge Lake"), std::string::npos) << output;
+    EXPECT_NE(output.find("feature 1 (Huge Lake) has 4098 points and parts"), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(dir_ / "out.zgx"));
     EXPECT_FALSE(fs::exists(dir_ / "out.dbf"));
 
@@ -187,6 +320,163 @@ TEST_F(MakeGeofile, AFeatureOverThePointLimitFailsTheRunByName)
 
     EXPECT_EQ(Make(shp, "big.zgx", "--name NAME", status).find("usage"), 0u);
     EXPECT_EQ(status, 2);
+}
+
+TEST_F(MakeGeofile, EachKindOfBadIdAndAProjectedFileAreRefusedBeforeAnythingIsWritten)
+{
+    // The projected tracts once more without their .prj: their coordinates give them away.
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        fs::copy_file(kData + "ny_tracts" + ext, dir_ / (std::string("bare_tracts") + ext));
+    const std::string bare = (dir_ / "bare_tracts.shp").string();
+    const fs::path out = dir_ / "out";
+    fs::create_directories(out);
+    struct Case
+    {
+        std::string input, arguments;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {kData + "world_some.shp",
+         "--id iso_a2",
+         {"the column iso_a2 cannot be the id", "2 features have no id: records 6, 7",
+          "present, unique and at most 16 characters", "--id"}},
+        {kData + "world_some.shp",
+         "--id name_long",
+         {"5 ids are longer than 16 characters", "\"Bosnia and Herzegovina\" (22)",
+          "\"Brunei Darussalam\" (17)"}},
+        {kData + "world_some.shp",
+         "--id continent",
+         {"4 ids are repeated", "\"Africa\" in records 2, 3, 7", "\"Asia\" in records 5, 6"}},
+        {kData + "ny_tracts.shp",
+         "--id AREAKEY",
+         {"its .prj names a projected system", "not longitude and latitude in degrees",
+          "ogr2ogr -t_srs EPSG:4326"}},
+        {bare, "--id AREAKEY", {"feature 1 (36007000100)", "not longitude and latitude in degrees"}},
+    };
+    for (const Case& c : cases) {
+        std::string output;
+        const int status = RunCommand(std::string(MAKE_GEOFILE) + " '" + c.input + "' '" +
+                                          (out / "out.zgx").string() + "' " + c.arguments,
+                                      output);
+        EXPECT_EQ(status, 1) << c.arguments;
+        for (const std::string& text : c.said)
+            EXPECT_NE(output.find(text), std::string::npos)
+                << c.arguments << " should say " << text << ": " << output;
+        EXPECT_TRUE(FilesIn(out).empty()) << c.arguments;
+    }
+}
+
+TEST_F(MakeGeofile, ANumericIdLinksEveryFeatureToItsOwnRowWithTheSourcesValues)
+{
+    struct Case
+    {
+        std::string input, arguments, id;
+        std::size_t count;
+    };
+    // GDAL reads the sources; every feature's row holds what GDAL read in the source's same record.
+    const Case cases[] = {
+        {kData + "nc_counties.shp", "--id CNTY_ID --name NAME", "CNTY_ID", 12},
+        {kData + "cycle_hire.csv", "--id id --name name --lat Y --lon X", "id", 20},
+    };
+    OpenDatabase();
+    for (const Case& c : cases) {
+        const std::string stem = fs::path(c.input).stem().string();
+        int status = -1;
+        const std::string output = Make(c.input, stem + ".zgx", c.arguments, status);
+        ASSERT_EQ(status, 0) << output;
+        const auto judged = OgrFeatures("'" + c.input + "' " + stem);
+        ASSERT_EQ(judged.size(), c.count);
+        const std::vector<FeatureHandle> features = OpenPair(stem);
+        ASSERT_EQ(features.size(), c.count);
+        for (std::size_t i = 0; i < c.count; ++i) {
+            // The feature's key is the number's text, and its row is its own.
+            EXPECT_TRUE(SameValue(Text(features[i], "_ID"), judged[i].at(c.id))) << Text(features[i], "_ID");
+            EXPECT_EQ(Text(features[i], "_ID").find('.'), std::string::npos) << Text(features[i], "_ID");
+            for (const auto& [column, value] : judged[i])
+                EXPECT_TRUE(SameValue(Text(features[i], column), value))
+                    << stem << " record " << i + 1 << " " << column << ": " << Text(features[i], column)
+                    << " against " << value;
+        }
+    }
+    // The counties' table keeps its source's code page, so GDAL reads it as the source.
+    std::ifstream table(dir_ / "nc_counties.dbf", std::ios::binary);
+    table.seekg(29);
+    EXPECT_EQ(table.get(), 0x57);
+}
+
+TEST_F(MakeGeofile, TheTableKeepsTheLanguageByteOfItsSourcesCodePage)
+{
+    // A Windows-1252 name with a character that Latin-1 lacks (the en dash, 0x96).
+    const std::string shp = (dir_ / "pole.shp").string();
+    SHPHandle h = SHPCreate(shp.c_str(), SHPT_POINT);
+    DBFHandle d = DBFCreateEx(shp.c_str(), "LDID/87");
+    ASSERT_TRUE(h && d);
+    DBFAddField(d, "ID", FTString, 4, 0);
+    DBFAddField(d, "NAME", FTString, 24, 0);
+    const double x = 139.27, y = -89.99;
+    SHPObject* o = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
+    SHPWriteObject(h, -1, o);
+    SHPDestroyObject(o);
+    DBFWriteStringAttribute(d, 0, 0, "P1");
+    DBFWriteStringAttribute(d, 0, 1, "Amundsen\x96Scott");
+    SHPClose(h);
+    DBFClose(d);
+    int status = -1;
+    const std::string output = Make(shp, "made.zgx", "--id ID --name NAME", status);
+    ASSERT_EQ(status, 0) << output;
+    // The made table declares the source's code page, and GDAL reads its name as the source's.
+    std::ifstream table(dir_ / "made.dbf", std::ios::binary);
+    table.seekg(29);
+    EXPECT_EQ(table.get(), 0x57);
+    const auto made = OgrFeatures("'" + (dir_ / "made.dbf").string() + "' made");
+    const auto source = OgrFeatures("'" + (dir_ / "pole.dbf").string() + "' pole");
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_EQ(source.size(), 1u);
+    EXPECT_EQ(made[0].at("NAME"), source[0].at("NAME"));
+}
+
+TEST_F(MakeGeofile, LatitudeLongitudeCountiesMeasureAsTheGeodesicJudgeInEveryUnit)
+{
+    int status = -1;
+    const std::string output = Make(kData + "nc_counties.shp", "nc.zgx", "--id FIPS --name NAME", status);
+    ASSERT_EQ(status, 0) << output;
+    // SpatiaLite's areas and perimeters on the ellipsoid, in square metres and metres.
+    const auto judged = OgrFeatures("-dialect SQLite -sql \"SELECT ST_Area(geometry, 1) AS a, "
+                                    "ST_Perimeter(geometry, 1) AS p FROM nc_counties\" '" +
+                                    kData + "nc_counties.shp'");
+    ASSERT_EQ(judged.size(), 12u);
+    OpenDatabase();
+    const std::vector<FeatureHandle> features = OpenPair("nc");
+    ASSERT_EQ(features.size(), 12u);
+    // The units that the preferences offer, by their definitions in square metres and metres.
+    struct Unit
+    {
+        const char* name;
+        double area, length;
+    };
+    const Unit units[] = {{"km", 1e6, 1000},
+                          {"m", 1, 1},
+                          {"ha and mi", 1e4, 1609.344},
+                          {"sq mi and ft", 1609.344 * 1609.344, 0.3048},
+                          {"acres and nmi", 4046.8564224, 1852}};
+    constexpr std::uint16_t kLengthCode = 1, kAreaCode = 6;
+    for (const Unit& unit : units) {
+        UnitSetUnit(kAreaCode, unit.area, unit.name, "%.3f");
+        UnitSetUnit(kLengthCode, unit.length, unit.name, "%.3f");
+        for (std::size_t i = 0; i < features.size(); ++i) {
+            const double area = *NumberOf(judged[i].at("a")) / unit.area;
+            const double perimeter = *NumberOf(judged[i].at("p")) / unit.length;
+            EXPECT_NEAR(Number(features[i], "_AREA"), area, area * 0.01)
+                << Text(features[i], "_NAME") << " " << unit.name;
+            EXPECT_NEAR(Number(features[i], "_PERIM"), perimeter, perimeter * 0.01)
+                << Text(features[i], "_NAME") << " " << unit.name;
+        }
+    }
+    // Ashe county, whose planar measure in degrees once read 114,283.66 square kilometres.
+    UnitSetUnit(kAreaCode, 1e6, "km2", "%.3f");
+    EXPECT_EQ(Text(features[0], "_NAME"), "Ashe");
+    EXPECT_NEAR(Number(features[0], "_AREA"), 1137.4, 11.4);
+    UnitReset();
 }
 
 } // namespace

@@ -54,7 +54,8 @@ enum class GeoOpenMode : int
 };
 
 inline constexpr int kGeoMaxFileId = 128;
-inline constexpr int kGeoMaxUnits = 4096; // points plus parts of one feature
+inline constexpr int kGeoMaxUnits = 4096;    // points plus parts of one feature
+inline constexpr std::size_t kGeoIdMax = 16; // characters of a feature's ID key
 inline constexpr std::size_t kGeoMaxCoordBlock = 32768;
 inline constexpr int kGeoCursors = 3;
 inline constexpr std::int16_t kGeoDefaultCoordBuffer = 81;

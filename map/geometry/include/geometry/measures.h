@@ -46,6 +46,9 @@ struct CircleState
     double sinRadius = 0;
 };
 
+/// True when distances and measures of the map are taken on the sphere: on latitude / longitude
+/// maps and on the world projections whose key begins with M or R (MILLER, MERC, ROBIN).
+bool CrdGreatCircleMap();
 UnitFactors CrdDistanceToUnits(double miles, MapPoint at);
 double CrdScaledDistance(MapPoint a, MapPoint b, UnitFactors f);
 double CrdPlanarDistance(MapPoint a, MapPoint b);
