@@ -196,6 +196,30 @@ TEST_F(Faults, ACancelledBuildLeavesNoFile)
     WaCloseTable(std::move(area));
 }
 
+// Cancel at the last report, 100 percent, still stops the build before the new index takes its
+// name: no file is left under it and the slot stays empty.
+TEST_F(Faults, ACancelAtTheLastReportLeavesNoFile)
+{
+    const std::string table = MakeIndexed(10);
+    auto area = WaOpenTable(table, 0, false);
+    std::vector<double> reports;
+    const BuildProgress stopAtEnd = [&](std::string_view, double percent) {
+        reports.push_back(percent);
+        return percent < 100;
+    };
+    EXPECT_EQ(CodeOf([&] { NdxBuild(*area, Path("Late.ndx"), "NAME", kAnySlot, stopAtEnd); }),
+              kAdlErrCancelled);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), 100);
+    EXPECT_FALSE(std::filesystem::exists(Path("Late.ndx")));
+    EXPECT_FALSE(NdxOrderInfo(*area, 1));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_))
+        ++files;
+    EXPECT_EQ(files, 2u); // the table and the order made before
+    WaCloseTable(std::move(area));
+}
+
 TEST_F(Faults, BuildsThatDoNotFitTheSortMemoryMergeRuns)
 {
     const std::string table = MakeIndexed(5000);
