@@ -49,7 +49,8 @@ int Slot(std::uint16_t bit)
     return -1;
 }
 
-IxTrapAnswer RecordIn(IndexStores& db, const IxTrapError& error)
+/// The layer's trap: records the error in the name-index state of the database.
+IxTrapAnswer SWNXERRTRAP(IndexStores& db, const IxTrapError& error)
 {
     if (!db.ndb)
         return IxTrapAnswer::PassOn;
@@ -60,17 +61,23 @@ IxTrapAnswer RecordIn(IndexStores& db, const IxTrapError& error)
 class Bracket
 {
 public:
-    explicit Bracket(IndexStores& db) : trap_([&db](const IxTrapError& e) { return RecordIn(db, e); }) {}
+    explicit Bracket(IndexStores& db) : trap_([&db](const IxTrapError& e) { return SWNXERRTRAP(db, e); }) {}
 
 private:
     IxTrapGuard trap_;
 };
 
-/// SERRTRAPCL and SERRTRAPALT: a layer look-up that may miss consumes its error 524.
-IxTrapAnswer ConsumeMissingLayer(const IxTrapError& error)
+/// The trap around the layer look-up of NdbAddLayer, which may miss: consumes its error 524.
+IxTrapAnswer SERRTRAPCL(const IxTrapError& error)
 {
     return error.number == kErrLayer && error.mode != kTrapOnlyAsks ? IxTrapAnswer::Consumed
                                                                     : IxTrapAnswer::PassOn;
+}
+
+/// The same trap around the layer look-up of the tag-table load.
+IxTrapAnswer SERRTRAPALT(const IxTrapError& error)
+{
+    return SERRTRAPCL(error);
 }
 
 /// The entry of a layer, or null with error 524 raised.
@@ -154,7 +161,7 @@ bool LoadLayers(IndexStores& db, NdbFile& file)
         auto layer = static_cast<std::int16_t>(std::stoi(name.substr(1)));
         NdbLayerEntry* entry = nullptr;
         {
-            IxTrapGuard missOk(ConsumeMissingLayer);
+            IxTrapGuard missOk(SERRTRAPALT);
             entry = FindLayer(file, layer);
         }
         if (!entry)
@@ -244,7 +251,7 @@ int NdbAddLayer(IndexStores& db, NdbFile* file, std::int16_t layer, std::uint16_
     Bracket bracket(db);
     bool present = false;
     {
-        IxTrapGuard missOk(ConsumeMissingLayer);
+        IxTrapGuard missOk(SERRTRAPCL);
         present = FindLayer(*file, layer) != nullptr;
     }
     if (present) {
