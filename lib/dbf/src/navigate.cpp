@@ -61,7 +61,7 @@ void Resync(TableSlot& slot)
     if (slot.current == kDbfNoRecord)
         return;
     if (EngTrap([&] { TakeOver(slot); }))
-        ERR_INTERNAL(kErrWarning, "resynchronising the current record");
+        ErrInternal(kErrWarning, "resynchronising the current record", kModuleRecords, __LINE__);
 }
 
 void RepairQuietly(TableSlot& slot)

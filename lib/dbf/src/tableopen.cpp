@@ -273,7 +273,7 @@ TableHandle DbfCreateTable(std::uint8_t fileId, const std::string& name,
     if (count != columns.size()) {
         DbfCloseTable(table);
         RemoveTableFiles(path);
-        ERR_INTERNAL(kErrWarning, "column count of a created table");
+        ErrInternal(kErrWarning, "column count of a created table", kModuleTables, __LINE__);
         return {};
     }
     if (!apply)

@@ -19,6 +19,8 @@ namespace {
 
 constexpr std::uint16_t kErrNoTag = 507;
 constexpr std::uint16_t kErrLayer = 524;
+constexpr std::string_view kNameIndexModule = "ixndx";
+constexpr int kBadKeyTypeLine = 527; // where the warning of a bad key type says it comes from
 constexpr std::uint16_t kErrKind = 604;
 constexpr std::size_t kIdKeyLength = 16;
 constexpr std::size_t kSharedKeyBytes = 70;
@@ -551,7 +553,7 @@ std::int32_t NdbSearchFirst(IndexStores& db, NdbFile* file, std::int16_t keyType
     search.literal = !pattern;
     search.query = std::string(query.substr(0, kNdbQueryMax));
     if (keyType < 1 || keyType > kPhoneticType) {
-        ERR_INTERNAL(kErrCatastrophic | 0x80, MsgText(kMsgNdbBadKeyType));
+        ErrInternal(kErrCatastrophic | 0x80, MsgText(kMsgNdbBadKeyType), kNameIndexModule, kBadKeyTypeLine);
         return -2;
     }
     search.keyBit = kKeyBitOfType[keyType];
