@@ -12,8 +12,10 @@
 #include "db/fields.h"
 #include "db/notify.h"
 #include "db/walk.h"
+#include "dbf/field.h"
 #include "geometry/mapgeom.h"
 #include "geometry/measures.h"
+#include "geometry/numeric.h"
 #include "geometry/pip.h"
 #include "lyrnew/current.h"
 #include "lyrnew/props.h"
@@ -158,6 +160,11 @@ int WriteNumber(MapDatabase& db, FeatureHandle record, FieldId field, double val
     case ValueType::Double:
     case ValueType::NumericDouble:
         return put(value);
+    case ValueType::Date: {
+        // A date expression arrives as its day number (1.0e36 when missing), which a date column
+        // takes as that day.
+        return put(DblToInt32(value).value_or(kDbfMissingDate));
+    }
     default:
         return ana::WriteText(db, record, field, DbNumberText(value, 0, false, kValueBufferSize));
     }

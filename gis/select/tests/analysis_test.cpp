@@ -487,6 +487,33 @@ TEST_F(AnalysisTest, ALinkedColumnOfFeaturesWithoutRowsGetsOneRowEach)
         ASSERT_EQ(Number(h, job.column), 1.5) << Text(h, FieldId{0});
 }
 
+// The expression is evaluated without the integer forms, so a date comes back as its day number;
+// a date column takes it as that day, and a text column as the number's text.
+TEST_F(AnalysisTest, ADateExpressionFillsADateColumn)
+{
+    TestTableStructure s({{"ID", kTbsCharacter, 4}, {"WHEN", kTbsDate, 8}, {"NOTE", kTbsCharacter, 12}});
+    s.Key("ID");
+    const FileHandle file = DbCreateFile(*db_, Path("dates.dbf"), nullptr, nullptr, s);
+    ASSERT_TRUE(file.Valid()) << PendingText();
+    const LayerId layer = LyrFileLayer(*db_, file.value);
+    const FeatureHandle row = DbAddRecord(*db_, layer, "A1", kPartOwn);
+    ASSERT_TRUE(row.Valid()) << PendingText();
+    ASSERT_FALSE(DbFailed(DbCommitFile(*db_, file)));
+    CalcColJob job;
+    job.target = layer;
+    job.column = DbFindField(*db_, layer, "WHEN");
+    std::strcpy(job.expression, "CTOD('12/31/1993')");
+    ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
+    std::array<std::uint8_t, 4> day{};
+    ASSERT_EQ(DbGetValue(*db_, row, job.column, day, static_cast<int>(ValueType::Date)), 0);
+    std::int32_t got = 0;
+    std::memcpy(&got, day.data(), sizeof got);
+    EXPECT_EQ(got, 728358);
+    job.column = DbFindField(*db_, layer, "NOTE");
+    ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
+    EXPECT_EQ(Text(row, job.column), "728358");
+}
+
 TEST_F(AnalysisTest, DistancesToTheSelectedCityAreZeroAtItAndGrowAway)
 {
     const LayerId cities = OpenLinked("us_cities");

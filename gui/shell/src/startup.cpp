@@ -84,6 +84,7 @@
 #include "sys/rlog.h"
 #include "sys/support.h"
 #include "sys/swapdir.h"
+#include "sys/task.h"
 #include "sys/undo.h"
 #include "sys/units.h"
 #include "sys/vmpage.h"
@@ -739,10 +740,13 @@ bool AppStartMain(int argc, char** argv)
         AppExit(1);
     }
     AppTrace("get cmd line");
+    // The task's argument list is prepared once, at registration; the options are its words after
+    // the program's name. A shutdown forgets it, so that a later start registers its own.
+    const SysArgumentList& arguments = SysRegisterApp(argc, argv);
+    RlogPushCall(log, SysTaskReset);
     std::vector<std::string> words;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i] != nullptr)
-            words.emplace_back(argv[i]);
+    if (arguments.built)
+        words.assign(arguments.arguments.begin() + 1, arguments.arguments.end());
     state.options.project.clear();
     const ParsedCommandLine parsed = AppParseOptions(words, state.options);
     if (!parsed.ok) {
@@ -767,6 +771,9 @@ bool AppStartMain(int argc, char** argv)
     if (!vminit(state.options.vmPageSize, state.options.vmFrames))
         return false;
     RlogPushCall(log, vmswapclose);
+    // A fault of virtual memory is followed by fatal error 2, as one at the swap start is.
+    VmSetFatalStop([] { AppFatalError(FatalError::NoSwapFile); });
+    RlogPushCall(log, [] { VmSetFatalStop({}); });
     if (!OpenSystemFiles(log))
         return false;
     // The settings file is named by the system text file, so it is looked for once that is open. A

@@ -533,6 +533,11 @@ const AdlValue* AdlEvaluate(std::string_view text, std::size_t* end, AdlWorkArea
     return &result;
 }
 
+bool AdlEvaluating()
+{
+    return TheEvalState().depth > 0;
+}
+
 AdlCompiledExpression::AdlCompiledExpression(std::string_view text)
     : text_(text.substr(0, std::min(text.size(), text.find('\0'))))
 {

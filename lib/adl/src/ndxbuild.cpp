@@ -398,9 +398,11 @@ public:
         const auto block0 = HeaderBlock(header_, expression_);
         index.WriteAt(0, block0.data(), block0.size());
         index.Close();
+        // The last report may still cancel: it comes before the new file takes the index's name,
+        // so a cancelled build leaves no index behind under that name.
+        Report(progress_, path_, 100);
         EngReplaceFile(files_.indexTemp, path_);
         files_.indexTemp.clear();
-        Report(progress_, path_, 100);
         return NdxOpenOrder(area_, path_, slot);
     }
 

@@ -7,6 +7,8 @@
 #include "tablefixture.h"
 
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -179,21 +181,39 @@ TEST_F(Faults, KeysOfVaryingLengthArePaddedOrCutToTheKeyLength)
     WaCloseTable(std::move(area));
 }
 
+// A Cancel stops the build and leaves no index behind: part way through, and also at the last
+// report (100 percent), which comes before the new file takes the index's name.
 TEST_F(Faults, ACancelledBuildLeavesNoFile)
 {
-    const std::string table = MakeIndexed(1000);
-    auto area = WaOpenTable(table, 0, false);
-    int calls = 0;
-    const BuildProgress stop = [&](std::string_view, double) { return ++calls < 3; };
-    EXPECT_EQ(CodeOf([&] { NdxBuild(*area, Path("Cancelled.ndx"), "NAME", kAnySlot, stop); }),
-              kAdlErrCancelled);
-    EXPECT_FALSE(std::filesystem::exists(Path("Cancelled.ndx")));
-    EXPECT_FALSE(NdxOrderInfo(*area, 1));
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_))
-        ++files;
-    EXPECT_EQ(files, 2u); // the table and the order made before
-    WaCloseTable(std::move(area));
+    struct Case
+    {
+        int records;
+        std::function<bool(int calls, double percent)> goOn;
+    };
+    const Case cases[] = {
+        {1000, [](int calls, double) { return calls < 3; }},
+        {10, [](int, double percent) { return percent < 100; }},
+    };
+    for (const Case& c : cases) {
+        const std::string table = MakeIndexed(c.records);
+        auto area = WaOpenTable(table, 0, false);
+        int calls = 0;
+        double last = 0;
+        const BuildProgress progress = [&](std::string_view, double percent) {
+            last = percent;
+            return c.goOn(++calls, percent);
+        };
+        EXPECT_EQ(CodeOf([&] { NdxBuild(*area, Path("Cancelled.ndx"), "NAME", kAnySlot, progress); }),
+                  kAdlErrCancelled)
+            << c.records;
+        EXPECT_FALSE(std::filesystem::exists(Path("Cancelled.ndx"))) << c.records << " at " << last;
+        EXPECT_FALSE(NdxOrderInfo(*area, 1));
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_))
+            ++files;
+        EXPECT_EQ(files, 2u); // the table and the order made before
+        WaCloseTable(std::move(area));
+    }
 }
 
 TEST_F(Faults, BuildsThatDoNotFitTheSortMemoryMergeRuns)

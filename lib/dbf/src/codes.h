@@ -4,6 +4,12 @@
 #include "qel/error.h"
 #include "sys/syserror.h"
 
+#include <string_view>
+
+// The modules that the table layer's internal warnings name.
+inline constexpr std::string_view kModuleSlots = "dbfdbfrt"; // table slots and handles
+inline constexpr std::string_view kModuleRecords = "dbfrec"; // record navigation
+inline constexpr std::string_view kModuleTables = "dbfdbf";  // open, create and close
 inline constexpr ErrorCode kErrDbfTooManyColumns{45760};
 inline constexpr ErrorCode kErrDbfNinthOrder{41061};
 inline constexpr ErrorCode kErrDbfBadColumn{32880};

@@ -118,10 +118,7 @@ public:
 
     void Evaluate(WorkArea&, KeyValue& out) override
     {
-        AdlCode error = 0;
-        const AdlValue* value = AdlEvaluate(text_, nullptr, &view_, error);
-        if (error != 0)
-            AdlRaise(error, text_);
+        const AdlValue* value = DbfEvalRaising(text_, nullptr, &view_);
         switch (value->kind) {
         case ValueKind::Number:
             out.kind = ValueKind::Number;
@@ -139,7 +136,8 @@ public:
             out.kind = ValueKind::Logical; // refused by the engine as a key
             break;
         }
-        AdlPoolReset();
+        if (!AdlEvaluating())
+            AdlPoolReset();
     }
 
 private:
@@ -180,6 +178,10 @@ int StoreResult(const AdlValue& value, bool keep, DbfValue& out)
     }
 }
 
+/// Evaluates for the record, as DbfEvalExpr and DbfEvalExprReport describe. Inside another
+/// evaluation (a value formatted through the language while a field is read) the outer one's
+/// record, mode and pool texts must outlive this one: its record and mode are put back, and the
+/// pool and the extended mode are left for the outermost evaluation to clear.
 int Evaluate(FeatureHandle record, std::string_view expression, std::uint16_t mode, DbfValue& out,
              bool report)
 {
@@ -188,6 +190,9 @@ int Evaluate(FeatureHandle record, std::string_view expression, std::uint16_t mo
         out.text.clear();
         return DbfKind::kText;
     }
+    const bool nested = AdlEvaluating();
+    const FeatureHandle outerRecord = AdlCurrentRecord();
+    const std::uint16_t outerMode = AdlModeFlags();
     int result = kDbfEvalFailed;
     AdlTrapFrame frame;
     try {
@@ -204,8 +209,12 @@ int Evaluate(FeatureHandle record, std::string_view expression, std::uint16_t mo
         if (report)
             ErrSetTable(error.Code(), std::string(expression), ErrArgKind::Text);
     }
-    AdlPoolReset();
-    AdlClearExtendedMode();
+    if (nested) {
+        AdlSetRecord(outerRecord, outerMode);
+    } else {
+        AdlPoolReset();
+        AdlClearExtendedMode();
+    }
     return result;
 }
 
@@ -252,31 +261,11 @@ std::optional<std::string> DbfFormatPicture(double value, std::string_view pictu
         return std::nullopt;
     const std::string expression =
         StrPrintf("TRANSFORM( %.10g, %c%s%c)", value, quote, std::string(picture).c_str(), quote);
-    AdlCode error = 0;
-    const AdlValue* text = AdlEvaluate(expression, nullptr, nullptr, error);
-    if (error != 0 || text == nullptr || text->kind != ValueKind::Text)
+    // A TRANSFORM of two literals reads no field, so the record that is current serves.
+    DbfValue text;
+    if (DbfEvalExpr(AdlCurrentRecord(), expression, 0, text) != DbfKind::kText)
         return std::nullopt;
-    return std::string(text->Chars());
-}
-
-const AdlValue* DbfEvalCurrent(std::string_view expression, std::string* message)
-{
-    AdlCode error = 0;
-    std::string raised;
-    const AdlValue* value = nullptr;
-    {
-        const UnitConversionScope units;
-        value = AdlEvaluate(expression, nullptr, nullptr, error, &raised);
-    }
-    if (error == 0)
-        return value;
-    if (DbfState* state = DbfStatePtr()) {
-        state->lastExprCode = error;
-        state->lastExprMessage = raised;
-    }
-    if (message != nullptr)
-        *message = std::move(raised);
-    return nullptr;
+    return std::move(text.text);
 }
 
 std::uint16_t DbfLastExprError(std::string* text, std::string* message)

@@ -61,7 +61,7 @@ void Resync(TableSlot& slot)
     if (slot.current == kDbfNoRecord)
         return;
     if (EngTrap([&] { TakeOver(slot); }))
-        ERR_INTERNAL(kErrWarning, "resynchronising the current record");
+        ErrInternal(kErrWarning, "resynchronising the current record", kModuleRecords, __LINE__);
 }
 
 void RepairQuietly(TableSlot& slot)
@@ -84,15 +84,23 @@ std::int32_t FailMove(TableSlot& slot, const EngineFailure& failure, std::int32_
 }
 
 /// Steps n records with deleted-record stepping: one record at a time, passing over deleted ones.
+/// A step that runs off the records, or a pass that runs past the end, goes back to the last live
+/// record reached and fails (kDbfMoveFailed). A backward pass that ends among the leading deleted
+/// records (the engine then stands on the first record, still deleted) also goes back there, but
+/// answers that record with `out` set: the skip ended among deleted records, not past an end.
 std::int32_t StepSingly(TableSlot& slot, std::int32_t n, bool& out, std::int32_t& lastGood)
 {
     const int direction = n > 0 ? 1 : -1;
     for (std::int32_t i = 0; i < (n > 0 ? n : -n); ++i) {
         WaSkip(AreaOf(slot), direction, GoMode::Relative);
         TakeOver(slot);
-        if (!OnRecord(slot) || !PassDeleted(slot, direction)) {
+        const bool ranOff = !OnRecord(slot);
+        if (ranOff || !PassDeleted(slot, direction)) {
+            const bool pastEnd = ranOff || WaState(AreaOf(slot)) == PositionState::EndOfFile;
             GoRecord(slot, lastGood);
             out = true;
+            if (!pastEnd)
+                return slot.current;
             EndRepair(slot);
             return kDbfMoveFailed;
         }
@@ -504,6 +512,8 @@ int DbfPutRecord(TableHandle table, const char* buffer, int length)
     TableSlot* slot = DbfRefreshTableSlot(table);
     if (slot == nullptr || buffer == nullptr)
         return 0;
+    // The engine refuses the write on a read-only table too, but as a sharing refusal; the check
+    // here names the table as read-only, as every other write of the table layer does.
     if (!CheckWritable(*slot))
         return 0;
     const int dataBytes = slot->recordLength - 1;

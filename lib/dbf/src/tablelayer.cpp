@@ -132,7 +132,7 @@ TableSlot* DbfTableSlot(TableHandle table)
         return nullptr;
     }
     if (number >= static_cast<int>(state->slots.size()) || state->slots[number].Has(TableFlag::kFree)) {
-        ERR_INTERNAL(kErrWarning, "table slot of an open file");
+        ErrInternal(kErrWarning, "table slot of an open file", kModuleSlots, __LINE__);
         return nullptr;
     }
     const int entry = 1 - state->lastUsed;

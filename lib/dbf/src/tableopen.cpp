@@ -113,7 +113,9 @@ TableSlot* FirstFreeSlot()
     return nullptr;
 }
 
-bool BuildProgressUpdate(std::string_view, double percent)
+/// The progress callback handed to the table engine: reports the percent to the open progress
+/// dialog; false (cancel) once the user cancelled it.
+bool TblProgressCallback(std::string_view, double percent)
 {
     return !ProgUpdate(static_cast<std::int32_t>(percent));
 }
@@ -271,7 +273,7 @@ TableHandle DbfCreateTable(std::uint8_t fileId, const std::string& name,
     if (count != columns.size()) {
         DbfCloseTable(table);
         RemoveTableFiles(path);
-        ERR_INTERNAL(kErrWarning, "column count of a created table");
+        ErrInternal(kErrWarning, "column count of a created table", kModuleTables, __LINE__);
         return {};
     }
     if (!apply)
@@ -408,7 +410,7 @@ OrderHandle DbfCreateOrderWorker(const std::string& name, const std::string& exp
     PathDefaultExt(path, kIndexExt);
     int order = 0;
     auto failure = EngTrap([&] {
-        order = NdxBuild(AreaOf(slot), path, expression, kAnySlot, BuildProgressUpdate);
+        order = NdxBuild(AreaOf(slot), path, expression, kAnySlot, TblProgressCallback);
         BackToCurrent(slot);
     });
     if (failure) {
@@ -428,7 +430,7 @@ int DbfReindexWorker(TableHandle table)
     if (slot == nullptr)
         return 0;
     auto failure = EngTrap([&] {
-        NdxReindexAll(AreaOf(*slot), BuildProgressUpdate);
+        NdxReindexAll(AreaOf(*slot), TblProgressCallback);
         BackToCurrent(*slot);
     });
     if (failure) {

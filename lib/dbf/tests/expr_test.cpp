@@ -106,4 +106,59 @@ TEST_F(Bridge, IndexKeysMayBeExpressions)
     EXPECT_FALSE(out);
 }
 
+/// A map whose one field, F, is read by evaluating another expression for record 99, as a field
+/// formatted through a picture is: an evaluation inside an evaluation.
+class NestingMap : public AdlMapAccess
+{
+public:
+    std::int32_t LayerOf(FeatureHandle) override { return 0; }
+    std::uint32_t FieldStamp() override { return 1; }
+    std::optional<AdlFieldInfo> FindField(std::int32_t, std::string_view name) override
+    {
+        if (name != "F")
+            return std::nullopt;
+        return AdlFieldInfo{1, 20, static_cast<std::uint8_t>(ValueKind::Text), 0};
+    }
+    bool ReadField(FeatureHandle, const AdlFieldInfo&, ValueKind, AdlFieldRead& out) override
+    {
+        DbfValue inner;
+        innerKind = DbfEvalExpr(FeatureHandle{99}, "REPLICATE('z', 3)", 0, inner);
+        unitsAfterInner = UnitConvState();
+        text_ = inner.text;
+        out.status = AdlReadStatus::Present;
+        out.text = text_;
+        return true;
+    }
+    std::int32_t RecordNumber(FeatureHandle record) override { return record.value; }
+    bool TestFlag(FeatureHandle, AdlRecordFlag) override { return false; }
+    AdlStreetRead ReadStreetParts(FeatureHandle, bool, AdlStreetParts&) override
+    {
+        return AdlStreetRead::Failed;
+    }
+
+    int innerKind = 0;
+    int unitsAfterInner = 0;
+
+private:
+    std::string text_;
+};
+
+// An evaluation reached from inside another keeps the outer one's texts, record and unit
+// conversion: the outer result is whole, and RECNO() after the inner one is still the outer record.
+TEST_F(Bridge, AnEvaluationInsideAnotherLeavesTheOuterOneWhole)
+{
+    NestingMap map;
+    AdlHost host;
+    host.map = &map;
+    const AdlHost previous = AdlSetHost(host);
+    DbfValue out;
+    EXPECT_EQ(DbfEvalExpr(FeatureHandle{7}, "REPLICATE('a', 40) + TRIM(F) + STR(RECNO(), 2)", 0, out), 16);
+    EXPECT_EQ(out.text, std::string(40, 'a') + "zzz" + " 7");
+    EXPECT_EQ(map.innerKind, 16);
+    EXPECT_EQ(map.unitsAfterInner, 1) << "the outer evaluation still converts units";
+    EXPECT_EQ(UnitConvState(), 0);
+    EXPECT_EQ(AdlCurrentRecord().value, 7);
+    AdlSetHost(previous);
+}
+
 } // namespace

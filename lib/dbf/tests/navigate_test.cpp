@@ -68,6 +68,27 @@ TEST_F(Navigation, SteppingPassesOverDeletedRecordsAndStopsAtTheLastLiveOne)
     EXPECT_EQ(DbfPosition(table, -1, kCurrent), 0);
 }
 
+// A backward skip that ends among the leading deleted records goes back to the last live record
+// it reached and answers -1 (the skip ended among deleted records), not the failure of a skip that
+// ran past an end.
+TEST_F(Navigation, SteppingBackIntoLeadingDeletedRecordsStaysOnTheLastLiveOne)
+{
+    const TableHandle table = Five();
+    bool out = false;
+    for (const std::int32_t record : {0, 1}) {
+        DbfGoto(table, record, out);
+        EXPECT_EQ(DbfSetDeleted(table, true), 1);
+    }
+    DbfSetFilterStepping(table, true);
+    EXPECT_EQ(DbfPosition(table, 0, kFirst), 2) << "the first live record is C";
+    EXPECT_EQ(DbfPosition(table, -1, kCurrent), kDbfNoRecord);
+    EXPECT_EQ(Text(table, 0), "C         ");
+    EXPECT_EQ(ErrCode(), 0);
+    EXPECT_EQ(DbfPosition(table, -1, kLast), 3);
+    EXPECT_EQ(DbfPosition(table, -3, kCurrent), kDbfNoRecord);
+    EXPECT_EQ(Text(table, 0), "C         ");
+}
+
 TEST_F(Navigation, NumberKeysAreNeverReadAsText)
 {
     const TableHandle table =

@@ -189,7 +189,7 @@ void OnNewCount(Dialog& dialog, ProgressState& state, std::int32_t count)
 }
 
 /// The dialog filter. Each handler works on the locked state record.
-std::intptr_t ProgressFilter(Dialog& dialog, const DlgEvent& event, const ProgWorker& worker)
+std::intptr_t SPROGRESSFILTER(Dialog& dialog, const DlgEvent& event, const ProgWorker& worker)
 {
     if (event.Is(FrameworkEvent::Destroy)) {
         Globals().open = nullptr;
@@ -302,7 +302,7 @@ RunResult ProgRunTitled(std::string_view text, std::int32_t total, ProgFlags fla
     state.cancellable =
         (static_cast<unsigned>(flags) & static_cast<unsigned>(ProgFlags::Cancellable)) != 0 ? 1 : 0;
     const auto filter = [&worker](Dialog& dialog, const DlgEvent& event) {
-        return ProgressFilter(dialog, event, worker);
+        return SPROGRESSFILTER(dialog, event, worker);
     };
     Dialog* dialog = DlgCreate(WindowFrame(), state.bar != 0 ? kTemplateWithBar : kTemplatePlain, state,
                                filter, DlgFlags::NoClose);

@@ -30,6 +30,12 @@ struct ResourceLog
 
 namespace {
 
+// Where the log's internal warnings say they come from.
+constexpr std::string_view kRlogModule = "rlogetrp";
+constexpr int kRlogPushNullLine = 1346;
+constexpr int kRlogPushFullLine = 1349;
+constexpr int kRlogDestroyNullLine = 892;
+
 constexpr std::size_t kOpTableSize = 43; // ops 0 to 42
 
 std::array<RlogFunctionWithValue, kOpTableSize>& Releases()
@@ -46,11 +52,11 @@ std::size_t SizeOf(int size)
 void Append(ResourceLog* log, const ResourceLog::Entry& entry)
 {
     if (log == nullptr) {
-        ERR_INTERNAL(kErrWarning, "");
+        ErrInternal(kErrWarning, "", kRlogModule, kRlogPushNullLine);
         return;
     }
     if (log->count >= log->stackSize) {
-        ERR_INTERNAL(kErrWarning, "");
+        ErrInternal(kErrWarning, "", kRlogModule, kRlogPushFullLine);
         return;
     }
     log->stack[log->count++] = entry;
@@ -118,7 +124,7 @@ void RlogPushCall(ResourceLog* log, RlogFunction function)
 void RlogDestroy(ResourceLog* log)
 {
     if (log == nullptr) {
-        ERR_INTERNAL(kErrWarning, "");
+        ErrInternal(kErrWarning, "", kRlogModule, kRlogDestroyNullLine);
         return;
     }
     while (log->count > 0) {

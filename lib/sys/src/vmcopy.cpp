@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -111,6 +112,13 @@ std::unique_ptr<std::byte[]> MemAllocUpTo(std::uint32_t wanted, std::uint32_t& s
 
 std::int64_t FileReadAt(int handle, std::uint64_t offset, std::uint32_t count, void* buffer)
 {
+    struct stat info;
+    if (fstat(handle, &info) != 0)
+        return -1;
+    if (offset > static_cast<std::uint64_t>(info.st_size)) {
+        errno = ENOSPC;
+        return -1;
+    }
     auto* out = static_cast<std::byte*>(buffer);
     std::uint32_t done = 0;
     while (done < count) {

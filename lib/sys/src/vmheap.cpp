@@ -121,7 +121,7 @@ bool vmgethdr(VmBlockHeader& header, VmAddress address)
     int bad = 0;
     if (VmBlockHeader::Decode(bytes, header, bad))
         return true;
-    vmfatal(MsgText(bad == 1 ? kMsgVmBlockDamaged : kMsgVmBlock2Damaged), address);
+    vmfatal(MsgText(bad == 1 ? kMsgVmBlockDamaged : kMsgVmBlock2Damaged), address, VmStop::Yes);
     return false;
 }
 
@@ -146,7 +146,7 @@ VmAddress vmalloc(std::uint32_t n)
         return 0;
     VmState* vm = Vm();
     if (vm == nullptr) {
-        vmfatal(MsgText(kMsgVmAllocBeforeInit), 0);
+        vmfatal(MsgText(kMsgVmAllocBeforeInit), 0, VmStop::Yes);
         return 0;
     }
     const std::uint64_t need = std::uint64_t{n} + kVmBlockHeaderSize;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <sys/mman.h>
+#include <utility>
 
 namespace {
 
@@ -202,15 +203,23 @@ void vmcheckwrite(VmAddress address)
 {
     const VmState* vm = gVm.get();
     if (vm != nullptr && vm->readOnlyLimit != 0 && address < vm->readOnlyLimit)
-        vmfatal(MsgText(kMsgVmReadOnlyWritten), address);
+        vmfatal(MsgText(kMsgVmReadOnlyWritten), address, VmStop::No);
 }
 
-void vmfatal(std::string_view format, VmAddress address)
+std::function<void()>& FatalStop()
+{
+    static std::function<void()> stop;
+    return stop;
+}
+
+void vmfatal(std::string_view format, VmAddress address, VmStop stop)
 {
     if (gFaulted)
         return;
     gFaulted = true;
     ErrFatalBox(MsgFormat(format, address));
+    if (stop == VmStop::Yes && FatalStop())
+        FatalStop()();
 }
 
 void vmabort(std::string_view text)
@@ -220,6 +229,13 @@ void vmabort(std::string_view text)
     gFaulted = true;
     MsgBox(WindowHandle{}, std::string(text), MsgText(kMsgVmAbortCaption),
            MsgBoxStyle::Ok | MsgBoxStyle::IconStop | MsgBoxStyle::TaskModal);
+    if (FatalStop())
+        FatalStop()();
+}
+
+std::function<void()> VmSetFatalStop(std::function<void()> stop)
+{
+    return std::exchange(FatalStop(), std::move(stop));
 }
 
 VmStats VmStatsNow()

@@ -116,10 +116,26 @@ std::int64_t Partition(const Records& r, std::int64_t lo, std::int64_t hi, const
     return j;
 }
 
+/// True when records lo to hi are in ascending order already. A range in order is left as it is
+/// and written not at all, so an array in order may lie in a read-only range.
+bool InOrder(const Records& r, std::int64_t lo, std::int64_t hi, const VmCompare& compare)
+{
+    r.Read(r.A(), lo);
+    for (std::int64_t i = lo + 1; i <= hi; ++i) {
+        r.Read(r.B(), i);
+        if (compare(r.A(), r.B()) > 0)
+            return false;
+        std::memcpy(r.A(), r.B(), r.Size());
+    }
+    return true;
+}
+
 void SortRange(const Records& r, Range range, std::vector<Range>& stack, const VmCompare& compare)
 {
     auto [lo, hi] = range;
     while (lo < hi) {
+        if (hi - lo > 1 && InOrder(r, lo, hi, compare))
+            return;
         if (hi - lo == 1) {
             r.Read(r.P(), lo);
             r.Read(r.H(), hi);

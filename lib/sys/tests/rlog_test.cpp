@@ -36,8 +36,10 @@ public:
     {
         ErrReset();
         MsgBoxSetResponder([this](const MsgBoxRequest& request) {
-            if (request.text.find("rlog.cpp:") != std::string::npos)
+            if (const auto at = request.text.find("rlogetrp:"); at != std::string::npos) {
                 ++warnings;
+                lines.push_back(std::stoi(request.text.substr(at + 9)));
+            }
             return MsgBoxAnswer::Ok;
         });
     }
@@ -47,6 +49,7 @@ public:
         ErrReset();
     }
     int warnings = 0;
+    std::vector<int> lines; // the line each warning names
 };
 
 } // namespace
@@ -88,6 +91,8 @@ TEST(ResourceLog, MisuseWarnsAndIsIgnored)
     RlogPushOne(nullptr, RlogOp::CloseFile, 0);
     RlogDestroy(nullptr);
     EXPECT_EQ(counter.warnings, 4);
+    EXPECT_EQ(counter.lines, (std::vector<int>{1349, 1349, 1346, 892}))
+        << "full, full, null push, null destroy";
 
     ResourceLog* defaulted = RlogCreate(-5, 0, 0);
     for (RlogValue v = 0; v < 100; ++v)

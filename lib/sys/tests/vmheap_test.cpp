@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -213,6 +214,10 @@ TEST_F(VmTest, FileTransfersRoundTrip)
     EXPECT_EQ(got, data);
     std::array<std::uint8_t, 4> some{};
     EXPECT_EQ(FileReadAt(fd, count - 2, 4, some.data()), 2);
+    EXPECT_EQ(FileReadAt(fd, count, 4, some.data()), 0) << "at the end: nothing to read";
+    errno = 0;
+    EXPECT_EQ(FileReadAt(fd, count + 1, 4, some.data()), -1) << "past the end";
+    EXPECT_EQ(errno, ENOSPC);
     EXPECT_EQ(FileWriteAt(fd, 10, 4, some.data()), 4);
     close(fd);
 }

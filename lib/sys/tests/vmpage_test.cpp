@@ -1,10 +1,12 @@
 #include "messages/sys.h"
 #include "sys/swapdir.h"
 #include "sys/vmheap.h"
+#include "sys/vmsort.h"
 #include "vmfixture.h"
 #include "vmstate.h"
 
 #include <array>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
@@ -252,6 +254,48 @@ TEST(VmMapFile, AReadOnlyFileAfterAWritableOneDoesNotStartTheReadOnlyRange)
     ASSERT_EQ(vmmapfile(dir.File("w.bin"), 1, false), 1u);
     ASSERT_EQ(vmmapfile(dir.File("r.bin"), 0, true), 2048u);
     EXPECT_EQ(Vm()->readOnlyLimit, 0u);
+    vmswapclose();
+}
+
+// Records already in order are not written: a sorted array in a read-only mapped file sorts
+// without a fault.
+TEST(VmMapFile, ASortedReadOnlyArraySortsWithoutAWrite)
+{
+    BoxCatcher catcher;
+    TempDirectory dir;
+    const std::int32_t records[] = {1, 2, 2, 5};
+    {
+        std::ofstream out(dir.File("sorted.bin"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(records), sizeof records);
+    }
+    ASSERT_TRUE(vminit(2048, 16));
+    const VmAddress base = vmmapfile(dir.File("sorted.bin"), 0, true);
+    const VmCompare compare = [](const void* a, const void* b) {
+        std::int32_t x, y;
+        std::memcpy(&x, a, sizeof x);
+        std::memcpy(&y, b, sizeof y);
+        return x < y ? -1 : x > y ? 1 : 0;
+    };
+    for (std::uint32_t count : {2u, 3u, 4u})
+        EXPECT_EQ(vmsort(base, count, sizeof(std::int32_t), compare), 0) << count;
+    EXPECT_FALSE(VmFaulted());
+    EXPECT_TRUE(catcher.boxes.empty());
+    vmswapclose();
+}
+
+// A fault with the fatal stop shows its text and then runs the stop, once; the read-only write
+// shows its text alone.
+TEST(VmFault, AllocationBeforeStartShowsItsTextAndThenStops)
+{
+    BoxCatcher catcher;
+    int stops = 0;
+    VmSetFatalStop([&] { ++stops; });
+    EXPECT_EQ(vmalloc(10), 0u);
+    EXPECT_EQ(vmalloc(10), 0u);
+    VmSetFatalStop({});
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_NE(catcher.boxes[0].find("vmalloc called before vminit"), std::string::npos) << catcher.boxes[0];
+    EXPECT_EQ(stops, 1);
     vmswapclose();
 }
 

@@ -10,6 +10,11 @@ namespace {
 
 TokWorkspaceServices workspaceServices;
 
+// Where the warnings of an unknown dialog id say they come from.
+constexpr std::string_view kBlockModule = "tokblock";
+constexpr int kLockDialogLine = 966;
+constexpr int kUnlockDialogLine = 1055;
+
 bool SameName(std::string_view x, std::string_view y)
 {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -113,9 +118,17 @@ std::optional<void*> TokBlkLockData(TokBlkTable& table, int index)
     if (!ValidIndex(table, index))
         return std::nullopt;
     TokBlockDef& entry = table.entries[static_cast<std::size_t>(index)];
-    if (entry.Kind() == TokDataKind::Pointer) {
+    switch (entry.Kind()) {
+    case TokDataKind::Window:
+    case TokDataKind::Block:
+        if (entry.data == nullptr)
+            return std::nullopt;
+        [[fallthrough]];
+    case TokDataKind::Pointer:
         ++entry.lockCount;
         return entry.data;
+    default:
+        break;
     }
     if (entry.pooled.empty()) {
         if (!PooledSize(entry))
@@ -149,7 +162,7 @@ std::optional<void*> TokBlkLockDialog(TokBlkTable& table, std::uint32_t dialogId
 {
     const int index = TokBlkFindDialog(table, dialogId);
     if (index < 0) {
-        ERR_INTERNAL(2, "");
+        ErrInternal(kErrWarning, "", kBlockModule, kLockDialogLine);
         return std::nullopt;
     }
     return TokBlkLockData(table, index);
@@ -159,7 +172,7 @@ void TokBlkUnlockDialog(TokBlkTable& table, std::uint32_t dialogId)
 {
     const int index = TokBlkFindDialog(table, dialogId);
     if (index < 0) {
-        ERR_INTERNAL(2, "");
+        ErrInternal(kErrWarning, "", kBlockModule, kUnlockDialogLine);
         return;
     }
     TokBlkUnlockData(table, index);

@@ -1,3 +1,4 @@
+#include "qel/error.h"
 #include "tok/blocks.h"
 
 #include <cstring>
@@ -97,6 +98,29 @@ TEST_F(TokBlocks, PooledDataLastsAsLongAsTheTable)
     EXPECT_EQ(TokBlkLockData(table, pointer), std::optional<void*>(&value));
     EXPECT_EQ(TokBlkLockData(table, null), std::optional<void*>(nullptr));
     EXPECT_FALSE(TokBlkLockData(table, 99));
+
+    // A window or block entry needs its data; without it the lock fails.
+    const int block = TokBlkAdd(table, {.name = "Block", .data = &value, .mask = 1, .flags = 4});
+    const int noBlock = TokBlkAdd(table, {.name = "NoBlock", .mask = 1, .flags = 4});
+    const int noWindow = TokBlkAdd(table, {.name = "NoWindow", .mask = 1, .flags = 2});
+    EXPECT_EQ(TokBlkLockData(table, block), std::optional<void*>(&value));
+    EXPECT_FALSE(TokBlkLockData(table, noBlock));
+    EXPECT_FALSE(TokBlkLockData(table, noWindow));
+    EXPECT_EQ(TokBlkEntry(table, noBlock)->lockCount, 0);
+}
+
+TEST_F(TokBlocks, AnUnknownDialogIdIsAWarningThatNamesTheBlockModule)
+{
+    TokBlkTable table;
+    ErrReset();
+    ErrSetSilent(ErrSilence::Silent);
+    EXPECT_FALSE(TokBlkLockDialog(table, 4242));
+    EXPECT_NE(ErrGetInfo().detailText.find("tokblock:966"), std::string::npos) << ErrGetInfo().detailText;
+    ErrReset();
+    ErrSetSilent(ErrSilence::Silent);
+    TokBlkUnlockDialog(table, 4242);
+    EXPECT_NE(ErrGetInfo().detailText.find("tokblock:1055"), std::string::npos) << ErrGetInfo().detailText;
+    ErrReset();
 }
 
 } // namespace

@@ -29,7 +29,7 @@ constexpr std::uint16_t kProgramUnknown = 950;
 int contextsStarted = 0;
 
 /// The layer's trap: records the error in the context of the database it was pushed with.
-IxTrapAnswer ScdxErrTrap(IndexStores& db, const IxTrapError& error)
+IxTrapAnswer SCDXERRTRAP(IndexStores& db, const IxTrapError& error)
 {
     if (!db.cdx)
         return IxTrapAnswer::PassOn;
@@ -40,7 +40,7 @@ IxTrapAnswer ScdxErrTrap(IndexStores& db, const IxTrapError& error)
 class Bracket
 {
 public:
-    explicit Bracket(IndexStores& db) : trap_([&db](const IxTrapError& e) { return ScdxErrTrap(db, e); })
+    explicit Bracket(IndexStores& db) : trap_([&db](const IxTrapError& e) { return SCDXERRTRAP(db, e); })
     {
         CdxClearError(db);
     }

@@ -139,12 +139,18 @@ int KbfRewind(IndexStores&, KeyBucketFile* file, std::uint16_t bucket)
     if (bucket >= file->buckets.size() || !file->buckets[bucket])
         return 0;
     KeyBucket& b = *file->buckets[bucket];
-    SetLink(b, kKbfNoBlock);
-    if (b.writeOffset != b.firstBlock) {
-        if (!WriteBlock(*file, b, b.writeOffset) || !ReadBlock(*file, b, b.firstBlock))
+    // The first rewind ends the chain and writes its last block; any rewind of a chain of several
+    // blocks then reads its first block back, since reading moves along the chain.
+    if (!b.sealed) {
+        SetLink(b, kKbfNoBlock);
+        b.manyBlocks = b.writeOffset != b.firstBlock;
+        if (b.manyBlocks && !WriteBlock(*file, b, b.writeOffset))
             return -1;
         b.writeOffset = b.firstBlock;
+        b.sealed = true;
     }
+    if (b.manyBlocks && !ReadBlock(*file, b, b.firstBlock))
+        return -1;
     b.readPos = 0;
     return 0;
 }

@@ -19,6 +19,8 @@ namespace {
 
 constexpr std::uint16_t kErrNoTag = 507;
 constexpr std::uint16_t kErrLayer = 524;
+constexpr std::string_view kNameIndexModule = "ixndx";
+constexpr int kBadKeyTypeLine = 527; // where the warning of a bad key type says it comes from
 constexpr std::uint16_t kErrKind = 604;
 constexpr std::size_t kIdKeyLength = 16;
 constexpr std::size_t kSharedKeyBytes = 70;
@@ -49,7 +51,8 @@ int Slot(std::uint16_t bit)
     return -1;
 }
 
-IxTrapAnswer RecordIn(IndexStores& db, const IxTrapError& error)
+/// The layer's trap: records the error in the name-index state of the database.
+IxTrapAnswer SWNXERRTRAP(IndexStores& db, const IxTrapError& error)
 {
     if (!db.ndb)
         return IxTrapAnswer::PassOn;
@@ -60,17 +63,23 @@ IxTrapAnswer RecordIn(IndexStores& db, const IxTrapError& error)
 class Bracket
 {
 public:
-    explicit Bracket(IndexStores& db) : trap_([&db](const IxTrapError& e) { return RecordIn(db, e); }) {}
+    explicit Bracket(IndexStores& db) : trap_([&db](const IxTrapError& e) { return SWNXERRTRAP(db, e); }) {}
 
 private:
     IxTrapGuard trap_;
 };
 
-/// SERRTRAPCL and SERRTRAPALT: a layer look-up that may miss consumes its error 524.
-IxTrapAnswer ConsumeMissingLayer(const IxTrapError& error)
+/// The trap around the layer look-up of NdbAddLayer, which may miss: consumes its error 524.
+IxTrapAnswer SERRTRAPCL(const IxTrapError& error)
 {
     return error.number == kErrLayer && error.mode != kTrapOnlyAsks ? IxTrapAnswer::Consumed
                                                                     : IxTrapAnswer::PassOn;
+}
+
+/// The same trap around the layer look-up of the tag-table load.
+IxTrapAnswer SERRTRAPALT(const IxTrapError& error)
+{
+    return SERRTRAPCL(error);
 }
 
 /// The entry of a layer, or null with error 524 raised.
@@ -154,7 +163,7 @@ bool LoadLayers(IndexStores& db, NdbFile& file)
         auto layer = static_cast<std::int16_t>(std::stoi(name.substr(1)));
         NdbLayerEntry* entry = nullptr;
         {
-            IxTrapGuard missOk(ConsumeMissingLayer);
+            IxTrapGuard missOk(SERRTRAPALT);
             entry = FindLayer(file, layer);
         }
         if (!entry)
@@ -244,7 +253,7 @@ int NdbAddLayer(IndexStores& db, NdbFile* file, std::int16_t layer, std::uint16_
     Bracket bracket(db);
     bool present = false;
     {
-        IxTrapGuard missOk(ConsumeMissingLayer);
+        IxTrapGuard missOk(SERRTRAPCL);
         present = FindLayer(*file, layer) != nullptr;
     }
     if (present) {
@@ -544,7 +553,7 @@ std::int32_t NdbSearchFirst(IndexStores& db, NdbFile* file, std::int16_t keyType
     search.literal = !pattern;
     search.query = std::string(query.substr(0, kNdbQueryMax));
     if (keyType < 1 || keyType > kPhoneticType) {
-        ERR_INTERNAL(kErrCatastrophic | 0x80, MsgText(kMsgNdbBadKeyType));
+        ErrInternal(kErrCatastrophic | 0x80, MsgText(kMsgNdbBadKeyType), kNameIndexModule, kBadKeyTypeLine);
         return -2;
     }
     search.keyBit = kKeyBitOfType[keyType];

@@ -287,6 +287,19 @@ TEST(KeyBucketTest, RecordsRunAcrossBlocksAndReadBackInOrder)
     }
     EXPECT_EQ(KbfNext(db, file, 1, out), -2);
     EXPECT_EQ(KbfNext(db, file, 0, out), -2) << "a bucket that never received a record";
+    // A second rewind, after the reading moved along the chain, starts again at the first record;
+    // so does one in the middle of a record's blocks.
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(KbfRewind(db, file, 1), 0);
+        for (std::size_t i = 0; i < (pass == 0 ? records.size() : 3); ++i) {
+            ASSERT_EQ(KbfNext(db, file, 1, out), static_cast<int>(records[i].size())) << pass;
+            EXPECT_EQ(out, records[i]);
+        }
+    }
+    ASSERT_EQ(KbfRewind(db, file, 2), 0);
+    ASSERT_EQ(KbfRewind(db, file, 2), 0);
+    EXPECT_EQ(KbfNext(db, file, 2, out), 5);
+    EXPECT_EQ(out, "other");
     KbfClose(db, file);
     EXPECT_FALSE(fs::exists(path));
 }

@@ -34,6 +34,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -349,12 +350,11 @@ int Read(MapDatabase& db, FeatureHandle record, FieldId field, std::span<std::ui
     ValueType own = ValueType::Own;
     std::vector<std::uint8_t> value;
     {
-        const bool convertUnits = (type & kValueUnitConversion) != 0;
-        if (convertUnits)
-            UnitConvEnable(1);
+        std::optional<UnitConversionScope> units;
+        if ((type & kValueUnitConversion) != 0)
+            units.emplace();
         const bool read = ReadAny(db, record, field, own, value);
-        if (convertUnits)
-            UnitConvEnable(0);
+        units.reset();
         if (!read) {
             DbSetStatus(db, DbStatus::Error);
             return -1;

@@ -18,6 +18,7 @@
 #include "exprhost.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
 #include "lyrnew/store.h"
 
 namespace {
@@ -44,6 +45,16 @@ void MakeFileSlots(FileTable& table)
     table.made = true;
 }
 
+/// The numbers of the layers that the walk by mask gives, hidden ones left out: the edit store
+/// gives a new slot one tag for each.
+std::vector<std::int16_t> LayerNumbersByMask(MapDatabase& db, std::uint16_t mask)
+{
+    std::vector<std::int16_t> numbers;
+    for (LayerId id = LyrNextByMask(db, mask, kNoLayer); id.value >= 0; id = LyrNextByMask(db, mask, id))
+        numbers.push_back(id.value);
+    return numbers;
+}
+
 /// Starts the stores in their fixed order; false at the first that fails.
 bool StartStores(MapDatabase& db)
 {
@@ -60,6 +71,7 @@ bool StartStores(MapDatabase& db)
     if (LyrStoreCreate(db) != 0)
         return false;
     Mark(db, DbStore::LayerStore);
+    db.indexStores.layerNumbers = [&db](std::uint16_t mask) { return LayerNumbersByMask(db, mask); };
     if (FlgCreateStore(db) != 0)
         return false;
     // Selections of a linked pair follow the twin found by key.
@@ -99,8 +111,10 @@ void StopStores(MapDatabase& db)
     }
     if (db.Started(DbStore::FlagStore))
         FlgDestroyStore(db);
-    if (db.Started(DbStore::LayerStore))
+    if (db.Started(DbStore::LayerStore)) {
+        db.indexStores.layerNumbers = nullptr;
         LyrStoreDestroy(db);
+    }
     if (db.Started(DbStore::NameIndex))
         NdbShutdown(db.indexStores);
     if (db.Started(DbStore::EditStore))

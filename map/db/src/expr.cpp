@@ -1,9 +1,8 @@
-// Expressions for one record: evaluated through the expression language in map mode (by the table
-// layer's bridge, with the display unit conversion on), with the record made current for the
-// evaluation and the previous record restored afterwards.
+// Expressions for one record: evaluated through the table layer's expression bridge in map mode,
+// with the display unit conversion on while it runs. The bridge hands back the value in the form
+// the flags ask for (dates and logicals as numbers unless kExprIntegerForms is given).
 #include "db/expr.h"
 
-#include "adl/eval.h"
 #include "db/database.h"
 #include "dbf/expr.h"
 #include "qel/error.h"
@@ -13,24 +12,6 @@
 
 namespace {
 
-/// Makes a record current for one evaluation and puts the previous one back.
-class RecordScope
-{
-public:
-    RecordScope(FeatureHandle record, std::uint16_t flags)
-        : record_(AdlCurrentRecord()), flags_(AdlModeFlags())
-    {
-        AdlSetRecord(record, flags);
-    }
-    ~RecordScope() { AdlSetRecord(record_, flags_); }
-    RecordScope(const RecordScope&) = delete;
-    RecordScope& operator=(const RecordScope&) = delete;
-
-private:
-    FeatureHandle record_;
-    std::uint16_t flags_;
-};
-
 template <typename T> std::string Raw(const T& v)
 {
     std::string bytes(sizeof v, '\0');
@@ -38,24 +19,24 @@ template <typename T> std::string Raw(const T& v)
     return bytes;
 }
 
-/// The value's bytes as the caller's buffer receives them, and its type.
-ExprType Deliver(const AdlValue& value, std::string& bytes)
+/// The bridge's value as the caller's buffer receives it, and its type.
+ExprType Deliver(int kind, const DbfValue& value, std::string& bytes)
 {
-    switch (value.kind) {
-    case ValueKind::Number:
+    switch (kind) {
+    case DbfKind::kNumber:
         bytes = Raw(value.number);
         return ExprType::Number;
-    case ValueKind::Date:
+    case DbfKind::kDate:
         bytes = Raw(value.day);
         return ExprType::Date;
-    case ValueKind::Logical:
-        bytes = Raw(value.logical);
+    case DbfKind::kLogical:
+        bytes = Raw(value.int32);
         return ExprType::Logical;
-    case ValueKind::Text:
-        bytes.assign(value.Chars());
+    case DbfKind::kText:
+        bytes = value.text;
         return ExprType::Character;
-    case ValueKind::Memo:
-        bytes = Raw(value.memo);
+    case DbfKind::kMemo:
+        bytes.clear();
         return ExprType::Memo;
     default:
         bytes.clear();
@@ -63,22 +44,21 @@ ExprType Deliver(const AdlValue& value, std::string& bytes)
     }
 }
 
-/// Evaluates for the record; Error when the language raised one (shown unless quiet).
+/// Evaluates for the record; Error when the evaluation failed, which is shown at once unless
+/// the flags ask for quiet.
 ExprType Evaluate(FeatureHandle record, std::string_view expression, int flags, std::string& bytes)
 {
-    RecordScope scope(record, static_cast<std::uint16_t>(flags));
-    // Through the table layer's bridge: fields are read in display units, and a failure is what
-    // the expression checks show.
-    std::string message;
-    const AdlValue* value = DbfEvalCurrent(expression, &message);
-    if (!value) {
-        if ((flags & kExprQuiet) == 0) {
-            ErrSet(kErrTableExpression, message, ErrArgKind::Text);
+    const auto mode = static_cast<std::uint16_t>(flags);
+    DbfValue value;
+    const bool quiet = (flags & kExprQuiet) != 0;
+    const int kind = quiet ? DbfEvalExpr(record, expression, mode, value)
+                           : DbfEvalExprReport(record, expression, mode, value);
+    if (kind == kDbfEvalFailed) {
+        if (!quiet)
             ErrFlush();
-        }
         return ExprType::Error;
     }
-    return Deliver(*value, bytes);
+    return Deliver(kind, value, bytes);
 }
 
 } // namespace

@@ -2,12 +2,16 @@
 // project files, the refusals that protect existing families, notifications, masks and slots,
 // index lists and expressions.
 #include "db/db.h"
+#include "dbf/expr.h"
+#include "edits/edits.h"
 #include "geometry/coordsys.h"
+#include "lyrnew/layer.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/charcase.h"
 #include "sys/syserror.h"
 
+#include <array>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -385,9 +389,70 @@ TEST_F(MapDb, ExpressionsEvaluateAndCut)
     value = "untouched";
     EXPECT_EQ(DbEvalRecord(*db_, FeatureHandle{}, "1+", kExprQuiet, value, 256), ExprType::Error);
     EXPECT_EQ(value, "untouched");
+    // Dates and logicals keep their own forms only when the flags ask for them.
+    struct Case
+    {
+        const char* expression;
+        int flags;
+        ExprType type;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"CTOD('12/31/1993')", kExprQuiet, ExprType::Number, sizeof(double)},
+        {"CTOD('12/31/1993')", kExprQuiet | kExprIntegerForms, ExprType::Date, sizeof(std::int32_t)},
+        {"1 < 2", kExprQuiet, ExprType::Number, sizeof(double)},
+        {"1 < 2", kExprQuiet | kExprIntegerForms, ExprType::Logical, sizeof(std::int32_t)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DbEvalRecord(*db_, FeatureHandle{}, c.expression, c.flags, value, 256), c.type)
+            << c.expression;
+        EXPECT_EQ(value.size(), c.size) << c.expression;
+    }
+    std::int32_t day = 0;
+    ASSERT_EQ(DbEvalRecord(*db_, FeatureHandle{}, "CTOD('12/31/1993')", kExprIntegerForms, value, 256),
+              ExprType::Date);
+    std::memcpy(&day, value.data(), sizeof day);
+    EXPECT_EQ(day, 728358);
+
+    // A failure that is not quiet names the expression.
+    ClearError();
+    EXPECT_EQ(DbEvalRecord(*db_, FeatureHandle{}, "1 +", 0, value, 256), ExprType::Error);
+    EXPECT_EQ(ErrCodeFull().value, ErrCodeOfTable(DbfLastExprError(nullptr, nullptr)).value);
+    const ErrInfo shown = ErrGetInfo();
+    EXPECT_NE((shown.mainText + shown.detailText).find("1 +"), std::string::npos)
+        << shown.mainText << " / " << shown.detailText;
+    ClearError();
+
     EXPECT_FALSE(DbIsExprValid(*db_, LayerId{0}, "NOSUCHCOLUMN + 1", 0));
     EXPECT_TRUE(DbIsExprValid(*db_, LayerId{0}, "2 * 3", 0));
     EXPECT_EQ(DbEvalTypeToValueType(ExprType::Character), 10);
+}
+
+// The map database gives the edit store its layers: a new slot has a tag for every layer of the
+// open files, so a record stored under a layer comes back listed under it.
+TEST_F(MapDb, EditSlotsGetATagForEveryLayer)
+{
+    for (const char* ext : {".zgx", ".zgr", ".zgi"})
+        fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties") + ext,
+                      Path(std::string("c") + ext));
+    const FileHandle f = DbOpenFile(*db_, Path("c.zgx"), 0);
+    ASSERT_TRUE(f.Valid());
+    const LayerId layer = LyrFileLayer(*db_, f.value);
+    ASSERT_GE(layer.value, 0);
+
+    const int slot = EdSlotOpen(db_->indexStores, 4, 4, true);
+    ASSERT_GT(slot, 0);
+    const std::array<std::uint8_t, 4> data{1, 2, 3, 4};
+    ASSERT_EQ(EdPut(db_->indexStores, slot, layer.value, "k", data), 0);
+    std::array<std::uint8_t, 4> out{};
+    ASSERT_EQ(EdGet(db_->indexStores, slot, layer.value, "k", out), 0);
+    EXPECT_EQ(out, data);
+    EditCursor cursor;
+    std::int16_t listed = -1;
+    ASSERT_NE(EdFirst(db_->indexStores, slot, cursor, nullptr, out, &listed), nullptr);
+    EXPECT_EQ(listed, layer.value);
+    EXPECT_EQ(EdSlotClose(db_->indexStores, slot), 0);
+    EXPECT_EQ(DbCloseFile(*db_, f), DbResult::Ok);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Range descriptions, entry values, picture patterns and value-list texts.
 #include "display/thmtext.h"
 
-#include "adl/eval.h"
+#include "db/expr.h"
+#include "dbf/expr.h"
 #include "display/ranges.h"
 #include "display/thmstats.h"
 #include "messages/themes.h"
@@ -58,13 +59,14 @@ std::string Transform(double value, std::string_view picture)
     return "TRANSFORM(" + fmt::format("{:.13g}", value) + "," + Literal(picture) + ")";
 }
 
+/// Evaluates through the table layer's bridge with no current record, quietly; empty unless the
+/// result is a text.
 std::string Evaluate(const std::string& expression, std::size_t size)
 {
-    AdlCode error = 0;
-    const AdlValue* value = AdlEvaluate(expression, nullptr, nullptr, error);
-    if (error != 0 || !value || value->kind != ValueKind::Text)
+    DbfValue value;
+    if (DbfEvalExpr(FeatureHandle{-1}, expression, kExprQuiet, value) != DbfKind::kText)
         return {};
-    return Bounded(std::string(value->Chars()), size);
+    return Bounded(value.text, size);
 }
 
 /// A token that converts to a number in full.

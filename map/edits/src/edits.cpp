@@ -15,9 +15,13 @@
 namespace {
 
 constexpr char kHalfBase = 0x20;
+// Where the failed size check of a new slot says it comes from.
+constexpr std::string_view kEdModule = "editinit";
+constexpr int kEdSizeCheckLine = 491;
 constexpr std::size_t kRecordBytes = 3;
 
-IxTrapAnswer RecordIn(IndexStores& db, const IxTrapError& error)
+/// The store's trap: records the error in the edit store of the database.
+IxTrapAnswer SEDERRTRAP(IndexStores& db, const IxTrapError& error)
 {
     if (!db.edits)
         return IxTrapAnswer::PassOn;
@@ -28,7 +32,7 @@ IxTrapAnswer RecordIn(IndexStores& db, const IxTrapError& error)
 class Bracket
 {
 public:
-    explicit Bracket(IndexStores& db) : trap_([&db](const IxTrapError& e) { return RecordIn(db, e); }) {}
+    explicit Bracket(IndexStores& db) : trap_([&db](const IxTrapError& e) { return SEDERRTRAP(db, e); }) {}
 
 private:
     IxTrapGuard trap_;
@@ -118,15 +122,22 @@ void Decode(const EditSlot& s, const std::string& text, std::uint32_t record, st
     }
 }
 
-void Release(IndexStores& db, EditSlot& s)
+/// Closes and deletes the slot's index file, releases its table description and frees the slot;
+/// the close result (0 or -1). The tag look-up forgets the index before it is freed, so that a slot
+/// opened later at the same address never answers with a tag of the old one.
+int Release(IndexStores& db, EditSlot& s)
 {
-    if (s.index)
-        CdxIndexClose(db, s.index, kCdxCloseDelete);
+    EditStore& store = *db.edits;
+    if (s.index && store.lookupIndex == s.index) {
+        store.lookupIndex = nullptr;
+        store.lookupLayer = -1;
+        store.lookupTag = nullptr;
+    }
+    int result = s.index ? CdxIndexClose(db, s.index, kCdxCloseDelete) : 0;
     if (s.table)
         CdxTableRelease(db, s.table);
-    if (db.edits->lookupIndex == s.index)
-        db.edits->lookupIndex = nullptr;
     s = EditSlot{};
+    return result;
 }
 
 } // namespace
@@ -164,7 +175,7 @@ int EdSlotOpen(IndexStores& db, std::uint16_t keySize, std::uint16_t dataSize, b
     made.flags = textKey ? kEdTextKey : 0;
     std::size_t length = KeyChars(made) + DataChars(dataSize);
     if (length > static_cast<std::size_t>(kEdMaxKeyAndDataSize)) {
-        ERR_INTERNAL(kErrWarning, MsgText(kMsgEdKeyDataTooLong));
+        ErrInternal(kErrWarning, MsgText(kMsgEdKeyDataTooLong), kEdModule, kEdSizeCheckLine);
         return 0;
     }
     CdxFieldSpec field{"A", 'C', static_cast<std::uint16_t>(std::max<std::size_t>(length, 1)), 0};
@@ -199,10 +210,7 @@ int EdSlotClose(IndexStores& db, int slot)
     if (!s)
         return 0;
     Bracket bracket(db);
-    int result = CdxIndexClose(db, s->index, kCdxCloseDelete);
-    s->index = nullptr;
-    Release(db, *s);
-    return result;
+    return Release(db, *s);
 }
 
 int EdPut(IndexStores& db, int slot, std::int16_t layer, std::string_view key,

@@ -86,4 +86,28 @@ TEST_F(EditStoreTest, TenSlotsAndTheirFiles)
     EXPECT_EQ(EdSlotOpen(db_, 200, 60, false), 0) << "key and data beyond one entry";
 }
 
+// The layer-to-tag look-up forgets a closed slot: a slot opened next, whose index and tags may take
+// the freed memory, files a record under the layer it was given.
+TEST_F(EditStoreTest, AClosedSlotLeavesNoTagLookUpBehind)
+{
+    db_.layerNumbers = [](std::uint16_t) { return std::vector<std::int16_t>{2}; };
+    int first = EdSlotOpen(db_, 2, 2, true);
+    std::array<std::uint8_t, 2> data{5, 6}, out{};
+    ASSERT_EQ(EdPut(db_, first, 2, "A", data), 0);
+    ASSERT_EQ(EdSlotClose(db_, first), 0);
+    EXPECT_EQ(db_.edits->lookupIndex, nullptr);
+    EXPECT_EQ(db_.edits->lookupTag, nullptr);
+
+    db_.layerNumbers = [](std::uint16_t) { return std::vector<std::int16_t>{8, 2}; };
+    int next = EdSlotOpen(db_, 2, 2, true);
+    ASSERT_EQ(next, first);
+    ASSERT_EQ(EdPut(db_, next, 2, "A", data), 0);
+    EXPECT_EQ(EdGet(db_, next, 8, "A", out), -1);
+    EditCursor cursor;
+    std::int16_t layer = -1;
+    ASSERT_NE(EdFirst(db_, next, cursor, nullptr, out, &layer), nullptr);
+    EXPECT_EQ(layer, 2);
+    EXPECT_EQ(EdNext(cursor, nullptr, out, &layer), nullptr);
+}
+
 } // namespace

@@ -237,9 +237,19 @@ std::vector<EdgeRecord> CancelAndFlag(const std::vector<Piece>& pieces, std::uin
     return kept;
 }
 
+/// True when the edges still cross or touch away from their ends: rounding the last cuts to map
+/// units made new contacts.
+bool StillCrossing(std::vector<Piece>& pieces)
+{
+    SplitRound check(pieces);
+    check.FindCuts();
+    return std::any_of(check.cuts.begin(), check.cuts.end(),
+                       [](const std::vector<Cut>& c) { return !c.empty(); });
+}
+
 } // namespace
 
-int SwpSplitEdges(const EdgeStore& source, EdgeStore& target)
+int SwpSplitEdges(const EdgeStore& source, EdgeStore& target, int rounds)
 {
     std::vector<Piece> pieces;
     pieces.reserve(source.edges.size());
@@ -250,14 +260,18 @@ int SwpSplitEdges(const EdgeStore& source, EdgeStore& target)
             pieces.push_back({edge, edge.first.x});
     }
     std::uint16_t status = 0;
-    for (int round = 0; round < kSplitRoundsMax; ++round) {
+    bool settled = false;
+    for (int round = 0; round < rounds && !settled; ++round) {
         SplitRound split(pieces);
         split.FindCuts();
         status |= split.status;
-        if (!split.ApplyCuts())
-            break;
+        settled = !split.ApplyCuts();
     }
     target.lineFlag = source.lineFlag;
+    if (!settled && StillCrossing(pieces)) {
+        ErrSet(kErrGeometry, MsgText(kMsgSweepNotSettled), ErrArgKind::Text);
+        return -1;
+    }
     if (MostWaiting(pieces) > kSweepPendingCapacity) {
         ErrSet(kErrGeometry, MsgText(kMsgSweepPendingFull), ErrArgKind::Text);
         return -1;

@@ -398,4 +398,26 @@ TEST_F(Sweep, ATaggedUnionOfCountiesAgreesWithGeos)
     EXPECT_LE(judge.Area(judge.SymDifference(judge.Region(merged), expected)), perimeters);
 }
 
+// Rounding a crossing to map units can make a new contact, which the next round cuts: three lines
+// whose first crossing, rounded, lands on the third need two rounds. A split allowed only one
+// fails with the error rather than leave edges that cross.
+TEST_F(Sweep, ASplitThatDoesNotSettleFailsInsteadOfLeavingCrossings)
+{
+    const std::vector<MapPoint> lines[][1] = {{{{5, 5}, {0, 8}}}, {{{1, 5}, {9, 10}}}, {{{6, 8}, {9, 9}}}};
+    EdgeStore source, split;
+    ASSERT_EQ(SwpEdgeStoreCreate(source), 0);
+    ASSERT_EQ(SwpEdgeStoreCreate(split), 0);
+    for (std::size_t i = 0; i < std::size(lines); ++i)
+        ASSERT_EQ(SwpAddFeature(source, ShapeFromParts(lines[i]), true, static_cast<std::uint8_t>(i % 2)), 0);
+    SwpSortEdges(source);
+    ErrReset();
+    EXPECT_EQ(SwpSplitEdges(source, split, 1), -1);
+    EXPECT_EQ(ErrCodeFull().value, 4197);
+    EXPECT_EQ(ErrGetInfo().detailText, MsgText(kMsgSweepNotSettled));
+    ErrReset();
+    SwpEdgeStoreClear(split);
+    EXPECT_EQ(SwpSplitEdges(source, split), 0);
+    EXPECT_EQ(ErrCodeFull().value, 0);
+}
+
 } // namespace

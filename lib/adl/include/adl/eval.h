@@ -37,6 +37,10 @@ inline constexpr std::size_t kAdlCacheSize = 64;
 const AdlValue* AdlEvaluate(std::string_view text, std::size_t* end, AdlWorkArea* workArea, AdlCode& error,
                             std::string* message = nullptr);
 
+/// True while an evaluation runs: a caller reached from inside one (a field read that formats a
+/// value through the language) must leave the string pool and the current record as they are.
+bool AdlEvaluating();
+
 struct Program;
 
 /// One text evaluated again and again, as a scan over the records of a table does: the text is

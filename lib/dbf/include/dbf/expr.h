@@ -19,26 +19,23 @@ inline constexpr int kDbfEvalFailed = -7;
 /// The mode bit that asks for dates and logicals as integers.
 inline constexpr std::uint16_t kDbfEvalKeepKinds = 0x04;
 
-/// Evaluates the expression for the record (map mode) and stores the result in out: the result's
-/// kind (1, 4, 8, 16 or 32), or kDbfEvalFailed. A blank expression gives an empty text (16). It
-/// leaves the record current and empties the string pool, so it must not run inside another
-/// evaluation (DbfEvalCurrent may).
+/// Evaluates the expression for the record (map mode) with the display unit conversion on, and
+/// stores the result in out: the result's kind, or kDbfEvalFailed. A blank expression gives an
+/// empty text (16). Without kDbfEvalKeepKinds in the mode, a date or a logical comes back as a
+/// number (1.0e36 when missing) and a memo as an empty text; with it, a date is a day number (4),
+/// a logical 0, 1 or 255 (8) and a memo an empty text of kind 32. A failure keeps its code and
+/// message for DbfLastExprError. The record stays current and the string pool is emptied, except
+/// inside another evaluation (a value formatted through the language while a field is read),
+/// whose record and texts it leaves as they were.
 int DbfEvalExpr(FeatureHandle record, std::string_view expression, std::uint16_t mode, DbfValue& out);
 
 /// The same; a failure is also recorded as the pending error.
 int DbfEvalExprReport(FeatureHandle record, std::string_view expression, std::uint16_t mode, DbfValue& out);
 
-/// Evaluates in map mode for the record that the caller has made current, with the display unit
-/// conversion on while it runs, as DbfEvalExpr does; a failure is kept for DbfLastExprError and
-/// its message stored in message (when given). Unlike DbfEvalExpr it neither sets the record nor
-/// empties the string pool, so it may run inside another evaluation. Null on failure; the value
-/// stays valid until the next evaluation.
-const AdlValue* DbfEvalCurrent(std::string_view expression, std::string* message);
-
-/// Formats a number with an xBase picture through the language's TRANSFORM, as the display units
-/// do for pictures holding '#'. Nothing when the picture holds both quote characters (it cannot be
-/// written as a literal) or when the evaluation fails. It may run inside another evaluation (a
-/// field read as text): it touches neither the current record nor the outer evaluation's texts.
+/// Formats a number with an xBase picture through the language's TRANSFORM, evaluated by
+/// DbfEvalExpr, as the display units do for pictures holding '#'. Nothing when the picture holds
+/// both quote characters (it cannot be written as a literal) or when the evaluation fails. It may
+/// run inside another evaluation (a field read as text).
 std::optional<std::string> DbfFormatPicture(double value, std::string_view picture);
 
 /// The last evaluation error's code; text receives its standard text, message the message that

@@ -82,5 +82,6 @@ int DbfGetRecord(TableHandle table, char* buffer);
 /// longer one is cut. 1 when stored, 0 on failure (12505 when the table is read-only).
 int DbfPutRecord(TableHandle table, const char* buffer, int length);
 
-/// The FieldId of the named column; 0 (no error) when the table or the column is unknown.
+/// The FieldId of the named column; an invalid FieldId (no error recorded) when the table or the
+/// column is unknown. Not 0, which is the first column of the table in file slot 0.
 FieldId DbfFieldByName(TableHandle table, std::string_view name);

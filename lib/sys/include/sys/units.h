@@ -90,12 +90,17 @@ int UnitConvState();
 inline constexpr double kMetresPerInch = 0.0254;
 double UnitPageToDisplay(double x);
 
-/// Switches unit conversion on for its lifetime (unless it is off for good) and back off after.
+/// Switches unit conversion on for its lifetime (unless it is off for good) and back to what it
+/// was after: off, except inside another such window (a field read in display units during an
+/// expression evaluation), which must not find conversion switched off under it.
 class UnitConversionScope
 {
 public:
-    UnitConversionScope() { UnitConvEnable(1); }
-    ~UnitConversionScope() { UnitConvEnable(0); }
+    UnitConversionScope() : previous_(UnitConvState()) { UnitConvEnable(1); }
+    ~UnitConversionScope() { UnitConvEnable(previous_ == 1 ? 1 : 0); }
     UnitConversionScope(const UnitConversionScope&) = delete;
     UnitConversionScope& operator=(const UnitConversionScope&) = delete;
+
+private:
+    int previous_;
 };

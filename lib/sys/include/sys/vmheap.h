@@ -82,7 +82,8 @@ VmAddress vmmovedown(VmAddress destination, VmAddress source, std::uint32_t coun
 /// Null when none.
 std::unique_ptr<std::byte[]> MemAllocUpTo(std::uint32_t wanted, std::uint32_t& size);
 
-/// Reads count bytes at offset of an open file; the bytes read, or -1 (errno set).
+/// Reads count bytes at offset of an open file; the bytes read (0 at the end), or -1 (errno set;
+/// ENOSPC for an offset past the end of the file).
 std::int64_t FileReadAt(int handle, std::uint64_t offset, std::uint32_t count, void* buffer);
 
 /// Writes count bytes at offset of an open file; count, or -1 (errno set, ENOSPC for a short write).

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -81,9 +82,22 @@ std::byte* vmmap(VmAddress address, bool write, std::uint32_t wanted, std::uint3
 /// goes ahead (later ones are dropped by the fault state).
 void vmcheckwrite(VmAddress address);
 
-/// Reports a fault whose text is a format with one address (printf "%lx" or "%ld"): shows it in a
-/// stop box unless a fault was reported already, and sets the fault state.
-void vmfatal(std::string_view format, VmAddress address);
+/// Whether a fault report is followed by the program's fatal stop.
+enum class VmStop : bool
+{
+    No = false,
+    Yes = true,
+};
 
-/// Reports a fault in the "VM Abort" box unless one was reported already, and sets the fault state.
+/// Reports a fault whose text is a format with one address (printf "%lx" or "%ld"): shows it in a
+/// stop box unless a fault was reported already, then, with VmStop::Yes, runs the fatal stop; in
+/// every case sets the fault state.
+void vmfatal(std::string_view format, VmAddress address, VmStop stop);
+
+/// Reports a fault in the "VM Abort" box unless one was reported already, then runs the fatal
+/// stop, and sets the fault state.
 void vmabort(std::string_view text);
+
+/// Installs what a fault report runs after its box (the shell's fatal error 2); returns the
+/// previous one. None installed: the box alone.
+std::function<void()> VmSetFatalStop(std::function<void()> stop);

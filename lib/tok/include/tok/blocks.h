@@ -23,6 +23,8 @@ enum class TokDataKind : std::uint16_t
 {
     Pooled = 0,  // bytes kept by the table, sized by the entry or by its dialog or form
     Pointer = 1, // the entry's data pointer itself (may be null)
+    Window = 2,  // a window's data, which the data pointer holds; none fails the lock
+    Block = 4,   // a memory block of the caller, which the data pointer holds; none fails the lock
 };
 
 /// Entry flags besides the data kind.
@@ -121,8 +123,9 @@ int TokBlkFindDialog(const TokBlkTable& table, std::uint32_t dialogId);
 int TokBlkFindMasked(const TokBlkTable& table, std::string_view name, std::uint32_t mask);
 
 /// Locks an entry's data and gives its address (for a pointer entry the pointer, which may be
-/// null). Locks nest. Fails (nullopt) for an index outside the table, and for pooled data whose
-/// size is 0 and cannot be had from the dialog or form.
+/// null; for a window or block entry its data, which must be there). Locks nest. Fails (nullopt)
+/// for an index outside the table, a window or block entry without data, and pooled data whose
+/// size is 0 and cannot be had from the dialog or form. Kinds other than 1, 2 and 4 are pooled.
 std::optional<void*> TokBlkLockData(TokBlkTable& table, int index);
 
 /// Undoes one lock.

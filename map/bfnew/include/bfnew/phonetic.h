@@ -40,6 +40,8 @@ struct KeyBucket
     std::uint32_t firstBlock = 0;
     std::uint32_t writeOffset = 0;
     std::uint16_t readPos = 0;
+    bool sealed = false;     // rewound once: the last block is on disk, or the only one in memory
+    bool manyBlocks = false; // the chain has more than the first block
     std::array<std::uint8_t, kKbfBlock> block{};
 };
 

@@ -38,9 +38,10 @@ inline constexpr std::size_t kChainPointEntriesMax = 6144;
 inline constexpr std::size_t kResultPlacesMax = 4095;
 
 /// Splits the sorted source into target (emptied by the caller), which ends sorted and carries the
-/// source's line flags and the status bits of the split. 0, or -1 (target full: error 4197; too
-/// many cut edges waiting at once: error 4197).
-int SwpSplitEdges(const EdgeStore& source, EdgeStore& target);
+/// source's line flags and the status bits of the split. At most `rounds` rounds of cuts are made;
+/// edges that still cross after them fail the split. 0, or -1 with error 4197 (target full, too
+/// many cut edges waiting at once, or crossings left after the last round).
+int SwpSplitEdges(const EdgeStore& source, EdgeStore& target, int rounds = kSplitRoundsMax);
 
 /// 1 when any status bit is set, or when at some position the edges continuing to the right do not
 /// come in consecutive pairs of one input (one input lies within the other's extent); 0 when they
