@@ -51,7 +51,7 @@ bool Varies(const std::vector<DashPair>& dashes)
         return false;
     std::uint8_t f = dashes.front().state;
     for (const DashPair& d : dashes) {
-        if ((d.state != 0) != (f != 0))
+        if (d.state != f)
             return true;
         if (d.state != 0)
             f = d.state;
@@ -510,8 +510,10 @@ int SGrafStyledOutline(const ShapeList& shape, bool open)
     }
     int r = 0;
     for (const ShapePart& part : ShapeParts(*list)) {
-        if (r < 0 || part.points.empty())
+        if (r < 0)
             break;
+        if (part.points.empty())
+            continue;
         std::vector<MapPoint> run(part.points.begin(), part.points.end());
         if (!open)
             run.push_back(run.front());

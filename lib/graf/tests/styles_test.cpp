@@ -197,6 +197,31 @@ TEST_F(Styles, ZeroLengthDashesDrawSolid)
     EXPECT_EQ(Runs(sheet, 10).size(), 1u);
 }
 
+TEST_F(Styles, EveryPartOfAShapeGetsItsStyledOutlinePastAnEmptyOne)
+{
+    DrawSheet sheet(100, 40);
+    ASSERT_EQ(SGrafSetLineStyle(*StyleFindLine("Dashed"), 0, ClrExplicit(0, 0, 0), 0), 1);
+    const ShapeList shape =
+        ShapeFromParts(std::vector<std::vector<MapPoint>>{{{5, 10}, {95, 10}}, {}, {{5, 30}, {95, 30}}});
+    EXPECT_GE(SGrafStyledOutline(shape, true), 0);
+    EXPECT_GT(Runs(sheet, 10).size(), 5u);
+    EXPECT_EQ(Runs(sheet, 30), Runs(sheet, 10));
+}
+
+TEST_F(Styles, APatternVariesWhenItsPenStatesDiffer)
+{
+    // Pen states 1 and 2 both draw, yet differ: the line is walked along its pattern.
+    ASSERT_EQ(ReadText(Minimal("", "line same 1 1 2 1 4 1 4 0 line differ 1 1 2 1 4 2 4 0 "
+                                   "line gaps 1 1 2 1 4 0 4 0 ")),
+              TokResult::Ok);
+    DrawSheet sheet(20, 20);
+    for (const auto& [style, simple] : {std::pair{0, true}, std::pair{1, false}, std::pair{2, false}}) {
+        SCOPED_TRACE(style);
+        ASSERT_EQ(SGrafSetLineStyle(style, 0, ClrExplicit(0, 0, 0), 0), 1);
+        EXPECT_EQ(SGrafSimpleLineActive(), simple);
+    }
+}
+
 TEST_F(Styles, RailwaysGetTicksAndArrowsGetHeads)
 {
     DrawSheet sheet(200, 60);

@@ -325,7 +325,8 @@ std::optional<std::string> MakeKey(MapDatabase& db, const Parts& parts, std::str
         how = 2;
         const LayerRecord& counted = parts.table ? *parts.table : *parts.geo;
         made = RecGenerateKey(KeyBase(), DbFileRecordCount(db, counted.file->Handle()), width, isFree);
-    } else if (const std::string trimmed = Trimmed(key); !ResumedKey(resume, trimmed) && isFree(trimmed)) {
+    } else if (const std::string trimmed = RecHeldKey(key, width);
+               !ResumedKey(resume, trimmed) && isFree(trimmed)) {
         how = 0;
         made = trimmed;
     } else {
@@ -514,6 +515,11 @@ int MarkDeleted(MapDatabase& db, FeatureHandle record, std::uint16_t bits, bool 
 
 } // namespace
 
+std::string RecHeldKey(std::string_view key, int width)
+{
+    return Trimmed(Trimmed(key).substr(0, static_cast<std::size_t>(std::max(width, 0))));
+}
+
 int RecGeoKeyHeld(MapDatabase& db, LayerRecord& geo, std::string_view key, FeatureHandle except)
 {
     if (const std::optional<int> held = IndexedGeoKeyHeld(db, geo, key, except))
@@ -583,7 +589,7 @@ FeatureHandle DbAddRecord(MapDatabase& db, LayerId layer, std::string_view key, 
     if ((!parts.geo && !parts.table) || (parts.geo && ReadOnly(*parts.geo)) ||
         (parts.table && ReadOnly(*parts.table)))
         return kNoFeature;
-    std::string text = Trimmed(key);
+    std::string text = RecHeldKey(key, KeyWidth(AllParts(db)));
     bool checked = !db.options.checkKeys;
     const bool keyed = parts.geo || (parts.table && parts.table->file->keyColumn.Valid());
     if (IsBlank(text) && keyed) {
