@@ -335,7 +335,7 @@ int WalkPlain(std::span<const MapPoint> run, const StrokeFn& callback)
     return r;
 }
 
-int DrawArrow(std::span<MapPoint> run, std::uint16_t flags, std::optional<ArrowHead>& head)
+int SGrafDrawArrowHead(std::span<MapPoint> run, std::uint16_t flags, std::optional<ArrowHead>& head)
 {
     head = SGrafArrowHead(run, flags, Ln().bigW);
     if (!head)
@@ -383,12 +383,12 @@ int OutlinePart(std::vector<MapPoint> run)
     std::optional<ArrowHead> start, end;
     std::size_t first = 0, last = run.size();
     if (s.flags & kLineArrowStart) {
-        DrawArrow(run, kLineArrowStart, start);
+        SGrafDrawArrowHead(run, kLineArrowStart, start);
         if (start)
             first = start->moved;
     }
     if (s.flags & kLineArrowEnd) {
-        DrawArrow(run, kLineArrowEnd, end);
+        SGrafDrawArrowHead(run, kLineArrowEnd, end);
         if (end)
             last = end->moved + 1;
     }

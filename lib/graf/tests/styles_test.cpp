@@ -122,7 +122,7 @@ TEST_F(Styles, HatchFillsPaintTheirLinesAlignedToThePage)
 {
     DrawSheet sheet(64, 64);
     const int horizontal = *StyleFindFill("Horizontal lines");
-    ASSERT_EQ(SGrafSetFillValues(ClrExplicit(0, 0, 0), kColourNone, horizontal, 50), 1);
+    ASSERT_EQ(SGrafSetFillStyle(ClrExplicit(0, 0, 0), kColourNone, horizontal, 50), 1);
     const ShapeList a =
         ShapeFromParts(std::vector<std::vector<MapPoint>>{{{0, 0}, {31, 0}, {31, 63}, {0, 63}}});
     const ShapeList b =
