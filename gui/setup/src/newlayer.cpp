@@ -51,7 +51,7 @@ void Refuse(MessageNumber text)
     MsgBox(WindowFrame(), MsgText(text), MsgText(kMsgNewLayerTitle), MsgBoxStyle::IconExclamation);
 }
 
-void FillKinds(Dialog& dialog, const S& state)
+void LyrNewLayerFillKinds(Dialog& dialog, const S& state)
 {
     const DlgListHandle list = DlgListCreate(0, 1, 0x01FFFE00);
     for (const auto& kind : kKinds)
@@ -149,7 +149,7 @@ std::intptr_t NEWLAYERFILTER(Dialog& dialog, const DlgEvent& event)
     if (state == nullptr)
         return 1;
     if (event.Is(FrameworkEvent::DialogInit)) {
-        FillKinds(dialog, *state);
+        LyrNewLayerFillKinds(dialog, *state);
         const DlgListHandle files = DlgFillFileList(kMaskGeoFiles.bits);
         // The first open file is offered, so that the File box never shows blank beside a list of
         // files; without any the box stays empty and OK says that a file is needed.

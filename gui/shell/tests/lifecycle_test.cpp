@@ -1,5 +1,7 @@
 #include "db/database.h"
+#include "db/fileattr.h"
 #include "db/files.h"
+#include "db/fileslot.h"
 #include "display/layers.h"
 #include "display/page.h"
 #include "display/redraw.h"
@@ -296,6 +298,46 @@ TEST_F(LifeCycleTest, ASavedProjectReopensWithItsFileAndView)
     WindowUpdateNow(AppPageWindow());
     EXPECT_EQ(MapDrawnCount(), drawn);
     EXPECT_EQ(WindowGetText(AppPageWindow()), "Page - states.zpr");
+    EXPECT_TRUE(boxes_.empty()) << Boxes();
+}
+
+TEST_F(LifeCycleTest, ATableKeyedOnAColumnInOpenTableKeepsThatKeyThroughTheProject)
+{
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    const std::filesystem::path maps = home_.File("maps");
+    std::filesystem::create_directories(maps);
+    const std::string table = (maps / "counties.dbf").string();
+    std::filesystem::copy_file(TAVOR_SOURCE_DIR "/samples/us_counties.dbf", table);
+    const auto key = [&table] {
+        MapDatabase* db = DbCurrentDatabase();
+        const FileHandle file = db ? DbFindOpenFile(*db, table) : FileHandle{};
+        FileProp name;
+        if (!file.Valid() || DbGetFileProp(*db, file, FileAttribute::KeyName, name, 16) < 0)
+            return std::string("<not open>");
+        const FileSlot* slot = DbFileSlotGet(*db, file);
+        return name.text + (slot->keyColumn == slot->desc.key.field ? "" : " <not the key>");
+    };
+    {
+        TestWhenShown choose("OpenTable", [](QWidget& dialog) {
+            auto* column = TestFindChild<QComboBox>(dialog, "KeyColumn");
+            TestChoose(*column, column->findText("NAME"));
+            TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+        });
+        FdlgOpenRequest request;
+        request.path = table;
+        ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
+    }
+    Settle();
+    EXPECT_EQ(key(), "NAME");
+    std::string project = (maps / "keyed.zpr").string();
+    WksSetProjectName(project);
+    ASSERT_TRUE(WksSaveProject()) << Boxes();
+    ASSERT_TRUE(WksNewCommand());
+    Settle();
+    EXPECT_EQ(key(), "<not open>");
+    ASSERT_TRUE(WksOpenProjectPrompted(project)) << Boxes();
+    Settle();
+    EXPECT_EQ(key(), "NAME");
     EXPECT_TRUE(boxes_.empty()) << Boxes();
 }
 

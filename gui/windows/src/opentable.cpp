@@ -177,6 +177,16 @@ int OtabValidate(MapDatabase& db, FileHandle file, const OpenTableState& state)
     const std::vector<Column> columns = ColumnsOf(db, file);
     if (state.keyColumn < 0)
         return kOtabNoKey;
+    // The commit makes the chosen key's index, which only a character column of at most
+    // kIdxMaxKeyWidth characters can hold.
+    if (state.keyColumn >= 0 && static_cast<std::size_t>(state.keyColumn) < columns.size()) {
+        const Column& key = columns[static_cast<std::size_t>(state.keyColumn)];
+        const auto type = static_cast<ValueType>(key.type);
+        if (type != ValueType::Text && type != ValueType::Text10)
+            return kOtabKeyNotText;
+        if (key.width > kIdxMaxKeyWidth)
+            return kOtabKeyTooWide;
+    }
     if (state.role == kOtabPlain && Blank(state.layerName))
         return kOtabNoLayer;
     if (state.role == kOtabLinked && state.linkLayer < 0)
@@ -240,6 +250,10 @@ std::string OtabProblemText(int problem)
         return MsgText(kMsgOtabXNarrow);
     case kOtabYNarrow:
         return MsgText(kMsgOtabYNarrow);
+    case kOtabKeyNotText:
+        return MsgText(kMsgOtabKeyNotText);
+    case kOtabKeyTooWide:
+        return MsgText(kMsgOtabKeyTooWide);
     default:
         return MsgText(MessageNumber{static_cast<std::uint16_t>(kFirstProblemMessage + problem)});
     }

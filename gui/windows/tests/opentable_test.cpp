@@ -158,10 +158,15 @@ TEST_F(OpenTableTest, SettingsThatCannotPlaceOrLinkTheTableAreRefused)
     plainWithoutName.keyColumn = 0;
     OpenTableState plainWithoutKey;
     StrCopyN(plainWithoutKey.layerName, "Cities");
+    // A key that the commit could not make its index on: a number, not characters.
+    OpenTableState keyedOnName = Points(1, 2), keyedOnNumber = Points(1, 2);
+    keyedOnName.keyColumn = 0;
+    keyedOnNumber.keyColumn = 3;
     Case cases[] = {
-        {Points(1, 2), 0},       {Points(-1, 2), 154},   {Points(1, -1), 153}, {Points(1, 2, ""), 155},
-        {Points(1, 1), 158},     {Points(0, 2), 154},    {Points(1, 0), 153},  {linkedWithoutKey, 150},
-        {plainWithoutName, 152}, {plainWithoutKey, 150},
+        {Points(1, 2), 0},       {Points(-1, 2), 154},    {Points(1, -1), 153},
+        {Points(1, 2, ""), 155}, {Points(1, 1), 158},     {Points(0, 2), 154},
+        {Points(1, 0), 153},     {linkedWithoutKey, 150}, {plainWithoutName, 152},
+        {plainWithoutKey, 150},  {keyedOnName, 0},        {keyedOnNumber, kOtabKeyNotText},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OtabValidate(*db_, file, c.state), c.problem) << c.state.xColumn << " " << c.state.yColumn;

@@ -73,7 +73,7 @@ int SGrafSetFillAttr(const FillAttr& fill)
 {
     AttrState& a = A();
     a.current.fill = fill;
-    const int result = SGrafSetFillValues(fill.foreground, fill.background, fill.pattern, fill.density);
+    const int result = SGrafSetFillStyle(fill.foreground, fill.background, fill.pattern, fill.density);
     a.fillValid = result != 0;
     return result;
 }

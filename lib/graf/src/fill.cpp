@@ -33,7 +33,7 @@ bool SameColour(ColourValue a, ColourValue b)
 }
 
 /// The step of a hatch definition nearest a density 0-255 (a tie goes to the lower step).
-int NearestHatchStep(const HatchDef& def, int d, bool useB)
+int SGrafNearestHatchStep(const HatchDef& def, int d, bool useB)
 {
     const auto key = [&](std::size_t j) { return useB ? def.steps[j].keyB : def.steps[j].keyA; };
     const std::size_t n = def.steps.size();
@@ -51,7 +51,7 @@ HatchStep FamilyStep(const HatchFamily& family, int weight, bool otherPresent)
     const HatchDef* def = StyleTablesCurrent().Hatch(family.def);
     if (def == nullptr || def->steps.empty())
         return {};
-    return def->steps[static_cast<std::size_t>(NearestHatchStep(*def, weight, otherPresent))];
+    return def->steps[static_cast<std::size_t>(SGrafNearestHatchStep(*def, weight, otherPresent))];
 }
 
 /// Uses a built brush, or falls back to a solid fill when it has only one colour.
@@ -66,7 +66,7 @@ int UseBrush(const BrushBuild& build, ColourValue colour2)
     return 1;
 }
 
-BrushKey KeyOf(const FillState& f)
+BrushKey SGrafBrushKey(const FillState& f)
 {
     return {static_cast<std::int16_t>(f.kind),
             static_cast<std::int16_t>(f.chosenSize),
@@ -113,7 +113,7 @@ Brush CurrentBrush()
     if (!Fl().brushPattern)
         return SolidBrush(colour);
     const DevicePoint origin = GrafVdcPointToDevice(GrafPageOriginVdc());
-    BrushKey key = KeyOf(Fl());
+    BrushKey key = SGrafBrushKey(Fl());
     key.phaseX = static_cast<std::int16_t>(origin.x % std::max(Fl().pattern.width, 1));
     key.phaseY = static_cast<std::int16_t>(origin.y % std::max(Fl().pattern.height, 1));
     std::optional<BrushPattern> anchored = SGrafBrushCacheFind(key);
@@ -149,7 +149,7 @@ int PaintRings(const std::vector<std::vector<MapPoint>>& rings, int fine)
 }
 
 /// Fills a shape wholly inside the clip rectangle, converting it straight to device rings.
-int FastPolyFill(const ShapeList& shape)
+int SGrafFastPolyFill(const ShapeList& shape)
 {
     return GrafPaintShapeRegion(shape, CurrentBrush(), FillBackground(), FillParts());
 }
@@ -173,7 +173,7 @@ int SGrafSetSolidFill(ColourValue colour)
     return Fl().active ? 1 : 0;
 }
 
-int SGrafSetFillValues(ColourValue colour1, ColourValue colour2, int pattern, int density)
+int SGrafSetFillStyle(ColourValue colour1, ColourValue colour2, int pattern, int density)
 {
     Fl().active = true;
     Fl().brushPattern = false;
@@ -299,7 +299,7 @@ int SGrafFillShape(const ShapeList& shape, const MapRect& bounds, FillMode mode)
         return 0;
     const bool inside = relation == RectRelation::Inside;
     if (inside && mode == FillMode::Current && !Fl().rectangle && !KeyQuietMode())
-        return FastPolyFill(shape);
+        return SGrafFastPolyFill(shape);
     const bool measure = mode == FillMode::Dots && !inside;
     const double whole = measure ? SGrafShapeArea2(shape) : 0.0;
     // Dots are scattered over whole pixels; fills keep the fine units.

@@ -51,7 +51,7 @@ bool Varies(const std::vector<DashPair>& dashes)
         return false;
     std::uint8_t f = dashes.front().state;
     for (const DashPair& d : dashes) {
-        if ((d.state != 0) != (f != 0))
+        if (d.state != f)
             return true;
         if (d.state != 0)
             f = d.state;
@@ -335,7 +335,7 @@ int WalkPlain(std::span<const MapPoint> run, const StrokeFn& callback)
     return r;
 }
 
-int DrawArrow(std::span<MapPoint> run, std::uint16_t flags, std::optional<ArrowHead>& head)
+int SGrafDrawArrowHead(std::span<MapPoint> run, std::uint16_t flags, std::optional<ArrowHead>& head)
 {
     head = SGrafArrowHead(run, flags, Ln().bigW);
     if (!head)
@@ -383,12 +383,12 @@ int OutlinePart(std::vector<MapPoint> run)
     std::optional<ArrowHead> start, end;
     std::size_t first = 0, last = run.size();
     if (s.flags & kLineArrowStart) {
-        DrawArrow(run, kLineArrowStart, start);
+        SGrafDrawArrowHead(run, kLineArrowStart, start);
         if (start)
             first = start->moved;
     }
     if (s.flags & kLineArrowEnd) {
-        DrawArrow(run, kLineArrowEnd, end);
+        SGrafDrawArrowHead(run, kLineArrowEnd, end);
         if (end)
             last = end->moved + 1;
     }
@@ -510,8 +510,10 @@ int SGrafStyledOutline(const ShapeList& shape, bool open)
     }
     int r = 0;
     for (const ShapePart& part : ShapeParts(*list)) {
-        if (r < 0 || part.points.empty())
+        if (r < 0)
             break;
+        if (part.points.empty())
+            continue;
         std::vector<MapPoint> run(part.points.begin(), part.points.end());
         if (!open)
             run.push_back(run.front());

@@ -212,12 +212,12 @@ TEST(Fill, OutsideAndNoneDrawNothing)
     const ShapeList far = Shape({{{500, 500}, {600, 500}, {600, 600}}});
     SGrafSetSolidFill(kColourBlack);
     EXPECT_EQ(SGrafFillShape(far, Bounds(far), FillMode::Current), 0);
-    EXPECT_EQ(SGrafSetFillValues(kColourNone, kColourNone, 0, 50), 0);
+    EXPECT_EQ(SGrafSetFillStyle(kColourNone, kColourNone, 0, 50), 0);
     EXPECT_FALSE(SGrafFillActive());
     const ShapeList near = Shape({{{5, 5}, {40, 5}, {40, 40}}});
     EXPECT_EQ(SGrafFillShape(near, Bounds(near), FillMode::Current), 0);
     // Colour 1 none, colour 2 drawable: solid colour 2.
-    EXPECT_EQ(SGrafSetFillValues(kColourNone, ClrExplicit(0, 0, 255), 0, 50), 1);
+    EXPECT_EQ(SGrafSetFillStyle(kColourNone, ClrExplicit(0, 0, 255), 0, 50), 1);
     EXPECT_GT(SGrafFillShape(near, Bounds(near), FillMode::Current), 0);
     EXPECT_EQ(sheet.Pixel(35, 10), (Rgb{0, 0, 255}));
 }

@@ -122,7 +122,7 @@ TEST_F(Styles, HatchFillsPaintTheirLinesAlignedToThePage)
 {
     DrawSheet sheet(64, 64);
     const int horizontal = *StyleFindFill("Horizontal lines");
-    ASSERT_EQ(SGrafSetFillValues(ClrExplicit(0, 0, 0), kColourNone, horizontal, 50), 1);
+    ASSERT_EQ(SGrafSetFillStyle(ClrExplicit(0, 0, 0), kColourNone, horizontal, 50), 1);
     const ShapeList a =
         ShapeFromParts(std::vector<std::vector<MapPoint>>{{{0, 0}, {31, 0}, {31, 63}, {0, 63}}});
     const ShapeList b =
@@ -195,6 +195,31 @@ TEST_F(Styles, ZeroLengthDashesDrawSolid)
     ASSERT_EQ(SGrafSetLineStyle(0, 0, ClrExplicit(0, 0, 0), 0), 1);
     SGrafLineSegment({5, 10}, {95, 10});
     EXPECT_EQ(Runs(sheet, 10).size(), 1u);
+}
+
+TEST_F(Styles, EveryPartOfAShapeGetsItsStyledOutlinePastAnEmptyOne)
+{
+    DrawSheet sheet(100, 40);
+    ASSERT_EQ(SGrafSetLineStyle(*StyleFindLine("Dashed"), 0, ClrExplicit(0, 0, 0), 0), 1);
+    const ShapeList shape =
+        ShapeFromParts(std::vector<std::vector<MapPoint>>{{{5, 10}, {95, 10}}, {}, {{5, 30}, {95, 30}}});
+    EXPECT_GE(SGrafStyledOutline(shape, true), 0);
+    EXPECT_GT(Runs(sheet, 10).size(), 5u);
+    EXPECT_EQ(Runs(sheet, 30), Runs(sheet, 10));
+}
+
+TEST_F(Styles, APatternVariesWhenItsPenStatesDiffer)
+{
+    // Pen states 1 and 2 both draw, yet differ: the line is walked along its pattern.
+    ASSERT_EQ(ReadText(Minimal("", "line same 1 1 2 1 4 1 4 0 line differ 1 1 2 1 4 2 4 0 "
+                                   "line gaps 1 1 2 1 4 0 4 0 ")),
+              TokResult::Ok);
+    DrawSheet sheet(20, 20);
+    for (const auto& [style, simple] : {std::pair{0, true}, std::pair{1, false}, std::pair{2, false}}) {
+        SCOPED_TRACE(style);
+        ASSERT_EQ(SGrafSetLineStyle(style, 0, ClrExplicit(0, 0, 0), 0), 1);
+        EXPECT_EQ(SGrafSimpleLineActive(), simple);
+    }
 }
 
 TEST_F(Styles, RailwaysGetTicksAndArrowsGetHeads)

@@ -442,7 +442,10 @@ int WriteTableValue(MapDatabase& db, const Target& t, const DbfValue& v)
     DbfTakeOverflowCount();
     if (DbfPutValue(t.field, v) != 1)
         return -1;
-    DbSetStatus(db, DbfTakeMissingCount() > 0 ? DbStatus::Blank : DbStatus::Present);
+    // A number too wide for its column is stored as asterisks: the status says so (-3).
+    const bool overflow = DbfTakeOverflowCount() > 0;
+    const bool missing = DbfTakeMissingCount() > 0;
+    DbSetStatus(db, overflow ? DbStatus::PartlyBlank : missing ? DbStatus::Blank : DbStatus::Present);
     return 0;
 }
 
@@ -557,6 +560,14 @@ Target KeyTarget(MapDatabase& db, LayerRecord& part)
     return k;
 }
 
+/// How wide a key the part's key column holds.
+int KeyWidthOf(const Target& key)
+{
+    if (key.InGeo())
+        return kGeoKeyWidth;
+    return key.desc ? key.desc->width : 0;
+}
+
 /// Writes a text key into the part's current record.
 bool PutKey(MapDatabase& db, const Target& key, const std::string& text)
 {
@@ -577,19 +588,27 @@ bool KeyTaken(MapDatabase& db, LayerRecord& part, FeatureHandle self, const std:
     return TableKeyTaken(db, part, LyrHandleRecord(db, self).value, key, failed);
 }
 
-/// Changes a record's key on both twins. The key is checked in the part that holds the field
-/// (another record there holding it fails with error 45768); the twin gets the same key, and when
-/// its write fails the first part gets its old key back.
+/// Changes a record's key on both twins. The key is cut to the narrower of the two key columns, so
+/// that both twins hold the same text and it is that text whose uniqueness is checked; it is
+/// checked in the part that holds the field (another record there holding it fails with error
+/// 45768); the twin gets the same key, and when its write fails the first part gets its old key
+/// back.
 int WriteKeyOfTwins(MapDatabase& db, FeatureHandle record, Target t, std::span<const std::uint8_t> value)
 {
-    std::string key = TextOf(value);
-    if (!t.InGeo() && t.desc)
-        key = key.substr(0, t.desc->width);
+    int width = KeyWidthOf(t);
+    if (t.other && t.other != t.part) {
+        const int otherWidth = KeyWidthOf(KeyTarget(db, *t.other));
+        if (otherWidth > 0)
+            width = std::min(width, otherWidth);
+    }
+    const std::string key = RecHeldKey(TextOf(value), width);
     std::string old;
     if (!RecReadPartKey(db, *t.part, old))
         return -1;
-    if (key == old)
-        return WritePart(db, t, value);
+    if (key == old) {
+        DbSetStatus(db, key.empty() ? DbStatus::Blank : DbStatus::Present);
+        return 0;
+    }
     if (db.options.checkKeys) {
         const FeatureHandle self = LyrPackHandle(db, t.part->settings.ownId, t.part->currentRecord);
         bool failed = false;

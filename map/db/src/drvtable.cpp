@@ -174,6 +174,17 @@ void SetRoleByName(const FileSlot& slot, ColumnRole& role, std::string_view name
     role.name = role.field.Valid() ? CaseUpperStr(upper) : std::string();
 }
 
+} // namespace
+
+void DrvTableFindColumn(const FileSlot& slot, std::string_view name, ColumnRole& role)
+{
+    std::string cut(name.substr(0, kDbColumnNameMax));
+    role.name = CaseUpperStr(cut);
+    role.field = ColumnNamed(slot, role.name);
+}
+
+namespace {
+
 /// Opens the order of an index file; false (nothing open) when it cannot be opened.
 bool OpenOrder(FileSlot& slot, const std::string& path, OrderHandle& order, bool& stale)
 {

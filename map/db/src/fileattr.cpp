@@ -7,6 +7,7 @@
 #include "db/drivers.h"
 #include "db/files.h"
 #include "db/indexes.h"
+#include "dbf/table.h"
 #include "dbinternal.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
@@ -14,6 +15,7 @@
 #include "messages/bfnew.h"
 #include "qel/error.h"
 #include "sys/charcase.h"
+#include "sys/strbuf.h"
 #include "sys/syserror.h"
 
 #include <optional>
@@ -102,6 +104,18 @@ ColumnRole* RoleOf(FileDescriptor& desc, int index)
     return const_cast<ColumnRole*>(RoleOf(static_cast<const FileDescriptor&>(desc), index));
 }
 
+/// A MapRect as its 16 bytes: xmin, ymin, xmax, ymax, each little-endian.
+int RectBytes(FileProp& out, std::size_t size, const MapRect& rect)
+{
+    std::array<std::uint8_t, kMapRectBytes> b{};
+    const std::int32_t v[] = {rect.xmin, rect.ymin, rect.xmax, rect.ymax};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k)
+            b[static_cast<std::size_t>(i * 4 + k)] =
+                static_cast<std::uint8_t>(static_cast<std::uint32_t>(v[i]) >> (8 * k));
+    return Bytes(out, size, b);
+}
+
 int GeoRecordCounts(MapDatabase& db, const FileSlot& slot, std::int32_t& total, std::int32_t& deleted)
 {
     return BfRecordCounts(*db.geo, Geo(slot), LayerId{}, total, deleted);
@@ -133,15 +147,7 @@ int GetGeo(MapDatabase& db, FileSlot& slot, FileAttribute a, FileProp& out, std:
         return Long(out, size, static_cast<std::int32_t>(BfFileSetSize(*db.geo, Geo(slot))));
     case FileAttribute::Extent: {
         const auto extent = BfFileSetExtent(*db.geo, Geo(slot));
-        if (!extent)
-            return -1;
-        std::array<std::uint8_t, kMapRectBytes> b{};
-        const std::int32_t v[] = {extent->xmin, extent->ymin, extent->xmax, extent->ymax};
-        for (int i = 0; i < 4; ++i)
-            for (int k = 0; k < 4; ++k)
-                b[static_cast<std::size_t>(i * 4 + k)] =
-                    static_cast<std::uint8_t>(static_cast<std::uint32_t>(v[i]) >> (8 * k));
-        return Bytes(out, size, b);
+        return extent ? RectBytes(out, size, *extent) : -1;
     }
     case FileAttribute::KeyName:
         return CutText(out, size, MsgText(kMsgColName1));
@@ -171,6 +177,12 @@ int GetTable(MapDatabase& db, FileSlot& slot, FileAttribute a, FileProp& out, st
         return DrvTableFamilySize(db, slot.path, bytes) != 0
                    ? -1
                    : Long(out, size, static_cast<std::int32_t>(bytes));
+    case FileAttribute::Extent: {
+        MapRect extent;
+        if (!slot.layer.Valid() || LyrGetExtent(db, slot.layer, extent) != kDbOk)
+            return -1;
+        return RectBytes(out, size, extent);
+    }
     default:
         return -1;
     }
@@ -284,10 +296,14 @@ namespace {
 /// The change bit of each column role, and the slot's column word it is compared with.
 constexpr std::uint16_t kRoleChange[] = {kChgKey, kChgRole21, kChgRole22, kChgY, kChgX};
 
+/// The slot's column for the role. The key's is the column of its key index, and none while that
+/// index is absent or marked missing (a table whose indexes are to be made anew): naming the key
+/// then is a change, so that the commit makes the key index the table lacks.
 FieldId SlotColumn(const FileSlot& slot, int role)
 {
-    const FieldId columns[] = {slot.keyColumn, slot.role21Column, slot.role22Column, slot.yColumn,
-                               slot.xColumn};
+    const IndexSlot& key = slot.indexes[kIdxSlotKey];
+    const FieldId keyColumn = key.Has(kIdxPresent) && !key.Has(kIdxMissing) ? slot.keyColumn : FieldId{};
+    const FieldId columns[] = {keyColumn, slot.role21Column, slot.role22Column, slot.yColumn, slot.xColumn};
     return columns[role];
 }
 
@@ -369,7 +385,13 @@ std::optional<int> SetTextProp(MapDatabase& db, FileSlot& slot, FileAttribute a,
         slot.Set(kSlotChanged, true);
         return LyrSetDescription(db, slot.layer, *text) == kDbOk ? 0 : -1;
     case FileAttribute::LinkLayerName:
-        if (!text || !dbi::ExactCopy(d.linkLayerName, *text, kDbLayerNameMax))
+        if (!text)
+            return -1;
+        if (d.subkind == FileSubkind::LinkedTable && StrIsBlank(*text)) {
+            ErrSet(kErrLayerRefused, *text, ErrArgKind::Text);
+            return -1;
+        }
+        if (!dbi::ExactCopy(d.linkLayerName, *text, kDbLayerNameMax))
             return -1;
         d.changes |= kChgLinkLayer;
         slot.Set(kSlotChanged, true);
@@ -417,9 +439,16 @@ std::optional<int> SetNumberProp(MapDatabase& db, FileSlot& slot, FileAttribute 
     }
 }
 
-/// Sets a column role by name (the table driver looks the column up) or clears it by FieldId. Only
-/// tables have columns to name; a geographic file's key is its built-in ID column and does not
-/// change.
+/// The name of the column that a FieldId names, empty for none.
+std::string ColumnName(std::int32_t field)
+{
+    const ExtFieldDesc* desc = field == -1 ? nullptr : DbfFieldInfo(FieldId{field});
+    return desc ? desc->name : std::string();
+}
+
+/// Sets a column role by name or by FieldId; either way the role holds the column's name and the
+/// table's column of that name, as the commit then applies them. Only tables have columns to name;
+/// a geographic file's key is its built-in ID column and does not change.
 int SetColumnRole(FileSlot& slot, FileAttribute a, const std::string* text, const std::int32_t* number)
 {
     const RoleAttribute attribute = RoleAttributeOf(a);
@@ -429,13 +458,15 @@ int SetColumnRole(FileSlot& slot, FileAttribute a, const std::string* text, cons
     if (attribute.byName) {
         if (!text)
             return -1;
-        std::string name = text->substr(0, kDbColumnNameMax);
-        entry.name = CaseUpperStr(name);
-        entry.field = FieldId{};
+        DrvTableFindColumn(slot, *text, entry);
     } else {
         if (!number)
             return -1;
+        // The name is taken from the column and looked up again, so that a column of another
+        // table never becomes this table's role.
         entry = ColumnRole{};
+        if (const std::string name = ColumnName(*number); !name.empty())
+            DrvTableFindColumn(slot, name, entry);
     }
     slot.Set(kSlotChanged, true);
     NoteRoleChange(slot, attribute.role);

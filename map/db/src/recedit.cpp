@@ -308,8 +308,8 @@ bool ResumedKey(const KeyResume* resume, const std::string& key)
 
 /// A free key for the parts: how it was made (0 given, 1 suffix, 2 generated), or nothing. A suffix
 /// search resumes as `resume` says; it is kept only when a key was made.
-std::optional<std::string> MakeKey(MapDatabase& db, const Parts& parts, std::string& key, int& how,
-                                   KeyResume* resume = nullptr)
+std::optional<std::string> RecMakeKey(MapDatabase& db, const Parts& parts, std::string& key, int& how,
+                                      KeyResume* resume = nullptr)
 {
     const int width = KeyWidth(parts);
     if ((!parts.geo && !parts.table) || width <= 0 || DbIsBusy(db))
@@ -325,7 +325,8 @@ std::optional<std::string> MakeKey(MapDatabase& db, const Parts& parts, std::str
         how = 2;
         const LayerRecord& counted = parts.table ? *parts.table : *parts.geo;
         made = RecGenerateKey(KeyBase(), DbFileRecordCount(db, counted.file->Handle()), width, isFree);
-    } else if (const std::string trimmed = Trimmed(key); !ResumedKey(resume, trimmed) && isFree(trimmed)) {
+    } else if (const std::string trimmed = RecHeldKey(key, width);
+               !ResumedKey(resume, trimmed) && isFree(trimmed)) {
         how = 0;
         made = trimmed;
     } else {
@@ -478,7 +479,7 @@ bool FindDeletedTwin(MapDatabase& db, LayerRecord& own, LayerRecord& other)
 }
 
 /// Marks the record and its requested twin; 0, -1 refused, else the failed parts' codes added up.
-int MarkDeleted(MapDatabase& db, FeatureHandle record, std::uint16_t bits, bool on)
+int RecMarkDeleted(MapDatabase& db, FeatureHandle record, std::uint16_t bits, bool on)
 {
     if (RecGotoHandle(db, record) != 0)
         return -1;
@@ -513,6 +514,11 @@ int MarkDeleted(MapDatabase& db, FeatureHandle record, std::uint16_t bits, bool 
 }
 
 } // namespace
+
+std::string RecHeldKey(std::string_view key, int width)
+{
+    return Trimmed(Trimmed(key).substr(0, static_cast<std::size_t>(std::max(width, 0))));
+}
 
 int RecGeoKeyHeld(MapDatabase& db, LayerRecord& geo, std::string_view key, FeatureHandle except)
 {
@@ -583,12 +589,12 @@ FeatureHandle DbAddRecord(MapDatabase& db, LayerId layer, std::string_view key, 
     if ((!parts.geo && !parts.table) || (parts.geo && ReadOnly(*parts.geo)) ||
         (parts.table && ReadOnly(*parts.table)))
         return kNoFeature;
-    std::string text = Trimmed(key);
+    std::string text = RecHeldKey(key, KeyWidth(AllParts(db)));
     bool checked = !db.options.checkKeys;
     const bool keyed = parts.geo || (parts.table && parts.table->file->keyColumn.Valid());
     if (IsBlank(text) && keyed) {
         int how = 0;
-        const auto made = MakeKey(db, AllParts(db), text, how);
+        const auto made = RecMakeKey(db, AllParts(db), text, how);
         if (!made)
             return kNoFeature;
         text = *made;
@@ -642,7 +648,7 @@ int DbMakeUniqueKeyResumed(MapDatabase& db, LayerId layer, std::string& key, std
         return -1;
     int how = 0;
     std::string work = key;
-    const auto made = MakeKey(db, AllParts(db), work, how, &resume);
+    const auto made = RecMakeKey(db, AllParts(db), work, how, &resume);
     if (!made)
         return -1;
     if (size == 0)
@@ -659,7 +665,7 @@ int DbMarkRecordDeleted(MapDatabase& db, FeatureHandle record, std::uint16_t req
     const LayerId layer = LyrHandleLayer(db, record);
     if (!layer.Valid() || DbResolveParts(db, layer, request, parts) != 0 || parts == 0)
         return -1;
-    return MarkDeleted(db, record, parts, on) == 0 ? 0 : -1;
+    return RecMarkDeleted(db, record, parts, on) == 0 ? 0 : -1;
 }
 
 int DbDeleteRecord(MapDatabase& db, FeatureHandle record, std::uint16_t request)

@@ -682,3 +682,145 @@ TEST_F(Linking, ScansInAnOrderPassDeletedRecordsBy)
 }
 
 } // namespace
+
+namespace {
+
+/// A key text as a value to write.
+std::span<const std::uint8_t> KeyBytes(const std::string& key)
+{
+    return {reinterpret_cast<const std::uint8_t*>(key.c_str()), key.size() + 1};
+}
+
+TEST_F(Tables, ColumnRolesNamedOrGivenByFieldIdFindTheirColumnAndTheKeyMovesAtCommit)
+{
+    fs::copy_file(TAVOR_SOURCE_DIR "/samples/us_counties.dbf", dir_ / "counties.dbf");
+    const FileHandle file = DbOpenFile(*db_, Path("counties.dbf"), 1);
+    ASSERT_TRUE(file.Valid());
+    const TableHandle table{static_cast<std::uint16_t>(db_->files.slots[file.value].engine)};
+    const FieldId name = DbfFieldByName(table, "NAME");
+    const FieldId fips = DbfFieldByName(table, "FIPS");
+    ASSERT_TRUE(name.Valid());
+
+    struct Case
+    {
+        FileAttribute attribute;
+        FilePropValue value;
+        std::string name;
+        FieldId field;
+    };
+    const Case cases[] = {
+        {FileAttribute::KeyName, std::string_view("nosuch"), "NOSUCH", FieldId{}},
+        {FileAttribute::KeyField, fips.value, "FIPS", fips},
+        {FileAttribute::KeyField, std::int32_t{-1}, "", FieldId{}},
+        {FileAttribute::XName, std::string_view("fips"), "FIPS", fips},
+        {FileAttribute::KeyName, std::string_view("name"), "NAME", name},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(DbSetFileProp(*db_, file, c.attribute, c.value), 0);
+        const bool key = c.attribute == FileAttribute::KeyName || c.attribute == FileAttribute::KeyField;
+        EXPECT_EQ(Attr(file, key ? FileAttribute::KeyName : FileAttribute::XName), c.name);
+        EXPECT_EQ(Number(file, key ? FileAttribute::KeyField : FileAttribute::XField), c.field.value);
+    }
+    // The key chosen last is the key once committed, its index made on it.
+    ASSERT_EQ(DbCommitFile(*db_, file), DbResult::Ok);
+    EXPECT_EQ(db_->files.slots[file.value].keyColumn, name);
+    const IndexSlot& index = db_->files.slots[file.value].indexes[kIdxSlotKey];
+    ASSERT_TRUE(index.Has(kIdxPresent));
+    const OrderInfo* order = DbfOrderInfo(OrderHandle{static_cast<std::uint16_t>(index.handle)});
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->keyExpression, "NAME");
+
+    // A table with a layer has the extent of its layer.
+    MapRect extent;
+    ASSERT_EQ(LyrGetExtent(*db_, LyrFileLayer(*db_, file.value), extent), 0);
+    FileProp p;
+    ASSERT_EQ(DbGetFileProp(*db_, file, FileAttribute::Extent, p, 16), 0);
+    ASSERT_EQ(p.bytes.size(), 16u);
+    std::int32_t read[4];
+    std::memcpy(read, p.bytes.data(), sizeof read);
+    EXPECT_EQ(read[0], extent.xmin);
+    EXPECT_EQ(read[1], extent.ymin);
+    EXPECT_EQ(read[2], extent.xmax);
+    EXPECT_EQ(read[3], extent.ymax);
+    EXPECT_EQ(DbGetFileProp(*db_, file, FileAttribute::Extent, p, 15), -1);
+}
+
+TEST_F(Tables, ANumberTooWideForItsColumnIsWrittenAsAnOverflowAndSaysSo)
+{
+    const TbsHandle tbs = Structure({{"ID", 9, 5, 0}, {"COUNT", 6, 3, 0}}, "ID");
+    const FileHandle file = DbCreateFile(*db_, Path("counts.dbf"), nullptr, nullptr, tbs);
+    ASSERT_TRUE(file.Valid());
+    AddRow(file, {"A"});
+    const FeatureHandle row = LyrPackHandle(*db_, LyrFileLayer(*db_, file.value), RecordNumber{0});
+    const FieldId count = FieldId::Of(file.value, 1);
+    const auto put = [&](double value, bool status) {
+        std::array<std::uint8_t, 8> bytes{};
+        std::memcpy(bytes.data(), &value, sizeof value);
+        return status ? DbPutValueStatus(*db_, row, count, bytes, 0) : DbPutValue(*db_, row, count, bytes, 0);
+    };
+    EXPECT_EQ(put(110, true), 0);
+    EXPECT_EQ(put(1100, true), kValuePartlyBlank);
+    EXPECT_EQ(put(1100, false), 0); // the plain write reports only failures
+    std::string text;
+    ASSERT_EQ(DbfGetFieldText(count, text), 1);
+    EXPECT_EQ(text, "***");
+}
+
+TEST_F(Linking, ALinkedTableRefusesABlankLayerName)
+{
+    const FileHandle file = LinkedTable(geoName_);
+    ASSERT_TRUE(file.Valid());
+    ErrReset();
+    EXPECT_EQ(DbSetFileProp(*db_, file, FileAttribute::LinkLayerName, std::string_view("  ")), -1);
+    EXPECT_EQ(ErrCodeFull(), kErrLayerRefused);
+    EXPECT_EQ(Attr(file, FileAttribute::LinkLayerName), geoName_);
+    ErrReset();
+}
+
+TEST_F(Linking, KeysWiderThanTheNarrowerTwinAreMadeAndWrittenAsBothTwinsHoldThem)
+{
+    // The features' keys hold 16 characters, the table's 5.
+    const auto features = Features(2);
+    ASSERT_EQ(features.size(), 2u);
+    const FileHandle file = LinkedTable(geoName_);
+    ASSERT_TRUE(file.Valid());
+    AddRow(file, {Key(features[0]).c_str(), "1.00"});
+    AddRow(file, {Key(features[1]).c_str(), "2.00"});
+    const FieldId id = FieldId::Of(file.value, 0);
+    const auto put = [&](FeatureHandle h, const std::string& key) {
+        return DbPutValue(*db_, h, FieldId{0}, KeyBytes(key), 0);
+    };
+    const auto heldByBoth = [&](FeatureHandle h, const std::string& key) {
+        EXPECT_EQ(Text(*db_, h, FieldId{0}), key);
+        EXPECT_EQ(Text(*db_, h, id), key);
+        EXPECT_EQ(DbLinkedRecord(*db_, DbLinkedRecord(*db_, h)), h);
+    };
+
+    ASSERT_EQ(put(features[0], "North Carolina"), 0);
+    heldByBoth(features[0], "North");
+    // Another key that both would hold as the same text is taken.
+    ErrReset();
+    EXPECT_EQ(put(features[1], "North Dakota"), -1);
+    EXPECT_EQ(ErrCodeFull(), kErrKeyTaken);
+    ErrReset();
+
+    // A free key is made as the twins will hold it.
+    std::string key = "North Dakota";
+    EXPECT_EQ(DbMakeUniqueKey(*db_, geo_, key, 32), 0);
+    EXPECT_EQ(key.size(), 5u);
+    EXPECT_NE(key, "North");
+    ASSERT_EQ(put(features[1], key), 0);
+    heldByBoth(features[1], key);
+    std::string free = "South Carolina";
+    EXPECT_EQ(DbMakeUniqueKey(*db_, geo_, free, 32), 1);
+    EXPECT_EQ(free, "South");
+
+    // An added record gets the key as both hold it, and a second one of that key is refused.
+    const FeatureHandle added = DbAddRecord(*db_, geo_, "South Dakota", kPartOwn | kPartLinked);
+    ASSERT_TRUE(added.Valid());
+    heldByBoth(added, "South");
+    EXPECT_FALSE(DbAddRecord(*db_, geo_, "South Carolina", kPartOwn | kPartLinked).Valid());
+}
+
+} // namespace

@@ -450,7 +450,7 @@ void DobjDrawHandle(MapPoint point, bool outline)
 {
     const SmallPoint at = SGrafWorldToVdc(point);
     const bool pushed = SGrafPushCoordMode(kCoordVdc);
-    SGrafSetFillValues(kHandleColour, kHandleColour, 1, 100);
+    SGrafSetFillStyle(kHandleColour, kHandleColour, 1, 100);
     if (outline)
         box(at.x - kHandleHalf, at.y - kHandleHalf, at.x + kHandleHalf, at.y + kHandleHalf);
     else

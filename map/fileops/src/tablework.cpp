@@ -32,15 +32,12 @@ TbsValue TableValue(TbsHandle s, TbsCode code)
     return v;
 }
 
-/// Names a column role and finds its column in the table as it now stands.
-void SetRole(MapDatabase& db, FileHandle file, FileAttribute byName, const std::string& name,
-             ColumnRole FileDescriptor::*role)
+/// Names a column role (the map database finds its column in the table as it now stands); a
+/// structure that names no column leaves the role alone.
+void SetRole(MapDatabase& db, FileHandle file, FileAttribute byName, const std::string& name)
 {
-    if (name.empty())
-        return;
-    DbSetFileProp(db, file, byName, std::string_view(name));
-    FileSlot* slot = DbFileSlotGet(db, file);
-    (slot->desc.*role).field = DbfFieldByName(Table(*slot), (slot->desc.*role).name);
+    if (!name.empty())
+        DbSetFileProp(db, file, byName, std::string_view(name));
 }
 
 /// The column settings that a structure's field holds, and the column property each is written to.
@@ -94,8 +91,7 @@ DbResult SdbApplyTableRoles(MapDatabase& db, FileHandle file, TbsHandle structur
         if (subkind == FileSubkind::None)
             subkind = FileSubkind::PlainTable;
         DbSetFileProp(db, file, FileAttribute::Subkind, static_cast<std::int32_t>(subkind));
-        SetRole(db, file, FileAttribute::KeyName, TableValue(structure, TbsCode::KeyColumn).text,
-                &FileDescriptor::key);
+        SetRole(db, file, FileAttribute::KeyName, TableValue(structure, TbsCode::KeyColumn).text);
         if (const std::string name = TableValue(structure, TbsCode::LayerName).text; !name.empty())
             slot->desc.layerNameText = name;
         slot->desc.layerDescription = TableValue(structure, TbsCode::FurtherText).text;
@@ -103,10 +99,8 @@ DbResult SdbApplyTableRoles(MapDatabase& db, FileHandle file, TbsHandle structur
             DbSetFileProp(db, file, FileAttribute::LinkLayerName,
                           std::string_view(TableValue(structure, TbsCode::LinkLayer).text));
         if (subkind == FileSubkind::PointTable) {
-            SetRole(db, file, FileAttribute::YName, TableValue(structure, TbsCode::YColumn).text,
-                    &FileDescriptor::y);
-            SetRole(db, file, FileAttribute::XName, TableValue(structure, TbsCode::XColumn).text,
-                    &FileDescriptor::x);
+            SetRole(db, file, FileAttribute::YName, TableValue(structure, TbsCode::YColumn).text);
+            SetRole(db, file, FileAttribute::XName, TableValue(structure, TbsCode::XColumn).text);
             DbSetFileProp(db, file, FileAttribute::CoordSysName,
                           std::string_view(TableValue(structure, TbsCode::CoordSys).text));
         }

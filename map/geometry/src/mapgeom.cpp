@@ -90,17 +90,18 @@ MapRect& CrdRectFitRatio(MapRect& r, double ratio)
 {
     if (!(ratio > 0.0) || !std::isfinite(ratio))
         return r;
-    const std::int64_t w = static_cast<std::int64_t>(r.xmax) - r.xmin;
-    const std::int64_t h = static_cast<std::int64_t>(r.ymax) - r.ymin;
-    // The current ratio as a whole number; a zero width counts as an infinitely tall rectangle.
-    const std::int64_t wholeRatio = w == 0 ? 0 : h / w;
-    const double current = w == 0 ? HUGE_VAL : static_cast<double>(wholeRatio);
+    const double w = static_cast<double>(static_cast<std::int64_t>(r.xmax) - r.xmin);
+    const double h = static_cast<double>(static_cast<std::int64_t>(r.ymax) - r.ymin);
+    // The growth is worked out from the sides themselves: taken from the difference of the sides
+    // scaled by the ratio, as a textbook formula has it, a tall rectangle would come out upside
+    // down ({0, 0, 40, 100} with ratio 3 as {0, 90, 40, 10}). A zero width counts as infinitely tall.
+    const double current = w == 0 ? HUGE_VAL : h / w;
     if (ratio > current) {
-        const double d = std::trunc(static_cast<double>(w - h) * ratio * 0.5);
+        const double d = std::trunc((w * ratio - h) * 0.5);
         r.ymin = Coord(r.ymin - d);
         r.ymax = Coord(r.ymax + d);
     } else {
-        const double d = std::trunc(static_cast<double>(h - w) / ratio * 0.5);
+        const double d = std::trunc((h / ratio - w) * 0.5);
         r.xmin = Coord(r.xmin - d);
         r.xmax = Coord(r.xmax + d);
     }

@@ -61,9 +61,24 @@ TEST(MapGeometry, RectanglesClippingAndAngles)
     EXPECT_EQ(CrdMidpoint({2147483647, -2147483647}, {2147483645, -2147483645}),
               (MapPoint{2147483646, -2147483646}));
     EXPECT_DOUBLE_EQ(CrdPlaneDistance({-2147483647, 0}, {2147483647, 0}), 4294967294.0);
-    MapRect line{5, 0, 5, 10};
-    CrdRectFitRatio(line, 1.0); // no width: widened, not divided by zero
-    EXPECT_EQ(line, (MapRect{0, 0, 10, 10}));
+    // Fitted to a ratio of height to width: grown about the centre on the short side.
+    const struct
+    {
+        MapRect in;
+        double ratio;
+        MapRect out;
+    } fits[] = {
+        {{5, 0, 5, 10}, 1.0, {0, 0, 10, 10}},       // no width: widened, not divided by zero
+        {{0, 0, 40, 100}, 3.0, {0, -10, 40, 110}},  // too flat for 3: taller
+        {{0, 0, 40, 100}, 2.0, {-5, 0, 45, 100}},   // too tall for 2: wider
+        {{0, 0, 100, 40}, 0.25, {-30, 0, 130, 40}}, // too tall for a quarter: wider
+        {{0, 0, 100, 10}, 0.5, {0, -20, 100, 30}},  // too flat for a half: taller
+        {{0, 0, 40, 100}, -1.0, {0, 0, 40, 100}},   // no ratio: as it was
+    };
+    for (const auto& f : fits) {
+        MapRect r = f.in;
+        EXPECT_EQ(CrdRectFitRatio(r, f.ratio), f.out) << f.ratio;
+    }
     EXPECT_EQ(CrdAffinePoint({1000000, 0}, {3000.0f, 0, 0, 0, 1, 0}), (MapPoint{kCoordMax, 0}));
 }
 

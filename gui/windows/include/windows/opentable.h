@@ -34,9 +34,10 @@ struct OpenTableState
 inline constexpr int kOtabNoKey = 150, kOtabNoLayer = 152, kOtabNoY = 153, kOtabNoX = 154,
                      kOtabNoCoordSys = 155, kOtabSameColumns = 158;
 
-/// Problems of the point columns beyond those of the dialog's own list: columns too narrow for
-/// the coordinates, which the commit of a point table refuses.
-inline constexpr int kOtabXNarrow = 0xD601, kOtabYNarrow = 0xD602;
+/// Problems beyond those of the dialog's own list, which the commit would refuse: point columns too
+/// narrow for the coordinates, and a key column that is no character column or is too wide.
+inline constexpr int kOtabXNarrow = 0xD601, kOtabYNarrow = 0xD602, kOtabKeyNotText = 0xD604,
+                     kOtabKeyTooWide = 0xD605;
 
 /// What OtabValidate finds first: 0 for none, else the problem's code (OtabProblemText says it).
 int OtabValidate(MapDatabase& db, FileHandle file, const OpenTableState& state);

@@ -23,7 +23,7 @@ int SGrafSetAttr(const GraphicAttr& attr, std::uint16_t mask);
 std::uint16_t SGrafSetDrawFlags(std::uint16_t flags);
 
 /// The line part through the line styles (SGrafSetLineStyle), the fill part through the fill
-/// set-up (SGrafSetFillValues); each gives the setter's result, and the part is valid when it is 1.
+/// set-up (SGrafSetFillStyle); each gives the setter's result, and the part is valid when it is 1.
 int SGrafSetLineAttr(const LineAttr& line);
 int SGrafSetFillAttr(const FillAttr& fill);
 int SGrafSetShadowAttr(const ShadowAttr& shadow);

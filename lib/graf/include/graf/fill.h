@@ -1,7 +1,7 @@
 // Fill styles and fill dispatch: solid, pattern and hatch fills of shapes and polygons, and the
 // dot-density fill.
 //
-// A fill set-up (SGrafSetFillValues, SGrafSetSolidFill, SGrafSetDotFill) makes the current fill;
+// A fill set-up (SGrafSetFillStyle, SGrafSetSolidFill, SGrafSetDotFill) makes the current fill;
 // the fill operations then use it: styles are applied, not passed. A shape that lies outside the
 // clip rectangle draws nothing; one wholly inside goes to a region directly; any other is clipped
 // first (clip.h). Regions fill by the even-odd rule, so holes stay open.
@@ -21,7 +21,7 @@
 /// 0 when nothing would be drawn. Colour 1 is the foreground, colour 2 the background; density
 /// 0 fills solid in colour 2, 100 (and any value outside 0 to 100) in colour 1 unmixed, and values
 /// between mix colour 1 into the background for pattern fills or choose the hatch spacing.
-int SGrafSetFillValues(ColourValue colour1, ColourValue colour2, int pattern, int density);
+int SGrafSetFillStyle(ColourValue colour1, ColourValue colour2, int pattern, int density);
 
 /// A solid fill in one colour; 0 when the colour is none.
 int SGrafSetSolidFill(ColourValue colour);

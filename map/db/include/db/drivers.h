@@ -66,6 +66,9 @@ int DrvTableOpenIndexes(MapDatabase& db, FileSlot& slot);
 /// when an index could not be closed cleanly (its last writes may be lost).
 bool DrvTableCloseIndexes(MapDatabase& db, FileSlot& slot, int flags);
 void DrvTableResetDescriptor(FileDescriptor& desc);
+/// Names a column role: the name, cut to kDbColumnNameMax characters and upper-cased, goes into the
+/// role, and the role's column is the table's column of that name (none when it has none).
+void DrvTableFindColumn(const FileSlot& slot, std::string_view name, ColumnRole& role);
 /// Makes the layer of a newly opened table and finds its key ("ID", else its first character
 /// column) and its coordinate columns ("LAT", "LON").
 int DrvTableAttach(MapDatabase& db, FileSlot& slot);

@@ -27,8 +27,12 @@ inline constexpr std::uint16_t kPartTable = 0x8;
 inline constexpr std::uint16_t kPartsGeo = 0x1;
 inline constexpr std::uint16_t kPartsTable = 0x2;
 
-/// The width of a key column; keys of geographic files are this wide.
-inline constexpr int kGeoKeyWidth = 10;
+/// The width of a geographic file's key, its built-in ID column.
+inline constexpr int kGeoKeyWidth = 16;
+/// The key as parts of that key width hold it: cut to the width, without surrounding blanks. Free
+/// tests and writes of keys both use it, so that a key longer than the narrower twin's column is
+/// never found free whole and then written cut into one twin only.
+std::string RecHeldKey(std::string_view key, int width);
 /// The user name's part of a generated key, at most this long.
 inline constexpr std::size_t kKeyBaseMax = 8;
 

@@ -41,8 +41,9 @@ bool CrdRectIsReset(const MapRect& r);
 bool CrdRectAddPoints(MapRect& r, std::span<const MapPoint> points);
 bool CrdSmallRectAddPoints(SmallRect& r, std::span<const SmallPoint> points);
 
-/// Widens the rectangle's height or width towards the ratio; a zero width or height is widened by
-/// the other side, and a ratio that is not positive leaves the rectangle as it is.
+/// Grows the rectangle about its centre to the height-to-width ratio, by its height when it is too
+/// flat and by its width when it is too tall, so that it still holds what it held; a zero width is
+/// widened by the height, and a ratio that is not positive leaves the rectangle as it is.
 MapRect& CrdRectFitRatio(MapRect& r, double ratio);
 
 unsigned CrdOutcode(MapPoint p, const MapRect& r);
