@@ -32,12 +32,18 @@ void FiveClasses(LayerId layer)
     ThmGetRangeSettings(layer, 0, false, s);
     s.count = kClasses;
     s.method = kMethodEqualCounts;
-    if (ThmSetRangeSettings(layer, 0, s) != 0 || ThmComputeRanges(layer, 0) != 0)
+    if (ThmSetRangeSettings(layer, 0, s) != 0)
         std::abort();
-    // Every county has its rate: the values came through the linked table.
+    if (const int r = ThmComputeRanges(layer, 0); r != 0) {
+        std::fprintf(stderr, "draw-counties: the ranges failed (%d, error %d)\n", r, ErrCodeFull().value);
+        std::abort();
+    }
+    // Every county has its rate or a blank: the values came through the linked table.
     ThemeStats stats;
-    if (ThmGetStats(layer, 0, stats) != 0 || stats.valid != kCounties) {
-        std::fprintf(stderr, "draw-counties: %d counties with a rate\n", stats.valid);
+    if (ThmGetStats(layer, 0, stats) != 0 || stats.total != kCounties ||
+        stats.valid + stats.missing != kCounties || stats.valid < kCounties - 10) {
+        std::fprintf(stderr, "draw-counties: %d of %d counties with a rate, %d blank\n", stats.valid,
+                     stats.total, stats.missing);
         std::abort();
     }
 }

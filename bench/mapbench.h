@@ -22,6 +22,7 @@
 #include "platform/hostapp.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "workspace/start.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,7 @@ public:
         SbarInitSettings();
         LegInitSettings();
         ThmInitStore();
+        WksStart(); // reads the settings that link a sample's table to its features
         db_ = DbCreateDatabase(nullptr);
         if (!db_)
             std::abort();
@@ -63,6 +65,7 @@ public:
         for (FileHandle f : files_)
             DbCloseFile(*db_, f, kCloseNoWrite);
         DbDestroyDatabase(nullptr, std::move(db_));
+        WksStop();
         GrafStop();
         std::filesystem::remove_all(dir_);
     }
@@ -84,14 +87,24 @@ public:
         return LyrFileLayer(*db_, f.value);
     }
 
-    /// Copies a sample into the folder and opens it.
+    /// Copies a sample, every file of its name, into the folder and opens it: the geographic file
+    /// with its linked table.
     LayerId OpenSample(const std::string& sample)
     {
-        for (const char* ext : {".zgx", ".zgr", ".zgi", ".dbf"})
-            std::filesystem::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/") + sample + ext,
-                                       dir_ / (sample + ext),
-                                       std::filesystem::copy_options::overwrite_existing);
-        return Open(dir_ / (sample + ".zgx"));
+        const std::filesystem::path samples = TAVOR_SYSTEM_DIR "/samples";
+        for (const auto& entry : std::filesystem::directory_iterator(samples))
+            if (entry.is_regular_file() && entry.path().stem() == sample)
+                std::filesystem::copy_file(entry.path(), dir_ / entry.path().filename(),
+                                           std::filesystem::copy_options::overwrite_existing);
+        const LayerId layer = Open(dir_ / (sample + ".zgx"));
+        const FileHandle table = DbOpenFile(*db_, (dir_ / (sample + ".dbf")).string(), 1);
+        if (!table.Valid() || DbFailed(DbCommitFile(*db_, table))) {
+            std::fprintf(stderr, "%s: cannot open its table (error %d)\n", sample.c_str(),
+                         ErrCodeFull().value);
+            std::abort();
+        }
+        files_.push_back(table);
+        return layer;
     }
 
     /// Draws the map frame showing `world` onto a fresh bitmap: the features drawn (-1 on failure).

@@ -7,6 +7,7 @@
 #include "registry.h"
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLocale>
@@ -19,6 +20,12 @@
 #include <cstdio>
 
 namespace {
+
+/// The significant digits of a real cell: all it shows when there is room, the least it shows.
+constexpr int kMostDigits = 12;
+constexpr int kLeastDigits = 6;
+/// The room a cell's frame and margins take from its text, in pixels.
+constexpr int kCellPadding = 8;
 
 /// The bitmap of a picture escape; none for any other text.
 std::optional<std::uint32_t> PictureOf(const std::string& text)
@@ -65,7 +72,7 @@ public:
             return QString::number(value->number);
         case DlgGridCell::Real:
             return column.decimals >= 0 ? QString::number(value->real, 'f', column.decimals)
-                                        : QString::number(value->real, 'g', 12);
+                                        : QString::number(value->real, 'g', kMostDigits);
         case DlgGridCell::Text:
             if (PictureOf(value->text))
                 return std::nullopt;
@@ -74,6 +81,25 @@ public:
             return std::nullopt;
         }
         return std::nullopt;
+    }
+
+    /// A real cell's text as its column shows it: the shortest form, with fewer significant digits
+    /// (down to kLeastDigits) when that would not fit the column; an edit starts from all of them.
+    static QString FittedReal(double v, const DlgGridColumn& column)
+    {
+        if (column.decimals >= 0)
+            return QString::number(v, 'f', column.decimals);
+        QFont font;
+        font.setBold(column.bold);
+        const QFontMetrics metrics(font);
+        const int room = column.width - kCellPadding;
+        QString text;
+        for (int digits = kMostDigits; digits >= kLeastDigits; --digits) {
+            text = QString::number(v, 'g', digits);
+            if (metrics.horizontalAdvance(text) <= room)
+                break;
+        }
+        return text;
     }
 
     bool Editable(int c) const
@@ -143,8 +169,7 @@ public:
         case DlgGridCell::Number:
             return role == Qt::DisplayRole ? QVariant(value->number) : QVariant();
         case DlgGridCell::Real:
-            return role == Qt::DisplayRole ? QVariant(Shown(index.row(), index.column()).value_or(QString()))
-                                           : QVariant();
+            return role == Qt::DisplayRole ? QVariant(FittedReal(value->real, column)) : QVariant();
         case DlgGridCell::Text:
             if (const auto picture = PictureOf(value->text))
                 return role == Qt::UserRole ? QVariant(*picture) : QVariant();

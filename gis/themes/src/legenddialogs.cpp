@@ -416,7 +416,7 @@ void EndLegendDialog(const LegendRun& run, Dialog& dialog, bool changed)
     DlgEnd(dialog, kDlgOk);
 }
 
-std::intptr_t RangedFilter(LegendRun& run, Dialog& dialog, const DlgEvent& event)
+std::intptr_t STRLEGENDFILTER(LegendRun& run, Dialog& dialog, const DlgEvent& event)
 {
     if (event.Is(FrameworkEvent::DialogInit)) {
         OpenLegendDialog(run, dialog, kRangedItems);
@@ -518,7 +518,7 @@ bool OkProp(LegendRun& run, Dialog& dialog)
     return changed;
 }
 
-std::intptr_t PropFilter(LegendRun& run, Dialog& dialog, const DlgEvent& event)
+std::intptr_t STPLEGENDFILTER(LegendRun& run, Dialog& dialog, const DlgEvent& event)
 {
     if (event.Is(FrameworkEvent::DialogInit)) {
         OpenLegendDialog(run, dialog, kPropItems);
@@ -631,7 +631,7 @@ int ThmRunRangedLegendDialog(LayerId layer, int slot)
     if (LoadRanged(run, record, layer, slot) != 0)
         return 1;
     DlgModal(DialogOwner(), kRangedLegendDialogId, record,
-             [&run](Dialog& dialog, const DlgEvent& event) { return RangedFilter(run, dialog, event); });
+             [&run](Dialog& dialog, const DlgEvent& event) { return STRLEGENDFILTER(run, dialog, event); });
     return 1;
 }
 
@@ -643,6 +643,6 @@ int ThmRunPropLegendDialog(LayerId layer, int slot)
     if (LoadProp(run, record, layer, slot) != 0)
         return 1;
     DlgModal(DialogOwner(), kPropLegendDialogId, record,
-             [&run](Dialog& dialog, const DlgEvent& event) { return PropFilter(run, dialog, event); });
+             [&run](Dialog& dialog, const DlgEvent& event) { return STPLEGENDFILTER(run, dialog, event); });
     return 1;
 }

@@ -93,7 +93,7 @@ void SizeCaptions(ThemeKind kind, PropRecord& r)
     high.copy(r.sizeHighCaption, sizeof r.sizeHighCaption - 1);
 }
 
-int Load(PropRun& run, PropRecord& r, LayerId layer, int slot)
+int PropDlgLoad(PropRun& run, PropRecord& r, LayerId layer, int slot)
 {
     run.layer = layer;
     run.slot = slot;
@@ -293,7 +293,7 @@ void Init(PropRun& run, Dialog& dialog)
 
 /// Leaving a value field: no-value references show the statistics' values again, and the counts
 /// follow the new L and H.
-void FocusLost(PropRun& run, Dialog& dialog, std::uint16_t item)
+void SPROPORFOCUSFILTER(PropRun& run, Dialog& dialog, std::uint16_t item)
 {
     DlgStateLock lock(dialog);
     PropRecord& r = RecordOf<PropRecord>(lock);
@@ -366,14 +366,14 @@ bool IsValueField(std::uint16_t item)
     }
 }
 
-std::intptr_t Filter(PropRun& run, Dialog& dialog, const DlgEvent& event)
+std::intptr_t SPROPORFILTER(PropRun& run, Dialog& dialog, const DlgEvent& event)
 {
     if (event.Is(FrameworkEvent::DialogInit))
         Init(run, dialog);
     else if (event.Is(FrameworkEvent::Destroy))
         SetActiveDialog(nullptr);
     else if (event.Is(FrameworkEvent::FocusLost) && IsValueField(static_cast<std::uint16_t>(event.p1)))
-        FocusLost(run, dialog, static_cast<std::uint16_t>(event.p1));
+        SPROPORFOCUSFILTER(run, dialog, static_cast<std::uint16_t>(event.p1));
     else if (event.code.value == kEvtOk)
         Ok(run, dialog);
     else if (event.code.value == kEvtRefresh)
@@ -389,9 +389,9 @@ int ThmRunProportionalDialog(LayerId layer, int slot)
     using namespace thmdlg;
     PropRun run;
     PropRecord record;
-    if (Load(run, record, layer, slot) != 0)
+    if (PropDlgLoad(run, record, layer, slot) != 0)
         return 1;
     DlgModal(DialogOwner(), kPropDialogId, record,
-             [&run](Dialog& dialog, const DlgEvent& event) { return Filter(run, dialog, event); });
+             [&run](Dialog& dialog, const DlgEvent& event) { return SPROPORFILTER(run, dialog, event); });
     return 1;
 }

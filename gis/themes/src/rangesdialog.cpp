@@ -186,7 +186,7 @@ void SetOutOfDate(RangesRun& run, bool on)
         DlgRepaintItem(*run.dialog, kRngItemOutOfDate);
 }
 
-void CellChanged(RangesRun& run, Code code)
+void RngDlgCellChanged(RangesRun& run, Code code)
 {
     if (code == Code::Minimum || code == Code::Maximum || code == Code::RequestedCount ||
         code == Code::RequestedShare || code == Code::Values)
@@ -195,7 +195,7 @@ void CellChanged(RangesRun& run, Code code)
 }
 
 /// 0, or the first failing store operation's result.
-int Load(RangesRun& run, RangesRecord& record, LayerId layer, int slot)
+int RngDlgLoad(RangesRun& run, RangesRecord& record, LayerId layer, int slot)
 {
     run.layer = layer;
     run.slot = slot;
@@ -294,9 +294,9 @@ void Init(RangesRun& run, Dialog& dialog)
     DlgAttachList(dialog, kRngItemMethod, run.methods);
     RangesRun* r = &run;
     run.table = std::make_unique<RngTable>(dialog, kRngItemTable, run.layer, run.slot, run.valueType, true,
-                                           [r](Code code) { CellChanged(*r, code); });
+                                           [r](Code code) { RngDlgCellChanged(*r, code); });
     run.special = std::make_unique<RngTable>(dialog, kRngItemSpecial, run.layer, run.slot, run.valueType,
-                                             false, [r](Code code) { CellChanged(*r, code); });
+                                             false, [r](Code code) { RngDlgCellChanged(*r, code); });
     run.table->SetRows(run.rowsInTable);
     for (int i = 0; i < run.rowsInTable; ++i)
         ThmGetRange(run.layer, run.slot, i, run.table->Row(i));
@@ -410,7 +410,7 @@ void Ok(RangesRun& run, Dialog& dialog)
 }
 
 /// Leaving the minimum or maximum field: a no-value bound shows the statistics' value again.
-void FocusLost(RangesRun& run, Dialog& dialog, std::uint16_t item)
+void SRANGESFOCUSFILTER(RangesRun& run, Dialog& dialog, std::uint16_t item)
 {
     DlgStateLock lock(dialog);
     RangesRecord& record = RecordOf<RangesRecord>(lock);
@@ -430,7 +430,7 @@ void FocusLost(RangesRun& run, Dialog& dialog, std::uint16_t item)
     }
 }
 
-std::intptr_t Filter(RangesRun& run, Dialog& dialog, const DlgEvent& event)
+std::intptr_t SRANGESFILTER(RangesRun& run, Dialog& dialog, const DlgEvent& event)
 {
     if (event.Is(FrameworkEvent::DialogInit)) {
         Init(run, dialog);
@@ -441,7 +441,7 @@ std::intptr_t Filter(RangesRun& run, Dialog& dialog, const DlgEvent& event)
         run.dialog = nullptr;
     } else if (event.Is(FrameworkEvent::FocusLost)) {
         if (event.p1 == kRngItemMin || event.p1 == kRngItemMax)
-            FocusLost(run, dialog, static_cast<std::uint16_t>(event.p1));
+            SRANGESFOCUSFILTER(run, dialog, static_cast<std::uint16_t>(event.p1));
     } else if (event.code.value == kEvtOk) {
         Ok(run, dialog);
     } else if (event.code.value == kEvtColourRamp) {
@@ -468,10 +468,10 @@ int ThmRunRangesDialog(LayerId layer, int slot)
     using namespace thmdlg;
     RangesRun run;
     RangesRecord record;
-    if (Load(run, record, layer, slot) != 0)
+    if (RngDlgLoad(run, record, layer, slot) != 0)
         return 1;
     DlgModal(DialogOwner(), kRangesDialogId, record,
-             [&run](Dialog& dialog, const DlgEvent& event) { return Filter(run, dialog, event); });
+             [&run](Dialog& dialog, const DlgEvent& event) { return SRANGESFILTER(run, dialog, event); });
     if (run.methods)
         DlgListFree(run.methods);
     return 1;

@@ -335,6 +335,43 @@ bool PageInstallDescSample(Dialog& dialog, std::uint16_t item, StyleRef<TextAttr
                          [](TextAttr& s) { return PageDescStyleDialog(s); });
 }
 
+namespace {
+
+/// The label style dialog's filter: its two samples show the working record, and a change of style
+/// applies the check boxes and paints them again.
+std::intptr_t SLABELFILTER(Dialog& dialog, const DlgEvent& event)
+{
+    Dialog* d = &dialog;
+    if (event.Is(FrameworkEvent::Destroy)) {
+        SetActiveDialog(nullptr);
+    } else if (event.Is(FrameworkEvent::DialogInit)) {
+        SetActiveDialog(&dialog);
+        // Both samples show the working record whenever they paint.
+        const StyleRef<GraphicAttr> working{[d] {
+                                                DlgStateLock lock(*d);
+                                                return WksGraphicAttrFromRecord(
+                                                    RecordOf<LabelRecord>(lock).attr);
+                                            },
+                                            [d](const GraphicAttr& a) {
+                                                DlgStateLock lock(*d);
+                                                RecordOf<LabelRecord>(lock).attr = WksGraphicAttrRecord(a);
+                                                DlgRefill(*d, 0);
+                                            }};
+        LblInstallSample(dialog, kItemLabelSample, working);
+        PageInstallFrameSample(dialog, kItemFrameSample, working);
+    } else if (event.code.value == kEvtStyleChanged) {
+        {
+            DlgStateLock lock(dialog);
+            ApplyLabel(RecordOf<LabelRecord>(lock));
+        }
+        DlgRepaintItem(dialog, kItemLabelSample);
+        DlgRepaintItem(dialog, kItemFrameSample);
+    }
+    return 1;
+}
+
+} // namespace
+
 bool LblStyleDialog(GraphicAttr& style)
 {
     LabelRecord r;
@@ -342,36 +379,7 @@ bool LblStyleDialog(GraphicAttr& style)
     ChecksFromText(r.attr.text, r.bold, r.italic, r.underline, r.strikeout);
     r.box = (style.drawFlags & kDrawTextBox) != 0;
     r.points = r.attr.text.size / kHundredths;
-    const auto filter = [](Dialog& dialog, const DlgEvent& event) -> std::intptr_t {
-        Dialog* d = &dialog;
-        if (event.Is(FrameworkEvent::Destroy)) {
-            SetActiveDialog(nullptr);
-        } else if (event.Is(FrameworkEvent::DialogInit)) {
-            SetActiveDialog(&dialog);
-            // Both samples show the working record whenever they paint.
-            const StyleRef<GraphicAttr> working{
-                [d] {
-                    DlgStateLock lock(*d);
-                    return WksGraphicAttrFromRecord(RecordOf<LabelRecord>(lock).attr);
-                },
-                [d](const GraphicAttr& a) {
-                    DlgStateLock lock(*d);
-                    RecordOf<LabelRecord>(lock).attr = WksGraphicAttrRecord(a);
-                    DlgRefill(*d, 0);
-                }};
-            LblInstallSample(dialog, kItemLabelSample, working);
-            PageInstallFrameSample(dialog, kItemFrameSample, working);
-        } else if (event.code.value == kEvtStyleChanged) {
-            {
-                DlgStateLock lock(dialog);
-                ApplyLabel(RecordOf<LabelRecord>(lock));
-            }
-            DlgRepaintItem(dialog, kItemLabelSample);
-            DlgRepaintItem(dialog, kItemFrameSample);
-        }
-        return 1;
-    };
-    if (DlgModal(DialogOwner(), kLabelStyleDialogId, r, filter) != kDlgOk)
+    if (DlgModal(DialogOwner(), kLabelStyleDialogId, r, SLABELFILTER) != kDlgOk)
         return false;
     ApplyLabel(r);
     style = WksGraphicAttrFromRecord(r.attr);
@@ -415,6 +423,11 @@ std::intptr_t SampleStyleFilter(Dialog& dialog, const DlgEvent& event)
     return 1;
 }
 
+/// The frame and description style dialogs' filters.
+constexpr auto SFRAMEFILTER =
+    SampleStyleFilter<FrameRecord, kItemFrameOwnSample, PaintFrameRecord, ApplyFrame>;
+constexpr auto SDESCFILTER = SampleStyleFilter<DescRecord, kItemDescSample, PaintDescRecord, ApplyDesc>;
+
 } // namespace
 
 bool PageFrameStyleDialog(GraphicAttr& style)
@@ -425,8 +438,7 @@ bool PageFrameStyleDialog(GraphicAttr& style)
     r.attr.fill.density = kDensityFull;
     r.rounded = (style.drawFlags & kDrawRounded) != 0;
     r.shadow = (style.drawFlags & kDrawShadow) != 0;
-    if (DlgModal(DialogOwner(), kFrameStyleDialogId, r,
-                 SampleStyleFilter<FrameRecord, kItemFrameOwnSample, PaintFrameRecord, ApplyFrame>) != kDlgOk)
+    if (DlgModal(DialogOwner(), kFrameStyleDialogId, r, SFRAMEFILTER) != kDlgOk)
         return false;
     ApplyFrame(r);
     style = WksGraphicAttrFromRecord(r.attr);
@@ -439,8 +451,7 @@ bool PageDescStyleDialog(TextAttr& style)
     r.text = WksTextAttrRecord(style);
     ChecksFromText(r.text, r.bold, r.italic, r.underline, r.strikeout);
     r.points = r.text.size / kHundredths;
-    if (DlgModal(DialogOwner(), kDescStyleDialogId, r,
-                 SampleStyleFilter<DescRecord, kItemDescSample, PaintDescRecord, ApplyDesc>) != kDlgOk)
+    if (DlgModal(DialogOwner(), kDescStyleDialogId, r, SDESCFILTER) != kDlgOk)
         return false;
     ApplyDesc(r);
     style = WksTextAttrFromRecord(r.text);

@@ -139,6 +139,34 @@ TEST_F(ThemeDialogs, FiveEqualCountRangesWithARampAnEditedBoundAndADescription)
     EXPECT_FALSE(WksIsUnmodified());
 }
 
+// A bound with more digits than its column holds shows as many as fit, and keeps them all for an
+// edit and in the theme.
+TEST_F(ThemeDialogs, ALongBoundShowsWholeInItsColumn)
+{
+    const LayerId layer = ShadedCounties();
+    Drive(
+        "Ranges", [&] { EXPECT_EQ(ThmOpenSettingsDialog(layer, 0), 0); },
+        [&](QWidget& w, Dialog& d) {
+            TestChoose(*TestFindChild<QComboBox>(w, "Method"), kMethodAsGiven);
+            ASSERT_TRUE(DlgGridUserEnter(d, thmdlg::kRngItemTable, 0, kMinColumn, "-8244.87531234"));
+            EXPECT_EQ(DlgGridCellText(d, thmdlg::kRngItemTable, 0, kMinColumn).value_or(""),
+                      "-8244.87531234");
+            QTableView* view = nullptr;
+            for (auto* table : w.findChildren<QTableView*>())
+                if (table->model() != nullptr && table->model()->rowCount() >= 5)
+                    view = table;
+            ASSERT_NE(view, nullptr);
+            const QModelIndex cell = view->model()->index(0, kMinColumn);
+            const QString shown = cell.data(Qt::DisplayRole).toString();
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("-8244.8"))) << shown.toStdString();
+            EXPECT_LE(view->fontMetrics().horizontalAdvance(shown), view->columnWidth(kMinColumn))
+                << shown.toStdString();
+            EXPECT_EQ(cell.data(Qt::EditRole).toString(), QStringLiteral("-8244.87531234"));
+            Press(w, "OK");
+        });
+    EXPECT_DOUBLE_EQ(Body(layer).range[0].minimum, -8244.87531234);
+}
+
 TEST_F(ThemeDialogs, CancelLeavesTheThemeAsItWas)
 {
     const LayerId layer = ShadedCounties();

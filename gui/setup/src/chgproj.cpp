@@ -145,7 +145,7 @@ void Initialise(Dialog& dialog, S& state)
     ShowDescription(dialog, state);
 }
 
-std::intptr_t ChgProjFilter(Dialog& dialog, const DlgEvent& event)
+std::intptr_t SCHGPROJFILTER(Dialog& dialog, const DlgEvent& event)
 {
     DlgStateLock lock(dialog);
     S* state = lock.As<S>();
@@ -264,6 +264,6 @@ void ThmRegisterChangeProjection()
 int ThmRunChangeProjection()
 {
     S state{};
-    DlgModal(WindowFrame(), kChangeProjectionDialog, state, ChgProjFilter);
+    DlgModal(WindowFrame(), kChangeProjectionDialog, state, SCHGPROJFILTER);
     return 1;
 }

@@ -138,7 +138,7 @@ void ThemeRows(Dialog& dialog, S& state)
     }
 }
 
-std::intptr_t FramesFilter(Dialog& dialog, const DlgEvent& event)
+std::intptr_t SFRAMESFILTER(Dialog& dialog, const DlgEvent& event)
 {
     DlgStateLock lock(dialog);
     S* state = lock.As<S>();
@@ -250,6 +250,6 @@ int ThmRunFrames()
         state.framed[static_cast<std::size_t>(e)] = PageElementAt(e).framed;
     }
     Run() = FramesRun{};
-    DlgModal(WindowFrame(), kFramesDialog, state, FramesFilter);
+    DlgModal(WindowFrame(), kFramesDialog, state, SFRAMESFILTER);
     return 1;
 }

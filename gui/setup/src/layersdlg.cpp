@@ -1023,7 +1023,7 @@ void RunEvent(Dialog& d, S& s, const DlgEvent& event)
     }
 }
 
-std::intptr_t LayersFilter(Dialog& d, const DlgEvent& event)
+std::intptr_t SLAYERSFILTER(Dialog& d, const DlgEvent& event)
 {
     if (event.Is(FrameworkEvent::Destroy)) {
         The().table.reset();
@@ -1205,7 +1205,7 @@ int ThmShowLayersDialog()
     StatSetRedrawFlags(kRedrawSuspend);
     if (The().dialog == nullptr) {
         AppWaitCursorOn();
-        DlgCreate(WindowFrame(), kLayersDialog, state, LayersFilter);
+        DlgCreate(WindowFrame(), kLayersDialog, state, SLAYERSFILTER);
         AppWaitCursorOff();
     }
     if (The().dialog == nullptr) {

@@ -102,7 +102,7 @@ void Paint(WindowHandle window)
     }
 }
 
-FilterResult DistanceWindowFilter(EventRecord& event)
+FilterResult DISTWNDFILTER(EventRecord& event)
 {
     if (event.phase != EventPhase::Before)
         return FilterResult::Continue;
@@ -151,7 +151,7 @@ WindowHandle MapOpenDistanceWindow(WindowHandle parent, bool onMap)
     const int height = (7 * th) / 2 + 4;
     const int bottom = client.ymax - th;
     WindowClass distClass;
-    distClass.filter = DistanceWindowFilter;
+    distClass.filter = DISTWNDFILTER;
     distClass.title = d.caption;
     distClass.background = kFace;
     d.window =

@@ -371,12 +371,12 @@ int SetupFamily(ToolKind kind, int operation, FilterResult (*filter)(EventRecord
 
 int ToolSetupPointer(WindowHandle /*toolbar*/, ToolKind kind, int operation)
 {
-    return SetupFamily(kind, operation, ToolPointerFilter);
+    return SetupFamily(kind, operation, TOOLPOINTERFILTER);
 }
 
 int ToolSetupTwoPoint(WindowHandle /*toolbar*/, ToolKind kind, int operation)
 {
-    return SetupFamily(kind, operation, ToolTwoPointFilter);
+    return SetupFamily(kind, operation, TOOLTWOPOINTFILTER);
 }
 
 int ToolSetupManyPoint(WindowHandle /*toolbar*/, ToolKind kind, int operation)
@@ -386,7 +386,7 @@ int ToolSetupManyPoint(WindowHandle /*toolbar*/, ToolKind kind, int operation)
 
 int ToolSetupOnePoint(WindowHandle /*toolbar*/, ToolKind kind, int operation)
 {
-    return SetupFamily(kind, operation, ToolOnePointFilter);
+    return SetupFamily(kind, operation, TOOLONEPOINTFILTER);
 }
 
 int ToolSetupDistance(WindowHandle /*toolbar*/, ToolKind kind, int operation)

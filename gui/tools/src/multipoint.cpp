@@ -145,7 +145,7 @@ bool LostToAnotherWindow(const EventRecord& event)
 
 } // namespace
 
-FilterResult ToolTwoPointFilter(EventRecord& event)
+FilterResult TOOLTWOPOINTFILTER(EventRecord& event)
 {
     if (event.phase != EventPhase::Before)
         return FilterResult::Continue;
@@ -265,7 +265,7 @@ FilterResult ToolDistanceFilter(EventRecord& event)
     return ToolManyPointFilter(event);
 }
 
-FilterResult ToolOnePointFilter(EventRecord& event)
+FilterResult TOOLONEPOINTFILTER(EventRecord& event)
 {
     if (event.phase != EventPhase::Before)
         return FilterResult::Continue;

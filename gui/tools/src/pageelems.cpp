@@ -124,6 +124,11 @@ int PageCountSelected()
     return count;
 }
 
+int DobjCountSelected()
+{
+    return DobjCountKind(kDobjAllKinds);
+}
+
 int PageDeselectElements()
 {
     for (int i = kFirstSelectable; i <= kLastSelectable; ++i)

@@ -77,9 +77,10 @@ DobjId CurrentRoot()
     return DobjRootOf(DobjCurrentDrawing());
 }
 
-/// True when two points of the tool's element lie within the handle margin of each other.
-bool NearInDevice(const ToolState& s, MapPoint a, MapPoint b)
+/// True when the tool's current point lies within the handle margin of a point of its element.
+bool ToolHitPoint(const ToolState& s, MapPoint a)
 {
+    const MapPoint b = s.currentPoint;
     std::array<std::int32_t, 4> cells{a.x, a.y, b.x, b.y};
     SGrafCvtPoints(cells, s.element, kCvtWorldToDevice);
     return std::abs(cells[0] - cells[2]) <= kToolHandleMargin &&
@@ -134,7 +135,7 @@ int HandleOnBox(const ToolState& s, const MapRect& b)
                                                            {9, {cx, cy}}}};
     int hit = 0;
     for (const auto& [number, point] : handles)
-        if (NearInDevice(s, point, s.currentPoint))
+        if (ToolHitPoint(s, point))
             hit = number;
     return hit;
 }
@@ -147,7 +148,7 @@ int HandleOfObject(const ToolState& s, DobjId id)
         return 0;
     if (object.kind == DobjKind::Text) {
         const DobjPointList list = DobjGetPoints(id);
-        return !list.points.empty() && NearInDevice(s, list.points.front(), s.currentPoint) ? 9 : 0;
+        return !list.points.empty() && ToolHitPoint(s, list.points.front()) ? 9 : 0;
     }
     MapRect box{};
     DobjGetBox(id, box, false);
@@ -183,11 +184,11 @@ bool ToolHitTest(ToolState& s)
     if (features) {
         any = FeatureSelectionFrame(frame);
     } else {
-        any = DobjCountKind(kDobjAllKinds) > 0;
+        any = DobjCountSelected() > 0;
         DobjSelectionExtent(frame, false);
         if (s.drawTarget == DrawTarget::Page) {
             any = any || PageCountSelected() > 0;
-            bool elements = DobjCountKind(kDobjAllKinds) > 0;
+            bool elements = DobjCountSelected() > 0;
             PageSelectedExtent(frame, false, elements);
         }
     }
@@ -301,7 +302,7 @@ MapRect SelectionFrame(const ToolState& s)
 
 int SelectedCount(const ToolState& s)
 {
-    return DobjCountKind(kDobjAllKinds) + (s.drawTarget == DrawTarget::Page ? PageCountSelected() : 0);
+    return DobjCountSelected() + (s.drawTarget == DrawTarget::Page ? PageCountSelected() : 0);
 }
 
 /// A rectangle of the map's world in page units (the figures of the map drawing are drawn there).
@@ -323,7 +324,7 @@ void SetPressCursor(const ToolState& s)
 }
 
 /// Clears the selection of the current drawing and, on the page, of the page elements.
-void DeselectAll(const ToolState& s)
+void ToolDeselectAll(const ToolState& s)
 {
     const DobjDrawing drawing = DobjCurrentDrawing();
     DobjSaveSelection(CurrentRoot());
@@ -351,11 +352,11 @@ SelectMode ModeOf(const EventRecord& event)
 constexpr int kPickSelect = 0;
 constexpr int kPickToggle = 2;
 
-void SelectObjectAt(const EventRecord& event, ToolState& s)
+void ToolSelectObjectAt(const EventRecord& event, ToolState& s)
 {
     const SelectMode mode = ModeOf(event);
     if (!mode.toggle && !mode.add)
-        DeselectAll(s);
+        ToolDeselectAll(s);
     DobjId picked = PickContaining(kDobjAllKinds, mode.add ? kPickSelect : kPickToggle, 0, s.currentPoint);
     if (!picked)
         picked = PickNearestObject(kDobjAllKinds, mode.add ? kDobjStateClear : kDobjStateEither, 0,
@@ -369,11 +370,11 @@ void SelectObjectAt(const EventRecord& event, ToolState& s)
         PageSelectAt(s, mode.add, false);
 }
 
-void SelectObjectsInRect(const EventRecord& event, ToolState& s)
+void ToolSelectObjectsInRect(const EventRecord& event, ToolState& s)
 {
     const SelectMode mode = ModeOf(event);
     if (!mode.toggle && !mode.add)
-        DeselectAll(s);
+        ToolDeselectAll(s);
     std::vector<DobjId> found;
     for (DobjId id =
              DobjFindFirst(CurrentRoot(), s.resultRect, kDobjAllKinds, kDobjStateEither, kDobjStateClear);
@@ -494,7 +495,7 @@ DobjId SingleSelectedText()
 
 /// The frames of a turn, in page units: a single text's own box, upright, about its anchor with
 /// its angle; else the selection's drawn frame and the hit object's box about the frame's middle.
-void BeginTurn(ToolState& s)
+void ToolBeginTransform(ToolState& s)
 {
     MapRect extent = kEmptyRect;
     DobjSelectionExtent(extent, true);
@@ -570,7 +571,7 @@ void SetUpResize(ToolState& s)
         // The centre handle turns the selection: a single text about its anchor, anything else
         // about the middle of its frame.
         s.figureFlags = kFigureRotate;
-        BeginTurn(s);
+        ToolBeginTransform(s);
         s.currentPoint = s.movingPoint = s.currentPoint;
         if (!s.singleText && SelectedCount(s) >= 2)
             s.figureFlags |= kFigureSeveral;
@@ -653,7 +654,14 @@ void FinishMove(const EventRecord& event, ToolState& s)
     }
 }
 
-void ZoomToRect(ToolState& s)
+/// A click of the zoom tools: in or out by the preference's factor about the point.
+void ToolZoomAtPoint(const ToolState& s)
+{
+    MapZoomByFactor(s.currentPoint, MapPrefs().zoomFactor, ViewOf(s), s.procKind == ToolKind::ZoomIn);
+    WksSetModified();
+}
+
+void ToolZoomToRect(ToolState& s)
 {
     if (s.procKind == ToolKind::ZoomIn)
         MapZoomTo(s.resultRect, ViewOf(s));
@@ -669,13 +677,13 @@ void FinishRect(const EventRecord& event, ToolState& s)
         ToolDrawScope scope(s);
         EndFigure(event, s);
         if (s.procKind == ToolKind::Pointer && OnDrawing(s))
-            SelectObjectsInRect(event, s);
+            ToolSelectObjectsInRect(event, s);
         else if (s.procKind == ToolKind::Pointer)
             ToolSelectFeatures(event, s, SelGesture::Rectangle);
     }
     if ((s.procKind == ToolKind::ZoomIn || s.procKind == ToolKind::ZoomOut) &&
         s.movingPoint.x != s.anchorPoint.x && s.movingPoint.y != s.anchorPoint.y)
-        ZoomToRect(s);
+        ToolZoomToRect(s);
     if (s.procKind == ToolKind::Pan && s.movingPoint != s.anchorPoint) {
         MapPanBy(s.anchorPoint, s.movingPoint, s.element == kElemMap);
         WksSetModified();
@@ -717,9 +725,9 @@ void Click(const EventRecord& event, ToolState& s)
         inside = ToolClampCursor(event, s);
         if (s.procKind == ToolKind::Pointer && OnDrawing(s)) {
             if (inside)
-                SelectObjectAt(event, s);
+                ToolSelectObjectAt(event, s);
             else
-                DeselectAll(s);
+                ToolDeselectAll(s);
         }
     }
     if (s.procKind == ToolKind::Pointer && s.drawTarget == DrawTarget::Features) {
@@ -730,8 +738,7 @@ void Click(const EventRecord& event, ToolState& s)
     if (!inside)
         return;
     if (s.procKind == ToolKind::ZoomIn || s.procKind == ToolKind::ZoomOut) {
-        MapZoomByFactor(s.currentPoint, MapPrefs().zoomFactor, ViewOf(s), s.procKind == ToolKind::ZoomIn);
-        WksSetModified();
+        ToolZoomAtPoint(s);
     } else if (s.procKind == ToolKind::Pan) {
         MapCentreOnPoint(s.currentPoint, s.element == kElemMap);
         WksSetModified();
@@ -776,7 +783,7 @@ void Release(const EventRecord& event, ToolState& s)
 
 } // namespace
 
-FilterResult ToolPointerFilter(EventRecord& event)
+FilterResult TOOLPOINTERFILTER(EventRecord& event)
 {
     if (event.phase != EventPhase::Before)
         return FilterResult::Continue;

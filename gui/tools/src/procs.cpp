@@ -141,7 +141,7 @@ void ShowTitle(const std::string& text)
 
 /// The radius in the page window's title while the circle is dragged: on the map the ground
 /// distance in the distance unit, on the page the page length in the page display unit.
-void ShowRadius(const ToolState& s)
+void ToolShowRadius(const ToolState& s)
 {
     const bool onMap = s.drawTarget != DrawTarget::Page;
     ShowTitle(MsgFormat(kMsgToolRadius, MapDistanceInUnit(s.radius, onMap), MapDistanceUnitName(onMap)));
@@ -403,7 +403,7 @@ int ToolProcCircle(MapPoint& point, ToolState& s, int operation)
             DrawPageCircle(s);
         else
             DrawMapCircle(s);
-        ShowRadius(s);
+        ToolShowRadius(s);
         return ToolProcMarker(point, s, kTrackDraw);
     case kTrackEnd:
         ToolCircleDialog(s);

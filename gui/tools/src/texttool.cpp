@@ -175,7 +175,7 @@ int ToolSetupText(WindowHandle /*toolbar*/, ToolKind kind, int operation)
     if (operation == kToolArmOnce) {
         s.textEdit = DobjCountKind(kDobjAllKinds) == 1 && DobjCountKind(DobjMaskOf(DobjKind::Text)) == 1;
         s.inputGuard = kGuardTextArmed;
-        ToolArm(kind, ToolPickMode::OneUse, ToolTextFilter);
+        ToolArm(kind, ToolPickMode::OneUse, TOOLEDITTEXTFILTER);
         s.textWindow = {};
         // The edit starts on the page's activation: the toolbar's, once the tool is armed, or,
         // when the page is active already (a tool picked by a script), this one.
@@ -199,7 +199,7 @@ int ToolSetupText(WindowHandle /*toolbar*/, ToolKind kind, int operation)
     return 0;
 }
 
-FilterResult ToolTextFilter(EventRecord& event)
+FilterResult TOOLEDITTEXTFILTER(EventRecord& event)
 {
     if (event.phase != EventPhase::Before)
         return FilterResult::Continue;
@@ -275,7 +275,7 @@ int ToolFinishText(const EventRecord& event, ToolState& s)
     spec.rect = {s.movingPoint.x, s.movingPoint.y, s.movingPoint.x + 1, s.movingPoint.y + 1};
     e.activations = 0;
     e.ending = false;
-    s.textWindow = EditWindowCreate(ToolPageWindow(), spec, text, ToolTextWindowFilter);
+    s.textWindow = EditWindowCreate(ToolPageWindow(), spec, text, SETXTFILTER);
     if (!s.textWindow) {
         e.edited = kDobjNone;
         FontDelete(e.font);
@@ -285,7 +285,7 @@ int ToolFinishText(const EventRecord& event, ToolState& s)
     return 1;
 }
 
-FilterResult ToolTextWindowFilter(EventRecord& event)
+FilterResult SETXTFILTER(EventRecord& event)
 {
     if (event.phase != EventPhase::Before)
         return FilterResult::Continue;

@@ -94,7 +94,7 @@ private:
     bool pushed_;
 };
 
-std::intptr_t ScaleFilter(Dialog& dialog, const DlgEvent& event, MapScaleDialogBlock& last)
+std::intptr_t SMAPSCALEFILTER(Dialog& dialog, const DlgEvent& event, MapScaleDialogBlock& last)
 {
     if (event.code.value != kEventScaleEdited && event.code.value != kEventWidthEdited)
         return 1;
@@ -292,8 +292,9 @@ int MapCmdScale()
     MapScaleDialogBlock block = MapScaleFillBlock();
     MapScaleDialogBlock last = block;
     const MapScaleDialogBlock before = block;
-    const int answer = DlgModal(WindowFrame(), kMapScaleDialog, block,
-                                [&last](Dialog& d, const DlgEvent& e) { return ScaleFilter(d, e, last); });
+    const int answer = DlgModal(WindowFrame(), kMapScaleDialog, block, [&last](Dialog& d, const DlgEvent& e) {
+        return SMAPSCALEFILTER(d, e, last);
+    });
     if (answer != kDlgOk || block == before)
         return 1;
     return MapScaleApply(block);

@@ -37,13 +37,11 @@ public:
           viewViewport_(SGrafGetViewport(kElemPageView)), viewWindow_(SGrafGetWorldWindow(kElemPageView)),
           mapWindow_(SGrafGetWorldWindow(kElemMap))
     {
-        SmallRect clip;
-        if (SGrafGetClipWindow(clip))
-            clip_ = MapRect{clip.xmin, clip.ymin, clip.xmax, clip.ymax};
+        clip_ = CopyPicSaveClip();
     }
     ~PictureState()
     {
-        SGrafSetClipWindow(clip_);
+        CopyPicRestoreClip(clip_);
         MapSetDrawMode(mode_);
         PageSetOutputTarget(target_);
         SGrafSetDefaultDeviceRect({static_cast<std::int16_t>(deviceViewport_.xmin),
@@ -107,6 +105,19 @@ void ShowExtentInMap(MapRect extent)
 }
 
 } // namespace
+
+std::optional<MapRect> CopyPicSaveClip()
+{
+    SmallRect clip;
+    if (!SGrafGetClipWindow(clip))
+        return std::nullopt;
+    return MapRect{clip.xmin, clip.ymin, clip.xmax, clip.ymax};
+}
+
+void CopyPicRestoreClip(const std::optional<MapRect>& saved)
+{
+    SGrafSetClipWindow(saved);
+}
 
 MapRect CopyPicFit16(const MapRect& in)
 {

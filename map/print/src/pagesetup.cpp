@@ -140,13 +140,10 @@ DlgSchema PageSetupSchema()
 /// The printer's least margins in the page unit, and the printer line.
 void Describe(PageSetupRecord& r)
 {
-    const PrintLayout& l = PrtSession().previews[1];
-    const std::int32_t margins[] = {l.minLeft, l.minRight, l.minBottom, l.minTop};
-    for (int i = 0; i < 4; ++i)
-        std::snprintf(r.texts[static_cast<std::size_t>(i)], kPageSetupTextMax, "%.2f",
-                      UnitPageToDisplay(margins[i] / 1000.0));
-    const std::string line = PrtPrinterLine() + PrtOrientationText(false);
-    std::snprintf(r.printerLine, kPrinterLineMax, "%s", line.c_str());
+    const PrinterDescription d = PrtDescribePrinter(true);
+    for (std::size_t i = 0; i < d.leastMargins.size(); ++i)
+        std::snprintf(r.texts[i], kPageSetupTextMax, "%s", d.leastMargins[i].c_str());
+    std::snprintf(r.printerLine, kPrinterLineMax, "%s", (d.printer + d.orientation).c_str());
 }
 
 void RefillAll(Dialog& dialog)
@@ -243,7 +240,7 @@ void InitPageSetup(Dialog& dialog, DialogState& d)
         AfterEdit(*r, false, false);
     }
     DlgSetItemPainter(dialog, kItemPreview, [&dialog](DlgCanvas& canvas) {
-        PrtPaintPreview<PageSetupRecord>(dialog, canvas, kItemPrintedWidth, kItemPrintedHeight);
+        PREVIEWFILTER<PageSetupRecord>(dialog, canvas, kItemPrintedWidth, kItemPrintedHeight);
     });
     RefillAll(dialog);
     DlgSetItemText(dialog, kItemMinHeading, MsgFormat(kMsgMinMarginsHeading, UnitName(kUnitPage)));
@@ -287,7 +284,7 @@ void ApplyPageChoice(PageSetupRecord& r, std::uint16_t code)
     AfterEdit(r, check, sizeChosen);
 }
 
-std::intptr_t PageSetupFilter(Dialog& dialog, const DlgEvent& event)
+std::intptr_t PAGESETUPFILTER(Dialog& dialog, const DlgEvent& event)
 {
     DialogState& d = D();
     if (d.guard > 0)
@@ -424,7 +421,7 @@ int PrtCmdPageSetup()
         PrtBuildLayouts(record);
     }
     const bool ok =
-        PrtNoDialogs() || DlgModal(WindowFrame(), kPageSetupDialogId, record, PageSetupFilter) == kDlgOk;
+        PrtNoDialogs() || DlgModal(WindowFrame(), kPageSetupDialogId, record, PAGESETUPFILTER) == kDlgOk;
     PrtCloseSession();
     PrtFreePreviews();
     if (!ok)

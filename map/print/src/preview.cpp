@@ -8,9 +8,11 @@
 #include "platform/dialog.h"
 #include "print/session.h"
 #include "qel/message.h"
+#include "sys/units.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <messages/print.h>
 
@@ -189,14 +191,6 @@ std::string OrientationText(bool landscape, bool turning, bool longForm)
 
 } // namespace
 
-std::string PrtOrientationText(bool longForm)
-{
-    const PrintSession& s = PrtSession();
-    return OrientationText(s.attr.orientation != 0,
-                           s.previewMode == static_cast<std::int16_t>(PrintMode::Tiled) && s.previewWouldTurn,
-                           longForm);
-}
-
 std::vector<std::string> PrtOrientationTexts(bool longForm)
 {
     std::vector<std::string> texts;
@@ -206,9 +200,24 @@ std::vector<std::string> PrtOrientationTexts(bool longForm)
     return texts;
 }
 
-std::string PrtPrinterLine()
+PrinterDescription PrtDescribePrinter(bool forPageSetup)
 {
-    return std::string("Printer:  ") + PrtSetup().userName;
+    const PrintSession& s = PrtSession();
+    PrinterDescription d;
+    d.printer = std::string("Printer:  ") + PrtSetup().userName;
+    d.orientation = OrientationText(
+        s.attr.orientation != 0,
+        s.previewMode == static_cast<std::int16_t>(PrintMode::Tiled) && s.previewWouldTurn, !forPageSetup);
+    if (forPageSetup) {
+        const PrintLayout& l = s.previews[static_cast<std::size_t>(PrintMode::Fitted)];
+        const std::int32_t margins[] = {l.minLeft, l.minRight, l.minBottom, l.minTop};
+        for (std::size_t i = 0; i < d.leastMargins.size(); ++i) {
+            char text[kPageSetupTextMax];
+            std::snprintf(text, sizeof text, "%.2f", UnitPageToDisplay(margins[i] / 1000.0));
+            d.leastMargins[i] = text;
+        }
+    }
+    return d;
 }
 
 namespace {

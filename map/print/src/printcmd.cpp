@@ -156,6 +156,13 @@ void PrtCountTileRecords(PrintSession& s, int copies)
 
 namespace {
 
+/// Makes the next drawing on the sheet set every attribute again. (A sheet's painter needs no
+/// drawing mode of its own.)
+void PrtSetPrinterMode()
+{
+    SGrafResetAttrs();
+}
+
 bool ReportProgress(std::int32_t drawn)
 {
     return PrtReportProgress(drawn);
@@ -207,7 +214,7 @@ LoopEnd PrintSheets(PrintSession& s, int first, int last, int copies)
                 return LoopEnd::Failed;
             }
             firstSheet = false;
-            SGrafResetAttrs();
+            PrtSetPrinterMode();
             if (ProgSetValue(PrtReportProgress(0) ? 100 : s.lastPercent))
                 return LoopEnd::Stopped;
             const PrintTile& tile = s.layout.tiles[static_cast<std::size_t>(i)];

@@ -76,16 +76,17 @@ void Refresh(Dialog& dialog)
         }
     }
     DlgRefill(dialog, kItemLastSheet);
-    DlgSetItemText(dialog, kItemPrinter, PrtPrinterLine());
-    DlgSetItemText(dialog, kItemOrientation, PrtOrientationText(true));
+    const PrinterDescription d = PrtDescribePrinter(false);
+    DlgSetItemText(dialog, kItemPrinter, d.printer);
+    DlgSetItemText(dialog, kItemOrientation, d.orientation);
     DlgRepaintItem(dialog, kItemPreview);
 }
 
-std::intptr_t PrintFilter(Dialog& dialog, const DlgEvent& event)
+std::intptr_t PRINTPAGEFILTER(Dialog& dialog, const DlgEvent& event)
 {
     if (event.Is(FrameworkEvent::DialogInit)) {
         DlgSetItemPainter(dialog, kItemPreview, [&dialog](DlgCanvas& canvas) {
-            PrtPaintPreview<PrintOptionsRecord>(dialog, canvas, kItemPrintedWidth, kItemPrintedHeight);
+            PREVIEWFILTER<PrintOptionsRecord>(dialog, canvas, kItemPrintedWidth, kItemPrintedHeight);
         });
         DlgReserveItemWidth(dialog, kItemOrientation, PrtOrientationTexts(true));
         Refresh(dialog);
@@ -114,5 +115,5 @@ void PrtRegisterPrintDialog()
 
 int PrtRunPrintDialog()
 {
-    return DlgModal(WindowFrame(), kPrintDialogId, PrtOptions(), PrintFilter);
+    return DlgModal(WindowFrame(), kPrintDialogId, PrtOptions(), PRINTPAGEFILTER);
 }

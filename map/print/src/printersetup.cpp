@@ -61,18 +61,23 @@ DlgSchema PrinterSetupSchema()
     return schema;
 }
 
-std::intptr_t SetupFilter(Dialog& dialog, const DlgEvent& event)
+/// A printer picked in the list is a specific printer.
+std::intptr_t PRLISTFILTER(Dialog& dialog)
+{
+    {
+        DlgStateLock lock(dialog);
+        if (auto* r = lock.As<PrintSetupRecord>())
+            r->specific = 1;
+    }
+    DlgRefill(dialog, kItemChoice);
+    return 1;
+}
+
+std::intptr_t PRINTERSETUPFILTER(Dialog& dialog, const DlgEvent& event)
 {
     PrintSession& s = PrtSession();
-    if (event.Is(static_cast<EventCode>(kEventListPicked))) {
-        {
-            DlgStateLock lock(dialog);
-            if (auto* r = lock.As<PrintSetupRecord>())
-                r->specific = 1;
-        }
-        DlgRefill(dialog, kItemChoice);
-        return 1;
-    }
+    if (event.Is(static_cast<EventCode>(kEventListPicked)))
+        return PRLISTFILTER(dialog);
     if (event.Is(static_cast<EventCode>(kEventOptions)) && !s.setupBusy) {
         std::optional<std::string> device;
         PrintSetupRecord* r = nullptr;
@@ -94,6 +99,19 @@ std::intptr_t SetupFilter(Dialog& dialog, const DlgEvent& event)
         return 1;
     }
     return 0;
+}
+
+/// Lists one installed printer: its native name and its description as the next row of the two
+/// lists; the row of the stored specific printer (its user name, exactly) goes to `stored`.
+void ENUMFUNC(PrintSetupRecord& setup, const std::string& native, int& stored)
+{
+    const int row = DlgListAppendRow(setup.nativeList);
+    DlgListAppendRow(setup.descriptionList);
+    const std::string description = PrtFormatDevice(native);
+    DlgListSetCell(setup.nativeList, row, 0, native, static_cast<std::uint32_t>(row));
+    DlgListSetCell(setup.descriptionList, row, 0, description, static_cast<std::uint32_t>(row));
+    if (setup.specific != 0 && stored < 0 && description == setup.userName)
+        stored = row;
 }
 
 } // namespace
@@ -136,15 +154,8 @@ int PrtCmdPrinterSetup()
         return -1;
     }
     int stored = -1;
-    for (const std::string& native : printers) {
-        const int row = DlgListAppendRow(setup.nativeList);
-        DlgListAppendRow(setup.descriptionList);
-        const std::string description = PrtFormatDevice(native);
-        DlgListSetCell(setup.nativeList, row, 0, native, static_cast<std::uint32_t>(row));
-        DlgListSetCell(setup.descriptionList, row, 0, description, static_cast<std::uint32_t>(row));
-        if (setup.specific != 0 && stored < 0 && description == setup.userName)
-            stored = row;
-    }
+    for (const std::string& native : printers)
+        ENUMFUNC(setup, native, stored);
     const int selected = stored >= 0 ? stored : 0;
     DlgListRowState(setup.nativeList, selected, DlgRowOp::Mark);
     DlgListRowState(setup.descriptionList, selected, DlgRowOp::Mark);
@@ -157,7 +168,7 @@ int PrtCmdPrinterSetup()
         MsgBox(WindowFrame(), text, MsgText(kMsgPrinterCaption), MsgBoxStyle::IconExclamation);
     }
     const bool ok =
-        PrtNoDialogs() || DlgModal(WindowFrame(), kPrinterSetupDialogId, setup, SetupFilter) == kDlgOk;
+        PrtNoDialogs() || DlgModal(WindowFrame(), kPrinterSetupDialogId, setup, PRINTERSETUPFILTER) == kDlgOk;
     if (ok) {
         PrtTakeListChoice(setup);
         WksSetModified();

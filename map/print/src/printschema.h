@@ -40,7 +40,7 @@ inline void PrtFinishPrintSchema(std::vector<DlgControl>& c, const PrtPreviewIte
 /// Paints the preview and, when the printed size it measured changed, stores the size in the
 /// dialog's record and shows it again.
 template <typename Record>
-void PrtPaintPreview(Dialog& dialog, DlgCanvas& canvas, std::uint16_t widthItem, std::uint16_t heightItem)
+void PREVIEWFILTER(Dialog& dialog, DlgCanvas& canvas, std::uint16_t widthItem, std::uint16_t heightItem)
 {
     std::int32_t w = 0, h = 0;
     PrtDrawPreview(canvas, w, h);

@@ -1,5 +1,6 @@
 // The printer choice: printer names, a stored printer that is gone, and the session it opens.
 #include "platform/dialog.h"
+#include "platform/dlgschema.h"
 #include "platform/print.h"
 #include "platform/profile.h"
 #include "platform/sysdir.h"
@@ -58,6 +59,28 @@ TEST(PrinterNames, ANativeNameIsShownAsItsDeviceOnItsPort)
     for (const Case& c : kCases)
         EXPECT_EQ(PrtFormatDevice(c.native), c.shown) << c.native;
     EXPECT_EQ(PrtDeviceToFile("Laser,cups,ipp:"), "Laser,cups,FILE:");
+}
+
+// The "PrSetup" block keeps a printer by the names of its record: the longest queue name the system
+// gives (127 characters, device and port alike) is kept whole, so the stored printer is found in
+// the list again.
+TEST(PrinterNames, TheLongestQueueNameIsKeptWhole)
+{
+    PrtRegisterPrinterSetupDialog();
+    const DlgSchema* schema = DlgFindSchema(7004);
+    ASSERT_NE(schema, nullptr);
+    const std::string queue(127, 'q');
+    const std::string native = queue + ",cups," + queue;
+    PrintSetupRecord r;
+    auto* bytes = reinterpret_cast<std::byte*>(&r);
+    for (const DlgControl& c : schema->controls) {
+        if (c.name == "NativeName")
+            DlgFieldSetText(bytes, c.field, native);
+        else if (c.name == "UserName")
+            DlgFieldSetText(bytes, c.field, PrtFormatDevice(native));
+    }
+    EXPECT_EQ(std::string(r.nativeName), native);
+    EXPECT_EQ(std::string(r.userName), queue + " on " + queue);
 }
 
 TEST_F(PrinterSetup, AStoredPrinterThatIsGoneFallsBackToTheDefault)

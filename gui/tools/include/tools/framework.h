@@ -132,11 +132,11 @@ bool ToolHitTest(ToolState& state);
 bool ToolLastHitBox(MapRect& box);
 
 /// The filters of the families.
-FilterResult ToolPointerFilter(EventRecord& event);
-FilterResult ToolTwoPointFilter(EventRecord& event);
+FilterResult TOOLPOINTERFILTER(EventRecord& event);
+FilterResult TOOLTWOPOINTFILTER(EventRecord& event);
 FilterResult ToolManyPointFilter(EventRecord& event);
 FilterResult ToolDistanceFilter(EventRecord& event);
-FilterResult ToolOnePointFilter(EventRecord& event);
+FilterResult TOOLONEPOINTFILTER(EventRecord& event);
 
 /// Redraws what the armed tool shows in exclusive-or (its figure) after the page window has
 /// painted an area: the caller has the page window connected and clipped to that area.

@@ -19,6 +19,8 @@ void PageSetElementFrame(int index, const MapRect& rect);
 MapRect PageElementRect(int index, bool withFrame);
 bool PageIsElementSelected(int index);
 int PageCountSelected();
+/// The selected drawing objects of the current drawing.
+int DobjCountSelected();
 int PageDeselectElements();
 /// Draws (or, drawn again, removes) the handles of one selected element / of all of them.
 int PageDrawElementHandle(int index);

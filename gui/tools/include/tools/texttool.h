@@ -19,12 +19,12 @@ inline constexpr std::size_t kToolTextMax = 255;
 /// selected the edit of that text starts once the page window is active again.
 int ToolSetupText(WindowHandle toolbar, ToolKind kind, int operation);
 /// The page window's filter while the text tool is armed.
-FilterResult ToolTextFilter(EventRecord& event);
+FilterResult TOOLEDITTEXTFILTER(EventRecord& event);
 /// The finish callback of the text tool: opens the entry window at the click, or over the selected
 /// text when editing. Returns 1.
 int ToolFinishText(const EventRecord& event, ToolState& state);
 /// The entry window's filter.
-FilterResult ToolTextWindowFilter(EventRecord& event);
+FilterResult SETXTFILTER(EventRecord& event);
 /// The text of the first selected text object of the current drawing, its anchor in CurrentPoint
 /// and, in device units, in MovingPoint; the current drawing style takes the object's. The id, 0
 /// when there is none.

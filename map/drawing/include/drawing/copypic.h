@@ -11,12 +11,14 @@
 #include "platform/handles.h"
 
 #include <cstdint>
+#include <optional>
 
 /// What is copied: the page, the selected features, the selected drawing objects.
 inline constexpr int kCopyPicPage = 0;
 inline constexpr int kCopyPicFeatures = 1;
 inline constexpr int kCopyPicObjects = 2;
-/// The only picture type made: a bitmap.
+/// The only picture type made: a bitmap. Nothing asks for a vector picture, so no other type is
+/// made (the render gives none for it).
 inline constexpr int kCopyPicBitmap = 1;
 /// The longest side of a copied picture, in pixels.
 inline constexpr int kCopyPicMaxSide = 4096;
@@ -40,6 +42,10 @@ BitmapHandle CopyPicSelection(int type);
 BitmapHandle CopyPicObjects(int type, int target);
 /// Draws the page rectangle (page units) with the draw mode into a new bitmap; none on failure.
 BitmapHandle CopyPicRender(const MapRect& page, std::uint16_t drawMode, int type);
+/// The graphics layer's extra clip window, when one is set.
+std::optional<MapRect> CopyPicSaveClip();
+/// Puts a saved clip window back; clears it when none was set.
+void CopyPicRestoreClip(const std::optional<MapRect>& saved);
 /// The rectangle scaled down so that no coordinate exceeds kCopyPicFitLimit.
 MapRect CopyPicFit16(const MapRect& in);
 /// 0, or -1 with error 723 when the bitmap is none or the clipboard refuses it.

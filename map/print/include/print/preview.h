@@ -6,6 +6,7 @@
 #include "platform/colour.h"
 #include "print/records.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,11 +27,18 @@ MapRect PrtSetupFrame(const PageSetupRecord& setup);
 void PrtBuildLayouts(const PageSetupRecord& setup);
 /// The sheets of a mode's layout; 0 when it has none.
 int PrtPreviewSheetCount(int mode);
-/// "Printer:  " and the chosen printer's name.
-std::string PrtPrinterLine();
-/// The orientation of the session's paper, "  (Portrait)" or, in the long form, "(Portrait
-/// Mode)", with " - switching to ..." when the tiled preview would turn it.
-std::string PrtOrientationText(bool longForm);
+/// What the print and page setup dialogs show of the printer.
+struct PrinterDescription
+{
+    std::string printer;     // "Printer:  " and the chosen printer's name
+    std::string orientation; // of the session's paper, with " - switching to ..." when the tiled
+                             // preview would turn it
+    std::array<std::string, 4> leastMargins; // page setup: left, right, bottom, top in the page unit
+};
+/// The description of the session's printer: for the page setup the orientation "  (Portrait)"
+/// follows the printer line and the printer's least margins are given, for the print dialog it
+/// stands by itself as "(Portrait Mode)".
+PrinterDescription PrtDescribePrinter(bool forPageSetup);
 /// Every text PrtOrientationText may give in the form asked, for the width its label needs.
 std::vector<std::string> PrtOrientationTexts(bool longForm);
 /// Paints the sheets of the preview mode: every sheet white, its printed part light blue with a

@@ -90,7 +90,8 @@ struct PaperSize
 {
     std::int32_t width = 0, height = 0;
 };
-/// The paper list of the page setup, rows 1 to 21; the last row has no size (custom).
+/// The paper list of the page setup, rows 1 to 21; the last row has no size (custom). Row 10 is A4,
+/// 8268 x 11693: a height of 7756, lower than the width, would be no paper of the list.
 inline constexpr std::array<PaperSize, 21> kPaperSizes{{
     {8500, 11000},  {11000, 17000}, {17000, 22000}, {22000, 34000}, {34000, 44000}, {8500, 14000},
     {7250, 10500},  {3875, 7500},   {5827, 8268},   {8268, 11693},  {11693, 16535}, {16535, 23386},
