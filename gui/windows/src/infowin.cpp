@@ -16,6 +16,7 @@
 #include "platform/clipboard.h"
 #include "platform/grid.h"
 #include "platform/help.h"
+#include "platform/msgbox.h"
 #include "platform/window.h"
 #include "qel/error.h"
 #include "qel/message.h"
@@ -38,21 +39,26 @@ MapDatabase* Db()
     return DbCurrentDatabase();
 }
 
-/// The shown fields of a layer's table, memo fields left out.
-std::vector<InfoField> LoadFields(MapDatabase& db, LayerId layer)
+/// The shown fields of a layer's table, memo fields left out; past the most a grid shows, the rest
+/// are left out with a note over the window.
+std::vector<InfoField> LoadFields(MapDatabase& db, LayerId layer, WindowHandle window)
 {
     std::vector<InfoField> fields;
     const TbsHandle structure = TwLoadFields(db, layer);
     if (!structure)
         return fields;
     const int count = TbsFieldCount(structure);
-    for (int i = 0; i < count && static_cast<int>(fields.size()) < kTableColumnsMax; ++i) {
+    for (int i = 0; i < count; ++i) {
         const TbsFieldId field = TbsFieldAt(structure, i);
         const std::int32_t type = TbsGetNumber(structure, field, TbsCode::ValueType);
         const auto kind = TwColumnKindOf(type);
         if (TbsGetNumber(structure, field, TbsCode::Flag12) == 0 || !kind ||
             static_cast<ValueType>(type) == ValueType::Memo)
             continue;
+        if (static_cast<int>(fields.size()) == kTableColumnsMax) {
+            MsgBox(window, MsgText(kMsgTableTooManyColumns), MsgText(kMsgTableNoteCaption), MsgBoxStyle::Ok);
+            break;
+        }
         TbsValue name;
         TbsGetProperty(structure, field, TbsCode::Name, name);
         fields.push_back(InfoField{name.text.empty() ? MsgText(kMsgTableUnnamedColumn) : name.text,
@@ -109,6 +115,11 @@ bool InfoDataProc(InfoWindowState& state, const GridColumn& column, std::int32_t
     if (db == nullptr || row < 0 || static_cast<std::size_t>(row) >= state.fields.size() ||
         !state.record.Valid())
         return false;
+    // Within a batch of changes nothing is read or written: the window repaints when it ends.
+    if ((WindowGetState(state.window) & kWindowStateUpdatesHeldBit) != 0) {
+        WindowSetState(state.window, WindowGetState(state.window) | kWindowStateRefreshPendingBit);
+        return false;
+    }
     const InfoField& field = state.fields[static_cast<std::size_t>(row)];
     const bool logical = static_cast<CellKind>(field.kind) == CellKind::Logical;
     if (column.data == 0) // the field's name
@@ -155,13 +166,20 @@ void Clear(InfoWindowState& state)
     state.fields.clear();
 }
 
+/// What the grid tells the window: a cell's text to be run (Ctrl+double-click).
+void InfoGridNotice(InfoWindowState& state, const GridNotice& notice)
+{
+    if (notice.code == GridNoticeCode::RunCell)
+        TwRunCellText(state.window, GridHandle{state.grid}, notice.column, notice.row);
+}
+
 void BuildGrid(MapDatabase& db, InfoWindowState& state)
 {
     if ((WindowGetWord(state.window, WindowWord::State) & kWindowStateMinimised) != 0) {
         state.rebuildPending = true;
         return;
     }
-    state.fields = LoadFields(db, state.layer);
+    state.fields = LoadFields(db, state.layer, state.window);
     if (state.fields.empty()) {
         state.layer = LayerId{};
         return;
@@ -181,12 +199,13 @@ void BuildGrid(MapDatabase& db, InfoWindowState& state)
     columns[1].align = GridAlign::Left;
     columns[1].data = 1;
     InfoWindowState* self = &state;
-    state.grid = GridCreate(state.window, kInfoGridPlacement, std::move(columns),
-                            static_cast<std::int32_t>(state.fields.size()),
-                            [self](const GridColumn& column, std::int32_t row, GridCell& cell, GridOp op) {
-                                return InfoDataProc(*self, column, row, cell, op);
-                            },
-                            {})
+    state.grid = GridCreate(
+                     state.window, kInfoGridPlacement, std::move(columns),
+                     static_cast<std::int32_t>(state.fields.size()),
+                     [self](const GridColumn& column, std::int32_t row, GridCell& cell, GridOp op) {
+                         return InfoDataProc(*self, column, row, cell, op);
+                     },
+                     [self](const GridNotice& notice) { InfoGridNotice(*self, notice); })
                      .value;
     if (state.grid == 0) {
         state.layer = LayerId{};
@@ -350,6 +369,34 @@ bool HandleLayerEvent(MapDatabase& db, InfoWindowState& state, const EventRecord
     }
 }
 
+/// The batches of changes, as the table window follows them: updates held while one runs, one
+/// repaint after it. False for other events.
+bool HandleBatchEvent(InfoWindowState& state, const EventRecord& event)
+{
+    const WindowHandle window = state.window;
+    switch (static_cast<AppEvent>(event.code.value)) {
+    case AppEvent::BatchBegins:
+        WindowSetState(window, WindowGetState(window) | kWindowStateUpdatesHeldBit);
+        return true;
+    case AppEvent::BatchEnds:
+        WindowSetState(window, WindowGetState(window) & ~kWindowStateUpdatesHeldBit);
+        return true;
+    case AppEvent::Refresh:
+        if ((WindowGetState(window) & kWindowStateRefreshPendingBit) != 0) {
+            WindowSetState(window, WindowGetState(window) & ~kWindowStateRefreshPendingBit);
+            if (state.grid != 0)
+                GridRepaint(GridHandle{state.grid});
+        }
+        return true;
+    case AppEvent::BatchOver:
+        EventSend(window, EvtCode(AppEvent::BatchEnds));
+        EventSend(window, EvtCode(AppEvent::Refresh));
+        return true;
+    default:
+        return false;
+    }
+}
+
 FilterResult InfoFilter(EventRecord& event)
 {
     if (event.phase != EventPhase::After && !event.Is(FrameworkEvent::Destroy))
@@ -359,8 +406,8 @@ FilterResult InfoFilter(EventRecord& event)
     if (db == nullptr || state == nullptr || HandleWindowEvent(*db, *state, event))
         return FilterResult::Continue;
     // What the application's events left pending is shown once they are handled.
-    if (HandleEditEvent(*state, event) || HandleRecordEvent(*db, *state, event) ||
-        HandleLayerEvent(*db, *state, event))
+    if (HandleBatchEvent(*state, event) || HandleEditEvent(*state, event) ||
+        HandleRecordEvent(*db, *state, event) || HandleLayerEvent(*db, *state, event))
         ErrFlush();
     return FilterResult::Continue;
 }
@@ -379,7 +426,7 @@ WindowHandle IwOpenInfoWindow()
     windowClass.filter = InfoFilter;
     windowClass.userWord = kInfoWindowKind;
     WindowPlacement placement;
-    placement.rect = ScreenRect{0, 50, 300, 360};
+    placement.rect = ScreenRect{0, 50, 200, 260};
     placement.visible = false;
     const WindowHandle window = WindowCreate(WindowFrame(), windowClass, placement);
     if (!window)

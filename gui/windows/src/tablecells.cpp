@@ -346,11 +346,11 @@ void StoreColumnProps(MapDatabase& db, TableWindowState& state)
 
 } // namespace
 
-int TwRunCellText(TableWindowState& state, std::int32_t column, std::int32_t row)
+int TwRunCellText(WindowHandle window, GridHandle grid, std::int32_t column, std::int32_t row)
 {
     GridCell cell;
     std::string text;
-    if (GridCellText(state.grid, {column, row}, cell))
+    if (GridCellText(grid, {column, row}, cell))
         text = cell.Text();
     const auto first = text.find_first_not_of(' ');
     text = first == std::string::npos ? std::string()
@@ -364,7 +364,7 @@ int TwRunCellText(TableWindowState& state, std::int32_t column, std::int32_t row
         problem = kMsgRunCellFailed;
     if (problem.value == 0)
         return 1;
-    MsgBox(state.window, MsgText(problem), MsgText(kMsgTableNoteCaption), MsgBoxStyle::Ok);
+    MsgBox(window, MsgText(problem), MsgText(kMsgTableNoteCaption), MsgBoxStyle::Ok);
     return 0;
 }
 
@@ -419,7 +419,7 @@ void TwGridNotice(TableWindowState& state, const GridNotice& notice)
         }
         break;
     case GridNoticeCode::RunCell:
-        TwRunCellText(state, notice.column, notice.row);
+        TwRunCellText(state.window, state.grid, notice.column, notice.row);
         break;
     }
 }
