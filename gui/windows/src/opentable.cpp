@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,11 @@ std::int16_t IndexOf(const std::vector<Column>& columns, const std::string& name
     return -1;
 }
 
-std::int16_t GuessColumn(const std::vector<Column>& columns, std::initializer_list<const char*> names)
+/// The names that the dialog takes for the coordinate columns when the table names none.
+constexpr const char* kLongitudeNames[] = {"LON", "LONG", "LONGITUDE", "X"};
+constexpr const char* kLatitudeNames[] = {"LAT", "LATITUDE", "Y"};
+
+std::int16_t GuessColumn(const std::vector<Column>& columns, std::span<const char* const> names)
 {
     for (const char* name : names)
         if (const std::int16_t i = IndexOf(columns, name); i >= 0)
@@ -126,9 +131,9 @@ OpenTableState InitialState(MapDatabase& db, FileHandle file, const std::vector<
     state.xColumn = IndexOf(columns, Text(db, file, FileAttribute::XName));
     state.yColumn = IndexOf(columns, Text(db, file, FileAttribute::YName));
     if (state.xColumn < 0)
-        state.xColumn = GuessColumn(columns, {"LON", "LONG", "LONGITUDE", "X"});
+        state.xColumn = GuessColumn(columns, kLongitudeNames);
     if (state.yColumn < 0)
-        state.yColumn = GuessColumn(columns, {"LAT", "LATITUDE", "Y"});
+        state.yColumn = GuessColumn(columns, kLatitudeNames);
     std::string system = Text(db, file, FileAttribute::CoordSysName);
     StrCopyField(state.coordSys, system.empty() ? "LL" : system);
     StrCopyField(state.layerName, Text(db, file, FileAttribute::LayerNameText));
@@ -171,6 +176,15 @@ DlgListHandle TextList(const std::vector<std::string>& texts)
 }
 
 } // namespace
+
+bool OtabIsCoordinateName(std::string_view name)
+{
+    const std::string upper = Upper(std::string(name));
+    const auto named = [&upper](std::span<const char* const> names) {
+        return std::any_of(names.begin(), names.end(), [&upper](const char* n) { return upper == n; });
+    };
+    return named(kLongitudeNames) || named(kLatitudeNames);
+}
 
 int OtabValidate(MapDatabase& db, FileHandle file, const OpenTableState& state)
 {

@@ -71,6 +71,8 @@ inline constexpr std::int32_t kImpMaxColumns = 255;
 inline constexpr std::int32_t kImpMaxTextWidth = 254;
 /// The narrowest real column with decimals: the width a point table's X column needs.
 inline constexpr std::int32_t kImpMinRealWidth = 11;
+/// The decimals of a column of whole-numbered coordinates.
+inline constexpr std::int32_t kImpCoordinateDecimals = 6;
 /// The widest text column that can be the key.
 inline constexpr std::int32_t kImpMaxKeyWidth = 100;
 
