@@ -35,6 +35,7 @@
 #include "sys/strbuf.h"
 #include "sys/undo.h"
 #include "tablestate.h"
+#include "windows/fileopen.h"
 #include "windows/layerpick.h"
 #include "windows/saveas.h"
 #include "windows/tablewin.h"
@@ -826,29 +827,21 @@ bool UsableForNewFiles(const std::string& directory)
 /// Lets the user choose the folder of the new table in a folder dialog that starts at the typed one.
 void BrowseFolder(Dialog& dialog)
 {
-    FileDlgRequest request;
-    request.owner = DlgWindow(dialog);
-    request.mode = FileDlgMode::Folder;
-    request.title = MsgText(kMsgNtabChooseFolder);
+    std::string start;
     {
         const DlgStateLock lock(dialog);
         if (const auto* state = lock.As<NtabState>())
-            request.directory = state->directory;
+            start = state->directory;
     }
-    std::string chosen;
-    request.hook = [&chosen](FileDialog&, const FileDlgEvent& event) {
-        if (event.kind == FileDlgEventKind::Ok)
-            chosen = event.path;
-        return event.kind == FileDlgEventKind::Ok;
-    };
-    if (FileDlgRun(request) != 1 || chosen.empty())
+    const std::optional<std::string> chosen = FdlgChooseFolder(DlgWindow(dialog), start);
+    if (!chosen)
         return;
     {
         const DlgStateLock lock(dialog);
         if (auto* state = lock.As<NtabState>()) {
             std::memset(state->directory, 0, sizeof state->directory);
-            std::memcpy(state->directory, chosen.data(),
-                        std::min(chosen.size(), sizeof state->directory - 1));
+            std::memcpy(state->directory, chosen->data(),
+                        std::min(chosen->size(), sizeof state->directory - 1));
         }
     }
     DlgRefill(dialog, kItemDirectory);

@@ -30,6 +30,7 @@ inline constexpr std::uint16_t kImpItemDirectory = 111;
 inline constexpr std::uint16_t kImpItemName = 112;
 inline constexpr std::uint16_t kImpItemDescription = 113;
 inline constexpr std::uint16_t kImpItemSource = 114;
+inline constexpr std::uint16_t kImpItemBrowse = 115;
 
 /// The range dialog's record: which cells of a spreadsheet are imported.
 struct ImpRangeState
@@ -81,6 +82,8 @@ void ImpRegisterDialogs();
 /// The range dialog's filter: the cell fields are enabled only for a range, the header row only
 /// when the names are not in the range's first row.
 std::intptr_t IMPRANGEFILTER(Dialog& dialog, const DlgEvent& event);
+/// The destination dialog's filter: Browse chooses the folder, OK takes only an existing one.
+std::intptr_t IMPTABLEFILTER(Dialog& dialog, const DlgEvent& event);
 
 /// Imports the source into a new table at the destination's path (which must not be open),
 /// replacing a table that stands there only once the new one is complete. 0 on success; -1 with
