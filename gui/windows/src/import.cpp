@@ -77,7 +77,7 @@ int Fail(MessageNumber text)
 }
 
 /// The reader's problem, shown at once.
-int ReportReader(const DataFileProblem& problem)
+int ImpReportError(const DataFileProblem& problem)
 {
     if (problem.code == DataFileError::Cancelled)
         ErrSet(kErrReadyText, MsgText(kMsgImpCancelled), ErrArgKind::Text);
@@ -409,7 +409,7 @@ int ImpImportDataFile(MapDatabase& db, ImpSource& source, const ImpDestination& 
         return RunResult{problem ? kImpFailed : 0};
     });
     if (problem || read.Stops())
-        return ReportReader(problem ? problem : DataFileProblem{DataFileError::Cancelled, {}});
+        return ImpReportError(problem ? problem : DataFileProblem{DataFileError::Cancelled, {}});
     if (sheet.Rows() == 0 || sheet.Columns() == 0)
         return Fail(kMsgImpEmpty);
     Range range{0, sheet.Rows() - 1, 0, sheet.Columns() - 1, 0};

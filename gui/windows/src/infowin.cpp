@@ -108,8 +108,7 @@ bool WriteText(MapDatabase& db, InfoWindowState& state, const InfoField& field, 
     return true;
 }
 
-bool InfoDataProc(InfoWindowState& state, const GridColumn& column, std::int32_t row, GridCell& cell,
-                  GridOp op)
+bool IWDATAPROC(InfoWindowState& state, const GridColumn& column, std::int32_t row, GridCell& cell, GridOp op)
 {
     MapDatabase* db = Db();
     if (db == nullptr || row < 0 || static_cast<std::size_t>(row) >= state.fields.size() ||
@@ -158,7 +157,7 @@ void PaintHint(const InfoWindowState& state)
                     0);
 }
 
-void Clear(InfoWindowState& state)
+void IwClear(InfoWindowState& state)
 {
     DestroyGrid(state);
     state.record = FeatureHandle{};
@@ -203,7 +202,7 @@ void BuildGrid(MapDatabase& db, InfoWindowState& state)
                      state.window, kInfoGridPlacement, std::move(columns),
                      static_cast<std::int32_t>(state.fields.size()),
                      [self](const GridColumn& column, std::int32_t row, GridCell& cell, GridOp op) {
-                         return InfoDataProc(*self, column, row, cell, op);
+                         return IWDATAPROC(*self, column, row, cell, op);
                      },
                      [self](const GridNotice& notice) { InfoGridNotice(*self, notice); })
                      .value;
@@ -214,7 +213,7 @@ void BuildGrid(MapDatabase& db, InfoWindowState& state)
 }
 
 /// True when the second record is the first or its twin.
-bool SameRecord(MapDatabase& db, FeatureHandle a, FeatureHandle b)
+bool IwSameRecord(MapDatabase& db, FeatureHandle a, FeatureHandle b)
 {
     if (!a.Valid() || !b.Valid() || DbRecordExists(db, a) != 1 || DbRecordExists(db, b) != 1)
         return false;
@@ -231,7 +230,7 @@ void Show(MapDatabase& db, InfoWindowState& state, FeatureHandle record)
         GridRepaint(GridHandle{state.grid});
         return;
     }
-    Clear(state);
+    IwClear(state);
     state.record = record;
     state.layer = layer;
     if (state.layer.Valid())
@@ -254,7 +253,7 @@ bool HandleWindowEvent(MapDatabase& db, InfoWindowState& state, const EventRecor
     if (event.Is(FrameworkEvent::Destroy)) {
         if (event.phase == EventPhase::Before) {
             EvtUnregister(event.window);
-            Clear(state);
+            IwClear(state);
         }
         return true;
     }
@@ -324,19 +323,19 @@ bool HandleRecordEvent(MapDatabase& db, InfoWindowState& state, const EventRecor
         Show(db, state, record);
         return true;
     case AppEvent::RecordDeleted:
-        if (state.grid != 0 && SameRecord(db, state.record, record))
-            Clear(state);
+        if (state.grid != 0 && IwSameRecord(db, state.record, record))
+            IwClear(state);
         return true;
     case AppEvent::RecordWritten:
     case AppEvent::RecordEdited:
-        if (state.grid != 0 && (record == state.record || SameRecord(db, state.record, record)))
+        if (state.grid != 0 && (record == state.record || IwSameRecord(db, state.record, record)))
             GridRepaint(GridHandle{state.grid});
         return true;
     case AppEvent::RecordsDeleted:
     case AppEvent::RecordsRestored:
         if (state.grid != 0 &&
             (DbRecordExists(db, state.record) != 1 || DbIsRecordDeleted(db, state.record) == 1))
-            Clear(state);
+            IwClear(state);
         return true;
     default:
         return false;
@@ -351,7 +350,7 @@ bool HandleLayerEvent(MapDatabase& db, InfoWindowState& state, const EventRecord
     switch (code) {
     case AppEvent::LayerSetChanged:
         if (state.layer.Valid() && LyrIsValid(db, state.layer) == 0)
-            Clear(state);
+            IwClear(state);
         return true;
     case AppEvent::LayerAggregated:
     case AppEvent::ColumnOrderChanged:
@@ -360,7 +359,7 @@ bool HandleLayerEvent(MapDatabase& db, InfoWindowState& state, const EventRecord
             (code == AppEvent::SettingsChanged ||
              TwGeoLayerOf(LayerId{static_cast<std::int16_t>(event.p1)}) == state.layer)) {
             const FeatureHandle shown = state.record;
-            Clear(state);
+            IwClear(state);
             Show(db, state, shown);
         }
         return true;
@@ -397,7 +396,7 @@ bool HandleBatchEvent(InfoWindowState& state, const EventRecord& event)
     }
 }
 
-FilterResult InfoFilter(EventRecord& event)
+FilterResult INFOWNDFILTER(EventRecord& event)
 {
     if (event.phase != EventPhase::After && !event.Is(FrameworkEvent::Destroy))
         return FilterResult::Continue;
@@ -423,7 +422,7 @@ WindowHandle IwOpenInfoWindow()
 {
     WindowClass windowClass;
     windowClass.title = MsgText(kMsgInfoTitle);
-    windowClass.filter = InfoFilter;
+    windowClass.filter = INFOWNDFILTER;
     windowClass.userWord = kInfoWindowKind;
     WindowPlacement placement;
     placement.rect = ScreenRect{0, 50, 200, 260};
@@ -449,7 +448,7 @@ void IwShowRecord(WindowHandle window, FeatureHandle record)
     if (state == nullptr || db == nullptr)
         return;
     if (!record.Valid()) {
-        Clear(*state);
+        IwClear(*state);
         return;
     }
     Show(*db, *state, record);

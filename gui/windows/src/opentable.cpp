@@ -333,6 +333,50 @@ std::string LayerPrefix(MapDatabase& db, FileHandle file)
     return at == std::string::npos ? std::string() : full.substr(0, at + separator.size());
 }
 
+namespace {
+
+/// What the dialog's filter works with besides its record.
+struct OtabDialogContext
+{
+    MapDatabase& db;
+    FileHandle file;
+    DlgListHandle columns;
+    DlgListHandle layers;
+    bool anyLayer;
+    bool writable;
+};
+
+/// The dialog's filter: fills the lists, greys the items of the other roles, and ends the dialog on
+/// OK only when the settings can be applied.
+std::intptr_t OPENTABFILTER(const OtabDialogContext& context, Dialog& dialog, const DlgEvent& event)
+{
+    if (event.Is(FrameworkEvent::DialogInit)) {
+        for (const std::uint16_t item : {kItemKey, kItemX, kItemY})
+            DlgAttachList(dialog, item, context.columns);
+        DlgAttachList(dialog, kItemLink, context.layers);
+        DlgSetItemText(dialog, kItemLayerPrefix, LayerPrefix(context.db, context.file));
+        EnableRoleItems(dialog, context.anyLayer, context.writable);
+    } else if (event.code == EventCode(kRoleEvent)) {
+        EnableRoleItems(dialog, context.anyLayer, context.writable);
+    } else if (event.code == EventCode(kOkEvent)) {
+        OpenTableState now;
+        {
+            const DlgStateLock lock(dialog);
+            if (const auto* work = lock.As<OpenTableState>())
+                now = *work;
+        }
+        if (const int problem = OtabValidate(context.db, context.file, now); problem != 0) {
+            MsgBox(DlgWindow(dialog), OtabProblemText(problem), MsgText(kMsgOpenTableCaption),
+                   MsgBoxStyle::IconStop);
+            return 1;
+        }
+        DlgEnd(dialog, kDlgOk);
+    }
+    return 1;
+}
+
+} // namespace
+
 bool OtabRunDialog(MapDatabase& db, FileHandle file, bool writable)
 {
     // A point table shows as it was defined; only one whose placing has not been finished asks.
@@ -354,31 +398,10 @@ bool OtabRunDialog(MapDatabase& db, FileHandle file, bool writable)
     const DlgListHandle columnList = TextList(names);
     const DlgListHandle layerList = TextList(layerNames);
     OpenTableState state = InitialState(db, file, columns);
+    const OtabDialogContext context{db, file, columnList, layerList, !layerNames.empty(), writable};
     const int result =
-        DlgModal(WindowFrame(), kOpenTableDialog, state, [&](Dialog& dialog, const DlgEvent& event) {
-            if (event.Is(FrameworkEvent::DialogInit)) {
-                for (const std::uint16_t item : {kItemKey, kItemX, kItemY})
-                    DlgAttachList(dialog, item, columnList);
-                DlgAttachList(dialog, kItemLink, layerList);
-                DlgSetItemText(dialog, kItemLayerPrefix, LayerPrefix(db, file));
-                EnableRoleItems(dialog, !layerNames.empty(), writable);
-            } else if (event.code == EventCode(kRoleEvent)) {
-                EnableRoleItems(dialog, !layerNames.empty(), writable);
-            } else if (event.code == EventCode(kOkEvent)) {
-                OpenTableState now;
-                {
-                    const DlgStateLock lock(dialog);
-                    if (const auto* work = lock.As<OpenTableState>())
-                        now = *work;
-                }
-                if (const int problem = OtabValidate(db, file, now); problem != 0) {
-                    MsgBox(DlgWindow(dialog), OtabProblemText(problem), MsgText(kMsgOpenTableCaption),
-                           MsgBoxStyle::IconStop);
-                    return std::intptr_t{1};
-                }
-                DlgEnd(dialog, kDlgOk);
-            }
-            return std::intptr_t{1};
+        DlgModal(WindowFrame(), kOpenTableDialog, state, [&context](Dialog& dialog, const DlgEvent& event) {
+            return OPENTABFILTER(context, dialog, event);
         });
     DlgListFree(columnList);
     DlgListFree(layerList);
