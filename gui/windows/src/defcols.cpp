@@ -917,10 +917,6 @@ LayerId CreateNamedTable(Dialog& dialog, MapDatabase& db, const std::vector<File
     return created;
 }
 
-} // namespace
-
-namespace {
-
 /// What the New Table dialog's filter works with besides its record.
 struct NtabDialogContext
 {
