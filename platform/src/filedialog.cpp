@@ -409,6 +409,14 @@ bool FileDlgEnableItem(FileDialog& dialog, std::uint16_t item, bool enable)
     return true;
 }
 
+std::optional<bool> FileDlgItemEnabled(FileDialog& dialog, std::uint16_t item)
+{
+    const auto found = dialog.items.find(item);
+    if (found == dialog.items.end())
+        return std::nullopt;
+    return found->second->isEnabled();
+}
+
 bool FileDlgSetRows(FileDialog& dialog, std::uint16_t item, const std::vector<std::string>& rows)
 {
     const QuietScope quiet(dialog);

@@ -770,15 +770,15 @@ TEST_F(LifeCycleTest, AFileWithoutItsSpatialIndexIsIndexedAgainAndDrawn)
 }
 
 // A text file imported as points at its coordinates opens as those points in a later run of the
-// program, without the Open Table dialog.
+// program, without the Open Table dialog; whole-numbered latitudes place them too.
 TEST_F(LifeCycleTest, ACsvImportedAsPointsReopensAsPointsInANewRun)
 {
     ASSERT_NE(Start(), nullptr) << Boxes();
     const std::filesystem::path maps = home_.File("maps");
     std::filesystem::create_directories(maps);
     const std::string csv = (maps / "places.csv").string();
-    TestWriteFile(csv, "NAME,LON,LAT\nDenver,-104.990250,39.739235\nBoston,-71.058884,42.360081\n"
-                       "Miami,-80.191788,25.761681\n");
+    // Whole degrees of latitude: the import keeps them fit to place points.
+    TestWriteFile(csv, "NAME,LON,LAT\nDenver,-104.990250,40\nBoston,-71.058884,42\nMiami,-80.191788,26\n");
     const std::string table = (maps / "places.dbf").string();
     {
         TestWhenShown name(QStringLiteral("ImportTable"),

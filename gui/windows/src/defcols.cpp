@@ -35,6 +35,7 @@
 #include "sys/strbuf.h"
 #include "sys/undo.h"
 #include "tablestate.h"
+#include "windows/fileopen.h"
 #include "windows/layerpick.h"
 #include "windows/saveas.h"
 #include "windows/tablewin.h"
@@ -826,29 +827,21 @@ bool UsableForNewFiles(const std::string& directory)
 /// Lets the user choose the folder of the new table in a folder dialog that starts at the typed one.
 void BrowseFolder(Dialog& dialog)
 {
-    FileDlgRequest request;
-    request.owner = DlgWindow(dialog);
-    request.mode = FileDlgMode::Folder;
-    request.title = MsgText(kMsgNtabChooseFolder);
+    std::string start;
     {
         const DlgStateLock lock(dialog);
         if (const auto* state = lock.As<NtabState>())
-            request.directory = state->directory;
+            start = state->directory;
     }
-    std::string chosen;
-    request.hook = [&chosen](FileDialog&, const FileDlgEvent& event) {
-        if (event.kind == FileDlgEventKind::Ok)
-            chosen = event.path;
-        return event.kind == FileDlgEventKind::Ok;
-    };
-    if (FileDlgRun(request) != 1 || chosen.empty())
+    const std::optional<std::string> chosen = FdlgChooseFolder(DlgWindow(dialog), start);
+    if (!chosen)
         return;
     {
         const DlgStateLock lock(dialog);
         if (auto* state = lock.As<NtabState>()) {
             std::memset(state->directory, 0, sizeof state->directory);
-            std::memcpy(state->directory, chosen.data(),
-                        std::min(chosen.size(), sizeof state->directory - 1));
+            std::memcpy(state->directory, chosen->data(),
+                        std::min(chosen->size(), sizeof state->directory - 1));
         }
     }
     DlgRefill(dialog, kItemDirectory);
@@ -924,6 +917,69 @@ LayerId CreateNamedTable(Dialog& dialog, MapDatabase& db, const std::vector<File
     return created;
 }
 
+/// What the New Table dialog's filter works with besides its record.
+struct NtabDialogContext
+{
+    MapDatabase& db;
+    const std::vector<FileHandle>& sources;
+    DlgListHandle sourceList;
+    DlgListHandle layerList;
+    bool anyLinkLayer;
+    LayerId created; // the new table's layer once it is made
+};
+
+/// Copying columns needs an open table; the source and the link layer are chosen only then.
+void EnableCopyItems(Dialog& dialog, const NtabDialogContext& context)
+{
+    std::int16_t copy = 0;
+    {
+        const DlgStateLock lock(dialog);
+        if (const auto* work = lock.As<NtabState>())
+            copy = work->copy;
+    }
+    DlgEnableItem(dialog, kItemCopy, !context.sources.empty());
+    DlgEnableItem(dialog, kItemSource, copy != 0);
+    DlgEnableItem(dialog, kItemCopyLink, copy != 0 && context.anyLinkLayer);
+}
+
+/// The dialog's filter: fills the lists, browses for the folder, and on OK makes the table,
+/// ending the dialog only when it was made.
+std::intptr_t NEWTABLEFILTER(NtabDialogContext& context, Dialog& dialog, const DlgEvent& event)
+{
+    if (event.Is(FrameworkEvent::DialogInit)) {
+        DlgAttachList(dialog, kItemSource, context.sourceList);
+        DlgRefill(dialog, kItemSource);
+        DlgAttachList(dialog, kItemCopyLink, context.layerList);
+        DlgRefill(dialog, kItemCopyLink);
+        EnableCopyItems(dialog, context);
+        return 1;
+    }
+    if (event.code == EventCode(kCopyEvent)) {
+        EnableCopyItems(dialog, context);
+        return 1;
+    }
+    if (event.code == EventCode(kBrowseFolderEvent)) {
+        BrowseFolder(dialog);
+        return 1;
+    }
+    if (event.code != EventCode(kAcceptEvent))
+        return 1;
+    NtabState now;
+    {
+        const DlgStateLock lock(dialog);
+        if (const auto* work = lock.As<NtabState>())
+            now = *work;
+    }
+    if (const std::optional<std::string> path = CheckedPath(dialog, context.db, context.sources, now)) {
+        context.created = CreateNamedTable(dialog, context.db, context.sources, now, *path);
+        if (context.created.Valid()) {
+            WksSetModified();
+            DlgEnd(dialog, kDlgOk);
+        }
+    }
+    return 1;
+}
+
 } // namespace
 
 LayerId FdlgNewTable(WindowHandle owner)
@@ -936,7 +992,6 @@ LayerId FdlgNewTable(WindowHandle owner)
     NtabState state;
     const std::string dir = NewTableDirectory();
     std::strncpy(state.directory, dir.c_str(), sizeof state.directory - 1);
-    LayerId created;
     const std::vector<FileHandle> sources = OpenTables(*db);
     std::vector<std::string> sourceNames;
     for (const FileHandle file : sources)
@@ -945,51 +1000,11 @@ LayerId FdlgNewTable(WindowHandle owner)
     layerNames.insert(layerNames.begin(), std::string()); // not linked
     const DlgListGuard sourceList(TextList(sourceNames));
     const DlgListGuard layerList(TextList(layerNames));
-    const auto enableCopy = [&](Dialog& dialog) {
-        std::int16_t copy = 0;
-        {
-            const DlgStateLock lock(dialog);
-            if (const auto* work = lock.As<NtabState>())
-                copy = work->copy;
-        }
-        DlgEnableItem(dialog, kItemCopy, !sources.empty());
-        DlgEnableItem(dialog, kItemSource, copy != 0);
-        DlgEnableItem(dialog, kItemCopyLink, copy != 0 && layerNames.size() > 1);
-    };
-    DlgModal(owner, kNewTableDialog, state, [&](Dialog& dialog, const DlgEvent& event) {
-        if (event.Is(FrameworkEvent::DialogInit)) {
-            DlgAttachList(dialog, kItemSource, sourceList.get());
-            DlgRefill(dialog, kItemSource);
-            DlgAttachList(dialog, kItemCopyLink, layerList.get());
-            DlgRefill(dialog, kItemCopyLink);
-            enableCopy(dialog);
-            return std::intptr_t{1};
-        }
-        if (event.code == EventCode(kCopyEvent)) {
-            enableCopy(dialog);
-            return std::intptr_t{1};
-        }
-        if (event.code == EventCode(kBrowseFolderEvent)) {
-            BrowseFolder(dialog);
-            return std::intptr_t{1};
-        }
-        if (event.code != EventCode(kAcceptEvent))
-            return std::intptr_t{1};
-        NtabState now;
-        {
-            const DlgStateLock lock(dialog);
-            if (const auto* work = lock.As<NtabState>())
-                now = *work;
-        }
-        if (const std::optional<std::string> path = CheckedPath(dialog, *db, sources, now)) {
-            created = CreateNamedTable(dialog, *db, sources, now, *path);
-            if (created.Valid()) {
-                WksSetModified();
-                DlgEnd(dialog, kDlgOk);
-            }
-        }
-        return std::intptr_t{1};
+    NtabDialogContext context{*db, sources, sourceList.get(), layerList.get(), layerNames.size() > 1, {}};
+    DlgModal(owner, kNewTableDialog, state, [&context](Dialog& dialog, const DlgEvent& event) {
+        return NEWTABLEFILTER(context, dialog, event);
     });
+    const LayerId created = context.created;
     ErrFlush();
     return created;
 }

@@ -251,6 +251,24 @@ std::optional<std::string> FdlgGetFileName(FileDialog& dialog)
     return PathMake(FileDlgDirectory(dialog), name, {});
 }
 
+std::optional<std::string> FdlgChooseFolder(WindowHandle owner, const std::string& start)
+{
+    FileDlgRequest request;
+    request.owner = owner;
+    request.mode = FileDlgMode::Folder;
+    request.title = MsgText(kMsgNtabChooseFolder);
+    request.directory = start;
+    std::string chosen;
+    request.hook = [&chosen](FileDialog&, const FileDlgEvent& event) {
+        if (event.kind == FileDlgEventKind::Ok)
+            chosen = event.path;
+        return event.kind == FileDlgEventKind::Ok;
+    };
+    if (FileDlgRun(request) != 1 || chosen.empty())
+        return std::nullopt;
+    return chosen;
+}
+
 void FdlgShowFileInfo(FileDialog& dialog, const std::string& path)
 {
     std::string name;

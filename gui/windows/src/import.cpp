@@ -25,6 +25,7 @@
 #include "sys/numtext.h"
 #include "sys/path.h"
 #include "sys/progress.h"
+#include "windows/opentable.h"
 
 #include <algorithm>
 #include <cctype>
@@ -76,7 +77,7 @@ int Fail(MessageNumber text)
 }
 
 /// The reader's problem, shown at once.
-int ReportReader(const DataFileProblem& problem)
+int ImpReportError(const DataFileProblem& problem)
 {
     if (problem.code == DataFileError::Cancelled)
         ErrSet(kErrReadyText, MsgText(kMsgImpCancelled), ErrArgKind::Text);
@@ -214,6 +215,13 @@ RunResult AnalyseColumns(const DataSheet& sheet, const Range& range, std::vector
             return {Fail(kMsgImpBadHeader)};
         TbsSetProperty(structure, info.field, TbsCode::FirstText, TbsValue::Text(text.substr(0, 64)));
         TbsSetProperty(structure, info.field, TbsCode::Name, TbsValue::Text(ColumnName(text)));
+        // Whole degrees in a column that the Open Table dialog takes for a coordinate are still
+        // degrees: the column holds them as a coordinate column must, wide and with decimals.
+        if (info.kind == DataCellType::Integer && OtabIsCoordinateName(ColumnName(text))) {
+            info.kind = DataCellType::Real;
+            info.decimals = kImpCoordinateDecimals;
+            info.width = std::max(info.digits + info.decimals + 1, kImpMinRealWidth);
+        }
         if (info.kind == DataCellType::Integer) {
             Set(structure, info.field, TbsCode::ValueType, static_cast<std::int32_t>(ValueType::Int16));
         } else if (info.kind == DataCellType::Real) {
@@ -401,7 +409,7 @@ int ImpImportDataFile(MapDatabase& db, ImpSource& source, const ImpDestination& 
         return RunResult{problem ? kImpFailed : 0};
     });
     if (problem || read.Stops())
-        return ReportReader(problem ? problem : DataFileProblem{DataFileError::Cancelled, {}});
+        return ImpReportError(problem ? problem : DataFileProblem{DataFileError::Cancelled, {}});
     if (sheet.Rows() == 0 || sheet.Columns() == 0)
         return Fail(kMsgImpEmpty);
     Range range{0, sheet.Rows() - 1, 0, sheet.Columns() - 1, 0};

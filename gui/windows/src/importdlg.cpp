@@ -11,6 +11,7 @@
 #include "qel/message.h"
 #include "sys/charcase.h"
 #include "sys/path.h"
+#include "windows/fileopen.h"
 #include "windows/import.h"
 
 #include <cstring>
@@ -22,6 +23,8 @@ namespace {
 
 /// Raised by the range dialog's choices.
 constexpr std::uint16_t kRangeChoiceEvent = 2717;
+/// Raised by the destination dialog's OK and Browse buttons.
+constexpr std::uint16_t kImportOkEvent = 2716, kImportBrowseEvent = 2728;
 
 /// The import needs this many times the source's size free beside the destination.
 constexpr std::uint64_t kImportSpaceFactor = 3;
@@ -88,7 +91,8 @@ void ImpRegisterDialogs()
             {kImpItemName, "TableName", DlgControlType::Edit, DlgBind(&S::name), notSaved, 0, 0},
             {kImpItemDescription, "Description", DlgControlType::Edit, DlgBind(&S::description), notSaved, 0,
              0},
-            Ok(),
+            {kImpItemBrowse, "BrowseFolder", DlgControlType::Button, {}, notSaved, kImportBrowseEvent, 0},
+            {kDlgItemOk, "OK", DlgControlType::Button, {}, notSaved, kImportOkEvent, 0},
             Cancel(),
         };
         DlgRegister(std::move(schema));
@@ -112,6 +116,38 @@ std::intptr_t IMPRANGEFILTER(Dialog& dialog, const DlgEvent& event)
     return 1;
 }
 
+std::intptr_t IMPTABLEFILTER(Dialog& dialog, const DlgEvent& event)
+{
+    if (event.code != EventCode(kImportBrowseEvent) && event.code != EventCode(kImportOkEvent))
+        return 1;
+    ImpTableState now;
+    {
+        const DlgStateLock lock(dialog);
+        if (const auto* work = lock.As<ImpTableState>())
+            now = *work;
+    }
+    if (event.code == EventCode(kImportOkEvent)) {
+        // The new table goes into an existing folder: a folder that is not there is named as such.
+        std::error_code error;
+        if (std::filesystem::is_directory(now.directory, error))
+            DlgEnd(dialog, kDlgOk);
+        else
+            MsgBox(DlgWindow(dialog), MsgFormat(kMsgImpNoFolder, now.directory), MsgText(kMsgImpTableCaption),
+                   MsgBoxStyle::IconStop);
+        return 1;
+    }
+    const std::optional<std::string> chosen = FdlgChooseFolder(DlgWindow(dialog), now.directory);
+    if (!chosen)
+        return 1;
+    {
+        const DlgStateLock lock(dialog);
+        if (auto* work = lock.As<ImpTableState>())
+            Copy(work->directory, sizeof work->directory, *chosen);
+    }
+    DlgRefill(dialog, kImpItemDirectory);
+    return 1;
+}
+
 std::optional<std::string> FdlgImportFile(MapDatabase& db, FdlgKind kind, const std::string& path)
 {
     if (DlgFindSchema(kImportTableDialog) == nullptr)
@@ -121,7 +157,7 @@ std::optional<std::string> FdlgImportFile(MapDatabase& db, FdlgKind kind, const 
     Copy(state.directory, sizeof state.directory, parts.dir.empty() ? DlgDefaultDir() : parts.dir);
     Copy(state.name, sizeof state.name, parts.name);
     Copy(state.source, sizeof state.source, PathSplit(path).name + PathSplit(path).ext);
-    if (DlgModal(WindowFrame(), kImportTableDialog, state) != kDlgOk)
+    if (DlgModal(WindowFrame(), kImportTableDialog, state, IMPTABLEFILTER) != kDlgOk)
         return std::nullopt;
     const std::string destination = DestinationPath(state);
     const std::string caption = MsgText(kMsgImpTableCaption);

@@ -16,6 +16,7 @@
 #include "platform/clipboard.h"
 #include "platform/grid.h"
 #include "platform/help.h"
+#include "platform/msgbox.h"
 #include "platform/window.h"
 #include "qel/error.h"
 #include "qel/message.h"
@@ -38,21 +39,26 @@ MapDatabase* Db()
     return DbCurrentDatabase();
 }
 
-/// The shown fields of a layer's table, memo fields left out.
-std::vector<InfoField> LoadFields(MapDatabase& db, LayerId layer)
+/// The shown fields of a layer's table, memo fields left out; past the most a grid shows, the rest
+/// are left out with a note over the window.
+std::vector<InfoField> LoadFields(MapDatabase& db, LayerId layer, WindowHandle window)
 {
     std::vector<InfoField> fields;
     const TbsHandle structure = TwLoadFields(db, layer);
     if (!structure)
         return fields;
     const int count = TbsFieldCount(structure);
-    for (int i = 0; i < count && static_cast<int>(fields.size()) < kTableColumnsMax; ++i) {
+    for (int i = 0; i < count; ++i) {
         const TbsFieldId field = TbsFieldAt(structure, i);
         const std::int32_t type = TbsGetNumber(structure, field, TbsCode::ValueType);
         const auto kind = TwColumnKindOf(type);
         if (TbsGetNumber(structure, field, TbsCode::Flag12) == 0 || !kind ||
             static_cast<ValueType>(type) == ValueType::Memo)
             continue;
+        if (static_cast<int>(fields.size()) == kTableColumnsMax) {
+            MsgBox(window, MsgText(kMsgTableTooManyColumns), MsgText(kMsgTableNoteCaption), MsgBoxStyle::Ok);
+            break;
+        }
         TbsValue name;
         TbsGetProperty(structure, field, TbsCode::Name, name);
         fields.push_back(InfoField{name.text.empty() ? MsgText(kMsgTableUnnamedColumn) : name.text,
@@ -102,13 +108,17 @@ bool WriteText(MapDatabase& db, InfoWindowState& state, const InfoField& field, 
     return true;
 }
 
-bool InfoDataProc(InfoWindowState& state, const GridColumn& column, std::int32_t row, GridCell& cell,
-                  GridOp op)
+bool IWDATAPROC(InfoWindowState& state, const GridColumn& column, std::int32_t row, GridCell& cell, GridOp op)
 {
     MapDatabase* db = Db();
     if (db == nullptr || row < 0 || static_cast<std::size_t>(row) >= state.fields.size() ||
         !state.record.Valid())
         return false;
+    // Within a batch of changes nothing is read or written: the window repaints when it ends.
+    if ((WindowGetState(state.window) & kWindowStateUpdatesHeldBit) != 0) {
+        WindowSetState(state.window, WindowGetState(state.window) | kWindowStateRefreshPendingBit);
+        return false;
+    }
     const InfoField& field = state.fields[static_cast<std::size_t>(row)];
     const bool logical = static_cast<CellKind>(field.kind) == CellKind::Logical;
     if (column.data == 0) // the field's name
@@ -147,12 +157,19 @@ void PaintHint(const InfoWindowState& state)
                     0);
 }
 
-void Clear(InfoWindowState& state)
+void IwClear(InfoWindowState& state)
 {
     DestroyGrid(state);
     state.record = FeatureHandle{};
     state.layer = LayerId{};
     state.fields.clear();
+}
+
+/// What the grid tells the window: a cell's text to be run (Ctrl+double-click).
+void InfoGridNotice(InfoWindowState& state, const GridNotice& notice)
+{
+    if (notice.code == GridNoticeCode::RunCell)
+        TwRunCellText(state.window, GridHandle{state.grid}, notice.column, notice.row);
 }
 
 void BuildGrid(MapDatabase& db, InfoWindowState& state)
@@ -161,7 +178,7 @@ void BuildGrid(MapDatabase& db, InfoWindowState& state)
         state.rebuildPending = true;
         return;
     }
-    state.fields = LoadFields(db, state.layer);
+    state.fields = LoadFields(db, state.layer, state.window);
     if (state.fields.empty()) {
         state.layer = LayerId{};
         return;
@@ -181,12 +198,13 @@ void BuildGrid(MapDatabase& db, InfoWindowState& state)
     columns[1].align = GridAlign::Left;
     columns[1].data = 1;
     InfoWindowState* self = &state;
-    state.grid = GridCreate(state.window, kInfoGridPlacement, std::move(columns),
-                            static_cast<std::int32_t>(state.fields.size()),
-                            [self](const GridColumn& column, std::int32_t row, GridCell& cell, GridOp op) {
-                                return InfoDataProc(*self, column, row, cell, op);
-                            },
-                            {})
+    state.grid = GridCreate(
+                     state.window, kInfoGridPlacement, std::move(columns),
+                     static_cast<std::int32_t>(state.fields.size()),
+                     [self](const GridColumn& column, std::int32_t row, GridCell& cell, GridOp op) {
+                         return IWDATAPROC(*self, column, row, cell, op);
+                     },
+                     [self](const GridNotice& notice) { InfoGridNotice(*self, notice); })
                      .value;
     if (state.grid == 0) {
         state.layer = LayerId{};
@@ -195,7 +213,7 @@ void BuildGrid(MapDatabase& db, InfoWindowState& state)
 }
 
 /// True when the second record is the first or its twin.
-bool SameRecord(MapDatabase& db, FeatureHandle a, FeatureHandle b)
+bool IwSameRecord(MapDatabase& db, FeatureHandle a, FeatureHandle b)
 {
     if (!a.Valid() || !b.Valid() || DbRecordExists(db, a) != 1 || DbRecordExists(db, b) != 1)
         return false;
@@ -212,7 +230,7 @@ void Show(MapDatabase& db, InfoWindowState& state, FeatureHandle record)
         GridRepaint(GridHandle{state.grid});
         return;
     }
-    Clear(state);
+    IwClear(state);
     state.record = record;
     state.layer = layer;
     if (state.layer.Valid())
@@ -235,7 +253,7 @@ bool HandleWindowEvent(MapDatabase& db, InfoWindowState& state, const EventRecor
     if (event.Is(FrameworkEvent::Destroy)) {
         if (event.phase == EventPhase::Before) {
             EvtUnregister(event.window);
-            Clear(state);
+            IwClear(state);
         }
         return true;
     }
@@ -305,19 +323,19 @@ bool HandleRecordEvent(MapDatabase& db, InfoWindowState& state, const EventRecor
         Show(db, state, record);
         return true;
     case AppEvent::RecordDeleted:
-        if (state.grid != 0 && SameRecord(db, state.record, record))
-            Clear(state);
+        if (state.grid != 0 && IwSameRecord(db, state.record, record))
+            IwClear(state);
         return true;
     case AppEvent::RecordWritten:
     case AppEvent::RecordEdited:
-        if (state.grid != 0 && (record == state.record || SameRecord(db, state.record, record)))
+        if (state.grid != 0 && (record == state.record || IwSameRecord(db, state.record, record)))
             GridRepaint(GridHandle{state.grid});
         return true;
     case AppEvent::RecordsDeleted:
     case AppEvent::RecordsRestored:
         if (state.grid != 0 &&
             (DbRecordExists(db, state.record) != 1 || DbIsRecordDeleted(db, state.record) == 1))
-            Clear(state);
+            IwClear(state);
         return true;
     default:
         return false;
@@ -332,7 +350,7 @@ bool HandleLayerEvent(MapDatabase& db, InfoWindowState& state, const EventRecord
     switch (code) {
     case AppEvent::LayerSetChanged:
         if (state.layer.Valid() && LyrIsValid(db, state.layer) == 0)
-            Clear(state);
+            IwClear(state);
         return true;
     case AppEvent::LayerAggregated:
     case AppEvent::ColumnOrderChanged:
@@ -341,7 +359,7 @@ bool HandleLayerEvent(MapDatabase& db, InfoWindowState& state, const EventRecord
             (code == AppEvent::SettingsChanged ||
              TwGeoLayerOf(LayerId{static_cast<std::int16_t>(event.p1)}) == state.layer)) {
             const FeatureHandle shown = state.record;
-            Clear(state);
+            IwClear(state);
             Show(db, state, shown);
         }
         return true;
@@ -350,7 +368,35 @@ bool HandleLayerEvent(MapDatabase& db, InfoWindowState& state, const EventRecord
     }
 }
 
-FilterResult InfoFilter(EventRecord& event)
+/// The batches of changes, as the table window follows them: updates held while one runs, one
+/// repaint after it. False for other events.
+bool HandleBatchEvent(InfoWindowState& state, const EventRecord& event)
+{
+    const WindowHandle window = state.window;
+    switch (static_cast<AppEvent>(event.code.value)) {
+    case AppEvent::BatchBegins:
+        WindowSetState(window, WindowGetState(window) | kWindowStateUpdatesHeldBit);
+        return true;
+    case AppEvent::BatchEnds:
+        WindowSetState(window, WindowGetState(window) & ~kWindowStateUpdatesHeldBit);
+        return true;
+    case AppEvent::Refresh:
+        if ((WindowGetState(window) & kWindowStateRefreshPendingBit) != 0) {
+            WindowSetState(window, WindowGetState(window) & ~kWindowStateRefreshPendingBit);
+            if (state.grid != 0)
+                GridRepaint(GridHandle{state.grid});
+        }
+        return true;
+    case AppEvent::BatchOver:
+        EventSend(window, EvtCode(AppEvent::BatchEnds));
+        EventSend(window, EvtCode(AppEvent::Refresh));
+        return true;
+    default:
+        return false;
+    }
+}
+
+FilterResult INFOWNDFILTER(EventRecord& event)
 {
     if (event.phase != EventPhase::After && !event.Is(FrameworkEvent::Destroy))
         return FilterResult::Continue;
@@ -359,8 +405,8 @@ FilterResult InfoFilter(EventRecord& event)
     if (db == nullptr || state == nullptr || HandleWindowEvent(*db, *state, event))
         return FilterResult::Continue;
     // What the application's events left pending is shown once they are handled.
-    if (HandleEditEvent(*state, event) || HandleRecordEvent(*db, *state, event) ||
-        HandleLayerEvent(*db, *state, event))
+    if (HandleBatchEvent(*state, event) || HandleEditEvent(*state, event) ||
+        HandleRecordEvent(*db, *state, event) || HandleLayerEvent(*db, *state, event))
         ErrFlush();
     return FilterResult::Continue;
 }
@@ -376,10 +422,10 @@ WindowHandle IwOpenInfoWindow()
 {
     WindowClass windowClass;
     windowClass.title = MsgText(kMsgInfoTitle);
-    windowClass.filter = InfoFilter;
+    windowClass.filter = INFOWNDFILTER;
     windowClass.userWord = kInfoWindowKind;
     WindowPlacement placement;
-    placement.rect = ScreenRect{0, 50, 300, 360};
+    placement.rect = ScreenRect{0, 50, 200, 260};
     placement.visible = false;
     const WindowHandle window = WindowCreate(WindowFrame(), windowClass, placement);
     if (!window)
@@ -402,7 +448,7 @@ void IwShowRecord(WindowHandle window, FeatureHandle record)
     if (state == nullptr || db == nullptr)
         return;
     if (!record.Valid()) {
-        Clear(*state);
+        IwClear(*state);
         return;
     }
     Show(*db, *state, record);

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,11 @@ std::int16_t IndexOf(const std::vector<Column>& columns, const std::string& name
     return -1;
 }
 
-std::int16_t GuessColumn(const std::vector<Column>& columns, std::initializer_list<const char*> names)
+/// The names that the dialog takes for the coordinate columns when the table names none.
+constexpr const char* kLongitudeNames[] = {"LON", "LONG", "LONGITUDE", "X"};
+constexpr const char* kLatitudeNames[] = {"LAT", "LATITUDE", "Y"};
+
+std::int16_t GuessColumn(const std::vector<Column>& columns, std::span<const char* const> names)
 {
     for (const char* name : names)
         if (const std::int16_t i = IndexOf(columns, name); i >= 0)
@@ -126,9 +131,9 @@ OpenTableState InitialState(MapDatabase& db, FileHandle file, const std::vector<
     state.xColumn = IndexOf(columns, Text(db, file, FileAttribute::XName));
     state.yColumn = IndexOf(columns, Text(db, file, FileAttribute::YName));
     if (state.xColumn < 0)
-        state.xColumn = GuessColumn(columns, {"LON", "LONG", "LONGITUDE", "X"});
+        state.xColumn = GuessColumn(columns, kLongitudeNames);
     if (state.yColumn < 0)
-        state.yColumn = GuessColumn(columns, {"LAT", "LATITUDE", "Y"});
+        state.yColumn = GuessColumn(columns, kLatitudeNames);
     std::string system = Text(db, file, FileAttribute::CoordSysName);
     StrCopyField(state.coordSys, system.empty() ? "LL" : system);
     StrCopyField(state.layerName, Text(db, file, FileAttribute::LayerNameText));
@@ -171,6 +176,15 @@ DlgListHandle TextList(const std::vector<std::string>& texts)
 }
 
 } // namespace
+
+bool OtabIsCoordinateName(std::string_view name)
+{
+    const std::string upper = Upper(std::string(name));
+    const auto named = [&upper](std::span<const char* const> names) {
+        return std::any_of(names.begin(), names.end(), [&upper](const char* n) { return upper == n; });
+    };
+    return named(kLongitudeNames) || named(kLatitudeNames);
+}
 
 int OtabValidate(MapDatabase& db, FileHandle file, const OpenTableState& state)
 {
@@ -333,6 +347,50 @@ std::string LayerPrefix(MapDatabase& db, FileHandle file)
     return at == std::string::npos ? std::string() : full.substr(0, at + separator.size());
 }
 
+namespace {
+
+/// What the dialog's filter works with besides its record.
+struct OtabDialogContext
+{
+    MapDatabase& db;
+    FileHandle file;
+    DlgListHandle columns;
+    DlgListHandle layers;
+    bool anyLayer;
+    bool writable;
+};
+
+/// The dialog's filter: fills the lists, greys the items of the other roles, and ends the dialog on
+/// OK only when the settings can be applied.
+std::intptr_t OPENTABFILTER(const OtabDialogContext& context, Dialog& dialog, const DlgEvent& event)
+{
+    if (event.Is(FrameworkEvent::DialogInit)) {
+        for (const std::uint16_t item : {kItemKey, kItemX, kItemY})
+            DlgAttachList(dialog, item, context.columns);
+        DlgAttachList(dialog, kItemLink, context.layers);
+        DlgSetItemText(dialog, kItemLayerPrefix, LayerPrefix(context.db, context.file));
+        EnableRoleItems(dialog, context.anyLayer, context.writable);
+    } else if (event.code == EventCode(kRoleEvent)) {
+        EnableRoleItems(dialog, context.anyLayer, context.writable);
+    } else if (event.code == EventCode(kOkEvent)) {
+        OpenTableState now;
+        {
+            const DlgStateLock lock(dialog);
+            if (const auto* work = lock.As<OpenTableState>())
+                now = *work;
+        }
+        if (const int problem = OtabValidate(context.db, context.file, now); problem != 0) {
+            MsgBox(DlgWindow(dialog), OtabProblemText(problem), MsgText(kMsgOpenTableCaption),
+                   MsgBoxStyle::IconStop);
+            return 1;
+        }
+        DlgEnd(dialog, kDlgOk);
+    }
+    return 1;
+}
+
+} // namespace
+
 bool OtabRunDialog(MapDatabase& db, FileHandle file, bool writable)
 {
     // A point table shows as it was defined; only one whose placing has not been finished asks.
@@ -354,31 +412,10 @@ bool OtabRunDialog(MapDatabase& db, FileHandle file, bool writable)
     const DlgListHandle columnList = TextList(names);
     const DlgListHandle layerList = TextList(layerNames);
     OpenTableState state = InitialState(db, file, columns);
+    const OtabDialogContext context{db, file, columnList, layerList, !layerNames.empty(), writable};
     const int result =
-        DlgModal(WindowFrame(), kOpenTableDialog, state, [&](Dialog& dialog, const DlgEvent& event) {
-            if (event.Is(FrameworkEvent::DialogInit)) {
-                for (const std::uint16_t item : {kItemKey, kItemX, kItemY})
-                    DlgAttachList(dialog, item, columnList);
-                DlgAttachList(dialog, kItemLink, layerList);
-                DlgSetItemText(dialog, kItemLayerPrefix, LayerPrefix(db, file));
-                EnableRoleItems(dialog, !layerNames.empty(), writable);
-            } else if (event.code == EventCode(kRoleEvent)) {
-                EnableRoleItems(dialog, !layerNames.empty(), writable);
-            } else if (event.code == EventCode(kOkEvent)) {
-                OpenTableState now;
-                {
-                    const DlgStateLock lock(dialog);
-                    if (const auto* work = lock.As<OpenTableState>())
-                        now = *work;
-                }
-                if (const int problem = OtabValidate(db, file, now); problem != 0) {
-                    MsgBox(DlgWindow(dialog), OtabProblemText(problem), MsgText(kMsgOpenTableCaption),
-                           MsgBoxStyle::IconStop);
-                    return std::intptr_t{1};
-                }
-                DlgEnd(dialog, kDlgOk);
-            }
-            return std::intptr_t{1};
+        DlgModal(WindowFrame(), kOpenTableDialog, state, [&context](Dialog& dialog, const DlgEvent& event) {
+            return OPENTABFILTER(context, dialog, event);
         });
     DlgListFree(columnList);
     DlgListFree(layerList);

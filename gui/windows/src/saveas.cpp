@@ -47,6 +47,7 @@ struct SaveAsState
     bool projectOnly = false;
     std::vector<OpenFile> files;
     bool saved = false;
+    std::string savedPath;
 };
 
 struct Module
@@ -124,10 +125,15 @@ void AdaptToFile(FileDialog& dialog, SaveAsState& state)
     if (db == nullptr || chosen == nullptr)
         return;
     const FileKind kind = DbGetFileKind(*db, chosen->file);
+    // The selected records of a geographic file or a table may be written alone; a geographic file
+    // is by default saved as a copy, the map kept on the old one. (A project keeps the option as
+    // it is: an untitled project saved through this dialog must go on under its new name.)
     const bool data = kind == FileKind::Geographic || kind == FileKind::Table;
-    FileDlgEnableItem(dialog, kSaveItemSelectedOnly, kind == FileKind::Geographic);
-    if (kind != FileKind::Geographic)
+    FileDlgEnableItem(dialog, kSaveItemSelectedOnly, data);
+    if (!data)
         FileDlgSetChecked(dialog, kSaveItemSelectedOnly, false);
+    if (kind == FileKind::Geographic)
+        FileDlgSetChecked(dialog, kSaveItemContinue, false);
     FileDlgEnableItem(dialog, kSaveItemDescription, data);
     static const std::vector<FileDlgType> types = FdlgBuildTypeList(kMsgSaveTypeProject, kSaveTypeCount);
     if (!state.projectOnly)
@@ -324,6 +330,8 @@ bool SAVEASDLGFILTER(FileDialog& dialog, const FileDlgEvent& event)
             AdaptToFile(dialog, *state);
         }
         state->saved = saved;
+        if (saved)
+            state->savedPath = event.path;
         return saved;
     }
     default:
@@ -352,6 +360,8 @@ bool FdlgRunSaveAs(bool projectOnly)
     SaveAsState* outer = std::exchange(Globals().state, &state);
     const int result = FileDlgRun(request);
     Globals().state = outer;
+    if (result == 1 && state.saved)
+        DlgSetDefaultDir({}, PathSplit(state.savedPath).dir);
     return result == 1 && state.saved;
 }
 

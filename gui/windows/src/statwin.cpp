@@ -113,7 +113,7 @@ bool IsSelected(MapDatabase& db, FeatureHandle record)
 }
 
 /// Puts a record in the totals when it is selected and not counted yet.
-void AddRecord(MapDatabase& db, StatWindowState& state, FeatureHandle record)
+void SwAddRecord(MapDatabase& db, StatWindowState& state, FeatureHandle record)
 {
     if (record.Valid() && IsSelected(db, record) && state.counted.insert(record.value).second)
         Apply(db, state, record, 1);
@@ -126,7 +126,7 @@ void RemoveRecord(MapDatabase& db, StatWindowState& state, FeatureHandle record)
         Apply(db, state, record, -1);
 }
 
-void Collect(MapDatabase& db, StatWindowState& state)
+void SwCollect(MapDatabase& db, StatWindowState& state)
 {
     for (StatAccumulator& a : state.accumulators)
         a = StatAccumulator{0, 0, 0, 0, a.weightField, a.field, a.name};
@@ -135,7 +135,7 @@ void Collect(MapDatabase& db, StatWindowState& state)
         return;
     FlgWalkInOrder(db, state.layer, TwLayerOrder(db, state.layer), SelectionFlag, SelectionFlag,
                    kFlagTestEqual, [&state](MapDatabase& base, FeatureHandle record) {
-                       AddRecord(base, state, record);
+                       SwAddRecord(base, state, record);
                        return 0;
                    });
 }
@@ -161,7 +161,7 @@ void BuildAccumulators(StatWindowState& state, TbsHandle structure)
     }
 }
 
-void SetTitle(MapDatabase& db, StatWindowState& state)
+void SwSetTitle(MapDatabase& db, StatWindowState& state)
 {
     WindowSetText(state.window, state.layer.Valid() ? MsgText(kMsgStatTitle) + TwLayerName(db, state.layer)
                                                     : MsgText(kMsgStatTitle) + MsgText(kMsgTableTitleNone));
@@ -201,8 +201,7 @@ std::string CellText(const StatWindowState& state, std::int32_t column, std::int
     }
 }
 
-bool StatDataProc(StatWindowState& state, const GridColumn& column, std::int32_t row, GridCell& cell,
-                  GridOp op)
+bool SWDATAPROC(StatWindowState& state, const GridColumn& column, std::int32_t row, GridCell& cell, GridOp op)
 {
     if (op != GridOp::Get && op != GridOp::DisplayText)
         return false;
@@ -225,11 +224,11 @@ void Rebuild(MapDatabase& db, StatWindowState& state)
     if (state.accumulators.empty()) {
         state.untotalled = TwLayerName(db, state.layer);
         state.layer = LayerId{};
-        SetTitle(db, state);
+        SwSetTitle(db, state);
         WindowInvalidateAll(state.window); // the hint says why the window is empty
         return;
     }
-    Collect(db, state);
+    SwCollect(db, state);
     std::vector<GridColumn> columns;
     for (std::size_t i = 0; i < std::size(kStatColumns); ++i) {
         GridColumn c;
@@ -241,15 +240,13 @@ void Rebuild(MapDatabase& db, StatWindowState& state)
         columns.push_back(std::move(c));
     }
     StatWindowState* self = &state;
-    const GridHandle grid =
-        GridCreate(state.window, kStatGridPlacement, std::move(columns),
-                   static_cast<std::int32_t>(state.accumulators.size()),
-                   [self](const GridColumn& column, std::int32_t row, GridCell& cell, GridOp op) {
-                       return StatDataProc(*self, column, row, cell, op);
-                   },
-                   {});
+    const GridHandle grid = GridCreate(state.window, kStatGridPlacement, std::move(columns),
+                                       static_cast<std::int32_t>(state.accumulators.size()),
+                                       [self](const GridColumn& column, std::int32_t row, GridCell& cell,
+                                              GridOp op) { return SWDATAPROC(*self, column, row, cell, op); },
+                                       {});
     state.grid = grid.value;
-    SetTitle(db, state);
+    SwSetTitle(db, state);
 }
 
 void Clear(StatWindowState& state)
@@ -263,14 +260,14 @@ void Clear(StatWindowState& state)
     state.counted.clear();
 }
 
-void ShowLayer(MapDatabase& db, StatWindowState& state, LayerId layer)
+void SwShowLayer(MapDatabase& db, StatWindowState& state, LayerId layer)
 {
     Clear(state);
     state.layer = TwGeoLayerOf(layer);
     if (state.layer.Valid()) {
         Rebuild(db, state);
     } else {
-        SetTitle(db, state);
+        SwSetTitle(db, state);
         WindowInvalidateAll(state.window);
     }
 }
@@ -342,7 +339,7 @@ void OnRecordEvent(MapDatabase& db, StatWindowState& state, const EventRecord& e
     case AppEvent::FeatureSelected:
     case AppEvent::RecordAdded:
         if (IsSelected(db, record))
-            AddRecord(db, state, record);
+            SwAddRecord(db, state, record);
         else
             RemoveRecord(db, state, record);
         break;
@@ -357,7 +354,7 @@ void OnRecordEvent(MapDatabase& db, StatWindowState& state, const EventRecord& e
     case AppEvent::RecordEdited:
         if (!IsTotalledField(state, FieldId{static_cast<std::int32_t>(event.p2)}))
             return;
-        AddRecord(db, state, record);
+        SwAddRecord(db, state, record);
         break;
     default:
         return;
@@ -390,7 +387,7 @@ bool OnAppEvent(MapDatabase& db, StatWindowState& state, EventRecord& event)
     case AppEvent::RecordsDeleted:
     case AppEvent::RecordsRestored:
         if (state.layer.Valid() && TwLayerInList(db, event.p1, state.layer)) {
-            Collect(db, state);
+            SwCollect(db, state);
             Repaint(state);
         }
         break;
@@ -398,7 +395,7 @@ bool OnAppEvent(MapDatabase& db, StatWindowState& state, EventRecord& event)
     case AppEvent::ColumnCalculated:
         if (state.layer.Valid() &&
             TwGeoLayerOf(LayerId{static_cast<std::int16_t>(event.p1)}) == state.layer) {
-            Collect(db, state);
+            SwCollect(db, state);
             Repaint(state);
         }
         break;
@@ -406,7 +403,7 @@ bool OnAppEvent(MapDatabase& db, StatWindowState& state, EventRecord& event)
         event.answer = state.layer.value;
         break;
     case AppEvent::TableShowLayer:
-        ShowLayer(db, state, LayerId{static_cast<std::int16_t>(event.p1)});
+        SwShowLayer(db, state, LayerId{static_cast<std::int16_t>(event.p1)});
         break;
     case AppEvent::LayerSetChanged:
     case AppEvent::LayersAdded:
@@ -415,16 +412,16 @@ bool OnAppEvent(MapDatabase& db, StatWindowState& state, EventRecord& event)
             LyrGetState(db, state.layer, LayerState::kVisible) == 0)
             EventPost(state.window, FrameworkEvent::CloseRequest);
         else if (state.layer.Valid() && LyrIsValid(db, state.layer) == 0)
-            ShowLayer(db, state, LayerId{});
+            SwShowLayer(db, state, LayerId{});
         break;
     case AppEvent::LayerAggregated:
     case AppEvent::ColumnOrderChanged:
         if (state.layer.Valid() && TwGeoLayerOf(LayerId{static_cast<std::int16_t>(event.p1)}) == state.layer)
-            ShowLayer(db, state, state.layer);
+            SwShowLayer(db, state, state.layer);
         break;
     case AppEvent::SettingsChanged:
         if (state.layer.Valid())
-            ShowLayer(db, state, state.layer);
+            SwShowLayer(db, state, state.layer);
         break;
     default:
         return false;
@@ -432,7 +429,7 @@ bool OnAppEvent(MapDatabase& db, StatWindowState& state, EventRecord& event)
     return true;
 }
 
-FilterResult StatFilter(EventRecord& event)
+FilterResult STATWNDFILTER(EventRecord& event)
 {
     if (event.phase != EventPhase::After && !event.Is(FrameworkEvent::Destroy))
         return FilterResult::Continue;
@@ -454,7 +451,7 @@ FilterResult StatFilter(EventRecord& event)
     if (event.Is(FrameworkEvent::Layout)) {
         if (event.p2 != 1 && state->rebuildPending && state->layer.Valid()) {
             state->rebuildPending = false;
-            ShowLayer(*db, *state, state->layer);
+            SwShowLayer(*db, *state, state->layer);
         }
         return FilterResult::Continue;
     }
@@ -497,7 +494,7 @@ WindowHandle SwOpenStatWindow(LayerId layer, bool show)
     const int n = StatWindowCount();
     WindowClass windowClass;
     windowClass.title = MsgText(kMsgStatTitle) + MsgText(kMsgTableTitleNone);
-    windowClass.filter = StatFilter;
+    windowClass.filter = STATWNDFILTER;
     windowClass.userWord = kStatWindowKind;
     WindowPlacement placement;
     placement.rect = ScreenRect{100 + 5 * n, 40 + 5 * n, 100 + 5 * n + 520, 40 + 5 * n + 240};
@@ -529,7 +526,7 @@ WindowHandle SwOpenStatWindow(LayerId layer, bool show)
     }
     state->layer = TwGeoLayerOf(layer);
     FillLayerList(*db, *state);
-    ShowLayer(*db, *state, layer);
+    SwShowLayer(*db, *state, layer);
     WksSetModified();
     return window;
 }

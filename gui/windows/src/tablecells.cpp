@@ -126,7 +126,7 @@ bool SelectionCellOp(MapDatabase& db, TableWindowState& state, std::int32_t row,
     }
 }
 
-void AddRecord(MapDatabase& db, TableWindowState& state);
+void TwAddRecord(MapDatabase& db, TableWindowState& state);
 
 } // namespace
 
@@ -263,7 +263,7 @@ bool BeginSelectionUndo(MapDatabase& db, const TableWindowState& state, SelUndoH
     return go != 0;
 }
 
-void SetRowSelected(MapDatabase& db, FeatureHandle record, bool on)
+void TwSetRowSelected(MapDatabase& db, FeatureHandle record, bool on)
 {
     FlgChangeRecord(db, record, SelectionFlag, on ? SelectionFlag : 0);
 }
@@ -299,7 +299,7 @@ void TwSelectRows(MapDatabase& db, TableWindowState& state, int mode, std::int32
         FlgChangeInOrder(db, FlgLayerAndOrder(state.layer, state.index), SelectionFlag, 0);
     if (mode == kTwSelectOnly || mode == kTwToggle) {
         const bool on = mode == kTwSelectOnly || !Selected(db, record);
-        SetRowSelected(db, record, on);
+        TwSetRowSelected(db, record, on);
         state.anchor = row;
         SelEndUndo(db, 0, std::move(block));
         GridRepaint(state.grid);
@@ -314,7 +314,7 @@ void TwSelectRows(MapDatabase& db, TableWindowState& state, int mode, std::int32
     for (std::int32_t r = row;; r += step) {
         const FeatureHandle marked = TwRowRecord(db, state, r);
         if (marked.Valid()) {
-            SetRowSelected(db, marked, mode == kTwToggleRange ? !Selected(db, marked) : true);
+            TwSetRowSelected(db, marked, mode == kTwToggleRange ? !Selected(db, marked) : true);
             last = marked;
         }
         if (r == anchor)
@@ -346,11 +346,11 @@ void StoreColumnProps(MapDatabase& db, TableWindowState& state)
 
 } // namespace
 
-int TwRunCellText(TableWindowState& state, std::int32_t column, std::int32_t row)
+int TwRunCellText(WindowHandle window, GridHandle grid, std::int32_t column, std::int32_t row)
 {
     GridCell cell;
     std::string text;
-    if (GridCellText(state.grid, {column, row}, cell))
+    if (GridCellText(grid, {column, row}, cell))
         text = cell.Text();
     const auto first = text.find_first_not_of(' ');
     text = first == std::string::npos ? std::string()
@@ -364,7 +364,7 @@ int TwRunCellText(TableWindowState& state, std::int32_t column, std::int32_t row
         problem = kMsgRunCellFailed;
     if (problem.value == 0)
         return 1;
-    MsgBox(state.window, MsgText(problem), MsgText(kMsgTableNoteCaption), MsgBoxStyle::Ok);
+    MsgBox(window, MsgText(problem), MsgText(kMsgTableNoteCaption), MsgBoxStyle::Ok);
     return 0;
 }
 
@@ -393,7 +393,7 @@ void TwGridNotice(TableWindowState& state, const GridNotice& notice)
         break;
     case GridNoticeCode::RowEntered:
         if (state.newRecordRow && notice.row == state.recordCount)
-            AddRecord(*db, state);
+            TwAddRecord(*db, state);
         break;
     case GridNoticeCode::ColumnResized:
         // The new display width is the column's own: stored with the table, kept by later builds.
@@ -419,14 +419,14 @@ void TwGridNotice(TableWindowState& state, const GridNotice& notice)
         }
         break;
     case GridNoticeCode::RunCell:
-        TwRunCellText(state, notice.column, notice.row);
+        TwRunCellText(state.window, state.grid, notice.column, notice.row);
         break;
     }
 }
 
 namespace {
 
-bool CanAddRecord(MapDatabase& db, const TableWindowState& state)
+bool TwCanAddRecord(MapDatabase& db, const TableWindowState& state)
 {
     if (!state.layer.Valid() || state.selectedOnly)
         return false;
@@ -439,7 +439,7 @@ bool CanAddRecord(MapDatabase& db, const TableWindowState& state)
     return DbGetIndexInfo(db, state.index, &info) == 0 && info.kind != IndexInfoClass::Geographic;
 }
 
-void AddRecord(MapDatabase& db, TableWindowState& state)
+void TwAddRecord(MapDatabase& db, TableWindowState& state)
 {
     const FeatureHandle record = DbAddRecord(db, LyrTablePart(db, state.layer), {}, kPartOwn);
     if (!record.Valid())
@@ -455,7 +455,7 @@ void AddRecord(MapDatabase& db, TableWindowState& state)
 }
 
 /// The record as the window's order sees it: itself, or its twin of the other file of the pair.
-FeatureHandle RecordForWindow(MapDatabase& db, const TableWindowState& state, FeatureHandle record)
+FeatureHandle TwRecordForLayer(MapDatabase& db, const TableWindowState& state, FeatureHandle record)
 {
     if (LyrHandleLayer(db, record) == state.layer ||
         LyrHandleLayer(db, record) == LyrTablePart(db, state.layer))
@@ -497,7 +497,7 @@ void OnRecordChanged(MapDatabase& db, TableWindowState& state, AppEvent code, co
         return;
     }
     const FeatureHandle record =
-        RecordForWindow(db, state, FeatureHandle{static_cast<std::int32_t>(event.p1)});
+        TwRecordForLayer(db, state, FeatureHandle{static_cast<std::int32_t>(event.p1)});
     if (code == AppEvent::RecordEdited)
         state.rowsStale = true;
     const std::int32_t row = state.rows.FindRecord(record);
@@ -544,7 +544,7 @@ void ToggleSelectedOnly(MapDatabase& db, TableWindowState& state)
 /// Turns the new-record row on or off; on, typing goes straight into it.
 void ToggleNewRecordRow(MapDatabase& db, TableWindowState& state)
 {
-    state.newRecordRow = !state.newRecordRow && CanAddRecord(db, state);
+    state.newRecordRow = !state.newRecordRow && TwCanAddRecord(db, state);
     if (state.selectedOnly) {
         state.selectedOnly = false;
         DbRecordSetFlags(db, state.recordSet, kSetFlags, 0);
@@ -562,7 +562,7 @@ void ToggleNewRecordRow(MapDatabase& db, TableWindowState& state)
     GridSetCurrentCell(state.grid, GridCellPos{1, state.recordCount});
     GridFocus(state.grid);
     if (standing)
-        AddRecord(db, state);
+        TwAddRecord(db, state);
 }
 
 /// The changes of records, selections and layers that the window follows; false for other events.
@@ -621,7 +621,7 @@ bool AnswerRequest(MapDatabase& db, TableWindowState& state, AppEvent code, Even
         return true;
     case AppEvent::EditTargetState:
         event.answer = static_cast<std::intptr_t>((state.selectedOnly ? 0 : kEditTargetAllRecords) |
-                                                  (CanAddRecord(db, state) ? kEditTargetCanAdd : 0) |
+                                                  (TwCanAddRecord(db, state) ? kEditTargetCanAdd : 0) |
                                                   (state.newRecordRow ? kEditTargetNewRowOn : 0));
         return true;
     case AppEvent::TableCellQuery: {

@@ -54,7 +54,7 @@ ClipboardFormat TableFormat()
 }
 
 /// True when the clipboard offers text that none of the program's grid windows put there.
-bool ClipboardHasForeignText()
+bool TwClipboardHasForeignText()
 {
     if (!ClipboardGetText())
         return false;
@@ -423,7 +423,7 @@ bool TwHandleClipEvent(MapDatabase& db, TableWindowState& state, EventRecord& ev
             }
         }
         const auto cell = GridCurrentCell(state.grid);
-        if (cell && cell->column > 0 && ClipboardHasForeignText()) {
+        if (cell && cell->column > 0 && TwClipboardHasForeignText()) {
             menu->flags |= kMenuPaste;
             menu->pasteText = kMsgTablePasteCells.value;
         }

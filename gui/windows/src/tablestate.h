@@ -104,9 +104,10 @@ bool TwDataProc(TableWindowState& state, const GridColumn& column, std::int32_t 
                 GridOp op);
 /// The longest cell text handed to the desktop's opener.
 inline constexpr std::size_t kRunCellTextMax = 68;
-/// Opens a cell's display text with the desktop's opener (a document or an address; never a
-/// command). 1 when opened; a failure shows why.
-int TwRunCellText(TableWindowState& state, std::int32_t column, std::int32_t row);
+/// Opens a cell's display text with the desktop's opener (an address that names its scheme or an
+/// existing file; never a command). 1 when opened; a failure shows why in a box over the window.
+/// The info window's grid runs its cells through it too.
+int TwRunCellText(WindowHandle window, GridHandle grid, std::int32_t column, std::int32_t row);
 /// What the grid tells the window.
 void TwGridNotice(TableWindowState& state, const GridNotice& notice);
 /// The ValueType in which a column's cells are written, -1 for a column that holds no value.

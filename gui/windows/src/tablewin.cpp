@@ -67,7 +67,7 @@ std::string LayerName(MapDatabase& db, LayerId layer)
     return LyrGetNameText(db, layer, 3, kNameWithFile).value_or(std::string());
 }
 
-void SetTitle(MapDatabase& db, TableWindowState& state)
+void TwSetTitle(MapDatabase& db, TableWindowState& state)
 {
     const std::string title = state.layer.Valid() ? MsgText(kMsgTableTitle) + LayerName(db, state.layer)
                                                   : MsgText(kMsgTableTitleNone);
@@ -157,11 +157,11 @@ void ReleaseGrid(MapDatabase& db, TableWindowState& state, bool closing)
     state.columns.clear();
     state.rows.Reset(0);
     if (!closing)
-        SetTitle(db, state);
+        TwSetTitle(db, state);
 }
 
 /// Builds the grid over the window's layer; false (the window without a grid) on failure.
-bool BuildGrid(MapDatabase& db, TableWindowState& state)
+bool TwBuildGrid(MapDatabase& db, TableWindowState& state)
 {
     if ((WindowGetWord(state.window, WindowWord::State) & kWindowStateMinimised) != 0) {
         state.rebuildPending = true;
@@ -173,7 +173,7 @@ bool BuildGrid(MapDatabase& db, TableWindowState& state)
             state.buildStatus = 1;
             MsgBox(state.window, MsgText(kMsgTableNoColumns), MsgText(kMsgTableNoteCaption), MsgBoxStyle::Ok);
         }
-        SetTitle(db, state);
+        TwSetTitle(db, state);
         return false;
     }
     BuildColumns(state);
@@ -201,7 +201,7 @@ bool BuildGrid(MapDatabase& db, TableWindowState& state)
         return false;
     }
     state.buildStatus = 0;
-    SetTitle(db, state);
+    TwSetTitle(db, state);
     return true;
 }
 
@@ -211,11 +211,11 @@ void ShowLayer(MapDatabase& db, TableWindowState& state, LayerId layer)
     state.layer = layer;
     if (!layer.Valid())
         return;
-    BuildGrid(db, state);
+    TwBuildGrid(db, state);
 }
 
 /// Fills the layer list with the visible layers, the window's layer current.
-void FillLayerList(MapDatabase& db, TableWindowState& state, LayerId current)
+void TwFillLayerList(MapDatabase& db, TableWindowState& state, LayerId current)
 {
     state.listed = TwVisibleLayers(db);
     std::vector<std::string> names;
@@ -240,7 +240,7 @@ void SwitchToLayer(MapDatabase& db, TableWindowState& state, LayerId requested)
 
 void LayersChanged(MapDatabase& db, TableWindowState& state)
 {
-    FillLayerList(db, state, state.layer);
+    TwFillLayerList(db, state, state.layer);
     if (!state.layer.Valid())
         return;
     if (LyrIsValid(db, state.layer) == 0 || LyrGetState(db, state.layer, LayerState::kVisible) == 0) {
@@ -250,16 +250,16 @@ void LayersChanged(MapDatabase& db, TableWindowState& state)
     // A table linked to a geographic file since the window opened is shown as the pair's layer.
     if (const LayerId geo = TwGeoLayerOf(state.layer); geo != state.layer) {
         ShowLayer(db, state, geo);
-        FillLayerList(db, state, state.layer);
+        TwFillLayerList(db, state, state.layer);
     } else if (!DbIndexExists(db, state.index)) {
         state.index = TwLayerOrder(db, state.layer);
         state.newRecordRow = false;
         TwRefreshRows(db, state);
     }
-    SetTitle(db, state);
+    TwSetTitle(db, state);
 }
 
-FilterResult TableFilter(EventRecord& event)
+FilterResult TABLEWNDFILTER(EventRecord& event)
 {
     if (event.phase != EventPhase::After && !event.Is(FrameworkEvent::Destroy))
         return FilterResult::Continue;
@@ -280,7 +280,7 @@ FilterResult TableFilter(EventRecord& event)
     if (event.Is(FrameworkEvent::Layout)) {
         if (event.p2 != 1 && state->rebuildPending && state->layer.Valid()) {
             state->rebuildPending = false;
-            BuildGrid(*db, *state);
+            TwBuildGrid(*db, *state);
         }
         return FilterResult::Continue;
     }
@@ -443,7 +443,7 @@ WindowHandle TwOpenTableWindow(LayerId layer, bool show)
     const int n = Counts().tables;
     WindowClass windowClass;
     windowClass.title = MsgText(kMsgTableTitleNone);
-    windowClass.filter = TableFilter;
+    windowClass.filter = TABLEWNDFILTER;
     windowClass.userWord = kTableWindowKind;
     auto state = std::make_shared<TableWindowState>();
     WindowPlacement placement;
@@ -470,8 +470,8 @@ WindowHandle TwOpenTableWindow(LayerId layer, bool show)
         WindowDestroy(window);
         return {};
     }
-    SetTitle(*db, *state);
-    FillLayerList(*db, *state, TwGeoLayerOf(layer));
+    TwSetTitle(*db, *state);
+    TwFillLayerList(*db, *state, TwGeoLayerOf(layer));
     SwitchToLayer(*db, *state, layer);
     WksSetModified();
     return window;

@@ -1,6 +1,11 @@
 #include "db/fileattr.h"
 #include "db/files.h"
+#include "db/recedit.h"
 #include "fixture.h"
+#include "lyrnew/flags.h"
+#include "lyrnew/handle.h"
+#include "lyrnew/layer.h"
+#include "platform/dlgdirs.h"
 #include "sys/undo.h"
 #include "testsupport/ui.h"
 #include "windows/closefiles.h"
@@ -262,6 +267,36 @@ TEST_F(SaveAs, AGeographicFileIsSavedUnderANewNameInAnotherFolder)
     }});
     EXPECT_TRUE(FdlgRunSaveAs(false)) << ErrCodeFull().value;
     EXPECT_TRUE(std::filesystem::exists(Path("copies/rivers.zgx")));
+}
+
+// The selected records of a table are written alone when asked, and the next file dialog starts in
+// the folder saved into.
+TEST_F(SaveAs, TheSelectedRecordsOfATableAreSavedAloneAndTheFolderIsRemembered)
+{
+    const FileHandle table = DbOpenFile(*db_, CopySample("us_states", {".dbf"}, "states", ".dbf"), 1);
+    ASSERT_TRUE(table.Valid());
+    const LayerId layer = LyrFileLayer(*db_, table.value);
+    for (const std::int32_t record : {2, 5, 7})
+        ASSERT_EQ(FlgChangeRecord(*db_, LyrPackHandle(*db_, layer, RecordNumber{record}), SelectionFlag,
+                                  SelectionFlag),
+                  0);
+    std::filesystem::create_directories(Path("copies"));
+    bool enabled = false;
+    DriveDialogs({[&](FileDialog& dialog) {
+        EXPECT_EQ(FileDlgChosenType(dialog), 2);
+        enabled = FileDlgItemEnabled(dialog, kSaveItemSelectedOnly).value_or(false);
+        FileDlgSetChecked(dialog, kSaveItemSelectedOnly, true);
+        FileDlgSetChecked(dialog, kSaveItemContinue, false);
+        FileDlgSetFileName(dialog, Path("copies/three"));
+        FileDlgPressOk(dialog);
+    }});
+    EXPECT_TRUE(FdlgRunSaveAs(false)) << ErrCodeFull().value;
+    EXPECT_TRUE(enabled);
+    const FileHandle saved = DbOpenFile(*db_, Path("copies/three.dbf"), 0);
+    ASSERT_TRUE(saved.Valid());
+    EXPECT_EQ(DbFileRecordCount(*db_, saved), 3);
+    DbCloseFile(*db_, saved);
+    EXPECT_TRUE(std::filesystem::equivalent(DlgDefaultDir(), Path("copies"))) << DlgDefaultDir();
 }
 
 using CloseFiles = DialogFixture;

@@ -360,3 +360,37 @@ TEST_F(ImportTest, AnImportWhoseTableNameIsOpenElsewhereReplacesNothing)
     EXPECT_EQ(after, before);
     DbCloseFile(*db_, first);
 }
+
+namespace {
+
+// The destination's folder must exist: a missing one is named and the dialog stays; Browse chooses
+// one, into which the table is imported.
+TEST_F(ImportTest, TheTablesFolderIsBrowsedForAndAMissingOneIsNamed)
+{
+    TestWriteFile(Path("pop.csv"), "Name,Pop 1990\na,70000\n");
+    std::filesystem::create_directories(Path("tables"));
+    const std::string missing = Path("no such folder");
+    bool stayed = false;
+    QString browsed;
+    TestWhenShown answer("ImportTable", [&](QWidget& dialog) {
+        auto* folder = TestFindChild<QLineEdit>(dialog, "Directory");
+        TestType(*folder, QString::fromStdString(missing));
+        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+        stayed = dialog.isVisible();
+        TestClick(*TestFindChild<QPushButton>(dialog, "BrowseFolder"));
+        browsed = folder->text();
+        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+    });
+    DriveDialogs({[&](FileDialog& dialog) {
+        FileDlgSetDirectory(dialog, Path("tables"));
+        FileDlgPressOk(dialog);
+    }});
+    TestMsgBoxScript boxes({{MsgFormat(kMsgImpNoFolder, missing), MsgBoxAnswer::Ok}});
+    const std::optional<std::string> table = FdlgImportFile(*db_, FdlgKind::CommaText, Path("pop.csv"));
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(std::filesystem::equivalent(browsed.toStdString(), Path("tables"))) << browsed.toStdString();
+    ASSERT_TRUE(table) << PendingText();
+    EXPECT_TRUE(std::filesystem::exists(Path("tables/pop.dbf")));
+}
+
+} // namespace

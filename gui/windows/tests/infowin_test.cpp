@@ -1,22 +1,28 @@
 // The info window over copies of the county and state tables: it follows selected records, copies
 // the record as name-TAB-value lines, and edits undoably.
+#include "adl/workarea.h"
 #include "db/files.h"
+#include "db/recedit.h"
 #include "db/walk.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
 #include "platform/event.h"
 #include "platform/grid.h"
+#include "platform/msgbox.h"
 #include "platform/window.h"
+#include "qel/message.h"
 #include "sys/events.h"
 #include "sys/undo.h"
 #include "testsupport/mapdb.h"
 #include "testsupport/ui.h"
 #include "windows/infowin.h"
+#include "windows/tablewin.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QTableView>
 #include <algorithm>
+#include <messages/windows.h>
 
 namespace {
 
@@ -170,6 +176,43 @@ TEST_F(InfoWindowTest, AnEditIsUndone)
     EXPECT_NE(IwRecordText(window_).find("NAME\tBarbour Co\r\n"), std::string::npos);
     ASSERT_EQ(UndoRun(UndoOp::Undo), 0);
     EXPECT_NE(IwRecordText(window_).find("NAME\tBarbour\r\n"), std::string::npos);
+}
+
+// Within a batch of changes the window reads nothing; when the batch is over it shows the record.
+TEST_F(InfoWindowTest, NothingIsReadWithinABatchOfChanges)
+{
+    Select(counties_, 0);
+    const GridHandle grid{state_->grid};
+    GridCell cell;
+    ASSERT_TRUE(GridCellText(grid, {1, 1}, cell));
+    EventSend(window_, EvtCode(AppEvent::BatchBegins));
+    EXPECT_FALSE(GridCellText(grid, {1, 1}, cell));
+    EventSend(window_, EvtCode(AppEvent::BatchOver));
+    ASSERT_TRUE(GridCellText(grid, {1, 1}, cell));
+    EXPECT_EQ(cell.Text(), "Autauga");
+}
+
+// A table of more shown fields than a grid holds shows the first ones and says so.
+TEST_F(InfoWindowTest, PastTheMostFieldsTheRestAreLeftOutWithANote)
+{
+    std::vector<FieldDescriptor> columns;
+    for (int i = 0; i <= kTableColumnsMax; ++i)
+        columns.push_back({"F" + std::to_string(i), 'C', 2, 0, 0});
+    const std::string path = Path("wide.dbf");
+    WaCreateTable(path, columns);
+    const FileHandle wide = DbOpenFile(*db_, path, 1);
+    ASSERT_TRUE(wide.Valid());
+    ASSERT_GE(DbAddRecord(*db_, LyrFileLayer(*db_, wide.value), {}, 1).value, 0);
+    std::vector<std::string> boxes;
+    MsgBoxSetResponder([&boxes](const MsgBoxRequest& box) {
+        boxes.push_back(box.text);
+        return MsgBoxAnswer::Ok;
+    });
+    Select(wide, 0);
+    MsgBoxSetResponder({});
+    EXPECT_EQ(state_->fields.size(), static_cast<std::size_t>(kTableColumnsMax));
+    EXPECT_EQ(boxes, std::vector<std::string>{MsgText(kMsgTableTooManyColumns)});
+    DbCloseFile(*db_, wide);
 }
 
 } // namespace

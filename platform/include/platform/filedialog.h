@@ -98,6 +98,7 @@ std::optional<std::string> FileDlgItemText(FileDialog& dialog, std::uint16_t ite
 bool FileDlgSetChecked(FileDialog& dialog, std::uint16_t item, bool checked);
 std::optional<bool> FileDlgChecked(FileDialog& dialog, std::uint16_t item);
 bool FileDlgEnableItem(FileDialog& dialog, std::uint16_t item, bool enable);
+std::optional<bool> FileDlgItemEnabled(FileDialog& dialog, std::uint16_t item);
 /// Replaces the rows of a list item.
 bool FileDlgSetRows(FileDialog& dialog, std::uint16_t item, const std::vector<std::string>& rows);
 /// The chosen row of a list item (-1 when none); choosing a row raises ItemChanged.

@@ -56,6 +56,10 @@ bool FdlgOpenByKind(FdlgOpenRequest& request);
 /// for an empty name or a pattern.
 std::optional<std::string> FdlgGetFileName(FileDialog& dialog);
 
+/// Lets the user choose an existing folder in a folder dialog that starts at `start`; none when
+/// cancelled.
+std::optional<std::string> FdlgChooseFolder(WindowHandle owner, const std::string& start);
+
 /// Puts the name and size of a chosen file into the Open panel.
 void FdlgShowFileInfo(FileDialog& dialog, const std::string& path);
 

@@ -30,6 +30,7 @@ inline constexpr std::uint16_t kImpItemDirectory = 111;
 inline constexpr std::uint16_t kImpItemName = 112;
 inline constexpr std::uint16_t kImpItemDescription = 113;
 inline constexpr std::uint16_t kImpItemSource = 114;
+inline constexpr std::uint16_t kImpItemBrowse = 115;
 
 /// The range dialog's record: which cells of a spreadsheet are imported.
 struct ImpRangeState
@@ -71,6 +72,8 @@ inline constexpr std::int32_t kImpMaxColumns = 255;
 inline constexpr std::int32_t kImpMaxTextWidth = 254;
 /// The narrowest real column with decimals: the width a point table's X column needs.
 inline constexpr std::int32_t kImpMinRealWidth = 11;
+/// The decimals of a column of whole-numbered coordinates.
+inline constexpr std::int32_t kImpCoordinateDecimals = 6;
 /// The widest text column that can be the key.
 inline constexpr std::int32_t kImpMaxKeyWidth = 100;
 
@@ -79,6 +82,8 @@ void ImpRegisterDialogs();
 /// The range dialog's filter: the cell fields are enabled only for a range, the header row only
 /// when the names are not in the range's first row.
 std::intptr_t IMPRANGEFILTER(Dialog& dialog, const DlgEvent& event);
+/// The destination dialog's filter: Browse chooses the folder, OK takes only an existing one.
+std::intptr_t IMPTABLEFILTER(Dialog& dialog, const DlgEvent& event);
 
 /// Imports the source into a new table at the destination's path (which must not be open),
 /// replacing a table that stands there only once the new one is complete. 0 on success; -1 with

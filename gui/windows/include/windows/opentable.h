@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct MapDatabase;
 
@@ -43,6 +44,9 @@ inline constexpr int kOtabXNarrow = 0xD601, kOtabYNarrow = 0xD602, kOtabKeyNotTe
 int OtabValidate(MapDatabase& db, FileHandle file, const OpenTableState& state);
 /// The message of a problem code of OtabValidate.
 std::string OtabProblemText(int problem);
+
+/// Whether a column's name is one that the dialog takes for a coordinate (LON, LAT, X, ...).
+bool OtabIsCoordinateName(std::string_view name);
 
 void OtabRegisterDialogs();
 /// Asks how the open table shows and applies the answer to its file attributes (the caller commits
