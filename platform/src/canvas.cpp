@@ -10,7 +10,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QStyleHints>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -116,9 +118,39 @@ QPainter& Surface::Begin()
     return *painter;
 }
 
+void Surface::BeginInvertUnion()
+{
+    if (unionDepth++ > 0 || !painter || device != nullptr)
+        return;
+    unionMask = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+    unionMask.setDevicePixelRatio(image.devicePixelRatio());
+    unionMask.fill(Qt::transparent);
+    unionPainter = std::make_unique<QPainter>(&unionMask);
+    painterClip.reset();
+}
+
+void Surface::EndInvertUnion()
+{
+    if (unionDepth == 0 || --unionDepth > 0 || !unionPainter)
+        return;
+    unionPainter->end();
+    unionPainter.reset();
+    // The marked pixels are white, the others clear: an exclusive or with the mask inverts each
+    // marked pixel once and leaves the rest.
+    painter->setTransform(QTransform());
+    painter->setClipping(false);
+    painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter->drawImage(QPointF(0, 0), unionMask);
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painterClip.reset();
+    unionMask = QImage();
+}
+
 void Surface::End()
 {
     if (openContexts > 0 && --openContexts == 0) {
+        unionDepth = std::min(unionDepth, 1);
+        EndInvertUnion();
         painter->end();
         painter.reset();
         SurfaceReleased(*this);

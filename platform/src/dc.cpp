@@ -201,10 +201,21 @@ bool IsRubberBand(const Pen& pen)
     return pen.style == PenStyle::Dot && pen.raster == RasterCode::Invert;
 }
 
-void ApplyRaster(QPainter& painter, RasterCode raster)
+/// True when the target draws into the mask of an open inversion union.
+bool IntoUnion(const Target& t)
 {
-    painter.setCompositionMode(raster == RasterCode::Invert ? QPainter::RasterOp_NotDestination
-                                                            : QPainter::CompositionMode_SourceOver);
+    return t.painter == t.surface->unionPainter.get();
+}
+
+/// Sets the composition of a raster code. In an inversion union an inverted pixel is only marked
+/// (set to white), so that a pixel covered twice is still inverted once.
+void ApplyRaster(const Target& t, RasterCode raster)
+{
+    if (raster != RasterCode::Invert)
+        t.painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    else
+        t.painter->setCompositionMode(IntoUnion(t) ? QPainter::RasterOp_SetDestination
+                                                   : QPainter::RasterOp_NotDestination);
 }
 
 /// Switches smoothing on or off; QPainter itself does work for every switch, even to the same.
@@ -242,7 +253,8 @@ Target Begin(DcHandle dc)
     Surface* surface = entry != nullptr ? SurfaceOf(*entry) : nullptr;
     if (surface == nullptr || !surface->painter)
         return {};
-    Target target{surface->painter.get(), surface, &entry->state, surface->Height()};
+    QPainter* drawing = surface->unionPainter ? surface->unionPainter.get() : surface->painter.get();
+    Target target{drawing, surface, &entry->state, surface->Height()};
     QPainter& painter = *target.painter;
     if (!painter.transform().isIdentity())
         painter.setTransform(QTransform());
@@ -323,7 +335,7 @@ bool UsePen(Target& t)
         state.qtPenKind = std::pair(pen, width);
     }
     t.painter->setPen(state.qtPen);
-    ApplyRaster(*t.painter, pen.raster);
+    ApplyRaster(t, pen.raster);
     SetSmooth(*t.painter, pen.raster != RasterCode::Invert);
     // Only fine calls on an image of a whole ratio move an even pen: a logical call strokes as it
     // always has.
@@ -342,10 +354,11 @@ template <typename Stroke> void StrokeWithPen(const Target& t, Stroke stroke)
     second.setColor(QColor::fromRgb(kRubberBandHalfFlip));
     second.setDashOffset(kRubberBandDashes.front());
     t.painter->setPen(second);
-    t.painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    t.painter->setCompositionMode(IntoUnion(t) ? QPainter::RasterOp_SourceOrDestination
+                                               : QPainter::RasterOp_SourceXorDestination);
     stroke();
     t.painter->setPen(t.state->qtPen);
-    ApplyRaster(*t.painter, RasterCode::Invert);
+    ApplyRaster(t, RasterCode::Invert);
 }
 
 /// Takes the brush off before a stroke drawn as a polygon or path, which would fill it.
@@ -439,7 +452,7 @@ template <typename Paint> void FillWith(Target& t, const QBrush& brush, RasterCo
         return;
     QPainter& painter = *t.painter;
     SetSmooth(painter, false);
-    ApplyRaster(painter, raster);
+    ApplyRaster(t, raster);
     painter.setPen(NoPen());
     if (t.state->background.opaque && brush.style() != Qt::SolidPattern &&
         brush.style() != Qt::TexturePattern && raster == RasterCode::Copy) {
@@ -643,6 +656,20 @@ bool DcRelease(DcHandle dc)
     return true;
 }
 
+void DcBeginInvertUnion(DcHandle dc)
+{
+    if (DcEntry* entry = FindDc(dc))
+        if (Surface* surface = SurfaceOf(*entry))
+            surface->BeginInvertUnion();
+}
+
+void DcEndInvertUnion(DcHandle dc)
+{
+    if (DcEntry* entry = FindDc(dc))
+        if (Surface* surface = SurfaceOf(*entry))
+            surface->EndInvertUnion();
+}
+
 void DcSetPen(DcHandle dc, const Pen& pen)
 {
     if (DcEntry* entry = FindDc(dc))
@@ -810,7 +837,7 @@ void DcDot(DcHandle dc, DevicePoint point, Rgb colour, RasterCode raster)
     Target t = Begin(dc);
     if (!t)
         return;
-    ApplyRaster(*t.painter, raster);
+    ApplyRaster(t, raster);
     const double size = t.surface->minStroke;
     const double inset = (size - 1.0) / 2.0;
     t.painter->fillRect(QRectF(point.x - inset, t.height - 1 - point.y - inset, size, size), ToQ(colour));

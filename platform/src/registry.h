@@ -48,6 +48,11 @@ struct Surface
     QPaintDevice* device = nullptr;
     QSize deviceSize;
     double minStroke = 1.0;
+    /// While an inversion union is open (DcBeginInvertUnion): the pixels that the contexts invert
+    /// are marked here instead, by the painter that draws into it, and inverted once at its end.
+    QImage unionMask;
+    std::unique_ptr<QPainter> unionPainter;
+    int unionDepth = 0;
 
     /// What the painter and the font metrics work on: the device, else the image.
     QPaintDevice* PaintDevice() { return device != nullptr ? device : static_cast<QPaintDevice*>(&image); }
@@ -55,6 +60,8 @@ struct Surface
     int Height() const; // logical pixels
     QPainter& Begin();  // opens (or shares) the painter
     void End();         // closes it with the last context
+    void BeginInvertUnion();
+    void EndInvertUnion();
 };
 
 struct FilterSlot

@@ -2,6 +2,7 @@
 // block; the column map is built by OK (or, for a script, by the settings exchange) and lives
 // until the run's last phase, which reports the columns that refused a write.
 #include "anadlg.h"
+#include "anaint.h"
 #include "db/database.h"
 #include "db/fieldlists.h"
 #include "db/fields.h"
@@ -37,8 +38,11 @@ constexpr std::uint16_t kEventOk = ana::kEventFirst;
 constexpr std::uint16_t kEventNewTable = ana::kEventSecond;
 constexpr std::uint16_t kEventLayers = ana::kEventThird;
 
-/// Sources: shown region, line and point layers (linked or not) and datapoint layers.
-constexpr std::uint16_t kSourceLayers = ana::kShownFeatureLayers;
+/// Sources: the shown region, line and point layers that have a table, then the shown datapoint
+/// layers; their values are what a run carries over.
+constexpr std::uint16_t kLinkedSourceLayers = 935;
+constexpr std::uint16_t kDpointSourceLayers = 1000;
+
 /// The count column offers numeric columns.
 constexpr std::uint16_t kNumericColumns = 0xBD08;
 constexpr std::uint32_t kNoColumnTag = 0xFFFFFFFF;
@@ -80,6 +84,52 @@ void ShowRelation(MapDatabase& db, Dialog& dialog, AggByLocationJob& job)
     DlgEnableItem(dialog, kItemByArea, relation == AggRelation::RegionsInRegions);
 }
 
+/// The source choice: the linked feature layers, followed by the datapoint layers.
+DlgListHandle SourceLayerList(MapDatabase& db)
+{
+    const DlgListHandle list = LyrListCreate(db, LayerId{}, kLinkedSourceLayers);
+    if (!list)
+        return {};
+    for (LayerId layer = LyrNextByMask(db, kDpointSourceLayers, LayerId{}); layer.Valid();
+         layer = LyrNextByMask(db, kDpointSourceLayers, layer))
+        if (LyrListFindLayer(db, list, layer, 0) < 0)
+            LyrListAddRow(db, list, layer);
+    return list;
+}
+
+/// The source a run takes when the remembered one does not fit: the last region of the source
+/// choice for a region target, or the last point or datapoint layer, so that a first run does not
+/// aggregate a layer into itself. None when no row fits.
+LayerId DefaultSource(MapDatabase& db, LayerId target)
+{
+    const DlgListGuard list(SourceLayerList(db));
+    const bool regionTarget = LyrGetType(db, target) == static_cast<int>(LayerType::Region);
+    LayerId chosen;
+    for (int row = 0; list.get() && row < DlgListCounts(list.get()).value_or(DlgListSize{}).rows; ++row) {
+        const LayerId layer = LyrListItemLayer(db, list.get(), row);
+        const int type = LyrGetType(db, layer);
+        if ((regionTarget && type == static_cast<int>(LayerType::Region)) || ana::IsPoint(type))
+            chosen = layer;
+    }
+    return chosen;
+}
+
+/// Whether the layer is one the source choice offers (with `also`, hidden too).
+bool IsSourceLayer(MapDatabase& db, LayerId layer, std::uint16_t also = 0)
+{
+    return ana::LayerFits(db, layer, kLinkedSourceLayers | also) ||
+           ana::LayerFits(db, layer, kDpointSourceLayers | also);
+}
+
+/// The source of a run: the remembered one while it fits, else the default for the target. A
+/// script's stands as it named it, shown or hidden, or the run has none (see ana::RunLayer).
+LayerId RunSource(MapDatabase& db, LayerId remembered, LayerId target, bool script)
+{
+    if (script)
+        return IsSourceLayer(db, remembered, LayerMask::kHidden) ? remembered : LayerId{};
+    return IsSourceLayer(db, remembered) ? remembered : DefaultSource(db, target);
+}
+
 struct Context
 {
     MapDatabase& db;
@@ -96,7 +146,10 @@ std::intptr_t SAGGBYLOCFILTER(Context& c, Dialog& dialog, const DlgEvent& event)
     if (job == nullptr)
         return 1;
     if (event.Is(FrameworkEvent::DialogInit)) {
-        ana::AttachLayers(c.db, dialog, kItemSource, kSourceLayers);
+        if (const DlgListHandle sources = SourceLayerList(c.db)) {
+            DlgAttachList(dialog, kItemSource, sources);
+            DlgListFree(sources);
+        }
         ana::AttachLayers(c.db, dialog, kItemTarget, ana::kShownFeatureLayers);
         AttachCountColumns(c.db, dialog, job->target);
         ShowRelation(c.db, dialog, *job);
@@ -170,8 +223,8 @@ int AggRunByLocationDialog(MapDatabase& db)
         switch (phase) {
         case DlgHookPhase::Before:
             map.reset();
-            job->source = ana::RunLayer(db, job->source, kSourceLayers, script);
             job->target = ana::RunLayer(db, job->target, ana::kShownFeatureLayers, script);
+            job->source = RunSource(db, job->source, job->target, script);
             if (job->countColumn.value == 0 || DbGetFieldType(db, job->target, job->countColumn) < 0)
                 job->countColumn = FieldId{};
             ana::SetUnitName(job->unitName);

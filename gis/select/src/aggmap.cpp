@@ -84,17 +84,27 @@ AggMethod MethodOf(MapDatabase& db, LayerId source, FieldId field, bool numeric,
     return method;
 }
 
-/// Writes a result and notes the column when it refused it or kept it only in part.
-void Store(MapDatabase& db, AggColumnMap& map, FeatureHandle target, FieldId field,
-           std::span<const std::uint8_t> value, std::int32_t type)
+/// Writes a result. A value kept only in part (a number too wide for its column, a text too long)
+/// notes the column, to be reported at the end; a write that failed for another reason is -1 with
+/// its error pending, and is not said to have not fitted.
+int Store(MapDatabase& db, AggColumnMap& map, FeatureHandle target, FieldId field,
+          std::span<const std::uint8_t> value, std::int32_t type)
 {
     const int r = DbPutValueStatus(db, target, field, value, type);
-    if (r == kValueFailed || r == kValuePartlyBlank)
+    if (r == kValueFailed)
+        return -1;
+    if (r == kValuePartlyBlank)
         AggNoteFailedColumn(map, field);
+    return 0;
 }
 
-/// Writes a number in the column's own numeric form (a write converts only from text).
-void StoreNumber(MapDatabase& db, AggColumnMap& map, FeatureHandle target, FieldId field, double value)
+/// The 16- and 32-bit integer columns hold these; their blank is the value below the lowest.
+inline constexpr double kInt16High = 32767, kInt16Low = -32766;
+inline constexpr double kInt32High = 2147483647.0, kInt32Low = -2147483646.0;
+
+/// Writes a number in the column's own numeric form (a write converts only from text). A number
+/// outside the range of an integer column is stored blank and notes the column.
+int StoreNumber(MapDatabase& db, AggColumnMap& map, FeatureHandle target, FieldId field, double value)
 {
     const std::int32_t own = DbFieldOwnType(db, target, field);
     std::array<std::uint8_t, sizeof(double)> bytes{};
@@ -104,13 +114,20 @@ void StoreNumber(MapDatabase& db, AggColumnMap& map, FeatureHandle target, Field
         size = sizeof v;
     };
     const bool blank = DbNumberIsBlank(value) || DbNumberIsOverflow(value);
+    const auto outside = [&](double low, double high) {
+        const bool out = !blank && (std::round(value) < low || std::round(value) > high);
+        if (out)
+            AggNoteFailedColumn(map, field);
+        return out;
+    };
     switch (static_cast<ValueType>(own)) {
     case ValueType::Int16:
-        put(blank || std::fabs(value) > 32767 ? kBlankInt16 : static_cast<std::int16_t>(std::lround(value)));
+        put(blank || outside(kInt16Low, kInt16High) ? kBlankInt16
+                                                    : static_cast<std::int16_t>(std::lround(value)));
         break;
     case ValueType::Int32:
-        put(blank || std::fabs(value) > 2147483647.0 ? kBlankInt32
-                                                     : static_cast<std::int32_t>(std::llround(value)));
+        put(blank || outside(kInt32Low, kInt32High) ? kBlankInt32
+                                                    : static_cast<std::int32_t>(std::llround(value)));
         break;
     case ValueType::Float:
         put(static_cast<float>(value));
@@ -121,23 +138,23 @@ void StoreNumber(MapDatabase& db, AggColumnMap& map, FeatureHandle target, Field
         break;
     default:
         AggNoteFailedColumn(map, field);
-        return;
+        return 0;
     }
-    Store(db, map, target, field, std::span<const std::uint8_t>(bytes.data(), size), own);
+    return Store(db, map, target, field, std::span<const std::uint8_t>(bytes.data(), size), own);
 }
 
-void StoreEmpty(MapDatabase& db, AggColumnMap& map, FeatureHandle target, const AggColumnPair& pair)
+int StoreEmpty(MapDatabase& db, AggColumnMap& map, FeatureHandle target, const AggColumnPair& pair)
 {
     std::array<std::uint8_t, 16> blank{};
     const int size = DbBlankValueOfType(pair.targetType, blank);
     if (size < 0)
-        return;
+        return 0;
     if (size == 0) // a text: the empty text
-        Store(db, map, target, pair.target, std::span<const std::uint8_t>(blank.data(), 1),
-              static_cast<int>(ValueType::Text));
-    else
-        Store(db, map, target, pair.target,
-              std::span<const std::uint8_t>(blank.data(), static_cast<std::size_t>(size)), pair.targetType);
+        return Store(db, map, target, pair.target, std::span<const std::uint8_t>(blank.data(), 1),
+                     static_cast<int>(ValueType::Text));
+    return Store(db, map, target, pair.target,
+                 std::span<const std::uint8_t>(blank.data(), static_cast<std::size_t>(size)),
+                 pair.targetType);
 }
 
 /// The value the sources share: a logical when they all agree, any other the first present
@@ -153,6 +170,10 @@ std::optional<std::vector<std::uint8_t>> CommonValue(MapDatabase& db, const AggC
         std::vector<std::uint8_t> value(kValueBufferSize, 0);
         if (DbGetValueStatus(db, source, pair.source, value, pair.targetType) != 0)
             continue;
+        // A value of fixed size (a logical, a date, a number) is written with its own size, which
+        // the write checks, not the buffer's.
+        if (const int fixed = DbTypeValueSize(pair.targetType, 0); fixed > 0)
+            value.resize(static_cast<std::size_t>(fixed));
         if (logical) {
             if (found && (*found)[0] != value[0])
                 return std::nullopt;
@@ -297,22 +318,22 @@ int AggWriteTarget(MapDatabase& db, FeatureHandle target, AggColumnMap& map, Fie
             break;
         case AggMethod::CommonValue: {
             const auto value = CommonValue(db, pair, sources);
-            if (!value)
-                StoreEmpty(db, map, target, pair);
-            else
-                Store(db, map, target, pair.target, *value, pair.targetType);
+            const int r = value ? Store(db, map, target, pair.target, *value, pair.targetType)
+                                : StoreEmpty(db, map, target, pair);
+            if (r != 0)
+                return r;
             continue;
         }
         default:
             break;
         }
-        if (empty)
-            StoreEmpty(db, map, target, pair);
-        else
-            StoreNumber(db, map, target, pair.target, result);
+        const int r =
+            empty ? StoreEmpty(db, map, target, pair) : StoreNumber(db, map, target, pair.target, result);
+        if (r != 0)
+            return r;
     }
     if (countField.Valid())
-        StoreNumber(db, map, target, countField, count);
+        return StoreNumber(db, map, target, countField, count);
     return 0;
 }
 

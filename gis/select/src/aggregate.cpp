@@ -201,9 +201,11 @@ std::int32_t MatchPoint(Run& run, AggPairList& pairs, std::int32_t& done, Featur
         const double d = MatchDistance(run, p, search, target);
         if (d < 0)
             return 0;
+        // A tie goes to the target that comes first in the layer, however the targets were met:
+        // the grid and the index walk meet them in orders of their own.
         if (!run.job.nearestOnly)
             pairs.push_back({source, h});
-        else if (d < bestDistance) {
+        else if (d < bestDistance || (d == bestDistance && h.value < best.value)) {
             bestDistance = d;
             best = h;
         }
@@ -310,22 +312,32 @@ int ByArea(Run& run, std::int32_t& matched)
             MapRect rect;
             if (MapFeatureLocation(db, target, shape, rect) < 0)
                 return -1;
+            // The sources whose extent meets the target's are counted first: they are the total
+            // of the progress.
+            std::vector<FeatureHandle> candidates;
+            const int counted =
+                MapWalkLayerArea(db, run.job.source, rect, [&](FeatureHandle h, const MapRect&) {
+                    candidates.push_back(h);
+                    return 0;
+                });
+            if (counted != 0)
+                return counted;
+            ProgSetTotal(static_cast<std::int32_t>(candidates.size()));
             std::vector<FeatureHandle> sources;
             std::int32_t done = 0;
-            const int walked =
-                MapWalkLayerArea(db, run.job.source, rect, [&](FeatureHandle h, const MapRect&) {
-                    if (ProgCancelled())
-                        return kRunCancelled.value;
-                    if (DbIsRecordDeleted(db, h) == 1 ||
-                        (run.job.sourceSelectedOnly &&
-                         FlgTestRecord(db, h, SelectionFlag, SelectionFlag) != 1))
-                        return 0;
-                    ShapeList source;
-                    MapRect sourceRect;
-                    if (MapFeatureLocation(db, h, source, sourceRect) < 0)
-                        return -1;
-                    if (CrdRectRelation(rect, sourceRect) == RectRelation::Apart)
-                        return 0;
+            const auto contribute = [&](FeatureHandle h) -> std::int32_t {
+                if (ProgCancelled())
+                    return kRunCancelled.value;
+                if (DbIsRecordDeleted(db, h) == 1 ||
+                    (run.job.sourceSelectedOnly && FlgTestRecord(db, h, SelectionFlag, SelectionFlag) != 1)) {
+                    ProgUpdate(++done);
+                    return 0;
+                }
+                ShapeList source;
+                MapRect sourceRect;
+                if (MapFeatureLocation(db, h, source, sourceRect) < 0)
+                    return -1;
+                if (CrdRectRelation(rect, sourceRect) != RectRelation::Apart) {
                     const double share = LocOverlapShare(source, static_cast<int>(LayerType::Region), shape);
                     if (share < 0)
                         return -1;
@@ -338,9 +350,14 @@ int ByArea(Run& run, std::int32_t& matched)
                                 AggAddValue(db, run.map, i, share * value, h);
                         }
                     }
-                    ProgUpdate(++done);
-                    return 0;
-                });
+                }
+                ProgUpdate(++done);
+                return 0;
+            };
+            std::int32_t walked = 0;
+            for (FeatureHandle h : candidates)
+                if ((walked = contribute(h)) != 0)
+                    break;
             if (walked != 0)
                 return walked;
             matched += static_cast<std::int32_t>(sources.size());

@@ -155,7 +155,7 @@ int RunCombineDialog(MapDatabase& db, std::uint16_t dialogId, const CombineDialo
             }
             if (!job->aggregate)
                 return 0;
-            map = AggMatchColumns(db, job->source, job->target, FieldId{}, false, true);
+            map = CombineColumnMap(db, *job);
             if (script || !map || !map->pairs.empty())
                 return 0;
             job->aggregate = 0;

@@ -26,7 +26,7 @@ int RunCombine(MapDatabase& db, Job& job, Validate validate, Worker worker)
     }
     std::unique_ptr<AggColumnMap> map;
     if (job.aggregate) {
-        map = AggMatchColumns(db, job.source, job.target, FieldId{}, false, true);
+        map = CombineColumnMap(db, job);
         if (map && map->pairs.empty())
             job.aggregate = 0;
     }
@@ -38,6 +38,16 @@ int RunCombine(MapDatabase& db, Job& job, Validate validate, Worker worker)
 }
 
 } // namespace
+
+std::unique_ptr<AggColumnMap> CombineColumnMap(MapDatabase& db, const CombineByValueJob& job)
+{
+    return AggMatchColumns(db, job.source, job.target, FieldId{}, false, false);
+}
+
+std::unique_ptr<AggColumnMap> CombineColumnMap(MapDatabase& db, const CombineSelectionJob& job)
+{
+    return AggMatchColumns(db, job.source, job.target, FieldId{}, false, true);
+}
 
 int CombineByValueRun(MapDatabase& db, CombineByValueJob& job)
 {

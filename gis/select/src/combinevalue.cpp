@@ -3,6 +3,7 @@
 //
 // Invariants: the groups are runs of equal values in the sorted records; a record goes into
 // exactly one new feature, or, when its group's outline cannot be built, into a copy of its own.
+#include "adl/context.h"
 #include "anaint.h"
 #include "db/expr.h"
 #include "db/walk.h"
@@ -14,6 +15,7 @@
 #include "qel/message.h"
 #include "select/combine.h"
 #include "selint.h"
+#include "sys/date.h"
 #include "sys/progress.h"
 #include "sys/undo.h"
 
@@ -73,8 +75,8 @@ std::string ValueText(ExprType type, const std::string& v)
     switch (type) {
     case ExprType::Number:
         return DbNumberText(AsDouble(v), 0, false, kValueBufferSize);
-    case ExprType::Date:
-        return std::to_string(AsInt(v));
+    case ExprType::Date: // as a table shows it, never its day number
+        return StrFormatDate(AsInt(v), DateFormatFromCode(AdlDateFormatPreference()));
     case ExprType::Logical:
         return v.empty() ? std::string() : std::string(1, v[0] != 0 ? 'T' : 'F');
     default:
@@ -82,19 +84,20 @@ std::string ValueText(ExprType type, const std::string& v)
     }
 }
 
-/// Names the new feature and keys it from the value: 0, or -1 when no key could be made.
+/// Names the new feature and keys it from the value: 0, or -1 with the error pending when no key
+/// could be made or the name or the key could not be written.
 int NameFeature(MapDatabase& db, LayerId layer, FeatureHandle record, const std::string& text)
 {
     if (text.empty())
         return 0;
-    ana::WriteText(db, record, ana::kPropName, text);
+    if (ana::WriteText(db, record, ana::kPropName, text) != 0)
+        return -1;
     if (text.find_first_not_of(' ') == std::string::npos)
         return 0;
     std::string key = text;
     if (!ana::UniqueKey(db, layer, key))
         return -1;
-    ana::WriteText(db, record, ana::kPropKey, key);
-    return 0;
+    return ana::WriteText(db, record, ana::kPropKey, key) != 0 ? -1 : 0;
 }
 
 struct Run
@@ -181,9 +184,11 @@ int CopyOne(Run& run, FeatureHandle source, const ShapeList& shape)
         ana::AddFeature(run.db, run.job.target, ana::ReadText(run.db, source, ana::kPropKey));
     if (!record.Valid())
         return -1;
-    ana::WriteShape(run.db, record, shape);
+    if (ana::WriteShape(run.db, record, shape) != 0)
+        return -1;
     for (FieldId prop : {ana::kPropName, ana::kPropSecondName})
-        ana::WriteText(run.db, record, prop, ana::ReadText(run.db, source, prop));
+        if (ana::WriteText(run.db, record, prop, ana::ReadText(run.db, source, prop)) != 0)
+            return -1;
     if (run.aggregate)
         run.pairs.push_back({source, record});
     ana::Announce(run.db, record);

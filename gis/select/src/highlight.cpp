@@ -1,7 +1,11 @@
 // The selection highlight, drawn in exclusive-or mode over the finished map.
 //
-// Invariant: HighlightFlag is set on a record exactly while its highlight is on the screen; every
-// drawing of a highlight toggles what is on the screen, so the bit changes with each one.
+// Invariant: HighlightFlag is set on a record exactly while its highlight is part of what is on the
+// screen, and the screen shows the union of those highlights, each pixel inverted once. Features
+// overlap (a state and its counties, a county and its cities): drawn one by one in exclusive or,
+// two highlights over one place would cancel there and the selection would vanish from the map.
+// So every change erases the union that is shown and draws the new one, each drawn as one
+// inversion union of the drawing layer; drawing a union again restores every pixel.
 #include "select/highlight.h"
 
 #include "bfnew/gfformat.h"
@@ -122,6 +126,71 @@ DlgListHandle DrawableVisibleLayers(MapDatabase& db)
     return list.release();
 }
 
+/// Every visible feature layer, every row marked; empty when there is none.
+DlgListHandle VisibleLayers(MapDatabase& db)
+{
+    DlgListGuard list(LyrListCreate(db, LayerId{}, sel::kVisibleFeatureLayers));
+    const auto counts = list.get() ? DlgListCounts(list.get()) : std::nullopt;
+    if (!counts || counts->rows == 0)
+        return {};
+    for (int row = 0; row < counts->rows; ++row)
+        DlgListRowState(list.get(), row, DlgRowOp::Select);
+    return list.release();
+}
+
+/// Walks the records of the list's marked rows that pass the flag test (mode 1 or 3).
+template <typename Visit>
+int WalkFlagged(MapDatabase& db, DlgListHandle layers, std::uint16_t mask, std::uint16_t value, int mode,
+                Visit visit)
+{
+    const DbRecordSetGuard set(db);
+    DbRecordSetFlagTest(db, set.get(), mask, value, mode);
+    return DbForEachRecord(db, WalkKey{}, IndexId{0}, kListSelectedOnly, layers, set.get(),
+                           [&visit](MapDatabase& d, FeatureHandle h) {
+                               visit(d, h);
+                               return 0;
+                           });
+}
+
+/// Draws the highlights of the records of the list that pass the flag test as one union.
+void DrawUnion(MapDatabase& db, DlgListHandle layers, std::uint16_t mask, std::uint16_t value)
+{
+    SGrafBeginInvertUnion();
+    WalkFlagged(db, layers, mask, value, kFlagTestEqual,
+                [](MapDatabase& d, FeatureHandle h) { DrawOnce(d, h); });
+    SGrafEndInvertUnion();
+}
+
+/// Changes which records are shown: erases the shown union of the visible layers, lets `change`
+/// set and clear HighlightFlag, and draws the union of the records shown after it. The result of
+/// `change`.
+template <typename Change> int ChangeShownHighlights(MapDatabase& db, Change change)
+{
+    const DlgListGuard visible(VisibleLayers(db));
+    if (visible.get())
+        DrawUnion(db, visible.get(), HighlightFlag, HighlightFlag);
+    const int result = change();
+    if (visible.get())
+        DrawUnion(db, visible.get(), HighlightFlag, HighlightFlag);
+    return result;
+}
+
+/// Sets HighlightFlag on a record when `shown`, else clears it.
+void MarkShown(MapDatabase& db, FeatureHandle record, bool shown)
+{
+    if (shown)
+        FlgChangeRecord(db, record, 0, HighlightFlag);
+    else
+        FlgChangeRecord(db, record, HighlightFlag, 0);
+}
+
+/// True when the record's layer is of a type that has a highlight.
+bool HasHighlight(MapDatabase& db, FeatureHandle record)
+{
+    const int type = LyrGetType(db, LyrHandleLayer(db, record));
+    return type >= 0 && type <= static_cast<int>(LayerType::Dpoint);
+}
+
 } // namespace
 
 void SelSetLineHighlightFlag(std::uint16_t word)
@@ -133,12 +202,8 @@ int SelDrawRecordHighlight(MapDatabase& db, FeatureHandle record, int flags)
 {
     if (DrawOnce(db, record) < 0)
         return -1;
-    if ((flags & kHighlightKeepBit) == 0) {
-        if ((flags & kHighlightShown) != 0)
-            FlgChangeRecord(db, record, 0, HighlightFlag);
-        else
-            FlgChangeRecord(db, record, HighlightFlag, 0);
-    }
+    if ((flags & kHighlightKeepBit) == 0)
+        MarkShown(db, record, (flags & kHighlightShown) != 0);
     return 0;
 }
 
@@ -147,9 +212,15 @@ int SelSetRecordHighlight(MapDatabase& db, FeatureHandle record, int flags)
     if ((flags & kHighlightKeepBit) != 0)
         return 0;
     const bool shown = FlgTestRecord(db, record, HighlightFlag, HighlightFlag) == 1;
-    if (shown == ((flags & kHighlightShown) != 0))
+    const bool wanted = (flags & kHighlightShown) != 0;
+    if (shown == wanted)
         return 0;
-    return SelDrawRecordHighlight(db, record, flags);
+    if (!HasHighlight(db, record) || !SGrafHasDC())
+        return -1;
+    return ChangeShownHighlights(db, [&] {
+        MarkShown(db, record, wanted);
+        return 0;
+    });
 }
 
 int SelShowRecordHighlight(MapDatabase& db, FeatureHandle record)
@@ -196,17 +267,17 @@ int SelDrawLayersHighlight(MapDatabase& db, DlgListHandle layers, int flags)
     if (const int marked = SelDrawableLayers(db, layers, flags); marked == 0)
         return 0;
     std::uint16_t mask = SelectionFlag | HighlightFlag, value = SelectionFlag | HighlightFlag;
-    if ((flags & kHighlightKeepBit) != 0)
-        mask = value = SelectionFlag;
-    else if ((flags & kHighlightShown) != 0)
+    if ((flags & kHighlightKeepBit) != 0) {
+        DrawUnion(db, layers, SelectionFlag, SelectionFlag);
+        return 0;
+    }
+    if ((flags & kHighlightShown) != 0)
         value = SelectionFlag;
-    const DbRecordSetGuard set(db);
-    DbRecordSetFlagTest(db, set.get(), mask, value, kFlagTestEqual);
-    return DbForEachRecord(db, WalkKey{}, IndexId{0}, kListSelectedOnly, layers, set.get(),
-                           [flags](MapDatabase& d, FeatureHandle h) {
-                               SelDrawRecordHighlight(d, h, flags);
-                               return 0;
-                           });
+    const bool shown = (flags & kHighlightShown) != 0;
+    return ChangeShownHighlights(db, [&] {
+        return WalkFlagged(db, layers, mask, value, kFlagTestEqual,
+                           [shown](MapDatabase& d, FeatureHandle h) { MarkShown(d, h, shown); });
+    });
 }
 
 int SelSyncHighlight(MapDatabase& db)
@@ -216,14 +287,18 @@ int SelSyncHighlight(MapDatabase& db)
     const DlgListGuard list(DrawableVisibleLayers(db));
     if (!list.get())
         return 0;
-    const DbRecordSetGuard set(db);
-    DbRecordSetFlagTest(db, set.get(), SelectionFlag, HighlightFlag, kFlagTestOneOf);
-    DbForEachRecord(db, WalkKey{}, IndexId{0}, kListSelectedOnly, list.get(), set.get(),
-                    [](MapDatabase& d, FeatureHandle h) {
-                        const bool shown = FlgTestRecord(d, h, HighlightFlag, HighlightFlag) == 1;
-                        SelDrawRecordHighlight(d, h, shown ? 0 : kHighlightShown);
-                        return 0;
-                    });
+    // A record whose two bits differ is selected and not shown, or shown and no longer selected.
+    int differing = 0;
+    WalkFlagged(db, list.get(), SelectionFlag, HighlightFlag, kFlagTestOneOf,
+                [&differing](MapDatabase&, FeatureHandle) { ++differing; });
+    if (differing == 0)
+        return 0;
+    ChangeShownHighlights(db, [&] {
+        return WalkFlagged(db, list.get(), SelectionFlag, HighlightFlag, kFlagTestOneOf,
+                           [](MapDatabase& d, FeatureHandle h) {
+                               MarkShown(d, h, FlgTestRecord(d, h, HighlightFlag, 0) == 1);
+                           });
+    });
     return 0;
 }
 

@@ -354,6 +354,7 @@ int SelByValueApply(MapDatabase& db, const SelValueState& s, const BuiltQuery& q
     if (SelBeginUndo(db, s.layers, kListSelectedOnly, undo) == 0)
         return -1;
     int status = 0;
+    std::int32_t matched = 0; // the records the query found
     {
         sel::BitGuard bit(db);
         const DbRecordSetGuard set(db);
@@ -382,6 +383,7 @@ int SelByValueApply(MapDatabase& db, const SelValueState& s, const BuiltQuery& q
             const std::int32_t walked = DbForEachRecord(
                 db, key, walk.index, flags, walk.layers, set.get(), [&](MapDatabase& d, FeatureHandle h) {
                     ProgUpdate(++count);
+                    matched = count;
                     if (ProgCancelled())
                         return static_cast<std::int32_t>(kSelStatusCancelled);
                     // An order of the linked table finds rows: their features are the ones meant.
@@ -402,8 +404,14 @@ int SelByValueApply(MapDatabase& db, const SelValueState& s, const BuiltQuery& q
             if (FlgCombineLayers(db, s.layers, SelectionFlag, op, bit.get(), kListSelectedOnly) != 0)
                 status = -1;
         }
-        if (status == 0 && FlgCountRecords(db, s.layers, SelectionFlag, SelectionFlag,
-                                           kCountStopFirst | kListSelectedOnly) <= 0) {
+        // Removing records may leave the layers with none selected: that is the change asked
+        // for, so removing fails only when nothing matched. The other modes fail when nothing
+        // is selected now.
+        const bool nothing = static_cast<QueryMode>(s.mode) == QueryMode::Remove
+                                 ? matched == 0
+                                 : FlgCountRecords(db, s.layers, SelectionFlag, SelectionFlag,
+                                                   kCountStopFirst | kListSelectedOnly) <= 0;
+        if (status == 0 && nothing) {
             MsgBox(WindowFrame(), MsgText(kMsgQryNothingSelected), "",
                    MsgBoxStyle::IconInformation | MsgBoxStyle::TaskModal);
             status = kSelStatusReported;
@@ -440,13 +448,14 @@ int SelByLayerRun(MapDatabase& db, const SelLayerState& s)
         status = FlgChangeAll(db, s.layers, SelectionFlag, 0, kListSelectedOnly);
         break;
     }
-    const bool kept = SelEndUndo(db, status, std::move(undo)) == 1;
+    if (SelEndUndo(db, status, std::move(undo)) == 0)
+        return status; // rolled back: the selection is as it was, and nothing is announced
     SelShowChangedSelection(db);
-    if (kept && status == 0 && action != SelLayerAction::Invert)
+    if (status == 0 && action != SelLayerAction::Invert)
         SelNotifyChange(db, WindowHandle{}, s.layers, LayerId{}, AppEvent::SelectionOfLayerChanged,
                         action == SelLayerAction::SelectAll ? 1 : 0, 0, kListSelectedOnly);
     else
         SelNotifyChange(db, WindowHandle{}, s.layers, LayerId{}, AppEvent::SelectionOfListChanged, -1, -1,
                         kListSelectedOnly);
-    return kept ? 0 : status;
+    return 0;
 }

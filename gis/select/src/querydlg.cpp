@@ -77,7 +77,7 @@ std::intptr_t SelLayerFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& ev
     } else if (event.code.value == kEventRun) {
         const int marked = MarkedRows(db, s->layers);
         if (marked < 0) {
-            ErrSet(kErrBadList);
+            ErrSet(kErrBadList, static_cast<std::int32_t>(s->layers.value), ErrArgKind::Long);
             ErrFlush();
             DlgEnd(dialog, kDlgCancel);
         } else if (marked == 0) {
@@ -134,6 +134,9 @@ void ShowQueryType(MapDatabase& db, Dialog& dialog, const SelValueState& s)
 {
     const auto type = static_cast<QueryType>(s.query);
     const bool layer = LyrListNextItem(db, s.layers, -1, kListSelectedOnly) >= 0;
+    // With no layer marked there is nothing to query: the kind of query and the mode go too.
+    DlgEnableItem(dialog, kSelValueItemQuery, layer);
+    DlgEnableItem(dialog, kSelValueItemMode, layer);
     DlgEnableItem(dialog, kSelValueItemField, layer && type == QueryType::FieldValue);
     DlgEnableItem(dialog, kSelValueItemValue, layer && type == QueryType::FieldValue);
     DlgEnableItem(dialog, kSelValueItemRangeField, layer && type == QueryType::Range);

@@ -85,6 +85,57 @@ TEST_F(Highlight, SyncDrawsEachSelectedFeatureOnceAndErasesWhatIsNoLongerSelecte
     EXPECT_EQ(FlgTestRecord(*db_, denver, HighlightFlag, 0), 1);
 }
 
+/// The pixels in which two images differ.
+std::vector<QPoint> Changed(const QImage& a, const QImage& b)
+{
+    std::vector<QPoint> changed;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                changed.emplace_back(x, y);
+    return changed;
+}
+
+TEST_F(Highlight, OverlappingHighlightsShowTheirUnionInsteadOfCancelling)
+{
+    // Every state with every city: the cities' squares lie over their states' fills, where two
+    // highlights drawn one by one in exclusive or would put the map back as it was.
+    const QImage blank = Snapshot("blank");
+    const std::vector<FeatureHandle> allStates = Records(states);
+    for (FeatureHandle state : allStates)
+        FlgChangeRecord(*db_, state, 0, SelectionFlag);
+    SelSyncHighlight(*db_);
+    const QImage statesShown = Snapshot("states");
+    const std::vector<QPoint> stateArea = Changed(blank, statesShown);
+    ASSERT_FALSE(stateArea.empty());
+    for (FeatureHandle city : Records(cities))
+        FlgChangeRecord(*db_, city, 0, SelectionFlag);
+    SelSyncHighlight(*db_);
+    const QImage both = Snapshot("states_and_cities");
+    std::size_t cancelled = 0;
+    for (QPoint p : stateArea)
+        cancelled += both.pixel(p) == blank.pixel(p) ? 1 : 0;
+    EXPECT_EQ(cancelled, 0U) << "pixels of a selected state shown unselected";
+
+    // One city shown and hidden by a tool keeps the union too.
+    const FeatureHandle denver = City(18);
+    FlgChangeRecord(*db_, denver, SelectionFlag, 0);
+    EXPECT_EQ(SelHideRecordHighlight(*db_, denver), 0);
+    EXPECT_EQ(FlgTestRecord(*db_, denver, HighlightFlag, 0), 1);
+    FlgChangeRecord(*db_, denver, 0, SelectionFlag);
+    EXPECT_EQ(SelShowRecordHighlight(*db_, denver), 0);
+    EXPECT_EQ(Snapshot("shown_again"), both);
+
+    // Taking the cities away leaves the states as they were shown, and hiding all restores the map.
+    for (FeatureHandle city : Records(cities))
+        FlgChangeRecord(*db_, city, SelectionFlag, 0);
+    SelSyncHighlight(*db_);
+    EXPECT_EQ(Snapshot("states_again"), statesShown);
+    SelHideHighlight(*db_);
+    EXPECT_EQ(Snapshot("hidden"), blank);
+    EXPECT_EQ(FlgTestRecord(*db_, allStates.front(), HighlightFlag, 0), 1);
+}
+
 TEST_F(Highlight, ALinesHighlightIsDrawnAlongItAndErasedAgain)
 {
     const LayerId rivers = OpenLinked("us_rivers");

@@ -126,6 +126,26 @@ TEST_F(QueryTest, FieldEqualsValueAndTheModes)
     EXPECT_EQ(SelectedCount(), 981);
 }
 
+TEST_F(QueryTest, RemovingTheLastSelectedRecordLeavesNoneSelected)
+{
+    Prepare();
+    state.query = static_cast<std::int16_t>(QueryType::Expression);
+    Put(state.expression, "NAME = \"Autauga\"");
+    ASSERT_EQ(Run(), 0) << PendingText();
+    ASSERT_EQ(SelectedCount(), 1);
+    state.mode = static_cast<std::int16_t>(QueryMode::Remove);
+    boxes.clear();
+    EXPECT_EQ(Run(), 0) << PendingText();
+    EXPECT_EQ(SelectedCount(), 0);
+    EXPECT_TRUE(boxes.empty());
+    // Removing what is not selected matched nothing: said so, and nothing changes.
+    FlgChangeRecord(*db_, Records(counties)[1000], 0, SelectionFlag); // not in Alabama
+    EXPECT_EQ(Run(), kSelStatusReported);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), MsgText(kMsgQryNothingSelected));
+    EXPECT_EQ(SelectedCount(), 1);
+}
+
 TEST_F(QueryTest, ANameHoldingQuotesSelectsExactlyItsRecord)
 {
     const std::vector<FeatureHandle> all = Records(counties);

@@ -231,6 +231,18 @@ bool SGrafGetRubberBandMode()
     return C().rubberBand;
 }
 
+void SGrafBeginInvertUnion()
+{
+    if (SGrafHasDC())
+        DcBeginInvertUnion(C().dc);
+}
+
+void SGrafEndInvertUnion()
+{
+    if (SGrafHasDC())
+        DcEndInvertUnion(C().dc);
+}
+
 void SGrafSetPatternXfer(bool wanted)
 {
     ConnectState& c = C();

@@ -127,6 +127,14 @@ private:
 /// True while any context is open.
 bool DcIsAnyOpen();
 
+/// Opens and ends an inversion union on the context's surface: between the two, every pixel that
+/// the surface's contexts invert is inverted once at the end, however many drawings cover it, so
+/// that overlapping inverted shapes show their union instead of cancelling where they overlap.
+/// Drawing it all again in another union restores every pixel. Unions nest; the last context's
+/// release ends one still open. Devices other than images (printers) draw directly.
+void DcBeginInvertUnion(DcHandle dc);
+void DcEndInvertUnion(DcHandle dc);
+
 void DcSetPen(DcHandle dc, const Pen& pen);
 void DcSetBrush(DcHandle dc, const Brush& brush);
 void DcSetBackground(DcHandle dc, const Background& background);

@@ -87,7 +87,8 @@ bool AggReadNumber(MapDatabase& db, FeatureHandle record, FieldId field, double&
 /// Turns the accumulators into results and writes them into the target: averages divided by the
 /// source count, empty minimum and maximum (and common values with no source) as the column's
 /// empty value; common values read from the sources given. With a count field, the source count
-/// is written there as well. Columns that refuse a write are noted. 0.
+/// is written there as well. Columns that keep a value only in part, or that cannot hold a number
+/// in their range, are noted. 0, or -1 with the error pending at the first write that failed.
 int AggWriteTarget(MapDatabase& db, FeatureHandle target, AggColumnMap& map, FieldId countField,
                    std::span<const FeatureHandle> sources);
 

@@ -56,6 +56,12 @@ int CombineSelectionValidate(MapDatabase& db, CombineSelectionJob& job, const An
 int GeopCombineByValue(MapDatabase& db, const CombineByValueJob& job, AggColumnMap* map);
 int GeopCombineSelection(MapDatabase& db, const CombineSelectionJob& job, AggColumnMap* map);
 
+/// The column map of a combine's run. Combine by value leaves out the target columns of role two
+/// (column property 16 equal to 2), which it fills itself (the name it gives each new feature);
+/// combine selection takes them too.
+std::unique_ptr<AggColumnMap> CombineColumnMap(MapDatabase& db, const CombineByValueJob& job);
+std::unique_ptr<AggColumnMap> CombineColumnMap(MapDatabase& db, const CombineSelectionJob& job);
+
 /// Whole runs without a dialog (for scripts): validate (a refusal is shown as an error: -1), build
 /// the column map when both layers have tables, run under the progress dialog, report.
 int CombineByValueRun(MapDatabase& db, CombineByValueJob& job);

@@ -66,6 +66,10 @@ void SGrafResetAttrs();
 void SetXferMode(std::int16_t mode);
 bool SGrafSetRubberBandMode(bool on);
 bool SGrafGetRubberBandMode();
+/// Gathers what the current context inverts until SGrafEndInvertUnion and inverts it once then, so
+/// that overlapping exclusive-or drawings show their union (DcBeginInvertUnion).
+void SGrafBeginInvertUnion();
+void SGrafEndInvertUnion();
 void SGrafSetPatternXfer(bool wanted);
 
 /// Sets the pen width (device units); also the join tolerance of the polyline buffer.
