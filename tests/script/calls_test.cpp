@@ -989,9 +989,10 @@ TEST(ScriptCalls, IgnoredRequestsMapPointsAndTheEventRecord)
     EXPECT_NEAR(there.x, denver.x, 2);
     EXPECT_NEAR(there.y, denver.y, 2);
     EXPECT_EQ(CALL(KVOPOINTRELATIVE, &denver, &hundred, &east, &there), 0) << LastErrorText();
+    // The distance comes back in the distance unit of the preferences: kilometres.
     double distance = 0;
     EXPECT_EQ(CALL(KVOMAPDISTANCE, &denver, &there, &distance), 0);
-    EXPECT_NEAR(distance, 100, 0.5);
+    EXPECT_NEAR(distance, 100 * 1.609344, 0.8);
 
     // Zoom to Selection through the request that runs enabled commands only: with nothing
     // selected nothing zooms (and the request succeeds all the same); with a selection it zooms.
