@@ -712,6 +712,12 @@ void DcSetClip(DcHandle dc, std::optional<DeviceRect> clip)
         entry->state.clip = clip;
 }
 
+std::optional<DeviceRect> DcGetClip(DcHandle dc)
+{
+    const DcEntry* entry = FindDc(dc);
+    return entry != nullptr ? entry->state.clip : std::nullopt;
+}
+
 DeviceRect DcClientRect(DcHandle dc)
 {
     const DcEntry* entry = FindDc(dc);

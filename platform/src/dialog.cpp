@@ -9,6 +9,7 @@
 #include "dialogwidgets.h"
 #include "platform/help.h"
 #include "platform/scriptapp.h"
+#include "platform/splash.h"
 #include "platform/sysdir.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -1018,6 +1019,7 @@ int DlgRun(Dialog& dialog)
                 DlgEnd(dialog, kDlgCancel);
         }
         if (!dialog.ended) {
+            SplashHide();
             QEventLoop loop;
             dialog.loop = &loop;
             loop.exec(QEventLoop::DialogExec);

@@ -5,6 +5,7 @@
 #include "platform/dialog.h"
 #include "platform/help.h"
 #include "platform/scriptapp.h"
+#include "platform/splash.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "registry.h"
@@ -296,6 +297,7 @@ int FileDialog::Run()
         FrameworkReportUnanswered(widget->windowTitle().toUtf8().constData());
         return 0;
     }
+    SplashHide();
     const int result = widget->exec() == QDialog::Accepted ? 1 : 0;
     return result;
 }

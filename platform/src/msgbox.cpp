@@ -2,6 +2,7 @@
 #include "platform/msgbox.h"
 
 #include "msgbox_internal.h"
+#include "platform/splash.h"
 #include "platform/text.h"
 #include "registry.h"
 #include "resource_internal.h"
@@ -155,6 +156,7 @@ MsgBoxAnswer MsgBoxShowNow(const MsgBoxRequest& request)
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.setWindowModality(owner != nullptr && !ModalToProgram(request.style) ? Qt::WindowModal
                                                                              : Qt::ApplicationModal);
+    SplashHide();
     return AnswerOf(box.exec());
 }
 

@@ -474,6 +474,15 @@ bool WindowExists(WindowHandle window)
     return RegistryFind(window) != nullptr;
 }
 
+bool WindowIsGoing(WindowHandle window)
+{
+    for (const WindowEntry* entry = RegistryFind(window); entry != nullptr;
+         entry = RegistryFind(entry->parent))
+        if (entry->destroying)
+            return true;
+    return false;
+}
+
 WindowKind WindowKindOf(WindowHandle window)
 {
     const WindowEntry* entry = RegistryFind(window);

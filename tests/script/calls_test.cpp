@@ -758,6 +758,57 @@ TEST(ScriptCalls, RecordsAreDeletedRecalledSoughtAndWrittenByColumnName)
     EXPECT_EQ(CALL(KVOCLOSEFILE, &file, &kNone), 0);
 }
 
+TEST(ScriptCalls, BuiltInColumnsAreNumbersTextColumnsTakeNumbersAndASeekStopsAtTheEnd)
+{
+    int32_t file = NewGeoFile("squares.zgx");
+    const int32_t layer = NewLayer(file, kRegion, "Squares");
+    // A square of one degree a side, from (10, 40) to (11, 41).
+    const int32_t square = AddFeature(layer, "S1", {1, 5, 10, 40, 11, 40, 11, 41, 10, 41, 10, 40}, "one");
+    ASSERT_EQ(LastError(), 0) << LastErrorText();
+    // The built-in columns read as the expression language reads them.
+    for (const char* column : {"_AREA", "_CENTX", "_CENTY"}) {
+        const double value = CALL(KVOGETREAL, &square, column);
+        EXPECT_EQ(LastError(), 0) << column << ": " << LastErrorText();
+        const std::string evaluated =
+            RequestText([&](TavorText* t) { return CALL(KVOSEXPREVAL, &square, column, t); });
+        EXPECT_NEAR(value, std::stod(evaluated.empty() ? "nan" : evaluated), std::abs(value) * 1e-6 + 1e-9)
+            << column;
+        double second = -1;
+        EXPECT_EQ(CALL(KVOSGETREAL, &square, column, &second), 0) << column << ": " << LastErrorText();
+        EXPECT_EQ(second, value) << column;
+    }
+    EXPECT_GT(CALL(KVOGETREAL, &square, "_AREA"), 0);
+
+    // A number written into a text column is written as its text, by either family.
+    const int32_t fortyTwo = 42;
+    EXPECT_EQ(CALL(KVOSPUTINT, &square, "_NAME", &fortyTwo), 0) << LastErrorText();
+    EXPECT_EQ(Text(square, "_NAME"), "42");
+    const int32_t seven = 7;
+    EXPECT_EQ(CALL(KVOPUTINT, &square, "_NAME", &seven), 0) << LastErrorText();
+    EXPECT_EQ(Text(square, "_NAME"), "7");
+    const double half = 2.5;
+    EXPECT_EQ(CALL(KVOSPUTREAL, &square, "_NAME", &half), 0) << LastErrorText();
+    EXPECT_EQ(Text(square, "_NAME"), "2.5");
+
+    // Skipping past the last record fails and leaves the script's feature as it was, so that a
+    // loop that skips until a failure ends.
+    const int32_t second = AddFeature(layer, "S2", {1, 5, 20, 40, 21, 40, 21, 41, 20, 41, 20, 40}, "two");
+    const int32_t ref = OneLayer(2, layer);
+    const int32_t one = 1;
+    const int32_t skip = 1;
+    int32_t at = -1;
+    const int32_t first = 0;
+    const int32_t none = 0;
+    ASSERT_EQ(CALL(KVOSSEEKFILE, &ref, &none, &first, &at), 0) << LastErrorText();
+    int visited = 1;
+    while (CALL(KVOSSEEKFILE, &ref, &one, &skip, &at) == 0 && visited < 10)
+        ++visited;
+    EXPECT_EQ(visited, 2);
+    EXPECT_EQ(at, second) << "the last record stays the script's";
+    EXPECT_EQ(LastError(), 22299) << LastErrorText();
+    EXPECT_EQ(CALL(KVOCLOSEFILE, &file, &kNone), 0);
+}
+
 TEST(ScriptCalls, QueriesByValueAreCombinedAndHaveAnExtent)
 {
     int32_t file = NewGeoFile("marks.zgx");
@@ -989,9 +1040,10 @@ TEST(ScriptCalls, IgnoredRequestsMapPointsAndTheEventRecord)
     EXPECT_NEAR(there.x, denver.x, 2);
     EXPECT_NEAR(there.y, denver.y, 2);
     EXPECT_EQ(CALL(KVOPOINTRELATIVE, &denver, &hundred, &east, &there), 0) << LastErrorText();
+    // The distance comes back in the distance unit of the preferences: kilometres.
     double distance = 0;
     EXPECT_EQ(CALL(KVOMAPDISTANCE, &denver, &there, &distance), 0);
-    EXPECT_NEAR(distance, 100, 0.5);
+    EXPECT_NEAR(distance, 100 * 1.609344, 0.8);
 
     // Zoom to Selection through the request that runs enabled commands only: with nothing
     // selected nothing zooms (and the request succeeds all the same); with a selection it zooms.

@@ -323,13 +323,13 @@ std::vector<Heard>& HeardEvents()
 }
 
 /// A request the callback makes while the event is being delivered, and what it answered.
-int32_t (*g_nestedCall)(void) = nullptr;
+std::function<int32_t()> g_nestedCall;
 int32_t g_nestedResult = -2;
 
 uint8_t Listen(int32_t id, int16_t event, int16_t, intptr_t, intptr_t)
 {
     HeardEvents().push_back({id, event});
-    if (g_nestedCall != nullptr)
+    if (g_nestedCall)
         g_nestedResult = g_nestedCall();
     return 1;
 }
@@ -375,6 +375,19 @@ TEST(ScriptHost, TwoCallbacksHearEventsInSlotOrderAndAThirdIsRefused)
             CHILD_CHECK(HeardEvents()[0].id == 33);
             CHILD_CHECK(HeardEvents()[1].id == 22);
         }
+        // A nested call that fails is the callback's to hear; the call that enclosed it and
+        // succeeded leaves no host error behind.
+        g_nestedCall = [&lib] {
+            const int32_t badTool = 15;
+            const int32_t once = 1;
+            const int32_t answer = CALL(lib, KVOSEXECTOOL)(&badTool, &once);
+            CHILD_CHECK(CALL(lib, TavorLastError)() == 22299);
+            return answer;
+        };
+        CHILD_CHECK(CALL(lib, KVOSEXECTOOL)(&pointer, &click) == 0);
+        CHILD_CHECK(g_nestedResult == -1);
+        CHILD_CHECK(CALL(lib, TavorLastError)() == 0);
+        g_nestedCall = nullptr;
     });
 }
 

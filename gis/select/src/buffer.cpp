@@ -125,7 +125,7 @@ int BufferShape(MapDatabase& db, const BufferJob& job, int type, FeatureHandle h
 
 double AnaMilesOf(double displayDistance)
 {
-    return displayDistance * UnitFactor(UnitForMode(kUnitDistance)) / kMetresPerMile;
+    return CrdDistanceUnitToMiles(displayDistance);
 }
 
 void BufferClampArcs(BufferJob& job)

@@ -342,7 +342,6 @@ int CalcColRun(MapDatabase& db, const CalcColJob& job)
     {
         OptionsGuard options(db, job.strict != 0);
         sel::LayerBatch batch(db, job.target, total, order->batchFlag);
-        const double unit = UnitFactor(UnitForMode(kUnitDistance));
         result = sel::WalkWithBits(
             db, order->key, order->index, list.get(), kWalkPattern, job.selectedOnly ? SelectionFlag : 0,
             [&](MapDatabase& d, FeatureHandle h) -> std::int32_t {
@@ -350,8 +349,7 @@ int CalcColRun(MapDatabase& db, const CalcColJob& job)
                 if (distance) {
                     const double miles = DistanceTo(d, type, h, reference, referenceFeature);
                     if (miles >= 0)
-                        written =
-                            WriteNumber(d, h, job.column, miles * kMetresPerMile / (unit > 0 ? unit : 1.0));
+                        written = WriteNumber(d, h, job.column, CrdMilesToDistanceUnit(miles));
                 } else {
                     std::string value;
                     const ExprType t = DbEvalRecord(d, h, job.expression, 0, value, kExprValueMax);

@@ -22,6 +22,7 @@ namespace {
 constexpr Rgb kFace{192, 192, 192};
 constexpr Rgb kDarkEdge{64, 64, 64};
 constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kBlack{0, 0, 0};
 constexpr int kPictureInset = 3;
 constexpr int kPressedShift = 2;
 constexpr int kBarMargin = 2;
@@ -98,7 +99,10 @@ void RefreshTip(Button& button)
     WindowSetToolTip(button.window, button.tip);
 }
 
-/// Draws a button up or pressed: the grey face, the edges and the picture inset by 3 pixels.
+/// Draws a button up or pressed: the grey face, the edges and the picture inset by 3 pixels. Up, a
+/// white line along the top and left edges and two dark grey ones along the right and bottom;
+/// pressed, a black and a dark grey line along the top and left and a white one along the bottom
+/// and right, the picture moved 2 pixels right and down.
 void DrawButton(const Button& button, bool pressed)
 {
     DcGuard dc(button.window);
@@ -108,14 +112,17 @@ void DrawButton(const Button& button, bool pressed)
     DcSetBrush(dc.Get(), SolidBrush(kFace));
     DcRectangle(dc.Get(), r, ShapePartsMode::Fill);
     const int right = r.xmax - 1, top = r.ymax - 1;
-    const Rgb light = pressed ? kDarkEdge : kWhite, dark = pressed ? kWhite : kDarkEdge;
+    const Rgb light = pressed ? kBlack : kWhite, dark = pressed ? kWhite : kDarkEdge;
     DcEdge(dc.Get(), {0, 0}, {0, top}, light);
     DcEdge(dc.Get(), {0, top}, {right, top}, light);
     DcEdge(dc.Get(), {right, top}, {right, 0}, dark);
     DcEdge(dc.Get(), {right, 0}, {0, 0}, dark);
-    if (!pressed) {
-        DcEdge(dc.Get(), {right - 1, top - 1}, {right - 1, 1}, dark);
-        DcEdge(dc.Get(), {right - 1, 1}, {1, 1}, dark);
+    if (pressed) {
+        DcEdge(dc.Get(), {1, 1}, {1, top - 1}, kDarkEdge);
+        DcEdge(dc.Get(), {1, top - 1}, {right - 1, top - 1}, kDarkEdge);
+    } else {
+        DcEdge(dc.Get(), {right - 1, top - 1}, {right - 1, 1}, kDarkEdge);
+        DcEdge(dc.Get(), {right - 1, 1}, {1, 1}, kDarkEdge);
     }
     const int shift = pressed ? kPressedShift : 0;
     DcDrawPicture(dc.Get(), button.picture,
@@ -123,6 +130,7 @@ void DrawButton(const Button& button, bool pressed)
                    r.ymax - kPictureInset - shift});
 }
 
+/// A spacer: two black lines over its full height, at its left edge and one pixel inside its right.
 void DrawSpacer(WindowHandle spacer)
 {
     DcGuard dc(spacer);
@@ -131,9 +139,9 @@ void DrawSpacer(WindowHandle spacer)
     const DeviceRect r = DcClientRect(dc.Get());
     DcSetBrush(dc.Get(), SolidBrush(kFace));
     DcRectangle(dc.Get(), r, ShapePartsMode::Fill);
-    const int middle = r.xmax / 2;
-    DcEdge(dc.Get(), {middle - 1, 2}, {middle - 1, r.ymax - 2}, kDarkEdge);
-    DcEdge(dc.Get(), {middle, 2}, {middle, r.ymax - 2}, kWhite);
+    DcSetBrush(dc.Get(), SolidBrush(kBlack));
+    DcRectangle(dc.Get(), {r.xmin, r.ymin, r.xmin + 1, r.ymax}, ShapePartsMode::Fill);
+    DcRectangle(dc.Get(), {r.xmax - 2, r.ymin, r.xmax - 1, r.ymax}, ShapePartsMode::Fill);
 }
 
 bool Inside(WindowHandle window, std::intptr_t p1)
@@ -173,7 +181,8 @@ FilterResult ButtonFilter(EventRecord& event)
         RefreshTip(*button);
     } else if (event.Is(FrameworkEvent::Paint)) {
         DrawButton(*button, state.tracking == button->window && state.shownPressed);
-    } else if (event.Is(FrameworkEvent::ButtonDown) && (event.p2 & kMouseLeft) != 0) {
+    } else if (event.Is(FrameworkEvent::ButtonDown)) {
+        // Any mouse button presses a button, and its release runs the command.
         state.tracking = button->window;
         state.shownPressed = true;
         DrawButton(*button, true);
@@ -183,7 +192,7 @@ FilterResult ButtonFilter(EventRecord& event)
             state.shownPressed = inside;
             DrawButton(*button, inside);
         }
-    } else if (event.Is(FrameworkEvent::ButtonUp) && (event.p2 & kMouseLeft) != 0) {
+    } else if (event.Is(FrameworkEvent::ButtonUp)) {
         const Button copy = *button; // the command may rebuild the bar
         Released(copy, event.p1);
     }

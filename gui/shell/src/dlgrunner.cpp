@@ -80,8 +80,10 @@ std::int32_t DlgRunWithSettings(WindowHandle owner, std::uint16_t dialogId, std:
 {
     TokBlkTable* table = State().table;
     const bool skipped = Skipped();
-    if (table == nullptr || TokBlkFindDialog(*table, DlgSettingsBlockId(dialogId)) < 0)
+    if (table == nullptr)
         return kStop;
+    // A dialog without a settings block is the program's fault: the lock reports it as an
+    // internal warning, and the run ends before any hook.
     DialogBlockLock lock(*table, DlgSettingsBlockId(dialogId));
     void* settings = lock.Data();
     if (settings == nullptr)

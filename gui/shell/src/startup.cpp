@@ -123,7 +123,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The fatal texts. They live here, not in the system text file: they are shown when that file is
-// missing, and some before it is opened.
+// missing, and some before it is opened. Three say what they mean on this system: 9 names the
+// layer-definition file by its real name, DEFAULT.LAY; 10 and 11 speak of this computer and of
+// system resources, not of a particular processor or windowing system.
 constexpr std::array<const char*, 12> kFatalTexts{
     "Insufficient memory to start program.",
     "Unable to open virtual memory scratch file.",
@@ -330,6 +332,9 @@ void ArrangeDefaultWindows()
         WindowSetScreenRect(page, ScreenRect{0, 0, area.Width() * kPageShare / 100, area.Height()});
         EventSend(page, FrameworkEvent::Show, 1);
     }
+    // The toolbar is docked along the frame's top edge, outside the document area: it is shown
+    // and activated where it stands. The place an older file's arrangement gives a floating
+    // toolbar (right of the page window, a fifth down) has no meaning for a docked bar.
     if (const WindowHandle toolbar = CmdToolbarWindow(); toolbar) {
         EventSend(toolbar, FrameworkEvent::Show, 1);
         EventSend(toolbar, FrameworkEvent::Activate, 1);
@@ -607,13 +612,19 @@ bool AppFindDirectories(StartupOptions& options, AppDirectories& dirs)
     dirs.projectNamed = !options.project.empty();
     dirs.dialogs = dirs.user;
     if (dirs.projectNamed) {
-        // The current directory changes below: a relative name must keep pointing where it did.
+        // The current directory changes below: a relative name with a directory must keep pointing
+        // where it did. A bare name stays bare, for AppOpenStartProject to look up in the user
+        // directory (the current one by then) and then where the file dialogs open, the directory
+        // the program was started from.
         fs::path project(options.project);
-        if (project.is_relative())
-            project = fs::path(dirs.start) / project;
-        options.project = project.lexically_normal().string();
-        if (project.has_parent_path())
+        if (!project.has_parent_path()) {
+            dirs.dialogs = WithSlash(dirs.start);
+        } else {
+            if (project.is_relative())
+                project = fs::path(dirs.start) / project;
+            options.project = project.lexically_normal().string();
             dirs.dialogs = WithSlash(project.parent_path().lexically_normal().string());
+        }
     }
     DlgSetDefaultDir({}, dirs.dialogs);
     SupSetDirectories(dirs.user, dirs.system);
@@ -662,8 +673,11 @@ bool AppOpenStartProject(std::string& name)
     if (!HasExtension(name))
         name += projectExtension;
     std::error_code error;
-    if (fs::is_regular_file(name, error))
+    if (fs::is_regular_file(name, error)) {
+        // Nothing may depend on the current directory later: the project is named by its path.
+        name = fs::absolute(name, error).lexically_normal().string();
         return true;
+    }
     if (!fs::path(name).has_parent_path()) {
         const std::string inDialogDir = WithSlash(DlgDefaultDir()) + name;
         if (fs::is_regular_file(inDialogDir, error)) {
@@ -833,11 +847,12 @@ bool AppStartWindows(std::uint16_t frameMode)
     KeyMacroLoad();
     AppTrace("config load");
     ConnectPageWindow(log);
-    DobjStart(log);
     IniStartPreferences();
     AppTrace("init latlon");
     AppInitLatLon();
     ErrLogRemove(State().dirs.user);
+    AppTrace("comment init");
+    DobjStart(log);
     CommandTable* commands = CmdCreateTable();
     if (commands == nullptr)
         return false;

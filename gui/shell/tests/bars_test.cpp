@@ -47,11 +47,22 @@ protected:
         ShellTest::TearDown();
     }
 
-    static void Click(WindowHandle window, EventPoint down, EventPoint up)
+    static void Click(WindowHandle window, EventPoint down, EventPoint up, std::intptr_t buttons = kMouseLeft)
     {
-        EventSend(window, FrameworkEvent::ButtonDown, EventPointParam(down), kMouseLeft);
-        EventSend(window, FrameworkEvent::Drag, EventPointParam(up), kMouseLeft);
-        EventSend(window, FrameworkEvent::ButtonUp, EventPointParam(up), kMouseLeft);
+        EventSend(window, FrameworkEvent::ButtonDown, EventPointParam(down), buttons);
+        EventSend(window, FrameworkEvent::Drag, EventPointParam(up), buttons);
+        EventSend(window, FrameworkEvent::ButtonUp, EventPointParam(up), buttons);
+    }
+
+    /// The colour of a pixel of a window's image, x from the left and y from the top.
+    static Rgb PixelAt(WindowHandle window, int x, int y)
+    {
+        WindowUpdateNow(window);
+        const DeviceRect r = WindowClientRect(window);
+        const std::vector<std::uint32_t> pixels = WindowImagePixels(window);
+        const std::uint32_t p = pixels.at(static_cast<std::size_t>(y * (r.xmax - r.xmin) + x));
+        return Rgb{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                   static_cast<std::uint8_t>(p)};
     }
 
     /// Lets the abort test's interval pass, so that the next poll serves input.
@@ -316,8 +327,43 @@ TEST_F(BarsTest, AButtonRunsItsEnabledCommandOnlyWhenReleasedOnIt)
     EXPECT_TRUE(commands.empty());
     Click(button, {4, 4}, {5, 5});
     EXPECT_EQ(commands, std::vector<std::uint16_t>{print});
+    Click(button, {4, 4}, {5, 5}, kMouseRight); // any mouse button
+    EXPECT_EQ(commands, (std::vector<std::uint16_t>{print, print}));
     EventSend(button, FrameworkEvent::PointerMove, EventPointParam({4, 4}), 0);
     EXPECT_EQ(TestWindowWidget(button)->toolTip(), QStringLiteral("Print (Ctrl+P)")); // it can run
+}
+
+TEST_F(BarsTest, AButtonPressedShowsBlackAndDarkGreyEdgesAndSpacersTwoBlackLines)
+{
+    ShowBar(1);
+    const WindowHandle button = ButtonFor(static_cast<std::uint16_t>(CommandId::FileOpen));
+    ASSERT_TRUE(button);
+    const DeviceRect r = WindowClientRect(button);
+    const int w = r.xmax - r.xmin, h = r.ymax - r.ymin;
+    const Rgb white{255, 255, 255}, black{0, 0, 0}, dark{64, 64, 64};
+    EXPECT_EQ(PixelAt(button, w / 2, 0), white) << "up: white along the top";
+    EXPECT_EQ(PixelAt(button, w / 2, h - 2), dark) << "and two dark lines along the bottom";
+    EventSend(button, FrameworkEvent::ButtonDown, EventPointParam({4, 4}), kMouseLeft);
+    EXPECT_EQ(PixelAt(button, w / 2, 0), black) << "pressed: black along the top";
+    EXPECT_EQ(PixelAt(button, w / 2, 1), dark) << "then dark grey";
+    EXPECT_EQ(PixelAt(button, 0, h / 2), black) << "and along the left";
+    EXPECT_EQ(PixelAt(button, w / 2, h - 1), white) << "white along the bottom";
+    EventSend(button, FrameworkEvent::ButtonUp, EventPointParam({r.xmax + 5, 4}), kMouseLeft);
+    // The first spacer stands after the third button.
+    WindowHandle spacer;
+    for (WindowHandle child = WindowFirstChild(BbarWindow()); child; child = WindowNextSibling(child))
+        if (BbarButtonCommand(child) == 0) {
+            spacer = child;
+            break;
+        }
+    ASSERT_TRUE(spacer);
+    const DeviceRect s = WindowClientRect(spacer);
+    const int sw = s.xmax - s.xmin, sh = s.ymax - s.ymin;
+    for (const int y : {0, sh / 2, sh - 1}) {
+        EXPECT_EQ(PixelAt(spacer, 0, y), black) << y;
+        EXPECT_EQ(PixelAt(spacer, sw - 2, y), black) << y;
+        EXPECT_EQ(PixelAt(spacer, sw / 2, y), (Rgb{192, 192, 192})) << y;
+    }
 }
 
 } // namespace

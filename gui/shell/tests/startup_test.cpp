@@ -182,6 +182,31 @@ TEST_F(StartupTest, TheStartProjectMustBeAProjectFile)
     EXPECT_EQ(boxes.boxes[1].rfind("Project file not found: /", 0), 0u) << boxes.boxes[1];
 }
 
+TEST_F(StartupTest, ABareProjectNameIsFoundInTheUserDirectoryOrWhereTheProgramStarted)
+{
+    TempDir dir;
+    fs::create_directories(dir.File("user"));
+    std::ofstream(dir.File("started.zpr")) << "";
+    std::ofstream(dir.File("user/mine.zpr")) << "";
+    setenv("MEROUSER", dir.File("user").c_str(), 1);
+    const fs::path before = fs::current_path();
+    for (const char* word : {"started", "mine"}) {
+        fs::current_path(dir.Dir());
+        StartupOptions options;
+        options.project = word;
+        AppDirectories dirs;
+        ASSERT_TRUE(AppFindDirectories(options, dirs));
+        EXPECT_EQ(options.project, word) << "kept bare for the look-up";
+        const BoxCatcher boxes;
+        std::string name = options.project;
+        EXPECT_TRUE(AppOpenStartProject(name)) << word;
+        EXPECT_TRUE(fs::path(name).is_absolute()) << name;
+        EXPECT_TRUE(fs::is_regular_file(name)) << name;
+        EXPECT_TRUE(boxes.boxes.empty());
+    }
+    fs::current_path(before);
+}
+
 TEST_F(StartupTest, FatalTexts)
 {
     std::vector<std::string> seen;

@@ -2,6 +2,7 @@
 // by the graphics layer into bitmaps, judged pixel by pixel.
 #include "graf/startup.h"
 #include "graf/styles.h"
+#include "platform/dc.h"
 #include "platform/stylepicker.h"
 #include "shell/stylesamples.h"
 
@@ -67,6 +68,31 @@ TEST_F(StyleSamples, SamplesDrawTheirStyleAndPatternsDiffer)
     EXPECT_LT(hatch, solid);
     EXPECT_GT(Inked(DlgStyleKind::Line, 1, 40, 20), 30);
     EXPECT_GT(Inked(DlgStyleKind::Symbol, 47, 30, 30), 20);
+}
+
+TEST_F(StyleSamples, AFramedSampleShowsItsFrameAroundTheSample)
+{
+    constexpr int kW = 40, kH = 24;
+    const DcHandle dc = DcOpenBitmap({}, kW, kH);
+    DcSetBrush(dc, SolidBrush(kRgbWhite));
+    DcRectangle(dc, DcClientRect(dc), ShapePartsMode::Fill);
+    StyleSampleRecord record;
+    record.dc = dc;
+    record.item = {0, 0, kW, kH};
+    record.control = record.item;
+    record.fillStyle = 1;
+    record.flags = kSampleFill | kSampleFrame;
+    StyleDrawSample(record);
+    const BitmapHandle bitmap = DcCloseBitmap(dc);
+    // The frame's top and bottom rows, two pixels inside the item, are black; so is the solid
+    // fill inside it.
+    int frame = 0;
+    for (const int y : {2, kH - 3})
+        for (int x = 2; x < kW - 2; ++x)
+            frame += BitmapPixel(bitmap, x, y).value_or(kRgbWhite) == kRgbBlack ? 1 : 0;
+    EXPECT_GE(frame, 2 * (kW - 6)) << "the frame is drawn where the sample's clip ended";
+    EXPECT_EQ(BitmapPixel(bitmap, kW / 2, kH / 2).value_or(kRgbWhite), kRgbBlack);
+    BitmapDelete(bitmap);
 }
 
 TEST_F(StyleSamples, APickerAnsweredByItsResponderGivesTheStyleChosen)

@@ -2219,6 +2219,40 @@ TEST_F(ToolsTest, AMapSymbolsBoxLiesAboutItsPoint)
     EXPECT_LT(box.xmax - box.xmin, (view.xmax - view.xmin) / 10); // a symbol's size, not the map's
 }
 
+TEST_F(ToolsTest, TheActiveLayerControlTakesTheFeaturesOnItsReleaseAndIsRedWhileTheyAreTheTarget)
+{
+    // The red of the control's text, counted over the control.
+    const auto redPixels = [] {
+        const WindowHandle control = TbarItemWindow(kTbarLayerItem);
+        WindowInvalidateAll(control);
+        WindowUpdateNow(control);
+        std::size_t n = 0;
+        for (const std::uint32_t pixel : WindowImagePixels(control)) {
+            const QColor c(pixel);
+            n += c.red() > 150 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+        }
+        return n;
+    };
+    ClickItem(kTbarPageDrawingItem);
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Page);
+    // A click event on the control, such as a script gives a tool button, does nothing.
+    TbarItemClicked(kTbarLayerItem, false);
+    EXPECT_EQ(ToolPage().drawTarget, DrawTarget::Page);
+    EXPECT_EQ(redPixels(), 0U);
+    ClickItem(kTbarLayerItem);
+    ASSERT_EQ(ToolPage().drawTarget, DrawTarget::Features);
+    EXPECT_TRUE(TbarItemPressed(kTbarLayerItem));
+    EXPECT_GT(redPixels(), 10U);
+    // With no layer left to be active (the files closed while the features were the target) the
+    // control names none, in red all the same.
+    LpickReset();
+    std::string first, second;
+    LpickLabelTexts(first, second);
+    ASSERT_TRUE(first.empty());
+    EXPECT_GT(redPixels(), 10U);
+    LpickRefresh();
+}
+
 TEST_F(ToolsTest, ADisabledToolButtonIsGreyedWhateverTheSlantOfItsPicture)
 {
     // Each enabled tool of the page drawing is greyed in turn.

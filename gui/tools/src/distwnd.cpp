@@ -43,20 +43,6 @@ DistState& D()
     return state;
 }
 
-/// The metres of the distance unit of the unit mode (a factor of 0 counts as 1).
-double DistanceUnitMetres()
-{
-    const double factor = UnitFactor(UnitForMode(kDistanceUnit));
-    return factor == 0.0 ? 1.0 : factor;
-}
-
-/// A ground distance in miles in the distance unit of the unit mode.
-double GroundInDistanceUnit(double miles)
-{
-    // Ground distances come in miles; the distance units count metres.
-    return miles * kMetresPerMile / DistanceUnitMetres();
-}
-
 /// The unit name in the row labels: on the page the page display unit's name from its page
 /// variable (the preferences' unit), else that unit's own name.
 std::string UnitNameOf(bool onMap)
@@ -179,7 +165,7 @@ void MapDistanceSegment(MapPoint p, MapPoint q, bool onMap, int op)
         return;
     double seg = 0.0;
     if (onMap) {
-        seg = GroundInDistanceUnit(CrdDistance(p, q));
+        seg = CrdMilesToDistanceUnit(CrdDistance(p, q));
     } else {
         const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
         seg = std::sqrt(dx * dx + dy * dy) / kPageUnitsPerInch;
@@ -223,12 +209,12 @@ std::string MapDistanceRowLabel(int row)
 
 double MapDistanceInUnit(double length, bool onMap)
 {
-    return onMap ? GroundInDistanceUnit(length) : UnitPageToDisplay(length / kPageUnitsPerInch);
+    return onMap ? CrdMilesToDistanceUnit(length) : UnitPageToDisplay(length / kPageUnitsPerInch);
 }
 
 double MapGroundFromUnit(double value)
 {
-    return value * DistanceUnitMetres() / kMetresPerMile;
+    return CrdDistanceUnitToMiles(value);
 }
 
 std::string MapDistanceUnitName(bool onMap)

@@ -96,7 +96,7 @@ void DrawLayerControl(DcHandle dc, const Item& item, const DeviceRect& r)
     std::string first, second;
     LpickLabelTexts(first, second);
     Rgb colour = first.empty() ? kLayerEmpty : Rgb{0, 0, 0};
-    if (ToolPage().drawTarget == DrawTarget::Features && !first.empty())
+    if (ToolPage().drawTarget == DrawTarget::Features)
         colour = kLayerActive;
     if (!item.enabled)
         colour = kLayerEmpty;
@@ -144,6 +144,40 @@ bool Inside(WindowHandle window, std::intptr_t p1)
     return point.x >= r.xmin && point.x < r.xmax && point.y >= r.ymin && point.y < r.ymax;
 }
 
+/// Presses the page-drawing button alone: what a button of a map without drawable layers shows.
+void PressPageDrawingOnly()
+{
+    TbarPressItem(kTbarPageDrawingItem, true);
+    TbarPressItem(kTbarLayerItem, false);
+    TbarPressItem(kTbarMapDrawingItem, false);
+}
+
+/// A button released over the active-layer control: the right button, or any while the features
+/// are the target, runs the active-layer dialog; the left one makes the features the target.
+/// Either needs a map with drawable layers; without one the page drawing stays the target.
+void LayerControlReleased(std::intptr_t buttons)
+{
+    const bool right = (buttons & kMouseRight) != 0;
+    if ((right || ToolPage().drawTarget == DrawTarget::Features) && TbarMapHasExtent()) {
+        LpickRunDialog();
+        TbarRefresh();
+        if (Item* control = ItemOf(kTbarLayerItem))
+            WindowInvalidateAll(control->window);
+        return;
+    }
+    if ((buttons & kMouseLeft) == 0)
+        return;
+    if (!TbarMapHasExtent()) {
+        PressPageDrawingOnly();
+        return;
+    }
+    TbarPressItem(kTbarPageDrawingItem, false);
+    TbarPressItem(kTbarMapDrawingItem, false);
+    TbarPressItem(kTbarLayerItem, true);
+    if (ToolPage().drawTarget != DrawTarget::Features)
+        ToolSetDrawTarget(ToolPage().drawTarget, DrawTarget::Features);
+}
+
 FilterResult ItemFilter(EventRecord& event)
 {
     if (event.phase != EventPhase::Before)
@@ -161,17 +195,9 @@ FilterResult ItemFilter(EventRecord& event)
         B().tracking = {};
         if (!mine || !Inside(event.window, event.p1))
             return FilterResult::Continue;
-        if (number == kTbarLayerItem) {
-            const bool right = (event.p2 & kMouseRight) != 0;
-            if ((right || ToolPage().drawTarget == DrawTarget::Features) && TbarMapHasExtent()) {
-                LpickRunDialog();
-                TbarRefresh();
-                if (Item* control = ItemOf(kTbarLayerItem))
-                    WindowInvalidateAll(control->window);
-                return FilterResult::Continue;
-            }
-        }
-        if ((event.p2 & kMouseLeft) != 0)
+        if (number == kTbarLayerItem)
+            LayerControlReleased(event.p2);
+        else if ((event.p2 & kMouseLeft) != 0)
             TbarItemClicked(number, false);
     } else if (event.Is(FrameworkEvent::DoubleClick) && (event.p2 & kMouseLeft) != 0) {
         // The release that ends the double click is no click of its own: it would pick the tool
@@ -332,6 +358,9 @@ void TbarShow(WindowHandle owner, bool on)
         ToolPage().activeTool = ToolKind::None;
         ToolPage().drawTarget = DrawTarget::Unset;
         TbarPressItem(kTbarPageDrawingItem, true);
+        // The target is the page drawing that the pressed button names, not left unset until the
+        // next pick: the pointer armed below works on the target, and an unset one would give it
+        // the map drawing's cursor under the page-drawing button.
         ToolSetDrawTarget(DrawTarget::Unset, DrawTarget::Page);
         const ActiveLayerChoice& choice = LpickChoice();
         ToolUpdateButtons(DrawTarget::Page, choice.choice != kLpickNone && choice.choice != kLpickNotBuilt);
@@ -477,6 +506,10 @@ int TbarAttachTool(int operation, EventFilter filter, ToolKind kind)
 void TbarEndTool(bool oneShot)
 {
     ToolPageRecord& page = ToolPage();
+    // A tool picked for one use gives way to the pointer whose button is pressed now: the pointer
+    // is armed and becomes the active tool. Keeping the finished tool active under the pointer's
+    // button, with its filter still on the page window, would make the next click on the page use
+    // the finished tool again while the toolbar shows the pointer.
     if (oneShot && page.pickMode == ToolPickMode::OneUse && page.activeTool != ToolKind::Pointer) {
         if (page.activeTool != ToolKind::None)
             TbarPressItem(ToolItemOf(page.activeTool), false);
@@ -518,29 +551,15 @@ void TbarItemClicked(std::uint16_t item, bool doubleClick)
             if (page.drawTarget != DrawTarget::Map)
                 ToolSetDrawTarget(page.drawTarget, DrawTarget::Map);
         } else {
-            TbarPressItem(kTbarPageDrawingItem, true);
-            TbarPressItem(kTbarLayerItem, false);
-            TbarPressItem(kTbarMapDrawingItem, false);
+            PressPageDrawingOnly();
         }
     } else if (item == kTbarPageDrawingItem) {
-        TbarPressItem(kTbarLayerItem, false);
-        TbarPressItem(kTbarMapDrawingItem, false);
-        TbarPressItem(kTbarPageDrawingItem, true);
+        PressPageDrawingOnly();
         if (page.drawTarget != DrawTarget::Page)
             ToolSetDrawTarget(page.drawTarget, DrawTarget::Page);
-    } else if (item == kTbarLayerItem) {
-        if (TbarMapHasExtent()) {
-            TbarPressItem(kTbarPageDrawingItem, false);
-            TbarPressItem(kTbarMapDrawingItem, false);
-            TbarPressItem(kTbarLayerItem, true);
-            if (page.drawTarget != DrawTarget::Features)
-                ToolSetDrawTarget(page.drawTarget, DrawTarget::Features);
-        } else {
-            TbarPressItem(kTbarPageDrawingItem, true);
-            TbarPressItem(kTbarLayerItem, false);
-            TbarPressItem(kTbarMapDrawingItem, false);
-        }
     }
+    // A click on the active-layer control (34) or on the button without a tool (17) does nothing:
+    // the control acts on its button's release (LayerControlReleased).
 }
 
 int TbarScriptClickEvent(int kind)

@@ -133,7 +133,7 @@ void SwCollect(MapDatabase& db, StatWindowState& state)
     state.counted.clear();
     if (!state.layer.Valid())
         return;
-    FlgWalkInOrder(db, state.layer, TwLayerOrder(db, state.layer), SelectionFlag, SelectionFlag,
+    FlgWalkInOrder(db, state.layer, LyrCurrentOrder(db, state.layer), SelectionFlag, SelectionFlag,
                    kFlagTestEqual, [&state](MapDatabase& base, FeatureHandle record) {
                        SwAddRecord(base, state, record);
                        return 0;

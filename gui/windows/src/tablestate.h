@@ -83,8 +83,6 @@ struct ColumnKind
     CellKind kind;
 };
 std::optional<ColumnKind> TwColumnKindOf(std::int32_t valueType);
-/// The layer's current order: its current index, or the record order of its file.
-IndexId TwLayerOrder(MapDatabase& db, LayerId layer);
 /// A structure of the columns a window shows for a layer: its table's, or a geographic layer's
 /// own when it has no table; none when there is no column.
 TbsHandle TwLoadFields(MapDatabase& db, LayerId layer);

@@ -180,7 +180,7 @@ bool TwBuildGrid(MapDatabase& db, TableWindowState& state)
     state.recordSet = DbRecordSetCreate(db);
     state.selectedOnly = false;
     DbRecordSetFlags(db, state.recordSet, kSetFlags, 0);
-    state.index = TwLayerOrder(db, state.layer);
+    state.index = LyrCurrentOrder(db, state.layer);
     const std::int32_t count = TwCountInOrder(db, state.layer, state.index);
     state.recordCount = std::max(count, 0);
     state.hasRows = state.recordCount > 0;
@@ -252,7 +252,7 @@ void LayersChanged(MapDatabase& db, TableWindowState& state)
         ShowLayer(db, state, geo);
         TwFillLayerList(db, state, state.layer);
     } else if (!DbIndexExists(db, state.index)) {
-        state.index = TwLayerOrder(db, state.layer);
+        state.index = LyrCurrentOrder(db, state.layer);
         state.newRecordRow = false;
         TwRefreshRows(db, state);
     }
@@ -352,12 +352,6 @@ std::optional<ColumnKind> TwColumnKindOf(std::int32_t valueType)
     default:
         return std::nullopt;
     }
-}
-
-IndexId TwLayerOrder(MapDatabase& db, LayerId layer)
-{
-    const int index = LyrGetIndex(db, layer);
-    return index >= 0 ? IndexId{index} : IndexId{0};
 }
 
 TbsHandle TwLoadFields(MapDatabase& db, LayerId layer)

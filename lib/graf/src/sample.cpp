@@ -214,13 +214,20 @@ int SGrafDrawSample(DcHandle dc, const DeviceRect& rect, SampleShape shape, cons
 {
     if (!dc || rect.xmax <= rect.xmin || rect.ymax <= rect.ymin)
         return 0;
-    SGrafSession session({}, dc);
-    SurfaceScope surface(dc);
-    ClipScope clip;
-    ElementScope element;
-    const int result = DrawShape(rect, shape, style, text);
-    // Buffered strokes go out while the surface's transforms still hold.
-    SGrafFlushPolylines();
+    // The element's clip that the drawing sets on the context stays behind it: the caller's own
+    // drawing afterwards (a picker's frame around the sample) must not be clipped to the sample.
+    const std::optional<DeviceRect> callersClip = DcGetClip(dc);
+    int result = 0;
+    {
+        SGrafSession session({}, dc);
+        SurfaceScope surface(dc);
+        ClipScope clip;
+        ElementScope element;
+        result = DrawShape(rect, shape, style, text);
+        // Buffered strokes go out while the surface's transforms still hold.
+        SGrafFlushPolylines();
+    }
+    DcSetClip(dc, callersClip);
     return result;
 }
 

@@ -3,6 +3,7 @@
 
 #include "geometry/coordsys.h"
 #include "geometry/numeric.h"
+#include "sys/units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,6 +165,26 @@ double CrdGeoDistance(MapPoint a, MapPoint b)
 double CrdDistance(MapPoint a, MapPoint b)
 {
     return CrdGreatCircleMap() ? CrdGeoDistance(a, b) : CrdPlanarDistance(a, b);
+}
+
+namespace {
+
+double DistanceUnitMetres()
+{
+    const double factor = UnitFactor(UnitForMode(kUnitDistance));
+    return factor == 0.0 ? 1.0 : factor;
+}
+
+} // namespace
+
+double CrdMilesToDistanceUnit(double miles)
+{
+    return miles * kMetresPerMile / DistanceUnitMetres();
+}
+
+double CrdDistanceUnitToMiles(double distance)
+{
+    return distance * DistanceUnitMetres() / kMetresPerMile;
 }
 
 double CrdShapeLength(const ShapeList& shape, bool open)

@@ -59,6 +59,12 @@ int LyrGetIndex(MapDatabase& db, LayerId id)
     return DbIndexExists(db, index) ? index.value : kDbFailed;
 }
 
+IndexId LyrCurrentOrder(MapDatabase& db, LayerId id)
+{
+    const int index = LyrGetIndex(db, id);
+    return index >= 0 ? IndexId{index} : IndexId{0};
+}
+
 int LyrBeginBatch(MapDatabase& db, LayerId id, std::int32_t count, int flag)
 {
     if (count < 0 || count > kBatchCountMax) {

@@ -144,6 +144,7 @@ Pen DcGetPen(DcHandle dc);
 
 /// Limits drawing to a rectangle; none draws everywhere on the surface.
 void DcSetClip(DcHandle dc, std::optional<DeviceRect> clip);
+std::optional<DeviceRect> DcGetClip(DcHandle dc);
 
 /// The whole drawing surface: {0, 0, width, height}.
 DeviceRect DcClientRect(DcHandle dc);

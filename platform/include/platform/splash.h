@@ -1,5 +1,7 @@
 // The splash window: a picture shown centred on the screen, without a frame, while the program
-// starts. At most one is shown at a time.
+// starts. At most one is shown at a time. It stays above the program's other windows, so a box,
+// dialog or file prompt that asks for an answer removes it before it shows (the fatal boxes of
+// start-up come while it is up): a window that holds the keyboard is never hidden under it.
 #pragma once
 
 #include "platform/window.h"

@@ -103,6 +103,11 @@ bool WindowDestroy(WindowHandle window);
 WindowHandle WindowFrame();
 
 bool WindowExists(WindowHandle window);
+
+/// True while the window, or a window it lies in, is being destroyed: from the Destroy event of
+/// the outermost of them until the window is gone.
+bool WindowIsGoing(WindowHandle window);
+
 WindowKind WindowKindOf(WindowHandle window);
 WindowHandle WindowParent(WindowHandle window);
 

@@ -23,7 +23,8 @@ inline constexpr std::uint16_t kFirstScriptEvent = 3530;
 inline constexpr std::uint16_t kLastScriptEvent = 3611;
 inline constexpr std::uint16_t kScriptEventBase = 3529;
 
-/// The window states the callbacks get: 6 normally, 7 while the window is going.
+/// The window states the callbacks get: 6 normally, 7 while the window is going (the frame that
+/// holds it is being destroyed, and its files close and say so).
 inline constexpr std::int16_t kStateNormal = 6;
 inline constexpr std::int16_t kStateClosing = 7;
 
@@ -31,7 +32,6 @@ struct EventWindowState
 {
     WindowHandle window;
     std::unique_ptr<std::array<ScriptCallbackSlot, kScriptCallbackSlots>> slots;
-    bool closing = false;
 };
 
 EventWindowState& State()
@@ -46,14 +46,15 @@ FilterResult Forward(const EventRecord& event, std::uint16_t code)
     if (!state.slots)
         return FilterResult::Continue;
     std::uint8_t result = 1;
+    const std::int16_t windowState = WindowIsGoing(event.window) ? kStateClosing : kStateNormal;
     // A callback may unregister slots or end the window: each slot is read again before its call.
     for (std::size_t i = 0; i < kScriptCallbackSlots && state.slots; ++i) {
         const ScriptCallbackSlot slot = (*state.slots)[i];
         if (slot.id == 0 || slot.callback == nullptr)
             continue;
         ScmdFpLeave();
-        result = slot.callback(slot.id, static_cast<std::int16_t>(code - kScriptEventBase),
-                               state.closing ? kStateClosing : kStateNormal, event.p1, event.p2);
+        result = slot.callback(slot.id, static_cast<std::int16_t>(code - kScriptEventBase), windowState,
+                               event.p1, event.p2);
         ScmdFpEnter();
     }
     return result != 0 ? FilterResult::Continue : FilterResult::Consume;
@@ -69,11 +70,9 @@ FilterResult ScriptWindowFilter(EventRecord& event)
     if (event.Is(FrameworkEvent::Create)) {
         state.slots = std::make_unique<std::array<ScriptCallbackSlot, kScriptCallbackSlots>>();
     } else if (event.Is(FrameworkEvent::Destroy)) {
-        state.closing = true;
         state.slots.reset();
         EvtUnregister(event.window);
         state.window = {};
-        state.closing = false;
     } else if (code >= kFirstScriptEvent && code <= kLastScriptEvent) {
         result = Forward(event, code);
     }
@@ -118,7 +117,7 @@ ScriptCallbackSlot* ScmdFindCallbackSlot(std::int32_t id)
     if (!state.slots)
         return nullptr;
     for (ScriptCallbackSlot& slot : *state.slots)
-        if (id == 0 ? !slot.taken : slot.taken && slot.id == id)
+        if (slot.id == id)
             return &slot;
     return nullptr;
 }
@@ -133,8 +132,6 @@ TAVOR_API int32_t SREGISTERCALLBACK(int32_t id, TavorEventCallback callback)
         return 0;
     slot->id = id;
     slot->callback = callback;
-    // A callback of id 0 is kept (and never called) until SUNREGISTERCALLBACK(0) clears it.
-    slot->taken = true;
     return 1;
 }
 
@@ -143,16 +140,7 @@ TAVOR_API int32_t SUNREGISTERCALLBACK(int32_t id)
     ScriptCallScope scope;
     if (!scope.Open())
         return 0;
-    EventWindowState& state = State();
-    if (!state.slots)
-        return 0;
-    ScriptCallbackSlot* slot = id == 0 ? nullptr : ScmdFindCallbackSlot(id);
-    if (id == 0)
-        for (ScriptCallbackSlot& s : *state.slots)
-            if (s.taken && s.id == 0) {
-                slot = &s;
-                break;
-            }
+    ScriptCallbackSlot* slot = ScmdFindCallbackSlot(id);
     if (slot == nullptr)
         return 0;
     *slot = ScriptCallbackSlot{};

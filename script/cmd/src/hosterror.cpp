@@ -18,6 +18,9 @@ struct HostErrorState
 {
     std::int32_t number = 0;
     std::string text;
+    /// The nesting depth of script calls when the error was raised: a failing call raises after
+    /// it has left its own level, so an error raised deeper came from a call nested in this one.
+    int depth = 0;
     TavorRaiseHook hook = nullptr;
     void* hookContext = nullptr;
 };
@@ -50,6 +53,7 @@ void HostRaise(std::int32_t number, std::string_view text)
     HostErrorState& host = Host();
     host.number = number;
     host.text.assign(text.substr(0, kHostErrorTextMax));
+    host.depth = ScmdCallDepth();
     if (host.hook != nullptr) {
         // The hook may call the library again: it gets a copy that such calls cannot change.
         const std::string copy = host.text;
@@ -113,6 +117,10 @@ ScriptCallScope::~ScriptCallScope()
     Leave();
     if (!open_)
         return;
+    // A call that succeeds leaves no host error, not even one of a call that a callback made
+    // inside it; a failure of this call was raised at the depth it left to.
+    if (Host().number != 0 && Host().depth > ScmdCallDepth())
+        HostClearError();
     KeySetMode((keyMode_ & kKeyModeScript) != 0);
     ErrSetSilent(static_cast<ErrSilence>(silence_));
     // A host without an event loop of its own gets the screen updated and the posted events

@@ -20,11 +20,13 @@ enum class CmdNumberRead
     OutOfRange // the value does not fit a 32-bit integer (nothing pending)
 };
 
-/// Reads the column of a record as `type` (Int32 or Double): a column kept as a double is read in
-/// its own form and, for Int32, converted by the checked helper.
+/// Reads the column of a record as `type` (Int32 or Double): a column kept as a double, or in the
+/// narrower forms of the built-in columns (floats, coordinates, counts), is read in its own form
+/// and, for Int32, converted by the checked helper.
 CmdNumberRead CmdReadNumber(MapDatabase& db, FeatureHandle record, FieldId field, ValueType type,
                             double& out);
 
 /// Writes a number given as `type` (Int32 or Double) into the column of a record, in the column's
-/// own form when it keeps doubles. The map database's answer (-1 on failure, its error pending).
+/// own form when it keeps doubles, as its text ("%d", "%.15g") into a text column. The map
+/// database's answer (-1 on failure, its error pending).
 int CmdWriteNumber(MapDatabase& db, FeatureHandle record, FieldId field, ValueType type, double value);

@@ -102,7 +102,7 @@ int ScmdExecTool(int)
         return -1;
     const auto item = static_cast<std::uint16_t>(tool + kToolFirstItem);
     TbarPressItem(item, true);
-    TbarItemClicked(item, action == kToolDoubleClick);
+    TbarItemClicked(item, TbarScriptClickEvent(action) == kTbarDoubleClickEvent);
     return 0;
 }
 
@@ -118,13 +118,36 @@ int ScmdLightSelected(int)
     return result == -1 ? -1 : 0;
 }
 
+namespace {
+
+/// The largest latitude a point on the earth has, in millionths of a degree.
+inline constexpr std::int32_t kLatitudeLimit = 90000000;
+
+/// A map point that lies on the earth: it converts to latitude and longitude, and its latitude is
+/// within the poles. A map in degrees takes any pair of numbers, and a distance between points
+/// that are nowhere is no distance.
+bool OnTheEarth(MapPoint point)
+{
+    MapPoint geo;
+    return CrdMapToGeo(MapProjection(), point, geo) != 0 && geo.y >= -kLatitudeLimit &&
+           geo.y <= kLatitudeLimit;
+}
+
+} // namespace
+
 int ScmdMapDistance(int)
 {
     TavorPoint a{};
     TavorPoint b{};
     if (ScmdArgPoint(0, a) != 0 || ScmdArgPoint(1, b) != 0)
         return -1;
-    return ScmdPutReal(2, CrdDistance(MapPoint{a.x, a.y}, MapPoint{b.x, b.y}));
+    const MapPoint from{a.x, a.y};
+    const MapPoint to{b.x, b.y};
+    if (!OnTheEarth(from) || !OnTheEarth(to)) {
+        ErrSet(kErrNumberOutOfRange);
+        return -1;
+    }
+    return ScmdPutReal(2, CrdMilesToDistanceUnit(CrdDistance(from, to)));
 }
 
 int ScmdPointRelative(int)

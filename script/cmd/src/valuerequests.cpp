@@ -15,6 +15,7 @@
 #include "graf/pagevars.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/handle.h"
+#include "lyrnew/props.h"
 #include "numbers.h"
 #include "qel/error.h"
 #include "qel/message.h"
@@ -189,10 +190,16 @@ int ScmdSeekFile(int)
         return -1;
     const DbRecordSetGuard live(Db());
     DbRecordSetDeleted(Db(), live.get(), 0);
+    const LayerId layer = list.Item(1);
     const FeatureHandle found =
-        DbSeekRecord(Db(), list.Item(1), FeatureHandle{from}, count, mode, IndexId{0}, live.get());
+        DbSeekRecord(Db(), layer, FeatureHandle{from}, count, mode, LyrCurrentOrder(Db(), layer), live.get());
     if (found.value == -1)
         return -1;
+    // No record there (past either end, or an empty layer) fails the request and leaves the
+    // script's handle alone: written back, the negative value would start the next skip at the
+    // first record again, and a script that skips until a failure would never end.
+    if (found.value < 0)
+        return ScmdBadArg(mode == 1 ? 1 : 0);
     return ScmdPutLong(3, found.value);
 }
 

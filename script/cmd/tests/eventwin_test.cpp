@@ -1,14 +1,17 @@
 // The event window's callback slots over a real frame: the range of events forwarded, the slot of
-// id 0, the freed slot taken again, and the window's end freeing the slots.
+// id 0, the freed slot taken again, the window state of events sent while the frame goes, and the
+// window's end freeing the slots.
 #include "cmd/eventwin.h"
 #include "cmd/exports.h"
 #include "cmd/hosterror.h"
 #include "cmd/session.h"
 #include "geometry/coordsys.h"
 #include "geometry/coordsys_def.h"
+#include "geometry/measures.h"
 #include "platform/window.h"
 #include "shell/lifecycle.h"
 #include "sys/events.h"
+#include "sys/units.h"
 #include "testsupport/mapdb.h"
 
 #include <vector>
@@ -21,9 +24,16 @@ std::vector<std::pair<int32_t, int16_t>>& Heard()
     return heard;
 }
 
-uint8_t Listen(int32_t id, int16_t event, int16_t, intptr_t, intptr_t)
+std::vector<int16_t>& StatesHeard()
+{
+    static std::vector<int16_t> states;
+    return states;
+}
+
+uint8_t Listen(int32_t id, int16_t event, int16_t windowState, intptr_t, intptr_t)
 {
     Heard().emplace_back(id, event);
+    StatesHeard().push_back(windowState);
     return 1;
 }
 
@@ -39,11 +49,13 @@ protected:
         ASSERT_NE(session_, nullptr);
         ASSERT_TRUE(ScmdCreateScriptWindow());
         Heard().clear();
+        StatesHeard().clear();
     }
     void TearDown() override
     {
         ScmdSessionDestroy(session_);
-        WindowDestroy(frame_);
+        if (frame_)
+            WindowDestroy(frame_);
         EvtEnd();
         MapDbTest::TearDown();
     }
@@ -66,17 +78,40 @@ TEST_F(EventWindowTest, EventsOfTheScriptRangeReachTheSlotsInOrder)
     EXPECT_EQ(Heard(), expected);
 }
 
-TEST_F(EventWindowTest, ACallbackOfIdZeroIsKeptButNeverCalled)
+TEST_F(EventWindowTest, ACallbackOfIdZeroIsNeverCalledAndTakesNoSlot)
 {
     ASSERT_EQ(SREGISTERCALLBACK(0, Listen), 1);
-    ASSERT_EQ(SREGISTERCALLBACK(8, Listen), 1);
-    EXPECT_EQ(SREGISTERCALLBACK(9, Listen), 0) << "both slots are taken";
     EvtSend({}, AppEvent::RecordWritten, 1);
-    const std::vector<std::pair<int32_t, int16_t>> expected{{8, 22}};
+    EXPECT_TRUE(Heard().empty());
+    EXPECT_EQ(SUNREGISTERCALLBACK(0), 1) << "it is cleared again";
+    ASSERT_EQ(SREGISTERCALLBACK(0, Listen), 1);
+    ASSERT_EQ(SREGISTERCALLBACK(8, Listen), 1);
+    ASSERT_EQ(SREGISTERCALLBACK(9, Listen), 1) << "id 0 held no slot";
+    EXPECT_EQ(SREGISTERCALLBACK(10, Listen), 0) << "both slots are taken";
+    EXPECT_EQ(SUNREGISTERCALLBACK(0), 0) << "no free slot left";
+    EvtSend({}, AppEvent::RecordWritten, 1);
+    const std::vector<std::pair<int32_t, int16_t>> expected{{8, 22}, {9, 22}};
     EXPECT_EQ(Heard(), expected);
-    EXPECT_EQ(SUNREGISTERCALLBACK(0), 1);
-    EXPECT_EQ(SUNREGISTERCALLBACK(0), 0);
-    EXPECT_EQ(SREGISTERCALLBACK(9, Listen), 1) << "the freed slot";
+    EXPECT_EQ(SUNREGISTERCALLBACK(8), 1);
+    EXPECT_EQ(SREGISTERCALLBACK(10, Listen), 1) << "the freed slot";
+}
+
+TEST_F(EventWindowTest, EventsSentWhileTheFrameGoesCarryState7)
+{
+    ASSERT_EQ(SREGISTERCALLBACK(5, Listen), 1);
+    EvtSend({}, AppEvent::RecordWritten, 1);
+    // The frame's end closes what is open, and the closes are announced before its children go.
+    EventInstallFilter(frame_, [](EventRecord& event) {
+        if (event.Is(FrameworkEvent::Destroy) && event.phase == EventPhase::Before)
+            EvtSend({}, AppEvent::RecordDeleted, 1);
+        return FilterResult::Continue;
+    });
+    WindowDestroy(frame_);
+    frame_ = {};
+    const std::vector<std::pair<int32_t, int16_t>> expected{{5, 22}, {5, 21}};
+    EXPECT_EQ(Heard(), expected);
+    EXPECT_EQ(StatesHeard(), (std::vector<int16_t>{6, 7}));
+    EXPECT_FALSE(ScmdScriptWindow());
 }
 
 TEST_F(EventWindowTest, TheWindowsEndFreesTheSlots)
@@ -135,6 +170,26 @@ TEST_F(EventWindowTest, APointAtDistanceZeroIsThePointItself)
     double distance = 0;
     ASSERT_EQ(KVOMAPDISTANCE(&at, &out, &distance), 0);
     EXPECT_GT(distance, 0);
+}
+
+TEST_F(EventWindowTest, AMapDistanceIsInTheDistanceUnitAndNeedsPointsOnTheEarth)
+{
+    CoordSysDef ll;
+    ASSERT_EQ(CrdParseName("LL", ll), 0);
+    ASSERT_EQ(CrdSetupProjection(ll, GeoProjection()), 0);
+    MapProjection() = GeoProjection();
+    UnitSetUnit(kUnitDistance, 1000.0, "Kilometers", "%.2f");
+    const TavorPoint a{-100000000, 40000000};
+    const TavorPoint b{-99000000, 41000000};
+    double distance = 0;
+    ASSERT_EQ(KVOMAPDISTANCE(&a, &b, &distance), 0) << HostLastErrorText();
+    EXPECT_NEAR(distance, CrdDistance({a.x, a.y}, {b.x, b.y}) * 1.609344, 1e-9);
+    const TavorPoint nowhere{-100000000, -1067000000};
+    distance = -1;
+    EXPECT_EQ(KVOMAPDISTANCE(&a, &nowhere, &distance), -1);
+    EXPECT_EQ(distance, -1) << "nothing is written";
+    EXPECT_EQ(HostLastError(), 20000 + 511);
+    UnitReset();
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include "cmd/hosterror.h"
 #include "cmd/session.h"
 #include "db/fields.h"
+#include "db/indexes.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
+#include "lyrnew/props.h"
 #include "session_fixture.h"
 #include "shell/lifecycle.h"
 
@@ -117,6 +119,50 @@ TEST_F(RecordReq, Seek)
     EXPECT_LT(previous, lastFeature);
     const int32_t badMode = 3;
     EXPECT_EQ(KVOSSEEKFILE(&ref_, &zero, &badMode, &previous), -1);
+}
+
+TEST_F(RecordReq, SortedSeek) // in the layer's sort order, and no further than its ends
+{
+    // A table of three names in the order c, a, b, sorted by name as the sort orders dialog does.
+    const std::string path = Path("s.dbf");
+    const int32_t first = 0;
+    ASSERT_EQ(KVOKVONEWTABLE(&ref_, path.c_str()), 0);
+    ASSERT_EQ(KVOKVOADDCOLUMN(&ref_, "NAME", "", &first), 0);
+    int32_t file = -1;
+    ASSERT_EQ(KVOKVOACCEPTTABLESTRUCT(&ref_, &file), 0) << HostLastErrorText();
+    ASSERT_EQ(KVOKVOCANCELTABLESTRUCT(&ref_), 0);
+    const LayerId table = LyrFileLayer(*db_, file);
+    const int32_t layer = table.value;
+    const int32_t tableRow = 2;
+    for (const char* name : {"c", "a", "b"}) {
+        const int32_t row = KVOADDROW(&layer, "", &tableRow);
+        ASSERT_EQ(HostLastError(), 0) << HostLastErrorText();
+        ASSERT_EQ(KVOSPUTSTRING(&row, "NAME", name), 0) << HostLastErrorText();
+    }
+    const IndexId byName = DbAddIndex(*db_, FileHandle{static_cast<std::int16_t>(file)}, "NAME");
+    ASSERT_GE(byName.value, 0);
+    ASSERT_GE(LyrSetIndex(*db_, table, static_cast<std::uint16_t>(byName.value)), 0);
+    const int32_t list2 = 0x02000000;
+    const int32_t on = 1;
+    ASSERT_EQ(KVOSETLAYERLIST(&list2, &layer, &on), 0) << HostLastErrorText();
+    const int32_t ref = 0x02000001;
+    std::array<char, TAVOR_TEXT_SIZE> text{};
+    TavorText buffer{text.data(), TAVOR_TEXT_SIZE};
+    const auto name = [&](int32_t record) {
+        EXPECT_EQ(KVOSGETSTRING(&record, "NAME", &buffer), 0) << HostLastErrorText();
+        return std::string(text.data());
+    };
+    const int32_t zero = 0, one = 1, skip = 1;
+    int32_t at = -1;
+    ASSERT_EQ(KVOSSEEKFILE(&ref, &zero, &first, &at), 0) << HostLastErrorText();
+    std::string names = name(at);
+    // Skipping until the request fails ends at the last record, which the script keeps.
+    int steps = 0;
+    while (KVOSSEEKFILE(&ref, &one, &skip, &at) == 0 && ++steps < 10)
+        names += name(at);
+    EXPECT_NE(HostLastErrorText().find("argument 2"), std::string::npos) << HostLastErrorText();
+    EXPECT_EQ(names, "abc");
+    EXPECT_EQ(name(at), "c");
 }
 
 TEST_F(RecordReq, Columns)

@@ -57,6 +57,10 @@ double CrdSphereDistance(MapPoint a, MapPoint b);
 double CrdGeoDistance(MapPoint a, MapPoint b);
 /// Great circle on latitude / longitude maps and on MILLER, MERC and ROBIN; planar otherwise.
 double CrdDistance(MapPoint a, MapPoint b);
+/// A distance in miles in the user's distance unit (the distance unit of the coordinate display
+/// mode, whose factor counts metres; a factor of 0 counts as 1), and back.
+double CrdMilesToDistanceUnit(double miles);
+double CrdDistanceUnitToMiles(double distance);
 /// The planar length in miles along all parts; each part closed unless open is set.
 double CrdShapeLength(const ShapeList& shape, bool open);
 

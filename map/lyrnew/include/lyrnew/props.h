@@ -6,6 +6,7 @@
 // nothing else changes. Styles and labels move member by member, selected by a mask.
 #pragma once
 
+#include "db/indexes.h"
 #include "geometry/types.h"
 #include "lyrnew/layer.h"
 #include "platform/dlglist.h"
@@ -133,6 +134,9 @@ void LyrClearDirty(MapDatabase& db, LayerId id);
 
 /// The current index id when that index exists, else -1.
 int LyrGetIndex(MapDatabase& db, LayerId id);
+/// The layer's current order: its current index, or the record order of its file (index id 0)
+/// when it has none.
+IndexId LyrCurrentOrder(MapDatabase& db, LayerId id);
 int LyrSetIndex(MapDatabase& db, LayerId id, std::uint16_t index);
 
 /// Starts a batch of `count` records on the layer's file (error 33275 outside 0 to 999,999,999).

@@ -13,12 +13,12 @@ inline constexpr const char* kScriptWindowClass = "SCRIPT";
 
 inline constexpr std::size_t kScriptCallbackSlots = 2;
 
-/// One callback slot: free until taken (a callback of id 0 takes a slot too, and is never called).
+/// One callback slot: free while its id is 0. A callback registered with id 0 is stored in a free
+/// slot that stays free: it is never called, and the next registration may take its place.
 struct ScriptCallbackSlot
 {
     std::int32_t id = 0;
     TavorEventCallback callback = nullptr;
-    bool taken = false;
 };
 
 /// The event window: made hidden inside the frame and registered for internal events; the one
@@ -28,6 +28,6 @@ WindowHandle ScmdCreateScriptWindow();
 /// The event window, none when it does not exist.
 WindowHandle ScmdScriptWindow();
 
-/// The first taken slot with the id (id 0: the first free slot); null when none, or when the
-/// window (and so the slots) does not exist.
+/// The first slot, slot 0 first, whose id is `id` (id 0: the first free slot); null when none, or
+/// when the window (and so the slots) does not exist.
 ScriptCallbackSlot* ScmdFindCallbackSlot(std::int32_t id);

@@ -5,7 +5,8 @@
 // Invariants: a call's scope clears the last host error and any error left pending from before,
 // so one call's failure never masks the next call's; when the scope ends, the key mode and the
 // silent level are what they were before the call, so an error raised later by the user's own
-// work shows its box; a failure is shown in a box only when no other script call encloses it.
+// work shows its box; a failure is shown in a box only when no other script call encloses it; a
+// call that succeeds leaves no host error, though a call nested in it (from a callback) failed.
 #pragma once
 
 #include <cstdint>

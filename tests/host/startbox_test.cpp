@@ -1,0 +1,167 @@
+// The whole program on a real display with a window manager, as a user sees it: a box that start-up
+// shows must be seen. The program is started without DEFAULT.LAY, whose fatal box comes while the
+// splash is up; the box must be the active window, and the splash must be gone.
+//
+// Run under xvfb-run; the test starts its own window manager (openbox) and reads the screen with
+// the X tools (xdotool, import). Without a display or those tools it is skipped.
+#include "testsupport/command.h"
+
+#include <QColor>
+#include <QImage>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// The splash picture's sky, which covers its upper part.
+constexpr QRgb kSplashSky = qRgb(0x2e, 0x6d, 0xa4);
+constexpr int kWaitSeconds = 30;
+constexpr int kStrayPixels = 100;
+
+bool Have(const char* tool)
+{
+    return TestRunCommand(std::string("command -v ") + tool + " >/dev/null").status == 0;
+}
+
+std::string Quoted(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+/// Starts a command in the background in a session of its own; its process id.
+std::optional<long> StartInBackground(const std::string& command)
+{
+    const TestCommandRun run = TestRunCommand(
+        "setsid sh -c " + std::string("\"") + command + "\" >/dev/null 2>&1 < /dev/null & echo $!", false);
+    if (run.status != 0)
+        return std::nullopt;
+    return std::strtol(run.output.c_str(), nullptr, 10);
+}
+
+/// Ends a process started by StartInBackground, with the processes of its session.
+void Stop(std::optional<long> pid)
+{
+    if (pid && *pid > 0)
+        TestRunCommand("kill -TERM -- -" + std::to_string(*pid) + " 2>/dev/null; true");
+}
+
+/// The id of a shown window whose whole title matches `title` (an extended regular expression),
+/// waiting for it; none when it does not come.
+std::optional<std::string> WaitForWindow(const std::string& title)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const TestCommandRun run = TestRunCommand(
+            "xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1", false);
+        if (run.status == 0 && !run.output.empty() && run.output != "\n")
+            return run.output.substr(0, run.output.find('\n'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return std::nullopt;
+}
+
+struct Geometry
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::optional<Geometry> GeometryOf(const std::string& window)
+{
+    const TestCommandRun run = TestRunCommand("xdotool getwindowgeometry --shell " + window, false);
+    if (run.status != 0)
+        return std::nullopt;
+    Geometry g;
+    const auto value = [&](const char* key) {
+        const std::size_t at = run.output.find(key);
+        return at == std::string::npos ? -1 : std::atoi(run.output.c_str() + at + std::strlen(key));
+    };
+    g.x = value("X=");
+    g.y = value("Y=");
+    g.width = value("WIDTH=");
+    g.height = value("HEIGHT=");
+    if (g.width <= 0 || g.height <= 0)
+        return std::nullopt;
+    return g;
+}
+
+} // namespace
+
+TEST(StartBox, TheFatalBoxOfAMissingLayerFileIsSeenAboveTheSplash)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        GTEST_SKIP() << "no display";
+    for (const char* tool : {"openbox", "xdotool", "import"})
+        if (!Have(tool))
+            GTEST_SKIP() << "no " << tool;
+
+    const fs::path scratch = fs::temp_directory_path() / ("startbox-" + std::to_string(::getpid()));
+    fs::remove_all(scratch);
+    fs::create_directories(scratch / "cwd");
+    // The system directory without the layer-definition file.
+    fs::copy(TAVOR_SYSTEM_DIR, scratch / "system", fs::copy_options::recursive);
+    fs::remove(scratch / "system" / "DEFAULT.LAY");
+
+    const std::optional<long> manager = StartInBackground("exec openbox");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::string env =
+        "cd " + Quoted(scratch / "cwd") + " && QT_QPA_PLATFORM=xcb MEROSYS=" + Quoted(scratch / "system") +
+        " XDG_DATA_HOME=" + Quoted(scratch / "data") + " XDG_CONFIG_HOME=" + Quoted(scratch / "config") + " ";
+    const std::optional<long> program = StartInBackground(env + "exec " + std::string(TAVOR_PROGRAM));
+    ASSERT_TRUE(program);
+
+    // The start-up's fatal boxes: the missing support file's and the fatal texts'.
+    const std::optional<std::string> box = WaitForWindow("(Crash!|Error)");
+    ASSERT_TRUE(box) << "no box came";
+    // Let the window manager stack and focus what it maps.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::optional<Geometry> where = GeometryOf(*box);
+    ASSERT_TRUE(where);
+    const fs::path shot = scratch / "screen.png";
+    ASSERT_EQ(TestRunCommand("import -window root " + Quoted(shot), false).status, 0);
+    const QImage screen(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(screen.isNull());
+
+    // The box's area shows the box, and the splash is gone: it stays above other windows, and a
+    // window manager may put the box under it.
+    int seen = 0, skyOnBox = 0, sky = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            const bool isSky = (screen.pixel(x, y) & 0xFFFFFF) == (kSplashSky & 0xFFFFFF);
+            sky += isSky ? 1 : 0;
+            if (x >= where->x && x < where->x + where->width && y >= where->y &&
+                y < where->y + where->height) {
+                ++seen;
+                skyOnBox += isSky ? 1 : 0;
+            }
+        }
+    EXPECT_GT(seen, where->width * where->height / 2);
+    // A few pixels of that blue may belong to the window manager's decoration; the splash's sky
+    // is 420 x 150 pixels.
+    EXPECT_LT(skyOnBox, kStrayPixels) << "the splash covers the box";
+    EXPECT_LT(sky, kStrayPixels) << "the splash is still shown";
+    // And it holds the keyboard: Enter answers it, and the start-up ends.
+    const TestCommandRun active = TestRunCommand("xdotool getactivewindow", false);
+    EXPECT_EQ(active.output.substr(0, active.output.find('\n')), *box);
+    TestRunCommand("xdotool key Return", false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        ended = TestRunCommand("kill -0 " + std::to_string(*program) + " 2>/dev/null", false).status != 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(ended) << "the program did not end after the box";
+
+    Stop(program);
+    Stop(manager);
+    fs::remove_all(scratch);
+}
