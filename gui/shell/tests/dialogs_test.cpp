@@ -103,7 +103,7 @@ TEST_F(RunnerTest, ADialogWithoutABlockRunsNothingAndLocksNothing)
 {
     // The missing block is a fault of the program, reported as an internal warning.
     EXPECT_EQ(DlgRunWithSettings({}, 1450, sizeof(Settings), {}, DlgFlags::None, Hook(0), {}), -1);
-    EXPECT_TRUE(catcher_.Said("blocks.cpp")) << (boxes.empty() ? "no box" : boxes.front());
+    EXPECT_TRUE(catcher_.Said("tokblock")) << (boxes.empty() ? "no box" : boxes.front());
     EXPECT_EQ(phases, "");
     DlgSettingsLock lock(1450);
     EXPECT_FALSE(lock);
