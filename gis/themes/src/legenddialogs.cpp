@@ -416,6 +416,17 @@ void EndLegendDialog(const LegendRun& run, Dialog& dialog, bool changed)
     DlgEnd(dialog, kDlgOk);
 }
 
+/// Leaving the label pattern: the Default texts follow it.
+void STRLEGENDFOCUSFILTER(LegendRun& run, Dialog& dialog)
+{
+    {
+        DlgStateLock lock(dialog);
+        run.pattern = RecordOf<LegendRecord>(lock).pattern;
+    }
+    FillRangedDefaults(run);
+    DlgGridReload(dialog, kRItemGrid);
+}
+
 std::intptr_t STRLEGENDFILTER(LegendRun& run, Dialog& dialog, const DlgEvent& event)
 {
     if (event.Is(FrameworkEvent::DialogInit)) {
@@ -423,13 +434,7 @@ std::intptr_t STRLEGENDFILTER(LegendRun& run, Dialog& dialog, const DlgEvent& ev
     } else if (event.Is(FrameworkEvent::Destroy)) {
         CloseLegendDialog(dialog, kRangedItems);
     } else if (event.Is(FrameworkEvent::FocusLost) && event.p1 == kRItemPattern) {
-        // Leaving the label pattern: the Default texts follow it.
-        {
-            DlgStateLock lock(dialog);
-            run.pattern = RecordOf<LegendRecord>(lock).pattern;
-        }
-        FillRangedDefaults(run);
-        DlgGridReload(dialog, kRItemGrid);
+        STRLEGENDFOCUSFILTER(run, dialog);
     } else if (event.code.value == kEvtOk) {
         EndLegendDialog(run, dialog, OkRanged(run, dialog));
     }

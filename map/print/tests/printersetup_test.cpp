@@ -247,6 +247,15 @@ std::string PdfInfo(const std::string& pdf)
 // run reads; the names of the printer it was set for are stored though the setup was cancelled.
 TEST_F(PrinterSetup, ThePrintersOptionsLastBeyondTheirDialog)
 {
+    // The PDF printer's own settings go back to none afterwards, for the tests that print on it.
+    struct Forget
+    {
+        ~Forget()
+        {
+            for (const char* key : {"Paper", "PaperWidthPt", "PaperHeightPt", "Orientation"})
+                ProfileDelete(PlatformSharedIniPath(), "Printer PDF", key);
+        }
+    } forget;
     OptionsThenCancel(ChooseA4Landscape);
     EXPECT_STREQ(PrtSetup().nativeName, "PDF,pdf,FILE:");
     EXPECT_STREQ(PrtSetup().userName, "PDF on FILE:");
@@ -267,8 +276,6 @@ TEST_F(PrinterSetup, ThePrintersOptionsLastBeyondTheirDialog)
     PrintJobClose(job);
     const std::string info = PdfInfo(dir.File("sheet.pdf"));
     EXPECT_NE(info.find("842 x 595 pts (A4)"), std::string::npos) << info;
-    ProfileDelete(PlatformSharedIniPath(), "Printer PDF", "Orientation");
-    ProfileDelete(PlatformSharedIniPath(), "Printer PDF", "Paper");
 }
 
 // A script's printer set-up, which shows no dialog, stores the printer of the list as a confirmed
