@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <messages/records.h>
+#include <set>
 #include <tuple>
 #include <unistd.h>
 
@@ -821,6 +822,23 @@ TEST_F(Linking, KeysWiderThanTheNarrowerTwinAreMadeAndWrittenAsBothTwinsHoldThem
     ASSERT_TRUE(added.Valid());
     heldByBoth(added, "South");
     EXPECT_FALSE(DbAddRecord(*db_, geo_, "South Carolina", kPartOwn | kPartLinked).Valid());
+
+    // Records named as a combine names them (added with a made key, then keyed by a free key made
+    // from a name) stay whole pairs with keys of their own.
+    const char* names[] = {"North Carolina", "North Dakota",  "New York",   "New Jersey",
+                           "New Mexico",     "New Hampshire", "Washington", "Wisconsin"};
+    std::set<std::string> keys{"North", Text(*db_, features[1], FieldId{0}), "South"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const FeatureHandle record = DbAddRecord(*db_, geo_, "", kPartOwn | kPartLinked);
+        ASSERT_TRUE(record.Valid());
+        std::string made = name;
+        ASSERT_GE(DbMakeUniqueKey(*db_, geo_, made, 32), 0);
+        ASSERT_EQ(put(record, made), 0);
+        heldByBoth(record, made);
+        EXPECT_TRUE(keys.insert(made).second) << made;
+    }
+    EXPECT_EQ(Number(file, FileAttribute::Records), 3 + static_cast<std::int32_t>(std::size(names)));
 }
 
 } // namespace
