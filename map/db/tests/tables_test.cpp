@@ -303,6 +303,18 @@ protected:
         return DbCreateFile(*db_, Path("rates.dbf"), nullptr, nullptr, tbs);
     }
 
+    /// A linked table with a row for each of the first n features, which it returns.
+    std::vector<FeatureHandle> LinkedRows(std::size_t n, FileHandle& file)
+    {
+        const std::vector<FeatureHandle> features = Features(n);
+        EXPECT_EQ(features.size(), n);
+        file = LinkedTable(geoName_);
+        EXPECT_TRUE(file.Valid());
+        for (std::size_t i = 0; i < features.size() && file.Valid(); ++i)
+            AddRow(file, {Key(features[i]).c_str(), "1.00"});
+        return features;
+    }
+
     /// The first features of the geographic layer.
     std::vector<FeatureHandle> Features(std::size_t n)
     {
@@ -782,12 +794,9 @@ TEST_F(Linking, ALinkedTableRefusesABlankLayerName)
 TEST_F(Linking, KeysWiderThanTheNarrowerTwinAreMadeAndWrittenAsBothTwinsHoldThem)
 {
     // The features' keys hold 16 characters, the table's 5.
-    const auto features = Features(2);
-    ASSERT_EQ(features.size(), 2u);
-    const FileHandle file = LinkedTable(geoName_);
+    FileHandle file;
+    const auto features = LinkedRows(2, file);
     ASSERT_TRUE(file.Valid());
-    AddRow(file, {Key(features[0]).c_str(), "1.00"});
-    AddRow(file, {Key(features[1]).c_str(), "2.00"});
     const FieldId id = FieldId::Of(file.value, 0);
     const auto put = [&](FeatureHandle h, const std::string& key) {
         return DbPutValue(*db_, h, FieldId{0}, KeyBytes(key), 0);
