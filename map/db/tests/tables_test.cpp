@@ -759,6 +759,30 @@ TEST_F(Tables, ColumnRolesNamedOrGivenByFieldIdFindTheirColumnAndTheKeyMovesAtCo
     EXPECT_EQ(DbGetFileProp(*db_, file, FileAttribute::Extent, p, 15), -1);
 }
 
+TEST_F(Tables, AKeyIndexOnAnotherColumnIsMadeAnewForTheKeyTheTableTakes)
+{
+    // A table copied with its key index on NAME but without its settings: it is keyed on its
+    // first character column, and the commit makes the key index on that column.
+    fs::copy_file(TAVOR_SOURCE_DIR "/samples/us_counties.dbf", dir_ / "counties.dbf");
+    FileHandle file = DbOpenFile(*db_, Path("counties.dbf"), 1);
+    ASSERT_TRUE(file.Valid());
+    ASSERT_EQ(DbSetFileProp(*db_, file, FileAttribute::KeyName, std::string_view("NAME")), 0);
+    ASSERT_EQ(DbCommitFile(*db_, file), DbResult::Ok);
+    ASSERT_FALSE(DbFailed(DbCloseFile(*db_, file)));
+    for (const char* settings : {".tat", ".zgl"})
+        fs::remove(dir_ / (std::string("counties") + settings));
+    file = DbOpenFile(*db_, Path("counties.dbf"), 1);
+    ASSERT_TRUE(file.Valid());
+    ASSERT_EQ(DbCommitFile(*db_, file), DbResult::Ok);
+    const FileSlot& slot = db_->files.slots[file.value];
+    const OrderInfo* order =
+        DbfOrderInfo(OrderHandle{static_cast<std::uint16_t>(slot.indexes[kIdxSlotKey].handle)});
+    ASSERT_NE(order, nullptr);
+    const ExtFieldDesc* key = DbfFieldInfo(slot.keyColumn);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(order->keyExpression, key->name);
+}
+
 TEST_F(Tables, ANumberTooWideForItsColumnIsWrittenAsAnOverflowAndSaysSo)
 {
     const TbsHandle tbs = Structure({{"ID", 9, 5, 0}, {"COUNT", 6, 3, 0}}, "ID");
