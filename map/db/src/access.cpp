@@ -383,7 +383,7 @@ std::string TextOf(std::span<const std::uint8_t> value)
 bool TableKeyTaken(MapDatabase& db, LayerRecord& table, std::int32_t selfRow, const std::string& key,
                    bool& failed)
 {
-    const std::int32_t row = RecFindTableRow(db, table, key);
+    const std::int32_t row = RecFindTableByKey(db, table, key);
     failed = row == -2;
     return row >= 0 && row != selfRow;
 }

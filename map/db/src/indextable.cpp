@@ -14,6 +14,7 @@
 #include "messages/db.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "sys/charcase.h"
 #include "sys/syserror.h"
 
 #include <array>
@@ -140,8 +141,12 @@ int IdxSetKeyColumn(MapDatabase& db, FileSlot& slot, std::string_view column)
         ErrSet(kErrKeyRefused, MsgText(kMsgKeyTooWide), ErrArgKind::Text);
         return -1;
     }
+    // The key index is kept only when it is keyed on this very column: the slot's key column may
+    // have been set from the column roles while the index file still holds another column's keys.
     const IndexSlot& key = slot.indexes[kIdxSlotKey];
-    const bool current = key.Has(kIdxPresent) && !key.Has(kIdxMissing) && slot.keyColumn == field;
+    const OrderInfo* order =
+        key.Has(kIdxPresent) ? DbfOrderInfo(OrderHandle{static_cast<std::uint16_t>(key.handle)}) : nullptr;
+    const bool current = order && !key.Has(kIdxMissing) && StrCaseCmp(order->keyExpression, desc->name) == 0;
     const int built = current ? kIdxSlotKey : IdxBuildTableIndex(db, slot, kIdxSlotKey, field);
     slot.keyColumn = field;
     slot.currentIndex = kIdxSlotKey;

@@ -165,7 +165,7 @@ bool RecReadPartKey(MapDatabase& db, LayerRecord& part, std::string& key)
     return true;
 }
 
-std::int32_t RecFindTableRow(MapDatabase&, LayerRecord& table, const std::string& key)
+std::int32_t RecFindTableByKey(MapDatabase&, LayerRecord& table, const std::string& key)
 {
     if (!IsTablePart(table))
         return kSearchFailed;
@@ -186,7 +186,7 @@ std::int32_t RecFindTableRow(MapDatabase&, LayerRecord& table, const std::string
     return at;
 }
 
-std::int32_t RecFindGeoRecord(MapDatabase& db, LayerRecord& geo, const std::string& key)
+std::int32_t RecFindGeoByKey(MapDatabase& db, LayerRecord& geo, const std::string& key)
 {
     if (!IsGeoPart(geo))
         return kSearchFailed;
@@ -218,7 +218,7 @@ FeatureHandle RecSyncParts(MapDatabase& db)
         return kNoTwin;
     std::int32_t found = kNotFound;
     if (!key.empty())
-        found = &other == table ? RecFindTableRow(db, other, key) : RecFindGeoRecord(db, other, key);
+        found = &other == table ? RecFindTableByKey(db, other, key) : RecFindGeoByKey(db, other, key);
     if (found < 0) {
         SetCurrent(other, -1);
         current->recordLoaded = 0;

@@ -45,6 +45,38 @@ void DbMbrAddSymbol(MapDatabase& db, MapRect& rect, LayerId layer, const DbSymbo
     rect.ymax += h / 2;
 }
 
+namespace {
+
+/// The walk's record: how many selected records were taken and their rectangle so far.
+struct MbrWalk
+{
+    std::int32_t count = 0;
+    MapRect rect = kEmptyRect;
+    const DbSymbolMeasure& measure;
+};
+
+/// Adds a selected record's rectangle, a point's grown by its symbol: 0 to go on, also for a record
+/// without coordinates; -1 stops the walk when the rectangle cannot be read.
+std::int32_t SGETMBR(MapDatabase& db, FeatureHandle record, MbrWalk& walk)
+{
+    const LayerId layer = LyrHandleLayer(db, record);
+    std::array<std::uint8_t, 16> bytes{};
+    const int read = DbGetValue(db, record, kPropRect, bytes, 0);
+    if (read == kValueBlank)
+        return 0;
+    if (read != 0)
+        return -1;
+    MapRect rect{Word(bytes, 0), Word(bytes, 1), Word(bytes, 2), Word(bytes, 3)};
+    const int type = LyrGetType(db, layer);
+    if (type == static_cast<int>(LayerType::Point) || type == static_cast<int>(LayerType::Dpoint))
+        DbMbrAddSymbol(db, rect, layer, walk.measure);
+    CrdRectUnion(walk.rect, rect);
+    ++walk.count;
+    return 0;
+}
+
+} // namespace
+
 std::int32_t DbSelectionExtent(MapDatabase& db, MapRect& out, const DbSymbolMeasure& measure)
 {
     out = kEmptyRect;
@@ -53,29 +85,14 @@ std::int32_t DbSelectionExtent(MapDatabase& db, MapRect& out, const DbSymbolMeas
         return -1;
     const RecordSetHandle set = DbRecordSetCreate(db);
     DbRecordSetFlagTest(db, set, SelectionFlag, SelectionFlag, kFlagTestEqual);
-    std::int32_t count = 0;
-    MapRect running = kEmptyRect;
-    const std::int32_t result = DbForEachRecord(
-        db, WalkKey{}, IndexId{0}, 0, list, set, [&](MapDatabase& d, FeatureHandle h) -> std::int32_t {
-            const LayerId layer = LyrHandleLayer(d, h);
-            std::array<std::uint8_t, 16> bytes{};
-            const int read = DbGetValue(d, h, kPropRect, bytes, 0);
-            if (read == kValueBlank)
-                return 0;
-            if (read != 0)
-                return -1;
-            MapRect rect{Word(bytes, 0), Word(bytes, 1), Word(bytes, 2), Word(bytes, 3)};
-            const int type = LyrGetType(d, layer);
-            if (type == static_cast<int>(LayerType::Point) || type == static_cast<int>(LayerType::Dpoint))
-                DbMbrAddSymbol(d, rect, layer, measure);
-            CrdRectUnion(running, rect);
-            ++count;
-            return 0;
-        });
+    MbrWalk walk{0, kEmptyRect, measure};
+    const std::int32_t result =
+        DbForEachRecord(db, WalkKey{}, IndexId{0}, 0, list, set,
+                        [&walk](MapDatabase& d, FeatureHandle h) { return SGETMBR(d, h, walk); });
     DbRecordSetFree(db, set);
     DlgListFree(list);
     if (result != 0)
         return result;
-    out = running;
-    return count > 0 ? 1 : 0;
+    out = walk.rect;
+    return walk.count > 0 ? 1 : 0;
 }

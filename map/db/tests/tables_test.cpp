@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <messages/records.h>
+#include <set>
 #include <tuple>
 #include <unistd.h>
 
@@ -300,6 +301,18 @@ protected:
         TbsSetProperty(tbs, {}, TbsCode::LinkKind, TbsValue::Number(2));
         TbsSetProperty(tbs, {}, TbsCode::LinkLayer, TbsValue::Text(layerName));
         return DbCreateFile(*db_, Path("rates.dbf"), nullptr, nullptr, tbs);
+    }
+
+    /// A linked table with a row for each of the first n features, which it returns.
+    std::vector<FeatureHandle> LinkedRows(std::size_t n, FileHandle& file)
+    {
+        const std::vector<FeatureHandle> features = Features(n);
+        EXPECT_EQ(features.size(), n);
+        file = LinkedTable(geoName_);
+        EXPECT_TRUE(file.Valid());
+        for (std::size_t i = 0; i < features.size() && file.Valid(); ++i)
+            AddRow(file, {Key(features[i]).c_str(), "1.00"});
+        return features;
     }
 
     /// The first features of the geographic layer.
@@ -746,6 +759,30 @@ TEST_F(Tables, ColumnRolesNamedOrGivenByFieldIdFindTheirColumnAndTheKeyMovesAtCo
     EXPECT_EQ(DbGetFileProp(*db_, file, FileAttribute::Extent, p, 15), -1);
 }
 
+TEST_F(Tables, AKeyIndexOnAnotherColumnIsMadeAnewForTheKeyTheTableTakes)
+{
+    // A table copied with its key index on NAME but without its settings: it is keyed on its
+    // first character column, and the commit makes the key index on that column.
+    fs::copy_file(TAVOR_SOURCE_DIR "/samples/us_counties.dbf", dir_ / "counties.dbf");
+    FileHandle file = DbOpenFile(*db_, Path("counties.dbf"), 1);
+    ASSERT_TRUE(file.Valid());
+    ASSERT_EQ(DbSetFileProp(*db_, file, FileAttribute::KeyName, std::string_view("NAME")), 0);
+    ASSERT_EQ(DbCommitFile(*db_, file), DbResult::Ok);
+    ASSERT_FALSE(DbFailed(DbCloseFile(*db_, file)));
+    for (const char* settings : {".tat", ".zgl"})
+        fs::remove(dir_ / (std::string("counties") + settings));
+    file = DbOpenFile(*db_, Path("counties.dbf"), 1);
+    ASSERT_TRUE(file.Valid());
+    ASSERT_EQ(DbCommitFile(*db_, file), DbResult::Ok);
+    const FileSlot& slot = db_->files.slots[file.value];
+    const OrderInfo* order =
+        DbfOrderInfo(OrderHandle{static_cast<std::uint16_t>(slot.indexes[kIdxSlotKey].handle)});
+    ASSERT_NE(order, nullptr);
+    const ExtFieldDesc* key = DbfFieldInfo(slot.keyColumn);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(order->keyExpression, key->name);
+}
+
 TEST_F(Tables, ANumberTooWideForItsColumnIsWrittenAsAnOverflowAndSaysSo)
 {
     const TbsHandle tbs = Structure({{"ID", 9, 5, 0}, {"COUNT", 6, 3, 0}}, "ID");
@@ -781,12 +818,9 @@ TEST_F(Linking, ALinkedTableRefusesABlankLayerName)
 TEST_F(Linking, KeysWiderThanTheNarrowerTwinAreMadeAndWrittenAsBothTwinsHoldThem)
 {
     // The features' keys hold 16 characters, the table's 5.
-    const auto features = Features(2);
-    ASSERT_EQ(features.size(), 2u);
-    const FileHandle file = LinkedTable(geoName_);
+    FileHandle file;
+    const auto features = LinkedRows(2, file);
     ASSERT_TRUE(file.Valid());
-    AddRow(file, {Key(features[0]).c_str(), "1.00"});
-    AddRow(file, {Key(features[1]).c_str(), "2.00"});
     const FieldId id = FieldId::Of(file.value, 0);
     const auto put = [&](FeatureHandle h, const std::string& key) {
         return DbPutValue(*db_, h, FieldId{0}, KeyBytes(key), 0);
@@ -821,6 +855,23 @@ TEST_F(Linking, KeysWiderThanTheNarrowerTwinAreMadeAndWrittenAsBothTwinsHoldThem
     ASSERT_TRUE(added.Valid());
     heldByBoth(added, "South");
     EXPECT_FALSE(DbAddRecord(*db_, geo_, "South Carolina", kPartOwn | kPartLinked).Valid());
+
+    // Records named as a combine names them (added with a made key, then keyed by a free key made
+    // from a name) stay whole pairs with keys of their own.
+    const char* names[] = {"North Carolina", "North Dakota",  "New York",   "New Jersey",
+                           "New Mexico",     "New Hampshire", "Washington", "Wisconsin"};
+    std::set<std::string> keys{"North", Text(*db_, features[1], FieldId{0}), "South"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const FeatureHandle record = DbAddRecord(*db_, geo_, "", kPartOwn | kPartLinked);
+        ASSERT_TRUE(record.Valid());
+        std::string made = name;
+        ASSERT_GE(DbMakeUniqueKey(*db_, geo_, made, 32), 0);
+        ASSERT_EQ(put(record, made), 0);
+        heldByBoth(record, made);
+        EXPECT_TRUE(keys.insert(made).second) << made;
+    }
+    EXPECT_EQ(Number(file, FileAttribute::Records), 3 + static_cast<std::int32_t>(std::size(names)));
 }
 
 } // namespace

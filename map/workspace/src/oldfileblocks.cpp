@@ -81,7 +81,7 @@ LayerId LayerWithKey(MapDatabase& db, DlgListHandle layers, const std::string& k
     for (int row = LyrListNextItem(db, layers, -1, 0); row >= 0; row = LyrListNextItem(db, layers, row, 0)) {
         const LayerId layer = LyrListItemLayer(db, layers, row);
         LayerLock lock(db, layer);
-        if (lock && RecFindGeoRecord(db, *lock, key) >= 0)
+        if (lock && RecFindGeoByKey(db, *lock, key) >= 0)
             return layer;
     }
     return kNoLayer;

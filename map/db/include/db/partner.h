@@ -56,8 +56,8 @@ bool RecReadPartKey(MapDatabase& db, LayerRecord& part, std::string& key);
 
 /// The row of a table part whose key is `key` (the table then stands on it): its number, -1 when
 /// none has it, -2 when the table has no key index or the seek failed.
-std::int32_t RecFindTableRow(MapDatabase& db, LayerRecord& table, const std::string& key);
+std::int32_t RecFindTableByKey(MapDatabase& db, LayerRecord& table, const std::string& key);
 
 /// The feature of a geographic part whose key is `key` (the engine then stands on it): its number,
 /// -1 when none has it, -2 when the search failed.
-std::int32_t RecFindGeoRecord(MapDatabase& db, LayerRecord& geo, const std::string& key);
+std::int32_t RecFindGeoByKey(MapDatabase& db, LayerRecord& geo, const std::string& key);
