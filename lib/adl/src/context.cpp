@@ -205,7 +205,7 @@ AdlValue PoolText(std::string_view chars)
     return value;
 }
 
-void ResolveName(AdlValue& value, FieldCacheEntry* cache)
+void AdlResolveName(AdlValue& value, FieldCacheEntry* cache)
 {
     if (value.kind != ValueKind::Name)
         return;

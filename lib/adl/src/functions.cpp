@@ -933,7 +933,7 @@ KindMask FunctionArgumentKinds(int f, int i)
     return i < 4 ? kFunctions[static_cast<std::size_t>(f)].kinds[static_cast<std::size_t>(i)] : 0;
 }
 
-void RunFunction(int f, AdlValue* args, int count, const CallSite& site)
+void AdlBuiltin(int f, AdlValue* args, int count, const CallSite& site)
 {
     if (f < 0 || f >= kAdlFunctionCount)
         AdlRaiseCode(kAdlErrUnavailable);

@@ -41,7 +41,7 @@ inline bool MapModeNow()
 
 /// Replaces a name by its field's value in the current mode, using and filling the cache entry
 /// when one is given.
-void ResolveName(AdlValue& value, FieldCacheEntry* cache);
+void AdlResolveName(AdlValue& value, FieldCacheEntry* cache);
 
 /// A text value copied into the pool.
 AdlValue PoolText(std::string_view chars);

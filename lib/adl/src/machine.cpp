@@ -340,11 +340,11 @@ void CallFunction(const Instr& instr, Program& program)
     for (int i = instr.b - 1; i >= 0; --i) {
         AdlValue& arg = values[instr.a + i];
         if (arg.kind == ValueKind::Name)
-            ResolveName(arg, arg.text.nameSlot < program.fields.size() ? &program.fields[arg.text.nameSlot]
-                                                                       : nullptr);
+            AdlResolveName(arg, arg.text.nameSlot < program.fields.size() ? &program.fields[arg.text.nameSlot]
+                                                                          : nullptr);
         AdlCheckType(arg, FunctionArgumentKinds(f, i));
     }
-    RunFunction(f, values + instr.a, instr.b, CallSite{instr.ops, instr.a});
+    AdlBuiltin(f, values + instr.a, instr.b, CallSite{instr.ops, instr.a});
 }
 
 /// Runs an instruction of two operands, both resolved; the result replaces the first.
@@ -381,8 +381,8 @@ AdlValue Run(Program& program)
     auto resolve = [&](AdlValue& v, const Instr& instr) {
         if (v.kind == ValueKind::Name) {
             MarkStacks(instr);
-            ResolveName(v,
-                        v.text.nameSlot < program.fields.size() ? &program.fields[v.text.nameSlot] : nullptr);
+            AdlResolveName(v, v.text.nameSlot < program.fields.size() ? &program.fields[v.text.nameSlot]
+                                                                      : nullptr);
         }
     };
     for (const Instr& instr : program.code) {

@@ -63,7 +63,7 @@ std::size_t UsedBytes(const IndexOrder& index, int keys, bool interior)
     return EntryOffset(index, keys) + (interior ? 4 : 0);
 }
 
-void ReplaceSeparator(IndexOrder& index, int level, const NdxEntry& highest)
+void NdxReplaceSeparator(IndexOrder& index, int level, const NdxEntry& highest)
 {
     for (; level >= 0; --level) {
         IndexPathEntry& at = index.route[static_cast<std::size_t>(level)];
@@ -395,7 +395,7 @@ void NdxDeleteEntry(IndexOrder& index, int level)
     if (at.position >= at.count - 1 && level != 0) {
         NdxEntry highest;
         CopyEntry(index, read, at.position - 1, &highest);
-        ReplaceSeparator(index, level - 1, highest);
+        NdxReplaceSeparator(index, level - 1, highest);
     }
     std::uint8_t* node = NdxWriteNode(index, at.block);
     const std::size_t to = EntryOffset(index, at.position);

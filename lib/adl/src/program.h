@@ -78,7 +78,7 @@ struct CallSite
     int opDepth;   // operator entries in use at the call, for a nested evaluation
     int valueSlot; // the first argument's slot
 };
-void RunFunction(int f, AdlValue* args, int count, const CallSite& site);
+void AdlBuiltin(int f, AdlValue* args, int count, const CallSite& site);
 
 /// The kinds function f allows for argument i.
 KindMask FunctionArgumentKinds(int f, int i);

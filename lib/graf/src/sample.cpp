@@ -124,7 +124,7 @@ int DrawBox(const MapRect& r, const GraphicAttr& style)
     if (SGrafSetAttr(style, kPartLine | kPartFill | kPartShadow | kPartRect) == 0)
         return 0;
     SGrafSetDrawFlags(style.drawFlags);
-    const RectCorners corners{MapPoint{r.xmin, r.ymin}, {r.xmin, r.ymax}, {r.xmax, r.ymax}, {r.xmax, r.ymin}};
+    const RectCorners corners = RectToCorners(r);
     if ((style.drawFlags & (kDrawRounded | kDrawShadow)) != 0)
         return SGrafDrawRect(corners);
     // As a shape, so that pattern and hatch fills take their own brushes.

@@ -15,6 +15,13 @@
 /// Rectangle corners: (left, bottom), (left, top), (right, top), (right, bottom) before turning.
 using RectCorners = std::array<MapPoint, 4>;
 
+/// The corners of a rectangle in that order.
+constexpr RectCorners RectToCorners(const MapRect& r)
+{
+    return {MapPoint{r.xmin, r.ymin}, MapPoint{r.xmin, r.ymax}, MapPoint{r.xmax, r.ymax},
+            MapPoint{r.xmax, r.ymin}};
+}
+
 void SGrafMoveTo(MapPoint p);
 int SGrafLineTo(MapPoint p);
 void SGrafLine(MapPoint from, MapPoint to);
