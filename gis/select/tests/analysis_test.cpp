@@ -24,6 +24,7 @@
 #include "shell/dlgrunner.h"
 #include "sys/progress.h"
 #include "sys/units.h"
+#include "testsupport/command.h"
 #include "testsupport/geos.h"
 #include "testsupport/tablestruct.h"
 #include "testsupport/ui.h"
@@ -461,6 +462,60 @@ TEST_F(AnalysisTest, ACalculatedColumnTakesTheExpressionOnEveryRecord)
     for (FeatureHandle h : Records(cities))
         ASSERT_NEAR(Number(h, job.column), std::round(Number(h, pop) / 1000), 0.5) << Text(h, FieldId{2});
     EXPECT_TRUE(Sent(AppEvent::ColumnCalculated));
+}
+
+TEST_F(AnalysisTest, CountyAreasOfALatitudeLongitudeFileAreTheGeodesicJudgesInThePreferencesUnit)
+{
+    // SpatiaLite's geodesic areas of the counties in their source shapefile, by FIPS.
+    const TestCommandRun judge = TestRunCommand(
+        "ogrinfo -ro -q -dialect SQLite -sql \"SELECT FIPS, ST_Area(geometry, 1) / 1e6 AS km2 FROM "
+        "us_counties\" '" TAVOR_SOURCE_DIR "/samples/us_counties.shp'",
+        false);
+    ASSERT_EQ(judge.status, 0) << judge.output;
+    std::map<std::string, double> judged;
+    for (std::size_t at = judge.output.find("FIPS (String) = "); at != std::string::npos;
+         at = judge.output.find("FIPS (String) = ", at + 1)) {
+        const std::size_t area = judge.output.find("km2 (Real) = ", at);
+        judged[judge.output.substr(at + 16, 5)] = std::stod(judge.output.substr(area + 13));
+    }
+    ASSERT_EQ(judged.size(), 3107u);
+
+    const LayerId counties = OpenLinked("us_counties");
+    AddNumericColumns(counties, {"AREA_KM2"});
+    CalcColJob job;
+    job.target = counties;
+    job.column = DbFindField(*db_, counties, "AREA_KM2");
+    std::strcpy(job.expression, "_AREA");
+    UnitSetUnit(kUnitArea, 1e6, "km2", "%.3f");
+    ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
+    UnitReset();
+    const FieldId fips = DbFindField(*db_, counties, "FIPS");
+    // Within 1 %, and the half of the whole numbers that the new column holds.
+    int outside = 0;
+    for (FeatureHandle h : Records(counties)) {
+        const double area = judged[Text(h, fips)];
+        outside += std::fabs(Number(h, job.column) - area) > area * 0.01 + 0.5 ? 1 : 0;
+    }
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(AnalysisTest, CalculatedValuesAreInTheFileWhenTheRunEnds)
+{
+    // A table of its own is filled in record order, so the engine's run of changed records grows
+    // to the end; GDAL reads the file while the table is still open.
+    CopySample("us_counties", {".dbf", ".ndx", ".NDB"}, "plain", ".dbf");
+    const FileHandle file = DbOpenFile(*db_, Path("plain.dbf"), 1);
+    ASSERT_TRUE(file.Valid()) << PendingText();
+    const LayerId plain = LyrFileLayer(*db_, file.value);
+    CalcColJob job;
+    job.target = plain;
+    job.column = DbFindField(*db_, plain, "UNEMP");
+    std::strcpy(job.expression, "42");
+    ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
+    const TestCommandRun disk = TestRunCommand(
+        "ogrinfo -ro -q -sql \"SELECT COUNT(*) FROM plain WHERE UNEMP = 42\" '" + Path("plain.dbf") + "'",
+        false);
+    EXPECT_NE(disk.output.find("COUNT_* (Integer) = 3107"), std::string::npos) << disk.output;
 }
 
 TEST_F(AnalysisTest, ALinkedColumnOfFeaturesWithoutRowsGetsOneRowEach)
