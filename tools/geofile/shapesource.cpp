@@ -25,7 +25,8 @@ constexpr std::size_t kQuotedKeys = 3;
 
 constexpr const char* kNotDegrees =
     "the file's coordinates are not longitude and latitude in degrees; convert it first, for "
-    "example with \"ogr2ogr -t_srs EPSG:4326 OUT.shp IN.shp\"";
+    "example with \"ogr2ogr -t_srs EPSG:4326 OUT.shp IN.shp\" (naming its system with -s_srs when "
+    "it has no .prj)";
 
 struct ShpCloser
 {
