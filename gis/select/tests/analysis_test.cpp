@@ -59,6 +59,24 @@ protected:
         TbsDestroy(s);
     }
 
+    /// A sample's table opened as a table of its own, named plain.dbf; no layer when it does not open.
+    LayerId OpenPlain(const std::string& sample)
+    {
+        CopySample(sample, {".dbf", ".ndx", ".NDB"}, "plain", ".dbf");
+        const FileHandle file = DbOpenFile(*db_, Path("plain.dbf"), 1);
+        return file.Valid() ? LyrFileLayer(*db_, file.value) : LayerId{};
+    }
+
+    /// A Calculate Column job that fills a column of the target with an expression.
+    CalcColJob ExpressionJob(LayerId target, const char* column, const char* expression)
+    {
+        CalcColJob job;
+        job.target = target;
+        job.column = DbFindField(*db_, target, column);
+        std::strncpy(job.expression, expression, sizeof job.expression - 1);
+        return job;
+    }
+
     double Number(FeatureHandle h, FieldId field)
     {
         double v = 0;
@@ -482,10 +500,7 @@ TEST_F(AnalysisTest, CountyAreasOfALatitudeLongitudeFileAreTheGeodesicJudgesInTh
 
     const LayerId counties = OpenLinked("us_counties");
     AddNumericColumns(counties, {"AREA_KM2"});
-    CalcColJob job;
-    job.target = counties;
-    job.column = DbFindField(*db_, counties, "AREA_KM2");
-    std::strcpy(job.expression, "_AREA");
+    CalcColJob job = ExpressionJob(counties, "AREA_KM2", "_AREA");
     UnitSetUnit(kUnitArea, 1e6, "km2", "%.3f");
     ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
     UnitReset();
@@ -503,14 +518,9 @@ TEST_F(AnalysisTest, CalculatedValuesAreInTheFileWhenTheRunEnds)
 {
     // A table of its own is filled in record order, so the engine's run of changed records grows
     // to the end; GDAL reads the file while the table is still open.
-    CopySample("us_counties", {".dbf", ".ndx", ".NDB"}, "plain", ".dbf");
-    const FileHandle file = DbOpenFile(*db_, Path("plain.dbf"), 1);
-    ASSERT_TRUE(file.Valid()) << PendingText();
-    const LayerId plain = LyrFileLayer(*db_, file.value);
-    CalcColJob job;
-    job.target = plain;
-    job.column = DbFindField(*db_, plain, "UNEMP");
-    std::strcpy(job.expression, "42");
+    const LayerId plain = OpenPlain("us_counties");
+    ASSERT_TRUE(plain.Valid()) << PendingText();
+    CalcColJob job = ExpressionJob(plain, "UNEMP", "42");
     ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
     const TestCommandRun disk = TestRunCommand(
         "ogrinfo -ro -q -sql \"SELECT COUNT(*) FROM plain WHERE UNEMP = 42\" '" + Path("plain.dbf") + "'",
@@ -570,10 +580,8 @@ TEST_F(AnalysisTest, AConstantKeyBecomesUniqueButALinkedKeyIsRefused)
     std::strcpy(job.expression, "\"X\"");
     EXPECT_EQ(CalcColValidate(*db_, job, {}), kMsgCalcLinkedKey.value); // the links use the key
     // A table of its own.
-    CopySample("us_states", {".dbf", ".ndx", ".NDB"}, "plain", ".dbf");
-    const FileHandle file = DbOpenFile(*db_, Path("plain.dbf"), 1);
-    ASSERT_TRUE(file.Valid()) << PendingText();
-    const LayerId plain = LyrFileLayer(*db_, file.value);
+    const LayerId plain = OpenPlain("us_states");
+    ASSERT_TRUE(plain.Valid()) << PendingText();
     job.target = plain;
     job.column = DbFindField(*db_, plain, "FIPS");
     ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
@@ -752,10 +760,8 @@ TEST_F(AnalysisTest, KeysMadeUniqueInANarrowColumnTakeTheLowestFreeCountersUntil
 
 TEST_F(AnalysisTest, AKeyColumnOfALayerWithNeitherSpatialNorRecordOrderIsLeftAlone)
 {
-    CopySample("us_states", {".dbf", ".ndx", ".NDB"}, "plain", ".dbf");
-    const FileHandle file = DbOpenFile(*db_, Path("plain.dbf"), 1);
-    ASSERT_TRUE(file.Valid()) << PendingText();
-    const LayerId plain = LyrFileLayer(*db_, file.value);
+    const LayerId plain = OpenPlain("us_states");
+    ASSERT_TRUE(plain.Valid()) << PendingText();
     CalcColJob job;
     job.target = plain;
     job.column = DbFindField(*db_, plain, "FIPS");
