@@ -319,7 +319,7 @@ std::optional<ShapeSource> ReadShapeSource(const std::string& path, const std::s
 
 namespace {
 
-/// The rows (1-based) that hold each value of the key.
+/// The records (1-based) that hold each value of the id.
 std::map<std::string, std::vector<std::size_t>> RowsByKey(const ShapeSource& source)
 {
     std::map<std::string, std::vector<std::size_t>> rows;
@@ -358,7 +358,13 @@ bool CheckKeys(const ShapeSource& source, const std::string& path, std::string& 
 {
     const std::string& column = source.columns[static_cast<std::size_t>(source.keyColumn)].name;
     KeyFault empty, tooLong, repeated;
-    for (const auto& [key, rows] : RowsByKey(source)) {
+    const auto byKey = RowsByKey(source);
+    for (std::size_t i = 0; i < source.features.size(); ++i) {
+        // Each id once, at its first record, so that the first offending values are quoted.
+        const std::string& key = source.features[i].key;
+        const std::vector<std::size_t>& rows = byKey.at(key);
+        if (rows.front() != i + 1)
+            continue;
         if (key.empty()) {
             empty = {rows.size(), "records " + RowList(rows)};
             continue;
