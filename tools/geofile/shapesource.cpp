@@ -387,8 +387,8 @@ bool CheckKeys(const ShapeSource& source, const std::string& path, std::string& 
     report(repeated, repeated.count == 1 ? "id is repeated" : "ids are repeated");
     if (text.empty())
         return true;
-    error = path + ": the column " + column + " cannot be the id: " + text +
-            ". An id must be present, unique and at most " + limit +
-            " characters long; choose another column with --id";
+    error = path + ": the column " + column +
+            " cannot be the id, which must be present, unique and at most " + limit +
+            " characters long (choose another column with --id): " + text;
     return false;
 }
