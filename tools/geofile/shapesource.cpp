@@ -3,7 +3,9 @@
 
 #include "bfnew/gfengine.h"
 #include "geometry/numeric.h"
+#include "platform/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -138,6 +140,35 @@ bool DeclaredProjected(const std::string& path)
     std::string head;
     prj >> std::setw(8) >> head;
     return head.starts_with("PROJCS") || head.starts_with("PROJCRS");
+}
+
+/// True when the table's .cpg names UTF-8.
+bool Utf8Table(DBFInfo* dbf)
+{
+    const char* page = DBFGetCodePage(dbf);
+    return page != nullptr && (strcasecmp(page, "UTF-8") == 0 || strcasecmp(page, "UTF8") == 0);
+}
+
+/// Turns a UTF-8 source's texts into data bytes: Windows-1252 where every character has a code
+/// there, else UTF-8 as they are. True when every text fit, so that the whole table is Windows-1252.
+bool TakeUtf8Texts(ShapeSource& source)
+{
+    bool allFit = true;
+    const auto take = [&](std::string& text) {
+        std::string bytes = TextFromUtf8(text);
+        allFit = allFit && (bytes != text || std::all_of(text.begin(), text.end(), [](char c) {
+                                return static_cast<unsigned char>(c) < 0x80;
+                            }));
+        text = std::move(bytes);
+    };
+    for (SourceFeature& feature : source.features) {
+        for (std::optional<std::string>& value : feature.values)
+            if (value)
+                take(*value);
+        take(feature.key);
+        take(feature.name);
+    }
+    return allFit;
 }
 
 /// The language byte of the table's text: its own, else the code page its .cpg names.
@@ -314,6 +345,8 @@ std::optional<ShapeSource> ReadShapeSource(const std::string& path, const std::s
             return std::nullopt;
         source.features.push_back(std::move(*feature));
     }
+    if (Utf8Table(dbf.get()) && TakeUtf8Texts(source))
+        source.languageDriver = kLanguageWindows1252;
     return source;
 }
 
