@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -221,6 +222,79 @@ TEST(ScriptCalls, TwoLayersOfRowsAndMultiPartCoordinatesSurviveAReopen)
     EXPECT_EQ(CALL(KVOQUERYLAYERINT, &roadLayer, &recordsProperty), 2);
     int32_t close = reopened;
     EXPECT_EQ(CALL(KVOCLOSEFILE, &close, &none), 0);
+}
+
+TEST(ScriptCalls, PublicCountiesMadeByMakeGeofileMeasureOnTheGroundAndKeepTheirAreasAcrossAReopen)
+{
+    // North Carolina counties in longitude and latitude (tools/geofile/tests/data), made into a
+    // pair whose numeric id links each county to its row.
+    const std::string source = TAVOR_SOURCE_DIR "/tools/geofile/tests/data/nc_counties.shp";
+    const TestCommandRun made = TestRunCommand(std::string(MAKE_GEOFILE) + " '" + source + "' '" +
+                                               Path("nc.zgx") + "' --id CNTY_ID --name NAME");
+    ASSERT_EQ(made.status, 0) << made.output;
+    // SpatiaLite's geodesic areas of the source's counties, in square kilometres, in record order.
+    const TestCommandRun judge =
+        TestRunCommand("ogrinfo -ro -q -dialect SQLite -sql \"SELECT ST_Area(geometry, 1) / 1e6 "
+                       "AS km2 FROM nc_counties\" '" +
+                           source + "'",
+                       false);
+    std::vector<double> judged;
+    for (std::size_t at = judge.output.find("km2 (Real) = "); at != std::string::npos;
+         at = judge.output.find("km2 (Real) = ", at + 1))
+        judged.push_back(std::stod(judge.output.substr(at + 13)));
+    ASSERT_EQ(judged.size(), 12u) << judge.output;
+
+    // The preferences' first units of areas and distances: square kilometres and kilometres.
+    const int32_t noLayer = 0, first = 0, none = 0;
+    ASSERT_EQ(CALL(KVOSPUTDLGLONG, &noLayer, "Settings.UnitArea", &first), 0) << LastErrorText();
+    ASSERT_EQ(CALL(KVOSPUTDLGLONG, &noLayer, "Settings.UnitDistance", &first), 0) << LastErrorText();
+    const auto open = [](const std::string& name) {
+        std::vector<int32_t> layers(4, -1);
+        TavorArray array = ArrayOf(layers);
+        const int32_t writable = 0;
+        const int32_t file = CALL(KVOOPENFILE, Path(name).c_str(), &writable, &array);
+        EXPECT_EQ(LastError(), 0) << LastErrorText();
+        return std::pair{file, layers[0]};
+    };
+    const auto area = [](int32_t feature) {
+        std::array<char, TAVOR_TEXT_SIZE> buffer{};
+        TavorText text{buffer.data(), static_cast<int32_t>(buffer.size())};
+        EXPECT_EQ(CALL(KVOSEXPREVAL, &feature, "_AREA", &text), 0) << LastErrorText();
+        return std::stod(buffer.data());
+    };
+    auto [map, counties] = open("nc.zgx");
+    auto [table, rows] = open("nc.dbf");
+    std::vector<int32_t> features = Walk({counties});
+    ASSERT_EQ(features.size(), 12u);
+    // Each county's row takes its area in place of the source's value in square degrees.
+    for (std::size_t i = 0; i < features.size(); ++i) {
+        EXPECT_NEAR(area(features[i]), judged[i], judged[i] * 0.01) << Text(features[i], "NAME");
+        const double value = area(features[i]);
+        EXPECT_EQ(CALL(KVOPUTREAL, &features[i], "AREA", &value), 0) << LastErrorText();
+    }
+    EXPECT_EQ(CALL(KVOCLOSEFILE, &table, &none), 0);
+    EXPECT_EQ(CALL(KVOCLOSEFILE, &map, &none), 0);
+
+    // Reopened, every county reads the area it was given through its own row, and GDAL reads the
+    // same values from the table.
+    std::tie(map, counties) = open("nc.zgx");
+    std::tie(table, rows) = open("nc.dbf");
+    features = Walk({counties});
+    ASSERT_EQ(features.size(), 12u);
+    const TestCommandRun disk =
+        TestRunCommand("ogrinfo -ro -q -sql \"SELECT AREA FROM nc\" '" + Path("nc.dbf") + "'", false);
+    std::vector<double> onDisk;
+    for (std::size_t at = disk.output.find("AREA (Real) = "); at != std::string::npos;
+         at = disk.output.find("AREA (Real) = ", at + 1))
+        onDisk.push_back(std::stod(disk.output.substr(at + 14)));
+    ASSERT_EQ(onDisk.size(), 12u) << disk.output;
+    for (std::size_t i = 0; i < features.size(); ++i) {
+        const double kept = CALL(KVOGETREAL, &features[i], "AREA");
+        EXPECT_NEAR(kept, judged[i], judged[i] * 0.01) << Text(features[i], "NAME");
+        EXPECT_NEAR(onDisk[i], kept, 1e-6) << Text(features[i], "NAME");
+    }
+    EXPECT_EQ(CALL(KVOCLOSEFILE, &table, &none), 0);
+    EXPECT_EQ(CALL(KVOCLOSEFILE, &map, &none), 0);
 }
 
 TEST(ScriptCalls, AQueryCombinedByAndKeepsTheIntersection)

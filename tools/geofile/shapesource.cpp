@@ -3,7 +3,9 @@
 
 #include "bfnew/gfengine.h"
 #include "geometry/numeric.h"
+#include "platform/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -25,7 +27,8 @@ constexpr std::size_t kQuotedKeys = 3;
 
 constexpr const char* kNotDegrees =
     "the file's coordinates are not longitude and latitude in degrees; convert it first, for "
-    "example with \"ogr2ogr -t_srs EPSG:4326 OUT.shp IN.shp\"";
+    "example with \"ogr2ogr -t_srs EPSG:4326 OUT.shp IN.shp\" (naming its system with -s_srs when "
+    "it has no .prj)";
 
 struct ShpCloser
 {
@@ -137,6 +140,35 @@ bool DeclaredProjected(const std::string& path)
     std::string head;
     prj >> std::setw(8) >> head;
     return head.starts_with("PROJCS") || head.starts_with("PROJCRS");
+}
+
+/// True when the table's .cpg names UTF-8.
+bool Utf8Table(DBFInfo* dbf)
+{
+    const char* page = DBFGetCodePage(dbf);
+    return page != nullptr && (strcasecmp(page, "UTF-8") == 0 || strcasecmp(page, "UTF8") == 0);
+}
+
+/// Turns a UTF-8 source's texts into data bytes: Windows-1252 where every character has a code
+/// there, else UTF-8 as they are. True when every text fit, so that the whole table is Windows-1252.
+bool TakeUtf8Texts(ShapeSource& source)
+{
+    bool allFit = true;
+    const auto take = [&](std::string& text) {
+        std::string bytes = TextFromUtf8(text);
+        allFit = allFit && (bytes != text || std::all_of(text.begin(), text.end(), [](char c) {
+                                return static_cast<unsigned char>(c) < 0x80;
+                            }));
+        text = std::move(bytes);
+    };
+    for (SourceFeature& feature : source.features) {
+        for (std::optional<std::string>& value : feature.values)
+            if (value)
+                take(*value);
+        take(feature.key);
+        take(feature.name);
+    }
+    return allFit;
 }
 
 /// The language byte of the table's text: its own, else the code page its .cpg names.
@@ -313,12 +345,14 @@ std::optional<ShapeSource> ReadShapeSource(const std::string& path, const std::s
             return std::nullopt;
         source.features.push_back(std::move(*feature));
     }
+    if (Utf8Table(dbf.get()) && TakeUtf8Texts(source))
+        source.languageDriver = kLanguageWindows1252;
     return source;
 }
 
 namespace {
 
-/// The rows (1-based) that hold each value of the key.
+/// The records (1-based) that hold each value of the id.
 std::map<std::string, std::vector<std::size_t>> RowsByKey(const ShapeSource& source)
 {
     std::map<std::string, std::vector<std::size_t>> rows;
@@ -357,7 +391,13 @@ bool CheckKeys(const ShapeSource& source, const std::string& path, std::string& 
 {
     const std::string& column = source.columns[static_cast<std::size_t>(source.keyColumn)].name;
     KeyFault empty, tooLong, repeated;
-    for (const auto& [key, rows] : RowsByKey(source)) {
+    const auto byKey = RowsByKey(source);
+    for (std::size_t i = 0; i < source.features.size(); ++i) {
+        // Each id once, at its first record, so that the first offending values are quoted.
+        const std::string& key = source.features[i].key;
+        const std::vector<std::size_t>& rows = byKey.at(key);
+        if (rows.front() != i + 1)
+            continue;
         if (key.empty()) {
             empty = {rows.size(), "records " + RowList(rows)};
             continue;
@@ -380,8 +420,8 @@ bool CheckKeys(const ShapeSource& source, const std::string& path, std::string& 
     report(repeated, repeated.count == 1 ? "id is repeated" : "ids are repeated");
     if (text.empty())
         return true;
-    error = path + ": the column " + column + " cannot be the id: " + text +
-            ". An id must be present, unique and at most " + limit +
-            " characters long; choose another column with --id";
+    error = path + ": the column " + column +
+            " cannot be the id, which must be present, unique and at most " + limit +
+            " characters long (choose another column with --id): " + text;
     return false;
 }

@@ -6,7 +6,8 @@
 // numeric field, or one of asterisks) becomes a blank. A feature of more points and parts than a
 // geographic file holds is refused by its name and record number, and so is a shapefile whose
 // coordinates are not longitude and latitude in degrees. The id of a numeric column is the
-// number's shortest text ("1825" for a field of 1825.000), since a key is text.
+// number's shortest text ("1825" for a field of 1825.000), since a key is text. The texts of a
+// table whose .cpg names UTF-8 become Windows-1252, the system's data bytes, where every one fits.
 #pragma once
 
 #include "bfnew/gfformat.h"

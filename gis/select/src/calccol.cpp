@@ -10,6 +10,7 @@
 #include "anaint.h"
 #include "db/expr.h"
 #include "db/fields.h"
+#include "db/files.h"
 #include "db/notify.h"
 #include "db/walk.h"
 #include "dbf/field.h"
@@ -367,6 +368,12 @@ int CalcColRun(MapDatabase& db, const CalcColJob& job)
         if (result == 0 && key)
             result = MakeKeysUnique(db, job, list.get(), *order, total);
     }
+    // The engines hold a run of changed records until they leave it; the column's file (the
+    // target's own for a column without a file byte) is written now, so that the values are on
+    // disk, and other programs read them, once the run ends.
+    const int file = job.column.FileId() != 0 ? job.column.FileId() : LyrGetFileNo(db, job.target);
+    if (DbFailed(DbFlushFile(db, FileHandle{file})))
+        failed = true;
     EvtPost({}, AppEvent::ColumnCalculated, job.target.value, job.column.value);
     if (result == 0 && failed)
         result = -1;

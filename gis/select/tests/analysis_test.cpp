@@ -24,6 +24,7 @@
 #include "shell/dlgrunner.h"
 #include "sys/progress.h"
 #include "sys/units.h"
+#include "testsupport/command.h"
 #include "testsupport/geos.h"
 #include "testsupport/tablestruct.h"
 #include "testsupport/ui.h"
@@ -56,6 +57,24 @@ protected:
         }
         ASSERT_TRUE(DcolApplyToLayer(*db_, layer, s)) << PendingText();
         TbsDestroy(s);
+    }
+
+    /// A sample's table opened as a table of its own, named plain.dbf; no layer when it does not open.
+    LayerId OpenPlain(const std::string& sample)
+    {
+        CopySample(sample, {".dbf", ".ndx", ".NDB"}, "plain", ".dbf");
+        const FileHandle file = DbOpenFile(*db_, Path("plain.dbf"), 1);
+        return file.Valid() ? LyrFileLayer(*db_, file.value) : LayerId{};
+    }
+
+    /// A Calculate Column job that fills a column of the target with an expression.
+    CalcColJob ExpressionJob(LayerId target, const char* column, const char* expression)
+    {
+        CalcColJob job;
+        job.target = target;
+        job.column = DbFindField(*db_, target, column);
+        std::strncpy(job.expression, expression, sizeof job.expression - 1);
+        return job;
     }
 
     double Number(FeatureHandle h, FieldId field)
@@ -463,6 +482,52 @@ TEST_F(AnalysisTest, ACalculatedColumnTakesTheExpressionOnEveryRecord)
     EXPECT_TRUE(Sent(AppEvent::ColumnCalculated));
 }
 
+TEST_F(AnalysisTest, CountyAreasOfALatitudeLongitudeFileAreTheGeodesicJudgesInThePreferencesUnit)
+{
+    // SpatiaLite's geodesic areas of the counties in their source shapefile, by FIPS.
+    const TestCommandRun judge = TestRunCommand(
+        "ogrinfo -ro -q -dialect SQLite -sql \"SELECT FIPS, ST_Area(geometry, 1) / 1e6 AS km2 FROM "
+        "us_counties\" '" TAVOR_SOURCE_DIR "/samples/us_counties.shp'",
+        false);
+    ASSERT_EQ(judge.status, 0) << judge.output;
+    std::map<std::string, double> judged;
+    for (std::size_t at = judge.output.find("FIPS (String) = "); at != std::string::npos;
+         at = judge.output.find("FIPS (String) = ", at + 1)) {
+        const std::size_t area = judge.output.find("km2 (Real) = ", at);
+        judged[judge.output.substr(at + 16, 5)] = std::stod(judge.output.substr(area + 13));
+    }
+    ASSERT_EQ(judged.size(), 3107u);
+
+    const LayerId counties = OpenLinked("us_counties");
+    AddNumericColumns(counties, {"AREA_KM2"});
+    CalcColJob job = ExpressionJob(counties, "AREA_KM2", "_AREA");
+    UnitSetUnit(kUnitArea, 1e6, "km2", "%.3f");
+    ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
+    UnitReset();
+    const FieldId fips = DbFindField(*db_, counties, "FIPS");
+    // Within 1 %, and the half of the whole numbers that the new column holds.
+    int outside = 0;
+    for (FeatureHandle h : Records(counties)) {
+        const double area = judged[Text(h, fips)];
+        outside += std::fabs(Number(h, job.column) - area) > area * 0.01 + 0.5 ? 1 : 0;
+    }
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(AnalysisTest, CalculatedValuesAreInTheFileWhenTheRunEnds)
+{
+    // A table of its own is filled in record order, so the engine's run of changed records grows
+    // to the end; GDAL reads the file while the table is still open.
+    const LayerId plain = OpenPlain("us_counties");
+    ASSERT_TRUE(plain.Valid()) << PendingText();
+    CalcColJob job = ExpressionJob(plain, "UNEMP", "42");
+    ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
+    const TestCommandRun disk = TestRunCommand(
+        "ogrinfo -ro -q -sql \"SELECT COUNT(*) FROM plain WHERE UNEMP = 42\" '" + Path("plain.dbf") + "'",
+        false);
+    EXPECT_NE(disk.output.find("COUNT_* (Integer) = 3107"), std::string::npos) << disk.output;
+}
+
 TEST_F(AnalysisTest, ALinkedColumnOfFeaturesWithoutRowsGetsOneRowEach)
 {
     const LayerId counties = OpenLinked("us_counties");
@@ -542,10 +607,8 @@ TEST_F(AnalysisTest, AConstantKeyBecomesUniqueButALinkedKeyIsRefused)
     std::strcpy(job.expression, "\"X\"");
     EXPECT_EQ(CalcColValidate(*db_, job, {}), kMsgCalcLinkedKey.value); // the links use the key
     // A table of its own.
-    CopySample("us_states", {".dbf", ".ndx", ".NDB"}, "plain", ".dbf");
-    const FileHandle file = DbOpenFile(*db_, Path("plain.dbf"), 1);
-    ASSERT_TRUE(file.Valid()) << PendingText();
-    const LayerId plain = LyrFileLayer(*db_, file.value);
+    const LayerId plain = OpenPlain("us_states");
+    ASSERT_TRUE(plain.Valid()) << PendingText();
     job.target = plain;
     job.column = DbFindField(*db_, plain, "FIPS");
     ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
@@ -724,10 +787,8 @@ TEST_F(AnalysisTest, KeysMadeUniqueInANarrowColumnTakeTheLowestFreeCountersUntil
 
 TEST_F(AnalysisTest, AKeyColumnOfALayerWithNeitherSpatialNorRecordOrderIsLeftAlone)
 {
-    CopySample("us_states", {".dbf", ".ndx", ".NDB"}, "plain", ".dbf");
-    const FileHandle file = DbOpenFile(*db_, Path("plain.dbf"), 1);
-    ASSERT_TRUE(file.Valid()) << PendingText();
-    const LayerId plain = LyrFileLayer(*db_, file.value);
+    const LayerId plain = OpenPlain("us_states");
+    ASSERT_TRUE(plain.Valid()) << PendingText();
     CalcColJob job;
     job.target = plain;
     job.column = DbFindField(*db_, plain, "FIPS");

@@ -76,12 +76,12 @@ bool IsNumberKind(CellKind kind)
            kind == CellKind::Int32;
 }
 
-/// Reads a field of the shown record as text; false when it cannot be read.
+/// Reads a field of the shown record as text (TwReadType); false when it cannot be read.
 bool ReadText(MapDatabase& db, const InfoWindowState& state, const InfoField& field, ValueType type,
               GridCell& cell)
 {
     cell.Clear();
-    if (DbGetValue(db, state.record, field.field, cell.value, static_cast<std::int32_t>(type)) == -1) {
+    if (DbGetValue(db, state.record, field.field, cell.value, TwReadType(type)) == -1) {
         cell.Clear();
         return false;
     }

@@ -59,11 +59,11 @@ bool Selected(MapDatabase& db, FeatureHandle record)
     return record.Valid() && FlgTestRecord(db, record, SelectionFlag, SelectionFlag) == 1;
 }
 
-/// Reads a field in a form into the cell: 0 present, -2 blank, -1 failed.
+/// Reads a field in a form into the cell (TwReadType): 0 present, -2 blank, -1 failed.
 int ReadAs(MapDatabase& db, FeatureHandle record, const GridColumn& column, ValueType type, GridCell& cell)
 {
     cell.Clear();
-    const int status = DbGetValue(db, record, FieldOf(column), cell.value, static_cast<std::int32_t>(type));
+    const int status = DbGetValue(db, record, FieldOf(column), cell.value, TwReadType(type));
     if (status == -1) {
         cell.Clear();
         return -1;

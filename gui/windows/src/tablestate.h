@@ -9,6 +9,7 @@
 
 #include "db/indexes.h"
 #include "db/recordset.h"
+#include "db/values.h"
 #include "dbf/structure.h"
 #include "platform/choice.h"
 #include "platform/event.h"
@@ -115,6 +116,14 @@ int TwWriteRaw(MapDatabase& db, FeatureHandle record, FieldId field, const std::
                bool number);
 /// Reads a field's raw own-form value; empty when it cannot be read.
 std::vector<std::uint8_t> TwReadRaw(MapDatabase& db, FeatureHandle record, FieldId field);
+
+/// The type code with which a grid window reads a cell in a form: the shown text (Text16) has areas
+/// and lengths in the display units of the preferences; values and edit texts stay as stored, since
+/// a put stores what it is given.
+inline std::int32_t TwReadType(ValueType type)
+{
+    return static_cast<std::int32_t>(type) | (type == ValueType::Text16 ? kValueUnitConversion : 0);
+}
 /// Writes a text cell into a record's field with the events of a cell write (and its undo entry
 /// unless a paste runs). True when written.
 bool TwWriteText(MapDatabase& db, TableWindowState& state, const GridColumn& column, FeatureHandle record,

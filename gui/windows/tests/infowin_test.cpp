@@ -1,5 +1,6 @@
 // The info window over copies of the county and state tables: it follows selected records, copies
-// the record as name-TAB-value lines, and edits undoably.
+// the record as name-TAB-value lines, shows areas and lengths in the preferences' units, and edits
+// undoably.
 #include "adl/workarea.h"
 #include "db/files.h"
 #include "db/recedit.h"
@@ -13,6 +14,8 @@
 #include "qel/message.h"
 #include "sys/events.h"
 #include "sys/undo.h"
+#include "sys/units.h"
+#include "testsupport/command.h"
 #include "testsupport/mapdb.h"
 #include "testsupport/ui.h"
 #include "windows/infowin.h"
@@ -95,6 +98,37 @@ TEST_F(InfoWindowTest, FollowsTheSelectionAndCopiesTheRecord)
     EXPECT_EQ(state_->fields.size(), 2u);
     EventSend(window_, EvtCode(AppEvent::RecordDeleted), state_->record.value);
     EXPECT_FALSE(state_->record.Valid());
+}
+
+TEST_F(InfoWindowTest, AreasAndLengthsOfALatitudeLongitudeFileShowInThePreferencesUnits)
+{
+    // The counties' own geographic file, in latitude / longitude, and SpatiaLite's geodesic
+    // measures of Autauga county in its source shapefile.
+    const FileHandle map =
+        DbOpenFile(*db_, CopySample("us_counties", {".zgx", ".zgr", ".zgi", ".NDB"}, "countymap", ".zgx"), 1);
+    ASSERT_TRUE(map.Valid());
+    const TestCommandRun judge = TestRunCommand(
+        "ogrinfo -ro -q -dialect SQLite -sql \"SELECT ST_Area(geometry, 1) / 1e6 AS area, "
+        "ST_Perimeter(geometry, 1) / 1e3 AS perim FROM us_counties WHERE FIPS = '01001'\" '" TAVOR_SOURCE_DIR
+        "/samples/us_counties.shp'",
+        false);
+    ASSERT_EQ(judge.status, 0) << judge.output;
+    const auto judged = [&](const std::string& name) {
+        const std::size_t at = judge.output.find(name + " (Real) = ");
+        return at == std::string::npos ? 0.0 : std::stod(judge.output.substr(at + name.size() + 10));
+    };
+    UnitSetUnit(6, 1e6, "km2", "%.3f");
+    UnitSetUnit(1, 1000, "km", "%.3f");
+    Select(map, 0);
+    const std::string text = IwRecordText(window_);
+    UnitReset();
+    ASSERT_NE(text.find("_NAME\tAutauga"), std::string::npos) << text;
+    const auto shown = [&](const std::string& name) {
+        const std::size_t at = text.find(name + "\t");
+        return at == std::string::npos ? 0.0 : std::stod(text.substr(at + name.size() + 1));
+    };
+    EXPECT_NEAR(shown("_AREA"), judged("area"), judged("area") * 0.01) << text;
+    EXPECT_NEAR(shown("_PERIM"), judged("perim"), judged("perim") * 0.01) << text;
 }
 
 TEST_F(InfoWindowTest, TheValuesTakeTheWidthOfTheWindowAsItGrows)

@@ -1,10 +1,12 @@
 // The table window over a copy of the county table: cells shown and edited, undo of an edit, and a
 // paste whose undo must reach the same records after the rows were ordered differently.
 #include "db/access.h"
+#include "db/expr.h"
 #include "db/files.h"
 #include "db/indexes.h"
 #include "db/recedit.h"
 #include "db/values.h"
+#include "db/walk.h"
 #include "lyrnew/current.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
@@ -17,6 +19,7 @@
 #include "platform/window.h"
 #include "sys/events.h"
 #include "sys/undo.h"
+#include "sys/units.h"
 #include "tablestate.h"
 #include "testsupport/mapdb.h"
 #include "windows/layerpick.h"
@@ -441,6 +444,38 @@ TEST_F(TableWindowTest, ATableLinkedToAGeographicFileShowsAsThePairsLayer)
     EXPECT_TRUE(TwGrid(window_));
     EXPECT_EQ(TwRecordCount(window_), 3107);
     EXPECT_EQ(TwState(window_)->columns.size(), 5u);
+}
+
+TEST_F(TableWindowTest, AreasAndLengthsOfAGeographicLayerShowInThePreferencesUnits)
+{
+    // The counties' geographic file alone: its table window shows its own columns.
+    const FileHandle geo =
+        DbOpenFile(*db_, CopySample("us_counties", {".zgx", ".zgr", ".zgi", ".NDB"}, "countymap", ".zgx"), 1);
+    ASSERT_TRUE(geo.Valid());
+    const LayerId geoLayer = LyrFileLayer(*db_, geo.value);
+    const WindowHandle window = TwOpenTableWindow(geoLayer, false);
+    ASSERT_TRUE(window);
+    UnitSetUnit(kUnitArea, 1e6, "km2", "%.3f");
+    UnitSetUnit(kUnitDistance, 1000, "km", "%.3f");
+    const FeatureHandle first = DbSeekRecord(*db_, geoLayer, {}, 0, 0, IndexId{0}, {});
+    const auto& columns = TwState(window)->columns;
+    for (const char* name : {"_AREA", "_PERIM"}) {
+        const auto column = std::find_if(columns.begin(), columns.end(),
+                                         [&](const GridColumn& c) { return c.heading == name; });
+        ASSERT_NE(column, columns.end()) << name;
+        GridCell cell;
+        ASSERT_TRUE(
+            GridCellText(TwGrid(window), {static_cast<std::int32_t>(column - columns.begin()), 0}, cell));
+        // As an expression gives it, which the tests of the measures hold to a geodesic judge.
+        std::string value;
+        ASSERT_EQ(DbEvalRecord(*db_, first, name, kExprQuiet, value, kExprValueMax), ExprType::Number);
+        double expected = 0;
+        std::memcpy(&expected, value.data(), sizeof expected);
+        EXPECT_NEAR(std::stod(cell.Text()), expected, 0.01) << name << " " << cell.Text(); // two decimals
+        EXPECT_LT(expected, 2000.0) << name << ": square kilometres and kilometres";
+    }
+    UnitReset();
+    WindowDestroy(window);
 }
 
 TEST(TablePasteText, RowsEndAtAnyLineEndAndOneFinalEndIsNoRow)

@@ -1,9 +1,11 @@
 // Geographic file sets end to end: round trips of features, the raw bytes of a small set, the
 // spatial index against brute force, damaged files and failed writes.
 #include "geofile_fixture.h"
+#include "geometry/coordsys.h"
 #include "qel/error.h"
 #include "qel/message.h"
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -490,6 +492,41 @@ TEST_F(GeoFile, RecordsKeepWhatWasWritten)
     std::string cx;
     ASSERT_EQ(BfGetColumnText(*engine_, GeoFieldId::Of(h, static_cast<int>(GeoColumn::CentroidX)), cx), 0);
     EXPECT_EQ(cx, "77");
+}
+
+TEST_F(GeoFile, AreasAndPerimetersAreSquareMetresAndMetresOnTheGroundInEveryKindOfMap)
+{
+    // A square of one degree from 96 to 97 degrees west and 40 to 41 north, on a sphere of the
+    // measures' radius: the band between the parallels times the share of the meridians.
+    constexpr double kRadius = 3956.665 * 1609.344;
+    constexpr double kRadians = 3.141592653589793 / 180;
+    const double area = kRadius * kRadius * kRadians * (std::sin(41 * kRadians) - std::sin(40 * kRadians));
+    const double perimeter =
+        kRadius * kRadians * (2 + std::cos(40 * kRadians) + std::cos(41 * kRadians)); // about 389 km
+    CrdKitStart(TAVOR_SYSTEM_DIR);
+    CoordSysDef ll;
+    ASSERT_EQ(CrdParseName("LL", ll), 0);
+    ASSERT_EQ(CrdSetupProjection(ll, GeoProjection()), 0);
+    // Latitude / longitude and the world projections measure on the sphere; an equal-area conic in
+    // its plane of metres, which the ellipsoid makes 0.3 % larger here.
+    for (const char* system : {"LL", "ROBINSON", "MERCATOR", "USALBERS"}) {
+        CoordSysDef def;
+        ASSERT_EQ(CrdParseName(system, def), 0) << system;
+        ASSERT_EQ(CrdSetupProjection(def, MapProjection()), 0) << system;
+        std::vector<MapPoint> ring;
+        for (const auto& [lon, lat] : {std::pair{-97, 40}, {-97, 41}, {-96, 41}, {-96, 40}}) {
+            MapPoint p;
+            ASSERT_EQ(CrdGeoToMap(MapProjection(), {lon * 1000000, lat * 1000000}, p), 1) << system;
+            ring.push_back(p);
+        }
+        const GeoFileHandle h = Create(std::string(system) + ".zgx");
+        const LayerId layer = BfAddSubLayer(*engine_, h, "Squares", LayerType::Region);
+        AddFeature(h, layer, ShapeFromParts(std::vector<std::vector<MapPoint>>{ring}));
+        EXPECT_NEAR(std::stod(GetText(h, GeoColumn::Area)), area, area * 0.005) << system;
+        EXPECT_NEAR(std::stod(GetText(h, GeoColumn::Perimeter)), perimeter, perimeter * 0.005) << system;
+        ASSERT_EQ(BfCloseFileSet(*engine_, h), 0);
+    }
+    MapProjection() = GeoProjection();
 }
 
 TEST(GeoDirectory, EqualNamesBecomeDistinctAndDigitsStopAtAFreeEntry)

@@ -15,6 +15,7 @@
 #include "db/indexes.h"
 #include "db/notify.h"
 #include "db/unfinished.h"
+#include "dbf/open.h"
 #include "dbinternal.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
@@ -379,6 +380,22 @@ DbResult DbCommitFile(MapDatabase& db, FileHandle file)
         result = -1;
     slot->desc.changes = 0;
     return DbResultOf(result);
+}
+
+DbResult DbFlushFile(MapDatabase& db, FileHandle file)
+{
+    const FileSlot* slot = DbFileSlotGet(db, file);
+    if (!slot)
+        return DbResult::Failed;
+    switch (slot->kind) {
+    case FileKind::Table:
+        return DbfWriteBeforeOrders(TableHandle{static_cast<std::uint16_t>(slot->engine)}) ? DbResult::Ok
+                                                                                           : DbResult::Failed;
+    case FileKind::Geographic:
+        return BfFlushFileSet(*db.geo, GeoFileHandle{slot->engine}) < 0 ? DbResult::Failed : DbResult::Ok;
+    default:
+        return DbResult::Ok;
+    }
 }
 
 DbResult DbSaveFileAs(MapDatabase& db, FileHandle file, std::string_view newPath,

@@ -24,14 +24,9 @@ std::int32_t Coord(double value)
     return DblToInt32Clamped(value, kCoordMin, kCoordMax);
 }
 
-Vec3 Minus(Vec3 a, Vec3 b)
+double Dot(Vec3 a, Vec3 b)
 {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-double Length(Vec3 v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
 Vec3 Cross(Vec3 a, Vec3 b)
@@ -39,9 +34,11 @@ Vec3 Cross(Vec3 a, Vec3 b)
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-double Sign(double v)
+/// The signed area of the spherical triangle a, b, c on the unit sphere (its spherical excess),
+/// positive when the three run counter-clockwise seen from outside.
+double SignedExcess(Vec3 a, Vec3 b, Vec3 c)
 {
-    return v < 0.0 ? -1.0 : (v > 0.0 ? 1.0 : 0.0);
+    return 2.0 * std::atan2(Dot(a, Cross(b, c)), 1.0 + Dot(a, b) + Dot(b, c) + Dot(c, a));
 }
 
 ShapeList PlaneCircle(MapPoint centre, double r, int n)
@@ -292,6 +289,11 @@ int CrdAddGeoPoint(MapPoint& out, double lon, double lat)
     return CrdGeoToMap(MapProjection(), {Coord(lon * 1e6), Coord(lat * 1e6)}, out);
 }
 
+// Each part's area is the sum of the signed spherical triangles fanned from its first point. The
+// flat triangles between the unit vectors, signed by their orientation in degrees, would not do
+// where a ring runs along a parallel, as many borders do: the fan's triangles against that edge
+// are thin on the sphere but not between their chords, and their signs in degrees are noise; a
+// county with one such edge came out more than 1 % too large.
 double CrdSphereAreaPerim(const ShapeList& shape, double* perim, bool doArea, bool doPerim, bool open)
 {
     double area = 0.0, perimeter = 0.0;
@@ -299,24 +301,16 @@ double CrdSphereAreaPerim(const ShapeList& shape, double* perim, bool doArea, bo
         const auto pts = part.points;
         if (pts.size() < 2)
             continue;
-        LonLat p0, p1, p2;
+        LonLat degrees;
         Vec3 v0, v1, v2;
-        CrdToUnitVector(pts[0], p0, v0);
-        CrdToUnitVector(pts[1], p1, v1);
+        CrdToUnitVector(pts[0], degrees, v0);
+        CrdToUnitVector(pts[1], degrees, v1);
         if (doPerim)
             perimeter += CrdUnitAngle(v0, v1);
-        LonLat d1{p1.lon - p0.lon, p1.lat - p0.lat};
-        Vec3 e1 = Minus(v1, v0);
         for (std::size_t i = 2; i < pts.size(); ++i) {
-            CrdToUnitVector(pts[i], p2, v2);
-            if (doArea) {
-                const Vec3 e2 = Minus(v2, v0);
-                const double t = 0.5 * Length(Cross(e1, e2));
-                const double w = d1.lon * (p2.lat - p0.lat) - (p2.lon - p0.lon) * d1.lat;
-                area += Sign(w) * t;
-                d1 = {p2.lon - p0.lon, p2.lat - p0.lat};
-                e1 = e2;
-            }
+            CrdToUnitVector(pts[i], degrees, v2);
+            if (doArea)
+                area += SignedExcess(v0, v1, v2);
             if (doPerim)
                 perimeter += CrdUnitAngle(v1, v2);
             v1 = v2;

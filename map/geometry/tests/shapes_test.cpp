@@ -302,8 +302,8 @@ TEST_F(Shapes, SphereMeasuresAgreeWithIndependentFormulas)
         EXPECT_NEAR(std::remainder(got - bearing, 360.0), 0.0, 1e-3) << k;
     }
 
-    // Areas: the chord-triangle sum of the shape measure against the spherical excess of the same
-    // great-circle polygon, for a quadrilateral far north; then a 360-point circle against the cap.
+    // Areas: the shape measure against the spherical excess of the same great-circle polygon, for a
+    // quadrilateral far north; then a 360-point circle against the cap.
     const double quad[][2] = {{10, 60}, {10, 61.5}, {12.5, 61}, {12, 59.8}};
     std::vector<MapPoint> pts;
     for (const auto& q : quad)
@@ -312,7 +312,7 @@ TEST_F(Shapes, SphereMeasuresAgreeWithIndependentFormulas)
         Sphere::Triangle(quad[0], quad[1], quad[2]) + Sphere::Triangle(quad[0], quad[2], quad[3]);
     double perimeter = 0;
     const double area = CrdSphereAreaPerim(Ring(pts), &perimeter, true, true, false);
-    EXPECT_NEAR(area, excess, excess * 5e-4);
+    EXPECT_NEAR(area, excess, excess * 1e-9);
     double sides = 0;
     for (std::size_t i = 0; i < 4; ++i)
         sides += Sphere::Distance(quad[i][0], quad[i][1], quad[(i + 1) % 4][0], quad[(i + 1) % 4][1]);
@@ -322,17 +322,29 @@ TEST_F(Shapes, SphereMeasuresAgreeWithIndependentFormulas)
     EXPECT_NEAR(open, sides - Sphere::Distance(quad[3][0], quad[3][1], quad[0][0], quad[0][1]), 1e-6)
         << "an open line has no closing side";
 
-    // The circle's vertices lie in one plane, so the chord-triangle sum is the area of the flat
-    // regular 360-gon of radius R sin(a) in that plane, which the spherical cap exceeds by the
-    // factor 1 / cos^2(a / 2).
+    // A 360-point circle of great-circle sides falls short of its cap only by the slivers between
+    // its sides and the circle.
     ShapeList cap;
     ASSERT_EQ(CrdCirclePolygon({20000000, 50000000}, 250.0, 360, cap), 0);
-    const double a = 250.0 / Sphere::kR, chord = Sphere::kR * std::sin(a);
-    const double flat = 180.0 * chord * chord * std::sin(2 * M_PI / 360);
+    const double a = 250.0 / Sphere::kR;
     const double capArea = 2 * M_PI * Sphere::kR * Sphere::kR * (1 - std::cos(a));
     const double measured = CrdSphereAreaPerim(cap, nullptr, true, false, false);
-    EXPECT_NEAR(measured, flat, flat * 1e-6);
-    EXPECT_NEAR(measured / capArea, std::cos(a / 2) * std::cos(a / 2), 1e-4);
+    EXPECT_LT(measured, capArea);
+    EXPECT_NEAR(measured / capArea, 1.0, 1e-4);
+
+    // A county-like ring whose southern side runs along a parallel through four vertices: the fan's
+    // triangles against that side are thin on the sphere, and the measure stays the excess.
+    const double county[][2] = {{-113.3, 32.5}, {-112.8, 32.5}, {-112.2, 32.5}, {-111.6, 32.5},
+                                {-111.0, 32.5}, {-111.0, 33.5}, {-113.3, 33.5}};
+    std::vector<MapPoint> border;
+    double fan = 0;
+    for (std::size_t i = 0; i < std::size(county); ++i) {
+        border.push_back(
+            {static_cast<std::int32_t>(county[i][0] * 1e6), static_cast<std::int32_t>(county[i][1] * 1e6)});
+        if (i >= 2)
+            fan += Sphere::Triangle(county[0], county[i - 1], county[i]);
+    }
+    EXPECT_NEAR(CrdSphereAreaPerim(Ring(border), nullptr, true, false, false), fan, fan * 1e-6);
 
     // On a projected system of the first group, a small circle away from the poles is drawn in
     // the plane (every vertex 10 miles from the centre in metres); near a pole it is drawn on the

@@ -342,11 +342,12 @@ TEST_F(MakeGeofile, EachKindOfBadIdAndAProjectedFileAreRefusedBeforeAnythingIsWr
           "present, unique and at most 16 characters", "--id"}},
         {kData + "world_some.shp",
          "--id name_long",
-         {"5 ids are longer than 16 characters", "\"Bosnia and Herzegovina\" (22)",
-          "\"Brunei Darussalam\" (17)"}},
+         {"5 ids are longer than 16 characters",
+          "\"Dominican Republic\" (18), \"Equatorial Guinea\" (17), \"Brunei Darussalam\" (17), ..."}},
         {kData + "world_some.shp",
          "--id continent",
-         {"4 ids are repeated", "\"Africa\" in records 2, 3, 7", "\"Asia\" in records 5, 6"}},
+         {"4 ids are repeated", "\"North America\" in records 1, 9, \"Africa\" in records 2, 3, 7, "
+                                "\"Europe\" in records 4, 8, ..."}},
         {kData + "ny_tracts.shp",
          "--id AREAKEY",
          {"its .prj names a projected system", "not longitude and latitude in degrees",
@@ -404,35 +405,45 @@ TEST_F(MakeGeofile, ANumericIdLinksEveryFeatureToItsOwnRowWithTheSourcesValues)
     EXPECT_EQ(table.get(), 0x57);
 }
 
-TEST_F(MakeGeofile, TheTableKeepsTheLanguageByteOfItsSourcesCodePage)
+TEST_F(MakeGeofile, TheTableDeclaresItsTextsCodePageSoThatGdalReadsItAsTheSource)
 {
-    // A Windows-1252 name with a character that Latin-1 lacks (the en dash, 0x96).
-    const std::string shp = (dir_ / "pole.shp").string();
-    SHPHandle h = SHPCreate(shp.c_str(), SHPT_POINT);
-    DBFHandle d = DBFCreateEx(shp.c_str(), "LDID/87");
-    ASSERT_TRUE(h && d);
-    DBFAddField(d, "ID", FTString, 4, 0);
-    DBFAddField(d, "NAME", FTString, 24, 0);
-    const double x = 139.27, y = -89.99;
-    SHPObject* o = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
-    SHPWriteObject(h, -1, o);
-    SHPDestroyObject(o);
-    DBFWriteStringAttribute(d, 0, 0, "P1");
-    DBFWriteStringAttribute(d, 0, 1, "Amundsen\x96Scott");
-    SHPClose(h);
-    DBFClose(d);
-    int status = -1;
-    const std::string output = Make(shp, "made.zgx", "--id ID --name NAME", status);
-    ASSERT_EQ(status, 0) << output;
-    // The made table declares the source's code page, and GDAL reads its name as the source's.
-    std::ifstream table(dir_ / "made.dbf", std::ios::binary);
-    table.seekg(29);
-    EXPECT_EQ(table.get(), 0x57);
-    const auto made = OgrFeatures("'" + (dir_ / "made.dbf").string() + "' made");
-    const auto source = OgrFeatures("'" + (dir_ / "pole.dbf").string() + "' pole");
-    ASSERT_EQ(made.size(), 1u);
-    ASSERT_EQ(source.size(), 1u);
-    EXPECT_EQ(made[0].at("NAME"), source[0].at("NAME"));
+    // A Windows-1252 name with a character that Latin-1 lacks (the en dash, 0x96), and a UTF-8
+    // table (its .cpg) whose names all have Windows-1252 codes and become them.
+    struct Case
+    {
+        const char* codePage;
+        const char* name;
+    };
+    const Case cases[] = {{"LDID/87", "Amundsen\x96Scott"}, {"UTF-8", "C\xc3\xb4te d'Ivoire"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string stem = "pole" + std::to_string(++n);
+        const std::string shp = (dir_ / (stem + ".shp")).string();
+        SHPHandle h = SHPCreate(shp.c_str(), SHPT_POINT);
+        DBFHandle d = DBFCreateEx(shp.c_str(), c.codePage);
+        ASSERT_TRUE(h && d);
+        DBFAddField(d, "ID", FTString, 4, 0);
+        DBFAddField(d, "NAME", FTString, 24, 0);
+        const double x = 139.27, y = -89.99;
+        SHPObject* o = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
+        SHPWriteObject(h, -1, o);
+        SHPDestroyObject(o);
+        DBFWriteStringAttribute(d, 0, 0, "P1");
+        DBFWriteStringAttribute(d, 0, 1, c.name);
+        SHPClose(h);
+        DBFClose(d);
+        int status = -1;
+        const std::string output = Make(shp, "made" + stem + ".zgx", "--id ID --name NAME", status);
+        ASSERT_EQ(status, 0) << output;
+        std::ifstream table(dir_ / ("made" + stem + ".dbf"), std::ios::binary);
+        table.seekg(29);
+        EXPECT_EQ(table.get(), 0x57) << c.codePage;
+        const auto made = OgrFeatures("'" + (dir_ / ("made" + stem + ".dbf")).string() + "' made" + stem);
+        const auto source = OgrFeatures("'" + (dir_ / (stem + ".dbf")).string() + "' " + stem);
+        ASSERT_EQ(made.size(), 1u);
+        ASSERT_EQ(source.size(), 1u);
+        EXPECT_EQ(made[0].at("NAME"), source[0].at("NAME")) << c.codePage;
+    }
 }
 
 TEST_F(MakeGeofile, LatitudeLongitudeCountiesMeasureAsTheGeodesicJudgeInEveryUnit)

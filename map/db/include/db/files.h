@@ -99,6 +99,11 @@ DbResult DbCloseKeepSlot(MapDatabase& db, FileHandle file, int closeFlags = 0);
 FileHandle DbReopenInSlot(MapDatabase& db, std::string_view path, std::uint8_t access, FileHandle slot,
                           int openFlags = 0);
 DbResult DbCommitFile(MapDatabase& db, FileHandle file);
+/// Writes what the engines hold of an open file's changes to disk: a table's changed records and
+/// header (its index orders stay marked stale until they are closed), a geographic file set's
+/// changed feature and header. Another program then reads the new values. Failed, with the error
+/// pending, when a write fails.
+DbResult DbFlushFile(MapDatabase& db, FileHandle file);
 /// Saves an open file under a new path and reopens it there (kSaveAsKeepOld: goes back to the old
 /// file). Refused when the new path is the file's own family or names another open file.
 DbResult DbSaveFileAs(MapDatabase& db, FileHandle file, std::string_view newPath,

@@ -81,6 +81,7 @@ LonLat CrdCirclePoint(const CircleState& circle, double bearing);
 int CrdCirclePolygon(MapPoint centre, double radiusMiles, int n, ShapeList& out);
 int CrdAddGeoPoint(MapPoint& out, double lon, double lat);
 
-/// The area in square miles of a latitude / longitude shape (0.0 without doArea) and, with
-/// doPerim, its perimeter in miles.
+/// The area in square miles of a latitude / longitude shape whose sides are great circles (0.0
+/// without doArea) and, with doPerim, its perimeter in miles. Parts of opposite orientation
+/// subtract; only the total is made positive.
 double CrdSphereAreaPerim(const ShapeList& shape, double* perim, bool doArea, bool doPerim, bool open);
