@@ -139,7 +139,7 @@ TEST_F(CoordSysTest, AHeaderOnlyGivesTheThreeHeadings)
 {
     const auto entries = CsysReadList(Dictionary({}));
     ASSERT_TRUE(entries);
-    EXPECT_EQ(Names(*entries), (std::vector<std::string>{"Map System", "UTM Zones", "Other Syste"}));
+    EXPECT_EQ(Names(*entries), (std::vector<std::string>{"Map System", "UTM Zones", "Others"}));
 }
 
 TEST_F(CoordSysTest, TheMapsOwnSystemsComeFirstThenTheUtmZonesThenTheRest)
@@ -148,7 +148,7 @@ TEST_F(CoordSysTest, TheMapsOwnSystemsComeFirstThenTheUtmZonesThenTheRest)
         CsysReadList(Dictionary({{"utm18", 0}, {"LAMBERT", 0}, {"UTM17", 0}, {"LL", 1}, {"albers", 0}}));
     ASSERT_TRUE(entries);
     EXPECT_EQ(Names(*entries), (std::vector<std::string>{"LL", "Map System", "UTM Zones", "UTM17", "albers",
-                                                         "LAMBERT", "Other Syste", "utm18"}));
+                                                         "LAMBERT", "Others", "utm18"}));
 }
 
 TEST_F(CoordSysTest, AForeignFileIsReportedAndGivesNoList)
