@@ -823,3 +823,27 @@ TEST_F(LifeCycleTest, ACsvImportedAsPointsReopensAsPointsInANewRun)
     EXPECT_EQ(MapDrawnCount(), 3);
     EXPECT_TRUE(boxes_.empty()) << Boxes();
 }
+
+// A table made points in the Open Table dialog on a map in another system is converted into the
+// map's system at its commit only when the user agrees, as a file opened in another system is.
+TEST_F(LifeCycleTest, PointsInAnotherSystemThanTheMapsAreConvertedOnlyWhenAsked)
+{
+    ASSERT_NE(Start({std::string(TAVOR_SYSTEM_DIR) + "/samples/united-states/unemployment.zpr"}), nullptr)
+        << Boxes();
+    ASSERT_TRUE(boxes_.empty()) << Boxes();
+    const std::filesystem::path maps = home_.File("maps");
+    std::filesystem::create_directories(maps);
+    const std::string csv = (maps / "places.csv").string();
+    TestWriteFile(csv, "NAME,LON,LAT\nDenver,-104.990250,39.739235\nBoston,-71.058884,42.360081\n");
+    TestWhenShown name(QStringLiteral("ImportTable"),
+                       [](QWidget& dialog) { TestClick(*TestFindChild<QPushButton>(dialog, "OK")); });
+    TestWhenShown points(QStringLiteral("OpenTable"), [](QWidget& dialog) {
+        TestChoose(*TestFindChild<QComboBox>(dialog, "Role"), 2);
+        TestType(*TestFindChild<QLineEdit>(dialog, "LayerName"), "Places");
+        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+    });
+    FdlgOpenRequest request;
+    request.path = csv;
+    ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
+    EXPECT_EQ(boxes_, std::vector<std::string>{MsgFormat(kMsgOpenReproject, (maps / "places.dbf").string())});
+}

@@ -655,6 +655,74 @@ void DcolRegisterDialogs()
     DlgRegister(std::move(table));
 }
 
+namespace {
+
+/// What the dialog's filter works with besides its record.
+struct DcolDialogContext
+{
+    DcolRun& run;
+    TbsHandle original; // the structure as it came, which OK compares with
+    DlgListHandle layerList;
+    bool anyLayer;
+};
+
+/// The dialog's filter: builds the grid of the columns, inserts and deletes rows, greys the
+/// table-level items of the other kinds, and on OK ends the dialog only when the columns are good.
+std::intptr_t DEFCOLSFILTER(DcolDialogContext& context, Dialog& dialog, const DlgEvent& event)
+{
+    DcolRun& run = context.run;
+    const TbsHandle structure = run.structure;
+    if (event.Is(FrameworkEvent::DialogInit)) {
+        DlgAttachList(dialog, kItemLinkLayer, context.layerList);
+        DlgRefill(dialog, kItemLinkLayer);
+        ResetFieldLists(dialog, structure);
+        EnableTableItems(dialog, structure, context.anyLayer);
+        run.namesChanged = [&dialog, structure] { ResetFieldLists(dialog, structure); };
+        run.grid = GridCreate(DlgItemWindow(dialog, kItemColumns), GridPlacement{0, 0, 0, 0}, GridColumns(),
+                              TbsFieldCount(structure),
+                              [&run](const GridColumn& column, std::int32_t row, GridCell& cell, GridOp op) {
+                                  return DcolDataProc(run, column, row, cell, op);
+                              },
+                              {});
+        GridSetCurrentCell(run.grid, {0, 0});
+        GridFocus(run.grid);
+        return 1;
+    }
+    if (event.code == EventCode(kKindEvent)) {
+        EnableTableItems(dialog, structure, context.anyLayer);
+        return 1;
+    }
+    const auto current = GridCurrentCell(run.grid);
+    const std::int32_t row = current ? current->row : -1;
+    if (event.code == EventCode(kInsertEvent)) {
+        const TbsFieldId at = TbsFieldAt(structure, row);
+        if (!at || TbsFieldCount(structure) >= kTbsMaxFields || !TbsInsertField(structure, at, kTbsBefore)) {
+            PlatformBeep();
+            return 1;
+        }
+        GridInsertRow(run.grid, row);
+        GridRepaint(run.grid);
+    } else if (event.code == EventCode(kDeleteEvent)) {
+        const TbsFieldId at = TbsFieldAt(structure, row);
+        if (!at || TbsFieldCount(structure) <= 1) {
+            PlatformBeep();
+            return 1;
+        }
+        GridEndEdit(run.grid);
+        TbsDeleteField(structure, at);
+        GridSetRowCount(run.grid, TbsFieldCount(structure));
+        GridRepaint(run.grid);
+        ResetFieldLists(dialog, structure);
+    } else if (event.code == EventCode(kAcceptEvent)) {
+        GridEndEdit(run.grid);
+        if (Accept(run, context.original, dialog))
+            DlgEnd(dialog, kDlgOk);
+    }
+    return 1;
+}
+
+} // namespace
+
 bool DcolRunDialog(TbsHandle structure, int mode)
 {
     if (DlgFindSchema(kDefineColumnsDialog) == nullptr)
@@ -668,56 +736,10 @@ bool DcolRunDialog(TbsHandle structure, int mode)
     const std::vector<std::string> layerNames =
         db != nullptr ? LinkLayerNames(*db) : std::vector<std::string>{};
     const DlgListHandle layerList = TextList(layerNames);
-    const int result =
-        DlgModal(WindowFrame(), kDefineColumnsDialog, state, [&](Dialog& dialog, const DlgEvent& event) {
-            if (event.Is(FrameworkEvent::DialogInit)) {
-                DlgAttachList(dialog, kItemLinkLayer, layerList);
-                DlgRefill(dialog, kItemLinkLayer);
-                ResetFieldLists(dialog, structure);
-                EnableTableItems(dialog, structure, !layerNames.empty());
-                run.namesChanged = [&dialog, structure] { ResetFieldLists(dialog, structure); };
-                run.grid = GridCreate(DlgItemWindow(dialog, kItemColumns), GridPlacement{0, 0, 0, 0},
-                                      GridColumns(), TbsFieldCount(structure),
-                                      [&run](const GridColumn& column, std::int32_t row, GridCell& cell,
-                                             GridOp op) { return DcolDataProc(run, column, row, cell, op); },
-                                      {});
-                GridSetCurrentCell(run.grid, {0, 0});
-                GridFocus(run.grid);
-                return std::intptr_t{1};
-            }
-            if (event.code == EventCode(kKindEvent)) {
-                EnableTableItems(dialog, structure, !layerNames.empty());
-                return std::intptr_t{1};
-            }
-            const auto current = GridCurrentCell(run.grid);
-            const std::int32_t row = current ? current->row : -1;
-            if (event.code == EventCode(kInsertEvent)) {
-                const TbsFieldId at = TbsFieldAt(structure, row);
-                if (!at || TbsFieldCount(structure) >= kTbsMaxFields ||
-                    !TbsInsertField(structure, at, kTbsBefore)) {
-                    PlatformBeep();
-                    return std::intptr_t{1};
-                }
-                GridInsertRow(run.grid, row);
-                GridRepaint(run.grid);
-            } else if (event.code == EventCode(kDeleteEvent)) {
-                const TbsFieldId at = TbsFieldAt(structure, row);
-                if (!at || TbsFieldCount(structure) <= 1) {
-                    PlatformBeep();
-                    return std::intptr_t{1};
-                }
-                GridEndEdit(run.grid);
-                TbsDeleteField(structure, at);
-                GridSetRowCount(run.grid, TbsFieldCount(structure));
-                GridRepaint(run.grid);
-                ResetFieldLists(dialog, structure);
-            } else if (event.code == EventCode(kAcceptEvent)) {
-                GridEndEdit(run.grid);
-                if (Accept(run, original, dialog))
-                    DlgEnd(dialog, kDlgOk);
-            }
-            return std::intptr_t{1};
-        });
+    DcolDialogContext context{run, original, layerList, !layerNames.empty()};
+    const int result = DlgModal(
+        WindowFrame(), kDefineColumnsDialog, state,
+        [&context](Dialog& dialog, const DlgEvent& event) { return DEFCOLSFILTER(context, dialog, event); });
     if (run.grid)
         GridDestroy(run.grid);
     DlgListFree(layerList);

@@ -99,24 +99,41 @@ bool OpenProject(FdlgOpenRequest& request)
 
 } // namespace
 
+namespace {
+
+/// The state bits of an opened file; 0 when they cannot be read.
+std::uint16_t StateBitsOf(MapDatabase& db, FileHandle file)
+{
+    FileProp bits;
+    return DbGetFileProp(db, file, FileAttribute::StateBits, bits, 2) < 0
+               ? 0
+               : static_cast<std::uint16_t>(bits.number);
+}
+
+/// Asks what a condition of the file's state asks: read-only, the file is refused; for writing, it
+/// stays only on OK.
+bool Ask(const StateCheck& check, const FdlgOpenRequest& request)
+{
+    if (!request.writable) {
+        MsgBox(WindowFrame(), MsgFormat(check.readOnly, request.path), MsgText(kMsgOpenTitle),
+               MsgBoxStyle::IconStop);
+        return false;
+    }
+    return MsgBox(WindowFrame(), MsgFormat(check.forWriting, request.path), MsgText(kMsgOpenTitle),
+                  MsgBoxStyle::OkCancel | MsgBoxStyle::IconQuestion) == MsgBoxAnswer::Ok;
+}
+
+} // namespace
+
 bool FdlgCheckOpenedFile(MapDatabase& db, const FdlgOpenRequest& request)
 {
-    FileProp bits, finished;
-    if (DbGetFileProp(db, request.file, FileAttribute::StateBits, bits, 2) < 0 ||
-        DbGetFileProp(db, request.file, FileAttribute::Finished, finished, 2) < 0)
+    FileProp finished;
+    if (DbGetFileProp(db, request.file, FileAttribute::Finished, finished, 2) < 0)
         return true;
-    for (const StateCheck& check : kStateChecks) {
-        if (!check.holds(static_cast<std::uint16_t>(bits.number), static_cast<std::int16_t>(finished.number),
-                         request.kind))
-            continue;
-        if (!request.writable) {
-            MsgBox(WindowFrame(), MsgFormat(check.readOnly, request.path), MsgText(kMsgOpenTitle),
-                   MsgBoxStyle::IconStop);
-            return false;
-        }
-        return MsgBox(WindowFrame(), MsgFormat(check.forWriting, request.path), MsgText(kMsgOpenTitle),
-                      MsgBoxStyle::OkCancel | MsgBoxStyle::IconQuestion) == MsgBoxAnswer::Ok;
-    }
+    const std::uint16_t bits = StateBitsOf(db, request.file);
+    for (const StateCheck& check : kStateChecks)
+        if (check.holds(bits, static_cast<std::int16_t>(finished.number), request.kind))
+            return Ask(check, request);
     return true;
 }
 
@@ -130,8 +147,13 @@ namespace {
 /// back, so that a refused table gets no settings file.
 bool KeepOpenedFile(MapDatabase& db, FdlgOpenRequest& request, bool table)
 {
+    const bool reprojectAsked = (StateBitsOf(db, request.file) & kStateWouldReproject) != 0;
     bool keep =
         FdlgCheckOpenedFile(db, request) && (!table || OtabRunDialog(db, request.file, request.writable));
+    // A table that the dialog made points in another system than the map's is converted at the
+    // commit: that is asked as for a file opened so.
+    if (keep && table && !reprojectAsked && (StateBitsOf(db, request.file) & kStateWouldReproject) != 0)
+        keep = Ask(kStateChecks[0], request);
     if (keep && table)
         DbSetFileProp(db, request.file, FileAttribute::RoleOrigin,
                       static_cast<std::int32_t>(RoleOrigin::Defined));

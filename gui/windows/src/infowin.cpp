@@ -186,12 +186,13 @@ void BuildGrid(MapDatabase& db, InfoWindowState& state)
     std::vector<GridColumn> columns(2);
     columns[0].type = GridColumnType::Text;
     columns[0].kind = CellKind::Text;
-    columns[0].width = 12;
+    // Both columns fit the window's first size (200 wide); the values take what it grows by.
+    columns[0].width = 10;
     columns[0].heading = MsgText(kMsgStatHeadingColumn);
     columns[0].data = 0;
     columns[1].type = GridColumnType::Text;
     columns[1].kind = CellKind::Text;
-    columns[1].width = 24;
+    columns[1].width = 13;
     // The values take the width the window has: they are what the window is for.
     columns[1].flags = kGridColumnEditable | kGridColumnStretch;
     columns[1].heading = MsgText(kMsgInfoValueHeading);

@@ -24,6 +24,24 @@ void LpickRegisterDialogs()
     DlgRegister(std::move(schema));
 }
 
+namespace {
+
+/// The prompt's filter: its caption and help, and a picked row (a double click) ends it.
+std::intptr_t SSELECTLAYERFILTER(Dialog& dialog, const DlgEvent& event, const std::string& title,
+                                 HelpContext help)
+{
+    if (event.Is(FrameworkEvent::DialogInit)) {
+        WindowSetText(DlgWindow(dialog), title);
+        AppAddCaptionHelp(DlgWindow(dialog), help);
+        DlgRefill(dialog, kSelectLayerList);
+    } else if (event.code.value == kSelectLayerPicked) {
+        DlgEnd(dialog, kDlgOk); // a picked row is the choice
+    }
+    return 1;
+}
+
+} // namespace
+
 LayerId LpickRunSelectLayer(const std::string& title, DlgListHandle layers, HelpContext help)
 {
     MapDatabase* db = DbCurrentDatabase();
@@ -39,14 +57,7 @@ LayerId LpickRunSelectLayer(const std::string& title, DlgListHandle layers, Help
     SelectLayerState state{layers.value};
     const int result = DlgModal(WindowFrame(), kSelectLayerDialog, state,
                                 [&title, help](Dialog& dialog, const DlgEvent& event) {
-                                    if (event.Is(FrameworkEvent::DialogInit)) {
-                                        WindowSetText(DlgWindow(dialog), title);
-                                        AppAddCaptionHelp(DlgWindow(dialog), help);
-                                        DlgRefill(dialog, kSelectLayerList);
-                                    } else if (event.code.value == kSelectLayerPicked) {
-                                        DlgEnd(dialog, kDlgOk); // a picked row is the choice
-                                    }
-                                    return std::intptr_t{1};
+                                    return SSELECTLAYERFILTER(dialog, event, title, help);
                                 });
     if (result != kDlgOk)
         return {};

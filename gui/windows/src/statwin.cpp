@@ -497,6 +497,7 @@ WindowHandle SwOpenStatWindow(LayerId layer, bool show)
     windowClass.filter = STATWNDFILTER;
     windowClass.userWord = kStatWindowKind;
     WindowPlacement placement;
+    // 520 by 240 rather than 410 by 200: the five columns show whole with their headings.
     placement.rect = ScreenRect{100 + 5 * n, 40 + 5 * n, 100 + 5 * n + 520, 40 + 5 * n + 240};
     placement.visible = show;
     const WindowHandle window = WindowCreate(WindowFrame(), windowClass, placement);

@@ -87,7 +87,7 @@ struct FieldEditUndo
     std::vector<std::uint8_t> after;
 };
 
-std::int16_t FieldEditUndoHandler(UndoEntry& entry)
+std::int16_t TWSFEUNDOHANDLER(UndoEntry& entry)
 {
     if (entry.op == UndoOp::Discard)
         return 0;
@@ -202,7 +202,7 @@ void TwPushFieldEditUndo(FeatureHandle record, FieldId field, bool number, std::
     entry.op = UndoOp::Undo;
     entry.kind = UndoKind::FieldEdit;
     entry.data = FieldEditUndo{record, field, number, std::move(before), std::move(after)};
-    entry.handler = FieldEditUndoHandler;
+    entry.handler = TWSFEUNDOHANDLER;
     UndoPush(std::move(entry));
 }
 

@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include <algorithm>
 #include <messages/windows.h>
@@ -144,6 +145,10 @@ TEST_F(InfoWindowTest, TheValuesTakeTheWidthOfTheWindowAsItGrows)
         const QHeaderView* header = view->horizontalHeader();
         return header->sectionViewportPosition(1) + header->sectionSize(1);
     };
+    // At the window's first size both columns show whole.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(valuesEnd(), view->viewport()->width());
     for (const int width : {500, 800}) {
         ASSERT_TRUE(WindowSetScreenRect(window_, {0, 0, width, 300}));
         QCoreApplication::processEvents();

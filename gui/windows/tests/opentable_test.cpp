@@ -13,8 +13,11 @@
 #include "platform/window.h"
 #include "qel/message.h"
 #include "sys/strbuf.h"
+#include "sys/undo.h"
 #include "testsupport/mapdb.h"
+#include "testsupport/tempdir.h"
 #include "testsupport/ui.h"
+#include "windows/fileopen.h"
 #include "windows/opentable.h"
 #include "workspace/layerblocks.h"
 #include "workspace/start.h"
@@ -25,6 +28,7 @@
 #include <QPushButton>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <messages/windows.h>
 
 namespace {
@@ -236,6 +240,52 @@ TEST_F(OpenTableDialogTest, NarrowCoordinatesAreNamedAndTheDialogStaysOpen)
     TestMsgBoxScript boxes({{MsgText(kMsgOtabXNarrow), MsgBoxAnswer::Ok}});
     EXPECT_FALSE(OtabRunDialog(*db_, file));
     EXPECT_TRUE(stayed);
+}
+
+// A table whose Open Table dialog is cancelled closes as it was: no settings file appears beside
+// it. Accepted, it stays open and the undo slot is emptied.
+TEST_F(OpenTableDialogTest, ACancelledTableLeavesNothingBesideItAndAnOpenEndsTheUndo)
+{
+    const std::string path = Path("cities.dbf");
+    Cities();
+    DbCloseFiles(*db_);
+    std::filesystem::remove(Path("cities.tat"));
+    const auto before = TestSnapshot(dir_);
+    {
+        TestWhenShown cancel(
+            "OpenTable", [](QWidget& dialog) { TestClick(*TestFindChild<QPushButton>(dialog, "Cancel")); });
+        FdlgOpenRequest request;
+        request.path = path;
+        EXPECT_FALSE(FdlgOpenTable(*db_, request));
+        EXPECT_FALSE(request.file.Valid());
+    }
+    EXPECT_EQ(TestSnapshot(dir_), before);
+    UndoPush({UndoOp::Undo, {}, UndoKind::FieldEdit, 0, [](UndoEntry&) { return std::int16_t{0}; }});
+    TestWhenShown accept("OpenTable", [](QWidget& dialog) {
+        TestType(*TestFindChild<QLineEdit>(dialog, "LayerName"), "Cities");
+        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+    });
+    FdlgOpenRequest request;
+    request.path = path;
+    ASSERT_TRUE(FdlgOpenTable(*db_, request)) << PendingText();
+    EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
+    DbCloseFile(*db_, request.file);
+}
+
+// Opened read-only, a table keeps its role: the choices that would write its indexes are grey.
+TEST_F(OpenTableDialogTest, ATableOpenedReadOnlyKeepsItsRole)
+{
+    const FileHandle file = Cities();
+    ASSERT_TRUE(file.Valid());
+    bool roleEnabled = true, xEnabled = true;
+    TestWhenShown look("OpenTable", [&](QWidget& dialog) {
+        roleEnabled = TestFindChild<QComboBox>(dialog, "Role")->isEnabled();
+        xEnabled = TestFindChild<QComboBox>(dialog, "XColumn")->isEnabled();
+        TestClick(*TestFindChild<QPushButton>(dialog, "Cancel"));
+    });
+    EXPECT_FALSE(OtabRunDialog(*db_, file, false));
+    EXPECT_FALSE(roleEnabled);
+    EXPECT_FALSE(xEnabled);
 }
 
 } // namespace

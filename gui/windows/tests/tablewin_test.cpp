@@ -32,6 +32,7 @@
 // Qt names a macro "slots", which the engine headers above use as a member name.
 #include "testsupport/ui.h"
 
+#include <QAbstractButton>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
@@ -399,6 +400,25 @@ TEST_F(TableWindowTest, AnAnnouncementConcernsTheWindowOnlyWhenItsListNamesTheLa
     DlgListFree(statesOnly);
     DlgListFree(counties);
     DbCloseFile(*db_, other);
+}
+
+// A double click on the grid's corner asks the frame for Define Columns.
+TEST_F(TableWindowTest, ADoubleClickOnTheCornerAsksForDefineColumns)
+{
+    auto* view = TestWindowWidget(window_)->findChild<QTableView*>(QStringLiteral("grid"));
+    ASSERT_NE(view, nullptr);
+    auto* corner = view->findChild<QAbstractButton*>();
+    ASSERT_NE(corner, nullptr);
+    int commands = 0;
+    const WindowHandle frame = WindowFrame();
+    const auto filter = EventInstallFilter(frame, [&commands](EventRecord& e) {
+        commands += e.phase == EventPhase::Before && e.Is(FrameworkEvent::MenuCommand) && e.p1 == 1158;
+        return FilterResult::Continue;
+    });
+    QTest::mouseDClick(corner, Qt::LeftButton);
+    EventDeliverQueued();
+    EventRemoveFilter(filter);
+    EXPECT_EQ(commands, 1);
 }
 
 TEST_F(TableWindowTest, AResizedOrMovedColumnIsKeptByTheTable)

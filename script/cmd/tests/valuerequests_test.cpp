@@ -5,15 +5,22 @@
 #include "cmd/hosterror.h"
 #include "cmd/session.h"
 #include "db/fields.h"
+#include "db/files.h"
 #include "db/indexes.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
 #include "session_fixture.h"
 #include "shell/lifecycle.h"
+#include "testsupport/tempdir.h"
+#include "windows/import.h"
+#include "windows/opentable.h"
+#include "workspace/layerblocks.h"
+#include "workspace/start.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -216,6 +223,47 @@ TEST_F(RecordReq, NearestFirst)
     EXPECT_LE(distances[1], distances[2]);
     for (const int32_t r : records)
         EXPECT_NE(std::find(picked.begin(), picked.end(), r - 1), picked.end()) << "handles come plus one";
+}
+
+} // namespace
+
+namespace {
+
+// A table shown as points through the Open Table settings opens again as points through the script
+// call, with the layers it names.
+TEST_F(ScriptSessionFixture, PointsOpen)
+{
+    WksStart(); // the companions' settings are read and written as the program does
+    WksInstallLayerSettings(*db_);
+    const std::string path = Path("pts.dbf");
+    TestWriteFile(Path("pts.csv"),
+                  "NAME,LON,LAT\nDenver,-104.990250,39.739235\nBoston,-71.058884,42.360081\n");
+    ImpSource source;
+    source.kind = FdlgKind::CommaText;
+    source.path = Path("pts.csv");
+    source.askRange = false;
+    ASSERT_EQ(ImpImportDataFile(*db_, source, {path, "Points"}), 0);
+    {
+        const FileHandle file = DbOpenFile(*db_, path, 1);
+        ASSERT_TRUE(file.Valid());
+        OpenTableState state;
+        state.role = kOtabPoints;
+        state.keyColumn = 0;
+        state.xColumn = 1;
+        state.yColumn = 2;
+        std::strcpy(state.coordSys, "LL");
+        std::strcpy(state.layerName, "Pts");
+        ASSERT_TRUE(OtabApply(*db_, file, state));
+        ASSERT_EQ(DbCommitFile(*db_, file), DbResult::Ok);
+        ASSERT_EQ(DbCloseFile(*db_, file), DbResult::Ok);
+    }
+    std::vector<int32_t> layers(4, -1);
+    TavorArray array = ArrayOf(layers);
+    const int32_t flags = 0;
+    EXPECT_GT(KVOOPENFILE(path.c_str(), &flags, &array), 0) << HostLastErrorText();
+    EXPECT_GE(layers[0], 0);
+    DbCloseFiles(*db_);
+    WksStop();
 }
 
 } // namespace
