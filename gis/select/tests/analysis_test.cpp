@@ -10,6 +10,7 @@
 #include "geometry/measures.h"
 #include "geometry/overlay.h"
 #include "lyrnew/current.h"
+#include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
 #include "messages/select.h"
@@ -221,6 +222,98 @@ TEST_F(AnalysisTest, CountiesCombinedByStateMatchGeosUnions)
         const double expected = geos.Area(all);
         EXPECT_NEAR(geos.Area(geos.Region(Shape(h))), expected, expected * 1e-6);
     }
+}
+
+TEST_F(AnalysisTest, CountiesCombinedByStateIntoATableOfTheirColumnsGiveOneWholeRowPerState)
+{
+    // A new layer with a new table of the counties' columns, as a user makes them with the
+    // dialog's buttons: each feature's name is the combine's own, its state, not a county's
+    // common value; the table's NAME is the counties' common value like any column. (The
+    // key is wider than the counties' five places, whose keys made of two state names alike, as
+    // "North Dakota" and "North Carolina", are the map database's to tell apart.)
+    const LayerId counties = OpenLinked("us_counties");
+    const LayerId regions = NewRegionLayer(counties, "states");
+    TestTableStructure s({{"FIPS", kTbsCharacter, 24},
+                          {"NAME", kTbsCharacter, 32},
+                          {"STATE", kTbsCharacter, 24},
+                          {"UNEMP", kTbsNumber, 5}});
+    s.Key("FIPS");
+    const FileHandle table = DbCreateFile(*db_, Path("states.dbf"), nullptr, nullptr, s);
+    ASSERT_TRUE(table.Valid()) << PendingText();
+    ASSERT_FALSE(DbFailed(DbCommitFile(*db_, table)));
+    ASSERT_EQ(LyrLinkTable(*db_, regions, LyrFileLayer(*db_, table.value)), 0) << PendingText();
+    CombineByValueJob job;
+    job.source = counties;
+    job.target = regions;
+    std::strcpy(job.expression, "STATE");
+    job.mergeAll = 1;
+    ASSERT_EQ(CombineByValueValidate(*db_, job, {}), 0);
+    ASSERT_EQ(job.aggregate, 1);
+    const auto map = CombineColumnMap(*db_, job);
+    ASSERT_TRUE(map);
+    ErrReset();
+    ASSERT_EQ(GeopCombineByValue(*db_, job, map.get()), 0) << PendingText();
+    EXPECT_EQ(ErrCode(), 0) << PendingText(); // a run that answers 0 leaves no error behind
+    const FieldId state = DbFindField(*db_, regions, "STATE");
+    const std::vector<FeatureHandle> made = Records(regions);
+    EXPECT_EQ(made.size(), 49u);
+    std::set<std::string> states, keys;
+    for (FeatureHandle h : made) {
+        std::string named = Text(h, FieldId{2});
+        named.erase(named.find_last_not_of(' ') + 1); // the value as the expression gives it
+        SCOPED_TRACE(named);
+        EXPECT_FALSE(named.empty());
+        EXPECT_EQ(Text(h, state), named); // the state's name, not one of its counties'
+        states.insert(named);
+        keys.insert(Text(h, FieldId{0}));
+    }
+    EXPECT_EQ(states.size(), 49u);
+    EXPECT_EQ(keys.size(), 49u);
+}
+
+TEST_F(AnalysisTest, CommonLogicalAndDateValuesAreWritten)
+{
+    // Two sources that agree on their logical and their date, into one target row.
+    const auto table = [&](const char* file) {
+        TestTableStructure s({{"KEY", kTbsCharacter, 4}, {"DONE", kTbsLogical, 1}, {"DAY", kTbsDate, 8}});
+        s.Key("KEY");
+        const FileHandle made = DbCreateFile(*db_, Path(file), nullptr, nullptr, s);
+        EXPECT_TRUE(made.Valid() && !DbFailed(DbCommitFile(*db_, made))) << PendingText();
+        return LyrFileLayer(*db_, made.value);
+    };
+    const LayerId source = table("from.dbf");
+    const LayerId target = table("into.dbf");
+    constexpr int kLogical = 1, kDate = 7;
+    const std::uint8_t yes = 1;
+    const std::int32_t day = 2452095; // a day number
+    const auto put = [&](FeatureHandle h, const char* column, const void* value, std::size_t size, int type) {
+        ASSERT_EQ(DbPutValue(*db_, h, DbFindField(*db_, LyrHandleLayer(*db_, h), column),
+                             std::span(static_cast<const std::uint8_t*>(value), size), type),
+                  0)
+            << PendingText();
+    };
+    AggPairList pairs;
+    const FeatureHandle into = DbAddRecord(*db_, target, "T", kPartOwn);
+    ASSERT_TRUE(into.Valid()) << PendingText();
+    for (const char* key : {"A", "B"}) {
+        const FeatureHandle from = DbAddRecord(*db_, source, key, kPartOwn);
+        ASSERT_TRUE(from.Valid()) << PendingText();
+        put(from, "DONE", &yes, 1, kLogical);
+        put(from, "DAY", &day, sizeof day, kDate);
+        pairs.push_back({from, into});
+    }
+    const auto map = AggMatchColumns(*db_, source, target, FieldId{}, false, true);
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->pairs.size(), 2u);
+    ASSERT_EQ(AggAccumulate(*db_, *map, pairs, FieldId{}), 0) << PendingText();
+    std::array<std::uint8_t, 8> bytes{};
+    ASSERT_EQ(DbGetValueStatus(*db_, into, DbFindField(*db_, target, "DONE"), bytes, kLogical), 0);
+    EXPECT_EQ(bytes[0], yes);
+    ASSERT_EQ(DbGetValueStatus(*db_, into, DbFindField(*db_, target, "DAY"), bytes, kDate), 0);
+    std::int32_t written = 0;
+    std::memcpy(&written, bytes.data(), sizeof written);
+    EXPECT_EQ(written, day);
+    EXPECT_TRUE(map->failed.empty());
 }
 
 TEST_F(AnalysisTest, ApartRegionsOfOneValueStayApartUnlessAllAreMerged)
