@@ -308,6 +308,10 @@ FindChooser FindSetChooser(FindChooser c)
 
 int FindByName(MapDatabase& db, FindState& s, FindResult& out)
 {
+    // An error that earlier work left pending is reported now and put aside: the index walks
+    // below would take it for a failure of their own, and every search would then find nothing.
+    ErrFlush();
+    ErrReset();
     std::optional<CursorGuard> wait(std::in_place, CursorId::Wait);
     const std::string_view typed = Trim(s.text);
     if (typed.empty())

@@ -20,6 +20,7 @@
 #include "select/buffer.h"
 #include "select/calccol.h"
 #include "select/combine.h"
+#include "select/find.h"
 #include "selfixture.h"
 #include "setup/newlayer.h"
 #include "shell/dlgrunner.h"
@@ -540,6 +541,42 @@ TEST_F(BufferTest, ArcCountsAreClampedForScriptsToo)
 } // namespace
 
 namespace {
+
+TEST_F(AnalysisTest, FindStillFindsAfterDefineColumnsCalculateColumnCombineAndBufferAndAnErrorLeftPending)
+{
+    const LayerId counties = OpenLinked("us_counties");
+    const LayerId states = OpenLinked("us_states");
+    AddNumericColumns(counties, {"RATE"});
+    CalcColJob calc;
+    calc.target = counties;
+    calc.column = DbFindField(*db_, counties, "RATE");
+    std::strcpy(calc.expression, "UNEMP * 2");
+    ASSERT_EQ(CalcColRunJob(*db_, calc), 0) << PendingText();
+    const LayerId regions = NewRegionLayer(counties, "regions");
+    CombineByValueJob combine;
+    combine.source = counties;
+    combine.target = regions;
+    std::strcpy(combine.expression, "STATE");
+    combine.mergeAll = 1;
+    ASSERT_EQ(CombineByValueRun(*db_, combine), 0) << PendingText();
+    const LayerId rings = NewRegionLayer(states, "rings");
+    FlgChangeRecord(*db_, ByName(states, "Colorado"), 0, SelectionFlag);
+    BufferJob buffer;
+    buffer.source = states;
+    buffer.target = rings;
+    buffer.selectedOnly = 1;
+    std::strcpy(buffer.distance, "50");
+    ASSERT_EQ(BufferRun(*db_, buffer), 0) << PendingText();
+    EXPECT_EQ(ErrCode(), 0) << PendingText(); // none of the runs leaves an error behind
+    FindState find;
+    find.layers = ActiveList({counties, states});
+    std::strcpy(find.text, "Loving"); // one county, and no state
+    FindResult found;
+    ErrSet(ErrorCode{41687}); // as a run that answered 0 with an error pending once left it
+    EXPECT_EQ(FindByName(*db_, find, found), 0) << PendingText();
+    EXPECT_EQ(found.feature, ByName(counties, "Loving"));
+    DlgListFree(find.layers);
+}
 
 TEST_F(AnalysisTest, ACalculatedColumnTakesTheExpressionOnEveryRecord)
 {
