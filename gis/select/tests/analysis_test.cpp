@@ -906,6 +906,29 @@ protected:
     }
 };
 
+TEST_F(AnalysisDialogTest, CalculateColumnOpensOnTheColumnItFilledLastTime)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    AddNumericColumns(cities, {"THOUSANDS"});
+    for (int run = 0; run < 2; ++run) {
+        QString shownColumn;
+        TestWhenShown shown(QStringLiteral("CalculateColumn"), [&](QWidget& window) {
+            shownColumn = TestFindChild<QComboBox>(window, QStringLiteral("Column"))->currentText();
+            if (run == 0) {
+                Choose(window, "Target", QStringLiteral("us_cities"));
+                Choose(window, "Column", QStringLiteral("THOUSANDS"));
+                TestType(*TestFindChild<QLineEdit>(window, QStringLiteral("Expression")), "POP / 1000");
+            }
+            TestClick(*TestFindChild<QPushButton>(window, QStringLiteral("OK")));
+        });
+        EXPECT_EQ(CalcColDialog(*db_), 0) << PendingText();
+        EXPECT_TRUE(shown.Fired());
+        if (run == 1) {
+            EXPECT_EQ(shownColumn.toStdString(), "THOUSANDS");
+        }
+    }
+}
+
 TEST_F(AnalysisDialogTest, TheDialogSumsTheCitiesIntoTheStatesAndRemembersItsSettings)
 {
     const LayerId cities = OpenLinked("us_cities");
