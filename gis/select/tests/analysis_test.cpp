@@ -60,6 +60,18 @@ protected:
         TbsDestroy(s);
     }
 
+    /// Adds a numeric column to the layer's table and fills it with the expression.
+    CalcColJob CalculateNewColumn(LayerId layer, const char* column, const char* expression)
+    {
+        AddNumericColumns(layer, {column});
+        CalcColJob job;
+        job.target = layer;
+        job.column = DbFindField(*db_, layer, column);
+        std::strcpy(job.expression, expression);
+        EXPECT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
+        return job;
+    }
+
     double Number(FeatureHandle h, FieldId field)
     {
         double v = 0;
@@ -546,12 +558,7 @@ TEST_F(AnalysisTest, FindStillFindsAfterDefineColumnsCalculateColumnCombineAndBu
 {
     const LayerId counties = OpenLinked("us_counties");
     const LayerId states = OpenLinked("us_states");
-    AddNumericColumns(counties, {"RATE"});
-    CalcColJob calc;
-    calc.target = counties;
-    calc.column = DbFindField(*db_, counties, "RATE");
-    std::strcpy(calc.expression, "UNEMP * 2");
-    ASSERT_EQ(CalcColRunJob(*db_, calc), 0) << PendingText();
+    CalculateNewColumn(counties, "RATE", "UNEMP * 2");
     const LayerId regions = NewRegionLayer(counties, "regions");
     CombineByValueJob combine;
     combine.source = counties;
@@ -581,12 +588,7 @@ TEST_F(AnalysisTest, FindStillFindsAfterDefineColumnsCalculateColumnCombineAndBu
 TEST_F(AnalysisTest, ACalculatedColumnTakesTheExpressionOnEveryRecord)
 {
     const LayerId cities = OpenLinked("us_cities");
-    AddNumericColumns(cities, {"THOUSANDS"});
-    CalcColJob job;
-    job.target = cities;
-    job.column = DbFindField(*db_, cities, "THOUSANDS");
-    std::strcpy(job.expression, "POP / 1000");
-    ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
+    const CalcColJob job = CalculateNewColumn(cities, "THOUSANDS", "POP / 1000");
     const FieldId pop = DbFindField(*db_, cities, "POP");
     for (FeatureHandle h : Records(cities))
         ASSERT_NEAR(Number(h, job.column), std::round(Number(h, pop) / 1000), 0.5) << Text(h, FieldId{2});
