@@ -60,6 +60,17 @@ protected:
         TbsDestroy(s);
     }
 
+    /// The combine of the counties by STATE into the target, every region of a state merged.
+    static CombineByValueJob CountiesByState(LayerId counties, LayerId target)
+    {
+        CombineByValueJob job;
+        job.source = counties;
+        job.target = target;
+        std::strcpy(job.expression, "STATE");
+        job.mergeAll = 1;
+        return job;
+    }
+
     /// Adds a numeric column to the layer's table and fills it with the expression.
     CalcColJob CalculateNewColumn(LayerId layer, const char* column, const char* expression)
     {
@@ -208,11 +219,7 @@ TEST_F(AnalysisTest, CountiesCombinedByStateMatchGeosUnions)
     const LayerId counties = OpenLinked("us_counties");
     const LayerId regions = NewRegionLayer(counties, "regions");
     const FieldId state = DbFindField(*db_, counties, "STATE");
-    CombineByValueJob job;
-    job.source = counties;
-    job.target = regions;
-    std::strcpy(job.expression, "STATE");
-    job.mergeAll = 1;
+    CombineByValueJob job = CountiesByState(counties, regions);
     ASSERT_EQ(CombineByValueRun(*db_, job), 0) << PendingText();
     const std::vector<FeatureHandle> made = Records(regions);
     EXPECT_EQ(made.size(), 49u);
@@ -255,11 +262,7 @@ TEST_F(AnalysisTest, CountiesCombinedByStateIntoATableOfTheirColumnsGiveOneWhole
     ASSERT_TRUE(table.Valid()) << PendingText();
     ASSERT_FALSE(DbFailed(DbCommitFile(*db_, table)));
     ASSERT_EQ(LyrLinkTable(*db_, regions, LyrFileLayer(*db_, table.value)), 0) << PendingText();
-    CombineByValueJob job;
-    job.source = counties;
-    job.target = regions;
-    std::strcpy(job.expression, "STATE");
-    job.mergeAll = 1;
+    CombineByValueJob job = CountiesByState(counties, regions);
     ASSERT_EQ(CombineByValueValidate(*db_, job, {}), 0);
     ASSERT_EQ(job.aggregate, 1);
     const auto map = CombineColumnMap(*db_, job);
@@ -560,11 +563,7 @@ TEST_F(AnalysisTest, FindStillFindsAfterDefineColumnsCalculateColumnCombineAndBu
     const LayerId states = OpenLinked("us_states");
     CalculateNewColumn(counties, "RATE", "UNEMP * 2");
     const LayerId regions = NewRegionLayer(counties, "regions");
-    CombineByValueJob combine;
-    combine.source = counties;
-    combine.target = regions;
-    std::strcpy(combine.expression, "STATE");
-    combine.mergeAll = 1;
+    CombineByValueJob combine = CountiesByState(counties, regions);
     ASSERT_EQ(CombineByValueRun(*db_, combine), 0) << PendingText();
     const LayerId rings = NewRegionLayer(states, "rings");
     FlgChangeRecord(*db_, ByName(states, "Colorado"), 0, SelectionFlag);
