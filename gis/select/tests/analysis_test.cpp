@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -928,6 +929,33 @@ TEST_F(AnalysisDialogTest, CalculateColumnOpensOnTheColumnItFilledLastTime)
             EXPECT_EQ(shownColumn.toStdString(), "THOUSANDS");
         }
     }
+}
+
+TEST_F(AnalysisDialogTest, AFirstAggregationOrCombineProposesASourceOtherThanItsTarget)
+{
+    OpenLinked("us_states");
+    OpenLinked("us_cities");
+    OpenLinked("us_counties");
+    // The dialog's source and target as it opens on a block never used, cancelled.
+    const auto proposed = [](const QString& dialog, const std::function<int()>& run) {
+        QString source, target;
+        TestWhenShown shown(dialog, [&](QWidget& window) {
+            source = TestFindChild<QComboBox>(window, QStringLiteral("Source"))->currentText();
+            target = TestFindChild<QComboBox>(window, QStringLiteral("Target"))->currentText();
+            TestClick(*TestFindChild<QPushButton>(window, QStringLiteral("Cancel")));
+        });
+        run();
+        EXPECT_TRUE(shown.Fired());
+        return std::pair{source.toStdString(), target.toStdString()};
+    };
+    // The target is the first layer; the source the last that fits a region target.
+    const auto [aggSource, aggTarget] =
+        proposed(QStringLiteral("AggregateByLocation"), [&] { return AggRunByLocationDialog(*db_); });
+    EXPECT_NE(aggTarget.find("us_states"), std::string::npos) << aggTarget;
+    EXPECT_NE(aggSource.find("us_counties"), std::string::npos) << aggSource;
+    const auto [comSource, comTarget] =
+        proposed(QStringLiteral("CombineByValue"), [&] { return GeopCombineByValueDialog(*db_); });
+    EXPECT_NE(comSource, comTarget);
 }
 
 TEST_F(AnalysisDialogTest, TheDialogSumsTheCitiesIntoTheStatesAndRemembersItsSettings)
