@@ -270,7 +270,7 @@ void EnableKindItems(Dialog& dialog, const FindState& s)
     DlgEnableItem(dialog, kFindItemZip, zip);
 }
 
-std::intptr_t FindFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& event, DlgListHandle& fresh)
+std::intptr_t SFINDFILTER(MapDatabase& db, Dialog& dialog, const DlgEvent& event, DlgListHandle& fresh)
 {
     const DlgStateLock lock(dialog);
     FindState* s = lock.As<FindState>();
@@ -516,7 +516,7 @@ int FindDialog(MapDatabase& db)
     } else {
         DlgModal(WindowFrame(), kFindDialog, s, sizeof(FindState),
                  [&db, &fresh](Dialog& dialog, const DlgEvent& event) {
-                     return FindFilter(db, dialog, event, fresh);
+                     return SFINDFILTER(db, dialog, event, fresh);
                  });
     }
     // The list made at the opening replaces the remembered one when the find was kept.
