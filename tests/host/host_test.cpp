@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,6 +16,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <array>
 #include <cstdio>
@@ -371,6 +373,35 @@ void ZoomInByTwo(QWidget& modal)
     ok->click();
 }
 
+/// Answers Select > By Value: a new selection, on the one layer whose name holds `layer`, of the
+/// records for which the expression holds.
+std::function<void(QWidget&)> SelectWhere(const QString& layer, const QString& expression)
+{
+    return [layer, expression](QWidget& modal) {
+        auto* layers = modal.findChild<QListWidget*>("Layers");
+        auto* byExpression = modal.findChild<QRadioButton*>("QueryType2");
+        auto* text = modal.findChild<QLineEdit*>("Expression");
+        auto* fresh = modal.findChild<QRadioButton*>("Mode0");
+        auto* ok = modal.findChild<QPushButton*>("OK");
+        ASSERT_TRUE(layers != nullptr && byExpression != nullptr && text != nullptr && fresh != nullptr &&
+                    ok != nullptr)
+            << modal.objectName().toStdString();
+        layers->clearSelection();
+        bool found = false;
+        for (int row = 0; row < layers->count(); ++row)
+            if (layers->item(row)->text().contains(layer)) {
+                layers->item(row)->setSelected(true);
+                found = true;
+            }
+        ASSERT_TRUE(found) << layer.toStdString();
+        byExpression->click();
+        fresh->click();
+        text->setText(expression);
+        emit text->textEdited(expression);
+        ok->click();
+    };
+}
+
 std::string Joined(const std::vector<std::string>& texts)
 {
     std::string all;
@@ -429,6 +460,52 @@ TEST(WalkSession, ReopenFromTheRecentList)
     ASSERT_TRUE(session.Page().save(QString::fromStdString((WalkDir() / "reopened.png").string())));
     EXPECT_EQ(session.Exit(), 0);
     EXPECT_TRUE(session.Unexpected().empty()) << Joined(session.Unexpected());
+}
+
+TEST(WalkSession, AStateAndItsCountiesSelectedShowBoth)
+{
+    const std::filesystem::path maps = WalkDir() / "maps";
+    Session session;
+    ASSERT_TRUE(session.Started());
+    for (const char* name : {"us_states.zgx", "us_counties.zgx"}) {
+        session.Expect(PickFile(maps / name));
+        ASSERT_TRUE(session.Choose("File", "Open"));
+    }
+    const QImage none = session.Page();
+    session.Expect(SelectWhere("states", "_NAME = \"Texas\""));
+    ASSERT_TRUE(session.Choose("Select", "By Value"));
+    const QImage texas = session.Page();
+    session.Expect(SelectWhere("counties", "SUBSTR(_ID, 1, 2) = \"48\"") /* Texas */);
+    ASSERT_TRUE(session.Choose("Select", "By Value"));
+    const QImage both = session.Page();
+    ASSERT_EQ(none.size(), both.size());
+    // Every pixel that Texas's highlight changed is still changed with its counties selected too:
+    // the two highlights over one place do not cancel.
+    long shown = 0, cancelled = 0;
+    for (int y = 0; y < none.height(); ++y)
+        for (int x = 0; x < none.width(); ++x)
+            if (texas.pixel(x, y) != none.pixel(x, y)) {
+                ++shown;
+                cancelled += both.pixel(x, y) == none.pixel(x, y) ? 1 : 0;
+            }
+    EXPECT_GT(shown, 1000);
+    EXPECT_EQ(cancelled, 0) << "of " << shown << " highlighted pixels";
+    session.Expect(PickFile(maps / "texas.zpr"));
+    ASSERT_TRUE(session.Choose("File", "Save"));
+    EXPECT_EQ(session.Exit(), 0);
+    EXPECT_TRUE(session.Unexpected().empty()) << Joined(session.Unexpected());
+}
+
+TEST(Host, AStateAndItsCountiesSelectedTogetherShowTheirHighlights)
+{
+    ScratchDir scratch;
+    const std::filesystem::path maps = scratch.path / "maps";
+    std::filesystem::create_directories(maps);
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TAVOR_SYSTEM_DIR) + "/samples"))
+        if (entry.path().stem() == "us_states" || entry.path().stem() == "us_counties")
+            std::filesystem::copy_file(entry.path(), maps / entry.path().filename());
+    const TestCommandRun run = RunSession(scratch.path, "AStateAndItsCountiesSelectedShowBoth");
+    EXPECT_EQ(run.status, 0) << run.output;
 }
 
 TEST(Host, ANewUserOpensZoomsSavesAndReopensTheSamePicture)

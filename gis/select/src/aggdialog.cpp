@@ -223,6 +223,11 @@ int AggRunByLocationDialog(MapDatabase& db)
         switch (phase) {
         case DlgHookPhase::Before:
             map.reset();
+            // A block never used holds zeros, where layer 0 would pass for the choice of both
+            // layers: the run would aggregate the first layer into itself. It has no choice yet.
+            // (Any OK stores a count column other than 0.)
+            if (job->source.value == 0 && job->target.value == 0 && job->countColumn.value == 0)
+                job->source = job->target = LayerId{};
             job->target = ana::RunLayer(db, job->target, ana::kShownFeatureLayers, script);
             job->source = RunSource(db, job->source, job->target, script);
             if (job->countColumn.value == 0 || DbGetFieldType(db, job->target, job->countColumn) < 0)

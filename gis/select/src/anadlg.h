@@ -65,6 +65,22 @@ inline LayerId FittingLayer(MapDatabase& db, LayerId remembered, std::uint16_t m
     return first;
 }
 
+/// The first layer of the mask other than `other`; `other` itself when it is the only one, none
+/// when none fits.
+inline LayerId FittingLayerOtherThan(MapDatabase& db, std::uint16_t mask, LayerId other)
+{
+    const DlgListHandle list = LyrListCreate(db, LayerId{}, mask);
+    LayerId chosen;
+    for (int row = 0; list && row < DlgListCounts(list).value_or(DlgListSize{}).rows; ++row) {
+        const LayerId layer = LyrListItemLayer(db, list, row);
+        if (!chosen.Valid() || (chosen == other && layer != other))
+            chosen = layer;
+    }
+    if (list)
+        DlgListFree(list);
+    return chosen;
+}
+
 /// The layer a run takes. The dialog offers the layers that fit, so a remembered layer that no
 /// longer fits gives way to the first that does. A script's layer stands as the script named it
 /// when it fits the mask shown or hidden; otherwise the run has none and its checks refuse it,

@@ -128,6 +128,17 @@ std::intptr_t CombineFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& eve
     return 1;
 }
 
+/// Whether a job's block has never been through OK, which takes only a non-blank expression and
+/// stores a count above 0.
+bool NeverRun(const CombineByValueJob& job)
+{
+    return job.expression[0] == '\0';
+}
+bool NeverRun(const CombineSelectionJob& job)
+{
+    return job.count == 0;
+}
+
 /// Runs a combine dialog through the remembered settings with its exchange and worker.
 template <typename Job, typename Validate, typename Worker>
 int RunCombineDialog(MapDatabase& db, std::uint16_t dialogId, const CombineDialogKind& kind,
@@ -138,11 +149,16 @@ int RunCombineDialog(MapDatabase& db, std::uint16_t dialogId, const CombineDialo
                           DlgHookPhase phase) -> std::int16_t {
         auto* job = static_cast<Job*>(settings);
         switch (phase) {
-        case DlgHookPhase::Before:
+        case DlgHookPhase::Before: {
             map.reset();
+            // A block never used holds zeros, where layer 0 would pass for both choices and OK
+            // would write the results into their own source: the target is another layer then.
+            const bool fresh = !script && job->source.value == 0 && job->target.value == 0 && NeverRun(*job);
             job->source = ana::RunLayer(db, job->source, kCombineLayers, script);
-            job->target = ana::RunLayer(db, job->target, kCombineTargets, script);
+            job->target = fresh ? ana::FittingLayerOtherThan(db, kCombineTargets, job->source)
+                                : ana::RunLayer(db, job->target, kCombineTargets, script);
             return 0;
+        }
         case DlgHookPhase::AfterOk:
             if (result != 0)
                 return 0;

@@ -270,7 +270,7 @@ void EnableKindItems(Dialog& dialog, const FindState& s)
     DlgEnableItem(dialog, kFindItemZip, zip);
 }
 
-std::intptr_t FindFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& event, DlgListHandle& fresh)
+std::intptr_t SFINDFILTER(MapDatabase& db, Dialog& dialog, const DlgEvent& event, DlgListHandle& fresh)
 {
     const DlgStateLock lock(dialog);
     FindState* s = lock.As<FindState>();
@@ -308,6 +308,10 @@ FindChooser FindSetChooser(FindChooser c)
 
 int FindByName(MapDatabase& db, FindState& s, FindResult& out)
 {
+    // An error that earlier work left pending is reported now and put aside: the index walks
+    // below would take it for a failure of their own, and every search would then find nothing.
+    ErrFlush();
+    ErrReset();
     std::optional<CursorGuard> wait(std::in_place, CursorId::Wait);
     const std::string_view typed = Trim(s.text);
     if (typed.empty())
@@ -512,7 +516,7 @@ int FindDialog(MapDatabase& db)
     } else {
         DlgModal(WindowFrame(), kFindDialog, s, sizeof(FindState),
                  [&db, &fresh](Dialog& dialog, const DlgEvent& event) {
-                     return FindFilter(db, dialog, event, fresh);
+                     return SFINDFILTER(db, dialog, event, fresh);
                  });
     }
     // The list made at the opening replaces the remembered one when the find was kept.

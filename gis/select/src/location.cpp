@@ -205,7 +205,7 @@ bool AreaTest(Run& run, const Feature& ref, const Feature& cand, const SearchAre
 }
 
 /// Marks (or in a tool run selects) the tested records within the run's distance of one reference.
-int AreaSearch(Run& run, const Feature& ref)
+int LocAreaSearch(Run& run, const Feature& ref)
 {
     const SearchArea area = Expand(run, ref.rect);
     const MapRect* candidates = run.sense ? &area.rect : nullptr;
@@ -231,7 +231,7 @@ int AreaSearch(Run& run, const Feature& ref)
 }
 
 /// The reference records (all live ones, or the selected ones), each read whole.
-int ForEachReference(Run& run, const LocationSettings& s, const std::function<int(const Feature&)>& test)
+int LocReferenceWalk(Run& run, const LocationSettings& s, const std::function<int(const Feature&)>& test)
 {
     const int type = LyrGetType(run.db, s.reference);
     const DlgListGuard list(LyrListCreate(run.db, s.reference, 0));
@@ -298,7 +298,7 @@ int PointInReferenceRun(Run& run, const LocationSettings& s)
 {
     PrepareMarks(run);
     ProgSetText(MsgFormat(kMsgLocTestingReferences, 0), 0);
-    return ForEachReference(run, s, [&](const Feature& ref) {
+    return LocReferenceWalk(run, s, [&](const Feature& ref) {
         return ForEachCandidate(run, run.sense ? &ref.rect : nullptr, [&](FeatureHandle h, int type) {
             Feature cand;
             if (!ReadFeature(run.db, h, type, cand))
@@ -322,7 +322,7 @@ int OverlapRun(Run& run, const LocationSettings& s, bool inside)
     ProgSetText(MsgText(kMsgLocMarkingReferences), 0);
     MapRect all = kEmptyRect;
     std::vector<Feature> refs;
-    const int marked = ForEachReference(run, s, [&](const Feature& ref) {
+    const int marked = LocReferenceWalk(run, s, [&](const Feature& ref) {
         FlgChangeRecord(run.db, ref.handle, 0, refBit.get());
         CrdRectUnion(all, ref.rect);
         refs.push_back(ref);
@@ -390,7 +390,7 @@ int LocToolSearch(MapDatabase& db, const ShapeList& shape, DlgListHandle layers,
     for (const ShapePart& part : ShapeParts(shape))
         CrdRectAddPoints(ref.rect, part.points);
     ref.point = {ref.rect.xmin, ref.rect.ymin};
-    return AreaSearch(run, ref);
+    return LocAreaSearch(run, ref);
 }
 
 int LocSelectRun(MapDatabase& db, const LocationSettings& s, LocMode mode)
@@ -424,14 +424,14 @@ int LocSelectRun(MapDatabase& db, const LocationSettings& s, LocMode mode)
         run.distance = LocTouchTolerance();
         run.sense = s.touchSense == 0;
         PrepareMarks(run);
-        result = ForEachReference(run, s, [&](const Feature& ref) { return AreaSearch(run, ref); });
+        result = LocReferenceWalk(run, s, [&](const Feature& ref) { return LocAreaSearch(run, ref); });
         break;
     case LocMode::Near:
         run.pointsOption = s.pointTest;
         run.distance = s.nearDistance;
         run.sense = s.nearSense != 0;
         PrepareMarks(run);
-        result = ForEachReference(run, s, [&](const Feature& ref) { return AreaSearch(run, ref); });
+        result = LocReferenceWalk(run, s, [&](const Feature& ref) { return LocAreaSearch(run, ref); });
         break;
     }
     if (result == 0)

@@ -348,7 +348,7 @@ int QryBuildExpression(MapDatabase& db, SelValueState& s, BuiltQuery& out)
     return 0;
 }
 
-int SelByValueApply(MapDatabase& db, const SelValueState& s, const BuiltQuery& query)
+int SelByValueRun(MapDatabase& db, const SelValueState& s, const BuiltQuery& query)
 {
     SelUndoHandle undo;
     if (SelBeginUndo(db, s.layers, kListSelectedOnly, undo) == 0)

@@ -63,7 +63,7 @@ int MarkedRows(MapDatabase& db, DlgListHandle list)
 
 // ---- select by layer
 
-std::intptr_t SelLayerFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& event)
+std::intptr_t SSELLAYERFILTER(MapDatabase& db, Dialog& dialog, const DlgEvent& event)
 {
     const DlgStateLock lock(dialog);
     SelLayerState* s = lock.As<SelLayerState>();
@@ -171,11 +171,11 @@ int RunValue(MapDatabase& db, Dialog* dialog, SelValueState& s)
         ErrFlush();
         return -1;
     }
-    const RunResult r = ProgRun(ProgFlags::None, [&] { return RunResult{SelByValueApply(db, s, query)}; });
+    const RunResult r = ProgRun(ProgFlags::None, [&] { return RunResult{SelByValueRun(db, s, query)}; });
     return r.value;
 }
 
-std::intptr_t SelValueFilter(MapDatabase& db, Dialog& dialog, const DlgEvent& event)
+std::intptr_t SSELVALUEFILTER(MapDatabase& db, Dialog& dialog, const DlgEvent& event)
 {
     const DlgStateLock lock(dialog);
     SelValueState* s = lock.As<SelValueState>();
@@ -270,7 +270,7 @@ int SelByLayerCommand(MapDatabase& db)
     }
     SelLayerState state;
     DlgModal(WindowFrame(), kSelLayerDialog, state,
-             [&db](Dialog& dialog, const DlgEvent& event) { return SelLayerFilter(db, dialog, event); });
+             [&db](Dialog& dialog, const DlgEvent& event) { return SSELLAYERFILTER(db, dialog, event); });
     return 1;
 }
 
@@ -291,7 +291,7 @@ int SelByValueCommand(MapDatabase& db)
     } else {
         DlgModal(WindowFrame(), kSelValueDialog, s, sizeof(SelValueState),
                  [&db, &fresh](Dialog& dialog, const DlgEvent& event) {
-                     const std::intptr_t r = SelValueFilter(db, dialog, event);
+                     const std::intptr_t r = SSELVALUEFILTER(db, dialog, event);
                      if (event.Is(FrameworkEvent::DialogInit))
                          if (const auto* state = DlgStateLock(dialog).As<SelValueState>(); state != nullptr)
                              fresh = state->layers;

@@ -35,7 +35,7 @@ bool ReportNoUndo()
 
 /// The undo slot's handler of selection changes: undo and redo exchange the live and the saved
 /// selection, discard gives the saved bit back.
-std::int16_t SelectionUndoHandler(UndoEntry& entry)
+std::int16_t SSELECTUNDOHANDLER(UndoEntry& entry)
 {
     auto* block = std::any_cast<std::shared_ptr<SelUndoBlock>>(&entry.data);
     MapDatabase* db = DbCurrentDatabase();
@@ -94,7 +94,7 @@ int SelEndUndo(MapDatabase& db, int status, SelUndoHandle block)
         UndoEntry entry;
         entry.kind = UndoKind::SelectionChange;
         entry.data = std::shared_ptr<SelUndoBlock>(block.release());
-        entry.handler = SelectionUndoHandler;
+        entry.handler = SSELECTUNDOHANDLER;
         UndoPush(std::move(entry));
         return 1;
     }

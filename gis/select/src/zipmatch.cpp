@@ -135,7 +135,7 @@ void ShowColumns(ZipDialog& d, Dialog& dialog, ZipMatchState& s)
     DlgRefill(dialog, kZipItemColumn);
 }
 
-std::intptr_t ZipFilter(ZipDialog& d, Dialog& dialog, const DlgEvent& event)
+std::intptr_t SMATCHZIPFILTER(ZipDialog& d, Dialog& dialog, const DlgEvent& event)
 {
     const DlgStateLock lock(dialog);
     ZipMatchState* s = lock.As<ZipMatchState>();
@@ -288,6 +288,6 @@ std::int32_t ZipMatchDialog(MapDatabase& db)
     };
     return DlgRunWithSettings(
         WindowFrame(), kZipMatchDialog, sizeof(ZipMatchState),
-        [&d](Dialog& dialog, const DlgEvent& event) { return ZipFilter(d, dialog, event); }, DlgFlags::None,
-        hook, worker);
+        [&d](Dialog& dialog, const DlgEvent& event) { return SMATCHZIPFILTER(d, dialog, event); },
+        DlgFlags::None, hook, worker);
 }

@@ -10,6 +10,7 @@
 #include "geometry/measures.h"
 #include "geometry/overlay.h"
 #include "lyrnew/current.h"
+#include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
 #include "messages/select.h"
@@ -19,6 +20,7 @@
 #include "select/buffer.h"
 #include "select/calccol.h"
 #include "select/combine.h"
+#include "select/find.h"
 #include "selfixture.h"
 #include "setup/newlayer.h"
 #include "shell/dlgrunner.h"
@@ -37,6 +39,7 @@
 #include <QTimer>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -74,6 +77,29 @@ protected:
         job.target = target;
         job.column = DbFindField(*db_, target, column);
         std::strncpy(job.expression, expression, sizeof job.expression - 1);
+        return job;
+    }
+
+    /// The combine of the counties by STATE into the target, every region of a state merged.
+    static CombineByValueJob CountiesByState(LayerId counties, LayerId target)
+    {
+        CombineByValueJob job;
+        job.source = counties;
+        job.target = target;
+        std::strcpy(job.expression, "STATE");
+        job.mergeAll = 1;
+        return job;
+    }
+
+    /// Adds a numeric column to the layer's table and fills it with the expression.
+    CalcColJob CalculateNewColumn(LayerId layer, const char* column, const char* expression)
+    {
+        AddNumericColumns(layer, {column});
+        CalcColJob job;
+        job.target = layer;
+        job.column = DbFindField(*db_, layer, column);
+        std::strcpy(job.expression, expression);
+        EXPECT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
         return job;
     }
 
@@ -213,11 +239,7 @@ TEST_F(AnalysisTest, CountiesCombinedByStateMatchGeosUnions)
     const LayerId counties = OpenLinked("us_counties");
     const LayerId regions = NewRegionLayer(counties, "regions");
     const FieldId state = DbFindField(*db_, counties, "STATE");
-    CombineByValueJob job;
-    job.source = counties;
-    job.target = regions;
-    std::strcpy(job.expression, "STATE");
-    job.mergeAll = 1;
+    CombineByValueJob job = CountiesByState(counties, regions);
     ASSERT_EQ(CombineByValueRun(*db_, job), 0) << PendingText();
     const std::vector<FeatureHandle> made = Records(regions);
     EXPECT_EQ(made.size(), 49u);
@@ -240,6 +262,94 @@ TEST_F(AnalysisTest, CountiesCombinedByStateMatchGeosUnions)
         const double expected = geos.Area(all);
         EXPECT_NEAR(geos.Area(geos.Region(Shape(h))), expected, expected * 1e-6);
     }
+}
+
+TEST_F(AnalysisTest, CountiesCombinedByStateIntoATableOfTheirColumnsGiveOneWholeRowPerState)
+{
+    // A new layer with a new table of the counties' columns, as a user makes them with the
+    // dialog's buttons: each feature's name is the combine's own, its state, not a county's
+    // common value; the table's NAME is the counties' common value like any column. (The
+    // key is wider than the counties' five places, whose keys made of two state names alike, as
+    // "North Dakota" and "North Carolina", are the map database's to tell apart.)
+    const LayerId counties = OpenLinked("us_counties");
+    const LayerId regions = NewRegionLayer(counties, "states");
+    TestTableStructure s({{"FIPS", kTbsCharacter, 24},
+                          {"NAME", kTbsCharacter, 32},
+                          {"STATE", kTbsCharacter, 24},
+                          {"UNEMP", kTbsNumber, 5}});
+    s.Key("FIPS");
+    const FileHandle table = DbCreateFile(*db_, Path("states.dbf"), nullptr, nullptr, s);
+    ASSERT_TRUE(table.Valid()) << PendingText();
+    ASSERT_FALSE(DbFailed(DbCommitFile(*db_, table)));
+    ASSERT_EQ(LyrLinkTable(*db_, regions, LyrFileLayer(*db_, table.value)), 0) << PendingText();
+    CombineByValueJob job = CountiesByState(counties, regions);
+    ASSERT_EQ(CombineByValueValidate(*db_, job, {}), 0);
+    ASSERT_EQ(job.aggregate, 1);
+    const auto map = CombineColumnMap(*db_, job);
+    ASSERT_TRUE(map);
+    ErrReset();
+    ASSERT_EQ(GeopCombineByValue(*db_, job, map.get()), 0) << PendingText();
+    EXPECT_EQ(ErrCode(), 0) << PendingText(); // a run that answers 0 leaves no error behind
+    const FieldId state = DbFindField(*db_, regions, "STATE");
+    const std::vector<FeatureHandle> made = Records(regions);
+    EXPECT_EQ(made.size(), 49u);
+    std::set<std::string> states, keys;
+    for (FeatureHandle h : made) {
+        std::string named = Text(h, FieldId{2});
+        named.erase(named.find_last_not_of(' ') + 1); // the value as the expression gives it
+        SCOPED_TRACE(named);
+        EXPECT_FALSE(named.empty());
+        EXPECT_EQ(Text(h, state), named); // the state's name, not one of its counties'
+        states.insert(named);
+        keys.insert(Text(h, FieldId{0}));
+    }
+    EXPECT_EQ(states.size(), 49u);
+    EXPECT_EQ(keys.size(), 49u);
+}
+
+TEST_F(AnalysisTest, CommonLogicalAndDateValuesAreWritten)
+{
+    // Two sources that agree on their logical and their date, into one target row.
+    const auto table = [&](const char* file) {
+        TestTableStructure s({{"KEY", kTbsCharacter, 4}, {"DONE", kTbsLogical, 1}, {"DAY", kTbsDate, 8}});
+        s.Key("KEY");
+        const FileHandle made = DbCreateFile(*db_, Path(file), nullptr, nullptr, s);
+        EXPECT_TRUE(made.Valid() && !DbFailed(DbCommitFile(*db_, made))) << PendingText();
+        return LyrFileLayer(*db_, made.value);
+    };
+    const LayerId source = table("from.dbf");
+    const LayerId target = table("into.dbf");
+    constexpr int kLogical = 1, kDate = 7;
+    const std::uint8_t yes = 1;
+    const std::int32_t day = 2452095; // a day number
+    const auto put = [&](FeatureHandle h, const char* column, const void* value, std::size_t size, int type) {
+        ASSERT_EQ(DbPutValue(*db_, h, DbFindField(*db_, LyrHandleLayer(*db_, h), column),
+                             std::span(static_cast<const std::uint8_t*>(value), size), type),
+                  0)
+            << PendingText();
+    };
+    AggPairList pairs;
+    const FeatureHandle into = DbAddRecord(*db_, target, "T", kPartOwn);
+    ASSERT_TRUE(into.Valid()) << PendingText();
+    for (const char* key : {"A", "B"}) {
+        const FeatureHandle from = DbAddRecord(*db_, source, key, kPartOwn);
+        ASSERT_TRUE(from.Valid()) << PendingText();
+        put(from, "DONE", &yes, 1, kLogical);
+        put(from, "DAY", &day, sizeof day, kDate);
+        pairs.push_back({from, into});
+    }
+    const auto map = AggMatchColumns(*db_, source, target, FieldId{}, false, true);
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->pairs.size(), 2u);
+    ASSERT_EQ(AggAccumulate(*db_, *map, pairs, FieldId{}), 0) << PendingText();
+    std::array<std::uint8_t, 8> bytes{};
+    ASSERT_EQ(DbGetValueStatus(*db_, into, DbFindField(*db_, target, "DONE"), bytes, kLogical), 0);
+    EXPECT_EQ(bytes[0], yes);
+    ASSERT_EQ(DbGetValueStatus(*db_, into, DbFindField(*db_, target, "DAY"), bytes, kDate), 0);
+    std::int32_t written = 0;
+    std::memcpy(&written, bytes.data(), sizeof written);
+    EXPECT_EQ(written, day);
+    EXPECT_TRUE(map->failed.empty());
 }
 
 TEST_F(AnalysisTest, ApartRegionsOfOneValueStayApartUnlessAllAreMerged)
@@ -467,15 +577,37 @@ TEST_F(BufferTest, ArcCountsAreClampedForScriptsToo)
 
 namespace {
 
+TEST_F(AnalysisTest, FindStillFindsAfterDefineColumnsCalculateColumnCombineAndBufferAndAnErrorLeftPending)
+{
+    const LayerId counties = OpenLinked("us_counties");
+    const LayerId states = OpenLinked("us_states");
+    CalculateNewColumn(counties, "RATE", "UNEMP * 2");
+    const LayerId regions = NewRegionLayer(counties, "regions");
+    CombineByValueJob combine = CountiesByState(counties, regions);
+    ASSERT_EQ(CombineByValueRun(*db_, combine), 0) << PendingText();
+    const LayerId rings = NewRegionLayer(states, "rings");
+    FlgChangeRecord(*db_, ByName(states, "Colorado"), 0, SelectionFlag);
+    BufferJob buffer;
+    buffer.source = states;
+    buffer.target = rings;
+    buffer.selectedOnly = 1;
+    std::strcpy(buffer.distance, "50");
+    ASSERT_EQ(BufferRun(*db_, buffer), 0) << PendingText();
+    EXPECT_EQ(ErrCode(), 0) << PendingText(); // none of the runs leaves an error behind
+    FindState find;
+    find.layers = ActiveList({counties, states});
+    std::strcpy(find.text, "Loving"); // one county, and no state
+    FindResult found;
+    ErrSet(ErrorCode{41687}); // as a run that answered 0 with an error pending once left it
+    EXPECT_EQ(FindByName(*db_, find, found), 0) << PendingText();
+    EXPECT_EQ(found.feature, ByName(counties, "Loving"));
+    DlgListFree(find.layers);
+}
+
 TEST_F(AnalysisTest, ACalculatedColumnTakesTheExpressionOnEveryRecord)
 {
     const LayerId cities = OpenLinked("us_cities");
-    AddNumericColumns(cities, {"THOUSANDS"});
-    CalcColJob job;
-    job.target = cities;
-    job.column = DbFindField(*db_, cities, "THOUSANDS");
-    std::strcpy(job.expression, "POP / 1000");
-    ASSERT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
+    const CalcColJob job = CalculateNewColumn(cities, "THOUSANDS", "POP / 1000");
     const FieldId pop = DbFindField(*db_, cities, "POP");
     for (FeatureHandle h : Records(cities))
         ASSERT_NEAR(Number(h, job.column), std::round(Number(h, pop) / 1000), 0.5) << Text(h, FieldId{2});
@@ -863,6 +995,56 @@ protected:
         TestChoose(*box, row);
     }
 };
+
+TEST_F(AnalysisDialogTest, CalculateColumnOpensOnTheColumnItFilledLastTime)
+{
+    const LayerId cities = OpenLinked("us_cities");
+    AddNumericColumns(cities, {"THOUSANDS"});
+    for (int run = 0; run < 2; ++run) {
+        QString shownColumn;
+        TestWhenShown shown(QStringLiteral("CalculateColumn"), [&](QWidget& window) {
+            shownColumn = TestFindChild<QComboBox>(window, QStringLiteral("Column"))->currentText();
+            if (run == 0) {
+                Choose(window, "Target", QStringLiteral("us_cities"));
+                Choose(window, "Column", QStringLiteral("THOUSANDS"));
+                TestType(*TestFindChild<QLineEdit>(window, QStringLiteral("Expression")), "POP / 1000");
+            }
+            TestClick(*TestFindChild<QPushButton>(window, QStringLiteral("OK")));
+        });
+        EXPECT_EQ(CalcColDialog(*db_), 0) << PendingText();
+        EXPECT_TRUE(shown.Fired());
+        if (run == 1) {
+            EXPECT_EQ(shownColumn.toStdString(), "THOUSANDS");
+        }
+    }
+}
+
+TEST_F(AnalysisDialogTest, AFirstAggregationOrCombineProposesASourceOtherThanItsTarget)
+{
+    OpenLinked("us_states");
+    OpenLinked("us_cities");
+    OpenLinked("us_counties");
+    // The dialog's source and target as it opens on a block never used, cancelled.
+    const auto proposed = [](const QString& dialog, const std::function<int()>& run) {
+        QString source, target;
+        TestWhenShown shown(dialog, [&](QWidget& window) {
+            source = TestFindChild<QComboBox>(window, QStringLiteral("Source"))->currentText();
+            target = TestFindChild<QComboBox>(window, QStringLiteral("Target"))->currentText();
+            TestClick(*TestFindChild<QPushButton>(window, QStringLiteral("Cancel")));
+        });
+        run();
+        EXPECT_TRUE(shown.Fired());
+        return std::pair{source.toStdString(), target.toStdString()};
+    };
+    // The target is the first layer; the source the last that fits a region target.
+    const auto [aggSource, aggTarget] =
+        proposed(QStringLiteral("AggregateByLocation"), [&] { return AggRunByLocationDialog(*db_); });
+    EXPECT_NE(aggTarget.find("us_states"), std::string::npos) << aggTarget;
+    EXPECT_NE(aggSource.find("us_counties"), std::string::npos) << aggSource;
+    const auto [comSource, comTarget] =
+        proposed(QStringLiteral("CombineByValue"), [&] { return GeopCombineByValueDialog(*db_); });
+    EXPECT_NE(comSource, comTarget);
+}
 
 TEST_F(AnalysisDialogTest, TheDialogSumsTheCitiesIntoTheStatesAndRemembersItsSettings)
 {

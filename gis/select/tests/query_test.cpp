@@ -57,7 +57,7 @@ protected:
         if (QryBuildExpression(*db_, state, query) != 0)
             return -1;
         lastExpression = query.expression;
-        return SelByValueApply(*db_, state, query);
+        return SelByValueRun(*db_, state, query);
     }
 
     int SelectedCount() { return static_cast<int>(Selected(counties).size()); }

@@ -77,6 +77,23 @@ TEST_F(QueryDialogs, TheValueDialogSelectsAndRemembersItsQuery)
     EXPECT_EQ(Selected(counties).size(), 31u);
 }
 
+TEST_F(QueryDialogs, WithNoLayerMarkedTheKindsOfQueryAndTheModesAreDisabled)
+{
+    bool kindsOff = false, modesOff = false;
+    TestWhenShown dialog("SelectByValue", [&](QWidget& window) {
+        auto* layers = TestFindChild<QListWidget>(window, "Layers");
+        layers->clearSelection();
+        QCoreApplication::processEvents();
+        kindsOff = !TestFindChild<QWidget>(window, "QueryType")->isEnabled();
+        modesOff = !TestFindChild<QWidget>(window, "Mode")->isEnabled();
+        TestClick(*TestFindChild<QPushButton>(window, "Cancel"));
+    });
+    SelByValueCommand(*db_);
+    ASSERT_TRUE(dialog.Fired());
+    EXPECT_TRUE(kindsOff);
+    EXPECT_TRUE(modesOff);
+}
+
 TEST_F(QueryDialogs, TheLayerDialogClearsTheMarkedLayers)
 {
     for (FeatureHandle h : Records(counties))

@@ -123,7 +123,7 @@ int QryBuildExpression(MapDatabase& db, SelValueState& state, BuiltQuery& out);
 /// Runs a built query as one undoable change on the marked layers and announces it. 0, or the
 /// status the change ended with (the selection then restored, kSelStatusReported when nothing
 /// matched).
-int SelByValueApply(MapDatabase& db, const SelValueState& state, const BuiltQuery& query);
+int SelByValueRun(MapDatabase& db, const SelValueState& state, const BuiltQuery& query);
 
 /// Brings the page window's highlight in line with the selection after a change.
 void SelShowChangedSelection(MapDatabase& db);
