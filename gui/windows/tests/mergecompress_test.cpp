@@ -11,6 +11,7 @@
 #include "lyrnew/layer.h"
 #include "platform/dlglist.h"
 #include "sys/path.h"
+#include "testsupport/filefaults.h"
 #include "testsupport/ui.h"
 #include "windows/compress.h"
 #include "windows/import.h"
@@ -173,6 +174,58 @@ TEST_F(MergeCompressTest, MergeThroughTheDialogIsTheDatabasesMerge)
     DbCloseFile(*db_, file);
     DbCloseFile(*db_, other);
     EXPECT_EQ(TestReadFile(target), TestReadFile(twin));
+}
+
+/// Every change of a merge through the dialog failed in turn: each failure is shown, and the target
+/// and the source (opened read-only) can be merged again.
+TEST_F(MergeCompressTest, AMergeThatTheDiskStopsSaysWhyAndLeavesBothFilesToMergeAgain)
+{
+    const std::string target = Table("target", "Code,Value\na1,1.5\na2,\n");
+    const std::string source = Table("source", "Code,Value\na2,7.25\nb1,3.5\n");
+    const std::string pristine = Twin(target, "pristine.dbf");
+    int changes = 0;
+    for (int n = 0; n == 0 || n <= changes + 1; ++n) {
+        SCOPED_TRACE(n);
+        DbCloseFiles(*db_);
+        DbDeleteFiles(*db_, target);
+        ASSERT_EQ(DbCopyFiles(*db_, target, pristine, nullptr, nullptr, false), DbResult::Ok);
+        const FileHandle file = DbOpenFile(*db_, target, 1);
+        ASSERT_TRUE(file.Valid());
+        ErrReset();
+        std::vector<std::string> boxes;
+        const MsgBoxResponder before = MsgBoxSetResponder([&](const MsgBoxRequest& box) {
+            boxes.push_back(box.text);
+            return MsgBoxAnswer::Ok;
+        });
+        TestWhenShown options("MergeTables", [](QWidget& dialog) {
+            TestClick(*TestFindChild<QRadioButton>(dialog, "Matched0"));
+            TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+        });
+        {
+            // The last round fails nothing: the files merge as they did at first.
+            const TestFileFaults fault(n <= changes ? n : 0, ENOSPC);
+            DriveDialogs({[&](FileDialog& dialog) {
+                ASSERT_TRUE(FileDlgChooseRow(dialog, kMergeItemTargets, 0));
+                FileDlgSetDirectory(dialog, dir_.string());
+                FileDlgSetFileName(dialog, "source.dbf");
+                FileDlgPressOk(dialog);
+                ASSERT_TRUE(FileDlgPressButton(dialog, kMergeItemRun));
+                FileDlgCancel(dialog); // a merge that failed leaves the dialog open
+            }});
+            EXPECT_EQ(FdlgCmdMerge(), 1);
+            if (n == 0)
+                changes = fault.Calls();
+        }
+        MsgBoxSetResponder(before);
+        const bool merged = DbFileRecordCount(*db_, file) == 3;
+        // A merge that worked may still report a disk that refused its clean-up.
+        if (!merged) {
+            EXPECT_FALSE(boxes.empty()) << "a failed merge says why";
+        }
+        if (n == 0 || n > changes) {
+            EXPECT_TRUE(merged);
+        }
+    }
 }
 
 TEST_F(MergeCompressTest, TheRemoveAndMergeButtonsShareARowAtTheRightAtTheirOwnWidth)

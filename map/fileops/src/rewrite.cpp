@@ -18,10 +18,12 @@
 #include "notices.h"
 #include "progressstep.h"
 #include "qel/error.h"
+#include "qel/message.h"
 #include "sys/path.h"
 #include "sys/progress.h"
 #include "tablerewrite.h"
 
+#include <messages/db.h>
 #include <messages/fileops.h>
 #include <vector>
 
@@ -156,12 +158,16 @@ DbResult EndAsCopy(MapDatabase& db, FileHandle file, FileHandle copy, const std:
     const std::uint8_t access = slot->access;
     if (DbFailed(DbCloseKeepSlot(db, file, kCloseKeepSlot | kCloseWriteSettings)))
         return DbResult::Failed;
-    SdbCopySettingsFile(db, path, copyPath); // a file without companion settings has none to give
+    // A file without companion settings has none to give; one whose settings cannot be copied
+    // leaves a copy without them, which is no whole copy.
+    std::string settings = path;
+    const bool copied = !PathIsFile(PathSetExt(settings, MsgText(kMsgExtLayerSettings))) ||
+                        !DbFailed(SdbCopySettingsFile(db, path, copyPath));
     if (DbReopenInSlot(db, path, access, file, kOpenKeepFlagArrays) != file) {
         DbCloseFile(db, file, 0);
         return DbResult::Failed;
     }
-    return DbResult::Ok;
+    return copied ? DbResult::Ok : DbResult::Failed;
 }
 
 /// Closes the copy and goes on with it in the original's slot, open for writing: the same handle
@@ -226,10 +232,14 @@ DbResult Rewrite(MapDatabase& db, FileHandle file, const std::string* newPath, c
             result = DbResult::Failed;
         }
     }
+    const bool separate = !inPlace && (options & kRewriteContinue) == 0;
     if (result == DbResult::Ok)
         result = inPlace                             ? EndInPlace(db, file, copy)
                  : (options & kRewriteContinue) != 0 ? EndContinuing(db, file, copy, copyPath, text)
                                                      : EndAsCopy(db, file, copy, copyPath);
+    // A separate copy that failed after it was closed is no copy to keep either.
+    if (separate && DbFailed(result) && !DbIsFileOpen(db, copy))
+        DbDeleteFiles(db, copyPath);
     if (DbIsFileOpen(db, copy)) {
         // A close that fails (its last writes refused) may leave the family: delete it anyway.
         if (DbFailed(DbCloseFile(db, copy, kCloseDelete)))
