@@ -6,10 +6,10 @@
 
 #include <array>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -222,7 +222,7 @@ TEST(VmSwapNames, ASwapFileThatNoRunningProgramHoldsIsRemovedAtTheStart)
     TempDirectory dir;
     const std::string left = dir.File("testerAb12Cd.$$v"); // a killed run's: nobody holds it
     const std::string held = dir.File("testerEf34Gh.$$v"); // a running program's: locked
-    const std::string other = dir.File("otherAb12Cd.$$v");  // another stem's
+    const std::string other = dir.File("otherAb12Cd.$$v"); // another stem's
     for (const std::string& path : {left, held, other})
         WriteFile(path, 4096, 's');
     const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
