@@ -92,8 +92,9 @@ GeoFileHandle Geo(MapDatabase& db, FileHandle file)
     return GeoFileHandle{DbFileSlotGet(db, file)->engine};
 }
 
-/// Copies one record; 0 to go on, 32769 for Cancel, else the failure or the callback's result.
-std::int32_t CopyOne(CopyRun& run, FeatureHandle record)
+/// The per-record step of a rewrite: copies one record; 0 to go on, 32769 for Cancel, else the
+/// failure or the callback's result.
+std::int32_t SFILEREWRITECB(CopyRun& run, FeatureHandle record)
 {
     if (fops::StepCancelled(++run.handled, (run.options & kRewriteNoCancelPoll) != 0))
         return kRunCancelled.value;
@@ -122,7 +123,7 @@ std::int32_t CopyRecords(CopyRun& run, const FileLayers& layers)
     RecordIterator it;
     FeatureHandle record = DbWalkByIndex(run.db, IndexId::Of(run.source, 0), layers.layers, run.set, it);
     for (; record.Valid(); record = DbNextRecord(run.db, it))
-        if (const std::int32_t result = CopyOne(run, record); result != 0)
+        if (const std::int32_t result = SFILEREWRITECB(run, record); result != 0)
             return result;
     return record.value == kWalkEnd ? 0 : -1;
 }
@@ -130,6 +131,15 @@ std::int32_t CopyRecords(CopyRun& run, const FileLayers& layers)
 DbResult ResultOf(std::int32_t value)
 {
     return static_cast<DbResult>(value);
+}
+
+/// Copies the records under the progress dialog, whose line names the file.
+DbResult SdbRewriteRun(CopyRun& run, const FileLayers& layers, const std::string& path)
+{
+    return ResultOf(
+        ProgRunTitled(fops::ProgressText(kMsgRewriteProgress, path), layers.live, kRewriteProgress, [&] {
+            return RunResult{layers.layers.empty() ? 0 : CopyRecords(run, layers)};
+        }).value);
 }
 
 /// Puts the copy in the original's place and has its indexes rebuilt at the commit.
@@ -223,10 +233,7 @@ DbResult Rewrite(MapDatabase& db, FileHandle file, const std::string* newPath, c
     if (!DbFailed(result)) {
         const FileLayers layers = LiveLayers(db, file);
         CopyRun run{db, file, copy, set, options, callback, AcceptsDeleted(db, set), 0, 0, {}};
-        const RunResult walked =
-            ProgRunTitled(fops::ProgressText(kMsgRewriteProgress, path), layers.live, kRewriteProgress,
-                          [&] { return RunResult{layers.layers.empty() ? 0 : CopyRecords(run, layers)}; });
-        result = ResultOf(walked.value);
+        result = SdbRewriteRun(run, layers, path);
         if (result == DbResult::Ok && set.value == 0 && run.copied != layers.live) {
             ErrSet(kErrCopyShort, slot->path, ErrArgKind::FileName);
             result = DbResult::Failed;
