@@ -71,6 +71,25 @@ protected:
                 << row;
     }
 
+    /// In the Merge dialog: the first open file as the target, the source from the fixture's folder
+    /// added, and Merge pressed; false when the button could not be pressed.
+    bool MergeFirstFileWith(FileDialog& dialog, const char* source) const
+    {
+        if (!FileDlgChooseRow(dialog, kMergeItemTargets, 0))
+            return false;
+        FileDlgSetDirectory(dialog, dir_.string());
+        FileDlgSetFileName(dialog, source);
+        FileDlgPressOk(dialog);
+        return FileDlgPressButton(dialog, kMergeItemRun);
+    }
+
+    /// In Merge Tables: fill the target's blanks, OK.
+    static void FillBlanks(QWidget& dialog)
+    {
+        TestClick(*TestFindChild<QRadioButton>(dialog, "Matched0"));
+        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+    }
+
     /// Chooses the list rows whose text starts with the name and presses a button of the dialog.
     static void ChooseAndPress(QWidget& dialog, const std::string& name, const char* button)
     {
@@ -241,10 +260,7 @@ TEST_F(MergeCompressTest, MergeThroughTheDialogIsTheDatabasesMerge)
     ASSERT_EQ(SdbMergeFiles(*db_, list, other, {}, kMergeFill, {}), DbResult::Ok) << PendingText();
     DlgListFree(list);
 
-    TestWhenShown options("MergeTables", [](QWidget& dialog) {
-        TestClick(*TestFindChild<QRadioButton>(dialog, "Matched0")); // fill the target's blanks
-        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
-    });
+    TestWhenShown options("MergeTables", FillBlanks);
     bool ended = false;
     DriveDialogs({[&](FileDialog& dialog) {
         ASSERT_TRUE(FileDlgChooseRow(dialog, kMergeItemTargets, 0)); // target.dbf, the first open file
@@ -285,19 +301,12 @@ TEST_F(MergeCompressTest, AMergeThatTheDiskStopsSaysWhyAndLeavesBothFilesToMerge
             boxes.push_back(box.text);
             return MsgBoxAnswer::Ok;
         });
-        TestWhenShown options("MergeTables", [](QWidget& dialog) {
-            TestClick(*TestFindChild<QRadioButton>(dialog, "Matched0"));
-            TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
-        });
+        TestWhenShown options("MergeTables", FillBlanks);
         {
             // The last round fails nothing: the files merge as they did at first.
             const TestFileFaults fault(n <= changes ? n : 0, ENOSPC);
             DriveDialogs({[&](FileDialog& dialog) {
-                ASSERT_TRUE(FileDlgChooseRow(dialog, kMergeItemTargets, 0));
-                FileDlgSetDirectory(dialog, dir_.string());
-                FileDlgSetFileName(dialog, "source.dbf");
-                FileDlgPressOk(dialog);
-                ASSERT_TRUE(FileDlgPressButton(dialog, kMergeItemRun));
+                EXPECT_TRUE(MergeFirstFileWith(dialog, "source.dbf"));
                 FileDlgCancel(dialog); // a merge that failed leaves the dialog open
             }});
             EXPECT_EQ(FdlgCmdMerge(), 1);
@@ -388,11 +397,7 @@ TEST_F(MergeCompressTest, ColumnsThatCannotBeCombinedAreRefusedWithTheProblemsTe
     TestMsgBoxScript boxes(
         {{MsgFormat(kMsgMergeBadColumns, MsgFormat(kMsgTbsTooWide, "B9")), MsgBoxAnswer::Ok}});
     DriveDialogs({[&](FileDialog& dialog) {
-        ASSERT_TRUE(FileDlgChooseRow(dialog, kMergeItemTargets, 0));
-        FileDlgSetDirectory(dialog, dir_.string());
-        FileDlgSetFileName(dialog, "source.dbf");
-        FileDlgPressOk(dialog);
-        EXPECT_TRUE(FileDlgPressButton(dialog, kMergeItemRun));
+        EXPECT_TRUE(MergeFirstFileWith(dialog, "source.dbf"));
         FileDlgCancel(dialog);
     }});
     EXPECT_EQ(FdlgCmdMerge(), 1);
