@@ -20,6 +20,8 @@
 #include "lyrnew/store.h"
 #include "operations.h"
 #include "platform/numparse.h"
+#include "project/blocktable.h"
+#include "project/project.h"
 #include "qel/error.h"
 #include "snapshot.h"
 #include "testsupport/filefaults.h"
@@ -36,6 +38,7 @@
 #include <random>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -305,6 +308,94 @@ TEST_F(Faults, ARecordThatARunningChangeHoldsIsLeftAlone)
     EXPECT_TRUE(fs::exists(record));
     EXPECT_EQ(DbEndUnfinished(*db_, states), DbResult::Ok);
     EXPECT_FALSE(fs::exists(record));
+}
+
+/// A record names the families beside the file by their names alone: a folder moved or copied
+/// after a run was killed recovers from its own backup, and the copy's recovery leaves the other
+/// folder alone.
+TEST_F(Faults, AKilledChangeIsPutBackInAFolderMovedOrCopiedSince)
+{
+    const fs::path first = dir_ / "first";
+    fs::create_directories(first);
+    CopySamples(first, "us_states", kGeoFamily, "states");
+    CopySamples(first, "us_rivers", kGeoFamily, "4242003"); // the backup the killed change took
+    const std::string states = (first / "states.zgx").string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool begun = DbBeginUnfinished(*db_, states, (first / "4242003.zgx").string()) == DbResult::Ok;
+        ::_exit(begun ? 0 : 1); // killed: the record stays, held by nobody
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Contents(states + MsgText(kMsgExtUnfinished)).find(dir_.string()), std::string::npos)
+        << "the record names no folder";
+
+    const fs::path moved = dir_ / "moved";
+    fs::rename(first, moved);
+    const fs::path copied = dir_ / "copied";
+    fs::copy(moved, copied);
+    const std::string rivers = Contents(std::string(TAVOR_SYSTEM_DIR) + "/samples/us_rivers.zgx");
+    for (const fs::path& folder : {moved, copied}) {
+        SCOPED_TRACE(folder.filename().string());
+        ErrReset();
+        ASSERT_TRUE(DbOpenFile(*db_, (folder / "states.zgx").string(), 0).Valid()) << PendingText();
+        CloseAll(*db_);
+        EXPECT_NE(PendingText().find("back as it was"), std::string::npos) << PendingText();
+        EXPECT_EQ(Contents(folder / "states.zgx"), rivers);
+        EXPECT_FALSE(fs::exists(folder / "4242003.zgx"));
+    }
+}
+
+/// A killed Save As leaves its staged copies beside the new name; the next open of a file in that
+/// folder removes those that no running program holds.
+TEST_F(Faults, StagedCopiesOfAKilledSaveAreRemovedAtTheNextOpen)
+{
+    CopySamples(dir_, "us_states", kGeoFamily, "states");
+    const std::string left = Path("copy.zgxAb12Cd.$$x");
+    const std::string held = Path("copy.zgrEf34Gh.$$x");
+    TestWriteFile(left, std::string(4096, 'c'));
+    TestWriteFile(held, std::string(4096, 'c'));
+    const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    ASSERT_TRUE(DbOpenFile(*db_, Path("states.zgx"), 0).Valid()) << PendingText();
+    CloseAll(*db_);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(held)) << "a running program's copy stays";
+    ::close(holder);
+}
+
+/// After a project save that failed, closing the project leaves the files' layer-settings files as
+/// the project last saved them; after one that worked they are written as every close writes them.
+TEST_F(Faults, ALayerSettingsFileIsNotWrittenAtCloseAfterAFailedProjectSave)
+{
+    for (const char* name : {"population.zpr", "world_countries.zgx", "world_countries.zgr",
+                             "world_countries.zgi", "world_countries.NDB", "world_countries.zgl",
+                             "world_countries.dbf", "world_countries.ndx", "world_countries.tat"})
+        fs::copy_file(std::string(TAVOR_SYSTEM_DIR) + "/samples/world/" + name, dir_ / name);
+    const fs::path settings = dir_ / "world_countries.zgl";
+    const auto inode = [&] {
+        struct stat info
+        {
+        };
+        return ::stat(settings.c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    for (const bool fail : {true, false}) {
+        SCOPED_TRACE(fail ? "save failed" : "saved");
+        const auto before = inode();
+        std::string path = (dir_ / "population.zpr").string();
+        ASSERT_TRUE(WksOpenProject(path)) << PendingText();
+        WksZoom().map[0] += 1000;
+        WksSetModified();
+        {
+            const TestFileFaults fault(fail ? 1 : 0, ENOSPC);
+            EXPECT_EQ(WksSaveProject(), !fail);
+        }
+        WksResetProject();
+        EXPECT_EQ(inode() == before, fail);
+    }
 }
 
 /// The environment of a child that kills itself just before its n-th file change.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -1052,6 +1053,101 @@ TEST(ScriptCalls, TablesAreRestructuredMergedAndMadePointTables)
     EXPECT_EQ(LastError(), 21524) << LastErrorText();
     EXPECT_EQ(CALL(KVOCLOSEFILE, &geoFile, &kNone), 0);
     EXPECT_EQ(CALL(KVOCLOSEFILE, &sitesFile, &kNone), 0);
+}
+
+/// The bytes of a file.
+std::string Bytes(const std::string& path)
+{
+    std::error_code error;
+    std::string bytes(static_cast<std::size_t>(fs::file_size(path, error)), '\0');
+    std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+/// A copy of the states sample in the test's folder; its path.
+std::string CopyStates(const std::string& name)
+{
+    for (const char* ext : {".zgx", ".zgr", ".zgi", ".NDB"})
+        fs::copy_file(std::string(TAVOR_SYSTEM_DIR) + "/samples/us_states" + ext, Path(name + ext),
+                      fs::copy_options::overwrite_existing);
+    return Path(name + ".zgx");
+}
+
+/// Opens a file through the script interface: its handle, and its first layer in `layer`.
+int32_t OpenThroughScript(const std::string& path, int32_t flags, int32_t& layer)
+{
+    std::vector<int32_t> layers(8, -1);
+    TavorArray array = ArrayOf(layers);
+    const int32_t file = CALL(KVOOPENFILE, path.c_str(), &flags, &array);
+    EXPECT_EQ(LastError(), 0) << LastErrorText();
+    layer = layers[0];
+    return file;
+}
+
+/// The records of the layer that a search of its whole extent finds through its spatial index, as
+/// drawing finds them.
+int32_t FoundByLocation(int32_t layer, int32_t queryClass = 4)
+{
+    std::vector<int32_t> layers{layer};
+    TavorArray layerArray = ArrayOf(layers);
+    // The extent of every record, which the records' rectangles all meet.
+    std::vector<double> plane(4, 0.0);
+    TavorArray rect = ArrayOf(plane);
+    const int32_t every = 0;
+    EXPECT_EQ(CALL(KVOGETQUERYEXTENT, &kAll, &layerArray, &every, &rect), 0) << LastErrorText();
+    const int32_t replace = 0;
+    const int32_t options = 0;
+    EXPECT_EQ(CALL(KVOQUERYBYLOCATION, &kAll, &layerArray, &rect, &queryClass, &replace, ""), 0)
+        << LastErrorText();
+    return CALL(KVOCOUNTQUERY, &kAll, &layerArray, &queryClass, &options);
+}
+
+TEST(ScriptCalls, SavingThreeSelectedStatesAndGoingOnLeavesTheMapOnTheNewFileOfThree)
+{
+    const std::string original = CopyStates("allstates");
+    const std::string before = Bytes(original);
+    int32_t layer = -1;
+    int32_t file = OpenThroughScript(original, 0, layer);
+    const int32_t states = CALL(KVOQUERYLAYERINT, &layer, &kRecordsProperty);
+    ASSERT_GT(states, 3);
+    const int32_t queryClass = 1;
+    const int32_t in = 1;
+    const std::vector<int32_t> all = Walk({layer});
+    for (std::size_t i = 0; i < 3; ++i)
+        ASSERT_EQ(CALL(KVOUPDATEQUERY, &all[i], &queryClass, &in), 0) << LastErrorText();
+    const std::string three = Path("three.zgx");
+    const int32_t goOn = 0x10;
+    ASSERT_EQ(CALL(KVOSAVEFILE, &file, three.c_str(), &queryClass, &goOn), 0) << LastErrorText();
+
+    EXPECT_EQ(CALL(KVOQUERYLAYERINT, &layer, &kRecordsProperty), 3) << "the layer shows the new file";
+    EXPECT_EQ(FoundByLocation(layer), 3);
+    ASSERT_EQ(CALL(KVOCLOSEFILE, &file, &kNone), 0) << LastErrorText();
+    EXPECT_EQ(Bytes(original), before) << "the old file is as it was";
+    file = OpenThroughScript(three, 1, layer);
+    EXPECT_EQ(CALL(KVOQUERYLAYERINT, &layer, &kRecordsProperty), 3);
+    ASSERT_EQ(CALL(KVOCLOSEFILE, &file, &kNone), 0);
+    file = OpenThroughScript(original, 1, layer);
+    EXPECT_EQ(CALL(KVOQUERYLAYERINT, &layer, &kRecordsProperty), states);
+    ASSERT_EQ(CALL(KVOCLOSEFILE, &file, &kNone), 0);
+}
+
+TEST(ScriptCalls, ASeparateCopyOfAGeographicFileOpensReadOnlyAndFindsEveryFeature)
+{
+    int32_t layer = -1;
+    int32_t file = OpenThroughScript(CopyStates("states"), 0, layer);
+    const int32_t states = CALL(KVOQUERYLAYERINT, &layer, &kRecordsProperty);
+    // Saved by a query class, the copy is written record by record.
+    const int32_t selection = 1;
+    ASSERT_EQ(FoundByLocation(layer, selection), states);
+    const std::string copy = Path("statecopy.zgx");
+    ASSERT_EQ(CALL(KVOSAVEFILE, &file, copy.c_str(), &selection, &kNone), 0) << LastErrorText();
+    ASSERT_EQ(CALL(KVOCLOSEFILE, &file, &kNone), 0);
+    const int32_t readOnly = 1;
+    file = OpenThroughScript(copy, readOnly, layer);
+    ASSERT_GE(file, 0);
+    EXPECT_EQ(CALL(KVOQUERYLAYERINT, &layer, &kRecordsProperty), states);
+    EXPECT_EQ(FoundByLocation(layer), states);
+    ASSERT_EQ(CALL(KVOCLOSEFILE, &file, &kNone), 0);
 }
 
 TEST(ScriptCalls, DialogSettingsTakeRealsAndLayerLists)

@@ -286,7 +286,7 @@ bool FdlgSaveFileAs(MapDatabase& db, FileHandle file, const std::string& newPath
             return false;
         }
         const DbResult result =
-            SdbRewriteFile(db, file, &newPath, &description, set, continueWithNew ? 16 : 0, {});
+            SdbRewriteFile(db, file, &newPath, &description, set, continueWithNew ? kRewriteContinue : 0, {});
         DbRecordSetFree(db, set);
         return result == DbResult::Ok;
     }

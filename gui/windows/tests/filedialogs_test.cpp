@@ -7,6 +7,7 @@
 #include "lyrnew/layer.h"
 #include "platform/dlgdirs.h"
 #include "sys/undo.h"
+#include "testsupport/filefaults.h"
 #include "testsupport/ui.h"
 #include "windows/closefiles.h"
 #include "windows/filekinds.h"
@@ -297,6 +298,44 @@ TEST_F(SaveAs, TheSelectedRecordsOfATableAreSavedAloneAndTheFolderIsRemembered)
     EXPECT_EQ(DbFileRecordCount(*db_, saved), 3);
     DbCloseFile(*db_, saved);
     EXPECT_TRUE(std::filesystem::equivalent(DlgDefaultDir(), Path("copies"))) << DlgDefaultDir();
+}
+
+/// Every change of a Save As failed in turn, of the whole file and of its selected records: a
+/// failure says why and leaves the file to be opened again.
+TEST_F(SaveAs, ASaveThatTheDiskStopsSaysWhyAndLeavesTheFileToBeOpenedAgain)
+{
+    for (const char* ext : {".zgx", ".zgr", ".zgi"})
+        std::filesystem::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_states") + ext,
+                                   Path(std::string("states") + ext));
+    constexpr std::uint16_t kSelected = 1;
+    for (const std::uint16_t flag : {std::uint16_t{0}, kSelected}) {
+        SCOPED_TRACE(flag == 0 ? "whole file" : "selected records");
+        int changes = 0;
+        for (int n = 0; n == 0 || n <= changes; ++n) {
+            SCOPED_TRACE(n);
+            DbCloseFiles(*db_);
+            for (const char* ext : {".zgx", ".zgr", ".zgi", ".zgl"})
+                std::filesystem::remove(Path(std::string("copy") + ext));
+            ErrReset();
+            const FileHandle file = DbOpenFile(*db_, Path("states.zgx"), 1);
+            ASSERT_TRUE(file.Valid()) << ErrGetInfo().mainText;
+            for (const std::int32_t record : {1, 2, 3})
+                FlgChangeRecord(*db_,
+                                LyrPackHandle(*db_, LyrFileLayer(*db_, file.value), RecordNumber{record}), 0,
+                                kSelected);
+            const TestFileFaults fault(n, ENOSPC);
+            const bool saved = FdlgSaveFileAs(*db_, file, Path("copy.zgx"), flag, false, "States");
+            if (n == 0)
+                changes = fault.Calls();
+            // A rewrite of the selected records leaves no copy when it fails.
+            if (flag != 0) {
+                EXPECT_EQ(std::filesystem::exists(Path("copy.zgx")), saved);
+            }
+            if (!saved) {
+                EXPECT_NE(ErrCodeFull().value, 0);
+            }
+        }
+    }
 }
 
 using CloseFiles = DialogFixture;

@@ -1,16 +1,25 @@
 // Merge and Compress through their dialogs give what the map database's own merge and rewrite give
 // on twin copies of the same files; the disk-space question and the source checks refuse as they
 // should.
+#include "db/fields.h"
 #include "db/fileattr.h"
 #include "db/files.h"
+#include "db/indexes.h"
 #include "db/recedit.h"
+#include "db/tbsaccess.h"
+#include "dbf/field.h"
+#include "dbf/navigate.h"
+#include "dbf/tbsdatabase.h"
 #include "fileops/merge.h"
+#include "fileops/restructure.h"
 #include "fileops/rewrite.h"
 #include "fixture.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "platform/dlglist.h"
 #include "sys/path.h"
+#include "testsupport/filefaults.h"
+#include "testsupport/tablestruct.h"
 #include "testsupport/ui.h"
 #include "windows/compress.h"
 #include "windows/import.h"
@@ -62,6 +71,25 @@ protected:
                 << row;
     }
 
+    /// In the Merge dialog: the first open file as the target, the source from the fixture's folder
+    /// added, and Merge pressed; false when the button could not be pressed.
+    bool MergeFirstFileWith(FileDialog& dialog, const char* source) const
+    {
+        if (!FileDlgChooseRow(dialog, kMergeItemTargets, 0))
+            return false;
+        FileDlgSetDirectory(dialog, dir_.string());
+        FileDlgSetFileName(dialog, source);
+        FileDlgPressOk(dialog);
+        return FileDlgPressButton(dialog, kMergeItemRun);
+    }
+
+    /// In Merge Tables: fill the target's blanks, OK.
+    static void FillBlanks(QWidget& dialog)
+    {
+        TestClick(*TestFindChild<QRadioButton>(dialog, "Matched0"));
+        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+    }
+
     /// Chooses the list rows whose text starts with the name and presses a button of the dialog.
     static void ChooseAndPress(QWidget& dialog, const std::string& name, const char* button)
     {
@@ -95,6 +123,86 @@ TEST_F(MergeCompressTest, CompressThroughTheDialogIsTheDatabasesRewrite)
     DbCloseFile(*db_, file);
     DbCloseFile(*db_, other);
     EXPECT_EQ(TestReadFile(path), TestReadFile(twin));
+}
+
+/// Define Columns' restructure and Compress of a table with a memo column, an order on an
+/// expression and a column's settings: the memos, the order and the settings are all there after
+/// each, and the memos and the order after a reopen.
+TEST_F(MergeCompressTest, ATableWithMemosAndAnExpressionOrderIsRestructuredAndCompressedWhole)
+{
+    const std::string path = Path("notes.dbf");
+    {
+        TestTableStructure columns(
+            {{"ID", kTbsCharacter, 8}, {"NOTE", kTbsCharacter, 12}, {"MEMO", kTbsMemo, 10}});
+        columns.Key("ID");
+        const FileHandle made = DbCreateFile(*db_, path, nullptr, nullptr, columns);
+        ASSERT_TRUE(made.Valid()) << PendingText();
+        ASSERT_EQ(DbCommitFile(*db_, made), DbResult::Ok);
+        const TableHandle table{static_cast<std::uint16_t>(DbFileSlotGet(*db_, made)->engine)};
+        for (const char* id : {"A", "B", "C"}) {
+            ASSERT_GE(DbfAppendBlank(table), 0);
+            ASSERT_EQ(DbfPutFieldText(DbfColumnHandle(table, 0), id), 1);
+            ASSERT_EQ(DbfPutFieldText(DbfColumnHandle(table, 1), std::string("note ") + id), 1);
+            ASSERT_EQ(DbfPutFieldText(DbfColumnHandle(table, 2), "1"), 1);
+        }
+        ASSERT_EQ(DbCloseFile(*db_, made), DbResult::Ok);
+    }
+    // A dBase III memo file whose block 1 holds the text that every row names.
+    std::string memo(512, '\0');
+    memo[0] = 2;
+    std::string block = "the memo\x1A\x1A";
+    block.resize(512, '\0');
+    memo += block;
+    TestWriteFile(Path("notes.dbt"), memo);
+    FileHandle file = DbOpenFile(*db_, path, 1);
+    ASSERT_TRUE(file.Valid()) << PendingText();
+    const LayerId layer = LyrFileLayer(*db_, file.value);
+    const std::string expression = "UPPER(NOTE)+ID";
+    ASSERT_GE(DbAddIndex(*db_, file, expression).value, 0) << PendingText();
+    const std::string firstText = "The note";
+    const std::vector<std::uint8_t> text(firstText.c_str(), firstText.c_str() + firstText.size() + 1);
+    ASSERT_EQ(DbSetFieldProp(*db_, layer, DbFindField(*db_, layer, "NOTE"), 20, text), 0);
+    DeleteRows(file, {0});
+
+    const auto expectWhole = [&](std::int32_t rows, int noteWidth, bool settings) {
+        EXPECT_EQ(DbFileRecordCount(*db_, file), rows);
+        const TableHandle table{static_cast<std::uint16_t>(DbFileSlotGet(*db_, file)->engine)};
+        EXPECT_EQ(DbfTableSlot(table)->fields[1].width, noteWidth);
+        bool out = false;
+        ASSERT_EQ(DbfGoto(table, 0, out), 0);
+        std::string named;
+        EXPECT_EQ(DbfGetFieldText(DbfColumnHandle(table, 2), named), 1);
+        EXPECT_NE(named.find('1'), std::string::npos) << "the row still names its memo";
+        EXPECT_EQ(TestReadFile(Path("notes.dbt")), memo);
+        const IndexId order = DbFindIndexByName(*db_, file, expression);
+        EXPECT_GE(order.value, 0) << "the order on the expression";
+        if (settings) {
+            std::array<std::uint8_t, 80> got{};
+            ASSERT_GE(DbGetFieldProp(*db_, layer, DbFindField(*db_, layer, "NOTE"), 20, got), 0);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.data())), firstText);
+        }
+    };
+
+    // Define Columns widens NOTE: the table is rebuilt through the map database.
+    {
+        const TbsGuard wider(SdbTableStructure(*db_, file));
+        ASSERT_TRUE(wider.get());
+        TbsSetProperty(wider.get(), TbsFindField(wider.get(), "NOTE"), TbsCode::Width, TbsValue::Number(30));
+        DbTbsAccess access(*db_, SdbRestructureRun());
+        ASSERT_EQ(TbsApplyToLayer(access, wider.get(), file.value), 1) << PendingText();
+    }
+    expectWhole(2, 30, true);
+
+    DeleteRows(file, {0});
+    TestWhenShown press("Compress", [](QWidget& dialog) { ChooseAndPress(dialog, "notes.dbf", "OK"); });
+    EXPECT_EQ(FdlgCmdCompress(), 1);
+    EXPECT_TRUE(press.Fired());
+    expectWhole(1, 30, true);
+
+    ASSERT_EQ(DbCloseFile(*db_, file), DbResult::Ok);
+    file = DbOpenFile(*db_, path, 1);
+    ASSERT_TRUE(file.Valid()) << PendingText();
+    expectWhole(1, 30, false);
 }
 
 TEST_F(MergeCompressTest, CancellingTheSpaceQuestionLeavesTheFileAsItWas)
@@ -152,10 +260,7 @@ TEST_F(MergeCompressTest, MergeThroughTheDialogIsTheDatabasesMerge)
     ASSERT_EQ(SdbMergeFiles(*db_, list, other, {}, kMergeFill, {}), DbResult::Ok) << PendingText();
     DlgListFree(list);
 
-    TestWhenShown options("MergeTables", [](QWidget& dialog) {
-        TestClick(*TestFindChild<QRadioButton>(dialog, "Matched0")); // fill the target's blanks
-        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
-    });
+    TestWhenShown options("MergeTables", FillBlanks);
     bool ended = false;
     DriveDialogs({[&](FileDialog& dialog) {
         ASSERT_TRUE(FileDlgChooseRow(dialog, kMergeItemTargets, 0)); // target.dbf, the first open file
@@ -173,6 +278,51 @@ TEST_F(MergeCompressTest, MergeThroughTheDialogIsTheDatabasesMerge)
     DbCloseFile(*db_, file);
     DbCloseFile(*db_, other);
     EXPECT_EQ(TestReadFile(target), TestReadFile(twin));
+}
+
+/// Every change of a merge through the dialog failed in turn: each failure is shown, and the target
+/// and the source (opened read-only) can be merged again.
+TEST_F(MergeCompressTest, AMergeThatTheDiskStopsSaysWhyAndLeavesBothFilesToMergeAgain)
+{
+    const std::string target = Table("target", "Code,Value\na1,1.5\na2,\n");
+    const std::string source = Table("source", "Code,Value\na2,7.25\nb1,3.5\n");
+    const std::string pristine = Twin(target, "pristine.dbf");
+    int changes = 0;
+    for (int n = 0; n == 0 || n <= changes + 1; ++n) {
+        SCOPED_TRACE(n);
+        DbCloseFiles(*db_);
+        DbDeleteFiles(*db_, target);
+        ASSERT_EQ(DbCopyFiles(*db_, target, pristine, nullptr, nullptr, false), DbResult::Ok);
+        const FileHandle file = DbOpenFile(*db_, target, 1);
+        ASSERT_TRUE(file.Valid());
+        ErrReset();
+        std::vector<std::string> boxes;
+        const MsgBoxResponder before = MsgBoxSetResponder([&](const MsgBoxRequest& box) {
+            boxes.push_back(box.text);
+            return MsgBoxAnswer::Ok;
+        });
+        TestWhenShown options("MergeTables", FillBlanks);
+        {
+            // The last round fails nothing: the files merge as they did at first.
+            const TestFileFaults fault(n <= changes ? n : 0, ENOSPC);
+            DriveDialogs({[&](FileDialog& dialog) {
+                EXPECT_TRUE(MergeFirstFileWith(dialog, "source.dbf"));
+                FileDlgCancel(dialog); // a merge that failed leaves the dialog open
+            }});
+            EXPECT_EQ(FdlgCmdMerge(), 1);
+            if (n == 0)
+                changes = fault.Calls();
+        }
+        MsgBoxSetResponder(before);
+        const bool merged = DbFileRecordCount(*db_, file) == 3;
+        // A merge that worked may still report a disk that refused its clean-up.
+        if (!merged) {
+            EXPECT_FALSE(boxes.empty()) << "a failed merge says why";
+        }
+        if (n == 0 || n > changes) {
+            EXPECT_TRUE(merged);
+        }
+    }
 }
 
 TEST_F(MergeCompressTest, TheRemoveAndMergeButtonsShareARowAtTheRightAtTheirOwnWidth)
@@ -247,11 +397,7 @@ TEST_F(MergeCompressTest, ColumnsThatCannotBeCombinedAreRefusedWithTheProblemsTe
     TestMsgBoxScript boxes(
         {{MsgFormat(kMsgMergeBadColumns, MsgFormat(kMsgTbsTooWide, "B9")), MsgBoxAnswer::Ok}});
     DriveDialogs({[&](FileDialog& dialog) {
-        ASSERT_TRUE(FileDlgChooseRow(dialog, kMergeItemTargets, 0));
-        FileDlgSetDirectory(dialog, dir_.string());
-        FileDlgSetFileName(dialog, "source.dbf");
-        FileDlgPressOk(dialog);
-        EXPECT_TRUE(FileDlgPressButton(dialog, kMergeItemRun));
+        EXPECT_TRUE(MergeFirstFileWith(dialog, "source.dbf"));
         FileDlgCancel(dialog);
     }});
     EXPECT_EQ(FdlgCmdMerge(), 1);

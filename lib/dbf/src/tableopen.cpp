@@ -146,7 +146,8 @@ bool CloseOrderOf(TableSlot& slot, int order)
     });
     if (failure) {
         ReportEngine(*failure, slot.fileName);
-        if (!path.empty())
+        // An order of a table that nothing changed since it opened holds what it held.
+        if (!path.empty() && slot.Has(TableFlag::kChangedSinceOpen))
             PathMarkStale(path);
         ok = false;
     }
@@ -336,11 +337,13 @@ int CloseSlot(TableHandle table, TableSlot& slot)
         ReportEngine(*failure, slot.fileName);
         written = false;
     }
-    // Orders that closing made current again may name rows that the table could not take.
+    // Orders that closing made current again may name rows that the table could not take; those
+    // of a table that nothing changed since it opened (one opened read-only) stay as they are.
     if (!written) {
         result = -1;
-        for (const std::string& path : orders)
-            PathMarkStale(path);
+        if (slot.Has(TableFlag::kChangedSinceOpen))
+            for (const std::string& path : orders)
+                PathMarkStale(path);
     }
     if (slot.Has(TableFlag::kChangedSinceOpen) && PathTouch(slot.fileName) != 0)
         result = -1;

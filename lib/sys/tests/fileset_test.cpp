@@ -256,3 +256,33 @@ TEST_F(FileSetTest, RenameWithinADirectoryOnlyAndNeverOverAnExistingFile)
     EXPECT_FALSE(FileSetRename(Base("streets"), Base("lanes"), list));
     EXPECT_EQ(ErrCodeFull(), kErrFileNotFound);
 }
+
+/// A staged copy is held while it exists; one that no running program holds (a killed copy's) goes
+/// at the next stage of the same file, or when asked by the file's extension. Held ones, and files
+/// of other names, stay.
+TEST_F(FileSetTest, StagedCopiesThatNoRunningProgramHoldsAreRemoved)
+{
+    Write(dir.File("source.gm"), "source");
+    const std::string left = dir.File("copy.gmAb12Cd.$$x");
+    const std::string held = dir.File("copy.gmEf34Gh.$$x");
+    const std::string otherLeft = dir.File("other.grIj56Kl.$$x");
+    const std::string foreign = dir.File("sortrunAb12Cd.$$x"); // no file name with an extension before it
+    for (const std::string& path : {left, held, otherLeft, foreign})
+        Write(path, "half");
+    const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_EQ(FileCopy(dir.File("source.gm"), dir.File("copy.gm"), FileCopyMode::Replace), 6);
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(held));
+    EXPECT_TRUE(std::filesystem::exists(otherLeft)) << "a stage of another file waits for its own";
+
+    EXPECT_EQ(FileStageRemoveLeft(dir.Path(), {".GM", ".gr"}), 1);
+    EXPECT_FALSE(std::filesystem::exists(otherLeft));
+    EXPECT_TRUE(std::filesystem::exists(held));
+    EXPECT_TRUE(std::filesystem::exists(foreign));
+    close(holder);
+    EXPECT_EQ(FileStageRemoveLeft(dir.Path(), {".gm"}), 1);
+    EXPECT_FALSE(std::filesystem::exists(held));
+}

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,6 +216,27 @@ TEST(VmSwapNames, AnExistingFileOfTheStemIsNeverOpenedOrRemoved)
     ASSERT_NE(vmalloc(100 * 2048), 0u);
     vmswapclose();
     EXPECT_EQ(ReadWholeFile(bystander), std::string(5000, 'k'));
+}
+
+TEST(VmSwapNames, ASwapFileThatNoRunningProgramHoldsIsRemovedAtTheStart)
+{
+    BoxCatcher catcher;
+    TempDirectory dir;
+    const std::string left = dir.File("testerAb12Cd.$$v"); // a killed run's: nobody holds it
+    const std::string held = dir.File("testerEf34Gh.$$v"); // a running program's: locked
+    const std::string other = dir.File("otherAb12Cd.$$v"); // another stem's
+    for (const std::string& path : {left, held, other})
+        WriteFile(path, 4096, 's');
+    const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    ASSERT_TRUE(vminit(2048, 16));
+    ASSERT_TRUE(vmswapinit(dir.Path(), "tester"));
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(held));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    vmswapclose();
+    close(holder);
 }
 
 TEST(VmMapFile, MappedFilesTakeWholePagesAndTheHeapFollowsThem)

@@ -659,7 +659,8 @@ int DrvTableClose(MapDatabase& db, FileSlot& slot, int closeFlags)
         bool written = (closeFlags & kCloseDelete) != 0 || DbfWriteBeforeOrders(Tbl(slot));
         failed = !DrvTableCloseIndexes(db, slot, closeFlags) || failed;
         written = DbfCloseTable(Tbl(slot)) >= 0 && written;
-        if (!written && (closeFlags & kCloseDelete) == 0)
+        // A table opened read-only wrote nothing its indexes could miss, and is not changed.
+        if (!written && (closeFlags & kCloseDelete) == 0 && slot.access == 1)
             for (const std::string& path : indexes)
                 PathMarkStale(path);
         failed = !written || failed;

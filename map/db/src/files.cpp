@@ -320,8 +320,11 @@ DbResult DbCloseKeepSlot(MapDatabase& db, FileHandle file, int closeFlags)
     if (!DbIsFileOpen(db, file))
         return DbResult::Failed;
     const DbResult first = DbCloseFile(db, file, closeFlags | kCloseKeepSlot);
+    // The plain close releases the slot and its layers, whatever the caller's flags said: a slot
+    // kept after a failed close would hold layers of no open file, and the file could not be
+    // opened again.
     if (DbFailed(first))
-        DbCloseFile(db, file, closeFlags);
+        DbCloseFile(db, file, closeFlags & ~kCloseKeepSlot);
     return first;
 }
 

@@ -496,12 +496,12 @@ void RestoreTarget(MapDatabase& db, FileHandle target, const std::string& path, 
         DbCloseFile(db, target, 0);
 }
 
-DbResult MergeSource(MapDatabase& db, const std::string& sourcePath, FileHandle target,
-                     const std::string& backup, Mode mode, int options, const RewriteCallback& callback);
+DbResult SdbMergeWorker(MapDatabase& db, const std::string& sourcePath, FileHandle target,
+                        const std::string& backup, Mode mode, int options, const RewriteCallback& callback);
 
 /// Merges one source into the target under the progress dialog.
-DbResult MergeRun(MapDatabase& db, const std::string& sourcePath, FileHandle target,
-                  const std::string& backup, Mode mode, int options, const RewriteCallback& callback)
+DbResult SdbMergeRun(MapDatabase& db, const std::string& sourcePath, FileHandle target,
+                     const std::string& backup, Mode mode, int options, const RewriteCallback& callback)
 {
     const FileSlot* slot = DbFileSlotGet(db, target);
     const std::string path = slot->path;
@@ -532,7 +532,7 @@ DbResult MergeRun(MapDatabase& db, const std::string& sourcePath, FileHandle tar
         DbFinishUnfinished(db, path, {backup});
         return DbResult::Failed;
     }
-    const DbResult result = MergeSource(db, sourcePath, target, backup, mode, options, callback);
+    const DbResult result = SdbMergeWorker(db, sourcePath, target, backup, mode, options, callback);
     // After a merge the record goes before the backup, so that no run cut short leaves a half
     // deleted backup behind it; after a failure it stays while a backup that could not be put back
     // is there, for the next open to put it back.
@@ -547,8 +547,8 @@ DbResult MergeRun(MapDatabase& db, const std::string& sourcePath, FileHandle tar
 /// The merge of one source into the target, which has its backup beside it: the backup is put back
 /// when the merge fails and deleted when it is not needed; after a merge that worked it is left to
 /// the caller.
-DbResult MergeSource(MapDatabase& db, const std::string& sourcePath, FileHandle target,
-                     const std::string& backup, Mode mode, int options, const RewriteCallback& callback)
+DbResult SdbMergeWorker(MapDatabase& db, const std::string& sourcePath, FileHandle target,
+                        const std::string& backup, Mode mode, int options, const RewriteCallback& callback)
 {
     const std::string path = DbFileSlotGet(db, target)->path;
     const std::uint8_t access = DbFileSlotGet(db, target)->access;
@@ -644,7 +644,7 @@ DbResult MergeAll(MapDatabase& db, DlgListHandle sources, FileHandle target, Tbs
             ErrSet(kErrNoPath);
             return DbResult::Failed;
         }
-        if (const DbResult merged = MergeRun(db, *path, target, backup, *mode, options, callback);
+        if (const DbResult merged = SdbMergeRun(db, *path, target, backup, *mode, options, callback);
             merged != DbResult::Ok)
             return merged;
     }

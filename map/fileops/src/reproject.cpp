@@ -97,11 +97,11 @@ fops::Converted ConvertRow(Conversion& c, const FileSlot& slot, std::int32_t row
     return fops::ConvertTablePoint(slot, c.from, c.oldScale, c.to, c.newScale);
 }
 
-/// Converts one feature in place; the feature keeps its coordinates when a point fails.
-std::int32_t ConvertOne(Conversion& c, FeatureHandle record)
+/// Converts one feature, or a point table's row, in place and runs the caller's work after it; the
+/// record keeps its coordinates when a point fails (the first such record is reported), and the
+/// walk goes on.
+std::int32_t SdbReprojectRecord(Conversion& c, FeatureHandle record)
 {
-    if (fops::StepCancelled(++c.handled, (c.options & kReprojectNoCancelPoll) != 0))
-        return kRunCancelled.value;
     FileSlot& slot = *DbFileSlotGet(c.db, c.file);
     const fops::Converted done =
         slot.kind == FileKind::Geographic
@@ -118,6 +118,15 @@ std::int32_t ConvertOne(Conversion& c, FeatureHandle record)
     return c.callback ? c.callback(c.db, record) : 0;
 }
 
+/// The per-record step of the conversion under the progress dialog: the progress, Cancel unless
+/// not polled, then the record's conversion.
+std::int32_t SPROJLOCATECB(Conversion& c, FeatureHandle record)
+{
+    if (fops::StepCancelled(++c.handled, (c.options & kReprojectNoCancelPoll) != 0))
+        return kRunCancelled.value;
+    return SdbReprojectRecord(c, record);
+}
+
 std::int32_t ConvertAll(Conversion& c, const std::vector<LayerId>& layers, FileHandle file)
 {
     const RecordSetHandle set = DbRecordSetCreate(c.db);
@@ -132,14 +141,14 @@ std::int32_t ConvertAll(Conversion& c, const std::vector<LayerId>& layers, FileH
         const fops::RecordOrder order(slot);
         const std::int32_t rows = fops::RowCount(slot);
         for (std::int32_t row = 0; row < rows && result == 0; ++row)
-            result = ConvertOne(c, LyrPackHandle(c.db, layers.front(), RecordNumber{row}));
+            result = SPROJLOCATECB(c, LyrPackHandle(c.db, layers.front(), RecordNumber{row}));
         DbRecordSetFree(c.db, set);
         return rows < 0 ? -1 : result;
     }
     RecordIterator it;
     FeatureHandle record = DbWalkByIndex(c.db, IndexId::Of(file, 0), layers, set, it);
     for (; record.Valid() && result == 0; record = DbNextRecord(c.db, it))
-        result = ConvertOne(c, record);
+        result = SPROJLOCATECB(c, record);
     if (result == 0 && record.value != kWalkEnd)
         result = -1;
     DbRecordSetFree(c.db, set);
@@ -249,12 +258,22 @@ bool MakeBackup(MapDatabase& db, FileHandle file, const std::string& path, std::
     return true;
 }
 
-/// Stores the new system in the file, converts its features (unless either system is plain units
-/// or the two are the same), rebuilds its indexes and commits it. Returns 0, or the failure or
-/// cancellation that stopped it with the file half changed.
-std::int32_t ConvertInPlace(MapDatabase& db, FileHandle file, const ProjectionObject& source,
-                            const Target& target, const std::string& path, int options,
-                            const RewriteCallback& callback)
+/// Converts every record of the layers under the progress dialog, whose line names the file.
+std::int32_t SdbSaveReprojectedRun(Conversion& c, const std::vector<LayerId>& layers, std::int32_t records,
+                                   const std::string& path)
+{
+    return ProgRunTitled(fops::ProgressText(kMsgReprojectProgress, path), records, kReprojectProgress,
+                         [&] { return RunResult{layers.empty() ? 0 : ConvertAll(c, layers, c.file)}; })
+        .value;
+}
+
+/// The conversion worker: stores the new system in the file, converts its features under the
+/// progress dialog (unless either system is plain units or the two are the same), rebuilds its
+/// indexes and commits it. Returns 0, or the failure or cancellation that stopped it with the file
+/// half changed.
+std::int32_t SdbSaveReprojected(MapDatabase& db, FileHandle file, const ProjectionObject& source,
+                                const Target& target, const std::string& path, int options,
+                                const RewriteCallback& callback)
 {
     FileSlot* slot = DbFileSlotGet(db, file);
     const double oldScale = slot->coordScale;
@@ -269,10 +288,7 @@ std::int32_t ConvertInPlace(MapDatabase& db, FileHandle file, const ProjectionOb
                      0,  false, {},     oldScale,      slot->coordScale};
         const std::int32_t records =
             slot->kind == FileKind::Table ? fops::RowCount(*slot) : DbFileRecordCount(db, file);
-        result =
-            ProgRunTitled(fops::ProgressText(kMsgReprojectProgress, path), records, kReprojectProgress, [&] {
-                return RunResult{layers.empty() ? 0 : ConvertAll(c, layers, file)};
-            }).value;
+        result = SdbSaveReprojectedRun(c, layers, records, path);
     }
     if (result == 0 && DbFailed(RebuildIndexes(db, file)))
         result = -1;
@@ -327,7 +343,7 @@ DbResult SdbReprojectFile(MapDatabase& db, FileHandle file, std::string_view sys
     if (slot->kind == FileKind::Table)
         IdxCheckPointTable(db, *slot);
     const FileSlot before = *slot;
-    if (const std::int32_t result = ConvertInPlace(db, file, source, *target, path, options, callback);
+    if (const std::int32_t result = SdbSaveReprojected(db, file, source, *target, path, options, callback);
         result != 0) {
         RestoreFailed(db, file, path, backup, access, before);
         return static_cast<DbResult>(result);

@@ -18,10 +18,12 @@
 #include "notices.h"
 #include "progressstep.h"
 #include "qel/error.h"
+#include "qel/message.h"
 #include "sys/path.h"
 #include "sys/progress.h"
 #include "tablerewrite.h"
 
+#include <messages/db.h>
 #include <messages/fileops.h>
 #include <vector>
 
@@ -90,8 +92,9 @@ GeoFileHandle Geo(MapDatabase& db, FileHandle file)
     return GeoFileHandle{DbFileSlotGet(db, file)->engine};
 }
 
-/// Copies one record; 0 to go on, 32769 for Cancel, else the failure or the callback's result.
-std::int32_t CopyOne(CopyRun& run, FeatureHandle record)
+/// The per-record step of a rewrite: copies one record; 0 to go on, 32769 for Cancel, else the
+/// failure or the callback's result.
+std::int32_t SFILEREWRITECB(CopyRun& run, FeatureHandle record)
 {
     if (fops::StepCancelled(++run.handled, (run.options & kRewriteNoCancelPoll) != 0))
         return kRunCancelled.value;
@@ -120,7 +123,7 @@ std::int32_t CopyRecords(CopyRun& run, const FileLayers& layers)
     RecordIterator it;
     FeatureHandle record = DbWalkByIndex(run.db, IndexId::Of(run.source, 0), layers.layers, run.set, it);
     for (; record.Valid(); record = DbNextRecord(run.db, it))
-        if (const std::int32_t result = CopyOne(run, record); result != 0)
+        if (const std::int32_t result = SFILEREWRITECB(run, record); result != 0)
             return result;
     return record.value == kWalkEnd ? 0 : -1;
 }
@@ -128,6 +131,15 @@ std::int32_t CopyRecords(CopyRun& run, const FileLayers& layers)
 DbResult ResultOf(std::int32_t value)
 {
     return static_cast<DbResult>(value);
+}
+
+/// Copies the records under the progress dialog, whose line names the file.
+DbResult SdbRewriteRun(CopyRun& run, const FileLayers& layers, const std::string& path)
+{
+    return ResultOf(
+        ProgRunTitled(fops::ProgressText(kMsgRewriteProgress, path), layers.live, kRewriteProgress, [&] {
+            return RunResult{layers.layers.empty() ? 0 : CopyRecords(run, layers)};
+        }).value);
 }
 
 /// Puts the copy in the original's place and has its indexes rebuilt at the commit.
@@ -156,12 +168,16 @@ DbResult EndAsCopy(MapDatabase& db, FileHandle file, FileHandle copy, const std:
     const std::uint8_t access = slot->access;
     if (DbFailed(DbCloseKeepSlot(db, file, kCloseKeepSlot | kCloseWriteSettings)))
         return DbResult::Failed;
-    SdbCopySettingsFile(db, path, copyPath); // a file without companion settings has none to give
+    // A file without companion settings has none to give; one whose settings cannot be copied
+    // leaves a copy without them, which is no whole copy.
+    std::string settings = path;
+    const bool copied = !PathIsFile(PathSetExt(settings, MsgText(kMsgExtLayerSettings))) ||
+                        !DbFailed(SdbCopySettingsFile(db, path, copyPath));
     if (DbReopenInSlot(db, path, access, file, kOpenKeepFlagArrays) != file) {
         DbCloseFile(db, file, 0);
         return DbResult::Failed;
     }
-    return DbResult::Ok;
+    return copied ? DbResult::Ok : DbResult::Failed;
 }
 
 /// Closes the copy and goes on with it in the original's slot, open for writing: the same handle
@@ -217,19 +233,20 @@ DbResult Rewrite(MapDatabase& db, FileHandle file, const std::string* newPath, c
     if (!DbFailed(result)) {
         const FileLayers layers = LiveLayers(db, file);
         CopyRun run{db, file, copy, set, options, callback, AcceptsDeleted(db, set), 0, 0, {}};
-        const RunResult walked =
-            ProgRunTitled(fops::ProgressText(kMsgRewriteProgress, path), layers.live, kRewriteProgress,
-                          [&] { return RunResult{layers.layers.empty() ? 0 : CopyRecords(run, layers)}; });
-        result = ResultOf(walked.value);
+        result = SdbRewriteRun(run, layers, path);
         if (result == DbResult::Ok && set.value == 0 && run.copied != layers.live) {
             ErrSet(kErrCopyShort, slot->path, ErrArgKind::FileName);
             result = DbResult::Failed;
         }
     }
+    const bool separate = !inPlace && (options & kRewriteContinue) == 0;
     if (result == DbResult::Ok)
         result = inPlace                             ? EndInPlace(db, file, copy)
                  : (options & kRewriteContinue) != 0 ? EndContinuing(db, file, copy, copyPath, text)
                                                      : EndAsCopy(db, file, copy, copyPath);
+    // A separate copy that failed after it was closed is no copy to keep either.
+    if (separate && DbFailed(result) && !DbIsFileOpen(db, copy))
+        DbDeleteFiles(db, copyPath);
     if (DbIsFileOpen(db, copy)) {
         // A close that fails (its last writes refused) may leave the family: delete it anyway.
         if (DbFailed(DbCloseFile(db, copy, kCloseDelete)))

@@ -415,10 +415,14 @@ DbResult RewriteTable(MapDatabase& db, FileHandle file, const std::string* newPa
     DbResult result = PrepareRun(run, own.get(), restructure);
     if (result == DbResult::Ok)
         result = CopyAllRows(run);
+    const bool separate = !inPlace && (options & kRewriteContinue) == 0;
     if (result == DbResult::Ok)
         result = inPlace                             ? EndInPlace(db, file, copy, own.get())
                  : (options & kRewriteContinue) != 0 ? EndContinuing(db, file, copy, own.get(), text)
                                                      : EndAsCopy(db, file, copy, own.get());
+    // A separate copy that failed after it was closed is no copy to keep either.
+    if (separate && DbFailed(result) && !DbIsFileOpen(db, copy) && DbFindOpenFile(db, copyPath).value < 0)
+        DbDeleteFiles(db, copyPath);
     if (DbIsFileOpen(db, copy) && DbFailed(DbCloseFile(db, copy, kCloseDelete)))
         DbDeleteFiles(db, copyPath);
     if (inPlace)
