@@ -268,12 +268,12 @@ TEST_F(AnalysisTest, CountiesCombinedByStateIntoATableOfTheirColumnsGiveOneWhole
 {
     // A new layer with a new table of the counties' columns, as a user makes them with the
     // dialog's buttons: each feature's name is the combine's own, its state, not a county's
-    // common value; the table's NAME is the counties' common value like any column. (The
-    // key is wider than the counties' five places, whose keys made of two state names alike, as
-    // "North Dakota" and "North Carolina", are the map database's to tell apart.)
+    // common value; the table's NAME is the counties' common value like any column. The key
+    // has the counties' five places, so keys made of two state names alike, as "North Dakota"
+    // and "North Carolina", must be told apart as the five places hold them.
     const LayerId counties = OpenLinked("us_counties");
     const LayerId regions = NewRegionLayer(counties, "states");
-    TestTableStructure s({{"FIPS", kTbsCharacter, 24},
+    TestTableStructure s({{"FIPS", kTbsCharacter, 5},
                           {"NAME", kTbsCharacter, 32},
                           {"STATE", kTbsCharacter, 24},
                           {"UNEMP", kTbsNumber, 5}});
