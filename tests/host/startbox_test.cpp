@@ -1,6 +1,7 @@
-// The whole program on a real display with a window manager, as a user sees it: a box that start-up
-// shows must be seen. The program is started without DEFAULT.LAY, whose fatal box comes while the
-// splash is up; the box must be the active window, and the splash must be gone.
+// The whole program on a real display with a window manager, as a user sees it. A box that start-up
+// shows must be seen: the program is started without DEFAULT.LAY, whose fatal box comes while the
+// splash is up; the box must be the active window, and the splash must be gone. And a dialog kept
+// between uses (Layers) comes back where it stood.
 //
 // Run under xvfb-run; the test starts its own window manager (openbox) and reads the screen with
 // the X tools (xdotool, import). Without a display or those tools it is skipped.
@@ -17,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -95,14 +97,22 @@ std::optional<Geometry> GeometryOf(const std::string& window)
 
 } // namespace
 
-TEST(StartBox, TheFatalBoxOfAMissingLayerFileIsSeenAboveTheSplash)
+/// Why the tests cannot run here, or empty.
+std::string WhyNot()
 {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0')
-        GTEST_SKIP() << "no display";
+        return "no display";
     for (const char* tool : {"openbox", "xdotool", "import"})
         if (!Have(tool))
-            GTEST_SKIP() << "no " << tool;
+            return std::string("no ") + tool;
+    return {};
+}
+
+TEST(StartBox, TheFatalBoxOfAMissingLayerFileIsSeenAboveTheSplash)
+{
+    if (const std::string why = WhyNot(); !why.empty())
+        GTEST_SKIP() << why;
 
     const fs::path scratch = fs::temp_directory_path() / ("startbox-" + std::to_string(::getpid()));
     fs::remove_all(scratch);
@@ -161,6 +171,46 @@ TEST(StartBox, TheFatalBoxOfAMissingLayerFileIsSeenAboveTheSplash)
     }
     EXPECT_TRUE(ended) << "the program did not end after the box";
 
+    Stop(program);
+    Stop(manager);
+    fs::remove_all(scratch);
+}
+
+TEST(StartBox, TheLayersDialogComesBackWhereItStood)
+{
+    if (const std::string why = WhyNot(); !why.empty())
+        GTEST_SKIP() << why;
+    const fs::path scratch = fs::temp_directory_path() / ("layersplace-" + std::to_string(::getpid()));
+    fs::remove_all(scratch);
+    fs::create_directories(scratch / "cwd");
+    const std::optional<long> manager = StartInBackground("exec openbox");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::string env =
+        "cd " + Quoted(scratch / "cwd") + " && QT_QPA_PLATFORM=xcb MEROSYS=" + Quoted(TAVOR_SYSTEM_DIR) +
+        " XDG_DATA_HOME=" + Quoted(scratch / "data") + " XDG_CONFIG_HOME=" + Quoted(scratch / "config") + " ";
+    const std::string sample = std::string(TAVOR_SYSTEM_DIR) + "/samples/united-states/unemployment.zpr";
+    const std::optional<long> program =
+        StartInBackground(env + "exec " + std::string(TAVOR_PROGRAM) + " " + Quoted(sample));
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(WaitForWindow("Tavor GIS")) << "no frame came";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Layers > Layers... by its mnemonics, three times; Escape closes it.
+    std::vector<Geometry> places;
+    for (int i = 0; i < 3; ++i) {
+        TestRunCommand("xdotool key alt+l; sleep 0.5; xdotool key l", false);
+        const std::optional<std::string> dialog = WaitForWindow("Layers");
+        ASSERT_TRUE(dialog) << "the Layers dialog did not come, time " << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        const std::optional<Geometry> where = GeometryOf(*dialog);
+        ASSERT_TRUE(where);
+        places.push_back(*where);
+        TestRunCommand("xdotool key Escape", false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    }
+    for (std::size_t i = 1; i < places.size(); ++i) {
+        EXPECT_EQ(places[i].x, places[0].x) << "show " << i;
+        EXPECT_EQ(places[i].y, places[0].y) << "show " << i;
+    }
     Stop(program);
     Stop(manager);
     fs::remove_all(scratch);
