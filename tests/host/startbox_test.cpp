@@ -109,26 +109,48 @@ std::string WhyNot()
     return {};
 }
 
-TEST(StartBox, TheFatalBoxOfAMissingLayerFileIsSeenAboveTheSplash)
+/// A scratch folder, a window manager and the program started in it, all ended with the test.
+class StartBox : public testing::Test
 {
-    if (const std::string why = WhyNot(); !why.empty())
-        GTEST_SKIP() << why;
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = WhyNot(); !why.empty())
+            GTEST_SKIP() << why;
+        fs::remove_all(scratch_);
+        fs::create_directories(scratch_ / "cwd");
+        manager_ = StartInBackground("exec openbox");
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    void TearDown() override
+    {
+        Stop(program_);
+        Stop(manager_);
+        fs::remove_all(scratch_);
+    }
 
-    const fs::path scratch = fs::temp_directory_path() / ("startbox-" + std::to_string(::getpid()));
-    fs::remove_all(scratch);
-    fs::create_directories(scratch / "cwd");
+    /// Starts the program over a system directory, with homes of its own, and the arguments.
+    void Launch(const fs::path& system, const std::string& arguments = {})
+    {
+        const std::string env = "cd " + Quoted(scratch_ / "cwd") +
+                                " && QT_QPA_PLATFORM=xcb MEROSYS=" + Quoted(system) +
+                                " XDG_DATA_HOME=" + Quoted(scratch_ / "data") +
+                                " XDG_CONFIG_HOME=" + Quoted(scratch_ / "config") + " ";
+        program_ = StartInBackground(env + "exec " + std::string(TAVOR_PROGRAM) + " " + arguments);
+        ASSERT_TRUE(program_);
+    }
+
+    const fs::path scratch_ = fs::temp_directory_path() / ("startbox-" + std::to_string(::getpid()));
+    std::optional<long> manager_;
+    std::optional<long> program_;
+};
+
+TEST_F(StartBox, TheFatalBoxOfAMissingLayerFileIsSeenAboveTheSplash)
+{
     // The system directory without the layer-definition file.
-    fs::copy(TAVOR_SYSTEM_DIR, scratch / "system", fs::copy_options::recursive);
-    fs::remove(scratch / "system" / "DEFAULT.LAY");
-
-    const std::optional<long> manager = StartInBackground("exec openbox");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const std::string env =
-        "cd " + Quoted(scratch / "cwd") + " && QT_QPA_PLATFORM=xcb MEROSYS=" + Quoted(scratch / "system") +
-        " XDG_DATA_HOME=" + Quoted(scratch / "data") + " XDG_CONFIG_HOME=" + Quoted(scratch / "config") + " ";
-    const std::optional<long> program = StartInBackground(env + "exec " + std::string(TAVOR_PROGRAM));
-    ASSERT_TRUE(program);
-
+    fs::copy(TAVOR_SYSTEM_DIR, scratch_ / "system", fs::copy_options::recursive);
+    fs::remove(scratch_ / "system" / "DEFAULT.LAY");
+    Launch(scratch_ / "system");
     // The start-up's fatal boxes: the missing support file's and the fatal texts'.
     const std::optional<std::string> box = WaitForWindow("(Crash!|Error)");
     ASSERT_TRUE(box) << "no box came";
@@ -136,7 +158,7 @@ TEST(StartBox, TheFatalBoxOfAMissingLayerFileIsSeenAboveTheSplash)
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const std::optional<Geometry> where = GeometryOf(*box);
     ASSERT_TRUE(where);
-    const fs::path shot = scratch / "screen.png";
+    const fs::path shot = scratch_ / "screen.png";
     ASSERT_EQ(TestRunCommand("import -window root " + Quoted(shot), false).status, 0);
     const QImage screen(QString::fromStdString(shot.string()));
     ASSERT_FALSE(screen.isNull());
@@ -166,32 +188,16 @@ TEST(StartBox, TheFatalBoxOfAMissingLayerFileIsSeenAboveTheSplash)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
     bool ended = false;
     while (!ended && std::chrono::steady_clock::now() < deadline) {
-        ended = TestRunCommand("kill -0 " + std::to_string(*program) + " 2>/dev/null", false).status != 0;
+        ended = TestRunCommand("kill -0 " + std::to_string(*program_) + " 2>/dev/null", false).status != 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     EXPECT_TRUE(ended) << "the program did not end after the box";
-
-    Stop(program);
-    Stop(manager);
-    fs::remove_all(scratch);
 }
 
-TEST(StartBox, TheLayersDialogComesBackWhereItStood)
+TEST_F(StartBox, TheLayersDialogComesBackWhereItStood)
 {
-    if (const std::string why = WhyNot(); !why.empty())
-        GTEST_SKIP() << why;
-    const fs::path scratch = fs::temp_directory_path() / ("layersplace-" + std::to_string(::getpid()));
-    fs::remove_all(scratch);
-    fs::create_directories(scratch / "cwd");
-    const std::optional<long> manager = StartInBackground("exec openbox");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const std::string env =
-        "cd " + Quoted(scratch / "cwd") + " && QT_QPA_PLATFORM=xcb MEROSYS=" + Quoted(TAVOR_SYSTEM_DIR) +
-        " XDG_DATA_HOME=" + Quoted(scratch / "data") + " XDG_CONFIG_HOME=" + Quoted(scratch / "config") + " ";
-    const std::string sample = std::string(TAVOR_SYSTEM_DIR) + "/samples/united-states/unemployment.zpr";
-    const std::optional<long> program =
-        StartInBackground(env + "exec " + std::string(TAVOR_PROGRAM) + " " + Quoted(sample));
-    ASSERT_TRUE(program);
+    Launch(TAVOR_SYSTEM_DIR,
+           Quoted(std::string(TAVOR_SYSTEM_DIR) + "/samples/united-states/unemployment.zpr"));
     ASSERT_TRUE(WaitForWindow("Tavor GIS")) << "no frame came";
     std::this_thread::sleep_for(std::chrono::seconds(2));
     // Layers > Layers... by its mnemonics, three times; Escape closes it.
@@ -211,7 +217,4 @@ TEST(StartBox, TheLayersDialogComesBackWhereItStood)
         EXPECT_EQ(places[i].x, places[0].x) << "show " << i;
         EXPECT_EQ(places[i].y, places[0].y) << "show " << i;
     }
-    Stop(program);
-    Stop(manager);
-    fs::remove_all(scratch);
 }
