@@ -45,6 +45,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -78,6 +79,7 @@ public:
     QEventLoop* loop = nullptr;
     int loading = 0; // while above 0, control signals come from the library, not the user
     bool shown = false;
+    std::optional<QPoint> hiddenAt; // where a dialog kept between runs stood, its frame's corner
     std::unique_ptr<DialogWatcher> watcher;
 };
 
@@ -995,6 +997,19 @@ void DlgShow(Dialog& dialog)
     }
 }
 
+namespace {
+
+/// Shows a dialog; one kept between runs comes back where it stood when it was hidden. Shown again
+/// from the position Qt remembers, a window manager may place it lower by its title bar each time.
+void ShowWhereItStood(Dialog& dialog)
+{
+    dialog.window->show();
+    if (dialog.hiddenAt && dialog.window->frameGeometry().topLeft() != *dialog.hiddenAt)
+        dialog.window->move(*dialog.hiddenAt);
+}
+
+} // namespace
+
 int DlgRun(Dialog& dialog)
 {
     // A modeless dialog run over a modal one would take no input while its loop holds the modal
@@ -1007,7 +1022,7 @@ int DlgRun(Dialog& dialog)
             dialog.window->setWindowModality(Qt::ApplicationModal);
         }
         FitToScreen(*dialog.window);
-        dialog.window->show();
+        ShowWhereItStood(dialog);
         // No one can answer it: it is cancelled as Escape cancels it. A dialog without a close
         // (the progress of work that runs in it) ends by itself.
         const bool closes =
@@ -1027,6 +1042,7 @@ int DlgRun(Dialog& dialog)
         }
     }
     if (dialog.window) {
+        dialog.hiddenAt = dialog.window->frameGeometry().topLeft();
         dialog.window->hide();
         if (overModal)
             dialog.window->setWindowModality(Qt::NonModal);

@@ -1,6 +1,7 @@
-// The whole program on a real display with a window manager, as a user sees it: a box that start-up
-// shows must be seen. The program is started without DEFAULT.LAY, whose fatal box comes while the
-// splash is up; the box must be the active window, and the splash must be gone.
+// The whole program on a real display with a window manager, as a user sees it. A box that start-up
+// shows must be seen: the program is started without DEFAULT.LAY, whose fatal box comes while the
+// splash is up; the box must be the active window, and the splash must be gone. And a dialog kept
+// between uses (Layers) comes back where it stood.
 //
 // Run under xvfb-run; the test starts its own window manager (openbox) and reads the screen with
 // the X tools (xdotool, import). Without a display or those tools it is skipped.
@@ -17,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -95,30 +97,60 @@ std::optional<Geometry> GeometryOf(const std::string& window)
 
 } // namespace
 
-TEST(StartBox, TheFatalBoxOfAMissingLayerFileIsSeenAboveTheSplash)
+/// Why the tests cannot run here, or empty.
+std::string WhyNot()
 {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0')
-        GTEST_SKIP() << "no display";
+        return "no display";
     for (const char* tool : {"openbox", "xdotool", "import"})
         if (!Have(tool))
-            GTEST_SKIP() << "no " << tool;
+            return std::string("no ") + tool;
+    return {};
+}
 
-    const fs::path scratch = fs::temp_directory_path() / ("startbox-" + std::to_string(::getpid()));
-    fs::remove_all(scratch);
-    fs::create_directories(scratch / "cwd");
+/// A scratch folder, a window manager and the program started in it, all ended with the test.
+class StartBox : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = WhyNot(); !why.empty())
+            GTEST_SKIP() << why;
+        fs::remove_all(scratch_);
+        fs::create_directories(scratch_ / "cwd");
+        manager_ = StartInBackground("exec openbox");
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    void TearDown() override
+    {
+        Stop(program_);
+        Stop(manager_);
+        fs::remove_all(scratch_);
+    }
+
+    /// Starts the program over a system directory, with homes of its own, and the arguments.
+    void Launch(const fs::path& system, const std::string& arguments = {})
+    {
+        const std::string env = "cd " + Quoted(scratch_ / "cwd") +
+                                " && QT_QPA_PLATFORM=xcb MEROSYS=" + Quoted(system) +
+                                " XDG_DATA_HOME=" + Quoted(scratch_ / "data") +
+                                " XDG_CONFIG_HOME=" + Quoted(scratch_ / "config") + " ";
+        program_ = StartInBackground(env + "exec " + std::string(TAVOR_PROGRAM) + " " + arguments);
+        ASSERT_TRUE(program_);
+    }
+
+    const fs::path scratch_ = fs::temp_directory_path() / ("startbox-" + std::to_string(::getpid()));
+    std::optional<long> manager_;
+    std::optional<long> program_;
+};
+
+TEST_F(StartBox, TheFatalBoxOfAMissingLayerFileIsSeenAboveTheSplash)
+{
     // The system directory without the layer-definition file.
-    fs::copy(TAVOR_SYSTEM_DIR, scratch / "system", fs::copy_options::recursive);
-    fs::remove(scratch / "system" / "DEFAULT.LAY");
-
-    const std::optional<long> manager = StartInBackground("exec openbox");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const std::string env =
-        "cd " + Quoted(scratch / "cwd") + " && QT_QPA_PLATFORM=xcb MEROSYS=" + Quoted(scratch / "system") +
-        " XDG_DATA_HOME=" + Quoted(scratch / "data") + " XDG_CONFIG_HOME=" + Quoted(scratch / "config") + " ";
-    const std::optional<long> program = StartInBackground(env + "exec " + std::string(TAVOR_PROGRAM));
-    ASSERT_TRUE(program);
-
+    fs::copy(TAVOR_SYSTEM_DIR, scratch_ / "system", fs::copy_options::recursive);
+    fs::remove(scratch_ / "system" / "DEFAULT.LAY");
+    Launch(scratch_ / "system");
     // The start-up's fatal boxes: the missing support file's and the fatal texts'.
     const std::optional<std::string> box = WaitForWindow("(Crash!|Error)");
     ASSERT_TRUE(box) << "no box came";
@@ -126,7 +158,7 @@ TEST(StartBox, TheFatalBoxOfAMissingLayerFileIsSeenAboveTheSplash)
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const std::optional<Geometry> where = GeometryOf(*box);
     ASSERT_TRUE(where);
-    const fs::path shot = scratch / "screen.png";
+    const fs::path shot = scratch_ / "screen.png";
     ASSERT_EQ(TestRunCommand("import -window root " + Quoted(shot), false).status, 0);
     const QImage screen(QString::fromStdString(shot.string()));
     ASSERT_FALSE(screen.isNull());
@@ -156,12 +188,33 @@ TEST(StartBox, TheFatalBoxOfAMissingLayerFileIsSeenAboveTheSplash)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
     bool ended = false;
     while (!ended && std::chrono::steady_clock::now() < deadline) {
-        ended = TestRunCommand("kill -0 " + std::to_string(*program) + " 2>/dev/null", false).status != 0;
+        ended = TestRunCommand("kill -0 " + std::to_string(*program_) + " 2>/dev/null", false).status != 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     EXPECT_TRUE(ended) << "the program did not end after the box";
+}
 
-    Stop(program);
-    Stop(manager);
-    fs::remove_all(scratch);
+TEST_F(StartBox, TheLayersDialogComesBackWhereItStood)
+{
+    Launch(TAVOR_SYSTEM_DIR,
+           Quoted(std::string(TAVOR_SYSTEM_DIR) + "/samples/united-states/unemployment.zpr"));
+    ASSERT_TRUE(WaitForWindow("Tavor GIS")) << "no frame came";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Layers > Layers... by its mnemonics, three times; Escape closes it.
+    std::vector<Geometry> places;
+    for (int i = 0; i < 3; ++i) {
+        TestRunCommand("xdotool key alt+l; sleep 0.5; xdotool key l", false);
+        const std::optional<std::string> dialog = WaitForWindow("Layers");
+        ASSERT_TRUE(dialog) << "the Layers dialog did not come, time " << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        const std::optional<Geometry> where = GeometryOf(*dialog);
+        ASSERT_TRUE(where);
+        places.push_back(*where);
+        TestRunCommand("xdotool key Escape", false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    }
+    for (std::size_t i = 1; i < places.size(); ++i) {
+        EXPECT_EQ(places[i].x, places[0].x) << "show " << i;
+        EXPECT_EQ(places[i].y, places[0].y) << "show " << i;
+    }
 }

@@ -158,6 +158,31 @@ TEST(ScriptHost, CallsWithoutASessionFailWithTheirOwnHostError)
         false);
 }
 
+TEST(ScriptHost, AStartThatFailsLeavesNoFrameworkRunning)
+{
+    InChild(
+        [](const Library& lib) {
+            char program[] = "tavor";
+            char option[] = "/q";
+            std::vector<char*> argv{program, option, nullptr};
+            // The unknown option's box is answered by the host, also on a display.
+            CALL(lib, TavorSetBoxHook)(CountBox, nullptr);
+            CHILD_CHECK(CALL(lib, SDLLINIT)(0, 0, 0, 0, TAVOR_CLIENT_SCRIPT, 2, argv.data()) == nullptr);
+            CHILD_CHECK(Boxes().size() == 1);
+            // The application object that the library made for the script is gone again.
+            void* core = dlopen("libQt6Core.so.6", RTLD_NOW | RTLD_NOLOAD);
+            CHILD_CHECK(core != nullptr);
+            if (core != nullptr) {
+                auto* const* self = static_cast<void* const*>(dlsym(core, "_ZN16QCoreApplication4selfE"));
+                CHILD_CHECK(self != nullptr);
+                CHILD_CHECK(self == nullptr || *self == nullptr);
+                dlclose(core);
+            }
+            CHILD_CHECK(CALL(lib, SDLLTERM)() == 0);
+        },
+        false);
+}
+
 namespace {
 
 // A child that ends the process without SDLLTERM leaves the whole application to the system, which

@@ -65,6 +65,7 @@ struct BarState
     int size = 0;
     std::vector<Button> buttons;
     std::vector<WindowHandle> spacers;
+    int nextX = 0; // where the next button or spacer goes
     // The pointer, shared by all buttons.
     WindowHandle tracking;
     bool shownPressed = false;
@@ -169,7 +170,7 @@ void Released(const Button& button, std::intptr_t p1)
         PlatformBeep();
 }
 
-FilterResult ButtonFilter(EventRecord& event)
+FilterResult SBUTTONBARBTNFILTER(EventRecord& event)
 {
     if (event.phase != EventPhase::Before)
         return FilterResult::Continue;
@@ -199,14 +200,14 @@ FilterResult ButtonFilter(EventRecord& event)
     return FilterResult::Continue;
 }
 
-FilterResult SpacerFilter(EventRecord& event)
+FilterResult SBUTTONBARSPACEFILTER(EventRecord& event)
 {
     if (event.phase == EventPhase::Before && event.Is(FrameworkEvent::Paint))
         DrawSpacer(event.window);
     return FilterResult::Continue;
 }
 
-FilterResult BarFilter(EventRecord& event)
+FilterResult SBUTTONBARFILTER(EventRecord& event)
 {
     if (event.phase != EventPhase::Before)
         return FilterResult::Continue;
@@ -247,22 +248,33 @@ WindowHandle MakePart(WindowHandle bar, int x, int width, int height, EventFilte
                         WindowPlacement{{x, kBarMargin / 2, x + width, kBarMargin / 2 + height}, true});
 }
 
+/// Adds a button with the picture at the bar's next place and moves the place on by its width.
+void BbarAddButton(BarState& state, PictureId picture, std::uint16_t command)
+{
+    const WindowHandle window = MakePart(state.bar, state.nextX, state.size, state.size, SBUTTONBARBTNFILTER);
+    state.buttons.push_back({window, command, picture, {}});
+    RefreshTip(state.buttons.back());
+    state.nextX += state.size;
+}
+
+/// Adds a spacer, a third of a button wide, at the bar's next place.
+void BbarAddSpacer(BarState& state)
+{
+    const int spacerWidth = std::max(state.size / 3, 4);
+    state.spacers.push_back(MakePart(state.bar, state.nextX, spacerWidth, state.size, SBUTTONBARSPACEFILTER));
+    state.nextX += spacerWidth;
+}
+
+/// The sixteen buttons and five spacers, left to right.
 void AddButtons(BarState& state)
 {
-    int x = kBarMargin;
-    const int spacerWidth = std::max(state.size / 3, 4);
+    state.nextX = kBarMargin;
+    const std::uint16_t first = kSetFirstPicture[static_cast<std::size_t>(state.pictureSet - 1)];
     for (std::size_t i = 0; i < kButtonCommands.size(); ++i) {
-        const auto command = static_cast<std::uint16_t>(kButtonCommands[i]);
-        const PictureId picture{
-            static_cast<std::uint16_t>(kSetFirstPicture[static_cast<std::size_t>(state.pictureSet - 1)] + i)};
-        const WindowHandle window = MakePart(state.bar, x, state.size, state.size, ButtonFilter);
-        state.buttons.push_back({window, command, picture, {}});
-        RefreshTip(state.buttons.back());
-        x += state.size;
-        if (std::find(kSpacerAfter.begin(), kSpacerAfter.end(), static_cast<int>(i)) != kSpacerAfter.end()) {
-            state.spacers.push_back(MakePart(state.bar, x, spacerWidth, state.size, SpacerFilter));
-            x += spacerWidth;
-        }
+        BbarAddButton(state, PictureId{static_cast<std::uint16_t>(first + i)},
+                      static_cast<std::uint16_t>(kButtonCommands[i]));
+        if (std::find(kSpacerAfter.begin(), kSpacerAfter.end(), static_cast<int>(i)) != kSpacerAfter.end())
+            BbarAddSpacer(state);
     }
 }
 
@@ -293,7 +305,7 @@ WindowHandle BbarCreate(WindowHandle frame, int pictureSet)
     state.pictureSet = std::clamp(pictureSet, 1, kBbarSetCount);
     state.size = BbarButtonSize(state.pictureSet);
     WindowClass barClass;
-    barClass.filter = BarFilter;
+    barClass.filter = SBUTTONBARFILTER;
     barClass.background = kFace;
     WindowPlacement placement{{0, 0, 0, state.size + kBarMargin}, true, WindowDock::Top};
     state.bar = WindowCreate(frame, barClass, placement);

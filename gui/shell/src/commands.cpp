@@ -302,6 +302,15 @@ void CmdCheckItem(CommandTable& table, std::uint16_t command, bool on)
     MenuCheckItem(table.Bar(), command, on);
 }
 
+int CmdStripMnemonic(std::string& text)
+{
+    const auto at = text.find('&');
+    if (at == std::string::npos)
+        return -1;
+    text.erase(at, 1);
+    return static_cast<int>(at);
+}
+
 void CmdSetItemText(CommandTable& table, std::uint16_t command, const std::string& text)
 {
     const std::string old = MenuGetItemText(table.Bar(), command);

@@ -69,7 +69,7 @@ WindowHandle AppCreateFrame(std::uint16_t frameMode, std::uint32_t)
         return {};
     WindowClass frameClass;
     // The title comes from the system text file, which opens later; the frame is hidden till then.
-    frameClass.filter = AppFrameFilter;
+    frameClass.filter = SAPPFILTER;
     frameClass.icon = kPicFrameIcon;
     frameClass.menu = kMenuFrameBar;
     const WindowHandle frame = WindowCreate({}, frameClass, WindowPlacement{{}, false});
@@ -114,7 +114,7 @@ AppSessionQuery AppSetSessionQuery(AppSessionQuery query)
     return std::exchange(State().sessionQuery, std::move(query));
 }
 
-FilterResult AppFrameFilter(EventRecord& event)
+FilterResult SAPPFILTER(EventRecord& event)
 {
     if (event.phase == EventPhase::After && event.Is(FrameworkEvent::Layout))
         AppFollowFrameArea();
@@ -183,7 +183,7 @@ void AppEndSession(EventRecord& event)
     event.answer = mayRefuse && refuse ? 1 : 0;
 }
 
-FilterResult AppWindowFilter(EventRecord& event)
+FilterResult SAPPWINDOWFILTER(EventRecord& event)
 {
     if (event.phase != EventPhase::Before || !event.Is(FrameworkEvent::CloseRequest))
         return FilterResult::Continue;
@@ -193,7 +193,7 @@ FilterResult AppWindowFilter(EventRecord& event)
 
 void AppAttachWindowFilter(WindowHandle window)
 {
-    EventInstallFilter(window, AppWindowFilter);
+    EventInstallFilter(window, SAPPWINDOWFILTER);
 }
 
 WindowHandle AppCreateChildWindow(WindowHandle parent, const WindowClass& windowClass,

@@ -281,8 +281,13 @@ TAVOR_EXPORT void* SDLLINIT(std::uint32_t hostValue, std::uint32_t reserved, std
     // A script host may load the library without starting the framework: it is started here.
     if (script && !FrameworkStartForScript())
         return nullptr;
-    if (!AppStartup(kFrameModes[clientKind], creationArgument, argc, argv))
+    if (!AppStartup(kFrameModes[clientKind], creationArgument, argc, argv)) {
+        // The framework that was started here for the script ends with the failed start-up: a host
+        // that gets null has nothing of the library left running.
+        if (script)
+            FrameworkEndForScript();
         return nullptr;
+    }
     state.client = static_cast<ClientState>(next);
     if (script && ScmdSessionCreate(*state.db, state.context) == nullptr) {
         SDLLTERM();
@@ -312,9 +317,10 @@ TAVOR_EXPORT std::int32_t SDLLTERM()
     return 0;
 }
 
-TAVOR_EXPORT std::int32_t SDLLFPHANDLER(std::uint16_t a, std::uint16_t)
+TAVOR_EXPORT std::int32_t SDLLFPHANDLER(std::uint16_t, std::uint16_t code)
 {
-    return static_cast<std::int16_t>(ErrFpHandler(static_cast<FpException>(a & 0xFF)));
+    // The first word is the signal value, the second the exception code.
+    return static_cast<std::int16_t>(ErrFpHandler(static_cast<FpException>(code & 0xFF)));
 }
 
 TAVOR_EXPORT void WEP(std::uint16_t) {}

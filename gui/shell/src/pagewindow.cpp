@@ -368,7 +368,7 @@ bool AppCreatePageWindow()
 {
     WindowClass pageClass;
     pageClass.title = MsgText(kMsgPageWindowTitle);
-    pageClass.filter = PageWindowFilter;
+    pageClass.filter = PAGEWNDFILTER;
     pageClass.icon = kPicPageIcon;
     pageClass.userWord = kPageWindowUserWord;
     pageClass.background = ClrToRgb(ClrNumbered(kDeskColour));
@@ -404,7 +404,7 @@ WindowHandle AppPageWindow()
     return WindowExists(State().page) ? State().page : WindowHandle{};
 }
 
-FilterResult PageWindowFilter(EventRecord& event)
+FilterResult PAGEWNDFILTER(EventRecord& event)
 {
     if (event.phase != EventPhase::Before)
         return FilterResult::Continue;

@@ -215,6 +215,15 @@ std::uint64_t AvailableMemory()
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
+/// The directory an environment variable names, with its slash; none when it is not set.
+std::optional<std::string> AppEnvDirectory(const char* variable)
+{
+    const char* named = std::getenv(variable);
+    if (named == nullptr || *named == '\0')
+        return std::nullopt;
+    return WithSlash(named);
+}
+
 /// The user directory the shared INI file or the environment names instead of the default.
 std::string ChooseUserDir()
 {
@@ -222,9 +231,7 @@ std::string ChooseUserDir()
     const std::string fromIni = ProfileRead(PlatformSharedIniPath(), kSharedIniSection, kSharedIniUserDir);
     if (!fromIni.empty())
         user = fromIni;
-    if (const char* named = std::getenv(kUserDirVariable); named != nullptr && *named != '\0')
-        user = named;
-    return WithSlash(user);
+    return AppEnvDirectory(kUserDirVariable).value_or(WithSlash(user));
 }
 
 /// The swap directories need 2 MB; else the start directory and the other local places are tried.
@@ -543,6 +550,16 @@ bool AppIsOptionWord(const std::string& word)
     return !fs::exists(word, error);
 }
 
+std::optional<std::string> AppOptionValue(std::span<const std::string> words, std::size_t& at)
+{
+    const std::string& word = words[at];
+    if (word.size() > 2)
+        return word.substr(2);
+    if (at + 1 < words.size() && !AppIsOptionWord(words[at + 1]))
+        return words[++at];
+    return std::nullopt;
+}
+
 ParsedCommandLine AppParseOptions(std::span<const std::string> words, StartupOptions& options)
 {
     ParsedCommandLine parsed;
@@ -554,34 +571,28 @@ ParsedCommandLine AppParseOptions(std::span<const std::string> words, StartupOpt
         }
         const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(word[1])));
         std::optional<std::string> value;
-        auto takeValue = [&] {
-            if (word.size() > 2)
-                value = word.substr(2);
-            else if (i + 1 < words.size() && !AppIsOptionWord(words[i + 1]))
-                value = words[++i];
-        };
         switch (letter) {
         case 'd':
-            takeValue();
+            value = AppOptionValue(words, i);
             AppSetDebugLevel(value ? DecimalValue(*value) : (AppDebugLevel() == 0 ? 1 : 0));
             break;
         case 'k':
-            takeValue();
+            value = AppOptionValue(words, i);
             if (value)
                 KeyInputQueue(KeysValue(*value));
             break;
         case 'l':
-            takeValue();
+            value = AppOptionValue(words, i);
             if (value)
                 options.fillSizePref = DecimalValue(*value);
             break;
         case 'm':
-            takeValue();
+            value = AppOptionValue(words, i);
             if (value)
                 options.vmFrames = static_cast<std::uint32_t>(DecimalValue(*value));
             break;
         case 'z':
-            takeValue();
+            value = AppOptionValue(words, i);
             if (value)
                 options.vmPageSize = static_cast<std::uint32_t>(DecimalValue(*value));
             break;

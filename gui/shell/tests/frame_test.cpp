@@ -163,7 +163,7 @@ TEST_F(FrameTest, WhileAJobPrintsTheFrameStaysOpenAndTheSessionEndIsRefused)
     });
     EventRecord close{AppFrame(), FrameworkEvent::CloseRequest, 0};
     close.phase = EventPhase::Before;
-    EXPECT_EQ(AppFrameFilter(close), FilterResult::Consume);
+    EXPECT_EQ(SAPPFILTER(close), FilterResult::Consume);
     // A session end that may refuse is refused; one that may not goes ahead.
     EventRecord refusable{AppFrame(), FrameworkEvent::EndSession, static_cast<std::intptr_t>(1 | 2u << 16)};
     AppEndSession(refusable);
@@ -174,7 +174,7 @@ TEST_F(FrameTest, WhileAJobPrintsTheFrameStaysOpenAndTheSessionEndIsRefused)
     EXPECT_EQ(asked, 0);
     PrtCloseSession();
     ASSERT_FALSE(PrtIsPrinting());
-    EXPECT_EQ(AppFrameFilter(close), FilterResult::Continue);
+    EXPECT_EQ(SAPPFILTER(close), FilterResult::Continue);
     EXPECT_EQ(asked, 1);
 }
 

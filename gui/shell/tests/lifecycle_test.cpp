@@ -22,6 +22,7 @@
 #include "print/session.h"
 #include "project/project.h"
 #include "project/windowblocks.h"
+#include "qel/fpcheck.h"
 #include "qel/message.h"
 #include "select/query.h"
 #include "setup/layersdlg.h"
@@ -254,9 +255,17 @@ TEST_F(LifeCycleTest, AMissingSystemFileStopsTheStartUpWithItsFatalText)
 
 TEST_F(LifeCycleTest, TheFloatingPointExportReportsThroughTheErrorPath)
 {
-    EXPECT_EQ(SDLLFPHANDLER(0x83, 0), 0); // not in debug mode: nothing shown
+    EXPECT_EQ(SDLLFPHANDLER(0, 0x83), 0); // not in debug mode: nothing shown
     EXPECT_TRUE(boxes_.empty());
     EXPECT_EQ(AppMaxAllocSize(), 65520u);
+    // In debug mode the exception named by the second word is shown; the first is the signal.
+    ASSERT_NE(Start(), nullptr);
+    boxes_.clear();
+    AppSetDebugLevel(1);
+    EXPECT_EQ(SDLLFPHANDLER(0x83, 0x84), 0);
+    AppSetDebugLevel(0);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], FpExceptionText(FpException::Overflow));
 }
 
 TEST_F(LifeCycleTest, AnOpenedGeographicFileIsDrawnWholeOnThePage)

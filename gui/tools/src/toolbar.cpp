@@ -208,7 +208,7 @@ FilterResult ItemFilter(EventRecord& event)
     return FilterResult::Continue;
 }
 
-FilterResult BarFilter(EventRecord& event)
+FilterResult STOOLBARFILTER(EventRecord& event)
 {
     if (event.phase != EventPhase::Before)
         return FilterResult::Continue;
@@ -380,7 +380,7 @@ bool TbarCreate(WindowHandle owner)
     b.size = static_cast<int>(std::lround(SGrafDefaultLineHeight() * lines));
     b.size += b.size % 2;
     WindowClass barClass;
-    barClass.filter = BarFilter;
+    barClass.filter = STOOLBARFILTER;
     barClass.background = kFace;
     b.bar =
         WindowCreate(owner, barClass, WindowPlacement{{0, 0, 0, b.size + kBarMargin}, true, WindowDock::Top});

@@ -60,7 +60,7 @@ FilterResult Forward(const EventRecord& event, std::uint16_t code)
     return result != 0 ? FilterResult::Continue : FilterResult::Consume;
 }
 
-FilterResult ScriptWindowFilter(EventRecord& event)
+FilterResult SRAWNDFILTER(EventRecord& event)
 {
     if (event.phase != EventPhase::Before)
         return FilterResult::Continue;
@@ -92,7 +92,7 @@ WindowHandle ScmdCreateScriptWindow()
         return {};
     WindowClass windowClass;
     windowClass.title = kScriptWindowClass;
-    windowClass.filter = ScriptWindowFilter;
+    windowClass.filter = SRAWNDFILTER;
     WindowPlacement placement;
     placement.visible = false;
     const WindowHandle window = WindowCreate(frame, windowClass, placement);

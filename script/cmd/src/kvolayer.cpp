@@ -356,7 +356,7 @@ constexpr int kRequestWrite = 8;
 
 /// The property's entry when it exists, is of the kind asked and has the reader or writer asked;
 /// else kBadValue with the property number.
-const LayerPropDef* PropCheck(std::int32_t property, int request)
+const LayerPropDef* ScmdLayerPropCheck(std::int32_t property, int request)
 {
     const auto& table = LayerProps();
     if (property < 0 || static_cast<std::size_t>(property) >= table.size()) {
@@ -376,7 +376,7 @@ const LayerPropDef* PropCheck(std::int32_t property, int request)
 }
 
 /// The database and the one layer of a handle; kLayerUnusable with the handle when it names none.
-MapDatabase* LayerOf(std::int32_t handle, LayerId& layer)
+MapDatabase* ScmdLayerHandle(std::int32_t handle, LayerId& layer)
 {
     MapDatabase* db = KvoDatabase();
     if (db == nullptr)
@@ -413,7 +413,7 @@ constexpr std::array<std::optional<ColumnPropRow>, 13> kColumnProps{
     ColumnPropRow{static_cast<int>(ColumnProperty::RelatedName), PropKind::Text},
 };
 
-const ColumnPropRow* ColumnPropLookup(std::int32_t number)
+const ColumnPropRow* ScmdColumnPropLookup(std::int32_t number)
 {
     if (number < 0 || static_cast<std::size_t>(number) >= kColumnProps.size() ||
         !kColumnProps[static_cast<std::size_t>(number)]) {
@@ -440,8 +440,8 @@ std::size_t ColumnIntSize(int code)
 std::int32_t KvoQueryLayerInt(std::int32_t handle, std::int32_t property, std::int32_t& out)
 {
     LayerId layer;
-    MapDatabase* db = LayerOf(handle, layer);
-    const LayerPropDef* def = db ? PropCheck(property, kRequestRead | kRequestInt) : nullptr;
+    MapDatabase* db = ScmdLayerHandle(handle, layer);
+    const LayerPropDef* def = db ? ScmdLayerPropCheck(property, kRequestRead | kRequestInt) : nullptr;
     if (def == nullptr)
         return kKvoFailed;
     PropContext c{*db, layer};
@@ -451,8 +451,8 @@ std::int32_t KvoQueryLayerInt(std::int32_t handle, std::int32_t property, std::i
 std::int32_t KvoQueryLayerString(std::int32_t handle, std::int32_t property, std::string& out)
 {
     LayerId layer;
-    MapDatabase* db = LayerOf(handle, layer);
-    const LayerPropDef* def = db ? PropCheck(property, kRequestRead | kRequestText) : nullptr;
+    MapDatabase* db = ScmdLayerHandle(handle, layer);
+    const LayerPropDef* def = db ? ScmdLayerPropCheck(property, kRequestRead | kRequestText) : nullptr;
     if (def == nullptr)
         return kKvoFailed;
     PropContext c{*db, layer};
@@ -466,8 +466,8 @@ std::int32_t KvoQueryLayerString(std::int32_t handle, std::int32_t property, std
 std::int32_t KvoSetLayerInt(std::int32_t handle, std::int32_t property, std::int32_t value)
 {
     LayerId layer;
-    MapDatabase* db = LayerOf(handle, layer);
-    const LayerPropDef* def = db ? PropCheck(property, kRequestWrite | kRequestInt) : nullptr;
+    MapDatabase* db = ScmdLayerHandle(handle, layer);
+    const LayerPropDef* def = db ? ScmdLayerPropCheck(property, kRequestWrite | kRequestInt) : nullptr;
     if (def == nullptr)
         return kKvoFailed;
     PropContext c{*db, layer};
@@ -477,8 +477,8 @@ std::int32_t KvoSetLayerInt(std::int32_t handle, std::int32_t property, std::int
 std::int32_t KvoSetLayerString(std::int32_t handle, std::int32_t property, const char* value)
 {
     LayerId layer;
-    MapDatabase* db = LayerOf(handle, layer);
-    const LayerPropDef* def = db ? PropCheck(property, kRequestWrite | kRequestText) : nullptr;
+    MapDatabase* db = ScmdLayerHandle(handle, layer);
+    const LayerPropDef* def = db ? ScmdLayerPropCheck(property, kRequestWrite | kRequestText) : nullptr;
     if (def == nullptr)
         return kKvoFailed;
     if (!KvoTextFits(value, 0, kKvoTextMax))
@@ -504,10 +504,10 @@ struct ColumnTarget
 std::optional<ColumnTarget> ColumnOf(std::int32_t handle, const char* column, std::int32_t property)
 {
     ColumnTarget target;
-    target.row = ColumnPropLookup(property);
+    target.row = ScmdColumnPropLookup(property);
     if (target.row == nullptr)
         return std::nullopt;
-    target.db = LayerOf(handle, target.layer);
+    target.db = ScmdLayerHandle(handle, target.layer);
     if (target.db == nullptr)
         return std::nullopt;
     target.field = column ? DbFindField(*target.db, target.layer, column) : FieldId{};
@@ -554,7 +554,7 @@ std::int32_t KvoSetColumnString(std::int32_t handle, const char* column, std::in
 namespace {
 
 /// The index of the first item of the list equal to the layer, or -1.
-int ListFind(const ScriptLayerList& list, LayerId layer)
+int ScmdListFind(const ScriptLayerList& list, LayerId layer)
 {
     for (int i = 0; i < list.count; ++i)
         if (list.layers[static_cast<std::size_t>(i)] == layer)
@@ -573,7 +573,7 @@ std::int32_t KvoQueryLayerList(std::int32_t listReference, std::int32_t handle, 
     LayerId layer;
     if (!KvoLayerHandle(handle, layer))
         return KvoFail(KvoError::kLayerUnusable, handle, ErrArgKind::Long);
-    out = ListFind(list, layer) >= 0 ? 1 : 0;
+    out = ScmdListFind(list, layer) >= 0 ? 1 : 0;
     return kKvoOk;
 }
 
@@ -589,7 +589,7 @@ std::int32_t KvoSetLayerList(std::int32_t listReference, std::int32_t handle, st
     LayerId layer;
     if (!KvoLayerHandle(handle, layer))
         return KvoFail(KvoError::kLayerUnusable, handle, ErrArgKind::Long);
-    const int at = ListFind(list, layer);
+    const int at = ScmdListFind(list, layer);
     if ((at >= 0) == (on != 0))
         return kKvoFailed; // already as asked: nothing changes, nothing is recorded
     if (on != 0) {

@@ -2,6 +2,7 @@
 // its text with the mnemonic where the script wants it.
 #include "kvoimpl.h"
 #include "qel/message.h"
+#include "shell/commands.h"
 #include "shell/menustate.h"
 
 #include <messages/cmd.h>
@@ -22,14 +23,6 @@ constexpr std::size_t kMenuTextMax = 31;
 std::int32_t NotACommand(MessageNumber message, std::int32_t command)
 {
     return KvoFail(KvoError::kBadValue, MsgFormat(message, "", command), ErrArgKind::Text);
-}
-
-/// The text without its first '&'.
-std::string StripMnemonic(std::string text)
-{
-    if (const auto at = text.find('&'); at != std::string::npos)
-        text.erase(at, 1);
-    return text;
 }
 
 } // namespace
@@ -54,7 +47,7 @@ std::int32_t KvoMenuItemText(std::int32_t command, std::int32_t position, std::s
     std::string text = CmdItemText(static_cast<std::uint16_t>(command));
     if (text.size() > kMenuTextMax)
         text.resize(kMenuTextMax);
-    text = StripMnemonic(std::move(text));
+    CmdStripMnemonic(text);
     if (position < 0 || static_cast<std::size_t>(position) > text.size())
         return KvoFail(KvoError::kBadValue, position, ErrArgKind::Long);
     out = text.substr(0, static_cast<std::size_t>(position)) + "&" +

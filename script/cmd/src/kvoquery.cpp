@@ -160,6 +160,13 @@ bool RecordExists(MapDatabase& db, FeatureHandle record)
 using FillWalk =
     std::function<std::int32_t(MapDatabase&, DlgListHandle, RecordSetHandle, const WalkCallback&)>;
 
+/// The fill walks' callback for one record: sets the class bit on it and lets the walk go on.
+std::int32_t SFLAGINDEXCALLBACK(MapDatabase& db, FeatureHandle record, std::uint16_t bit)
+{
+    FlgSetByMode(db, record, bit, kFlagSet);
+    return 0;
+}
+
 /// The fill walk common to KVOQUERYBYVALUE and KVOQUERYBYLOCATION: the operator, the record set
 /// with the filter, the walk setting the class bit (a scratch bit for '&'), and the announcement.
 std::int32_t Fill(MapDatabase& db, DlgListHandle list, std::uint16_t bit, std::int32_t queryClass,
@@ -184,8 +191,7 @@ std::int32_t Fill(MapDatabase& db, DlgListHandle list, std::uint16_t bit, std::i
         FlgChangeAll(db, list, bit, 0, 0);
     }
     const WalkCallback mark = [target](MapDatabase& d, FeatureHandle record) {
-        FlgSetByMode(d, record, target, kFlagSet);
-        return std::int32_t{0};
+        return SFLAGINDEXCALLBACK(d, record, target);
     };
     const std::int32_t walked = walk(db, list, set.get(), mark);
     if (walked == 0 && op == kOpAnd)

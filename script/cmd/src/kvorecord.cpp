@@ -32,7 +32,7 @@ constexpr std::int32_t kLinkBoth = 3;
 /// The record's column, looked up for reading or for writing; kBadRecordOrColumn for a record that
 /// does not exist or a name the record's layer has no column of, kReadOnlyColumn for a write to a
 /// read-only column.
-bool RecordColumn(MapDatabase& db, bool write, FeatureHandle record, const char* name, FieldId& out)
+bool ScmdRecordColumn(MapDatabase& db, bool write, FeatureHandle record, const char* name, FieldId& out)
 {
     if (name == nullptr || DbRecordExists(db, record) != 1) {
         KvoFail(KvoError::kBadRecordOrColumn);
@@ -56,7 +56,7 @@ bool RecordColumn(MapDatabase& db, bool write, FeatureHandle record, const char*
 }
 
 /// The record parts of a link option: the geographic part, the table part or both.
-bool LinkParts(std::int32_t option, std::uint16_t& parts)
+bool ScmdLinkOption(std::int32_t option, std::uint16_t& parts)
 {
     switch (option) {
     case kLinkGeo:
@@ -79,7 +79,7 @@ std::int32_t GetNumber(FeatureHandle record, const char* column, ValueType type,
 {
     MapDatabase* db = KvoDatabase();
     FieldId field;
-    if (db == nullptr || !RecordColumn(*db, false, record, column, field))
+    if (db == nullptr || !ScmdRecordColumn(*db, false, record, column, field))
         return kKvoFailed;
     switch (CmdReadNumber(*db, record, field, type, out)) {
     case CmdNumberRead::Ok:
@@ -96,7 +96,7 @@ std::int32_t GetNumber(FeatureHandle record, const char* column, ValueType type,
 bool ColumnForWrite(MapDatabase*& db, FeatureHandle record, const char* column, FieldId& field)
 {
     db = KvoDatabase();
-    if (db == nullptr || !RecordColumn(*db, true, record, column, field))
+    if (db == nullptr || !ScmdRecordColumn(*db, true, record, column, field))
         return false;
     UndoDiscard();
     return true;
@@ -158,7 +158,7 @@ std::int32_t KvoGetString(FeatureHandle record, const char* column, std::string&
 {
     MapDatabase* db = KvoDatabase();
     FieldId field;
-    if (db == nullptr || !RecordColumn(*db, false, record, column, field))
+    if (db == nullptr || !ScmdRecordColumn(*db, false, record, column, field))
         return kKvoFailed;
     std::array<std::uint8_t, kKvoTextMax + 1> bytes{};
     if (DbGetValue(*db, record, field, bytes, static_cast<std::int32_t>(ValueType::Text)) == -1)
@@ -191,7 +191,7 @@ std::int32_t KvoPutString(FeatureHandle record, const char* column, const char* 
 std::int32_t KvoAddRow(std::int32_t handle, const char* key, std::int32_t linkOption, std::int32_t& out)
 {
     std::uint16_t parts = 0;
-    if (!LinkParts(linkOption, parts))
+    if (!ScmdLinkOption(linkOption, parts))
         return kKvoFailed;
     LayerId layer;
     MapDatabase* db = KvoDatabase();
@@ -216,7 +216,7 @@ namespace {
 std::int32_t SetRowDeleted(FeatureHandle record, std::int32_t linkOption, bool deleted)
 {
     std::uint16_t parts = 0;
-    if (!LinkParts(linkOption, parts))
+    if (!ScmdLinkOption(linkOption, parts))
         return kKvoFailed;
     MapDatabase* db = DatabaseFor(record);
     if (db == nullptr)

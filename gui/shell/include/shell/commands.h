@@ -120,6 +120,10 @@ void CmdAttachMenuFilters(CommandTable& table);
 /// Runs every group's update function once, so that every item shows its current state.
 void CmdRefreshAll(CommandTable& table);
 
+/// Removes the first '&' of a menu text in place; the position of the character that followed it,
+/// or -1 when the text has none.
+int CmdStripMnemonic(std::string& text);
+
 /// Item operations by command id.
 void CmdEnableItem(CommandTable& table, std::uint16_t command, bool on);
 void CmdCheckItem(CommandTable& table, std::uint16_t command, bool on);

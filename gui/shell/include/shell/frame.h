@@ -41,7 +41,7 @@ AppSessionQuery AppSetSessionQuery(AppSessionQuery query);
 /// allows the close, the abnormal-end flag is cleared and the frame closes; otherwise the request
 /// is consumed. The end of the desktop session is answered by AppEndSession. A change of the
 /// system colours repaints the frame after broadcasting ColoursChanged.
-FilterResult AppFrameFilter(EventRecord& event);
+FilterResult SAPPFILTER(EventRecord& event);
 
 /// The end of the desktop session (event EndSession): p1's low word the phase (1 may it end, 2 it
 /// ends), high word bit 1 the user may be asked, bit 2 the session may be refused. Phase 2 closes
@@ -51,7 +51,7 @@ FilterResult AppFrameFilter(EventRecord& event);
 void AppEndSession(EventRecord& event);
 
 /// The close-means-hide filter: a close request hides the window and is consumed.
-FilterResult AppWindowFilter(EventRecord& event);
+FilterResult SAPPWINDOWFILTER(EventRecord& event);
 void AppAttachWindowFilter(WindowHandle window);
 
 /// Makes a child window and registers it for internal events; when it cannot be registered the

@@ -23,7 +23,7 @@ bool AppCreatePageWindow();
 WindowHandle AppPageWindow();
 
 /// The page window's filter (see the file comment); every event ends by showing queued errors.
-FilterResult PageWindowFilter(EventRecord& event);
+FilterResult PAGEWNDFILTER(EventRecord& event);
 
 /// Gives the page window the frame's whole document area, as a first start shows it (a project's
 /// window block may place it otherwise when it is read).

@@ -66,6 +66,10 @@ struct ParsedCommandLine
     bool resetSettings = false;
 };
 
+/// The value of the option word at `at`: the characters after its letter, else the next word when
+/// that is no option (it is consumed: `at` moves on to it); none otherwise.
+std::optional<std::string> AppOptionValue(std::span<const std::string> words, std::size_t& at);
+
 /// Reads the command line (the words after the program's name). A word is an option when it
 /// begins with '-', or with '/' followed by a letter and nothing that makes it a path (another
 /// '/', or a file system entry of that name): so "/d" and "/m512" are options and "/home/ada/us.prj"
