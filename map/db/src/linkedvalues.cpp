@@ -1,0 +1,47 @@
+// The values that features read from their linked table, kept by key (see linkedvalues.h).
+#include "linkedvalues.h"
+
+#include <cstring>
+
+const std::string& LinkedValueCache::Probe(FieldId field, std::string_view key)
+{
+    probe_.resize(sizeof field.value);
+    std::memcpy(probe_.data(), &field.value, sizeof field.value);
+    probe_.append(key);
+    return probe_;
+}
+
+const LinkedValue* LinkedValueCache::Find(std::int16_t table, const LinkedTableState& state, FieldId field,
+                                          std::string_view key)
+{
+    const auto kept = tables_.find(table);
+    if (kept == tables_.end())
+        return nullptr;
+    TableValues& values = kept->second;
+    if (values.state != state) {
+        kept_ -= values.values.size();
+        tables_.erase(kept);
+        return nullptr;
+    }
+    const auto value = values.values.find(Probe(field, key));
+    return value == values.values.end() ? nullptr : &value->second;
+}
+
+void LinkedValueCache::Keep(std::int16_t table, const LinkedTableState& state, FieldId field,
+                            std::string_view key, std::span<const std::uint8_t> bytes, DbStatus status)
+{
+    if (kept_ >= kMaxKeptValues) {
+        tables_.clear();
+        kept_ = 0;
+    }
+    TableValues& values = tables_[table];
+    if (values.state != state) {
+        kept_ -= values.values.size();
+        values.values.clear();
+        values.state = state;
+    }
+    const auto [at, made] = values.values.try_emplace(Probe(field, key));
+    at->second.bytes.assign(bytes.begin(), bytes.end());
+    at->second.status = status;
+    kept_ += made ? 1 : 0;
+}
