@@ -25,8 +25,8 @@ protected:
     void SetUp() override
     {
         SelTest::SetUp();
-        CopySample("us_counties", {".zgx", ".zgr", ".zgi", ".zgl", ".dbf", ".ndx", ".tat", ".NDB"}, "us_counties",
-                   ".zgx");
+        CopySample("us_counties", {".zgx", ".zgr", ".zgi", ".zgl", ".dbf", ".ndx", ".tat", ".NDB"},
+                   "us_counties", ".zgx");
         const FileHandle geo = DbOpenFile(*db_, Path("us_counties.zgx"), 1);
         table_ = DbOpenFile(*db_, Path("us_counties.dbf"), 1);
         ASSERT_TRUE(geo.Valid() && table_.Valid()) << PendingText();
