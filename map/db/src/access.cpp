@@ -314,11 +314,11 @@ bool ReadLinked(MapDatabase& db, const Target& t, std::vector<std::uint8_t>& val
     LinkedValueCache& cache = *db.linkedValues;
     const std::int16_t table = t.part->file->number;
     if (const LinkedValue* kept = cache.Find(table, *state, t.field, key)) {
-        value = kept->bytes;
+        value.assign(kept->Bytes().begin(), kept->Bytes().end());
         DbSetStatus(db, kept->status);
         return true;
     }
-    if (!ReachTwin(db, t))
+    if (!RecSyncParts(db, &key).Valid())
         return ReadBlank(db, t, value);
     if (!ReadTable(db, t, value))
         return false;

@@ -1,6 +1,7 @@
 // The values that features read from their linked table, kept by key (see linkedvalues.h).
 #include "linkedvalues.h"
 
+#include <algorithm>
 #include <cstring>
 
 const std::string& LinkedValueCache::Probe(FieldId field, std::string_view key)
@@ -30,18 +31,19 @@ const LinkedValue* LinkedValueCache::Find(std::int16_t table, const LinkedTableS
 void LinkedValueCache::Keep(std::int16_t table, const LinkedTableState& state, FieldId field,
                             std::string_view key, std::span<const std::uint8_t> bytes, DbStatus status)
 {
-    if (kept_ >= kMaxKeptValues) {
-        tables_.clear();
-        kept_ = 0;
-    }
+    if (bytes.size() > LinkedValue::kMaxKeptBytes)
+        return;
     TableValues& values = tables_[table];
     if (values.state != state) {
         kept_ -= values.values.size();
         values.values.clear();
         values.state = state;
     }
+    if (kept_ >= kMaxKeptValues)
+        return;
     const auto [at, made] = values.values.try_emplace(Probe(field, key));
-    at->second.bytes.assign(bytes.begin(), bytes.end());
+    std::copy(bytes.begin(), bytes.end(), at->second.bytes.begin());
+    at->second.size = static_cast<std::uint8_t>(bytes.size());
     at->second.status = status;
     kept_ += made ? 1 : 0;
 }

@@ -7,20 +7,21 @@
 // index that finds them) and the map database's view of its columns: a kept value is used only
 // while the table engine's change stamp, the database's field stamp, the table's key column and
 // its key index are as they were when it was kept; any difference drops every value of that table.
-// Only values of a twin that was found are kept: a feature without a row, or a search that failed,
-// is searched for again at every read. At most kMaxKeptValues values are held; reaching it drops
-// them all.
+// Only values of a twin that was found are kept, and only values of at most kMaxKeptBytes (numbers,
+// dates, logicals, short texts): a feature without a row, a search that failed or a long text is
+// searched for again at every read. At most kMaxKeptValues values are held: past them a walk of a
+// large table keeps nothing more, so that a single pass over it pays for no more than those.
 #pragma once
 
 #include "db/values.h"
 #include "sys/ids.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 /// What a table's kept values depend on.
 struct LinkedTableState
@@ -37,20 +38,25 @@ struct LinkedTableState
 /// A kept value in its own form, with the status its read left.
 struct LinkedValue
 {
-    std::vector<std::uint8_t> bytes;
+    static constexpr std::size_t kMaxKeptBytes = 22;
+
+    std::array<std::uint8_t, kMaxKeptBytes> bytes{};
+    std::uint8_t size = 0;
     DbStatus status = DbStatus::Error;
+
+    std::span<const std::uint8_t> Bytes() const { return std::span(bytes).first(size); }
 };
 
 class LinkedValueCache
 {
 public:
-    static constexpr std::size_t kMaxKeptValues = 1 << 17;
+    static constexpr std::size_t kMaxKeptValues = 1 << 15;
 
     /// The value kept for the column of the table's row with the key; null when none is kept, or
     /// when the table is no longer in `state` (its values are then dropped).
     const LinkedValue* Find(std::int16_t table, const LinkedTableState& state, FieldId field,
                             std::string_view key);
-    /// Keeps a value read in `state`.
+    /// Keeps a value read in `state`, unless it is too long or the cache is full.
     void Keep(std::int16_t table, const LinkedTableState& state, FieldId field, std::string_view key,
               std::span<const std::uint8_t> bytes, DbStatus status);
 
