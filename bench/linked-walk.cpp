@@ -2,7 +2,9 @@
 // linked by key to its attribute table (a walk of the layer, each feature's row found in the
 // table's key index), against SQLite's join of the same two tables, held in a database file like
 // ours, through an index on the key.
-// The rows are stored in another order than the features, so every lookup is a real search.
+// The rows are stored in another order than the features, so every lookup is a real search; each
+// walk writes its first value back unchanged, a change of the table after which no value that the
+// map database kept from the walk before is used.
 #include "bench.h"
 #include "bfnew/gfengine.h"
 #include "db/access.h"
@@ -99,6 +101,8 @@ double OurSum(MapDatabase& db, LayerId layer, FieldId column, int& count)
         std::array<std::uint8_t, 8> bytes{};
         if (DbGetValue(db, h, column, bytes, 0) != 0)
             Die("a linked value did not read");
+        if (count == 0 && DbPutValue(db, h, column, bytes, 0) != 0)
+            Die("the first linked value did not write back");
         double v = 0;
         std::memcpy(&v, bytes.data(), sizeof v);
         sum += v;

@@ -153,6 +153,7 @@ struct WorkArea
     PositionState state = PositionState::None;
     std::uint32_t current = 0;
     std::uint16_t ordersNotUpdated = 0;
+    std::uint64_t changeStamp = 0; // see WaChangeStamp
     RecordWindow window;
     std::string fieldText; // the characters of the text WaGetField returned last
 
@@ -161,6 +162,8 @@ struct WorkArea
 
 /// The record's bytes (deletion flag first) in the window, fetched when needed.
 char* WaFetchRecord(WorkArea& area, std::uint32_t record);
+/// Gives the table a new change stamp (WaChangeStamp).
+void WaNoteChange(WorkArea& area);
 /// Marks a record of the window changed.
 void WaMarkChanged(WorkArea& area, std::uint32_t record);
 /// Writes the window's changed records to the file.

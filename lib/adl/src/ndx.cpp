@@ -140,6 +140,7 @@ int NdxOpen(WorkArea& area, const std::string& path, int slot, bool forWriting)
         throw;
     }
     area.orders[static_cast<std::size_t>(slot)] = std::move(index);
+    WaNoteChange(area);
     if (slot == area.activeOrder)
         area.indexPositioned = false;
     area.ordersNotUpdated = static_cast<std::uint16_t>(area.ordersNotUpdated & ~(1u << slot));
@@ -173,6 +174,7 @@ void NdxCloseOrder(WorkArea& area, int slot)
     if (slot < 0 || slot >= kOrderSlots || !area.orders[static_cast<std::size_t>(slot)])
         return;
     NdxUpdateKeys(area);
+    WaNoteChange(area);
     std::unique_ptr<IndexOrder> index = std::move(area.orders[static_cast<std::size_t>(slot)]);
     NdxCloseIndex(*index);
 }
@@ -182,6 +184,7 @@ void NdxCloseOrderQuietly(WorkArea& area, int slot) noexcept
     std::unique_ptr<IndexOrder> index = std::move(area.orders[static_cast<std::size_t>(slot)]);
     if (!index)
         return;
+    WaNoteChange(area);
     AdlTrap([&] { NdxCloseIndex(*index); });
 }
 

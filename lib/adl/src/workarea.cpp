@@ -326,6 +326,7 @@ WorkAreaPtr WaOpenTable(const std::string& path, std::uint32_t bufferSize, bool 
     area->path = EngAbsolutePath(path);
     area->access = readOnly ? FileAccess::Read : FileAccess::Write;
     area->file = EngFile::Open(area->path, area->access);
+    WaNoteChange(*area);
     ReadHeader(*area);
     SetupWindow(*area, bufferSize);
     WaGo(*area, 1, GoMode::Absolute);
@@ -475,6 +476,17 @@ char* WaFetchRecord(WorkArea& area, std::uint32_t record)
     return window.bytes.data() + std::size_t{record - window.first} * area.recordLength;
 }
 
+void WaNoteChange(WorkArea& area)
+{
+    static std::uint64_t last = 0;
+    area.changeStamp = ++last;
+}
+
+std::uint64_t WaChangeStamp(const WorkArea& area)
+{
+    return area.changeStamp;
+}
+
 void WaMarkChanged(WorkArea& area, std::uint32_t record)
 {
     RecordWindow& window = area.window;
@@ -513,6 +525,7 @@ char* WaRecordForWrite(WorkArea& area)
         AdlRaise(kAdlErrShareRefused, area.path);
     NdxSaveOldKeys(area);
     area.tableChanged = true;
+    WaNoteChange(area);
     char* record = WaFetchRecord(area, area.current);
     WaMarkChanged(area, area.current);
     return record + 1;
@@ -536,6 +549,7 @@ std::uint32_t WaAppendBlank(WorkArea& area)
             order->tableRecords = record;
     area.keysPending = true;
     area.tableChanged = true;
+    WaNoteChange(area);
     return record;
 }
 

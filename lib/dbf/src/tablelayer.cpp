@@ -176,6 +176,12 @@ bool CheckWritable(const TableSlot& slot)
     return false;
 }
 
+std::uint64_t DbfChangeStamp(TableHandle table)
+{
+    const TableSlot* slot = DbfTableSlot(table);
+    return slot ? WaChangeStamp(AreaOf(*slot)) : 0;
+}
+
 TableSlot* DbfRefreshTableSlot(TableHandle table)
 {
     TableSlot* slot = DbfTableSlot(table);

@@ -22,6 +22,7 @@
 #include "dbf/field.h"
 #include "dbf/navigate.h"
 #include "dbf/table.h"
+#include "linkedvalues.h"
 #include "lyrnew/current.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/handle.h"
@@ -100,11 +101,11 @@ FileSlot* CurrentPointTable(MapDatabase& db)
     return current->file;
 }
 
-/// The pseudo-field that a field of the record stands for (the record then current); -1 when the
-/// record is no point-table row or the field is a real column.
-std::int32_t PseudoOf(MapDatabase& db, FeatureHandle record, FieldId field, FileSlot*& slot)
+/// The pseudo-field that a field of the current record stands for; -1 when the record is no
+/// point-table row or the field is a real column.
+std::int32_t PseudoOf(MapDatabase& db, FieldId field, FileSlot*& slot)
 {
-    if (RecGotoHandle(db, record) != 0 || !(slot = CurrentPointTable(db)))
+    if (!(slot = CurrentPointTable(db)))
         return -1;
     const FieldId real = RecMapFieldId(db, field);
     return real.Valid() && real.value < kGenericLimit ? real.value : -1;
@@ -160,11 +161,9 @@ struct Target
     bool IsKey() const { return InGeo() ? column == kKeyColumn : field == part->file->keyColumn; }
 };
 
-/// Makes the record current and finds the part that holds the field; false when it has none.
-bool Resolve(MapDatabase& db, FeatureHandle record, FieldId field, Target& t)
+/// Finds the part of the current record's pair that holds the field; false when it has none.
+bool ResolveCurrent(MapDatabase& db, FieldId field, Target& t)
 {
-    if (RecGotoHandle(db, record) != 0)
-        return false;
     const FieldId real = RecMapFieldId(db, field);
     if (!real.Valid() || real.value < kGenericLimit)
         return false;
@@ -294,19 +293,56 @@ bool ReadBlank(MapDatabase& db, const Target& t, std::vector<std::uint8_t>& valu
     return true;
 }
 
+/// What the values kept of a linked table depend on; none when the table cannot tell.
+std::optional<LinkedTableState> LinkedStateOf(const MapDatabase& db, const LayerRecord& table)
+{
+    const std::uint64_t stamp = DbfChangeStamp(TableHandle{static_cast<std::uint16_t>(table.file->engine)});
+    if (stamp == 0)
+        return std::nullopt;
+    const IndexSlot& key = table.file->indexes[kIdxSlotKey];
+    return LinkedTableState{stamp, db.fieldStamp, table.file->keyColumn.value, key.handle, key.flags};
+}
+
+/// A table column of a feature's row (the feature current): the value kept for the feature's key
+/// while the table is unchanged, else read on the twin, and kept when the twin was found.
+bool ReadLinked(MapDatabase& db, const Target& t, std::vector<std::uint8_t>& value)
+{
+    std::string key;
+    const std::optional<LinkedTableState> state = LinkedStateOf(db, *t.part);
+    if (!state || !RecReadPartKey(db, *t.other, key))
+        return ReachTwin(db, t) ? ReadTable(db, t, value) : ReadBlank(db, t, value);
+    LinkedValueCache& cache = *db.linkedValues;
+    const std::int16_t table = t.part->file->number;
+    if (const LinkedValue* kept = cache.Find(table, *state, t.field, key)) {
+        value.assign(kept->Bytes().begin(), kept->Bytes().end());
+        DbSetStatus(db, kept->status);
+        return true;
+    }
+    if (!RecSyncParts(db, &key).Valid())
+        return ReadBlank(db, t, value);
+    if (!ReadTable(db, t, value))
+        return false;
+    cache.Keep(table, *state, t.field, key, value, DbGetStatus(db));
+    return true;
+}
+
 /// Reads a field of the record or of its twin in its own form.
 bool ReadAny(MapDatabase& db, FeatureHandle record, FieldId field, ValueType& own,
              std::vector<std::uint8_t>& value)
 {
+    if (RecGotoHandle(db, record) != 0)
+        return false;
     FileSlot* point = nullptr;
-    if (const std::int32_t id = PseudoOf(db, record, field, point); id >= 0) {
+    if (const std::int32_t id = PseudoOf(db, field, point); id >= 0) {
         own = DbPropertyType(id);
         return ReadPseudo(db, record, *point, id, value);
     }
     Target t;
-    if (!Resolve(db, record, field, t))
+    if (!ResolveCurrent(db, field, t))
         return false;
     own = OwnType(t);
+    if (!t.own && !t.InGeo() && t.other)
+        return ReadLinked(db, t, value);
     if (!ReachTwin(db, t))
         return ReadBlank(db, t, value);
     return t.InGeo() ? ReadGeo(db, t, value) : ReadTable(db, t, value);
@@ -623,7 +659,7 @@ int WriteKeyOfTwins(MapDatabase& db, FeatureHandle record, Target t, std::span<c
             return -1;
         }
         // The check moved the parts: put them back on the record and its twin.
-        if (RecGotoHandle(db, record) != 0 || !Resolve(db, record, t.field, t))
+        if (RecGotoHandle(db, record) != 0 || !ResolveCurrent(db, t.field, t))
             return -1;
     }
     const bool linked = t.other && t.other != t.part;
@@ -678,11 +714,13 @@ int Write(MapDatabase& db, FeatureHandle record, FieldId field, std::span<const 
           std::int32_t type)
 {
     DbSetStatus(db, DbStatus::Error);
+    if (RecGotoHandle(db, record) != 0)
+        return -1;
     FileSlot* point = nullptr;
-    if (const std::int32_t id = PseudoOf(db, record, field, point); id >= 0)
+    if (const std::int32_t id = PseudoOf(db, field, point); id >= 0)
         return WritePseudo(db, record, *point, id, value, ValueTypeBase(type));
     Target t;
-    if (!Resolve(db, record, field, t))
+    if (!ResolveCurrent(db, field, t))
         return -1;
     const ValueType own = OwnType(t);
     ValueType given = ValueTypeBase(type);
@@ -752,11 +790,13 @@ FieldId RecMapFieldId(MapDatabase& db, FieldId id)
 
 std::int32_t DbFieldOwnType(MapDatabase& db, FeatureHandle record, FieldId field)
 {
+    if (RecGotoHandle(db, record) != 0)
+        return -1;
     FileSlot* point = nullptr;
-    if (const std::int32_t id = PseudoOf(db, record, field, point); id >= 0)
+    if (const std::int32_t id = PseudoOf(db, field, point); id >= 0)
         return static_cast<std::int32_t>(DbPropertyType(id));
     Target t;
-    if (!Resolve(db, record, field, t))
+    if (!ResolveCurrent(db, field, t))
         return -1;
     return static_cast<std::int32_t>(OwnType(t));
 }

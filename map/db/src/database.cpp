@@ -16,6 +16,7 @@
 #include "dbf/table.h"
 #include "edits/edits.h"
 #include "exprhost.h"
+#include "linkedvalues.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
@@ -125,7 +126,7 @@ void StopStores(MapDatabase& db)
 
 } // namespace
 
-MapDatabase::MapDatabase() = default;
+MapDatabase::MapDatabase() : linkedValues(std::make_unique<LinkedValueCache>()) {}
 MapDatabase::~MapDatabase() = default;
 
 std::unique_ptr<MapDatabase> DbCreateDatabase(AppContext* app)

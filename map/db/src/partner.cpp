@@ -199,7 +199,7 @@ std::int32_t RecFindGeoByKey(MapDatabase& db, LayerRecord& geo, const std::strin
     return found;
 }
 
-FeatureHandle RecSyncParts(MapDatabase& db)
+FeatureHandle RecSyncParts(MapDatabase& db, const std::string* knownKey)
 {
     LayerRecord* current = LyrCurrentRecord(db);
     LayerRecord* geo = LyrCurrentGeo(db);
@@ -213,9 +213,10 @@ FeatureHandle RecSyncParts(MapDatabase& db)
     LayerRecord& other = current == geo ? *table : *geo;
     if (current->recordLoaded && other.recordLoaded && other.currentRecord.Valid() && Reposition(db, other))
         return HandleOf(db, other);
-    std::string key;
-    if (!current->currentRecord.Valid() || !RecReadPartKey(db, *current, key))
+    std::string read;
+    if (!current->currentRecord.Valid() || (!knownKey && !RecReadPartKey(db, *current, read)))
         return kNoTwin;
+    const std::string& key = knownKey ? *knownKey : read;
     std::int32_t found = kNotFound;
     if (!key.empty())
         found = &other == table ? RecFindTableByKey(db, other, key) : RecFindGeoByKey(db, other, key);

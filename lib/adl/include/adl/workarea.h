@@ -102,6 +102,12 @@ void WaDelete(WorkArea& area);
 void WaRecall(WorkArea& area);
 bool WaIsDeleted(WorkArea& area);
 
+/// A number that changes with every change of what the table holds or how its orders find it: a
+/// record made ready for writing (a column put, a delete, a recall), an append, an order opened or
+/// closed. No two work areas, nor two changes, share one, so a stamp taken before a close never
+/// matches the table opened again. Never 0.
+std::uint64_t WaChangeStamp(const WorkArea& area);
+
 std::span<const FieldDescriptor> WaFieldDescriptors(const WorkArea& area);
 const FieldDescriptor& WaFieldDescriptor(const WorkArea* area, int column);
 int WaFieldByName(const WorkArea* area, std::string_view name);

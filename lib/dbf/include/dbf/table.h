@@ -167,6 +167,11 @@ TableSlot* DbfTableSlot(TableHandle table);
 /// The slot with file name, date, record count and record length read fresh from the engine.
 TableSlot* DbfRefreshTableSlot(TableHandle table);
 
+/// The table engine's change stamp of an open table (WaChangeStamp): while it stays the same,
+/// nothing that the table holds, nor how its orders find its records, has changed. 0 (with error
+/// 32878) for a table that is not open.
+std::uint64_t DbfChangeStamp(TableHandle table);
+
 /// The FieldId of a column; 0 for an unknown table, 0 with error 32880 for a bad column.
 FieldId DbfColumnHandle(TableHandle table, int column);
 

@@ -34,6 +34,7 @@ struct FlagStore;
 struct AppContext;
 /// The map as the expression language reads it (lib/adl).
 class AdlMapAccess;
+class LinkedValueCache;
 
 /// The stores that a database starts, by their bit in MapDatabase::started.
 enum class DbStore : std::uint32_t
@@ -102,6 +103,9 @@ struct MapDatabase
 
     /// The expression language's map host, installed while the database exists.
     std::unique_ptr<AdlMapAccess> exprHost;
+
+    /// The values that features read from their linked tables, kept by key (access.cpp).
+    std::unique_ptr<LinkedValueCache> linkedValues;
 
     /// Non-zero while a long operation runs its own message loop; changed only through the layer
     /// manager's busy-count operations.

@@ -37,8 +37,9 @@ int RecGotoGeoRecord(MapDatabase& db, LayerRecord& geo, std::int32_t record);
 /// The twin of the current layer's current record in the other part: its handle (that part then
 /// stands on it), kNoTwin when no record has the key (or the key is blank), kNoSecondPart for a
 /// layer without a second part; a point table's row is its own twin. -1 also when the key cannot be
-/// read (its error pending).
-FeatureHandle RecSyncParts(MapDatabase& db);
+/// read (its error pending). A caller that has read the current record's key (RecReadPartKey)
+/// passes it, so that it is not read again.
+FeatureHandle RecSyncParts(MapDatabase& db, const std::string* knownKey = nullptr);
 
 /// RecGotoHandle, then RecSyncParts: the attribute row of a feature or the feature of a row.
 FeatureHandle DbLinkedRecord(MapDatabase& db, FeatureHandle record);
