@@ -207,7 +207,8 @@ TEST_F(FileBlocks, APlainTablesColumnSettingsSurviveClosingAndReopening)
         std::array<std::uint8_t, 80> read{};
         const int size = DbGetFieldProp(*db_, reopened, reopenedPaid, static_cast<int>(property), read);
         ASSERT_GT(size, 0) << static_cast<int>(property);
-        EXPECT_EQ(std::vector<std::uint8_t>(read.begin(), read.begin() + static_cast<int>(value.size())), value)
+        EXPECT_EQ(std::vector<std::uint8_t>(read.begin(), read.begin() + static_cast<int>(value.size())),
+                  value)
             << static_cast<int>(property);
     }
     std::array<std::uint8_t, 80> code{};
