@@ -517,6 +517,11 @@ int BfPutColumnText(GeoFileEngine& engine, GeoFieldId field, std::string_view te
     const std::string s(text);
     switch (row.kind) {
     case GeoValueKind::Text:
+        // A key cut short would no longer match the row it was made for: refused instead.
+        if (pos == Col(GeoColumn::Id) && s.find_last_not_of(' ') + 1 > row.length - 1u) {
+            ErrSet(kErrValueRefused, s, ErrArgKind::Text);
+            return -2;
+        }
         std::copy_n(s.begin(), std::min<std::size_t>(s.size(), row.length - 1u), value.begin());
         break;
     case GeoValueKind::Layer: {

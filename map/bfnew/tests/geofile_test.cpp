@@ -4,6 +4,7 @@
 #include "geometry/coordsys.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "sys/syserror.h"
 
 #include <cmath>
 #include <csignal>
@@ -441,6 +442,25 @@ TEST_F(GeoFile, IndexesNotCurrentStayMarkedUntilARebuild)
          r = BfFindNext(*engine_, search))
         ++n;
     EXPECT_EQ(n, 3);
+}
+
+TEST_F(GeoFile, AnIdLongerThanTheStoredKeyIsRefusedNotCut)
+{
+    GeoFileHandle h = Create("ids.zgx");
+    const LayerId layer = BfAddSubLayer(*engine_, h, "Roads", LayerType::Line);
+    AddFeature(h, layer, Polyline(3, 1));
+    const GeoFieldId id = GeoFieldId::Of(h, static_cast<int>(GeoColumn::Id));
+    const std::string sixteen = "ABCDEFGHIJKLMNOP";
+    PutText(h, GeoColumn::Id, sixteen + "    "); // a key padded to a wider table column
+    EXPECT_EQ(GetText(h, GeoColumn::Id), sixteen);
+    ErrReset();
+    EXPECT_EQ(BfPutColumnText(*engine_, id, "ABCDEFGHIJKLMNOPQ"), -2);
+    EXPECT_EQ(ErrCodeFull(), kErrValueRefused);
+    ErrReset();
+    EXPECT_EQ(GetText(h, GeoColumn::Id), sixteen) << "the key it had stays";
+    // Other texts are still cut to their stored length.
+    PutText(h, GeoColumn::Name, std::string(100, 'n'));
+    EXPECT_EQ(GetText(h, GeoColumn::Name).size(), 64u);
 }
 
 TEST_F(GeoFile, RecordsKeepWhatWasWritten)

@@ -165,6 +165,59 @@ TEST_F(FileBlocks, AColumnsSettingsComeBackFromItsTablesSettingsFile)
     EXPECT_EQ(read[0], 0) << "the column stays hidden";
 }
 
+TEST_F(FileBlocks, APlainTablesColumnSettingsSurviveClosingAndReopening)
+{
+    const TbsHandle tbs = TbsCreate();
+    for (const auto& [name, type, width] : {std::tuple{"CODE", 9, 8}, std::tuple{"PAID", 5, 10}}) {
+        const TbsFieldId id = TbsAppendField(tbs);
+        TbsSetProperty(tbs, id, TbsCode::Name, TbsValue::Text(name));
+        TbsSetProperty(tbs, id, TbsCode::ValueType, TbsValue::Number(type));
+        TbsSetProperty(tbs, id, TbsCode::Width, TbsValue::Number(width));
+    }
+    const FileHandle made = DbCreateFile(*db_, Path("notes.dbf"), nullptr, nullptr, tbs);
+    TbsDestroy(tbs);
+    ASSERT_TRUE(made.Valid());
+    const std::string text = "Amount paid, \"net\"";
+    const struct
+    {
+        ColumnProperty property;
+        std::vector<std::uint8_t> value;
+    } settings[] = {
+        {ColumnProperty::FirstText, std::vector<std::uint8_t>(text.begin(), text.end() + 1)},
+        {ColumnProperty::Property8, {7}},
+        {ColumnProperty::Property13, {9}},
+        {ColumnProperty::Flag1, {1}},
+        {ColumnProperty::Property17, {3, 0}},
+        {ColumnProperty::Property18, {2, 0}},
+        {ColumnProperty::RelatedName, {'C', 'O', 'D', 'E', 0}},
+    };
+    const FieldId paid = FieldId::Of(made.value, 1);
+    const LayerId layer = LyrFileLayer(*db_, made.value);
+    for (const auto& [property, value] : settings)
+        ASSERT_EQ(DbSetFieldProp(*db_, layer, paid, static_cast<int>(property), value), 0)
+            << static_cast<int>(property);
+    ASSERT_FALSE(DbFailed(DbCloseFiles(*db_))) << ErrCodeText();
+
+    const FileHandle again = DbOpenFile(*db_, Path("notes.dbf"), 1);
+    ASSERT_TRUE(again.Valid());
+    EXPECT_FALSE(ErrCodeFull().IsError()) << ErrGetInfo().mainText << " " << ErrGetInfo().detailText;
+    const FieldId reopenedPaid = FieldId::Of(again.value, 1);
+    const LayerId reopened = LyrFileLayer(*db_, again.value);
+    for (const auto& [property, value] : settings) {
+        std::array<std::uint8_t, 80> read{};
+        const int size = DbGetFieldProp(*db_, reopened, reopenedPaid, static_cast<int>(property), read);
+        ASSERT_GT(size, 0) << static_cast<int>(property);
+        EXPECT_EQ(std::vector<std::uint8_t>(read.begin(), read.begin() + static_cast<int>(value.size())),
+                  value)
+            << static_cast<int>(property);
+    }
+    std::array<std::uint8_t, 80> code{};
+    ASSERT_GT(DbGetFieldProp(*db_, reopened, FieldId::Of(again.value, 0),
+                             static_cast<int>(ColumnProperty::FirstText), code),
+              0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(code.data()), "") << "a column without settings stays without";
+}
+
 TEST_F(FileBlocks, ATableLayersOwnTextAndSettingsComeBackWithIt)
 {
     const TbsHandle tbs = TbsCreate();

@@ -260,6 +260,9 @@ std::optional<GeoFieldId> BfColumnByName(GeoFileEngine& engine, GeoFileHandle fi
 int BfGetColumnValue(GeoFileEngine& engine, GeoFieldId field, std::span<std::uint8_t> out);
 int BfPutColumnValue(GeoFileEngine& engine, GeoFieldId field, std::span<const std::uint8_t> value);
 int BfGetColumnText(GeoFileEngine& engine, GeoFieldId field, std::string& out);
+/// Parses the text by the column's kind and stores it as BfPutColumnValue does; a text is cut to
+/// its stored length, except that an ID longer than the stored key (trailing blanks aside) is
+/// refused with error 29179 and the text, and nothing is written.
 int BfPutColumnText(GeoFileEngine& engine, GeoFieldId field, std::string_view text);
 /// The current feature's shape.
 int BfGetShape(GeoFileEngine& engine, GeoFileHandle file, ShapeList& shape);
