@@ -778,6 +778,26 @@ TEST_F(LifeCycleTest, AFileWithoutItsSpatialIndexIsIndexedAgainAndDrawn)
     EXPECT_GT(MapDrawnCount(), 40);
 }
 
+namespace {
+
+/// Imports the comma-separated file and opens it as the points of a layer named Places, answering
+/// the import's and the Open Table dialog's questions as a user does.
+bool ImportAsPlaces(const std::string& csv)
+{
+    TestWhenShown name(QStringLiteral("ImportTable"),
+                       [](QWidget& dialog) { TestClick(*TestFindChild<QPushButton>(dialog, "OK")); });
+    TestWhenShown points(QStringLiteral("OpenTable"), [](QWidget& dialog) {
+        TestChoose(*TestFindChild<QComboBox>(dialog, "Role"), 2);
+        TestType(*TestFindChild<QLineEdit>(dialog, "LayerName"), "Places");
+        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
+    });
+    FdlgOpenRequest request;
+    request.path = csv;
+    return FdlgOpenByKind(request);
+}
+
+} // namespace
+
 // A text file imported as points at its coordinates opens as those points in a later run of the
 // program, without the Open Table dialog; whole-numbered latitudes place them too.
 TEST_F(LifeCycleTest, ACsvImportedAsPointsReopensAsPointsInANewRun)
@@ -789,18 +809,7 @@ TEST_F(LifeCycleTest, ACsvImportedAsPointsReopensAsPointsInANewRun)
     // Whole degrees of latitude: the import keeps them fit to place points.
     TestWriteFile(csv, "NAME,LON,LAT\nDenver,-104.990250,40\nBoston,-71.058884,42\nMiami,-80.191788,26\n");
     const std::string table = (maps / "places.dbf").string();
-    {
-        TestWhenShown name(QStringLiteral("ImportTable"),
-                           [](QWidget& dialog) { TestClick(*TestFindChild<QPushButton>(dialog, "OK")); });
-        TestWhenShown points(QStringLiteral("OpenTable"), [](QWidget& dialog) {
-            TestChoose(*TestFindChild<QComboBox>(dialog, "Role"), 2);
-            TestType(*TestFindChild<QLineEdit>(dialog, "LayerName"), "Places");
-            TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
-        });
-        FdlgOpenRequest request;
-        request.path = csv;
-        ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
-    }
+    ASSERT_TRUE(ImportAsPlaces(csv)) << Boxes();
     const auto pointLayers = [] {
         MapDatabase* db = DbCurrentDatabase();
         int count = 0;
@@ -844,15 +853,6 @@ TEST_F(LifeCycleTest, PointsInAnotherSystemThanTheMapsAreConvertedOnlyWhenAsked)
     std::filesystem::create_directories(maps);
     const std::string csv = (maps / "places.csv").string();
     TestWriteFile(csv, "NAME,LON,LAT\nDenver,-104.990250,39.739235\nBoston,-71.058884,42.360081\n");
-    TestWhenShown name(QStringLiteral("ImportTable"),
-                       [](QWidget& dialog) { TestClick(*TestFindChild<QPushButton>(dialog, "OK")); });
-    TestWhenShown points(QStringLiteral("OpenTable"), [](QWidget& dialog) {
-        TestChoose(*TestFindChild<QComboBox>(dialog, "Role"), 2);
-        TestType(*TestFindChild<QLineEdit>(dialog, "LayerName"), "Places");
-        TestClick(*TestFindChild<QPushButton>(dialog, "OK"));
-    });
-    FdlgOpenRequest request;
-    request.path = csv;
-    ASSERT_TRUE(FdlgOpenByKind(request)) << Boxes();
+    ASSERT_TRUE(ImportAsPlaces(csv)) << Boxes();
     EXPECT_EQ(boxes_, std::vector<std::string>{MsgFormat(kMsgOpenReproject, (maps / "places.dbf").string())});
 }
