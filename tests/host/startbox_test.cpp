@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -84,7 +85,12 @@ std::optional<Geometry> GeometryOf(const std::string& window)
     Geometry g;
     const auto value = [&](const char* key) {
         const std::size_t at = run.output.find(key);
-        return at == std::string::npos ? -1 : std::atoi(run.output.c_str() + at + std::strlen(key));
+        if (at == std::string::npos)
+            return -1;
+        const char* digits = run.output.c_str() + at + std::strlen(key);
+        int number = -1;
+        std::from_chars(digits, run.output.c_str() + run.output.size(), number);
+        return number;
     };
     g.x = value("X=");
     g.y = value("Y=");

@@ -95,10 +95,7 @@ protected:
     CalcColJob CalculateNewColumn(LayerId layer, const char* column, const char* expression)
     {
         AddNumericColumns(layer, {column});
-        CalcColJob job;
-        job.target = layer;
-        job.column = DbFindField(*db_, layer, column);
-        std::strcpy(job.expression, expression);
+        CalcColJob job = ExpressionJob(layer, column, expression);
         EXPECT_EQ(CalcColRunJob(*db_, job), 0) << PendingText();
         return job;
     }

@@ -306,7 +306,7 @@ protected:
     /// A linked table with a row for each of the first n features, which it returns.
     std::vector<FeatureHandle> LinkedRows(std::size_t n, FileHandle& file)
     {
-        const std::vector<FeatureHandle> features = Features(n);
+        std::vector<FeatureHandle> features = Features(n);
         EXPECT_EQ(features.size(), n);
         file = LinkedTable(geoName_);
         EXPECT_TRUE(file.Valid());
