@@ -348,6 +348,41 @@ int QryBuildExpression(MapDatabase& db, SelValueState& s, BuiltQuery& out)
     return 0;
 }
 
+namespace {
+
+/// Marks with the query's bit the records of the set that the query finds, walking its order when
+/// it has one, under a progress box; `matched` counts them. 0, cancelled, or a failure.
+int MarkMatches(MapDatabase& db, const SelValueState& s, const BuiltQuery& query, std::uint16_t queryBit,
+                RecordSetHandle set, std::int32_t& matched)
+{
+    ProgSetText(MsgText(kMsgQrySelecting), ListRecordCount(db, s.layers));
+    std::int32_t count = 0;
+    const WalkKey key = query.indexed ? WalkKey(&query.key) : WalkKey{};
+    const bool pattern = query.key.find_first_of("*?") != std::string::npos;
+    const int flags = kWalkMarked | (query.indexed && pattern ? kWalkPattern : 0);
+    OrderWalk walk{s.layers, IndexId{static_cast<std::int16_t>(query.indexed ? query.index : 0)}, {}};
+    if (query.indexed)
+        walk = WalkForOrder(db, s.layers, query);
+    const DlgListGuard twin(walk.twin);
+    const std::int32_t walked =
+        DbForEachRecord(db, key, walk.index, flags, walk.layers, set, [&](MapDatabase& d, FeatureHandle h) {
+            ProgUpdate(++count);
+            matched = count;
+            if (ProgCancelled())
+                return static_cast<std::int32_t>(kSelStatusCancelled);
+            // An order of the linked table finds rows: their features are the ones meant.
+            const FeatureHandle target = walk.twin ? DbLinkedRecord(d, h) : h;
+            if (!target.Valid())
+                return std::int32_t{0};
+            return static_cast<std::int32_t>(FlgSetByMode(d, target, queryBit, kFlagSet) < 0 ? -1 : 0);
+        });
+    if (walked == -1 && ErrCode() != 0)
+        return kSelStatusReported;
+    return walked;
+}
+
+} // namespace
+
 int SelByValueRun(MapDatabase& db, const SelValueState& s, const BuiltQuery& query)
 {
     SelUndoHandle undo;
@@ -369,35 +404,8 @@ int SelByValueRun(MapDatabase& db, const SelValueState& s, const BuiltQuery& que
             if (!query.indexed && DbRecordSetExpr(db, set.get(), query.expression, 0) != 0)
                 status = -1;
         }
-        if (status == 0) {
-            ProgSetText(MsgText(kMsgQrySelecting), ListRecordCount(db, s.layers));
-            std::int32_t count = 0;
-            const std::uint16_t queryBit = bit.get();
-            const WalkKey key = query.indexed ? WalkKey(&query.key) : WalkKey{};
-            const bool pattern = query.key.find_first_of("*?") != std::string::npos;
-            const int flags = kWalkMarked | (query.indexed && pattern ? kWalkPattern : 0);
-            OrderWalk walk{s.layers, IndexId{static_cast<std::int16_t>(query.indexed ? query.index : 0)}, {}};
-            if (query.indexed)
-                walk = WalkForOrder(db, s.layers, query);
-            const DlgListGuard twin(walk.twin);
-            const std::int32_t walked = DbForEachRecord(
-                db, key, walk.index, flags, walk.layers, set.get(), [&](MapDatabase& d, FeatureHandle h) {
-                    ProgUpdate(++count);
-                    matched = count;
-                    if (ProgCancelled())
-                        return static_cast<std::int32_t>(kSelStatusCancelled);
-                    // An order of the linked table finds rows: their features are the ones meant.
-                    const FeatureHandle target = walk.twin ? DbLinkedRecord(d, h) : h;
-                    if (!target.Valid())
-                        return std::int32_t{0};
-                    return static_cast<std::int32_t>(FlgSetByMode(d, target, queryBit, kFlagSet) < 0 ? -1
-                                                                                                     : 0);
-                });
-            if (walked == -1 && ErrCode() != 0)
-                status = kSelStatusReported;
-            else if (walked != 0)
-                status = walked;
-        }
+        if (status == 0)
+            status = MarkMatches(db, s, query, bit.get(), set.get(), matched);
         if (status == 0) {
             static constexpr int kOps[] = {kCombineCopy, kCombineAnd, kCombineOr, kCombineAndNot};
             const int op = kOps[std::clamp<int>(s.mode, 0, 3)];

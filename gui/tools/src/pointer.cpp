@@ -172,52 +172,60 @@ bool FeatureSelectionFrame(MapRect& frame)
 constexpr int kPickLeave = 3;        // take any object and leave its selection alone
 constexpr int kPickOnlySelected = 4; // the nearest object only when it is selected (else -2)
 
+/// The frame of what is selected on the drawing target; false when nothing is selected.
+bool SelectionFrame(const ToolState& s, MapRect& frame)
+{
+    frame = kEmptyRect;
+    if (s.drawTarget == DrawTarget::Features)
+        return FeatureSelectionFrame(frame);
+    bool any = DobjCountSelected() > 0;
+    DobjSelectionExtent(frame, false);
+    if (s.drawTarget == DrawTarget::Page) {
+        any = any || PageCountSelected() > 0;
+        bool elements = DobjCountSelected() > 0;
+        PageSelectedExtent(frame, false, elements);
+    }
+    return any;
+}
+
+/// What a press on the drawings or the page hits: an object whose box holds the point, else a
+/// selected page element, with its box. False when it hits neither.
+bool HitObjectOrElement(const ToolState& s, DobjId& object, int& element, MapRect& box)
+{
+    MapRect pick{};
+    MapPickRect(s.currentPoint, pick);
+    for (DobjId id = DobjFindFirst(CurrentRoot(), pick, kDobjAllKinds, kDobjStateSet, kDobjStateClear); id;
+         id = DobjFindNext()) {
+        MapRect b{};
+        if (DobjGetBox(id, b, false) && HoldsPoint(s, GrownInDevice(s, b))) {
+            object = id;
+            box = b;
+            return true;
+        }
+    }
+    if (s.drawTarget == DrawTarget::Page)
+        element = PageHitSelected(s);
+    if (element == 0)
+        return false;
+    box = PageElementRect(element, false);
+    return true;
+}
+
 } // namespace
 
 bool ToolHitTest(ToolState& s)
 {
     s.state = kPressedOnGround;
     const bool features = s.drawTarget == DrawTarget::Features;
-    // What is selected, and the selection's frame.
-    MapRect frame = kEmptyRect;
-    bool any = false;
-    if (features) {
-        any = FeatureSelectionFrame(frame);
-    } else {
-        any = DobjCountSelected() > 0;
-        DobjSelectionExtent(frame, false);
-        if (s.drawTarget == DrawTarget::Page) {
-            any = any || PageCountSelected() > 0;
-            bool elements = DobjCountSelected() > 0;
-            PageSelectedExtent(frame, false, elements);
-        }
-    }
-    if (!any || !HoldsPoint(s, GrownInDevice(s, frame)))
+    MapRect frame;
+    if (!SelectionFrame(s, frame) || !HoldsPoint(s, GrownInDevice(s, frame)))
         return false;
-    // What is hit: an object whose box holds the point, else a selected page element; on the
-    // features the selection as a whole.
+    // What is hit: on the features the selection as a whole.
     DobjId object;
     int element = 0;
     MapRect box = frame;
-    if (!features) {
-        MapRect pick{};
-        MapPickRect(s.currentPoint, pick);
-        for (DobjId id = DobjFindFirst(CurrentRoot(), pick, kDobjAllKinds, kDobjStateSet, kDobjStateClear);
-             id; id = DobjFindNext()) {
-            MapRect b{};
-            if (DobjGetBox(id, b, false) && HoldsPoint(s, GrownInDevice(s, b))) {
-                object = id;
-                box = b;
-                break;
-            }
-        }
-        if (!object && s.drawTarget == DrawTarget::Page)
-            element = PageHitSelected(s);
-        if (!object && element == 0)
-            return false;
-        if (element != 0)
-            box = PageElementRect(element, false);
-    }
+    if (!features && !HitObjectOrElement(s, object, element, box))
+        return false;
     int handle = 0;
     if (object) {
         handle = HandleOfObject(s, object);
