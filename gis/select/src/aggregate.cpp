@@ -292,6 +292,72 @@ int ByPosition(Run& run, std::int32_t sources, std::int32_t& matched)
     return AggAccumulate(run.db, run.map, pairs, run.job.countColumn);
 }
 
+/// The sources whose extent meets a target's rectangle, in the order the index gives them.
+int CandidatesMeeting(Run& run, const MapRect& rect, std::vector<FeatureHandle>& candidates)
+{
+    return MapWalkLayerArea(run.db, run.job.source, rect, [&](FeatureHandle h, const MapRect&) {
+        candidates.push_back(h);
+        return 0;
+    });
+}
+
+/// Adds a source's values, weighted by the share of its area inside the target, to the
+/// accumulators, and lists it among the target's sources when any of it lies inside.
+std::int32_t ContributeByArea(Run& run, FeatureHandle h, const ShapeList& target, const MapRect& rect,
+                              std::vector<FeatureHandle>& sources)
+{
+    MapDatabase& db = run.db;
+    if (DbIsRecordDeleted(db, h) == 1 ||
+        (run.job.sourceSelectedOnly && FlgTestRecord(db, h, SelectionFlag, SelectionFlag) != 1))
+        return 0;
+    ShapeList source;
+    MapRect sourceRect;
+    if (MapFeatureLocation(db, h, source, sourceRect) < 0)
+        return -1;
+    if (CrdRectRelation(rect, sourceRect) == RectRelation::Apart)
+        return 0;
+    const double share = LocOverlapShare(source, static_cast<int>(LayerType::Region), target);
+    if (share <= 0)
+        return share < 0 ? -1 : 0;
+    sources.push_back(h);
+    for (std::size_t i = 0; i < run.map.pairs.size(); ++i) {
+        double value = 0;
+        if (run.map.pairs[i].method != AggMethod::CommonValue &&
+            AggReadNumber(db, h, run.map.pairs[i].source, value))
+            AggAddValue(db, run.map, i, share * value, h);
+    }
+    return 0;
+}
+
+/// Sums into one target the shares of the sources that overlap it and writes them to its row.
+std::int32_t AggregateTargetByArea(Run& run, FeatureHandle target, std::int32_t& matched)
+{
+    AggResetAccumulators(run.map);
+    ShapeList shape;
+    MapRect rect;
+    if (MapFeatureLocation(run.db, target, shape, rect) < 0)
+        return -1;
+    // The sources whose extent meets the target's are counted first: they are the total of the
+    // progress.
+    std::vector<FeatureHandle> candidates;
+    if (const int counted = CandidatesMeeting(run, rect, candidates); counted != 0)
+        return counted;
+    ProgSetTotal(static_cast<std::int32_t>(candidates.size()));
+    std::vector<FeatureHandle> sources;
+    std::int32_t done = 0;
+    for (FeatureHandle h : candidates) {
+        if (ProgCancelled())
+            return kRunCancelled.value;
+        if (const std::int32_t r = ContributeByArea(run, h, shape, rect, sources); r != 0)
+            return r;
+        ProgUpdate(++done);
+    }
+    matched += static_cast<std::int32_t>(sources.size());
+    if (sources.empty())
+        return 0;
+    return AggWriteTarget(run.db, target, run.map, run.job.countColumn, sources);
+}
+
 int ByArea(Run& run, std::int32_t& matched)
 {
     const DlgListGuard list(LyrListCreate(run.db, run.job.target, 0));
@@ -305,65 +371,9 @@ int ByArea(Run& run, std::int32_t& matched)
     std::int32_t k = 0;
     return sel::WalkWithBits(
         run.db, list.get(), 0, run.job.targetSelectedOnly ? SelectionFlag : 0,
-        [&](MapDatabase& db, FeatureHandle target) -> std::int32_t {
+        [&](MapDatabase&, FeatureHandle target) -> std::int32_t {
             ProgSetText(MsgFormat(kMsgAggByArea, static_cast<long>(++k), static_cast<long>(targets)), 0);
-            AggResetAccumulators(run.map);
-            ShapeList shape;
-            MapRect rect;
-            if (MapFeatureLocation(db, target, shape, rect) < 0)
-                return -1;
-            // The sources whose extent meets the target's are counted first: they are the total
-            // of the progress.
-            std::vector<FeatureHandle> candidates;
-            const int counted =
-                MapWalkLayerArea(db, run.job.source, rect, [&](FeatureHandle h, const MapRect&) {
-                    candidates.push_back(h);
-                    return 0;
-                });
-            if (counted != 0)
-                return counted;
-            ProgSetTotal(static_cast<std::int32_t>(candidates.size()));
-            std::vector<FeatureHandle> sources;
-            std::int32_t done = 0;
-            const auto contribute = [&](FeatureHandle h) -> std::int32_t {
-                if (ProgCancelled())
-                    return kRunCancelled.value;
-                if (DbIsRecordDeleted(db, h) == 1 ||
-                    (run.job.sourceSelectedOnly && FlgTestRecord(db, h, SelectionFlag, SelectionFlag) != 1)) {
-                    ProgUpdate(++done);
-                    return 0;
-                }
-                ShapeList source;
-                MapRect sourceRect;
-                if (MapFeatureLocation(db, h, source, sourceRect) < 0)
-                    return -1;
-                if (CrdRectRelation(rect, sourceRect) != RectRelation::Apart) {
-                    const double share = LocOverlapShare(source, static_cast<int>(LayerType::Region), shape);
-                    if (share < 0)
-                        return -1;
-                    if (share > 0) {
-                        sources.push_back(h);
-                        for (std::size_t i = 0; i < run.map.pairs.size(); ++i) {
-                            double value = 0;
-                            if (run.map.pairs[i].method != AggMethod::CommonValue &&
-                                AggReadNumber(db, h, run.map.pairs[i].source, value))
-                                AggAddValue(db, run.map, i, share * value, h);
-                        }
-                    }
-                }
-                ProgUpdate(++done);
-                return 0;
-            };
-            std::int32_t walked = 0;
-            for (FeatureHandle h : candidates)
-                if ((walked = contribute(h)) != 0)
-                    break;
-            if (walked != 0)
-                return walked;
-            matched += static_cast<std::int32_t>(sources.size());
-            if (!sources.empty())
-                return AggWriteTarget(db, target, run.map, run.job.countColumn, sources);
-            return 0;
+            return AggregateTargetByArea(run, target, matched);
         });
 }
 
