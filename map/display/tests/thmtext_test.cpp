@@ -23,6 +23,9 @@ TEST_F(Texts, RowsWithoutARecordAndPlainFormats)
     EXPECT_EQ(ThmFormatRange(10, 20, ""), "10 to 20");
     EXPECT_EQ(ThmFormatRange(2.5, kThmNoValue, "  "), "2.5");
     EXPECT_EQ(ThmFormatRange(1234.5, 99999, "", 5), "1234"); // within the size
+    // A country's GDP in millions keeps all of its digits, not an exponent.
+    EXPECT_EQ(ThmFormatRange(364681, 21433226, ""), "364681 to 21433226");
+    EXPECT_EQ(ThmFormatRange(7794798739.0, kThmNoValue, ""), "7794798739");
 }
 
 TEST_F(Texts, PatternsPutEachNumberThroughItsPicture)
