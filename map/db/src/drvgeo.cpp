@@ -213,9 +213,9 @@ int DrvGeoFinishCheck(MapDatabase& db, FileSlot& slot, FinishedState state)
         ErrSet(kErrNotFinished, slot.path, ErrArgKind::FileName);
         return -1;
     }
-    return ProgRunTitled(MsgText(kMsgFinishTitle), 0, ProgFlags::Bar, [&] {
-               return RunResult{DrvGeoFinish(db, slot)};
-           }).value;
+    return ProgRunTitled(MsgText(kMsgFinishTitle), 0, ProgFlags::Bar,
+                         [&] { return RunResult{DrvGeoFinish(db, slot)}; })
+        .value;
 }
 
 int DrvGeoFinish(MapDatabase& db, FileSlot& slot)

@@ -43,7 +43,8 @@ class IndexProgress : public MapDbTest
 
 TEST_F(IndexProgress, OrdersAreBuiltAndRebuiltUnderTheProgressDialog)
 {
-    std::filesystem::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties.dbf"), dir_ / "counties.dbf");
+    std::filesystem::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties.dbf"),
+                               dir_ / "counties.dbf");
     const FileHandle file = DbOpenFile(*db_, (dir_ / "counties.dbf").string(), 1);
     ASSERT_TRUE(file.Valid()) << ErrCodeFull().value;
     FileSlot& slot = *DbFileSlotGet(*db_, file);
