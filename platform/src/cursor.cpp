@@ -14,6 +14,18 @@ CursorId& Current()
     return current;
 }
 
+struct WaitState
+{
+    int depth = 0;
+    CursorId saved = CursorId::Arrow;
+};
+
+WaitState& Wait()
+{
+    static WaitState wait;
+    return wait;
+}
+
 } // namespace
 
 CursorId CursorCurrent()
@@ -32,6 +44,25 @@ CursorId CursorSet(CursorId cursor)
     if (cursor != CursorId::Arrow)
         QGuiApplication::setOverrideCursor(QCursor(CursorShapeOf(cursor)));
     return previous;
+}
+
+void CursorWaitBegin()
+{
+    if (Wait().depth++ == 0)
+        Wait().saved = CursorSet(CursorId::Wait);
+}
+
+void CursorWaitEnd()
+{
+    if (Wait().depth <= 0)
+        return;
+    if (--Wait().depth == 0)
+        CursorSet(Wait().saved);
+}
+
+int CursorWaitDepth()
+{
+    return Wait().depth;
 }
 
 Qt::CursorShape CursorShapeOf(CursorId cursor)

@@ -36,8 +36,6 @@ struct FrameState
     WindowHandle frame;
     AppCloseQuery closeQuery;
     AppSessionQuery sessionQuery;
-    int waitDepth = 0;
-    CursorId savedCursor = CursorId::Arrow;
 };
 
 FrameState& State()
@@ -88,7 +86,6 @@ WindowHandle AppCreateFrame(std::uint16_t frameMode, std::uint32_t)
 bool AppCreateFrameWindow(std::uint16_t frameMode, std::uint32_t creationArgument)
 {
     State().frame = AppCreateFrame(frameMode, creationArgument);
-    State().waitDepth = 0;
     return static_cast<bool>(State().frame);
 }
 
@@ -253,21 +250,15 @@ bool AppAreUpdatesHeld(WindowHandle window)
 
 void AppWaitCursorOn()
 {
-    FrameState& state = State();
-    if (state.waitDepth++ == 0)
-        state.savedCursor = CursorSet(CursorId::Wait);
+    CursorWaitBegin();
 }
 
 void AppWaitCursorOff()
 {
-    FrameState& state = State();
-    if (state.waitDepth <= 0)
-        return;
-    if (--state.waitDepth == 0)
-        CursorSet(state.savedCursor);
+    CursorWaitEnd();
 }
 
 int AppWaitCursorDepth()
 {
-    return State().waitDepth;
+    return CursorWaitDepth();
 }

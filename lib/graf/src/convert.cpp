@@ -5,6 +5,7 @@
 // The integer arithmetic (exact products, truncation toward zero, 16-bit wrap of VDC results) is
 // what makes drawing, picking and printing line up. A divisor that is 0 counts as 1, so that no
 // extent, however it was set, can fault a conversion.
+#include "graf/attr.h"
 #include "graf/transform.h"
 #include "intmath.h"
 #include "qel/error.h"
@@ -353,6 +354,13 @@ void SGrafCvtWidths(std::span<std::int32_t> cells, PageElementId element, CvtCod
 void SGrafCvtHeights(std::span<std::int32_t> cells, PageElementId element, CvtCode code)
 {
     CvtDistances(cells, element, code, false);
+}
+
+std::int32_t PtsLenConvert(std::int32_t hundredths)
+{
+    std::int32_t cell[1] = {PointsToPage(hundredths)};
+    SGrafCvtHeights(cell, 0, kCvtPageToWorld);
+    return cell[0];
 }
 
 void SGrafCvtPoints(std::span<std::int32_t> cells, PageElementId element, CvtCode code)

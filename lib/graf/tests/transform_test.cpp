@@ -163,3 +163,20 @@ TEST_F(TransformTest, PreparedAxisGivesTheWideMappingExactly)
                 << a.origin << " " << a.extent << " " << a.vdcExtent << " " << a.vdcOrigin << " at " << v;
     }
 }
+
+TEST_F(TransformTest, PointLengthsBecomeWorldHeightsOfTheCurrentElement)
+{
+    SGrafSelectDevice(OutputKind::PageWindow);
+    SGrafSetWorldWindow(kElemPageView, {0, 0, 11000, 8500});
+    // A legend 2 by 1 inches on the page, laid out in 10000 units of its height.
+    SGrafSetViewport(kElemLegend1, {1000, 1000, 3000, 2000});
+    SGrafSetWorldWindow(kElemLegend1, {0, 0, 20000, 10000});
+    SGrafSelectElement(kElemLegend1);
+    struct Case
+    {
+        std::int32_t hundredths;
+        std::int32_t world;
+    };
+    for (const Case c : {Case{7200, 10000}, Case{3600, 5000}, Case{1200, 1660}, Case{0, 0}})
+        EXPECT_EQ(PtsLenConvert(c.hundredths), c.world) << c.hundredths;
+}

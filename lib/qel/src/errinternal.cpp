@@ -18,7 +18,11 @@ constexpr std::string_view kHeadings[] = {
     "INTERNAL ERROR. Exiting, saving CURRENT.MAP:",
     "WARNING: Internal Error.",
 };
+// A level outside 0 to 2 is reported against this routine, under the module name and line that
+// its reports have always carried.
 constexpr char kMisuseExpression[] = "Internal Error-Error";
+constexpr char kMisuseModule[] = "errcheck";
+constexpr int kMisuseLine = 204;
 constexpr char kInternalCaption[] = "Internal Error";
 constexpr char kFatalCaption[] = "Error";
 constexpr int kExitCode = 1;
@@ -48,8 +52,8 @@ int ErrInternal(int level, std::string_view expression, std::string_view sourceF
     if (level < kErrCatastrophic || level > kErrWarning) {
         level = kErrCatastrophic;
         expression = kMisuseExpression;
-        sourceFile = __FILE__;
-        line = __LINE__;
+        sourceFile = kMisuseModule;
+        line = kMisuseLine;
     }
     const std::string detail = Cut(Detail(expression, TreePath(sourceFile), line), kErrTextMax);
     if (level != kErrWarning) {

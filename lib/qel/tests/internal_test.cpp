@@ -105,8 +105,7 @@ TEST_F(InternalError, AnUnknownLevelIsReportedAsCatastrophicMisuse)
     RecordingShell shell;
     ErrInternal(5, "ignored", "caller.cpp", 3);
     ASSERT_FALSE(boxes.empty());
-    EXPECT_NE(boxes[0].text.find(
-                  "CATASTROPHIC INTERNAL ERROR:\n'Internal Error-Error' at lib/qel/src/errinternal.cpp:"),
+    EXPECT_NE(boxes[0].text.find("CATASTROPHIC INTERNAL ERROR:\n'Internal Error-Error' at errcheck:204."),
               std::string::npos)
         << boxes[0].text;
     EXPECT_EQ(shell.exits, std::vector<int>{1});

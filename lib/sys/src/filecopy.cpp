@@ -3,6 +3,7 @@
 
 #include "filestage.h"
 #include "pathutil.h"
+#include "platform/cursor.h"
 #include "platform/fileio.h"
 #include "qel/error.h"
 #include "sys/syserror.h"
@@ -124,6 +125,7 @@ std::int64_t FileCopy(const std::string& source, const std::string& target, File
         fstat(in.Get(), &info);
         return info.st_size;
     }
+    const CursorWaitSection wait;
     switch (mode) {
     case FileCopyMode::Create:
         return CopyCreate(in.Get(), source, target, buffer);

@@ -1,6 +1,7 @@
 // The progress runner and its dialog filter.
 #include "sys/progress.h"
 
+#include "platform/cursor.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
 #include "qel/error.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -69,6 +71,7 @@ struct ProgressState
 struct ProgGlobals
 {
     Dialog* open = nullptr;
+    bool waitCursorKept = false; // a run that cannot be cancelled shows the wait cursor throughout
     std::uint32_t lastUpdate = 0;
     std::uint32_t lastPoll = 0;
 };
@@ -311,8 +314,15 @@ RunResult ProgRunTitled(std::string_view text, std::int32_t total, ProgFlags fla
         ERR_INTERNAL(2, DlgLastError());
         return worker();
     }
-    DlgRun(*dialog);
-    DlgClose(dialog);
+    {
+        std::optional<CursorWaitSection> wait;
+        if (state.cancellable == 0)
+            wait.emplace();
+        Globals().waitCursorKept = wait.has_value();
+        DlgRun(*dialog);
+        DlgClose(dialog);
+        Globals().waitCursorKept = false;
+    }
     ProgPump();
     return RunResult{state.result};
 }
@@ -389,6 +399,10 @@ void ProgPump()
     const WindowHandle cancel =
         Globals().open != nullptr ? DlgItemWindow(*Globals().open, kItemCancel) : WindowHandle{};
     WindowPumpEvents(PumpMode::Auto, cancel);
+    // A window that set a cursor of its own while its events were served does not take the wait
+    // cursor away from work that cannot be cancelled.
+    if (Globals().waitCursorKept)
+        CursorSet(CursorId::Wait);
 }
 
 bool ProgPollDue()

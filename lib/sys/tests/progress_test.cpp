@@ -1,3 +1,4 @@
+#include "platform/cursor.h"
 #include "platform/dc.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
@@ -90,6 +91,24 @@ TEST(Progress, RunsTheWorkerInsideTheDialogAndReturnsItsResult)
     EXPECT_EQ(result, RunResult{7});
     EXPECT_FALSE(ProgIsOpen());
     EXPECT_EQ(TestFindWindow(QStringLiteral("Progress")), nullptr);
+}
+
+TEST(Progress, WorkThatCannotBeCancelledShowsTheWaitCursorThroughout)
+{
+    CursorGuard cross(CursorId::Cross);
+    ProgRunTitled("Projecting", 10, ProgFlags::Bar, [] {
+        EXPECT_EQ(CursorCurrent(), CursorId::Wait);
+        CursorSet(CursorId::Arrow); // a window served during the work sets its own cursor
+        ProgSetValue(5);
+        EXPECT_EQ(CursorCurrent(), CursorId::Wait);
+        return RunResult{0};
+    });
+    EXPECT_EQ(CursorCurrent(), CursorId::Cross);
+    EXPECT_EQ(CursorWaitDepth(), 0);
+    ProgRunTitled("Importing", 10, ProgFlags::Bar | ProgFlags::Cancellable, [] {
+        EXPECT_EQ(CursorCurrent(), CursorId::Cross); // Cancel must be reachable
+        return RunResult{0};
+    });
 }
 
 TEST(Progress, NestedRunSharesTheDialogAndGivesTheOuterTextBack)

@@ -16,8 +16,10 @@
 #include "messages/bfnew.h"
 #include "messages/db.h"
 #include "qel/error.h"
+#include "qel/message.h"
 #include "sys/fileset.h"
 #include "sys/path.h"
+#include "sys/progress.h"
 #include "sys/syserror.h"
 
 #include <cstdio>
@@ -211,7 +213,9 @@ int DrvGeoFinishCheck(MapDatabase& db, FileSlot& slot, FinishedState state)
         ErrSet(kErrNotFinished, slot.path, ErrArgKind::FileName);
         return -1;
     }
-    return DrvGeoFinish(db, slot);
+    return ProgRunTitled(MsgText(kMsgFinishTitle), 0, ProgFlags::Bar,
+                         [&] { return RunResult{DrvGeoFinish(db, slot)}; })
+        .value;
 }
 
 int DrvGeoFinish(MapDatabase& db, FileSlot& slot)

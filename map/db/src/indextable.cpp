@@ -15,6 +15,7 @@
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/charcase.h"
+#include "sys/progress.h"
 #include "sys/syserror.h"
 
 #include <array>
@@ -26,6 +27,8 @@ namespace {
 constexpr ErrorCode kErrKeyRefused{29178};
 constexpr int kRebuildAll = 1;
 constexpr int kForceAll = 2;
+// Index builds report percent done: their progress dialog's total.
+constexpr std::int32_t kIndexProgressTotal = 100;
 /// A point-table row's feature kind in its spatial index.
 constexpr std::int16_t kPointFeatureKind = 2;
 
@@ -92,8 +95,12 @@ int IdxBuildTableIndexOn(MapDatabase& db, FileSlot& slot, int indexSlot, const s
     if (ix.Has(kIdxPresent) && IdxDeleteIndex(db, slot, indexSlot) != 0)
         return -1;
     const std::string path = DrvTableIndexPath(slot, indexSlot);
-    const OrderHandle order =
-        !expression.empty() ? DbfCreateOrderWorker(path, expression, Tbl(slot)) : OrderHandle{};
+    OrderHandle order;
+    if (!expression.empty())
+        ProgRunTitled(MsgText(kMsgBuildIndexTitle), kIndexProgressTotal, ProgFlags::Bar, [&] {
+            order = DbfCreateOrderWorker(path, expression, Tbl(slot));
+            return RunResult{order.value};
+        });
     if (!order) {
         ix.handle = -1;
         ix.Set(kIdxPresent, false);
@@ -195,7 +202,10 @@ int IdxRebuildTable(MapDatabase& db, FileSlot& slot, int flags)
         return result;
     constexpr std::uint16_t kAllOrders = 0xFFFF;
     DbfSetOrderUpdateMask(Tbl(slot), orders);
-    const int worker = DbfReindexWorker(Tbl(slot));
+    const int worker =
+        ProgRunTitled(MsgText(kMsgRebuildIndexTitle), kIndexProgressTotal, ProgFlags::Bar, [&] {
+            return RunResult{DbfReindexWorker(Tbl(slot))};
+        }).value;
     DbfSetOrderUpdateMask(Tbl(slot), kAllOrders);
     if (worker != 1) {
         // The orders not rebuilt hold keys from before, and the one the rebuild failed on is gone:

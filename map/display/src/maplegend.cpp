@@ -73,14 +73,6 @@ bool IsBlank(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
 
-/// A length in hundredths of a point in world units of the current element (heights).
-std::int32_t PointsToWorld(std::int32_t hundredths)
-{
-    std::int32_t cell[1] = {PointsToPage(hundredths)};
-    SGrafCvtHeights(cell, 0, kCvtPageToWorld);
-    return cell[0];
-}
-
 /// The layout area and the figures of one drawing.
 struct LegendGrid
 {
@@ -320,7 +312,7 @@ DrawResult LegLayout(int index)
     g.rowHeight = (g.top - g.bottom) / g.rows;
     if (s.compactRows != 0)
         g.rowHeight = std::min(g.rowHeight, kSwatchShare * g.columnWidth);
-    g.swatchSize = std::min<double>(PointsToWorld(s.swatchSize * 100), g.rowHeight);
+    g.swatchSize = std::min<double>(PtsLenConvert(s.swatchSize * 100), g.rowHeight);
     g.swatchWidth = std::max(std::min(kSwatchShare * g.columnWidth, g.rowHeight), WidestSymbol(*db, entries));
     g.swatchSize = std::min(g.swatchSize, g.swatchWidth);
 

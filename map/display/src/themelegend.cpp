@@ -434,16 +434,15 @@ LegendGrid MakeGrid(LegendContext& c, const LegendBox& box)
     grid.rows = std::max(1, (static_cast<int>(c.order.size()) + m - 1) / m);
     grid.columnWidth = (box.right - box.left) / m;
     grid.rowHeight = (box.top - box.bottom) / grid.rows;
-    std::int32_t k[1] = {PointsToPage(c.swatchSize * 100)};
-    SGrafCvtHeights(k, 0, kCvtPageToWorld);
+    const std::int32_t swatch = PtsLenConvert(c.swatchSize * 100);
     const double s = std::trunc(kSwatchLimit * grid.columnWidth);
     if (c.compactRows)
-        grid.rowHeight = std::min({grid.rowHeight, s, std::trunc(kCompactRow * k[0])});
+        grid.rowHeight = std::min({grid.rowHeight, s, std::trunc(kCompactRow * swatch)});
     grid.swatchWidth = std::min(grid.rowHeight, s);
     if (c.legend != LegendKind::DotDensity)
         for (int row : c.order)
             grid.swatchWidth = std::max(grid.swatchWidth, SwatchWidth(c, row));
-    c.half = static_cast<std::int32_t>(std::min({double(k[0]), grid.rowHeight, grid.swatchWidth}) / 2);
+    c.half = static_cast<std::int32_t>(std::min({double(swatch), grid.rowHeight, grid.swatchWidth}) / 2);
     return grid;
 }
 

@@ -24,6 +24,23 @@ CursorId CursorCurrent();
 /// Sets the cursor and returns the one it replaces.
 CursorId CursorSet(CursorId cursor);
 
+/// The nested wait cursor of long work: the outermost begin saves the cursor set and shows the
+/// wait cursor, the matching end restores the saved one; an end without a begin does nothing.
+void CursorWaitBegin();
+void CursorWaitEnd();
+/// How many begins are not yet ended.
+int CursorWaitDepth();
+
+/// A wait-cursor section for a scope.
+class CursorWaitSection
+{
+public:
+    CursorWaitSection() { CursorWaitBegin(); }
+    ~CursorWaitSection() { CursorWaitEnd(); }
+    CursorWaitSection(const CursorWaitSection&) = delete;
+    CursorWaitSection& operator=(const CursorWaitSection&) = delete;
+};
+
 /// Shows a cursor for a scope and restores the previous one.
 class CursorGuard
 {

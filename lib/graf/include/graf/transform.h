@@ -178,6 +178,10 @@ void SGrafCvtX(std::span<std::int32_t> cells, PageElementId element, CvtCode cod
 void SGrafCvtY(std::span<std::int32_t> cells, PageElementId element, CvtCode code);
 void SGrafCvtWidths(std::span<std::int32_t> cells, PageElementId element, CvtCode code);
 void SGrafCvtHeights(std::span<std::int32_t> cells, PageElementId element, CvtCode code);
+/// A length in hundredths of a point as a height in the current element's world units (a
+/// legend's swatch size). It goes from page units to world units in one step, which is what the
+/// way through VDC gives without its rounding to whole VDC units.
+std::int32_t PtsLenConvert(std::int32_t hundredths);
 /// cells holds x, y pairs.
 void SGrafCvtPoints(std::span<std::int32_t> cells, PageElementId element, CvtCode code);
 /// cells holds xmin, ymin, xmax, ymax quadruples.

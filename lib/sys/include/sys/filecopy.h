@@ -30,7 +30,8 @@ enum class FileCopyMode : int
 /// Copies source to target; returns the bytes copied, or -1 with the pending error set: out of
 /// memory (41364) when no copy buffer can be had, the run-time error with the path for a failed
 /// open, lock, read, write or close, disk full (41362) with the target path. Copying a file onto
-/// itself changes nothing and returns its size, except appending, which is refused.
+/// itself changes nothing and returns its size, except appending, which is refused. The wait
+/// cursor shows while the bytes are copied.
 std::int64_t FileCopy(const std::string& source, const std::string& target, FileCopyMode mode);
 
 /// The new contents of a file are staged beside it under its file name, six random characters and
