@@ -249,7 +249,10 @@ bool CheckDiskSpace()
 /// The system text file, the form file and the swap files, each released at shutdown.
 bool OpenSystemFiles(ResourceLog* log)
 {
-    if (MsgFileOpen(State().dirs.system + kSystemTextFile) != MsgFileResult::Ok) {
+    // Looked up in the system directory by its name in any case. A missing file is not a required
+    // lookup's fatal end: start-up stops through the fatal box, which names the file, and unwinds.
+    const std::optional<std::string> texts = SupFind(kSystemTextFile, SupFlags::System);
+    if (!texts || MsgFileOpen(*texts) != MsgFileResult::Ok) {
         AppFatalError(FatalError::NoSystemText);
         return false;
     }
@@ -643,7 +646,6 @@ bool AppFindDirectories(StartupOptions& options, AppDirectories& dirs)
     if (error)
         return false;
     CrdKitStart(dirs.system);
-    SupFind(kSystemTextFile, SupFlags::System);
     return true;
 }
 
