@@ -528,12 +528,9 @@ bool HasExtension(const std::string& name)
 
 int AppFatalError(std::uint16_t number)
 {
-    std::string text;
-    if (number >= 1 && number <= kFatalTexts.size())
-        text = MsgFormat("Fatal Error: %s", kFatalTexts[number - 1]);
-    else
-        text = MsgFormat("Fatal System Error %d.", static_cast<int>(number));
-    return static_cast<int>(ErrFatalBox(text));
+    if (number < 1 || number > kFatalTexts.size())
+        return static_cast<int>(ErrFatalNumberBox(number));
+    return static_cast<int>(ErrFatalBox(MsgFormat("Fatal Error: %s", kFatalTexts[number - 1])));
 }
 
 int AppFatalFileError(const std::string& path)
