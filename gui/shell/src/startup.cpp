@@ -249,7 +249,10 @@ bool CheckDiskSpace()
 /// The system text file, the form file and the swap files, each released at shutdown.
 bool OpenSystemFiles(ResourceLog* log)
 {
-    if (MsgFileOpen(State().dirs.system + kSystemTextFile) != MsgFileResult::Ok) {
+    // Looked up in the system directory by its name in any case. A missing file is not a required
+    // lookup's fatal end: start-up stops through the fatal box, which names the file, and unwinds.
+    const std::optional<std::string> texts = SupFind(kSystemTextFile, SupFlags::System);
+    if (!texts || MsgFileOpen(*texts) != MsgFileResult::Ok) {
         AppFatalError(FatalError::NoSystemText);
         return false;
     }
@@ -525,12 +528,9 @@ bool HasExtension(const std::string& name)
 
 int AppFatalError(std::uint16_t number)
 {
-    std::string text;
-    if (number >= 1 && number <= kFatalTexts.size())
-        text = MsgFormat("Fatal Error: %s", kFatalTexts[number - 1]);
-    else
-        text = MsgFormat("Fatal System Error %d.", static_cast<int>(number));
-    return static_cast<int>(ErrFatalBox(text));
+    if (number < 1 || number > kFatalTexts.size())
+        return static_cast<int>(ErrFatalNumberBox(number));
+    return static_cast<int>(ErrFatalBox(MsgFormat("Fatal Error: %s", kFatalTexts[number - 1])));
 }
 
 int AppFatalFileError(const std::string& path)
@@ -643,7 +643,6 @@ bool AppFindDirectories(StartupOptions& options, AppDirectories& dirs)
     if (error)
         return false;
     CrdKitStart(dirs.system);
-    SupFind(kSystemTextFile, SupFlags::System);
     return true;
 }
 

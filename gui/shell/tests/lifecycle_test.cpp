@@ -253,6 +253,18 @@ TEST_F(LifeCycleTest, AMissingSystemFileStopsTheStartUpWithItsFatalText)
     EXPECT_EQ(VmFrameCount(), 0u);
 }
 
+// Support files are found by their name in any case, the system text file among them.
+TEST_F(LifeCycleTest, TheSystemTextFileIsFoundWhateverTheCaseOfItsName)
+{
+    TempDir system;
+    std::filesystem::copy(TAVOR_SYSTEM_DIR, system.Path(), std::filesystem::copy_options::recursive);
+    std::filesystem::rename(system.File("MERO.LTX"), system.File("mero.ltx"));
+    setenv("MEROSYS", system.Path().c_str(), 1);
+    EXPECT_NE(Start(), nullptr);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    EXPECT_TRUE(AppInitStageDone(InitStage::SystemFiles));
+}
+
 TEST_F(LifeCycleTest, TheFloatingPointExportReportsThroughTheErrorPath)
 {
     EXPECT_EQ(SDLLFPHANDLER(0, 0x83), 0); // not in debug mode: nothing shown

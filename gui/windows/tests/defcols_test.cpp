@@ -11,6 +11,7 @@
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
+#include "testsupport/command.h"
 #include "testsupport/mapdb.h"
 #include "testsupport/ui.h"
 #include "windows/defcols.h"
@@ -414,6 +415,52 @@ TEST_F(SampleRestructureTest, ALinkedTableRestructuredAloneKeepsItsSettingsFile)
     FileProp key;
     ASSERT_EQ(DbGetFileProp(*db_, file, FileAttribute::KeyName, key, 11), 0);
     EXPECT_EQ(key.text, "FIPS");
+}
+
+/// Every row of a table as Perl XBase reads it: the named columns' values, blanks trimmed and
+/// numbers as numbers, one line a row, with its deletion mark.
+std::string RowsAsPerlReadsThem(const std::string& path, const std::string& columns)
+{
+    const TestCommandRun run = TestRunCommand(
+        "perl -MXBase -e 'my $t = XBase->new($ARGV[0]) or die XBase->errstr; "
+        "for my $i (0 .. $t->last_record) { my $r = $t->get_record_as_hash($i); "
+        "print join(\"|\", $r->{_DELETED}, map { my $v = $r->{$_}; $v =~ s/\\s+$//; "
+        "$t->field_type($_) eq \"N\" && $v ne \"\" ? $v + 0 : $v } split(/,/, $ARGV[1])), \"\\n\" }' '" +
+        path + "' " + columns);
+    EXPECT_EQ(run.status, 0) << run.output;
+    return run.output;
+}
+
+// Widening a text column, giving a number column more places and adding a column rebuilds the
+// table: every one of the 3,107 counties keeps every value, as an independent reader sees it, and
+// a column description given at the same time lasts.
+TEST_F(SampleRestructureTest, EveryCountyKeepsItsValuesThroughARestructure)
+{
+    const std::string path = CopySample("us_counties", {".dbf", ".ndx", ".tat"}, "counties", ".dbf");
+    const std::string columns = "FIPS,NAME,STATE,UNEMP";
+    const std::string before = RowsAsPerlReadsThem(path, columns);
+    ASSERT_EQ(std::count(before.begin(), before.end(), '\n'), 3107);
+    FileHandle file = DbOpenFile(*db_, path, 1);
+    ASSERT_TRUE(file.Valid()) << PendingText();
+    const LayerId layer = LyrFileLayer(*db_, file.value);
+    const TbsHandle s = DcolLoadLayer(*db_, layer);
+    ASSERT_TRUE(s);
+    TbsSetProperty(s, {}, TbsCode::LinkKind, TbsValue::Number(1)); // a plain table: the map is not open
+    const TbsFieldId unemp = TbsFindField(s, "UNEMP");
+    ASSERT_TRUE(DcolSetCell(s, unemp, 2, "8"));
+    ASSERT_TRUE(DcolSetCell(s, unemp, 3, "3"));
+    const TbsFieldId state = TbsFindField(s, "STATE");
+    ASSERT_TRUE(DcolSetCell(s, state, 2, "30"));
+    TbsSetProperty(s, state, TbsCode::FirstText, TbsValue::Text("The state"));
+    ASSERT_TRUE(DcolSetCell(s, TbsAppendField(s), 0, "NOTE"));
+    EXPECT_TRUE(DcolApplyToLayer(*db_, layer, s)) << PendingText();
+    TbsDestroy(s);
+    ASSERT_EQ(DbCloseFile(*db_, file), DbResult::Ok);
+
+    EXPECT_EQ(RowsAsPerlReadsThem(path, columns), before);
+    const std::string settings = TestReadFile(Path("counties.tat"));
+    EXPECT_NE(settings.find("Column  { STATE }\n   Description  { \"The state\" }"), std::string::npos)
+        << settings;
 }
 
 } // namespace

@@ -1,15 +1,16 @@
 // Column values and text forms; see colvalue.h.
 //
-// Numbers are written and read without the C library's locale-dependent conversions: fmt formats
-// with '.', std::from_chars reads with '.'.
+// Numbers are written and read without the process locale: fmt formats with '.', and a column is
+// read as VAL() reads a text (AdlScanNumber), so that words such as "nan" or "inf" that other
+// programs write into number columns read as no number, 0.
 #include "adl/colvalue.h"
 
 #include "adl/error.h"
+#include "adl/eval.h"
 #include "engine.h"
 #include "sys/date.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <fmt/format.h>
 #include <limits>
@@ -22,25 +23,6 @@ constexpr int kMemoWidth = 10;
 bool IsSpace(char ch)
 {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
-}
-
-/// The leading number of a text as the C library's text-to-double conversion reads it (blanks
-/// skipped, the conversion stops at the first character that does not belong), 0 for none.
-double LeadingNumber(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && IsSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    double value = 0;
-    const auto result = std::from_chars(text.data() + i, text.data() + text.size(), value);
-    if (result.ec == std::errc::invalid_argument)
-        return 0;
-    return negative ? -value : value;
 }
 
 /// A scanf "%Nd" field: blanks skipped, then up to width characters of a signed integer. False
@@ -132,7 +114,8 @@ double FldTextToNumber(std::string_view text)
         return kEngBlankNumber;
     if (text.front() == '*')
         return kEngStarNumber;
-    return LeadingNumber(text.substr(0, text.find('\0')));
+    std::size_t end = 0;
+    return AdlScanNumber(text.substr(0, text.find('\0')), end);
 }
 
 std::string FldCompactNumber(std::string_view numeral)

@@ -188,3 +188,8 @@ void EngRemoveQuietly(const std::string& path)
     if (!path.empty())
         ::unlink(path.c_str());
 }
+
+void EngAssertFail(AdlCode code, std::string_view module, int line)
+{
+    AdlRaise(code, "Source file " + std::string(module) + ", Line " + std::to_string(line));
+}

@@ -1,11 +1,13 @@
 // The engine's files: descriptors with an advisory lock, checked reads and writes at an offset,
-// and replacing a file by one written beside it.
+// replacing a file by one written beside it, and the report of an internal error of the engine.
 //
 // A file opened for writing holds an exclusive lock, one opened for reading a shared lock, both
 // taken without waiting: a second writer, or a writer beside a reader, is refused with
 // kAdlErrFileLocked and the path. Locks are taken before anything is truncated. Every failure
 // raises (adl/error.h); a short read raises kAdlErrShortRead, a short write kAdlErrNoSpace.
 #pragma once
+
+#include "adl/error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,3 +72,7 @@ void EngReplaceFile(const std::string& temp, const std::string& target);
 
 /// Removes a file, ignoring failure (used on paths that failed half-way).
 void EngRemoveQuietly(const std::string& path);
+
+/// Raises an internal error of the engine: the code with the message "Source file <module>, Line
+/// <line>", naming the engine's module and the place of the check. Does not return.
+[[noreturn]] void EngAssertFail(AdlCode code, std::string_view module, int line);

@@ -21,13 +21,9 @@ bool IsUpdated(const WorkArea& area, int slot)
     return area.orders[static_cast<std::size_t>(slot)] && (area.ordersNotUpdated & (1u << slot)) == 0;
 }
 
-std::string AssertText(std::string_view path, int line)
-{
-    const std::string_view file = path.substr(path.find_last_of('/') + 1);
-    return "Source file " + std::string(file) + ", Line " + std::to_string(line);
-}
-// The place of the check that failed.
-#define ADL_ASSERT_TEXT() AssertText(__FILE__, __LINE__)
+// Where the engine's internal errors name the check that failed.
+constexpr std::string_view kEngineModule = "dbmodr";
+constexpr int kOldKeyKeptLine = 150;
 
 /// Inserts the current record's entry after the entries with an equal key, found by one descent.
 void InsertCurrent(IndexOrder& index, const std::string& key, std::uint32_t record)
@@ -83,7 +79,7 @@ void NdxSaveOldKeys(WorkArea& area)
             continue;
         IndexOrder& index = *area.orders[static_cast<std::size_t>(slot)];
         if (index.oldKey)
-            AdlRaise(kAdlErrOldKeyKept, ADL_ASSERT_TEXT());
+            EngAssertFail(kAdlErrOldKeyKept, kEngineModule, kOldKeyKeptLine);
         if (!deleted)
             keys[static_cast<std::size_t>(slot)] = NdxEvalKey(area, index);
     }

@@ -40,6 +40,11 @@ TEST(ColumnText, NumbersAreRightJustifiedShortenedOrStarred)
     EXPECT_DOUBLE_EQ(FldTextToNumber("     "), kEngBlankNumber);
     EXPECT_DOUBLE_EQ(FldTextToNumber("  -12x5"), -12);
     EXPECT_DOUBLE_EQ(FldTextToNumber("  abc"), 0);
+    // Words that other programs write for no number read as no number, as in VAL(): a NaN would
+    // compare equal to every key of an index.
+    for (const char* word : {"       nan", "      -nan", "       inf", "  Infinity", "       NaN"})
+        EXPECT_EQ(FldTextToNumber(word), 0) << word;
+    EXPECT_DOUBLE_EQ(FldTextToNumber("    1.5e20"), 1.5e20);
     if (old != nullptr)
         std::setlocale(LC_NUMERIC, "C");
 }

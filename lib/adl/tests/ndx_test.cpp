@@ -1,5 +1,6 @@
 #include "adl/ndx.h"
 #include "adl/ndxbuild.h"
+#include "engine.h"
 #include "tablefixture.h"
 
 #include <algorithm>
@@ -219,6 +220,35 @@ TEST_F(NdxLookup, AFindByKeyIsRightWhileTheOrderIsNotUpdatedHoweverManyRecordsCh
         EXPECT_EQ(find("A9"), 0u) << batch;
         EXPECT_EQ(WaCurrentRecord(*area), 3u) << batch;
     }
+    WaCloseTable(std::move(area));
+}
+
+} // namespace
+
+namespace {
+
+class NdxUpkeep : public TableTest
+{
+};
+
+// An old key kept where none may be is an internal error of the engine: it names the engine's
+// module and the place of the check, as the engine's other internal errors do.
+TEST_F(NdxUpkeep, AnOldKeyAlreadyKeptIsAnInternalErrorOfTheEngine)
+{
+    const std::string table = Path("Kept.dbf");
+    const FieldDescriptor columns[] = {{"NAME", 'C', 8, 0, 0}};
+    WaCreateTable(table, columns);
+    auto area = WaOpenTable(table, 0, false);
+    WaAppendBlank(*area);
+    WaPutField(*area, 0, Text("A"));
+    ASSERT_EQ(NdxBuild(*area, Path("kept.ndx"), "NAME", kAnySlot, nullptr), 1);
+    WaGo(*area, 1, GoMode::Absolute);
+    area->orders[1]->oldKey = std::string("B       ");
+    const std::optional<AdlError> error = AdlTrap([&] { WaPutField(*area, 0, Text("C")); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Code(), kAdlErrOldKeyKept);
+    EXPECT_EQ(error->Message(), "Source file dbmodr, Line 150");
+    area->orders[1]->oldKey.reset();
     WaCloseTable(std::move(area));
 }
 

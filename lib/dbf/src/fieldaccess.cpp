@@ -256,7 +256,9 @@ int DbfGetValue(FieldId field, DbfValue& out)
         return 0;
     }
     DbfState& state = *DbfStatePtr();
-    const bool blank = Blank(raw);
+    // The engine gives a date text that holds no date (zeros, as GDAL writes a missing date) as day
+    // 0, and writes any day up to 0 as blanks: no date, read as the missing one.
+    const bool blank = Blank(raw) || (column.kind == DbfKind::kDate && value.day <= 0);
     // A '*' marks an overflowed number, date or logical; in a text it is only a character.
     const bool star = !blank && column.kind != DbfKind::kText && column.kind != DbfKind::kMemo &&
                       raw.find('*') != std::string::npos;

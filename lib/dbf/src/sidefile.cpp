@@ -119,13 +119,22 @@ std::string DbfSidePath(const std::string& tablePath, std::uint16_t extensionMes
     return path;
 }
 
+std::string DbfExistingSidePath(const std::string& tablePath, std::uint16_t extensionMessage)
+{
+    std::string path = DbfSidePath(tablePath, extensionMessage);
+    if (!PathIsFile(path))
+        if (auto real = PathResolveCase(path))
+            return *real;
+    return path;
+}
+
 int DbfReadSideFile(TableHandle table)
 {
     TableSlot* slot = DbfRefreshTableSlot(table);
     if (slot == nullptr)
         return -1;
     std::remove(DbfSidePath(slot->fileName, kMsgExtFieldSideOld.value).c_str());
-    const std::string path = DbfSidePath(slot->fileName, kMsgExtFieldSide.value);
+    const std::string path = DbfExistingSidePath(slot->fileName, kMsgExtFieldSide.value);
     if (!PathIsFile(path))
         return NoSideFile(*slot);
     TokBlkTable blocks;
@@ -140,7 +149,7 @@ int DbfReadFileAttr(TableHandle table, void* record)
     TableSlot* slot = DbfRefreshTableSlot(table);
     if (slot == nullptr)
         return -1;
-    const std::string path = DbfSidePath(slot->fileName, kMsgExtAttrSide.value);
+    const std::string path = DbfExistingSidePath(slot->fileName, kMsgExtAttrSide.value);
     if (!PathIsFile(path))
         return NoSideFile(*slot);
     TokBlkTable blocks;
@@ -160,8 +169,8 @@ int DbfWriteFileAttr(TableHandle table, void* record)
         return 0;
     TokBlkTable blocks;
     AddAttrBlocks(blocks, record);
-    if (!TokFileUpdate(DbfSidePath(slot->fileName, kMsgExtAttrSide.value), kSideKinds, blocks, nullptr,
-                       kTokAllBlocks))
+    if (!TokFileUpdate(DbfExistingSidePath(slot->fileName, kMsgExtAttrSide.value), kSideKinds, blocks,
+                       nullptr, kTokAllBlocks))
         return -1;
     slot->Set(TableFlag::kSideInfoChanged, false);
     return 0;
@@ -170,7 +179,7 @@ int DbfWriteFileAttr(TableHandle table, void* record)
 int DbfPeekFileAttr(const std::string& tablePath, FileAttrRecord& record)
 {
     record.flags |= FileAttrFlag::kAttributesMissing;
-    const std::string path = DbfSidePath(tablePath, kMsgExtAttrSide.value);
+    const std::string path = DbfExistingSidePath(tablePath, kMsgExtAttrSide.value);
     if (!PathIsFile(path))
         return 0;
     TokBlkTable blocks;

@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "sys/date.h"
 
 #include <cmath>
 
@@ -39,6 +40,20 @@ TEST_F(Fields, BlanksReadAsMissingAndStarsAsOverflow)
     DbfPutFieldText(Field(table_, 1), "******");
     EXPECT_EQ(Read(1).number, 1.0e37);
     EXPECT_EQ(DbfTakeOverflowCount(), 1u);
+}
+
+// Other programs write no date as zeros (GDAL) or as a text that is no date; the engine gives both
+// as day 0, which it writes back as blanks: no date, not a day in the year 0.
+TEST_F(Fields, ADateOfZerosIsNoDate)
+{
+    for (const char* text : {"00000000", "  no day"}) {
+        DbfPutFieldText(Field(table_, 2), text);
+        EXPECT_EQ(Read(2).day, kDbfMissingDate) << text;
+        EXPECT_EQ(DbfTakeMissingCount(), 1u) << text;
+    }
+    DbfPutFieldText(Field(table_, 2), "19931222");
+    EXPECT_EQ(Read(2).day, DateFromCivil({1993, 12, 22}));
+    EXPECT_EQ(DbfTakeMissingCount(), 0u);
 }
 
 TEST_F(Fields, AStarInATextIsOnlyACharacter)

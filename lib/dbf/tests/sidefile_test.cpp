@@ -78,6 +78,26 @@ TEST_F(SideFiles, AttributesGoThroughTheAttributeSideFile)
     EXPECT_FALSE(DbfTableSlot(table)->Has(TableFlag::kSideInfoChanged));
 }
 
+// Other programs and copies between systems change the case of a name; the side files are still
+// the table's, and an update rewrites the one that is there.
+TEST_F(SideFiles, ASideFileNamedInAnotherCaseIsTheTables)
+{
+    const TableHandle table = MakeTable("t.dbf", {{"A", 1}});
+    Attributes written{42};
+    ASSERT_EQ(DbfWriteFileAttr(table, &written), 0);
+    const std::string exact = DbfSidePath(Path("t.dbf"), kMsgExtAttrSide.value);
+    const std::string other = Path("T.TAT");
+    fs::rename(exact, other);
+    Attributes read;
+    EXPECT_EQ(DbfReadFileAttr(table, &read), 1);
+    EXPECT_EQ(read.value, 42);
+    written.value = 43;
+    ASSERT_EQ(DbfWriteFileAttr(table, &written), 0);
+    EXPECT_FALSE(fs::exists(exact));
+    EXPECT_EQ(DbfReadFileAttr(table, &read), 1);
+    EXPECT_EQ(read.value, 43);
+}
+
 TEST_F(SideFiles, TheHeaderPeekReadsCountDateAndMemoBit)
 {
     DbfCloseTable(MakeTable("t.dbf", {{"A", 1}, {"B", 2}}));

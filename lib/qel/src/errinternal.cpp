@@ -86,3 +86,8 @@ ErrBoxAnswer ErrFatalBox(std::string_view text)
                                        MsgBoxStyle::Ok | MsgBoxStyle::IconStop | MsgBoxStyle::TaskModal);
     return answer == MsgBoxAnswer::Cancel ? ErrBoxAnswer::Cancel : ErrBoxAnswer::Ok;
 }
+
+ErrBoxAnswer ErrFatalNumberBox(int number)
+{
+    return ErrFatalBox("Fatal System Error " + std::to_string(number) + ".");
+}

@@ -1,6 +1,7 @@
 // Header line of the token files; see header.h for the contract.
 #include "tok/header.h"
 
+#include "qel/error.h"
 #include "tok/scanner.h"
 #include "tok/values.h"
 
@@ -12,6 +13,9 @@ namespace {
 constexpr char kKeyword[] = "TokVfy";
 constexpr int kHighHalfKindBit = 7;
 constexpr std::uint16_t kVersion = 1;
+// A kind bit without an entry is shown as the fatal error of this number plus the bit.
+constexpr int kFatalUnknownReadKind = 2000;
+constexpr int kFatalUnknownWriteKind = 2100;
 
 constexpr std::array<TokKindEntry, kTokKindCount> MakeKindTable()
 {
@@ -71,6 +75,11 @@ std::optional<std::string> TokHeaderLine(std::uint32_t kinds)
 
 bool TokVfyWrite(TokStream& out, std::uint32_t kinds)
 {
+    for (int bit = 0; bit < 32; ++bit)
+        if (BitSet(kinds, bit) && !TokKindLookup(bit)) {
+            ErrFatalNumberBox(kFatalUnknownWriteKind + bit);
+            return false;
+        }
     const std::optional<std::string> line = TokHeaderLine(kinds);
     return line && out.Write(*line);
 }
@@ -90,7 +99,11 @@ bool TokVfyRead(TokStream& in, std::uint32_t requiredKinds)
         if (!BitSet(requiredKinds, bit))
             continue;
         const std::optional<TokKindEntry> entry = TokKindLookup(bit);
-        if (!entry || !BitSet(kinds, bit))
+        if (!entry) {
+            ErrFatalNumberBox(kFatalUnknownReadKind + bit);
+            return false;
+        }
+        if (!BitSet(kinds, bit))
             return false;
         const std::uint16_t version = VersionOf(versions, bit);
         if (version < entry->oldest || version > entry->current)

@@ -1,6 +1,9 @@
+#include "platform/msgbox.h"
 #include "tok/header.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -48,6 +51,25 @@ TEST(TokHeader, WritesTheLineItChecks)
     ASSERT_TRUE(TokVfyWrite(out, 0x81));
     TokStream in(text);
     EXPECT_TRUE(TokVfyRead(in, 0x81));
+}
+
+// A kind bit that has no entry is a fault of the caller, shown as a numbered fatal error: 2100 +
+// the bit when writing (nothing is written), 2000 + the bit when checking (the check fails).
+TEST(TokHeader, AKindWithoutAnEntryIsAFatalErrorOfItsNumber)
+{
+    std::vector<std::string> boxes;
+    const MsgBoxResponder previous = MsgBoxSetResponder([&](const MsgBoxRequest& request) {
+        boxes.push_back(request.text);
+        return MsgBoxAnswer::Ok;
+    });
+    std::string text;
+    TokStream out(&text);
+    EXPECT_FALSE(TokVfyWrite(out, 2u | 1u << 20));
+    EXPECT_EQ(text, "");
+    TokStream in("TokVfy { 2 1 }\n");
+    EXPECT_FALSE(TokVfyRead(in, 2u | 1u << 15));
+    MsgBoxSetResponder(previous);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Fatal System Error 2120.", "Fatal System Error 2015."}));
 }
 
 } // namespace

@@ -418,6 +418,8 @@ bool WksOpenMapUntitled(const std::string& path)
 bool WksOpenDefaultMap()
 {
     const std::string name = WksDefaultMapName();
+    // Not a required lookup: File > New and a failed open come here while the run goes on, and a
+    // missing default map must not end it; start-up makes the missing map its own fatal stop.
     const std::optional<std::string> path =
         SupFind(name, SupFlags::User | SupFlags::System | SupFlags::CopyToUser);
     if (!path) {

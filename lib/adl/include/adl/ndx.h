@@ -5,7 +5,8 @@
 // key count, key expression); every other block is a node: a key count, then entries of a child
 // block (0 in a leaf), a record number and L key bytes. An interior node holds one child pointer
 // more than keys; each of its keys is the highest key below that child. Character keys are L
-// bytes of text, numeric and date keys 8-byte doubles. Equal keys are kept in record order.
+// bytes of text, numeric and date keys 8-byte doubles. A build puts equal keys in record order;
+// an entry added later goes after the entries with its key.
 //
 // A work area has order slots 0 to 9; the active one decides how WaSkip and the seeks move.
 // Headers, counts and child links read from a file are checked: damage raises kAdlErrBadIndex.

@@ -57,6 +57,10 @@ inline constexpr std::uint16_t kFourth = 0x08;
 /// The path of a table's side file: the table's path with the extension of the message.
 std::string DbfSidePath(const std::string& tablePath, std::uint16_t extensionMessage);
 
+/// The side file that is there: DbfSidePath when it exists, else a file of that name in another
+/// case (as copies between systems leave it), else DbfSidePath. Reads and updates go to it.
+std::string DbfExistingSidePath(const std::string& tablePath, std::uint16_t extensionMessage);
+
 /// Reads the field side file: 1 when read, 0 when there is none, -1 on failure (12499).
 int DbfReadSideFile(TableHandle table);
 

@@ -209,3 +209,6 @@ int ErrInternal(int level, std::string_view expression, std::string_view sourceF
 /// the system text file exist. Beeps twice and, unless key input is quiet, shows the text with the
 /// caption "Error". Returns the box's answer (Ok when nothing was shown).
 ErrBoxAnswer ErrFatalBox(std::string_view text);
+
+/// The fatal box of a numbered fatal error that has no text of its own: "Fatal System Error %d.".
+ErrBoxAnswer ErrFatalNumberBox(int number);

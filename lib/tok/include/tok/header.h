@@ -3,8 +3,9 @@
 //
 // The kinds are a 32-bit mask of kind bits. The versions number holds in its low half the OR of
 // the current versions of every kind of the mask but bit 7, in its high half the version of bit 7.
-// Only bits 0-14 are kinds; a mask with another bit is a programming error, and the header is
-// then neither written nor accepted.
+// Only bits 0-14 are kinds; a mask with another bit is a programming error, shown as fatal error
+// 2100 + the bit when writing and 2000 + the bit when checking, and the header is then neither
+// written nor accepted.
 #pragma once
 
 #include "tok/stream.h"
