@@ -1,5 +1,7 @@
+#include "bfnew/gfengine.h"
 #include "db/fileattr.h"
 #include "db/files.h"
+#include "db/fileslot.h"
 #include "db/recedit.h"
 #include "fixture.h"
 #include "lyrnew/flags.h"
@@ -301,7 +303,9 @@ TEST_F(SaveAs, TheSelectedRecordsOfATableAreSavedAloneAndTheFolderIsRemembered)
 }
 
 /// Every change of a Save As failed in turn, of the whole file and of its selected records: a
-/// failure says why and leaves the file to be opened again.
+/// failure says why and leaves the file to be opened again; a save that recovers (a name index
+/// that could not take a new layer's tags is made anew at the commit) reports success with no
+/// error pending and a copy whose name index holds every feature's keys.
 TEST_F(SaveAs, ASaveThatTheDiskStopsSaysWhyAndLeavesTheFileToBeOpenedAgain)
 {
     for (const char* ext : {".zgx", ".zgr", ".zgi"})
@@ -333,6 +337,25 @@ TEST_F(SaveAs, ASaveThatTheDiskStopsSaysWhyAndLeavesTheFileToBeOpenedAgain)
             }
             if (!saved) {
                 EXPECT_NE(ErrCodeFull().value, 0);
+                continue;
+            }
+            // A save that says it succeeded leaves no error behind and a copy whose indexes are whole.
+            EXPECT_EQ(ErrCodeFull().value, 0) << ErrGetInfo().mainText;
+            DbCloseFiles(*db_);
+            const FileHandle copy = DbOpenFile(*db_, Path("copy.zgx"), 0);
+            ASSERT_TRUE(copy.Valid()) << ErrGetInfo().mainText;
+            const GeoFileHandle geo{DbFileSlotGet(*db_, copy)->engine};
+            EXPECT_EQ(BfIndexStatus(*db_->geo, geo), 0);
+            const std::int32_t records = DbFileRecordCount(*db_, copy);
+            EXPECT_EQ(records, flag == 0 ? 49 : 3);
+            for (const int keyType : {kGeoKeyId, kGeoKeyName}) {
+                std::int32_t keys = 0;
+                FeatureSearch search;
+                for (std::int32_t r = BfFindFirst(*db_->geo, geo, "*", keyType,
+                                                  LyrFileLayer(*db_, copy.value), false, true, search);
+                     r >= 0; r = BfFindNext(*db_->geo, search))
+                    ++keys;
+                EXPECT_EQ(keys, records) << "keys of type " << keyType << " in the copy's name index";
             }
         }
     }

@@ -301,10 +301,15 @@ int TargetSubLayer(GeoFileEngine& engine, GeoFileSet& source, const gfr::Feature
         return -2;
     }
     // The new sub-layer gets its name-index tags, so that the copies' keys have a place; without
-    // them the index is no longer current.
+    // them the index is no longer current and is made anew from the features at the next rebuild,
+    // so the failure is not the copy's and leaves no error behind.
+    const bool hadError = ErrCodeFull().IsError();
     if (target.names != nullptr && NdbAddLayer(*engine.stores, target.names, static_cast<std::int16_t>(sub),
-                                               gfe::NameKeyBits(static_cast<LayerType>(from.type))) < 0)
+                                               gfe::NameKeyBits(static_cast<LayerType>(from.type))) < 0) {
         target.indexStale = true;
+        if (!hadError)
+            ErrSet(kErrNone);
+    }
     if (sub == target.subLayerCount)
         ++target.subLayerCount;
     target.dir[sub] = SubLayerEntry{from.name, from.type, 0, 0};

@@ -32,6 +32,15 @@ std::int32_t RunWithProgress(std::uint16_t text, std::int32_t total,
         .value;
 }
 
+/// Closes an index that the rebuild replaces whole. A failure to write or close it loses nothing,
+/// so it is not the rebuild's and leaves no error behind.
+void CloseReplaced(const std::function<bool()>& close)
+{
+    const bool hadError = ErrCodeFull().IsError();
+    if (!close() && !hadError)
+        ErrSet(kErrNone);
+}
+
 int RebuildSpatial(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c)
 {
     std::vector<std::int32_t> counts(kGixSetLayers, 0);
@@ -41,7 +50,7 @@ int RebuildSpatial(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c)
         total += set.dir[i].records;
     }
     if (set.spatial >= 0)
-        GixClose(*engine.gix, set.spatial);
+        CloseReplaced([&] { return GixClose(*engine.gix, set.spatial) >= 0; });
     set.spatial = -1;
     total = std::min<std::int64_t>(total, set.header.recordCount);
     std::int32_t next = 0;
@@ -134,7 +143,7 @@ int RebuildNames(GeoFileEngine& engine, GeoFileSet& set, FeatureCursor& c)
 {
     IndexStores& db = *engine.stores;
     if (set.names != nullptr)
-        NdbClose(db, set.names);
+        CloseReplaced([&] { return NdbClose(db, set.names) == 0; });
     set.names = NdbCreate(db, set.namePath);
     set.namesStamp = ++engine.nameIndexOpens;
     if (set.names == nullptr) {

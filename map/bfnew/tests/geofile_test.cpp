@@ -6,11 +6,14 @@
 #include "qel/message.h"
 #include "sys/syserror.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <set>
 #include <sys/resource.h>
@@ -677,3 +680,106 @@ TEST_F(GeoFile, RecordCountsFollowADeletedMarkAtOnce)
     ASSERT_EQ(BfPutColumnValue(*engine_, deletedColumn, off), 0);
     EXPECT_EQ(deletedCount(layer), 0);
 }
+
+namespace {
+
+/// What a walk of every record of a set reads: the keys and the extent of each live feature.
+struct Walked
+{
+    std::int32_t record;
+    LayerId layer;
+    std::string id;
+    std::string name;
+    MapRect extent;
+};
+
+/// The counties' indexes rebuilt, written and read again answer what a walk of the records says:
+/// every ID and name found literally, every key once and in order by position, and rectangles.
+TEST_F(GeoFile, TheIndexesOfTheRealCountiesAgreeWithAWalkOfTheirRecords)
+{
+    for (const char* ext : {".zgx", ".zgr", ".zgi", ".NDB", ".zgl"})
+        fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties") + ext,
+                      Path(std::string("c") + ext));
+    GeoFileHandle h = Open("c.zgx");
+    ASSERT_GT(h.value, 0) << ErrCodeFull().value;
+    ASSERT_EQ(BfRebuildIndexes(*engine_, h, 3), 0) << ErrCodeFull().value;
+    ASSERT_EQ(BfCloseFileSet(*engine_, h), 0);
+    h = Open("c.zgx", GeoOpenMode::ReadOnly);
+    ASSERT_EQ(BfIndexStatus(*engine_, h), 0);
+    std::vector<Walked> live;
+    std::int32_t total = 0, deleted = 0;
+    ASSERT_EQ(BfRecordCounts(*engine_, h, LayerId{}, total, deleted), 0);
+    ASSERT_EQ(deleted, 0);
+    for (std::int32_t r = 0; BfGoto(*engine_, h, r) == r; ++r) {
+        Walked w{
+            r, BfRecordLayer(*engine_, h, r), GetText(h, GeoColumn::Id), GetText(h, GeoColumn::Name), {}};
+        std::array<std::uint8_t, 16> extent{};
+        ASSERT_EQ(BfGetColumnValue(*engine_, GeoFieldId::Of(h, static_cast<int>(GeoColumn::Extent)), extent),
+                  16);
+        std::memcpy(&w.extent, extent.data(), sizeof w.extent);
+        live.push_back(w);
+    }
+    ErrReset();
+    ASSERT_EQ(static_cast<std::int32_t>(live.size()), total);
+    const LayerId layer = live.front().layer;
+    for (const auto& [type, key] : std::initializer_list<std::pair<int, std::string Walked::*>>{
+             {kGeoKeyId, &Walked::id}, {kGeoKeyName, &Walked::name}}) {
+        std::map<std::string, std::set<std::int32_t>> expected;
+        for (const Walked& w : live) {
+            std::string k = w.*key;
+            while (!k.empty() && k.back() == ' ')
+                k.pop_back();
+            expected[k].insert(w.record);
+        }
+        int checked = 0;
+        for (const auto& [k, records] : expected) {
+            if (k.empty() || k.find_first_of("*?[]{}^$\\") != std::string::npos)
+                continue;
+            std::set<std::int32_t> found;
+            FeatureSearch search;
+            for (std::int32_t r = BfFindFirstLiteral(*engine_, h, k, type, layer, false, search); r >= 0;
+                 r = BfFindNext(*engine_, search))
+                found.insert(r & ~kGeoSecondNameBit);
+            EXPECT_EQ(found, records) << "key type " << type << " '" << k << "'";
+            ++checked;
+        }
+        EXPECT_GT(checked, 1000);
+        // By position: every key of the type once, in order.
+        std::vector<std::string> inOrder;
+        for (std::int32_t n = 0;; ++n) {
+            const std::int32_t r = BfFindByKey(*engine_, h, type, layer, n, 0);
+            if (r < 0)
+                break;
+            inOrder.push_back(GetText(h, type == kGeoKeyId ? GeoColumn::Id : GeoColumn::Name));
+        }
+        ErrReset();
+        EXPECT_EQ(inOrder.size(), live.size()) << "key type " << type;
+        EXPECT_TRUE(std::is_sorted(inOrder.begin(), inOrder.end())) << "key type " << type;
+    }
+    std::mt19937 rng(7);
+    MapRect all = live.front().extent;
+    for (const Walked& w : live)
+        all = {std::min(all.xmin, w.extent.xmin), std::min(all.ymin, w.extent.ymin),
+               std::max(all.xmax, w.extent.xmax), std::max(all.ymax, w.extent.ymax)};
+    for (int q = 0; q < 300; ++q) {
+        const auto pick = [&](std::int32_t lo, std::int32_t hi) {
+            return lo + static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(hi - lo));
+        };
+        const std::int32_t x = pick(all.xmin, all.xmax), y = pick(all.ymin, all.ymax);
+        const MapRect query{x, y, x + pick(0, (all.xmax - all.xmin) / 10),
+                            y + pick(0, (all.ymax - all.ymin) / 10)};
+        std::set<std::int32_t> expected, found;
+        for (const Walked& w : live)
+            if (w.extent.xmax >= query.xmin && w.extent.xmin <= query.xmax && w.extent.ymax >= query.ymin &&
+                w.extent.ymin <= query.ymax)
+                expected.insert(w.record);
+        FeatureSearch search;
+        for (std::int32_t r = BfFindFirst(*engine_, h, &query, kGeoKeyRectangle, layer, false, search);
+             r >= 0; r = BfFindNext(*engine_, search))
+            found.insert(r);
+        ASSERT_EQ(found, expected) << "query " << q;
+    }
+    EXPECT_EQ(BfCloseFileSet(*engine_, h), 0);
+}
+
+} // namespace

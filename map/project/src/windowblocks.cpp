@@ -208,6 +208,7 @@ bool Is(std::string_view keyword, std::string_view name)
 bool ReadEntry(TokStream& in, const std::string& keyword)
 {
     EntryValues values{};
+    // The frame keeps its placement, and the docked toolbar its place and its shown state.
     if (Is(keyword, "App") || Is(keyword, "Toolbar"))
         return ReadValues(in, values);
     if (Is(keyword, "Page")) {

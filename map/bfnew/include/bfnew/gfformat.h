@@ -194,7 +194,9 @@ std::vector<std::uint8_t> GeoEncodeDirectory(const SubLayerDirectory& dir, int c
 /// gives duplicate names new names.
 void GeoDecodeDirectory(std::span<const std::uint8_t> bytes, int count, SubLayerDirectory& dir);
 /// Renames entries whose names occur more than once: a letter for the type, then the old name cut
-/// to 14 characters, then, while the name is still taken, a number that makes it unique.
+/// to 14 characters, then, while the name is still taken, a number that makes it unique. The
+/// letter alone would leave two sub-layers of one type and name equal ("LN" twice), and the layer
+/// of a name already taken cannot be made, so such a file would not open.
 void GeoMakeNamesUnique(SubLayerDirectory& dir, int count);
 
 /// The record-buffer class of an info block of n bytes.
