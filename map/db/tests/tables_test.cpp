@@ -875,3 +875,55 @@ TEST_F(Linking, KeysWiderThanTheNarrowerTwinAreMadeAndWrittenAsBothTwinsHoldThem
 }
 
 } // namespace
+
+namespace {
+
+/// The RATE of a feature as DbGetValue reads it through the link, with its result.
+std::pair<int, double> LinkedRate(MapDatabase& db, FeatureHandle feature, FileHandle table)
+{
+    std::array<std::uint8_t, 8> buffer{};
+    const int result = DbGetValue(db, feature, FieldId::Of(table.value, 1), buffer, 0);
+    double value = 0;
+    std::memcpy(&value, buffer.data(), sizeof value);
+    return {result, value};
+}
+
+TEST_F(Linking, ADeletedRowIsNoLongerTheTwinOfItsFeature)
+{
+    // Deleted through the row itself, or through the feature's linked part; read at once (the pair
+    // was in step) and after another feature moved the parts.
+    for (const bool throughRow : {true, false}) {
+        SCOPED_TRACE(throughRow ? "the row" : "the feature");
+        FileHandle file;
+        const auto features = LinkedRows(2, file);
+        ASSERT_TRUE(file.Valid());
+        ASSERT_EQ(LinkedRate(*db_, features[0], file), (std::pair{0, 1.0}));
+        const FeatureHandle row = DbLinkedRecord(*db_, features[0]);
+        ASSERT_TRUE(row.Valid());
+        ASSERT_EQ(DbDeleteRecord(*db_, throughRow ? row : features[0], throughRow ? kPartOwn : kPartLinked),
+                  0);
+        EXPECT_EQ(DbIsRecordDeleted(*db_, features[0]), 0) << "the feature itself stays";
+        EXPECT_EQ(LinkedRate(*db_, features[0], file).first, -2);
+        EXPECT_EQ(DbLinkedRecord(*db_, features[0]).value, -1);
+        EXPECT_EQ(LinkedRate(*db_, features[1], file), (std::pair{0, 1.0}));
+        EXPECT_EQ(LinkedRate(*db_, features[0], file).first, -2);
+
+        if (throughRow) {
+            // Recalled, the row is the feature's twin again with its value.
+            ASSERT_EQ(DbUndeleteRecord(*db_, row, kPartOwn), 0);
+            EXPECT_EQ(LinkedRate(*db_, features[0], file), (std::pair{0, 1.0}));
+            ASSERT_EQ(DbDeleteRecord(*db_, row, kPartOwn), 0);
+        }
+        // Writing a linked column gives the feature a row again: the deleted one, recalled blank.
+        const double written = 3.5;
+        std::array<std::uint8_t, 8> bytes{};
+        std::memcpy(bytes.data(), &written, sizeof written);
+        ASSERT_EQ(DbPutValue(*db_, features[0], FieldId::Of(file.value, 1), bytes, 0), 0);
+        EXPECT_EQ(LinkedRate(*db_, features[0], file), (std::pair{0, written}));
+        EXPECT_EQ(Number(file, FileAttribute::Records), 2);
+        EXPECT_EQ(DbIsRecordDeleted(*db_, row), 0);
+        ASSERT_EQ(DbCloseFile(*db_, file, kCloseDelete), DbResult::Ok);
+    }
+}
+
+} // namespace
