@@ -1245,3 +1245,61 @@ TEST(ScriptCalls, IgnoredRequestsMapPointsAndTheEventRecord)
         << after[0] << " " << after[1] << " " << after[2] << " " << after[3];
     EXPECT_EQ(CALL(KVOCLOSEFILE, &file, &kNone), 0);
 }
+
+namespace {
+
+/// The layers' full names from the bottom of the draw order up, as layer property 6 gives them.
+std::vector<std::string> DrawOrder(const std::vector<int32_t>& layers)
+{
+    const int32_t position = 6;
+    const int32_t fullName = 5;
+    std::vector<std::string> order(layers.size());
+    for (int32_t layer : layers) {
+        const int32_t at = CALL(KVOQUERYLAYERINT, &layer, &position);
+        std::array<char, TAVOR_TEXT_SIZE> buffer{};
+        TavorText text{buffer.data(), static_cast<int32_t>(buffer.size())};
+        EXPECT_EQ(CALL(KVOQUERYLAYERSTRING, &layer, &fullName, &text), 0) << LastErrorText();
+        if (at < 0 || at >= static_cast<int32_t>(order.size()))
+            return {"position " + std::to_string(at) + " of " + buffer.data()};
+        order[static_cast<std::size_t>(at)] = buffer.data();
+    }
+    return order;
+}
+
+} // namespace
+
+TEST(ScriptCalls, TheDrawOrderIsMovedAndKeptThroughAMapFile)
+{
+    std::vector<int32_t> files;
+    std::vector<int32_t> layers;
+    for (const char* name : {"bottom", "middle", "top"}) {
+        files.push_back(NewGeoFile(std::string(name) + ".zgx"));
+        layers.push_back(NewLayer(files.back(), kRegion, name));
+    }
+    using Names = std::vector<std::string>;
+    ASSERT_EQ(DrawOrder(layers), (Names{"BOTTOM:bottom", "MIDDLE:middle", "TOP:top"}));
+    // Writing the position moves the layer down by the value.
+    const int32_t position = 6;
+    const int32_t two = 2;
+    ASSERT_EQ(CALL(KVOSETLAYERINT, &layers[2], &position, &two), 0) << LastErrorText();
+    const Names moved{"TOP:top", "BOTTOM:bottom", "MIDDLE:middle"};
+    ASSERT_EQ(DrawOrder(layers), moved);
+
+    const std::string map = Path("order.map");
+    const int32_t everything = -1;
+    ASSERT_EQ(CALL(KVOSAVEMAPFILE, map.c_str(), "order", &everything), 0) << LastErrorText();
+    for (int32_t& file : files)
+        ASSERT_EQ(CALL(KVOCLOSEFILE, &file, &kNone), 0) << LastErrorText();
+    ASSERT_EQ(CALL(KVOLOADMAPFILE, map.c_str(), &everything), 0) << LastErrorText();
+    // The layers come back, perhaps under other numbers, in the order they were saved in.
+    std::vector<int32_t> reopened;
+    const int32_t fullName = 5;
+    for (int32_t id = 0; id < 32; ++id) {
+        std::array<char, TAVOR_TEXT_SIZE> buffer{};
+        TavorText text{buffer.data(), static_cast<int32_t>(buffer.size())};
+        if (CALL(KVOQUERYLAYERSTRING, &id, &fullName, &text) == 0)
+            reopened.push_back(id);
+    }
+    EXPECT_EQ(DrawOrder(reopened), moved);
+    ASSERT_EQ(CALL(KVONEWMAPFILE, "empty.map", ""), 0) << LastErrorText();
+}

@@ -303,17 +303,19 @@ TEST_F(SaveAs, TheSelectedRecordsOfATableAreSavedAloneAndTheFolderIsRemembered)
 }
 
 /// Every change of a Save As failed in turn, of the whole file and of its selected records: a
-/// failure says why and leaves the file to be opened again; a save that recovers (a name index
-/// that could not take a new layer's tags is made anew at the commit) reports success with no
-/// error pending and a copy whose name index holds every feature's keys.
-TEST_F(SaveAs, ASaveThatTheDiskStopsSaysWhyAndLeavesTheFileToBeOpenedAgain)
+/// failure says why and leaves the file open, whole, under its own name; a save that recovers (a
+/// name index that could not take a new layer's tags is made anew at the commit) reports success
+/// with no error pending and a copy whose name index holds every feature's keys.
+TEST_F(SaveAs, ASaveThatTheDiskStopsSaysWhyAndLeavesTheFileOpenAndWhole)
 {
     for (const char* ext : {".zgx", ".zgr", ".zgi"})
         std::filesystem::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_states") + ext,
                                    Path(std::string("states") + ext));
     constexpr std::uint16_t kSelected = 1;
-    for (const std::uint16_t flag : {std::uint16_t{0}, kSelected}) {
+    for (const auto& [flag, going] : {std::pair{std::uint16_t{0}, false}, std::pair{std::uint16_t{0}, true},
+                                      std::pair{kSelected, false}, std::pair{kSelected, true}}) {
         SCOPED_TRACE(flag == 0 ? "whole file" : "selected records");
+        SCOPED_TRACE(going ? "going on with the copy" : "keeping the file");
         int changes = 0;
         for (int n = 0; n == 0 || n <= changes; ++n) {
             SCOPED_TRACE(n);
@@ -323,20 +325,23 @@ TEST_F(SaveAs, ASaveThatTheDiskStopsSaysWhyAndLeavesTheFileToBeOpenedAgain)
             ErrReset();
             const FileHandle file = DbOpenFile(*db_, Path("states.zgx"), 1);
             ASSERT_TRUE(file.Valid()) << ErrGetInfo().mainText;
+            const std::int32_t records = DbFileRecordCount(*db_, file);
             for (const std::int32_t record : {1, 2, 3})
                 FlgChangeRecord(*db_,
                                 LyrPackHandle(*db_, LyrFileLayer(*db_, file.value), RecordNumber{record}), 0,
                                 kSelected);
             const TestFileFaults fault(n, ENOSPC);
-            const bool saved = FdlgSaveFileAs(*db_, file, Path("copy.zgx"), flag, false, "States");
+            const bool saved = FdlgSaveFileAs(*db_, file, Path("copy.zgx"), flag, going, "States");
             if (n == 0)
                 changes = fault.Calls();
-            // A rewrite of the selected records leaves no copy when it fails.
-            if (flag != 0) {
-                EXPECT_EQ(std::filesystem::exists(Path("copy.zgx")), saved);
-            }
+            // A save that fails leaves no copy.
+            EXPECT_EQ(std::filesystem::exists(Path("copy.zgx")), saved);
             if (!saved) {
                 EXPECT_NE(ErrCodeFull().value, 0);
+                // The file stays open, whole, under its own name.
+                ASSERT_TRUE(DbIsFileOpen(*db_, file));
+                EXPECT_EQ(std::filesystem::path(DbFileSlotGet(*db_, file)->path).filename(), "states.zgx");
+                EXPECT_EQ(DbFileRecordCount(*db_, file), records);
                 continue;
             }
             // A save that says it succeeded leaves no error behind and a copy whose indexes are whole.
@@ -346,8 +351,8 @@ TEST_F(SaveAs, ASaveThatTheDiskStopsSaysWhyAndLeavesTheFileToBeOpenedAgain)
             ASSERT_TRUE(copy.Valid()) << ErrGetInfo().mainText;
             const GeoFileHandle geo{DbFileSlotGet(*db_, copy)->engine};
             EXPECT_EQ(BfIndexStatus(*db_->geo, geo), 0);
-            const std::int32_t records = DbFileRecordCount(*db_, copy);
-            EXPECT_EQ(records, flag == 0 ? 49 : 3);
+            const std::int32_t copied = DbFileRecordCount(*db_, copy);
+            EXPECT_EQ(copied, flag == 0 ? 49 : 3);
             for (const int keyType : {kGeoKeyId, kGeoKeyName}) {
                 std::int32_t keys = 0;
                 FeatureSearch search;
@@ -355,7 +360,7 @@ TEST_F(SaveAs, ASaveThatTheDiskStopsSaysWhyAndLeavesTheFileToBeOpenedAgain)
                                                   LyrFileLayer(*db_, copy.value), false, true, search);
                      r >= 0; r = BfFindNext(*db_->geo, search))
                     ++keys;
-                EXPECT_EQ(keys, records) << "keys of type " << keyType << " in the copy's name index";
+                EXPECT_EQ(keys, copied) << "keys of type " << keyType << " in the copy's name index";
             }
         }
     }

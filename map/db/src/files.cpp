@@ -295,6 +295,44 @@ FileHandle DbCreateFile(MapDatabase& db, std::string_view path, const std::strin
     return file;
 }
 
+namespace {
+
+bool IsKept(MapDatabase& db, FileHandle file)
+{
+    const FileSlot* slot = DbFileSlotGet(db, file, kSlotGetFree);
+    return slot && slot->Has(kSlotKept) && slot->engine == 0;
+}
+
+/// Opens a path in a kept slot, rebinding its layers; the same handle, or none with the slot still
+/// kept (its layers waiting) for another try.
+FileHandle ReopenKept(MapDatabase& db, std::string_view path, std::uint8_t access, FileHandle file,
+                      int openFlags)
+{
+    FileSlot* slot = DbFileSlotGet(db, file, kSlotGetFree);
+    if (!slot || !IsKept(db, file))
+        return {};
+    slot->path = std::string(path);
+    std::string shortName = PathSplit(path).name;
+    slot->shortName = CaseUpperStr(shortName);
+    slot->kind = DbKindFromPath(db, path);
+    slot->access = access;
+    const FileHandle opened = DbOpenInSlot(db, path, file, access, openFlags);
+    if (opened.value < 0)
+        return {};
+    if (!DropUnboundLayers(db, *slot)) {
+        DbCloseFile(db, file, kCloseKeepSlot | kCloseNoWrite);
+        return {};
+    }
+    if ((openFlags & kOpenKeepFlagArrays) == 0) {
+        FreeFlagArraysOf(db, *slot);
+        if (slot->flagArray >= 0)
+            FlgGrowArray(db, slot->flagArray, false);
+    }
+    return opened;
+}
+
+} // namespace
+
 DbResult DbCloseFile(MapDatabase& db, FileHandle file, int closeFlags)
 {
     FileSlot* slot = DbFileSlotGet(db, file, kSlotGetFree);
@@ -328,29 +366,40 @@ DbResult DbCloseKeepSlot(MapDatabase& db, FileHandle file, int closeFlags)
     return first;
 }
 
+DbResult DbCloseOrStayOpen(MapDatabase& db, FileHandle file, int closeFlags)
+{
+    const FileSlot* slot = DbFileSlotGet(db, file);
+    if (!slot)
+        return DbResult::Failed;
+    const std::string path = slot->path;
+    const std::uint8_t access = slot->access;
+    const DbResult closed = DbCloseFile(db, file, closeFlags | kCloseKeepSlot);
+    if (!DbFailed(closed))
+        return closed;
+    // The engines let the files go also when their last writes fail, leaving on disk what they
+    // held; the layers wait in the kept slot. The close's error stays the one to report.
+    if (DbReopenInSlot(db, path, access, file, kOpenKeepFlagArrays) != file)
+        DbCloseFile(db, file, closeFlags & ~kCloseKeepSlot);
+    return closed;
+}
+
 FileHandle DbReopenInSlot(MapDatabase& db, std::string_view path, std::uint8_t access, FileHandle file,
                           int openFlags)
 {
-    FileSlot* slot = DbFileSlotGet(db, file, kSlotGetFree);
-    if (!slot || !slot->Has(kSlotKept) || slot->engine != 0)
-        return {};
-    slot->path = std::string(path);
-    std::string shortName = PathSplit(path).name;
-    slot->shortName = CaseUpperStr(shortName);
-    slot->kind = DbKindFromPath(db, path);
-    slot->access = access;
-    const FileHandle opened = DbOpenInSlot(db, path, file, access, openFlags);
-    slot->Set(kSlotKept, false);
-    if (opened.value < 0 || !DropUnboundLayers(db, *slot)) {
+    const FileHandle opened = ReopenKept(db, path, access, file, openFlags);
+    if (opened.value < 0 && (openFlags & kOpenStayKept) == 0 && IsKept(db, file))
         DbCloseFile(db, file, 0);
-        return {};
-    }
-    if ((openFlags & kOpenKeepFlagArrays) == 0) {
-        FreeFlagArraysOf(db, *slot);
-        if (slot->flagArray >= 0)
-            FlgGrowArray(db, slot->flagArray, false);
-    }
     return opened;
+}
+
+DbResult DbGoBackInSlot(MapDatabase& db, FileHandle file, std::string_view path, std::uint8_t access,
+                        bool writeBack, int openFlags)
+{
+    const bool closed = !DbIsFileOpen(db, file) ||
+                        !DbFailed(DbCloseFile(db, file, kCloseKeepSlot | (writeBack ? 0 : kCloseNoWrite)));
+    if (DbReopenInSlot(db, path, access, file, openFlags & ~kOpenStayKept) != file)
+        return DbResult::Failed;
+    return closed ? DbResult::Ok : DbResult::Failed;
 }
 
 DbResult DbCommitFile(MapDatabase& db, FileHandle file)
@@ -412,26 +461,28 @@ DbResult DbSaveFileAs(MapDatabase& db, FileHandle file, std::string_view newPath
     const std::string oldDescription = slot->desc.description;
     if (DbKindFromPath(db, newPath) != slot->kind || TargetRefused(db, newPath, oldPath, slot->kind))
         return DbResult::Failed;
-    if (DbFailed(DbCloseKeepSlot(db, file, kCloseKeepSlot | kCloseWriteSettings)))
+    if (DbFailed(DbCloseOrStayOpen(db, file, kCloseWriteSettings)))
         return DbResult::Failed;
     const int reopenFlags = kOpenKeepFlagArrays | kOpenReadSettings;
     if (DbFailed(DbCopyFiles(db, newPath, oldPath, nullptr, nullptr, false))) {
         DbReopenInSlot(db, oldPath, oldAccess, file, reopenFlags);
         return DbResult::Failed;
     }
-    if (DbReopenInSlot(db, newPath, 1, file, reopenFlags) != file)
-        return DbResult::Failed;
-    if (newDescription && DbSetFileProp(db, file, FileAttribute::Description, *newDescription) < 0)
-        return DbResult::Failed;
-    if (DbFailed(DbCommitFile(db, file)))
-        return DbResult::Failed;
-    if ((flags & kSaveAsKeepOld) == 0)
+    const bool saved =
+        DbReopenInSlot(db, newPath, 1, file, reopenFlags | kOpenStayKept) == file &&
+        (!newDescription || DbSetFileProp(db, file, FileAttribute::Description, *newDescription) >= 0) &&
+        !DbFailed(DbCommitFile(db, file));
+    if (saved && (flags & kSaveAsKeepOld) == 0)
         return DbResult::Ok;
-    if (DbFailed(DbCloseKeepSlot(db, file, 0)) ||
-        DbReopenInSlot(db, oldPath, oldAccess, file, reopenFlags) != file)
+    // Back to the old file, also after a failure, so that the map goes on as before the save; a
+    // copy that failed is no copy and goes.
+    const bool closed = !DbFailed(DbGoBackInSlot(db, file, oldPath, oldAccess, saved, reopenFlags));
+    if (!saved || !closed)
+        DbDeleteFiles(db, newPath);
+    if (!DbIsFileOpen(db, file))
         return DbResult::Failed;
     slot->desc.description = oldDescription;
-    return DbResult::Ok;
+    return saved && closed ? DbResult::Ok : DbResult::Failed;
 }
 
 DbResult DbGetFileInfo(MapDatabase& db, std::string_view path, FileInfo& info)

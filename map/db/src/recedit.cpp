@@ -510,6 +510,14 @@ int RecMarkDeleted(MapDatabase& db, FeatureHandle record, std::uint16_t bits, bo
         result += kGeoMarkFailed;
     if (parts.table && MarkTableRow(db, *parts.table, on) != 0)
         result += kTableMarkFailed;
+    // A deleted record is no one's twin, and a recalled one may be again: the pair is out of step
+    // until the next lookup by key asks the indexes, which hold live records only.
+    LayerRecord* geo = LyrCurrentGeo(db);
+    LayerRecord* table = LyrCurrentTable(db);
+    if (geo && table && geo != table) {
+        geo->recordLoaded = 0;
+        table->recordLoaded = 0;
+    }
     return result;
 }
 

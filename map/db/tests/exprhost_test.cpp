@@ -165,6 +165,19 @@ TEST_F(ExprHost, ALinkedTableColumnFiltersTheCounties)
     EXPECT_EQ(blank, 1);
 }
 
+TEST_F(ExprHost, AFilterAcceptsByTheKindOfItsValue)
+{
+    LinkCountiesTable();
+    // A number passes when it is present and not 0; a text when it is not empty.
+    const std::pair<const char*, int> cases[] = {
+        {"UNEMP", kCounties - 1}, {"UNEMP - UNEMP", 0},         {"0", 0},
+        {"1", kCounties},         {"NAME", kCounties},          {"SPACE(3)", kCounties},
+        {"TRIM(SPACE(3))", 0},    {"STATE = 'California'", 58},
+    };
+    for (const auto& [expression, count] : cases)
+        EXPECT_EQ(CountWhere(expression), count) << expression;
+}
+
 TEST_F(ExprHost, APlainTableIsFilteredByItsOwnColumns)
 {
     fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties.dbf"), dir_ / "counties.dbf");

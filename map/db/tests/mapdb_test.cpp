@@ -5,7 +5,11 @@
 #include "dbf/expr.h"
 #include "edits/edits.h"
 #include "geometry/coordsys.h"
+#include "lyrnew/current.h"
 #include "lyrnew/layer.h"
+#include "lyrnew/lookup.h"
+#include "lyrnew/order.h"
+#include "lyrnew/props.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/charcase.h"
@@ -17,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -49,8 +54,9 @@ protected:
         ASSERT_TRUE(db_);
         ASSERT_EQ(DbSetNotifyHook(
                       *db_,
-                      [this](MapDatabase&, NotifyKind kind, std::intptr_t, std::intptr_t, std::intptr_t) {
+                      [this](MapDatabase&, NotifyKind kind, std::intptr_t arg, std::intptr_t, std::intptr_t) {
                           kinds_.push_back(static_cast<int>(kind));
+                          args_.push_back(arg);
                           return 0;
                       },
                       0),
@@ -106,6 +112,7 @@ protected:
 
     std::unique_ptr<MapDatabase> db_;
     std::vector<int> kinds_;
+    std::vector<std::intptr_t> args_; // the first argument of each notification
     fs::path dir_;
 };
 
@@ -453,6 +460,48 @@ TEST_F(MapDb, EditSlotsGetATagForEveryLayer)
     EXPECT_EQ(listed, layer.value);
     EXPECT_EQ(EdSlotClose(db_->indexStores, slot), 0);
     EXPECT_EQ(DbCloseFile(*db_, f), DbResult::Ok);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapDb, SubLayersAreAddedOnTopRefusedByTypeAndNameAndRemoved)
+{
+    const FileHandle f = CreateGeo("roads.zgx");
+    ASSERT_GT(f.value, 0);
+    kinds_.clear();
+    args_.clear();
+    const LayerId roads = LyrAddSubLayer(*db_, f.value, "Roads", std::string_view("R"), LayerType::Line);
+    ASSERT_TRUE(roads.Valid()) << ErrCodeFull().value;
+    const std::vector<int> added{64, 4, 64}; // the layer made, the layer set, the layer added
+    ASSERT_EQ(kinds_, added);
+    EXPECT_EQ(args_[args_.size() - 2], reinterpret_cast<std::intptr_t>(db_.get()));
+    EXPECT_EQ(LyrGetNameText(*db_, roads, kNameShort, kNameWithFile), "ROADS:R");
+    const LayerId parks = LyrAddSubLayer(*db_, f.value, "Parks", std::nullopt, LayerType::Region);
+    ASSERT_TRUE(parks.Valid());
+    EXPECT_GT(LyrOrderGetPos(*db_, parks), LyrOrderGetPos(*db_, roads)) << "a new sub-layer goes on top";
+
+    struct Refused
+    {
+        const char* name;
+        LayerType type;
+        std::int32_t error;
+    };
+    for (const Refused& r :
+         {Refused{"Roads", LayerType::Line, 8716}, Refused{"Wells", LayerType::Dpoint, 41161},
+          Refused{"Notes", LayerType::Notype, 41161}}) {
+        SCOPED_TRACE(r.name);
+        ClearError();
+        kinds_.clear();
+        EXPECT_FALSE(LyrAddSubLayer(*db_, f.value, r.name, std::nullopt, r.type).Valid());
+        EXPECT_EQ(ErrCodeFull().value, r.error);
+        EXPECT_EQ(kinds_, std::vector<int>{4});
+    }
+    kinds_.clear();
+    EXPECT_EQ(LyrRemoveSubLayer(*db_, parks), 0);
+    EXPECT_EQ(LyrIsValid(*db_, parks), 0);
+    EXPECT_EQ(kinds_.back(), 4);
 }
 
 } // namespace

@@ -402,6 +402,9 @@ TEST_F(TableRows, AFeatureAddedToALaterLayerBelongsToItAtOnce)
     const FeatureHandle road = DbAddRecord(*db_, first, "R1", kPartGeo);
     EXPECT_EQ(DbRecordExists(*db_, road), 1);
     EXPECT_EQ(DbRecordExists(*db_, park), 1);
+    // A record of the file that belongs to the other layer is none of this layer's.
+    EXPECT_EQ(DbRecordExists(*db_, LyrPackHandle(*db_, first, LyrHandleRecord(*db_, park))), 0);
+    EXPECT_EQ(DbRecordExists(*db_, LyrPackHandle(*db_, second, LyrHandleRecord(*db_, road))), 0);
 }
 
 } // namespace

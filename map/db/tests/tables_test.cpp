@@ -875,3 +875,111 @@ TEST_F(Linking, KeysWiderThanTheNarrowerTwinAreMadeAndWrittenAsBothTwinsHoldThem
 }
 
 } // namespace
+
+namespace {
+
+/// The RATE of a feature as DbGetValue reads it through the link, with its result.
+std::pair<int, double> LinkedRate(MapDatabase& db, FeatureHandle feature, FileHandle table)
+{
+    std::array<std::uint8_t, 8> buffer{};
+    const int result = DbGetValue(db, feature, FieldId::Of(table.value, 1), buffer, 0);
+    double value = 0;
+    std::memcpy(&value, buffer.data(), sizeof value);
+    return {result, value};
+}
+
+TEST_F(Linking, ADeletedRowIsNoLongerTheTwinOfItsFeature)
+{
+    // Deleted through the row itself, or through the feature's linked part; read at once (the pair
+    // was in step) and after another feature moved the parts.
+    for (const bool throughRow : {true, false}) {
+        SCOPED_TRACE(throughRow ? "the row" : "the feature");
+        FileHandle file;
+        const auto features = LinkedRows(2, file);
+        ASSERT_TRUE(file.Valid());
+        ASSERT_EQ(LinkedRate(*db_, features[0], file), (std::pair{0, 1.0}));
+        const FeatureHandle row = DbLinkedRecord(*db_, features[0]);
+        ASSERT_TRUE(row.Valid());
+        ASSERT_EQ(DbDeleteRecord(*db_, throughRow ? row : features[0], throughRow ? kPartOwn : kPartLinked),
+                  0);
+        EXPECT_EQ(DbIsRecordDeleted(*db_, features[0]), 0) << "the feature itself stays";
+        EXPECT_EQ(LinkedRate(*db_, features[0], file).first, -2);
+        EXPECT_EQ(DbLinkedRecord(*db_, features[0]).value, -1);
+        EXPECT_EQ(LinkedRate(*db_, features[1], file), (std::pair{0, 1.0}));
+        EXPECT_EQ(LinkedRate(*db_, features[0], file).first, -2);
+
+        if (throughRow) {
+            // Recalled, the row is the feature's twin again with its value.
+            ASSERT_EQ(DbUndeleteRecord(*db_, row, kPartOwn), 0);
+            EXPECT_EQ(LinkedRate(*db_, features[0], file), (std::pair{0, 1.0}));
+            ASSERT_EQ(DbDeleteRecord(*db_, row, kPartOwn), 0);
+        }
+        // Writing a linked column gives the feature a row again: the deleted one, recalled blank.
+        const double written = 3.5;
+        std::array<std::uint8_t, 8> bytes{};
+        std::memcpy(bytes.data(), &written, sizeof written);
+        ASSERT_EQ(DbPutValue(*db_, features[0], FieldId::Of(file.value, 1), bytes, 0), 0);
+        EXPECT_EQ(LinkedRate(*db_, features[0], file), (std::pair{0, written}));
+        EXPECT_EQ(Number(file, FileAttribute::Records), 2);
+        EXPECT_EQ(DbIsRecordDeleted(*db_, row), 0);
+        ASSERT_EQ(DbCloseFile(*db_, file, kCloseDelete), DbResult::Ok);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Linking, ThePairsFieldsAreListedTypedAndMappedOverBothFiles)
+{
+    FileHandle file;
+    LinkedRows(1, file);
+    ASSERT_TRUE(file.Valid());
+    const FieldId id = FieldId::Of(file.value, 0);
+    const FieldId rate = FieldId::Of(file.value, 1);
+    const FieldId geoKey = FieldId::Of(geoFile_.value, 0);
+    const FieldId geoX = FieldId::Of(geoFile_.value, 20);
+
+    // The geographic file's columns first, then the table's.
+    std::vector<FieldId> all;
+    for (FieldId f = DbNextField(*db_, geo_, {}, kFieldMaskAll); f.Valid();
+         f = DbNextField(*db_, geo_, f, kFieldMaskAll))
+        all.push_back(f);
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(all.front(), geoKey);
+    EXPECT_EQ(all[all.size() - 2], id);
+    EXPECT_EQ(all.back(), rate);
+    EXPECT_EQ(DbCountFields(*db_, geo_, kFieldMaskAll), static_cast<int>(all.size()));
+    for (FieldId f = DbNextField(*db_, geo_, {}, kFieldMaskText); f.Valid();
+         f = DbNextField(*db_, geo_, f, kFieldMaskText))
+        EXPECT_NE(f, rate) << "a number is no text field";
+    EXPECT_EQ(DbCountFields(*db_, geo_, kFieldMaskAll, kPartOwn) + 2, static_cast<int>(all.size()));
+
+    struct Case
+    {
+        FieldId field;
+        std::int32_t type;
+        std::int32_t property;
+        std::uint8_t readOnly;
+    };
+    for (const Case& c : {Case{rate, 5, -1, 0}, Case{id, 9, 0, 0}, Case{geoKey, 9, 0, 0},
+                          Case{geoX, 14, 20, 1}, Case{FieldId::Of(geoFile_.value, 15), 4, 15, 1}}) {
+        SCOPED_TRACE(c.field.value);
+        EXPECT_EQ(DbGetFieldType(*db_, geo_, c.field), c.type);
+        std::int32_t property = -9;
+        EXPECT_EQ(DbMapFieldId(*db_, c.field, property), 0);
+        EXPECT_EQ(property, c.property);
+        std::array<std::uint8_t, 1> readOnly{};
+        EXPECT_EQ(DbGetFieldProp(*db_, geo_, c.field, static_cast<int>(ColumnProperty::ReadOnly), readOnly),
+                  1);
+        EXPECT_EQ(readOnly[0], c.readOnly);
+    }
+    EXPECT_EQ(DbFindField(*db_, geo_, "RATE"), rate);
+    EXPECT_EQ(DbFindField(*db_, geo_, "_ID"), geoKey);
+    EXPECT_FALSE(DbFindField(*db_, geo_, "NOPE").Valid());
+    for (const auto& [field, in] : {std::pair{FieldId{52}, 1}, std::pair{FieldId{53}, 0}, std::pair{rate, 1},
+                                    std::pair{FieldId::Of(file.value, 2), 0}})
+        EXPECT_EQ(DbFieldIdInRange(*db_, field), in) << field.value;
+}
+
+} // namespace

@@ -166,7 +166,7 @@ DbResult EndAsCopy(MapDatabase& db, FileHandle file, FileHandle copy, const std:
     const FileSlot* slot = DbFileSlotGet(db, file);
     const std::string path = slot->path;
     const std::uint8_t access = slot->access;
-    if (DbFailed(DbCloseKeepSlot(db, file, kCloseKeepSlot | kCloseWriteSettings)))
+    if (DbFailed(DbCloseOrStayOpen(db, file, kCloseWriteSettings)))
         return DbResult::Failed;
     // A file without companion settings has none to give; one whose settings cannot be copied
     // leaves a copy without them, which is no whole copy.
@@ -182,22 +182,24 @@ DbResult EndAsCopy(MapDatabase& db, FileHandle file, FileHandle copy, const std:
 
 /// Closes the copy and goes on with it in the original's slot, open for writing: the same handle
 /// and layers, whose settings the slot carries to the new path at its next close. The original
-/// family stays on disk as it was. A failure closes the file.
+/// family stays on disk as it was. A failure puts the slot back on the original.
 DbResult EndContinuing(MapDatabase& db, FileHandle file, FileHandle copy, const std::string& copyPath,
                        const std::string& description)
 {
     if (DbFailed(DbCommitFile(db, copy)) || DbFailed(DbCloseFile(db, copy, 0)))
         return DbResult::Failed;
-    if (DbFailed(DbCloseKeepSlot(db, file, kCloseKeepSlot | kCloseWriteSettings)) ||
-        DbReopenInSlot(db, copyPath, kWritable, file) != file)
-        return DbResult::Failed; // the reopen closes the file when it fails
-    if (DbSetFileProp(db, file, FileAttribute::Description, std::string_view(description)) < 0 ||
-        DbSetFileProp(db, file, FileAttribute::MarkIndexesMissing, kAllIndexClasses) < 0 ||
-        DbFailed(DbCommitFile(db, file))) {
-        DbCloseFile(db, file, 0);
+    const FileSlot* slot = DbFileSlotGet(db, file);
+    const std::string path = slot->path;
+    const std::uint8_t access = slot->access;
+    if (DbFailed(DbCloseOrStayOpen(db, file, kCloseWriteSettings)))
         return DbResult::Failed;
-    }
-    return DbResult::Ok;
+    if (DbReopenInSlot(db, copyPath, kWritable, file, kOpenStayKept) == file &&
+        DbSetFileProp(db, file, FileAttribute::Description, std::string_view(description)) >= 0 &&
+        DbSetFileProp(db, file, FileAttribute::MarkIndexesMissing, kAllIndexClasses) >= 0 &&
+        !DbFailed(DbCommitFile(db, file)))
+        return DbResult::Ok;
+    DbGoBackInSlot(db, file, path, access, false);
+    return DbResult::Failed;
 }
 
 /// The rewrite behind SdbRewriteFile, inside its notification batch.
@@ -239,13 +241,13 @@ DbResult Rewrite(MapDatabase& db, FileHandle file, const std::string* newPath, c
             result = DbResult::Failed;
         }
     }
-    const bool separate = !inPlace && (options & kRewriteContinue) == 0;
     if (result == DbResult::Ok)
         result = inPlace                             ? EndInPlace(db, file, copy)
                  : (options & kRewriteContinue) != 0 ? EndContinuing(db, file, copy, copyPath, text)
                                                      : EndAsCopy(db, file, copy, copyPath);
-    // A separate copy that failed after it was closed is no copy to keep either.
-    if (separate && DbFailed(result) && !DbIsFileOpen(db, copy))
+    // A copy that failed after it was closed is no copy to keep either (a failed continuation
+    // went back to the original).
+    if (!inPlace && DbFailed(result) && !DbIsFileOpen(db, copy))
         DbDeleteFiles(db, copyPath);
     if (DbIsFileOpen(db, copy)) {
         // A close that fails (its last writes refused) may leave the family: delete it anyway.

@@ -5,6 +5,8 @@
 #include "messages/geometry.h"
 
 #include <cmath>
+#include <functional>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -245,6 +247,68 @@ TEST_F(CoordSys, EveryKeyAgreesWithTheProjectionToolsBothWays)
         }
     }
     EXPECT_EQ(keys.size(), kProjectionKeys.size());
+}
+
+// Two cylindrical systems against their closed forms, written here from the textbook formulas
+// (the sphere of radius 6,370,997 m for Miller, the WGS 84 ellipsoid for Mercator about 150° E),
+// over seeded random points; then every key's way back lands within a unit of the plane.
+TEST_F(CoordSys, CylindricalSystemsMatchTheirFormulasAndEveryKeyComesBack)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    constexpr double kRadians = kPi / 180;
+    const auto miller = [](double lon, double lat) {
+        constexpr double r = 6370997;
+        return std::pair{r * lon * kRadians, 1.25 * r * std::log(std::tan(kPi / 4 + 0.4 * lat * kRadians))};
+    };
+    const auto mercator = [](double lon, double lat) {
+        constexpr double a = 6378137, f = 1 / 298.257223563;
+        const double e = std::sqrt(f * (2 - f)), phi = lat * kRadians, es = e * std::sin(phi);
+        double dl = lon - 150;
+        dl -= 360 * std::floor((dl + 180) / 360);
+        return std::pair{a * dl * kRadians,
+                         a * std::log(std::tan(kPi / 4 + phi / 2) * std::pow((1 - es) / (1 + es), e / 2))};
+    };
+    std::mt19937 random(20261230);
+    std::uniform_real_distribution<double> lonOf(-179.9, 179.9), latOf(-80, 80), near(-4, 4);
+    for (const auto& [system, formula] :
+         {std::pair{"MILLER", std::function<std::pair<double, double>(double, double)>(miller)},
+          std::pair{"MERCPAC", std::function<std::pair<double, double>(double, double)>(mercator)}}) {
+        SCOPED_TRACE(system);
+        CoordSysDef def;
+        ProjectionObject proj;
+        ASSERT_EQ(CrdParseName(system, def), 0);
+        ASSERT_EQ(CrdSetupProjection(def, proj), 0);
+        for (int i = 0; i < 2000; ++i) {
+            const MapPoint geo{*DblToInt32(lonOf(random) * 1e6), *DblToInt32(latOf(random) * 1e6)};
+            MapPoint map;
+            ASSERT_EQ(CrdGeoToMap(proj, geo, map), 1);
+            const auto [x, y] = formula(geo.x * 1e-6, geo.y * 1e-6);
+            ASSERT_NEAR(map.x, std::trunc(x), 1.0) << geo.x << " " << geo.y;
+            ASSERT_NEAR(map.y, std::trunc(y), 1.0) << geo.x << " " << geo.y;
+        }
+    }
+    for (const KeyCase& c : kKeyCases) {
+        SCOPED_TRACE(c.system);
+        CoordSysDef def;
+        ProjectionObject proj;
+        ASSERT_EQ(CrdParseName(c.system, def), 0);
+        ASSERT_EQ(CrdSetupProjection(def, proj), 0);
+        if (proj.kind != ProjectionKind::Projected)
+            continue;
+        for (const auto& [lon, lat] : c.lonLat) {
+            for (int i = 0; i < 200; ++i) {
+                const MapPoint geo{*DblToInt32((lon + near(random)) * 1e6),
+                                   *DblToInt32((lat + near(random)) * 1e6)};
+                MapPoint map, back, again;
+                ASSERT_EQ(CrdGeoToMap(proj, geo, map), 1);
+                ASSERT_EQ(CrdMapToGeo(proj, map, back), 1);
+                // The plane point is whole units: the way back lands within a unit of it.
+                ASSERT_EQ(CrdGeoToMap(proj, back, again), 1);
+                ASSERT_NEAR(again.x, map.x, 1.0) << geo.x << " " << geo.y;
+                ASSERT_NEAR(again.y, map.y, 1.0) << geo.x << " " << geo.y;
+            }
+        }
+    }
 }
 
 TEST_F(CoordSys, UtmEighteenAndTheDistanceToLosAngeles)

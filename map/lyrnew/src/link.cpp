@@ -253,7 +253,7 @@ LayerId LyrAddSubLayer(MapDatabase& db, int fileHandle, std::string_view name,
                 LyrMoveInOrder(db, id, static_cast<int>(OrderMove::ToTop), 0);
         }
     }
-    DbNotifyKind(db, NotifyKind::LinksChanged, 0);
+    DbNotifyKind(db, NotifyKind::LinksChanged, reinterpret_cast<std::intptr_t>(&db));
     if (id.value >= 0)
         LyrNotifyOne(db, id, NotifyKind::LayerCreated);
     return id.value >= 0 ? id : kNoLayer;

@@ -11,6 +11,7 @@
 #include "lyrnew/current.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
+#include "lyrnew/props.h"
 #include "platform/filedialog.h"
 #include "qel/error.h"
 #include "qel/message.h"
@@ -132,6 +133,21 @@ TEST_F(FileBlocks, ATablesLinkAndALayersStyleSurviveClosingAndReopening)
     ASSERT_TRUE(DbOpenFile(*db_, Path("counties.zgx"), 1).Valid());
     // Opening takes the table's attributes from its settings file; the commit that follows an
     // open applies them.
+    const FileHandle table = DbOpenFile(*db_, Path("rates.dbf"), 1);
+    ASSERT_TRUE(table.Valid());
+    ASSERT_FALSE(DbFailed(DbCommitFile(*db_, table)));
+    ExpectPairRestored();
+}
+
+TEST_F(FileBlocks, ARenamedLayerKeepsItsNameDescriptionAndTableThroughAReopen)
+{
+    MakeLinkedPair();
+    ASSERT_EQ(LyrSetName(*db_, GeoLayer(), kNameFull, "Tracts"), 0);
+    ASSERT_EQ(LyrSetName(*db_, GeoLayer(), kNameDescription, "Census tracts"), 0);
+    ASSERT_FALSE(DbFailed(DbCloseFiles(*db_)));
+    ASSERT_TRUE(DbOpenFile(*db_, Path("counties.zgx"), 1).Valid());
+    EXPECT_EQ(LyrPeek(*db_, GeoLayer())->settings.name, "COUNTIES:Tracts");
+    EXPECT_EQ(LyrPeek(*db_, GeoLayer())->settings.description, "Census tracts");
     const FileHandle table = DbOpenFile(*db_, Path("rates.dbf"), 1);
     ASSERT_TRUE(table.Valid());
     ASSERT_FALSE(DbFailed(DbCommitFile(*db_, table)));

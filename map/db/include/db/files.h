@@ -24,6 +24,7 @@ enum OpenFlag : int
     kOpenNoLayer = 0x2,        // no layer; the open-file check compares whole paths
     kOpenKeepFlagArrays = 0x4, // reopen in a kept slot: keep the flag arrays of the file and its links
     kOpenReadSettings = 0x8,   // reopen in a kept slot: read the companion settings again
+    kOpenStayKept = 0x10,      // reopen in a kept slot: a failure leaves it kept, its layers waiting
 };
 
 /// Flags at close.
@@ -94,10 +95,19 @@ FileHandle DbCreateFile(MapDatabase& db, std::string_view path, const std::strin
 DbResult DbCloseFile(MapDatabase& db, FileHandle file, int closeFlags = 0);
 /// Closes keeping the slot; when that fails, closes plainly. The first attempt's result.
 DbResult DbCloseKeepSlot(MapDatabase& db, FileHandle file, int closeFlags = 0);
+/// Closes keeping the slot; when that fails, opens the file again in its slot, at its path and with
+/// its access, so that it stays open with its handle and layers as the disk holds it (the slot is
+/// released only when that fails too). The close's result, its error pending.
+DbResult DbCloseOrStayOpen(MapDatabase& db, FileHandle file, int closeFlags = 0);
 /// Reopens a kept slot with a path (the same or another); the same handle or none (the slot is
-/// then released).
+/// then released, unless kOpenStayKept keeps it for another path).
 FileHandle DbReopenInSlot(MapDatabase& db, std::string_view path, std::uint8_t access, FileHandle slot,
                           int openFlags = 0);
+/// Puts a slot back on the file it had before a reopen: closes what the slot holds, keeping the
+/// slot (writing it back only with `writeBack`), and reopens `path` there. Failed when the close
+/// failed (the file at `path` is open all the same) or the reopen failed (the slot is released).
+DbResult DbGoBackInSlot(MapDatabase& db, FileHandle file, std::string_view path, std::uint8_t access,
+                        bool writeBack, int openFlags = 0);
 DbResult DbCommitFile(MapDatabase& db, FileHandle file);
 /// Writes what the engines hold of an open file's changes to disk: a table's changed records and
 /// header (its index orders stay marked stale until they are closed), a geographic file set's
@@ -105,7 +115,8 @@ DbResult DbCommitFile(MapDatabase& db, FileHandle file);
 /// pending, when a write fails.
 DbResult DbFlushFile(MapDatabase& db, FileHandle file);
 /// Saves an open file under a new path and reopens it there (kSaveAsKeepOld: goes back to the old
-/// file). Refused when the new path is the file's own family or names another open file.
+/// file). Refused when the new path is the file's own family or names another open file. A failure
+/// leaves the file open at its old path with its handle and layers, and no copy at the new one.
 DbResult DbSaveFileAs(MapDatabase& db, FileHandle file, std::string_view newPath,
                       const std::string* newDescription, std::uint8_t oldAccess, int flags = 0);
 /// Fills the record for a file that is not open: Ok, NotFound (-2) when it is open, Failed. Leaves
