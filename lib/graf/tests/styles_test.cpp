@@ -139,6 +139,124 @@ TEST_F(Styles, HatchFillsPaintTheirLinesAlignedToThePage)
     EXPECT_LT(rows, 32);
 }
 
+/// The share of set cells of a pattern, read from its row masks (bit 31 the first column).
+double PatternShare(const PatternDef& p)
+{
+    const int perRow = p.columns > 32 ? (p.columns + 31) / 32 : 1;
+    int set = 0;
+    for (int r = 0; r < p.rows; ++r)
+        for (int c = 0; c < p.columns; ++c)
+            set += (p.masks[static_cast<std::size_t>(r * perRow + c / 32)] >> (31 - c % 32)) & 1u;
+    return static_cast<double>(set) / (p.rows * p.columns);
+}
+
+/// The nearest of ascending sizes to the default preference 10, a tie to the larger.
+std::size_t NearestToTen(const std::vector<int>& sizes)
+{
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < sizes.size(); ++i)
+        if (std::abs(sizes[i] - 10) <= std::abs(sizes[best] - 10))
+            best = i;
+    return best;
+}
+
+/// The share of a line family's pixels at density 100 (255 of 255): its last step, the one of
+/// the highest key.
+double FamilyShare(const HatchFamily& family)
+{
+    if (!family.Present())
+        return 0;
+    const HatchStep& step = StyleTablesCurrent().Hatch(family.def)->steps.back();
+    int set = 0;
+    for (int i = 0; i < step.Period(); ++i)
+        set += (step.pattern >> (31 - i % 32)) & 1u;
+    return static_cast<double>(set) / step.Period();
+}
+
+/// What share of a fill's pixels the library's definition sets, in black on white at density 100.
+double ExpectedShare(const FillDef& def)
+{
+    if (def.header.patternCount > 0) {
+        std::vector<int> sizes;
+        for (int i = 0; i < def.header.patternCount; ++i)
+            sizes.push_back(def.header.patternSlots[static_cast<std::size_t>(i)].size);
+        return PatternShare(def.patterns[NearestToTen(sizes)]);
+    }
+    std::vector<int> keys;
+    for (int i = 0; i < def.header.hatchCount; ++i)
+        keys.push_back(def.header.hatches[static_cast<std::size_t>(i)].sizeKey);
+    const HatchEntry& e = def.header.hatches[NearestToTen(keys)];
+    const double a = FamilyShare(e.family1), b = FamilyShare(e.family2);
+    return a + b - a * b; // horizontal and vertical lines cross independently
+}
+
+TEST_F(Styles, EveryFillOfTheLibraryInksTheShareItsDefinitionSetsAndDiagonalsLeanTheirWay)
+{
+    constexpr int kSide = 96;
+    const StyleTables& tables = StyleTablesCurrent();
+    ASSERT_GT(tables.UserFillCount(), 10);
+    for (int number = 0; number < tables.UserFillCount(); ++number) {
+        const FillDef& def = *tables.Fill(number);
+        DrawSheet sheet(kSide + 8, kSide + 8);
+        const int result = SGrafSetFillStyle(ClrExplicit(0, 0, 0), ClrExplicit(255, 255, 255), number, 100);
+        if (def.header.patternCount == 0 && def.header.hatchCount == 0) {
+            EXPECT_EQ(result, 0) << def.name; // a fill with nothing to draw
+            continue;
+        }
+        ASSERT_EQ(result, 1) << def.name;
+        const ShapeList square = ShapeFromParts(std::vector<std::vector<MapPoint>>{
+            {{4, 4}, {kSide + 4, 4}, {kSide + 4, kSide + 4}, {4, kSide + 4}}});
+        ASSERT_GT(SGrafFillShape(square, {4, 4, kSide + 4, kSide + 4}, FillMode::Current), 0) << def.name;
+        const bool diagonal = def.name.rfind("Diagonal ", 0) == 0 ||
+                              def.name.rfind("Wide diagonal", 0) == 0 ||
+                              def.name.rfind("Heavy diagonal", 0) == 0;
+        int inked = 0, up = 0, down = 0;
+        for (int y = 4; y < kSide + 4; ++y)
+            for (int x = 4; x < kSide + 4; ++x) {
+                if (!sheet.Inked(x, y))
+                    continue;
+                ++inked;
+                // Device y grows upwards, as on the screen: "/" goes on up and to the right.
+                up += sheet.Inked(x + 1, y + 1) && y + 1 < kSide + 4 ? 1 : 0;
+                down += sheet.Inked(x + 1, y - 1) && y > 4 ? 1 : 0;
+            }
+        const double share = static_cast<double>(inked) / (kSide * kSide);
+        if (def.name == "Diagonal grid")
+            continue; // its two diagonals do not cross independently
+        EXPECT_NEAR(share, ExpectedShare(def), 0.02) << def.name;
+        if (diagonal) {
+            const bool lineUp = def.name == "Diagonal up" || def.name == "Heavy diagonal";
+            EXPECT_GT(lineUp ? up : down, inked * 8 / 10) << def.name;
+        }
+    }
+}
+
+TEST_F(Styles, DensityMixesTheSolidPatternIntoTheBackgroundAndOutOfRangeDensitiesAreFull)
+{
+    const int solid = *StyleFindFill("Solid");
+    const ColourValue red = ClrExplicit(255, 0, 0), blue = ClrExplicit(0, 0, 255);
+    const auto mixed = [&](std::uint32_t w) { return ClrToRgb(ClrMix(blue, red, w, 255)); };
+    struct Case
+    {
+        ColourValue c1, c2;
+        int density;
+        Rgb expected;
+    };
+    const Case cases[] = {
+        {red, blue, 0, {0, 0, 255}},          {red, blue, 100, {255, 0, 0}}, {red, blue, 150, {255, 0, 0}},
+        {red, blue, -1, {255, 0, 0}},         {red, blue, 50, mixed(127)},   {red, blue, 25, mixed(63)},
+        {red, kColourNone, 100, {255, 0, 0}}, {red, red, 30, {255, 0, 0}}, // equal colours: solid colour 1
+    };
+    for (const Case& c : cases) {
+        DrawSheet sheet(20, 20);
+        ASSERT_EQ(SGrafSetFillStyle(c.c1, c.c2, solid, c.density), 1) << c.density;
+        const ShapeList square =
+            ShapeFromParts(std::vector<std::vector<MapPoint>>{{{2, 2}, {18, 2}, {18, 18}, {2, 18}}});
+        ASSERT_GT(SGrafFillShape(square, {2, 2, 18, 18}, FillMode::Current), 0);
+        EXPECT_EQ(sheet.Pixel(10, 10), c.expected) << c.density;
+    }
+}
+
 /// The lengths of the inked runs along row y.
 std::vector<int> Runs(DrawSheet& sheet, int y)
 {
