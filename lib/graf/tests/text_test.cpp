@@ -131,3 +131,57 @@ TEST_F(TextTest, SymbolAttributesRefuseWhatCannotBeDrawn)
     const QImage image = End("symbol");
     EXPECT_EQ(image.pixelColor(200, kHeight - 1 - 150), QColor(200, 0, 0));
 }
+
+TEST_F(TextTest, SymbolsAreCentredOnTheirPointAtTheirSizeTurnedAboutItAndWithinTheirExtents)
+{
+    Begin();
+    constexpr std::uint16_t kSize = 1650; // page units
+    std::int32_t vdc[1] = {kSize};
+    SGrafCvtHeights(vdc, 0, kCvtPageToVdc);
+    ASSERT_GT(vdc[0], 40);
+    // The outlines' own widths as shares of their cell: a square 680 design units of 1000 wide, a
+    // circle of radius 400, a cross 760 long.
+    struct Case
+    {
+        std::int16_t number;
+        int degrees;
+        double across;
+    };
+    const Case cases[] = {{38, 0, 0.68}, {38, 45, 0.68 * std::sqrt(2.0)}, {47, 0, 0.8}, {43, 90, 0.76}};
+    std::vector<MapPoint> centres;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_EQ(
+            SGrafSetSymbolAttr(SymbolAttr{kColourBlack, cases[i].degrees * 65536, cases[i].number, kSize}),
+            1);
+        MapPoint p{static_cast<std::int32_t>(60 + 95 * i), 150};
+        centres.push_back(p);
+        SGrafDrawSymbol(p);
+        // The extent that picking a symbol relies on holds what is drawn.
+        const MapPoint extent = SGrafSymbolWorldSize(cases[i].number);
+        EXPECT_GE(extent.x, cases[i].across * vdc[0] - 1) << i;
+        std::array<std::int32_t, 2> xs{}, ys{};
+        SGrafSymbolHalfExtent(cases[i].number, xs, ys);
+        // Half the cell, turned with the symbol: a square cell at 45 degrees reaches sqrt(2) as far.
+        const double turn = cases[i].degrees * 3.14159265358979323846 / 180;
+        const double half = kSize / 2.0 * (std::abs(std::cos(turn)) + std::abs(std::sin(turn)));
+        EXPECT_EQ(xs[0], -xs[1]);
+        EXPECT_NEAR(std::abs(xs[0]), half, 60) << i;
+        EXPECT_NEAR(std::abs(ys[0]), half, 60) << i;
+    }
+    const QImage image = End("symbolplaces");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const int cx = centres[i].x, cy = kHeight - 1 - centres[i].y;
+        int xmin = kWidth, xmax = -1, ymin = kHeight, ymax = -1;
+        for (int y = cy - 45; y <= cy + 45; ++y)
+            for (int x = cx - 45; x <= cx + 45; ++x)
+                if (image.pixelColor(x, y) != QColor(255, 255, 255)) {
+                    xmin = std::min(xmin, x), xmax = std::max(xmax, x);
+                    ymin = std::min(ymin, y), ymax = std::max(ymax, y);
+                }
+        const double width = cases[i].across * vdc[0];
+        EXPECT_NEAR(xmax - xmin + 1, width, 2.5) << i;
+        EXPECT_NEAR(ymax - ymin + 1, width, 2.5) << i;
+        EXPECT_NEAR((xmin + xmax) / 2.0, cx, 1.0) << i;
+        EXPECT_NEAR((ymin + ymax) / 2.0, cy, 1.0) << i;
+    }
+}
