@@ -8,7 +8,9 @@
 #include "sys/stylelib.h"
 #include "tok/stream.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -392,6 +394,57 @@ TEST(Lines, OffsetLinesMitreInsideAndBevelOutside)
     EXPECT_EQ(right[2], (MapPoint{105, 0}));
     const std::vector<MapPoint> tiny{{0, 0}, {1, 1}, {2, 0}};
     EXPECT_EQ(SGrafOffsetPolyline(tiny, 10, left, right), 0);
+}
+
+/// The distance from a point to a segment, and on which side of it the point lies (positive:
+/// left of the direction of travel).
+std::pair<double, double> DistanceAndSide(MapPoint a, MapPoint b, MapPoint p)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return {std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy), dx * (p.y - a.y) - dy * (p.x - a.x)};
+}
+
+TEST(Lines, BothOffsetLinesOfRandomRunsKeepHalfTheDistanceOnTheirOwnSides)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> turn(-1.7, 1.7), length(40, 100);
+    for (int n = 0; n < 200; ++n) {
+        std::vector<MapPoint> run{{0, 0}};
+        double heading = turn(rng) * 2, x = 0, y = 0;
+        for (int i = 0; i < 2 + n % 9; ++i) {
+            const double l = length(rng);
+            x += l * std::cos(heading);
+            y += l * std::sin(heading);
+            run.push_back(
+                {static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))});
+            heading += turn(rng);
+        }
+        std::vector<MapPoint> left, right;
+        const int count = SGrafOffsetPolyline(run, 20, left, right);
+        ASSERT_EQ(count, static_cast<int>(2 * run.size() - 2)) << n; // two points per inner vertex
+        ASSERT_EQ(left.size(), right.size());
+        // Point 0 starts segment 0; points 2j - 1 and 2j join segments j - 1 and j, the first
+        // belonging to the segment before the vertex, the second to the one after it.
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            const std::size_t segment = i == 0 ? 0 : (i % 2 == 1 ? (i + 1) / 2 - 1 : i / 2);
+            const MapPoint a = run[segment], b = run[segment + 1];
+            const auto [dl, sl] = DistanceAndSide(a, b, left[i]);
+            const auto [dr, sr] = DistanceAndSide(a, b, right[i]);
+            EXPECT_NEAR(dl, 10, 1.5) << n << " left " << i;
+            EXPECT_NEAR(dr, 10, 1.5) << n << " right " << i;
+            EXPECT_GT(sl, 0) << n << " left " << i;
+            EXPECT_LT(sr, 0) << n << " right " << i;
+        }
+    }
+    // A closed square: both lines start and end at the joint of the first corner.
+    std::vector<MapPoint> left, right;
+    const std::vector<MapPoint> square{{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
+    ASSERT_GT(SGrafOffsetPolyline(square, 20, left, right), 0);
+    EXPECT_EQ(left.front(), left.back());
+    EXPECT_EQ(right.front(), right.back());
+    EXPECT_EQ(left.front(), (MapPoint{10, 10}));  // inside, where the offset sides meet
+    EXPECT_EQ(right.front(), (MapPoint{0, -10})); // outside, the bevel's second end
 }
 
 } // namespace
