@@ -185,3 +185,53 @@ TEST_F(TextTest, SymbolsAreCentredOnTheirPointAtTheirSizeTurnedAboutItAndWithinT
         EXPECT_NEAR((ymin + ymax) / 2.0, cy, 1.0) << i;
     }
 }
+
+TEST_F(TextTest, AnHIsDrawnAtItsSizeWithItsBaselineOrItsEndOrItsMiddleWhereThePlacementSays)
+{
+    Begin();
+    // 72 points: 1000 page units of em height; an H stands some 0.73 em tall in DejaVu Sans.
+    std::int32_t em[1] = {1000};
+    SGrafCvtHeights(em, 0, kCvtPageToVdc);
+    struct Case
+    {
+        std::uint8_t horizontal, vertical;
+        MapPoint anchor; // VDC: element 18 makes world units pixels
+    };
+    const Case cases[] = {{0, 0, {20, 200}}, {2, 2, {380, 120}}, {1, 1, {200, 60}}};
+    for (const Case& c : cases) {
+        TextAttr t = Attr(7200);
+        t.horizontal = c.horizontal;
+        t.vertical = c.vertical;
+        ASSERT_EQ(SGrafSetTextAttr(t), 1);
+        SGrafDrawText("H", c.anchor);
+    }
+    const QImage image = End("placements");
+    for (const Case& c : cases) {
+        // The ink of the H near its anchor, in device units (y upwards).
+        int xmin = kWidth, xmax = -1, ymin = kHeight, ymax = -1;
+        for (int y = std::max(0, c.anchor.y - 60); y < std::min(kHeight, c.anchor.y + 60); ++y)
+            for (int x = std::max(0, c.anchor.x - 60); x < std::min(kWidth, c.anchor.x + 60); ++x)
+                if (image.pixelColor(x, kHeight - 1 - y).lightness() < 128) {
+                    xmin = std::min(xmin, x), xmax = std::max(xmax, x);
+                    ymin = std::min(ymin, y), ymax = std::max(ymax, y);
+                }
+        ASSERT_GE(xmax, 0) << int(c.horizontal);
+        EXPECT_NEAR(ymax - ymin + 1, 0.73 * em[0], 3) << int(c.horizontal);
+        switch (c.horizontal) {
+        // The letter's ink stands off its advance by its side bearings, a tenth of an em.
+        case 0: // starts at the anchor, sitting on its baseline there
+            EXPECT_NEAR(xmin, c.anchor.x, 0.15 * em[0]);
+            EXPECT_NEAR(ymin, c.anchor.y, 1);
+            break;
+        case 2: // ends at the anchor and hangs below it
+            EXPECT_NEAR(xmax, c.anchor.x, 0.2 * em[0]);
+            EXPECT_LT(ymax, c.anchor.y);
+            EXPECT_GT(ymax, c.anchor.y - 0.4 * em[0]);
+            break;
+        default: // centred both ways (the line's middle lies a little below the capitals')
+            EXPECT_NEAR((xmin + xmax) / 2.0, c.anchor.x, 2);
+            EXPECT_NEAR((ymin + ymax) / 2.0, c.anchor.y, 0.2 * em[0]);
+            break;
+        }
+    }
+}
