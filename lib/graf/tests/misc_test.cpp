@@ -8,10 +8,12 @@
 #include "graf/transform.h"
 #include "sys/rlog.h"
 #include "sys/support.h"
+#include "testsupport/geos.h"
 
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -67,6 +69,50 @@ TEST_F(MiscTest, ThinningKeepsTheTurnsOfRuns)
     std::vector<SmallPoint> same{{4, 4}, {4, 4}, {4, 4}};
     same.resize(SGrafThinRun(same, 2));
     EXPECT_EQ(same, (std::vector<SmallPoint>{{4, 4}, {4, 4}}));
+}
+
+TEST_F(MiscTest, ThinnedRunsCoverTheSamePointsAsTheRunsTheyCameFrom)
+{
+    // Random walks that mostly keep one coordinate, the stretches thinning shortens; GEOS judges
+    // whether the thinned polyline covers the same set of points.
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> coord(0, 6), kind(0, 9);
+    GeosJudge geos;
+    for (int n = 0; n < 2000; ++n) {
+        std::vector<SmallPoint> run{
+            {static_cast<std::int16_t>(coord(rng)), static_cast<std::int16_t>(coord(rng))}};
+        const int length = 3 + n % 12;
+        while (static_cast<int>(run.size()) < length) {
+            SmallPoint p = run.back();
+            const int k = kind(rng);
+            if (k < 4)
+                p.x = static_cast<std::int16_t>(coord(rng));
+            else if (k < 8)
+                p.y = static_cast<std::int16_t>(coord(rng));
+            else if (k == 8)
+                p = {static_cast<std::int16_t>(coord(rng)), static_cast<std::int16_t>(coord(rng))};
+            run.push_back(p);
+        }
+        std::vector<SmallPoint> thinned = run;
+        thinned.resize(SGrafThinRun(thinned, 2));
+        const auto points = [](const std::vector<SmallPoint>& v) {
+            std::vector<MapPoint> out;
+            for (SmallPoint p : v)
+                out.push_back({p.x, p.y});
+            return out;
+        };
+        EXPECT_LE(thinned.size(), run.size());
+        const GEOSGeometry* a = geos.Line(points(run));
+        const GEOSGeometry* b = geos.Line(points(thinned));
+        const auto text = [](const std::vector<SmallPoint>& v) {
+            std::string t;
+            for (SmallPoint p : v)
+                t += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+            return t;
+        };
+        EXPECT_LT(geos.Length(geos.SymDifference(a, b)), 1e-9) << text(run) << " became " << text(thinned);
+        EXPECT_TRUE(thinned.front() == run.front() && thinned.back() == run.back()) << n;
+    }
 }
 
 TEST_F(MiscTest, NestedBeginRestoresTheOuterPair)
