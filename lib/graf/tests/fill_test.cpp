@@ -529,6 +529,46 @@ TEST(DotFill, EachShapeGetsItsCountTimesItsVisibleShare)
             << c.rings.size() << " " << c.count;
 }
 
+TEST(DotFill, BigDotsAreSymbolsSmallOnesPixelsAndABackgroundIsPaintedFirst)
+{
+    const ShapeList square = Shape({{{20, 20}, {179, 20}, {179, 179}, {20, 179}}});
+    const Rgb red{255, 0, 0}, blue{0, 0, 255};
+    struct Case
+    {
+        std::uint16_t size;
+        ColourValue background;
+        int reds, blues; // pixels of the dot colour and of the background
+    };
+    // Three dots: of one pixel up to 14 page units (about a point), symbols from 15 on (a filled
+    // circle 0.8 of its 300-unit cell: some 190 pixels each); the background fills the square's
+    // 159 x 159 pixels but for the dots on it.
+    const Case cases[] = {{14, kColourNone, 3, 0}, {300, kColourNone, -1, 0}, {0, ClrExplicit(0, 0, 255), 3, -1}};
+    for (const Case& c : cases) {
+        DrawSheet sheet(200, 200);
+        SGrafSetDotFill({ClrExplicit(255, 0, 0), c.background, 47, c.size, 3});
+        EXPECT_EQ(SGrafFillShape(square, Bounds(square), FillMode::Dots), 0);
+        int reds = 0, blues = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const Rgb p = sheet.Pixel(x, y);
+                reds += p == red ? 1 : 0;
+                blues += p == blue ? 1 : 0;
+            }
+        if (c.reds >= 0)
+            EXPECT_EQ(reds, c.reds) << c.size;
+        else
+            EXPECT_GT(reds, 3 * 150) << c.size;
+        if (c.blues >= 0)
+            EXPECT_EQ(blues, c.blues) << c.size;
+        else
+            EXPECT_EQ(blues, 159 * 159 - 3) << c.size;
+        // The fill counts its dots down: a second fill without a new set-up places none, and gives
+        // what its background fill gave.
+        const int again = SGrafFillShape(square, Bounds(square), FillMode::Dots);
+        EXPECT_EQ(again > 0, c.background != kColourNone) << again;
+    }
+}
+
 TEST(DotFill, TheGeneratorRestartsFromItsSeed)
 {
     SGrafDotSeed(32767);
