@@ -542,7 +542,8 @@ TEST(DotFill, BigDotsAreSymbolsSmallOnesPixelsAndABackgroundIsPaintedFirst)
     // Three dots: of one pixel up to 14 page units (about a point), symbols from 15 on (a filled
     // circle 0.8 of its 300-unit cell: some 190 pixels each); the background fills the square's
     // 159 x 159 pixels but for the dots on it.
-    const Case cases[] = {{14, kColourNone, 3, 0}, {300, kColourNone, -1, 0}, {0, ClrExplicit(0, 0, 255), 3, -1}};
+    const Case cases[] = {
+        {14, kColourNone, 3, 0}, {300, kColourNone, -1, 0}, {0, ClrExplicit(0, 0, 255), 3, -1}};
     for (const Case& c : cases) {
         DrawSheet sheet(200, 200);
         SGrafSetDotFill({ClrExplicit(255, 0, 0), c.background, 47, c.size, 3});

@@ -259,6 +259,36 @@ TEST_F(Styles, DensityMixesTheSolidPatternIntoTheBackgroundAndOutOfRangeDensitie
     }
 }
 
+TEST_F(Styles, AHatchsDensityChoosesItsLineSpacingByTheKeysOfItsFamilies)
+{
+    // "lines" steps: periods 24, 16, 12, 8, 6, 4 at keys 0, 60, 110, 160, 210, 255 for a family
+    // alone and 0, 40, 90, 140, 190, 255 for two; a density d is the key d x 255 / 100, and the
+    // nearest key wins, a tie going to the lower one.
+    struct Case
+    {
+        const char* fill;
+        int density, period;
+    };
+    const Case cases[] = {{"Horizontal lines", 10, 24},
+                          {"Horizontal lines", 50, 12},
+                          {"Horizontal lines", 80, 6},
+                          {"Horizontal lines", 100, 4},
+                          {"Grid", 50, 8},
+                          {"Grid", 20, 16}};
+    for (const Case& c : cases) {
+        DrawSheet sheet(120, 120);
+        ASSERT_EQ(SGrafSetFillStyle(ClrExplicit(0, 0, 0), kColourNone, *StyleFindFill(c.fill), c.density), 1);
+        const ShapeList square =
+            ShapeFromParts(std::vector<std::vector<MapPoint>>{{{0, 0}, {96, 0}, {96, 96}, {0, 96}}});
+        ASSERT_GT(SGrafFillShape(square, {0, 0, 96, 96}, FillMode::Current), 0);
+        // Rows inked in two neighbouring columns are horizontal lines: a vertical line is one wide.
+        int rows = 0;
+        for (int y = 0; y < 96; ++y)
+            rows += sheet.Inked(46, y) && sheet.Inked(47, y) ? 1 : 0;
+        EXPECT_EQ(rows, 96 / c.period) << c.fill << " " << c.density;
+    }
+}
+
 /// The lengths of the inked runs along row y.
 std::vector<int> Runs(DrawSheet& sheet, int y)
 {
