@@ -393,6 +393,33 @@ TEST_F(Styles, RailwaysGetTicksAndArrowsGetHeads)
     EXPECT_TRUE(arrow.Inked(187, 30));
 }
 
+TEST_F(Styles, AShortLineGetsNoArrowheadWhenItsFlagsAskForRoomAndIsDrawnWhole)
+{
+    // Width 3 on a sheet 200 wide: the head is 1.5 x 3 + 2 = 6.5 long and reaches back 7.8, so a
+    // line needs 10.8 for one. This one is 8 long.
+    // The thickest of the columns 2 units from either end: a head's base is there.
+    const auto thickest = [](std::uint16_t flags) {
+        DrawSheet sheet(200, 60);
+        EXPECT_EQ(SGrafSetLineStyle(*StyleFindLine("Solid"), 3, ClrExplicit(0, 0, 0), flags), 1);
+        SGrafLineSegment({10, 30}, {18, 30});
+        int most = 0;
+        for (int x : {12, 16}) {
+            int n = 0;
+            for (int y = 0; y < 60; ++y)
+                n += sheet.Inked(x, y) ? 1 : 0;
+            most = std::max(most, n);
+        }
+        return most;
+    };
+    const int plain = thickest(0);
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(thickest(kLineArrowEnd), plain); // the head, against the far end
+    EXPECT_GT(thickest(kLineArrowStart), plain);
+    EXPECT_EQ(thickest(kLineArrowEnd | kLineArrowOnlyWhenRoom), plain);
+    EXPECT_EQ(thickest(kLineArrowStart | kLineArrowOnlyWhenRoom), plain);
+    EXPECT_EQ(thickest(kLineArrowStart | kLineArrowEnd | kLineArrowOnlyWhenRoom), plain);
+}
+
 TEST(Lines, FastSqrtAndSegmentMeetings)
 {
     SGrafInitSqrtTables();
