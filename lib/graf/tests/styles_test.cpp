@@ -289,6 +289,33 @@ TEST_F(Styles, AHatchsDensityChoosesItsLineSpacingByTheKeysOfItsFamilies)
     }
 }
 
+TEST_F(Styles, APatternsClearBitsShowItsBackgroundOrWhatLiesBeneathWhenItHasNone)
+{
+    const ShapeList square =
+        ShapeFromParts(std::vector<std::vector<MapPoint>>{{{0, 0}, {64, 0}, {64, 64}, {0, 64}}});
+    for (const char* fill : {"Horizontal lines", "Dots"}) {
+        for (const bool background : {false, true}) {
+            DrawSheet sheet(64, 64);
+            ASSERT_EQ(SGrafSetSolidFill(ClrExplicit(255, 0, 0)), 1);
+            ASSERT_GT(SGrafFillShape(square, {0, 0, 64, 64}, FillMode::Current), 0);
+            const ColourValue second = background ? ClrExplicit(0, 0, 255) : kColourNone;
+            ASSERT_EQ(SGrafSetFillStyle(ClrExplicit(0, 0, 0), second, *StyleFindFill(fill), 100), 1);
+            ASSERT_GT(SGrafFillShape(square, {0, 0, 64, 64}, FillMode::Current), 0);
+            int black = 0, under = 0, other = 0;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    const Rgb p = sheet.Pixel(x, y);
+                    black += p == Rgb{0, 0, 0} ? 1 : 0;
+                    under += p == (background ? Rgb{0, 0, 255} : Rgb{255, 0, 0}) ? 1 : 0;
+                    other += !(p == Rgb{0, 0, 0}) && !(p == Rgb{0, 0, 255}) && !(p == Rgb{255, 0, 0}) ? 1 : 0;
+                }
+            EXPECT_GT(black, 64) << fill << background;
+            EXPECT_EQ(black + under, 64 * 64) << fill << background;
+            EXPECT_EQ(other, 0) << fill << background;
+        }
+    }
+}
+
 /// The lengths of the inked runs along row y.
 std::vector<int> Runs(DrawSheet& sheet, int y)
 {
