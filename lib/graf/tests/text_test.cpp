@@ -235,3 +235,35 @@ TEST_F(TextTest, AnHIsDrawnAtItsSizeWithItsBaselineOrItsEndOrItsMiddleWhereThePl
         }
     }
 }
+
+TEST_F(TextTest, ABoxedTextIsDrawnOverItsBoxWhichHoldsItsLinesWithRoomToSpare)
+{
+    Begin();
+    GraphicAttr a;
+    a.drawFlags = kDrawFill | kDrawTextBox;
+    a.fill = FillAttr{ClrExplicit(255, 255, 0), ClrExplicit(255, 255, 0), 1, 100};
+    a.text = Attr(2400);
+    ASSERT_NE(SGrafSetAttr(a, kPartFill | kPartText), 0);
+    SGrafDrawText("Boxed\ntwo lines", {100, 150});
+    const QImage image = End("boxed");
+    int boxX0 = kWidth, boxX1 = -1, boxY0 = kHeight, boxY1 = -1, inkX0 = kWidth, inkX1 = -1, inkY0 = kHeight,
+        inkY1 = -1;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c == QColor(255, 255, 0)) {
+                boxX0 = std::min(boxX0, x), boxX1 = std::max(boxX1, x);
+                boxY0 = std::min(boxY0, y), boxY1 = std::max(boxY1, y);
+            } else if (c.lightness() < 128) {
+                inkX0 = std::min(inkX0, x), inkX1 = std::max(inkX1, x);
+                inkY0 = std::min(inkY0, y), inkY1 = std::max(inkY1, y);
+            }
+        }
+    ASSERT_GE(boxX1, 0);
+    ASSERT_GE(inkX1, 0);
+    EXPECT_GT(inkX0, boxX0);
+    EXPECT_LT(inkX1, boxX1);
+    EXPECT_GT(inkY0, boxY0);
+    EXPECT_LT(inkY1, boxY1);
+    EXPECT_GT(inkY1 - inkY0, 15); // two lines of 24 points, where one has capitals of some 9 pixels
+}
