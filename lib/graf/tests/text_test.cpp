@@ -267,3 +267,31 @@ TEST_F(TextTest, ABoxedTextIsDrawnOverItsBoxWhichHoldsItsLinesWithRoomToSpare)
     EXPECT_LT(inkY1, boxY1);
     EXPECT_GT(inkY1 - inkY0, 15); // two lines of 24 points, where one has capitals of some 9 pixels
 }
+
+TEST_F(TextTest, SettingAStyleDropsArrowheadsOfLinesAppliedWithOtherPartsAndWhitensFillsUnderShadows)
+{
+    Begin();
+    GraphicAttr a;
+    a.drawFlags = kDrawFill | kDrawOutline | kDrawShadow;
+    a.line = LineAttr{kColourBlack, 1, 10, kLineArrowEnd};
+    a.fill = FillAttr{ClrExplicit(0, 0, 255), kColourNone, 0, 100};
+    a.shadow = ShadowAttr{kColourBlack, 30, -30};
+    SGrafSetAttr(a, kPartLine);
+    EXPECT_EQ(SGrafCurrentAttr().line.flags, kLineArrowEnd);
+    SGrafSetAttr(a, kPartLine | kPartFill);
+    EXPECT_EQ(SGrafCurrentAttr().line.flags, 0);
+    EXPECT_EQ(a.line.flags, kLineArrowEnd);     // the caller's record is left as it was
+    EXPECT_EQ(SGrafCurrentAttr().fill, a.fill); // no shadow part: the fill as given
+    SGrafSetAttr(a, kPartFill | kPartShadow);
+    EXPECT_EQ(SGrafCurrentAttr().fill, (FillAttr{ClrExplicit(0, 0, 255), ColourValue{0x01FFFFFF}, 1, 0}));
+    a.fill = FillAttr{ClrExplicit(0, 0, 255), kColourNone, 1, 50};
+    SGrafSetAttr(a, kPartFill);
+    EXPECT_EQ(SGrafCurrentAttr().fill.background, (ColourValue{0x01FFFFFF})); // a partial density
+    a.fill.density = 100;
+    SGrafSetAttr(a, kPartFill);
+    EXPECT_EQ(SGrafCurrentAttr().fill.background, kColourNone);
+    a.shadow = ShadowAttr{kColourBlack, 0, 0};
+    SGrafSetAttr(a, kPartShadow);
+    EXPECT_FALSE(SGrafShadowOn()); // no offset, no shadow
+    End("attrs");
+}
