@@ -672,7 +672,11 @@ TEST_F(LifeCycleTest, ThePaletteIsLoadedAtStartAndFromTheProjectThatNamesOne)
     PaletteSlots mine = installed;
     mine.indexed[0] = {ClrExplicit(12, 34, 56), "Lake"};
     mine.absolute[1] = {ClrExplicit(200, 10, 10), "Alarm"};
-    ASSERT_TRUE(ClrPaletteWrite(SupUserPath("MINE.PAL", SupMode::Build).path, mine));
+    // Written by another program with more colours than the picker holds: the first 80 are taken,
+    // and the absolute ones after them still are.
+    PaletteSlots longer = mine;
+    longer.indexed.resize(kPaletteIndexedSlots + 10, {ClrExplicit(1, 2, 3), "Extra"});
+    ASSERT_TRUE(ClrPaletteWrite(SupUserPath("MINE.PAL", SupMode::Build).path, longer));
     const std::string maps = CopySample("us_states");
     FdlgOpenRequest request;
     request.path = maps + "/us_states.zgx";

@@ -45,7 +45,8 @@ public:
         }
     }
 
-    void Span(int y, int xRight, int xLeft)
+    /// The placing pass's span callback: a full batch, or the end call, draws the batch's dots.
+    void SGrafDotSpan(int y, int xRight, int xLeft)
     {
         const bool end = y == kScanEndMark && xRight == kScanEndMark && xLeft == kScanEndMark;
         if (records_.size() - 1 == cap_ - 1 || (end && records_.size() > 1))
@@ -60,7 +61,7 @@ public:
 
 private:
     /// The first record whose cumulative count reaches r.
-    std::size_t Find(std::uint32_t r) const
+    std::size_t SGrafDotFind(std::uint32_t r) const
     {
         auto it = std::lower_bound(records_.begin() + 1, records_.end(), r,
                                    [](const SpanRecord& s, std::uint32_t v) { return s.cumulative < v; });
@@ -81,7 +82,7 @@ private:
             std::uint32_t r = SGrafDotRandom(b);
             if (r == 0)
                 r = 1;
-            const SpanRecord& s = records_[Find(r)];
+            const SpanRecord& s = records_[SGrafDotFind(r)];
             points_.push_back({s.xLeft + static_cast<std::int32_t>(s.cumulative - r), s.y});
         }
         Paint();
@@ -96,7 +97,7 @@ private:
             return;
         if (symbols_) {
             for (MapPoint p : points_)
-                GrafPaintSymbol(spec_.symbol, GrafVdcPointToDevice(p), symbolSize_, 0.0, colour_);
+                SGrafDotDraw(dc, GrafVdcPointToDevice(p));
             return;
         }
         for (MapPoint& p : points_) {
@@ -106,9 +107,17 @@ private:
         std::sort(points_.begin(), points_.end(),
                   [](MapPoint a, MapPoint b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
         points_.erase(std::unique(points_.begin(), points_.end()), points_.end());
-        const RasterCode raster = SGrafCurrentPen().raster;
         for (MapPoint p : points_)
-            DcDot(dc, {p.x, p.y}, colour_, raster);
+            SGrafDotDraw(dc, {p.x, p.y});
+    }
+
+    /// Draws one dot at a device point: the symbol, or one pixel.
+    void SGrafDotDraw(DcHandle dc, DevicePoint at) const
+    {
+        if (symbols_)
+            GrafPaintSymbol(spec_.symbol, at, symbolSize_, 0.0, colour_);
+        else
+            DcDot(dc, at, colour_, SGrafCurrentPen().raster);
     }
 
     std::uint32_t dots_;
@@ -121,6 +130,22 @@ private:
     std::vector<SpanRecord> records_;
     std::vector<MapPoint> points_;
 };
+
+/// What the counting pass finds: the shape's pixels and spans.
+struct SpanCount
+{
+    std::uint64_t pixels = 0;
+    std::size_t spans = 0;
+};
+
+/// The counting pass's span callback; the end call adds nothing.
+void SGrafDotCountSpan(SpanCount& count, int y, int xRight, int xLeft)
+{
+    if (y == kScanEndMark && xRight == kScanEndMark && xLeft == kScanEndMark)
+        return;
+    count.pixels += static_cast<std::uint64_t>(std::abs(xRight - xLeft)) + 1;
+    ++count.spans;
+}
 
 } // namespace
 
@@ -179,20 +204,16 @@ int SGrafDotFill(const PointArea& area, double ratio)
     }
     if (dots == 0 || !SGrafColorVisible(f.dots.dotColour))
         return result;
-    std::uint64_t pixels = 0;
-    std::size_t spans = 0;
-    SGrafScanFill(area, [&](int y, int xRight, int xLeft) {
-        if (y == kScanEndMark && xRight == kScanEndMark && xLeft == kScanEndMark)
-            return;
-        pixels += static_cast<std::uint64_t>(std::abs(xRight - xLeft)) + 1;
-        ++spans;
-    });
+    SpanCount count;
+    SGrafScanFill(area, [&](int y, int xRight, int xLeft) { SGrafDotCountSpan(count, y, xRight, xLeft); });
+    const std::uint64_t pixels = count.pixels;
+    const std::size_t spans = count.spans;
     const std::size_t cap = std::min(spans + 1, kBatchSpans + 1);
     SGrafFlushPolylines();
     DotPlacer placer(dots, static_cast<std::uint32_t>(std::min<std::uint64_t>(pixels, 0xFFFFFFFFu)), cap,
                      f.dots);
     SGrafDotSeed(kDotSeed);
-    SGrafScanFill(area, [&](int y, int xRight, int xLeft) { placer.Span(y, xRight, xLeft); });
+    SGrafScanFill(area, [&](int y, int xRight, int xLeft) { placer.SGrafDotSpan(y, xRight, xLeft); });
     f.dots.count = placer.Left();
     return 0;
 }

@@ -382,13 +382,15 @@ int OutlinePart(std::vector<MapPoint> run)
         StartOutsideClip(run);
     std::optional<ArrowHead> start, end;
     std::size_t first = 0, last = run.size();
+    // Each end's head takes the line's flags, so that "only when there is room" holds for both;
+    // the start's are given without the end's bit, which would turn the head round.
     if (s.flags & kLineArrowStart) {
-        SGrafDrawArrowHead(run, kLineArrowStart, start);
+        SGrafDrawArrowHead(run, static_cast<std::uint16_t>(s.flags & ~kLineArrowEnd), start);
         if (start)
             first = start->moved;
     }
     if (s.flags & kLineArrowEnd) {
-        SGrafDrawArrowHead(run, kLineArrowEnd, end);
+        SGrafDrawArrowHead(run, s.flags, end);
         if (end)
             last = end->moved + 1;
     }

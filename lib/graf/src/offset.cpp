@@ -122,9 +122,20 @@ constexpr std::array<std::array<Action, 5>, 5> kAction{{
     {A2, A2, A4, A7, A9},
 }};
 
+double SGrafMin4(double a, double b, double c, double d)
+{
+    return std::min({a, b, c, d});
+}
+
+double SGrafMax4(double a, double b, double c, double d)
+{
+    return std::max({a, b, c, d});
+}
+
+/// The middle of two overlapping collinear segments along one axis: the two inner values of four.
 double Middle4(double a, double b, double c, double d)
 {
-    return (a + b + c + d - std::max({a, b, c, d}) - std::min({a, b, c, d})) / 2;
+    return (a + b + c + d - SGrafMax4(a, b, c, d) - SGrafMin4(a, b, c, d)) / 2;
 }
 
 } // namespace

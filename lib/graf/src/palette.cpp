@@ -42,7 +42,9 @@ std::string EffectiveName()
     return S().name.empty() ? ClrDefaultPaletteName() : S().name;
 }
 
-/// Reads the slot lines of one block into slots, at most slots.size(); 1 when the group closed.
+/// Reads the slot lines of one block into slots, at most slots.size(); lines beyond them are
+/// skipped to the block's end, so that a palette longer than the picker still gives the next
+/// block its colours. Ok when the group closed.
 TokResult ReadSlots(TokStream& in, std::span<PaletteSlot> slots)
 {
     if (!TokReadOpen(in))
@@ -59,7 +61,7 @@ TokResult ReadSlots(TokStream& in, std::span<PaletteSlot> slots)
             return TokResult::Failed;
         slot.name = name->substr(0, kPaletteNameTokenMax - 1);
     }
-    return TokReadClose(in) ? TokResult::Ok : TokResult::Failed;
+    return TokSkipToClose(in) ? TokResult::Ok : TokResult::Failed;
 }
 
 TokResult WriteSlots(TokStream& out, std::span<const PaletteSlot> slots)

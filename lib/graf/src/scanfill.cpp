@@ -33,13 +33,13 @@ public:
 
     void Run(const ScanSpanFn& callback)
     {
-        BuildEdges();
-        SortEdges();
-        Scan(callback);
+        SGrafScanBuildEdges();
+        SGrafScanSortEdges();
+        SGrafScanLoop(callback);
     }
 
 private:
-    void BuildEdges()
+    void SGrafScanBuildEdges()
     {
         edges_.assign(p_.size(), Edge{});
         std::size_t h = 0;
@@ -103,7 +103,7 @@ private:
     MapPoint Top(std::size_t i) const { return edges_[i].rising ? p_[i + 1] : p_[i]; }
     MapPoint Bottom(std::size_t i) const { return edges_[i].rising ? p_[i] : p_[i + 1]; }
 
-    void SortEdges()
+    void SGrafScanSortEdges()
     {
         pending_.clear();
         for (std::size_t i = 0; i < edges_.size(); ++i)
@@ -116,7 +116,7 @@ private:
         });
     }
 
-    static void Step(Active& a)
+    static void SGrafScanStepEdge(Active& a)
     {
         if (a.yMajor) {
             if (a.error < 0) {
@@ -156,11 +156,11 @@ private:
             a.incB = 2 * dy - 2 * dx;
         }
         if (edges_[i].shortened)
-            Step(a);
+            SGrafScanStepEdge(a);
         return a;
     }
 
-    static void SortByX(std::vector<Active>& list)
+    static void SGrafScanSortActive(std::vector<Active>& list)
     {
         bool exchanged = true;
         while (exchanged) {
@@ -173,21 +173,21 @@ private:
         }
     }
 
-    void Insert(std::int32_t y)
+    void SGrafScanInsertEdges(std::int32_t y)
     {
         fresh_.clear();
         while (next_ < pending_.size() && edges_[pending_[next_]].start <= y)
             fresh_.push_back(MakeActive(pending_[next_++]));
         if (fresh_.empty())
             return;
-        SortByX(fresh_);
+        SGrafScanSortActive(fresh_);
         merged_.clear();
         std::merge(active_.begin(), active_.end(), fresh_.begin(), fresh_.end(), std::back_inserter(merged_),
                    [](const Active& a, const Active& b) { return a.x < b.x; });
         active_.swap(merged_);
     }
 
-    void Scan(const ScanSpanFn& callback)
+    void SGrafScanLoop(const ScanSpanFn& callback)
     {
         active_.clear();
         next_ = 0;
@@ -196,9 +196,9 @@ private:
             for (;;) {
                 std::erase_if(active_, [y](const Active& a) { return a.bottom < y; });
                 for (Active& a : active_)
-                    Step(a);
-                SortByX(active_);
-                Insert(y);
+                    SGrafScanStepEdge(a);
+                SGrafScanSortActive(active_);
+                SGrafScanInsertEdges(y);
                 if (active_.empty() && next_ >= pending_.size())
                     break;
                 for (std::size_t i = 0; i + 1 < active_.size(); i += 2)

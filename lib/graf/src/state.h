@@ -103,8 +103,6 @@ struct TextState
     std::int32_t textHeight = 0;  // VDC em height of the text font
     std::int32_t symbolSize = -1; // VDC size of the symbol font
     bool symbolLast = false;
-    bool offsetComputed = false;
-    SmallPoint symbolOffset{};
     std::int32_t ascent = 0, descent = 0;
 };
 

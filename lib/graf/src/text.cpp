@@ -151,7 +151,6 @@ int SGrafSetSymbolAttr(const SymbolAttr& symbol)
         return 1;
     current.symbol = symbol;
     TextState& t = X();
-    t.offsetComputed = false;
     if (!SGrafColorVisible(symbol.colour)) {
         SGrafSetPartValid(kPartSymbol, false);
         return 0;
@@ -190,19 +189,6 @@ int SGrafDrawSymbol(MapPoint& point)
     const ElementTransform& e = SGrafCurrentTransform();
     const std::int64_t vx = SGrafForwardWideX(e, point.x), vy = SGrafForwardWideY(e, point.y);
     point = {static_cast<std::int16_t>(vx), static_cast<std::int16_t>(vy)};
-    if (!t.offsetComputed) {
-        const auto half = static_cast<std::int16_t>(t.symbolSize / 2);
-        if (symbol.rotation == 0) {
-            t.symbolOffset = {static_cast<std::int16_t>(-half), static_cast<std::int16_t>(-half)};
-        } else {
-            const double theta = Degrees(symbol.rotation) * kDegToRad;
-            const double a = -t.symbolSize / 2.0, b = -t.symbolSize / 2.0;
-            t.symbolOffset = {
-                static_cast<std::int16_t>(std::trunc(a * std::cos(theta) - b * std::sin(theta) - 0.5)),
-                static_cast<std::int16_t>(std::trunc(a * std::sin(theta) + b * std::cos(theta) - 0.5))};
-        }
-        t.offsetComputed = true;
-    }
     const ElementTransform& device = SGrafElement(kElemDevice);
     const double dx = double(SGrafForwardWideX(device, Clamp32(vx)));
     const double dy = double(SGrafForwardWideY(device, Clamp32(vy)));
@@ -285,17 +271,20 @@ void SGrafSymbolHalfExtent(int number, std::array<std::int32_t, 2>& xs, std::arr
 {
     std::int32_t w = 0, h = 0;
     SymbolVDCSize(number, w, h);
-    const double a = -w / 2.0, b = -h / 2.0;
+    double a = -w / 2.0, b = -h / 2.0;
     const std::int32_t rotation = SGrafCurrentAttr().symbol.rotation;
-    std::int32_t x = 0, y = 0;
     if (rotation != 0) {
+        // The half extents of the turned cell. The turned offset of the cell's corner, which a
+        // glyph drawn from its corner would start at, is no extent: at 45 degrees its x is 0, and
+        // a turned symbol's box (a drawing object's bounds) had no width.
         const double theta = Degrees(rotation) * kDegToRad;
-        x = static_cast<std::int32_t>(std::trunc(a * std::cos(theta) - b * std::sin(theta) - 0.5));
-        y = static_cast<std::int32_t>(std::trunc(a * std::sin(theta) + b * std::cos(theta) - 0.5));
-    } else {
-        x = static_cast<std::int32_t>(std::trunc(a - 0.5));
-        y = static_cast<std::int32_t>(std::trunc(b - 0.5));
+        const double c = std::abs(std::cos(theta)), s = std::abs(std::sin(theta));
+        const double turnedA = a * c + b * s, turnedB = a * s + b * c;
+        a = turnedA;
+        b = turnedB;
     }
+    const auto x = static_cast<std::int32_t>(std::trunc(a - 0.5));
+    const auto y = static_cast<std::int32_t>(std::trunc(b - 0.5));
     xs = {x, -x};
     ys = {y, -y};
     SGrafCvtWidths(xs, 0, kCvtVdcToPage);

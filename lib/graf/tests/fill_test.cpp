@@ -7,9 +7,11 @@
 #include "graf/scanfill.h"
 #include "graf/shapes.h"
 #include "qel/key.h"
+#include "testsupport/geos.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -124,6 +126,67 @@ TEST(Clip, RingsKeepTheirOrderAndAreClosedAgainstTheRectangle)
     EXPECT_EQ(area.entries.front(), (MapPoint{4, 0}));
 }
 
+/// A star-shaped ring (so a simple one) of `points` vertices at random radii about a centre,
+/// anticlockwise, or clockwise with `clockwise`.
+Ring RandomStar(std::mt19937& rng, double cx, double cy, double rmin, double rmax, int points, bool clockwise)
+{
+    std::uniform_real_distribution<double> radius(rmin, rmax);
+    Ring ring;
+    for (int i = 0; i < points; ++i) {
+        const double a = (clockwise ? -1 : 1) * 2 * 3.14159265358979323846 * i / points;
+        const double r = radius(rng);
+        ring.push_back({static_cast<std::int32_t>(std::lround(cx + r * std::cos(a))),
+                        static_cast<std::int32_t>(std::lround(cy + r * std::sin(a)))});
+    }
+    return ring;
+}
+
+/// The clipper's rings (VDC, which the sheet makes equal to its world) as a shape.
+ShapeList AreaShape(const PointArea& area)
+{
+    std::vector<Ring> rings;
+    for (auto ring : area.Rings())
+        rings.emplace_back(ring.begin(), ring.end());
+    return ShapeFromParts(rings);
+}
+
+TEST(Clip, PolygonsWithHolesAcrossEveryEdgeMatchGeos)
+{
+    DrawSheet sheet(1000, 1000);
+    const MapRect clip{200, 150, 700, 600};
+    GeosJudge geos;
+    const GEOSGeometry* box = geos.Region(Shape(
+        {{{clip.xmin, clip.ymin}, {clip.xmax, clip.ymin}, {clip.xmax, clip.ymax}, {clip.xmin, clip.ymax}}}));
+    std::mt19937 rng(20261230);
+    std::uniform_real_distribution<double> centre(0, 900);
+    std::uniform_real_distribution<double> size(30, 500);
+    std::vector<ShapeList> shapes;
+    for (int n = 0; n < 200; ++n) {
+        const double cx = centre(rng), cy = centre(rng), r = size(rng);
+        shapes.push_back(Shape({RandomStar(rng, cx, cy, r * 0.6, r, 5 + n % 40, false),
+                                RandomStar(rng, cx, cy, r * 0.1, r * 0.4, 3 + n % 17, true)}));
+    }
+    // Degenerate cases: the rectangle inside a shape, a square lying along an edge from outside, a
+    // spike folding back on itself, repeated points, and a ring wholly outside.
+    shapes.push_back(Shape({{{0, 0}, {999, 0}, {999, 999}, {0, 999}}}));
+    shapes.push_back(Shape({{{100, 150}, {200, 150}, {200, 300}, {100, 300}}}));
+    shapes.push_back(Shape({{{300, 300}, {900, 300}, {300, 300}, {300, 500}, {300, 500}, {400, 500}}}));
+    shapes.push_back(Shape({{{800, 700}, {900, 700}, {900, 800}}, {{100, 100}, {800, 100}, {800, 650}}}));
+    for (std::size_t n = 0; n < shapes.size(); ++n) {
+        const ShapeList& shape = shapes[n];
+        PointArea area;
+        const ClipResult clipped = SGrafClipShape(shape, clip, false, true, area);
+        const GEOSGeometry* expected = geos.Intersection(geos.Region(shape), box);
+        const GEOSGeometry* ours = geos.Region(AreaShape(area));
+        // Each crossing is rounded to a whole unit: half a unit along the cut edges at most.
+        const double tolerance = 0.5 * geos.Length(expected) + 1; // a region's length is its perimeter
+        EXPECT_LE(geos.Area(geos.SymDifference(ours, expected)), tolerance) << n;
+        EXPECT_NEAR(std::abs(clipped.clippedArea2) / 2, geos.Area(expected), tolerance) << n;
+        for (MapPoint p : Points(area))
+            EXPECT_TRUE(p.x >= clip.xmin && p.x <= clip.xmax && p.y >= clip.ymin && p.y <= clip.ymax) << n;
+    }
+}
+
 TEST(Clip, CrossingOffsetsRoundHalfUpTowardZero)
 {
     const MapRect clip{0, 0, 10, 10};
@@ -204,6 +267,99 @@ TEST(Fill, StarWithHoleAcrossTheFrameMatchesAnEvenOddJudge)
         }
     EXPECT_GT(compared, kSize * kSize / 3);
     EXPECT_EQ(wrong, 0);
+}
+
+/// Rings that the even-odd rule reads otherwise than the winding rule would, or that touch
+/// themselves: a pentagram (its middle is wound twice), two squares meeting at a corner in one
+/// ring, and a square whose square hole shares a corner with it.
+std::vector<std::vector<Ring>> EvenOddCases(int dx)
+{
+    Ring pentagram;
+    for (int i = 0; i < 5; ++i) {
+        const double a = 3.14159265358979323846 * (0.5 + 0.8 * i);
+        pentagram.push_back({static_cast<std::int32_t>(std::lround(dx + 150 + 140 * std::cos(a))),
+                             static_cast<std::int32_t>(std::lround(150 + 140 * std::sin(a)))});
+    }
+    const auto at = [dx](std::int32_t x, std::int32_t y) { return MapPoint{dx + x, y}; };
+    return {
+        {pentagram},
+        {{at(20, 20), at(120, 20), at(120, 120), at(220, 120), at(220, 220), at(120, 220), at(120, 120),
+          at(20, 120)}},
+        {{at(20, 20), at(260, 20), at(260, 260), at(20, 260)},
+         {at(20, 20), at(140, 20), at(140, 140), at(20, 140)}},
+    };
+}
+
+/// Whether a point lies within `d` of an edge of the rings.
+bool NearAnEdge(const std::vector<Ring>& rings, double px, double py, double d)
+{
+    for (const Ring& r : rings)
+        for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
+            const double ax = r[j].x, ay = r[j].y, dx = r[i].x - ax, dy = r[i].y - ay;
+            const double len2 = dx * dx + dy * dy;
+            const double t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0.0;
+            if (std::hypot(px - ax - t * dx, py - ay - t * dy) <= d)
+                return true;
+        }
+    return false;
+}
+
+TEST(ScanFill, SpansOfSelfTouchingAndTwiceWoundRingsFollowTheEvenOddRule)
+{
+    constexpr int kSize = 320;
+    DrawSheet sheet(kSize, kSize);
+    std::mt19937 rng(7);
+    auto cases = EvenOddCases(0);
+    cases.push_back(
+        {RandomStar(rng, 160, 160, 90, 150, 60, false), RandomStar(rng, 160, 160, 20, 70, 25, true)});
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const std::vector<Ring>& rings = cases[n];
+        PointArea area;
+        SGrafClipShape(Shape(rings), {0, 0, kSize - 1, kSize - 1}, true, false, area);
+        std::vector<bool> covered(kSize * kSize, false);
+        int lastY = -1;
+        SGrafScanFill(area, [&](int y, int right, int left) {
+            if (y == kScanEndMark)
+                return;
+            EXPECT_GE(y, lastY) << n;
+            EXPECT_LE(left, right) << n;
+            lastY = y;
+            for (int x = left; x <= right; ++x)
+                covered[static_cast<std::size_t>(y * kSize + x)] = true;
+        });
+        int compared = 0, wrong = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                if (NearAnEdge(rings, x, y, 1.0))
+                    continue;
+                ++compared;
+                wrong +=
+                    covered[static_cast<std::size_t>(y * kSize + x)] != EvenOddInside(rings, x, y) ? 1 : 0;
+            }
+        EXPECT_GT(compared, kSize * kSize / 2) << n;
+        EXPECT_EQ(wrong, 0) << n;
+    }
+}
+
+TEST(Fill, SelfTouchingAndTwiceWoundRingsFillEvenOddWholeOrCut)
+{
+    // Each case once wholly inside the sheet (the one-region path) and once reaching past its left
+    // side (the clipper's path).
+    constexpr int kW = 360, kH = 300;
+    for (int dx : {30, -60})
+        for (const std::vector<Ring>& rings : EvenOddCases(dx)) {
+            DrawSheet sheet(kW, kH);
+            ASSERT_EQ(SGrafSetSolidFill(ClrExplicit(0, 90, 0)), 1);
+            const ShapeList shape = Shape(rings);
+            EXPECT_GT(SGrafFillShape(shape, Bounds(shape), FillMode::Current), 0);
+            const std::vector<bool> near = NearEdges(rings, kW, kH);
+            int wrong = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    if (!near[static_cast<std::size_t>(y * kW + x)])
+                        wrong += sheet.Inked(x, y) != EvenOddInside(rings, x + 0.5, y + 0.5) ? 1 : 0;
+            EXPECT_EQ(wrong, 0) << dx << " " << rings.size() << " rings of " << rings[0].size();
+        }
 }
 
 TEST(Fill, OutsideAndNoneDrawNothing)
@@ -333,6 +489,85 @@ TEST(DotFill, CountsScaleWithTheVisibleShareAndNothingDrawsForNothing)
     const auto dots = DotPixels(square, 40, 50, 50);
     EXPECT_GT(dots.size(), 12u);
     EXPECT_LE(dots.size(), 21u);
+}
+
+TEST(DotFill, DotsStayOutOfHolesAndTwiceWoundMiddles)
+{
+    constexpr int kW = 360, kH = 300;
+    for (const std::vector<Ring>& rings : EvenOddCases(30)) {
+        const auto dots = DotPixels(Shape(rings), 2000, kW, kH);
+        EXPECT_GT(dots.size(), 1500u) << rings[0].size();
+        // Dots land on the scan lines' whole points, so the judge reads a pixel at its corner.
+        for (auto [x, y] : dots)
+            EXPECT_TRUE(NearAnEdge(rings, x, y, 1.0) || EvenOddInside(rings, x, y))
+                << x << "," << y << " of a shape of " << rings.size() << " rings";
+    }
+}
+
+TEST(DotFill, EachShapeGetsItsCountTimesItsVisibleShare)
+{
+    // Few dots over many pixels, so that no two share one: the dots placed are the pixels inked.
+    // The visible share is measured against the clip rectangle, which reaches 2 units beyond the
+    // sheet; the second square of the last case lies wholly beyond it.
+    const Ring inside{{50, 50}, {249, 50}, {249, 249}, {50, 249}};
+    const Ring across{{-100, 50}, {99, 50}, {99, 249}, {-100, 249}};
+    const Ring beyond{{-400, 50}, {-201, 50}, {-201, 249}, {-400, 249}};
+    struct Case
+    {
+        std::vector<Ring> rings;
+        std::uint32_t count;
+        std::size_t dots;
+    };
+    const Case cases[] = {
+        {{inside}, 7, 7},
+        {{inside}, 1, 1},
+        {{across}, 7, 3},           // trunc(7.5 x 0.51)
+        {{inside, beyond}, 40, 20}, // trunc(40.5 x 0.5)
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DotPixels(Shape(c.rings), c.count, 300, 300).size(), c.dots)
+            << c.rings.size() << " " << c.count;
+}
+
+TEST(DotFill, BigDotsAreSymbolsSmallOnesPixelsAndABackgroundIsPaintedFirst)
+{
+    const ShapeList square = Shape({{{20, 20}, {179, 20}, {179, 179}, {20, 179}}});
+    const Rgb red{255, 0, 0}, blue{0, 0, 255};
+    struct Case
+    {
+        std::uint16_t size;
+        ColourValue background;
+        int reds, blues; // pixels of the dot colour and of the background
+    };
+    // Three dots: of one pixel up to 14 page units (about a point), symbols from 15 on (a filled
+    // circle 0.8 of its 300-unit cell: some 190 pixels each); the background fills the square's
+    // 159 x 159 pixels but for the dots on it.
+    const Case cases[] = {
+        {14, kColourNone, 3, 0}, {300, kColourNone, -1, 0}, {0, ClrExplicit(0, 0, 255), 3, -1}};
+    for (const Case& c : cases) {
+        DrawSheet sheet(200, 200);
+        SGrafSetDotFill({ClrExplicit(255, 0, 0), c.background, 47, c.size, 3});
+        EXPECT_EQ(SGrafFillShape(square, Bounds(square), FillMode::Dots), 0);
+        int reds = 0, blues = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const Rgb p = sheet.Pixel(x, y);
+                reds += p == red ? 1 : 0;
+                blues += p == blue ? 1 : 0;
+            }
+        if (c.reds >= 0)
+            EXPECT_EQ(reds, c.reds) << c.size;
+        else
+            EXPECT_GT(reds, 3 * 150) << c.size;
+        if (c.blues >= 0)
+            EXPECT_EQ(blues, c.blues) << c.size;
+        else
+            EXPECT_EQ(blues, 159 * 159 - 3) << c.size;
+        // The fill counts its dots down: a second fill without a new set-up places none, and gives
+        // what its background fill gave.
+        const int again = SGrafFillShape(square, Bounds(square), FillMode::Dots);
+        EXPECT_EQ(again > 0, c.background != kColourNone) << again;
+    }
 }
 
 TEST(DotFill, TheGeneratorRestartsFromItsSeed)

@@ -1,5 +1,6 @@
 // Device metrics, snapping, the thinning of runs, the connection stack and palettes.
 #include "fixture.h"
+#include "graf/fill.h"
 #include "graf/metrics.h"
 #include "graf/palette.h"
 #include "graf/primitives.h"
@@ -7,10 +8,13 @@
 #include "graf/transform.h"
 #include "sys/rlog.h"
 #include "sys/support.h"
+#include "testsupport/geos.h"
 
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <sstream>
 
 namespace {
 
@@ -65,6 +69,50 @@ TEST_F(MiscTest, ThinningKeepsTheTurnsOfRuns)
     std::vector<SmallPoint> same{{4, 4}, {4, 4}, {4, 4}};
     same.resize(SGrafThinRun(same, 2));
     EXPECT_EQ(same, (std::vector<SmallPoint>{{4, 4}, {4, 4}}));
+}
+
+TEST_F(MiscTest, ThinnedRunsCoverTheSamePointsAsTheRunsTheyCameFrom)
+{
+    // Random walks that mostly keep one coordinate, the stretches thinning shortens; GEOS judges
+    // whether the thinned polyline covers the same set of points.
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> coord(0, 6), kind(0, 9);
+    GeosJudge geos;
+    for (int n = 0; n < 2000; ++n) {
+        std::vector<SmallPoint> run{
+            {static_cast<std::int16_t>(coord(rng)), static_cast<std::int16_t>(coord(rng))}};
+        const int length = 3 + n % 12;
+        while (static_cast<int>(run.size()) < length) {
+            SmallPoint p = run.back();
+            const int k = kind(rng);
+            if (k < 4)
+                p.x = static_cast<std::int16_t>(coord(rng));
+            else if (k < 8)
+                p.y = static_cast<std::int16_t>(coord(rng));
+            else if (k == 8)
+                p = {static_cast<std::int16_t>(coord(rng)), static_cast<std::int16_t>(coord(rng))};
+            run.push_back(p);
+        }
+        std::vector<SmallPoint> thinned = run;
+        thinned.resize(SGrafThinRun(thinned, 2));
+        const auto points = [](const std::vector<SmallPoint>& v) {
+            std::vector<MapPoint> out;
+            for (SmallPoint p : v)
+                out.push_back({p.x, p.y});
+            return out;
+        };
+        EXPECT_LE(thinned.size(), run.size());
+        const GEOSGeometry* a = geos.Line(points(run));
+        const GEOSGeometry* b = geos.Line(points(thinned));
+        const auto text = [](const std::vector<SmallPoint>& v) {
+            std::string t;
+            for (SmallPoint p : v)
+                t += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+            return t;
+        };
+        EXPECT_LT(geos.Length(geos.SymDifference(a, b)), 1e-9) << text(run) << " became " << text(thinned);
+        EXPECT_TRUE(thinned.front() == run.front() && thinned.back() == run.back()) << n;
+    }
 }
 
 TEST_F(MiscTest, NestedBeginRestoresTheOuterPair)
@@ -150,4 +198,135 @@ TEST_F(MiscTest, DeviceStartUpAndItsShutdownThroughTheLog)
             EXPECT_EQ((*r)[i], i < 2 || (i >= 6 && i < 8) ? std::byte{0} : kept) << i;
     }
     EXPECT_EQ(outputs[1][0], std::byte{0x11});
+}
+
+TEST_F(MiscTest, ThePaletteServiceReadsANamedFileOnceUntilNamedAgainAndUpdatesOnlyItsBlocks)
+{
+    const std::string user = TempDir("paluser"), system = TempDir("palsys");
+    SupSetDirectories(user + "/", system + "/");
+    const auto write = [](const std::string& path, const std::string& body) { std::ofstream(path) << body; };
+    const std::string head = "TokVfy { 1 1 }\n";
+    PaletteSlots written;
+    written.indexed = {{ClrExplicit(1, 2, 3), "x"}};
+    written.absolute = {{ClrExplicit(4, 5, 6), "y"}};
+    ASSERT_TRUE(ClrPaletteWrite(system + "/INSTALL.PAL", written));
+    write(system + "/DEFAULT.PAL",
+          head + "IdxPalette { \"RGB(0,255,0)\", \"First\"\n \"RGB(255,0,0)\", \"Second\"\n"
+                 " \"RGB(0,0,255)\", \"Third\"\n }\n"
+                 "AbsPalette { \"RGB(255,255,255)\", \"Window\"\n }\n");
+    ClrResetService();
+    PaletteSlots held;
+    held.indexed.resize(2); // fewer held than the file has lines: the rest of the block is skipped
+    held.absolute.resize(1);
+
+    EXPECT_EQ(SAPPCOLORSERVICE(ClrRequest::Reset, 0, &held, nullptr), 0);
+    EXPECT_EQ(held.indexed[0].colour, ClrExplicit(1, 2, 3)); // no name yet: the installation palette
+    ASSERT_TRUE(ClrSetPaletteName("MINE"));
+    ASSERT_TRUE(ClrPaletteWrite(user + "/MINE.PAL", written));
+    EXPECT_EQ(SAPPCOLORSERVICE(ClrRequest::Load, 0, &held, nullptr), 0);
+    EXPECT_EQ(held.absolute[0].name, "y");
+    written.absolute[0].name = "changed";
+    ASSERT_TRUE(ClrPaletteWrite(user + "/MINE.PAL", written));
+    SAPPCOLORSERVICE(ClrRequest::Load, 0, &held, nullptr);
+    EXPECT_EQ(held.absolute[0].name, "y"); // the same name is not read twice
+    std::string name = "MINE";
+    SAPPCOLORSERVICE(ClrRequest::SetName, 0, nullptr, &name);
+    SAPPCOLORSERVICE(ClrRequest::Load, 0, &held, nullptr);
+    EXPECT_EQ(held.absolute[0].name, "changed"); // named again: read again
+
+    // A reset after a palette of its own loads the default-named one, copied to the user.
+    SAPPCOLORSERVICE(ClrRequest::Reset, 0, &held, nullptr);
+    EXPECT_TRUE(ClrPaletteName().empty());
+    EXPECT_TRUE(std::filesystem::exists(user + "/DEFAULT.PAL"));
+    EXPECT_EQ(held.indexed[0].name, "First");
+    EXPECT_EQ(held.indexed[1].name, "Second");
+    EXPECT_EQ(held.absolute[0].name, "Window");
+
+    // A palette that is nowhere says so and stays unloaded.
+    boxes.clear();
+    ASSERT_TRUE(ClrSetPaletteName("GONE"));
+    SAPPCOLORSERVICE(ClrRequest::Load, 0, &held, nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("GONE.PAL"), std::string::npos);
+    ASSERT_TRUE(ClrPaletteWrite(user + "/GONE.PAL", written));
+    SAPPCOLORSERVICE(ClrRequest::Load, 0, &held, nullptr);
+    EXPECT_EQ(held.absolute[0].name, "changed");
+
+    // Saving updates the two blocks and leaves another block of the file as it was.
+    write(user + "/GONE.PAL",
+          head + "IdxPalette { \"RGB(1,1,1)\", \"r\"\n }\nAbsPalette { \"RGB(1,1,1)\", \"r\"\n }\n" +
+              "Extra { 1 2 3 }\n");
+    held.indexed[0] = {ClrExplicit(9, 9, 9), "Saved"};
+    EXPECT_GT(SAPPCOLORSERVICE(ClrRequest::Save, 0, &held, nullptr), 0);
+    std::ifstream saved(user + "/GONE.PAL");
+    std::ostringstream content;
+    content << saved.rdbuf();
+    const std::string text = content.str();
+    EXPECT_NE(text.find("Saved"), std::string::npos);
+    EXPECT_NE(text.find("Extra { 1 2 3 }"), std::string::npos) << text;
+    ClrResetService();
+    std::filesystem::remove_all(user);
+    std::filesystem::remove_all(system);
+}
+
+TEST_F(MiscTest, ATrackedFigureFollowsThePointerAndErasingItRestoresEveryPixel)
+{
+    const Rgb ground{90, 140, 200};
+    // Tracks a line from a corner through three pointer moves; gives the pixels changed at the end.
+    const auto track = [&](bool erase, std::vector<int>& phases, std::vector<MapPoint>& drawnAt) {
+        const DcHandle dc = OpenBitmap(120, 100);
+        const std::uint16_t flags = SGrafBegin({}, dc);
+        SGrafSelectElement(kElemNone); // VDC onto itself: world units are pixels
+        SGrafSetCoordMode(kCoordWorld);
+        EXPECT_EQ(SGrafSetSolidFill(ClrExplicit(ground.red, ground.green, ground.blue)), 1);
+        SGrafFillVdcRect({0, 0, 119, 99});
+        auto figure = [&](MapPoint&, MapPoint& tracked, int phase) {
+            phases.push_back(phase);
+            if (phase == kTrackDraw) {
+                drawnAt.push_back(tracked);
+                SGrafPlainMoveTo(10, 10);
+                SGrafPlainLineTo(tracked.x, tracked.y);
+            }
+        };
+        MapPoint pointer{50, 40}, tracked{};
+        EXPECT_EQ(SGrafTrackBegin(pointer, tracked, figure, true), 0);
+        EXPECT_EQ(SGrafTrackBegin(pointer, tracked, figure, true), 1); // one figure at a time
+        for (MapPoint p : {MapPoint{70, 60}, MapPoint{70, 60}, MapPoint{100, 20}}) {
+            pointer = p;
+            SGrafTrackMove(pointer, tracked, 0);
+        }
+        EXPECT_EQ(tracked, (MapPoint{100, 20}));
+        EXPECT_EQ(SGrafTrackEnd(pointer, tracked, erase), 0);
+        EXPECT_EQ(SGrafTrackMove(pointer, tracked, 0), 1); // nothing tracked any more
+        SGrafEnd(flags);
+        const BitmapHandle image = DcCloseBitmap(dc);
+        int changed = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 120; ++x)
+                changed += BitmapPixel(image, x, y) == ground ? 0 : 1;
+        BitmapDelete(image);
+        return changed;
+    };
+    std::vector<int> phases;
+    std::vector<MapPoint> drawnAt;
+    EXPECT_EQ(track(true, phases, drawnAt), 0);
+    EXPECT_EQ(phases,
+              (std::vector<int>{kTrackBegin, kTrackDraw, kTrackMoved, kTrackDraw, kTrackDraw, kTrackMoved,
+                                kTrackMoved, kTrackDraw, kTrackDraw, kTrackDraw, kTrackEnd}));
+    EXPECT_EQ(drawnAt, (std::vector<MapPoint>{{50, 40}, {50, 40}, {70, 60}, {70, 60}, {100, 20}, {100, 20}}));
+    phases.clear();
+    // Ended without erasing, the last figure stays: a line of some 90 pixels.
+    EXPECT_GT(track(false, phases, drawnAt), 80);
+    EXPECT_EQ(phases.back(), kTrackEnd);
+
+    // On the virtual page the tracked point snaps to the grid of 250 page units.
+    SGrafSelectElement(kElemVirtualPage);
+    MapPoint pointer{260, 130}, tracked{};
+    ASSERT_EQ(SGrafTrackBegin(
+                  pointer, tracked, [](MapPoint&, MapPoint&, int) {}, false),
+              0);
+    EXPECT_EQ(tracked, (MapPoint{250, 250}));
+    pointer = {300, 140};
+    EXPECT_EQ(SGrafTrackMove(pointer, tracked, 0), 0); // snaps to the same point: nothing moves
+    SGrafTrackEnd(pointer, tracked, false);
 }

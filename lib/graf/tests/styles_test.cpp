@@ -8,7 +8,9 @@
 #include "sys/stylelib.h"
 #include "tok/stream.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,181 @@ TEST_F(Styles, HatchFillsPaintTheirLinesAlignedToThePage)
     EXPECT_LT(rows, 32);
 }
 
+/// The share of set cells of a pattern, read from its row masks (bit 31 the first column).
+double PatternShare(const PatternDef& p)
+{
+    const int perRow = p.columns > 32 ? (p.columns + 31) / 32 : 1;
+    int set = 0;
+    for (int r = 0; r < p.rows; ++r)
+        for (int c = 0; c < p.columns; ++c)
+            set += (p.masks[static_cast<std::size_t>(r * perRow + c / 32)] >> (31 - c % 32)) & 1u;
+    return static_cast<double>(set) / (p.rows * p.columns);
+}
+
+/// The nearest of ascending sizes to the default preference 10, a tie to the larger.
+std::size_t NearestToTen(const std::vector<int>& sizes)
+{
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < sizes.size(); ++i)
+        if (std::abs(sizes[i] - 10) <= std::abs(sizes[best] - 10))
+            best = i;
+    return best;
+}
+
+/// The share of a line family's pixels at density 100 (255 of 255): its last step, the one of
+/// the highest key.
+double FamilyShare(const HatchFamily& family)
+{
+    if (!family.Present())
+        return 0;
+    const HatchStep& step = StyleTablesCurrent().Hatch(family.def)->steps.back();
+    int set = 0;
+    for (int i = 0; i < step.Period(); ++i)
+        set += (step.pattern >> (31 - i % 32)) & 1u;
+    return static_cast<double>(set) / step.Period();
+}
+
+/// What share of a fill's pixels the library's definition sets, in black on white at density 100.
+double ExpectedShare(const FillDef& def)
+{
+    if (def.header.patternCount > 0) {
+        std::vector<int> sizes;
+        for (int i = 0; i < def.header.patternCount; ++i)
+            sizes.push_back(def.header.patternSlots[static_cast<std::size_t>(i)].size);
+        return PatternShare(def.patterns[NearestToTen(sizes)]);
+    }
+    std::vector<int> keys;
+    for (int i = 0; i < def.header.hatchCount; ++i)
+        keys.push_back(def.header.hatches[static_cast<std::size_t>(i)].sizeKey);
+    const HatchEntry& e = def.header.hatches[NearestToTen(keys)];
+    const double a = FamilyShare(e.family1), b = FamilyShare(e.family2);
+    return a + b - a * b; // horizontal and vertical lines cross independently
+}
+
+TEST_F(Styles, EveryFillOfTheLibraryInksTheShareItsDefinitionSetsAndDiagonalsLeanTheirWay)
+{
+    constexpr int kSide = 96;
+    const StyleTables& tables = StyleTablesCurrent();
+    ASSERT_GT(tables.UserFillCount(), 10);
+    for (int number = 0; number < tables.UserFillCount(); ++number) {
+        const FillDef& def = *tables.Fill(number);
+        DrawSheet sheet(kSide + 8, kSide + 8);
+        const int result = SGrafSetFillStyle(ClrExplicit(0, 0, 0), ClrExplicit(255, 255, 255), number, 100);
+        if (def.header.patternCount == 0 && def.header.hatchCount == 0) {
+            EXPECT_EQ(result, 0) << def.name; // a fill with nothing to draw
+            continue;
+        }
+        ASSERT_EQ(result, 1) << def.name;
+        const ShapeList square = ShapeFromParts(std::vector<std::vector<MapPoint>>{
+            {{4, 4}, {kSide + 4, 4}, {kSide + 4, kSide + 4}, {4, kSide + 4}}});
+        ASSERT_GT(SGrafFillShape(square, {4, 4, kSide + 4, kSide + 4}, FillMode::Current), 0) << def.name;
+        const bool diagonal = def.name.rfind("Diagonal ", 0) == 0 ||
+                              def.name.rfind("Wide diagonal", 0) == 0 ||
+                              def.name.rfind("Heavy diagonal", 0) == 0;
+        int inked = 0, up = 0, down = 0;
+        for (int y = 4; y < kSide + 4; ++y)
+            for (int x = 4; x < kSide + 4; ++x) {
+                if (!sheet.Inked(x, y))
+                    continue;
+                ++inked;
+                // Device y grows upwards, as on the screen: "/" goes on up and to the right.
+                up += sheet.Inked(x + 1, y + 1) && y + 1 < kSide + 4 ? 1 : 0;
+                down += sheet.Inked(x + 1, y - 1) && y > 4 ? 1 : 0;
+            }
+        const double share = static_cast<double>(inked) / (kSide * kSide);
+        if (def.name == "Diagonal grid")
+            continue; // its two diagonals do not cross independently
+        EXPECT_NEAR(share, ExpectedShare(def), 0.02) << def.name;
+        if (diagonal) {
+            const bool lineUp = def.name == "Diagonal up" || def.name == "Heavy diagonal";
+            EXPECT_GT(lineUp ? up : down, inked * 8 / 10) << def.name;
+        }
+    }
+}
+
+TEST_F(Styles, DensityMixesTheSolidPatternIntoTheBackgroundAndOutOfRangeDensitiesAreFull)
+{
+    const int solid = *StyleFindFill("Solid");
+    const ColourValue red = ClrExplicit(255, 0, 0), blue = ClrExplicit(0, 0, 255);
+    const auto mixed = [&](std::uint32_t w) { return ClrToRgb(ClrMix(blue, red, w, 255)); };
+    struct Case
+    {
+        ColourValue c1, c2;
+        int density;
+        Rgb expected;
+    };
+    const Case cases[] = {
+        {red, blue, 0, {0, 0, 255}},          {red, blue, 100, {255, 0, 0}}, {red, blue, 150, {255, 0, 0}},
+        {red, blue, -1, {255, 0, 0}},         {red, blue, 50, mixed(127)},   {red, blue, 25, mixed(63)},
+        {red, kColourNone, 100, {255, 0, 0}}, {red, red, 30, {255, 0, 0}}, // equal colours: solid colour 1
+    };
+    for (const Case& c : cases) {
+        DrawSheet sheet(20, 20);
+        ASSERT_EQ(SGrafSetFillStyle(c.c1, c.c2, solid, c.density), 1) << c.density;
+        const ShapeList square =
+            ShapeFromParts(std::vector<std::vector<MapPoint>>{{{2, 2}, {18, 2}, {18, 18}, {2, 18}}});
+        ASSERT_GT(SGrafFillShape(square, {2, 2, 18, 18}, FillMode::Current), 0);
+        EXPECT_EQ(sheet.Pixel(10, 10), c.expected) << c.density;
+    }
+}
+
+TEST_F(Styles, AHatchsDensityChoosesItsLineSpacingByTheKeysOfItsFamilies)
+{
+    // "lines" steps: periods 24, 16, 12, 8, 6, 4 at keys 0, 60, 110, 160, 210, 255 for a family
+    // alone and 0, 40, 90, 140, 190, 255 for two; a density d is the key d x 255 / 100, and the
+    // nearest key wins, a tie going to the lower one.
+    struct Case
+    {
+        const char* fill;
+        int density, period;
+    };
+    const Case cases[] = {{"Horizontal lines", 10, 24},
+                          {"Horizontal lines", 50, 12},
+                          {"Horizontal lines", 80, 6},
+                          {"Horizontal lines", 100, 4},
+                          {"Grid", 50, 8},
+                          {"Grid", 20, 16}};
+    for (const Case& c : cases) {
+        DrawSheet sheet(120, 120);
+        ASSERT_EQ(SGrafSetFillStyle(ClrExplicit(0, 0, 0), kColourNone, *StyleFindFill(c.fill), c.density), 1);
+        const ShapeList square =
+            ShapeFromParts(std::vector<std::vector<MapPoint>>{{{0, 0}, {96, 0}, {96, 96}, {0, 96}}});
+        ASSERT_GT(SGrafFillShape(square, {0, 0, 96, 96}, FillMode::Current), 0);
+        // Rows inked in two neighbouring columns are horizontal lines: a vertical line is one wide.
+        int rows = 0;
+        for (int y = 0; y < 96; ++y)
+            rows += sheet.Inked(46, y) && sheet.Inked(47, y) ? 1 : 0;
+        EXPECT_EQ(rows, 96 / c.period) << c.fill << " " << c.density;
+    }
+}
+
+TEST_F(Styles, APatternsClearBitsShowItsBackgroundOrWhatLiesBeneathWhenItHasNone)
+{
+    const ShapeList square =
+        ShapeFromParts(std::vector<std::vector<MapPoint>>{{{0, 0}, {64, 0}, {64, 64}, {0, 64}}});
+    for (const char* fill : {"Horizontal lines", "Dots"}) {
+        for (const bool background : {false, true}) {
+            DrawSheet sheet(64, 64);
+            ASSERT_EQ(SGrafSetSolidFill(ClrExplicit(255, 0, 0)), 1);
+            ASSERT_GT(SGrafFillShape(square, {0, 0, 64, 64}, FillMode::Current), 0);
+            const ColourValue second = background ? ClrExplicit(0, 0, 255) : kColourNone;
+            ASSERT_EQ(SGrafSetFillStyle(ClrExplicit(0, 0, 0), second, *StyleFindFill(fill), 100), 1);
+            ASSERT_GT(SGrafFillShape(square, {0, 0, 64, 64}, FillMode::Current), 0);
+            int black = 0, under = 0, other = 0;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    const Rgb p = sheet.Pixel(x, y);
+                    black += p == Rgb{0, 0, 0} ? 1 : 0;
+                    under += p == (background ? Rgb{0, 0, 255} : Rgb{255, 0, 0}) ? 1 : 0;
+                    other += !(p == Rgb{0, 0, 0}) && !(p == Rgb{0, 0, 255}) && !(p == Rgb{255, 0, 0}) ? 1 : 0;
+                }
+            EXPECT_GT(black, 64) << fill << background;
+            EXPECT_EQ(black + under, 64 * 64) << fill << background;
+            EXPECT_EQ(other, 0) << fill << background;
+        }
+    }
+}
+
 /// The lengths of the inked runs along row y.
 std::vector<int> Runs(DrawSheet& sheet, int y)
 {
@@ -243,6 +420,33 @@ TEST_F(Styles, RailwaysGetTicksAndArrowsGetHeads)
     EXPECT_TRUE(arrow.Inked(187, 30));
 }
 
+TEST_F(Styles, AShortLineGetsNoArrowheadWhenItsFlagsAskForRoomAndIsDrawnWhole)
+{
+    // Width 3 on a sheet 200 wide: the head is 1.5 x 3 + 2 = 6.5 long and reaches back 7.8, so a
+    // line needs 10.8 for one. This one is 8 long.
+    // The thickest of the columns 2 units from either end: a head's base is there.
+    const auto thickest = [](std::uint16_t flags) {
+        DrawSheet sheet(200, 60);
+        EXPECT_EQ(SGrafSetLineStyle(*StyleFindLine("Solid"), 3, ClrExplicit(0, 0, 0), flags), 1);
+        SGrafLineSegment({10, 30}, {18, 30});
+        int most = 0;
+        for (int x : {12, 16}) {
+            int n = 0;
+            for (int y = 0; y < 60; ++y)
+                n += sheet.Inked(x, y) ? 1 : 0;
+            most = std::max(most, n);
+        }
+        return most;
+    };
+    const int plain = thickest(0);
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(thickest(kLineArrowEnd), plain); // the head, against the far end
+    EXPECT_GT(thickest(kLineArrowStart), plain);
+    EXPECT_EQ(thickest(kLineArrowEnd | kLineArrowOnlyWhenRoom), plain);
+    EXPECT_EQ(thickest(kLineArrowStart | kLineArrowOnlyWhenRoom), plain);
+    EXPECT_EQ(thickest(kLineArrowStart | kLineArrowEnd | kLineArrowOnlyWhenRoom), plain);
+}
+
 TEST(Lines, FastSqrtAndSegmentMeetings)
 {
     SGrafInitSqrtTables();
@@ -274,6 +478,57 @@ TEST(Lines, OffsetLinesMitreInsideAndBevelOutside)
     EXPECT_EQ(right[2], (MapPoint{105, 0}));
     const std::vector<MapPoint> tiny{{0, 0}, {1, 1}, {2, 0}};
     EXPECT_EQ(SGrafOffsetPolyline(tiny, 10, left, right), 0);
+}
+
+/// The distance from a point to a segment, and on which side of it the point lies (positive:
+/// left of the direction of travel).
+std::pair<double, double> DistanceAndSide(MapPoint a, MapPoint b, MapPoint p)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return {std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy), dx * (p.y - a.y) - dy * (p.x - a.x)};
+}
+
+TEST(Lines, BothOffsetLinesOfRandomRunsKeepHalfTheDistanceOnTheirOwnSides)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> turn(-1.7, 1.7), length(40, 100);
+    for (int n = 0; n < 200; ++n) {
+        std::vector<MapPoint> run{{0, 0}};
+        double heading = turn(rng) * 2, x = 0, y = 0;
+        for (int i = 0; i < 2 + n % 9; ++i) {
+            const double l = length(rng);
+            x += l * std::cos(heading);
+            y += l * std::sin(heading);
+            run.push_back(
+                {static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))});
+            heading += turn(rng);
+        }
+        std::vector<MapPoint> left, right;
+        const int count = SGrafOffsetPolyline(run, 20, left, right);
+        ASSERT_EQ(count, static_cast<int>(2 * run.size() - 2)) << n; // two points per inner vertex
+        ASSERT_EQ(left.size(), right.size());
+        // Point 0 starts segment 0; points 2j - 1 and 2j join segments j - 1 and j, the first
+        // belonging to the segment before the vertex, the second to the one after it.
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            const std::size_t segment = i == 0 ? 0 : (i % 2 == 1 ? (i + 1) / 2 - 1 : i / 2);
+            const MapPoint a = run[segment], b = run[segment + 1];
+            const auto [dl, sl] = DistanceAndSide(a, b, left[i]);
+            const auto [dr, sr] = DistanceAndSide(a, b, right[i]);
+            EXPECT_NEAR(dl, 10, 1.5) << n << " left " << i;
+            EXPECT_NEAR(dr, 10, 1.5) << n << " right " << i;
+            EXPECT_GT(sl, 0) << n << " left " << i;
+            EXPECT_LT(sr, 0) << n << " right " << i;
+        }
+    }
+    // A closed square: both lines start and end at the joint of the first corner.
+    std::vector<MapPoint> left, right;
+    const std::vector<MapPoint> square{{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
+    ASSERT_GT(SGrafOffsetPolyline(square, 20, left, right), 0);
+    EXPECT_EQ(left.front(), left.back());
+    EXPECT_EQ(right.front(), right.back());
+    EXPECT_EQ(left.front(), (MapPoint{10, 10}));  // inside, where the offset sides meet
+    EXPECT_EQ(right.front(), (MapPoint{0, -10})); // outside, the bevel's second end
 }
 
 } // namespace

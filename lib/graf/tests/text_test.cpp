@@ -131,3 +131,167 @@ TEST_F(TextTest, SymbolAttributesRefuseWhatCannotBeDrawn)
     const QImage image = End("symbol");
     EXPECT_EQ(image.pixelColor(200, kHeight - 1 - 150), QColor(200, 0, 0));
 }
+
+TEST_F(TextTest, SymbolsAreCentredOnTheirPointAtTheirSizeTurnedAboutItAndWithinTheirExtents)
+{
+    Begin();
+    constexpr std::uint16_t kSize = 1650; // page units
+    std::int32_t vdc[1] = {kSize};
+    SGrafCvtHeights(vdc, 0, kCvtPageToVdc);
+    ASSERT_GT(vdc[0], 40);
+    // The outlines' own widths as shares of their cell: a square 680 design units of 1000 wide, a
+    // circle of radius 400, a cross 760 long.
+    struct Case
+    {
+        std::int16_t number;
+        int degrees;
+        double across;
+    };
+    const Case cases[] = {{38, 0, 0.68}, {38, 45, 0.68 * std::sqrt(2.0)}, {47, 0, 0.8}, {43, 90, 0.76}};
+    std::vector<MapPoint> centres;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_EQ(
+            SGrafSetSymbolAttr(SymbolAttr{kColourBlack, cases[i].degrees * 65536, cases[i].number, kSize}),
+            1);
+        MapPoint p{static_cast<std::int32_t>(60 + 95 * i), 150};
+        centres.push_back(p);
+        SGrafDrawSymbol(p);
+        // The extent that picking a symbol relies on holds what is drawn.
+        const MapPoint extent = SGrafSymbolWorldSize(cases[i].number);
+        EXPECT_GE(extent.x, cases[i].across * vdc[0] - 1) << i;
+        std::array<std::int32_t, 2> xs{}, ys{};
+        SGrafSymbolHalfExtent(cases[i].number, xs, ys);
+        // Half the cell, turned with the symbol: a square cell at 45 degrees reaches sqrt(2) as far.
+        const double turn = cases[i].degrees * 3.14159265358979323846 / 180;
+        const double half = kSize / 2.0 * (std::abs(std::cos(turn)) + std::abs(std::sin(turn)));
+        EXPECT_EQ(xs[0], -xs[1]);
+        EXPECT_NEAR(std::abs(xs[0]), half, 60) << i;
+        EXPECT_NEAR(std::abs(ys[0]), half, 60) << i;
+    }
+    const QImage image = End("symbolplaces");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const int cx = centres[i].x, cy = kHeight - 1 - centres[i].y;
+        int xmin = kWidth, xmax = -1, ymin = kHeight, ymax = -1;
+        for (int y = cy - 45; y <= cy + 45; ++y)
+            for (int x = cx - 45; x <= cx + 45; ++x)
+                if (image.pixelColor(x, y) != QColor(255, 255, 255)) {
+                    xmin = std::min(xmin, x), xmax = std::max(xmax, x);
+                    ymin = std::min(ymin, y), ymax = std::max(ymax, y);
+                }
+        const double width = cases[i].across * vdc[0];
+        EXPECT_NEAR(xmax - xmin + 1, width, 2.5) << i;
+        EXPECT_NEAR(ymax - ymin + 1, width, 2.5) << i;
+        EXPECT_NEAR((xmin + xmax) / 2.0, cx, 1.0) << i;
+        EXPECT_NEAR((ymin + ymax) / 2.0, cy, 1.0) << i;
+    }
+}
+
+TEST_F(TextTest, AnHIsDrawnAtItsSizeWithItsBaselineOrItsEndOrItsMiddleWhereThePlacementSays)
+{
+    Begin();
+    // 72 points: 1000 page units of em height; an H stands some 0.73 em tall in DejaVu Sans.
+    std::int32_t em[1] = {1000};
+    SGrafCvtHeights(em, 0, kCvtPageToVdc);
+    struct Case
+    {
+        std::uint8_t horizontal, vertical;
+        MapPoint anchor; // VDC: element 18 makes world units pixels
+    };
+    const Case cases[] = {{0, 0, {20, 200}}, {2, 2, {380, 120}}, {1, 1, {200, 60}}};
+    for (const Case& c : cases) {
+        TextAttr t = Attr(7200);
+        t.horizontal = c.horizontal;
+        t.vertical = c.vertical;
+        ASSERT_EQ(SGrafSetTextAttr(t), 1);
+        SGrafDrawText("H", c.anchor);
+    }
+    const QImage image = End("placements");
+    for (const Case& c : cases) {
+        // The ink of the H near its anchor, in device units (y upwards).
+        int xmin = kWidth, xmax = -1, ymin = kHeight, ymax = -1;
+        for (int y = std::max(0, c.anchor.y - 60); y < std::min(kHeight, c.anchor.y + 60); ++y)
+            for (int x = std::max(0, c.anchor.x - 60); x < std::min(kWidth, c.anchor.x + 60); ++x)
+                if (image.pixelColor(x, kHeight - 1 - y).lightness() < 128) {
+                    xmin = std::min(xmin, x), xmax = std::max(xmax, x);
+                    ymin = std::min(ymin, y), ymax = std::max(ymax, y);
+                }
+        ASSERT_GE(xmax, 0) << int(c.horizontal);
+        EXPECT_NEAR(ymax - ymin + 1, 0.73 * em[0], 3) << int(c.horizontal);
+        switch (c.horizontal) {
+        // The letter's ink stands off its advance by its side bearings, a tenth of an em.
+        case 0: // starts at the anchor, sitting on its baseline there
+            EXPECT_NEAR(xmin, c.anchor.x, 0.15 * em[0]);
+            EXPECT_NEAR(ymin, c.anchor.y, 1);
+            break;
+        case 2: // ends at the anchor and hangs below it
+            EXPECT_NEAR(xmax, c.anchor.x, 0.2 * em[0]);
+            EXPECT_LT(ymax, c.anchor.y);
+            EXPECT_GT(ymax, c.anchor.y - 0.4 * em[0]);
+            break;
+        default: // centred both ways (the line's middle lies a little below the capitals')
+            EXPECT_NEAR((xmin + xmax) / 2.0, c.anchor.x, 2);
+            EXPECT_NEAR((ymin + ymax) / 2.0, c.anchor.y, 0.2 * em[0]);
+            break;
+        }
+    }
+}
+
+TEST_F(TextTest, ABoxedTextIsDrawnOverItsBoxWhichHoldsItsLinesWithRoomToSpare)
+{
+    Begin();
+    GraphicAttr a;
+    a.drawFlags = kDrawFill | kDrawTextBox;
+    a.fill = FillAttr{ClrExplicit(255, 255, 0), ClrExplicit(255, 255, 0), 1, 100};
+    a.text = Attr(2400);
+    ASSERT_NE(SGrafSetAttr(a, kPartFill | kPartText), 0);
+    SGrafDrawText("Boxed\ntwo lines", {100, 150});
+    const QImage image = End("boxed");
+    int boxX0 = kWidth, boxX1 = -1, boxY0 = kHeight, boxY1 = -1, inkX0 = kWidth, inkX1 = -1, inkY0 = kHeight,
+        inkY1 = -1;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c == QColor(255, 255, 0)) {
+                boxX0 = std::min(boxX0, x), boxX1 = std::max(boxX1, x);
+                boxY0 = std::min(boxY0, y), boxY1 = std::max(boxY1, y);
+            } else if (c.lightness() < 128) {
+                inkX0 = std::min(inkX0, x), inkX1 = std::max(inkX1, x);
+                inkY0 = std::min(inkY0, y), inkY1 = std::max(inkY1, y);
+            }
+        }
+    ASSERT_GE(boxX1, 0);
+    ASSERT_GE(inkX1, 0);
+    EXPECT_GT(inkX0, boxX0);
+    EXPECT_LT(inkX1, boxX1);
+    EXPECT_GT(inkY0, boxY0);
+    EXPECT_LT(inkY1, boxY1);
+    EXPECT_GT(inkY1 - inkY0, 15); // two lines of 24 points, where one has capitals of some 9 pixels
+}
+
+TEST_F(TextTest, SettingAStyleDropsArrowheadsOfLinesAppliedWithOtherPartsAndWhitensFillsUnderShadows)
+{
+    Begin();
+    GraphicAttr a;
+    a.drawFlags = kDrawFill | kDrawOutline | kDrawShadow;
+    a.line = LineAttr{kColourBlack, 1, 10, kLineArrowEnd};
+    a.fill = FillAttr{ClrExplicit(0, 0, 255), kColourNone, 0, 100};
+    a.shadow = ShadowAttr{kColourBlack, 30, -30};
+    SGrafSetAttr(a, kPartLine);
+    EXPECT_EQ(SGrafCurrentAttr().line.flags, kLineArrowEnd);
+    SGrafSetAttr(a, kPartLine | kPartFill);
+    EXPECT_EQ(SGrafCurrentAttr().line.flags, 0);
+    EXPECT_EQ(a.line.flags, kLineArrowEnd);     // the caller's record is left as it was
+    EXPECT_EQ(SGrafCurrentAttr().fill, a.fill); // no shadow part: the fill as given
+    SGrafSetAttr(a, kPartFill | kPartShadow);
+    EXPECT_EQ(SGrafCurrentAttr().fill, (FillAttr{ClrExplicit(0, 0, 255), ColourValue{0x01FFFFFF}, 1, 0}));
+    a.fill = FillAttr{ClrExplicit(0, 0, 255), kColourNone, 1, 50};
+    SGrafSetAttr(a, kPartFill);
+    EXPECT_EQ(SGrafCurrentAttr().fill.background, (ColourValue{0x01FFFFFF})); // a partial density
+    a.fill.density = 100;
+    SGrafSetAttr(a, kPartFill);
+    EXPECT_EQ(SGrafCurrentAttr().fill.background, kColourNone);
+    a.shadow = ShadowAttr{kColourBlack, 0, 0};
+    SGrafSetAttr(a, kPartShadow);
+    EXPECT_FALSE(SGrafShadowOn()); // no offset, no shadow
+    End("attrs");
+}

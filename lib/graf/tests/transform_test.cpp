@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace {
@@ -179,4 +180,50 @@ TEST_F(TransformTest, PointLengthsBecomeWorldHeightsOfTheCurrentElement)
     };
     for (const Case c : {Case{7200, 10000}, Case{3600, 5000}, Case{1200, 1660}, Case{0, 0}})
         EXPECT_EQ(PtsLenConvert(c.hundredths), c.world) << c.hundredths;
+}
+
+TEST_F(TransformTest, RandomElementsRoundTripAndTheirPageAndVdcPathsAgree)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<std::int32_t> corner(0, 5000), size(500, 6000);
+    std::uniform_int_distribution<std::int32_t> worldOrigin(-180000000, 100000000),
+        worldSize(10000, 80000000);
+    SGrafSelectDevice(OutputKind::PageWindow);
+    for (int n = 0; n < 300; ++n) {
+        // The page view shows part of the page on 640 x 480 VDC; the map's viewport lies on it.
+        const std::int32_t px = corner(rng), py = corner(rng);
+        SGrafSetWorldWindow(kElemPageView, {px, py, px + 6000, py + 4500});
+        const std::int32_t vx = corner(rng), vy = corner(rng);
+        SGrafSetViewport(kElemMap, {vx, vy, vx + size(rng), vy + size(rng)});
+        const std::int32_t wx = worldOrigin(rng), wy = worldOrigin(rng) / 2;
+        SGrafSetWorldWindow(kElemMap, {wx, wy, wx + worldSize(rng), wy + worldSize(rng) / 2});
+        SGrafSelectElement(kElemMap);
+        SGrafSetCoordMode(kCoordWorld);
+        MapRect visible{};
+        if (!SGrafElementWorldRect(kElemMap, visible))
+            continue; // the map lies off the page view
+        const ElementTransform& e = SGrafCurrentTransform();
+        const double perVdcX = static_cast<double>(e.worldExtentX) / e.vdcExtentX;
+        const double perVdcY = static_cast<double>(e.worldExtentY) / e.vdcExtentY;
+        std::uniform_int_distribution<std::int32_t> inX(visible.xmin, visible.xmax),
+            inY(visible.ymin, visible.ymax);
+        for (int k = 0; k < 20; ++k) {
+            const MapPoint w{inX(rng), inY(rng)};
+            const SmallPoint v = SGrafWorldToVdc(w);
+            const MapPoint back = SGrafVdcToWorld(v);
+            EXPECT_LE(std::abs(back.x - w.x), perVdcX + 1) << n;
+            EXPECT_LE(std::abs(back.y - w.y), perVdcY + 1) << n;
+            // Both mappings truncate toward the origins, so a VDC point's world point may map back
+            // one unit short of it, never further.
+            const SmallPoint again = SGrafWorldToVdc(back);
+            EXPECT_LE(std::abs(again.x - v.x), 1) << n;
+            EXPECT_LE(std::abs(again.y - v.y), 1) << n;
+            // Through the page: world -> page (window to viewport) -> VDC lands within a unit or two.
+            std::array<std::int32_t, 2> cells{w.x, w.y};
+            SGrafCvtPoints(cells, 0, kCvtWorldToPage);
+            SGrafCvtPoints(cells, 0, kCvtPageToVdc);
+            EXPECT_LE(std::abs(cells[0] - v.x), 2) << n;
+            EXPECT_LE(std::abs(cells[1] - v.y), 2) << n;
+        }
+    }
 }

@@ -97,3 +97,25 @@ TEST_F(Drawing, ARoundedShadowedRectangleStaysWithinItsHandles)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Drawing, ATurnedSymbolsBoundsHoldItsTurnedCell)
+{
+    // A symbol 400 thousandths wide: its box is its cell, and turned by 45 degrees the cell's
+    // diagonal, some 566 wide and high.
+    for (const int degrees : {0, 45, 90}) {
+        DobjSetCurrentDrawing(DobjDrawing::Page);
+        GraphicAttr attr;
+        attr.symbol = {kColourBlack, degrees * 65536, 38, 400};
+        const DobjId id = DobjMakeObject(DobjKind::Symbol, attr, {{{3000, 3000}}, {}});
+        MapRect box{};
+        ASSERT_EQ(DobjObjectBounds(id, &box), 0) << degrees;
+        const double side = degrees == 45 ? 400 * std::sqrt(2.0) : 400;
+        EXPECT_NEAR(box.xmax - box.xmin, side, 40) << degrees;
+        EXPECT_NEAR(box.ymax - box.ymin, side, 40) << degrees;
+        EXPECT_NEAR((box.xmin + box.xmax) / 2.0, 3000, 20) << degrees;
+    }
+}
+
+} // namespace

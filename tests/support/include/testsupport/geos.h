@@ -5,6 +5,7 @@
 
 #include "geometry/types.h"
 
+#include <cmath>
 #include <geos_c.h>
 #include <gtest/gtest.h>
 #include <vector>
