@@ -739,6 +739,7 @@ DeviceCaps DcGetCaps(DcHandle dc)
         return caps;
     caps.width = surface->Width();
     caps.height = surface->Height();
+    caps.thinnestStroke = surface->minStroke;
     if (surface->device != nullptr) {
         caps.dotsPerInchX = surface->device->logicalDpiX();
         caps.dotsPerInchY = surface->device->logicalDpiY();

@@ -1549,6 +1549,68 @@ TEST_F(ToolsTest, TheDistanceToolEndsWhenAnotherWindowIsActivatedOrItsWindowIsCl
 
 namespace {
 
+/// The great-circle distance in metres between two points of a latitude / longitude map (millionths
+/// of a degree), by the haversine formula on the mean earth radius: a judge of our own measures.
+double GreatCircleMetres(MapPoint a, MapPoint b)
+{
+    constexpr double kMeanEarthRadiusMetres = 6371008.8;
+    const double toRadians = std::acos(-1.0) / 180.0 / 1e6;
+    const double phi1 = a.y * toRadians, phi2 = b.y * toRadians;
+    const double dphi = phi2 - phi1, dlambda = (double(b.x) - a.x) * toRadians;
+    const double h = std::sin(dphi / 2) * std::sin(dphi / 2) +
+                     std::cos(phi1) * std::cos(phi2) * std::sin(dlambda / 2) * std::sin(dlambda / 2);
+    return 2 * kMeanEarthRadiusMetres * std::asin(std::sqrt(h));
+}
+
+} // namespace
+
+TEST_F(ToolsTest, TheMeasuredPathAndTheMapScaleAreThoseOfTheGreatCircle)
+{
+    ASSERT_EQ(MapProjection().kind, ProjectionKind::LatLon);
+    const MapRect view = SGrafGetWorldWindow(kElemMap);
+    const std::int32_t w = (view.xmax - view.xmin) / 8, h = (view.ymax - view.ymin) / 8;
+    const MapPoint mid = Centre(view);
+    // A path of two legs across the states, north-east and then south.
+    const std::array<MapPoint, 3> path{MapPoint{mid.x - 3 * w, mid.y - 2 * h},
+                                       MapPoint{mid.x + w, mid.y + 2 * h},
+                                       MapPoint{mid.x + 3 * w, mid.y - 3 * h}};
+    Pick(ToolKind::Distance);
+    ASSERT_TRUE(MapDistanceWindow());
+    double metres = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const EventPoint at = DeviceOf(kElemMap, path[i]);
+        MoveTo(at);
+        Click(at);
+        if (i > 0)
+            metres += GreatCircleMetres(ToolCurrentState().vertices[i - 1], ToolCurrentState().vertices[i]);
+    }
+    ASSERT_EQ(ToolCurrentState().vertexCount, 3);
+    const double unit = UnitFactor(UnitForMode(kUnitDistance));
+    ASSERT_GT(metres, 1e6);
+    // The sphere of the measures is a little smaller than the mean one: within 0.2 %.
+    EXPECT_NEAR(MapDistanceTotalValue(), metres / unit, 0.002 * metres / unit);
+    EXPECT_EQ(MapDistanceRowText(2), MsgFormat("%10.4f", MapDistanceTotalValue()));
+    Key(Qt::Key_Escape);
+
+    // The scale: the ground an inch of the frame covers at its centre, in inches.
+    const MapRect& frame = SGrafGetViewport(kElemMap);
+    const double perPageUnit = double(view.xmax - view.xmin) / (frame.xmax - frame.xmin);
+    const auto halfInch = static_cast<std::int32_t>(500 * perPageUnit);
+    const double inch =
+        GreatCircleMetres({mid.x - halfInch, mid.y}, {mid.x + halfInch, mid.y}) / kMetresPerInch;
+    EXPECT_NEAR(MapElementScale(kElemMap), inch, 0.002 * inch);
+    // The map-scale dialog offers that scale and the frame's width on the ground in miles, along
+    // the parallel through its centre.
+    const MapScaleDialogBlock block = MapScaleFillBlock();
+    EXPECT_NEAR(block.scale, inch, 0.002 * inch);
+    const double degrees = std::acos(-1.0) / 180.0 / 1e6;
+    const double frameMetres = 6371008.8 * std::cos(mid.y * degrees) * (view.xmax - view.xmin) * degrees;
+    EXPECT_NEAR(block.widthMiles, frameMetres / kMetresPerMile, 0.002 * frameMetres / kMetresPerMile);
+    EXPECT_NEAR(double(block.centreLat), double(mid.y), 1.0);
+}
+
+namespace {
+
 /// A drawable object of the current drawing, shown and selected.
 DobjId MakeSelected(DobjKind kind, std::vector<MapPoint> points, std::string text = {})
 {

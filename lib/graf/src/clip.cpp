@@ -4,8 +4,10 @@
 #include "geometry/mapgeom.h"
 #include "graf/primitives.h"
 #include "graf/transform.h"
+#include "state.h"
 #include "surface.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -200,17 +202,37 @@ std::vector<std::span<const MapPoint>> PointArea::Rings() const
     return rings;
 }
 
-std::optional<MapRect> SGrafClipRect()
+namespace {
+
+/// The current element's VDC clip rectangle grown by `growth` VDC units, in current units.
+std::optional<MapRect> GrownClipRect(int growth)
 {
     const std::optional<MapRect> vdc = GrafVdcClip();
     if (!vdc)
         return std::nullopt;
-    const MapPoint low = GrafFromVdc({vdc->xmin - kClipGrowth, vdc->ymin - kClipGrowth});
-    const MapPoint high = GrafFromVdc({vdc->xmax + kClipGrowth, vdc->ymax + kClipGrowth});
+    const MapPoint low = GrafFromVdc({vdc->xmin - growth, vdc->ymin - growth});
+    const MapPoint high = GrafFromVdc({vdc->xmax + growth, vdc->ymax + growth});
     MapRect r{low.x, low.y, high.x, high.y};
     if (r.ymin > r.ymax)
         std::swap(r.ymin, r.ymax);
     return r;
+}
+
+} // namespace
+
+std::optional<MapRect> SGrafClipRect()
+{
+    return GrownClipRect(kClipGrowth);
+}
+
+std::optional<MapRect> SGrafFramedClipRect()
+{
+    // The pen's half width in VDC units (the DC's logical pixels), rounded up, and one more: the
+    // pen is kept in fine units, and the device may draw it wider.
+    const ConnectState& c = Graf().connect;
+    const double width = std::max(double(c.penWidth) / std::max(1, c.fineScale), c.thinnestStroke);
+    const int reach = static_cast<int>(std::ceil(width / 2)) + 1;
+    return GrownClipRect(kClipGrowth + reach);
 }
 
 bool SGrafClipEdgeInside(const MapRect& clip, MapPoint point, ClipEdge edge)

@@ -141,6 +141,7 @@ void SGrafConnect(WindowHandle window, DcHandle dc)
     c.window = window;
     c.dc = dc;
     c.fineScale = dc ? DcFineScale(dc) : 1;
+    c.thinnestStroke = dc ? DcGetCaps(dc).thinnestStroke : 1.0;
     if (!dc)
         SGrafMisuse("Connecting SGraf to a NULL DC");
     SGrafSetCoordMode(kCoordWorld);

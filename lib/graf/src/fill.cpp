@@ -291,7 +291,7 @@ int SGrafFillShape(const ShapeList& shape, const MapRect& bounds, FillMode mode)
 {
     if (mode == FillMode::Current ? !Fl().active : !Fl().dotActive)
         return 0;
-    const std::optional<MapRect> clip = SGrafClipRect();
+    const std::optional<MapRect> clip = Fl().frames ? SGrafFramedClipRect() : SGrafClipRect();
     if (!clip)
         return 0;
     const RectRelation relation = CrdRectRelation(*clip, bounds);
@@ -317,7 +317,7 @@ int SGrafFillPoints(std::span<const MapPoint> points)
 {
     if (!Fl().active)
         return 0;
-    const std::optional<MapRect> clip = SGrafClipRect();
+    const std::optional<MapRect> clip = Fl().frames ? SGrafFramedClipRect() : SGrafClipRect();
     if (!clip)
         return 0;
     MapRect bounds = kEmptyRect;

@@ -55,6 +55,8 @@ struct ConnectState
     /// Fine units (dcfine.h) of the connected DC to its logical pixel, and so to a VDC unit on a
     /// window: the unit of the polyline buffer, the fills' rings and the pen width.
     int fineScale = 1;
+    /// The DC's thinnest stroke in its logical pixels (platform/dc.h).
+    double thinnestStroke = 1.0;
     ColourSlotCache line, fill, back, text, bit;
     Pen pen;
     Brush brush;

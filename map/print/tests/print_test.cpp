@@ -343,3 +343,32 @@ TEST_F(Printing, CancelLeavesNoFile)
     EXPECT_LT(PrtSession().printedTiles.size(), 4u);
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
+
+TEST_F(Printing, TheSheetsOfATiledPageMeetWithoutALineAlongTheirSeam)
+{
+    LayOut(17000, 11000, {500, 500, 500, 500});
+    Mode(PrintMode::Tiled);
+    ASSERT_EQ(PrintTo("tiled.pdf"), 0);
+    ASSERT_EQ(PageCount(dir.File("tiled.pdf")), 2);
+    const QImage left = Render(dir.File("tiled.pdf"), 1, dir.File("left"));
+    const QImage right = Render(dir.File("tiled.pdf"), 2, dir.File("right"));
+    ASSERT_EQ(left.size(), right.size());
+    // The counties are pale with grey outlines: count the pixels of a column that are neither the
+    // fill nor the paper.
+    const QRgb fill = qRgb(250, 235, 200);
+    const auto marked = [fill](const QImage& image, int x) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb p = image.pixel(x, y);
+            n += p != fill && p != qRgb(255, 255, 255) ? 1 : 0;
+        }
+        return n;
+    };
+    // A column at the seam crosses the outlines that an inner column crosses, and no more.
+    const int last = left.width() - 1;
+    const auto inner = [&](const QImage& image, int a, int b) {
+        return (marked(image, a) + marked(image, b)) / 2;
+    };
+    EXPECT_LT(marked(left, last), 3 * inner(left, last - 4, last - 10) / 2);
+    EXPECT_LT(marked(right, 0), 3 * inner(right, 4, 10) / 2);
+}

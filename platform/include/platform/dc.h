@@ -165,6 +165,9 @@ struct DeviceCaps
     int height = 0; // logical pixels
     double pixelRatio = 1.0;
     int bitsPerPixel = 24;
+    /// The thinnest stroke the device draws, in logical pixels: thinner pens are widened to it (a
+    /// printer's, so that a hairline stays visible on paper).
+    double thinnestStroke = 1.0;
 };
 DeviceCaps DcGetCaps(DcHandle dc);
 

@@ -45,6 +45,11 @@ enum class ClipEdge : int
 /// every side and converted back. None when there is no canvas or no usable rectangle.
 std::optional<MapRect> SGrafClipRect();
 
+/// The clip rectangle of a fill that strokes its rings with the pen: grown beyond the pen's reach
+/// as well, for the rings of a cut shape run along the clip's edges, which are no part of its
+/// outline and must stay out of sight of the device's clip (a printed sheet's edge).
+std::optional<MapRect> SGrafFramedClipRect();
+
 /// Whether a point lies inside an edge of a rectangle (on the edge counts as inside).
 bool SGrafClipEdgeInside(const MapRect& clip, MapPoint point, ClipEdge edge);
 
