@@ -115,6 +115,15 @@ std::string_view Trimmed(std::string_view text)
 
 const ThemeBody* ComputedBody(LayerId layer, int slot, int& result)
 {
+    // Ranges already computed on valid statistics are what ThmComputeRanges would leave as they
+    // are: the record alone is read for them, feature after feature.
+    if (const ThemeRecord* record = RecordOf(layer)) {
+        const ThemeBody& body = record->body[static_cast<std::size_t>(slot)];
+        if (body.statsValid && body.rangesComputed) {
+            result = 0;
+            return &body;
+        }
+    }
     result = ThmComputeRanges(layer, slot);
     if (result != 0)
         return nullptr;
