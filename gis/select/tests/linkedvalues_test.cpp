@@ -45,12 +45,12 @@ protected:
         return unemp_;
     }
 
-    /// The rate as the theme reads it: the field's expression evaluated for the feature; none when
-    /// the value is no number.
+    /// The rate as the theme reads it: the field's expression, kept from draw to draw, evaluated for
+    /// the feature; none when the value is no number.
     std::optional<double> Drawn()
     {
         std::string bytes;
-        if (DbEvalRecord(*db_, feature_, "UNEMP", kExprQuiet, bytes, 256) != ExprType::Number ||
+        if (theme_.Eval(*db_, feature_, kExprQuiet, bytes, 256) != ExprType::Number ||
             bytes.size() != sizeof(double))
             return std::nullopt;
         double v = 0;
@@ -92,6 +92,7 @@ protected:
         ASSERT_EQ(DbPutValue(*db_, row, unemp_, bytes, 0), 0) << PendingText();
     }
 
+    DbRecordExpr theme_{"UNEMP"};
     FileHandle table_;
     LayerId counties_, rates_;
     FeatureHandle feature_;
@@ -168,6 +169,31 @@ TEST_F(LinkedValues, EveryChangeOfTheTableIsReadThroughTheFeature)
     ASSERT_TRUE(sample.has_value());
     EXPECT_NE(*sample, 3.5);
     ExpectCurrent("another table opened and linked");
+}
+
+TEST_F(LinkedValues, AFieldExpressionKeptForADrawReadsAsEvaluatedEachTime)
+{
+    // Plain names of the linked table's number and text columns (read directly), and what is left
+    // to the language: a built-in column, an expression, a name in lower case, an unknown name.
+    std::vector<DbRecordExpr> kept;
+    for (const char* text : {"UNEMP", "unemp", "NAME", "FIPS", "_AREA", "UNEMP * 2", " UNEMP", "NOSUCH"})
+        kept.emplace_back(text);
+    // A few features without a row and with a blank rate among the others.
+    const std::vector<FeatureHandle> features = Records(counties_);
+    ASSERT_EQ(DbDeleteRecord(*db_, DbLinkedRecord(*db_, features.at(3)), kPartOwn), 0) << PendingText();
+    PutOnRow(DbLinkedRecord(*db_, features.at(5)), 1.0e36);
+    for (int round = 0; round < 2; ++round)
+        for (DbRecordExpr& expression : kept)
+            for (const FeatureHandle h : features) {
+                SCOPED_TRACE(expression.Text());
+                std::string evaluated = "untouched", read = "untouched";
+                for (const std::size_t size : {std::size_t{256}, std::size_t{3}}) {
+                    const ExprType want =
+                        DbEvalRecord(*db_, h, expression.Text(), kExprQuiet, evaluated, size);
+                    ASSERT_EQ(expression.Eval(*db_, h, kExprQuiet, read, size), want) << h.value;
+                    ASSERT_EQ(read, evaluated) << h.value;
+                }
+            }
 }
 
 } // namespace

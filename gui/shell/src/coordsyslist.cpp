@@ -78,9 +78,15 @@ std::optional<std::vector<CsysListEntry>> CsysReadList(const std::string& path)
         ErrShowText2(MsgText(kMsgCoordSysCannotRead), path);
         return std::nullopt;
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const CsysListEntry& a, const CsysListEntry& b) {
+    // The map's own system heads the list whatever its text: the projection dialog reads row 0 as
+    // "the system the map has now", so a dictionary name sorted above it (LL before "Map System")
+    // could never be chosen.
+    const std::string mapSystem = entries.front().name;
+    std::stable_sort(entries.begin(), entries.end(), [&](const CsysListEntry& a, const CsysListEntry& b) {
         if (a.group != b.group)
             return a.group < b.group;
+        if ((a.name == mapSystem) != (b.name == mapSystem))
+            return a.name == mapSystem;
         return LessNoCase(a.name, b.name);
     });
     return entries;

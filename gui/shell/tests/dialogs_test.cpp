@@ -142,12 +142,12 @@ TEST_F(CoordSysTest, AHeaderOnlyGivesTheThreeHeadings)
     EXPECT_EQ(Names(*entries), (std::vector<std::string>{"Map System", "UTM Zones", "Others"}));
 }
 
-TEST_F(CoordSysTest, TheMapsOwnSystemsComeFirstThenTheUtmZonesThenTheRest)
+TEST_F(CoordSysTest, TheMapSystemRowHeadsTheMapsOwnSystemsThenTheUtmZonesThenTheRest)
 {
     const auto entries =
         CsysReadList(Dictionary({{"utm18", 0}, {"LAMBERT", 0}, {"UTM17", 0}, {"LL", 1}, {"albers", 0}}));
     ASSERT_TRUE(entries);
-    EXPECT_EQ(Names(*entries), (std::vector<std::string>{"LL", "Map System", "UTM Zones", "UTM17", "albers",
+    EXPECT_EQ(Names(*entries), (std::vector<std::string>{"Map System", "LL", "UTM Zones", "UTM17", "albers",
                                                          "LAMBERT", "Others", "utm18"}));
 }
 

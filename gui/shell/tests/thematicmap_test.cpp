@@ -466,6 +466,31 @@ TEST_F(ThematicMap, ACancelDuringTheFirstFileOfAProjectionChangeLeavesTheMapItsD
     EXPECT_EQ(Compare(before, after).pixels, 0) << Compare(before, after);
 }
 
+TEST_F(ThematicMap, EverySystemOfTheListCanBeChosenAndItsFirstRowKeepsTheMapsOwn)
+{
+    OpenSample("us_states");
+    const auto choose = [this](const char* name) {
+        Drive(
+            "ChangeProjection", [] { ThmRunChangeProjection(); },
+            [name](QWidget& dialog) {
+                auto* systems = TestFindChild<QListWidget>(dialog, QStringLiteral("Systems"));
+                ASSERT_NE(systems, nullptr);
+                const int row = name != nullptr ? TestFindRow(*systems, QString::fromLatin1(name)) : 0;
+                ASSERT_GE(row, 0) << name;
+                ASSERT_TRUE(TestClickCell(*systems, row));
+                Click(dialog, "OK");
+            });
+    };
+    choose("USALBERS");
+    ASSERT_EQ(MapProjection().def.name, "USALBERS");
+    // LL sorts among the map's own systems, next to the first row.
+    choose("LL");
+    EXPECT_EQ(MapProjection().def.name, "LL");
+    choose("USALBERS");
+    choose(nullptr);
+    EXPECT_EQ(MapProjection().def.name, "USALBERS");
+}
+
 TEST_F(ThematicMap, TheLayerPageUnlinksATableShowsNoTableAndLinksItAgain)
 {
     const LayerId counties = OpenSample("us_counties");

@@ -3,6 +3,7 @@
 // choose one, Cancel changes nothing.
 #include "db/files.h"
 #include "lyrnew/layer.h"
+#include "lyrnew/props.h"
 #include "testsupport/mapdb.h"
 #include "testsupport/ui.h"
 #include "tools/framework.h"
@@ -68,6 +69,26 @@ protected:
 
     std::vector<LayerId> layers_;
 };
+
+TEST_F(ActiveLayerDialog, AnAddedLayerJoinsTheChoiceAndClosingOneOfTwoLeavesTheOther)
+{
+    ActiveLayerChoice& c = LpickChoice();
+    ASSERT_EQ(c.choice, kLpickOne);
+    ASSERT_EQ(c.first, layers_[0]);
+    LpickAddLayers({layers_[1]});
+    EXPECT_EQ(c.choice, kLpickSeveral);
+    std::string first, second;
+    LpickLabelTexts(first, second);
+    EXPECT_EQ(second.substr(0, 1), "*") << first << " / " << second;
+
+    LpickRemoveLayers({layers_[0]});
+    ASSERT_FALSE(DbFailed(DbCloseFile(*db_, FileHandle{LyrGetFileNo(*db_, layers_[0])}, kCloseNoWrite)));
+    ASSERT_EQ(LpickRefresh(), 1);
+    EXPECT_EQ(c.choice, kLpickOne);
+    EXPECT_EQ(c.first, layers_[1]);
+    LpickLabelTexts(first, second);
+    EXPECT_EQ(second.find('*'), std::string::npos);
+}
 
 TEST_F(ActiveLayerDialog, AClickMakesOneLayerActiveAndACtrlClickAddsOne)
 {

@@ -6,6 +6,7 @@
 #include "display/styles.h"
 
 #include "db/database.h"
+#include "db/expr.h"
 #include "display/image.h"
 #include "display/page.h"
 #include "display/ranges.h"
@@ -20,6 +21,7 @@
 #include "qel/shell.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -66,12 +68,24 @@ ThemeRecord* RecordOf(LayerId layer)
     return ThmGetRecord(layer, 0, ThemeFilter::Any, false);
 }
 
+/// The field expression of a theme slot, kept from feature to feature while the slot's text stays:
+/// a plain column name is then looked up once for a whole draw instead of once a feature.
+DbRecordExpr& SlotExpression(std::size_t slot, const std::string& field)
+{
+    static std::array<DbRecordExpr, kThmSlots> expressions;
+    DbRecordExpr& expression = expressions[slot];
+    if (expression.Text() != field)
+        expression = DbRecordExpr(field);
+    return expression;
+}
+
 /// 1 with the value of a number or text field, -1 with error 21009 for any other result.
 int ThemeFieldValue(int slot, FeatureHandle feature, const ThemeHeader& header, FieldValue& out)
 {
     const auto s = static_cast<std::size_t>(slot);
     std::string bytes;
-    const ExprType type = DbEvalRecord(Db(), feature, header.field[s], kExprQuiet, bytes, kValueBuffer);
+    const ExprType type =
+        SlotExpression(s, header.field[s]).Eval(Db(), feature, kExprQuiet, bytes, kValueBuffer);
     const bool accepted =
         (type == ExprType::Number || type == ExprType::Character) && type == header.valueType[s];
     if (!accepted || (type == ExprType::Number && bytes.size() != sizeof(double))) {
@@ -101,6 +115,15 @@ std::string_view Trimmed(std::string_view text)
 
 const ThemeBody* ComputedBody(LayerId layer, int slot, int& result)
 {
+    // Ranges already computed on valid statistics are what ThmComputeRanges would leave as they
+    // are: the record alone is read for them, feature after feature.
+    if (const ThemeRecord* record = RecordOf(layer)) {
+        const ThemeBody& body = record->body[static_cast<std::size_t>(slot)];
+        if (body.statsValid && body.rangesComputed) {
+            result = 0;
+            return &body;
+        }
+    }
     result = ThmComputeRanges(layer, slot);
     if (result != 0)
         return nullptr;

@@ -37,6 +37,34 @@ int DbEvalTypeToValueType(ExprType type);
 /// more than size). Error leaves `value` untouched.
 ExprType DbEvalRecord(MapDatabase& db, FeatureHandle record, std::string_view expression, int flags,
                       std::string& value, std::size_t size);
+/// An expression evaluated for record after record, as a theme evaluates its field for every
+/// feature it draws. A plain name of a number or text column (not a built-in one) is looked up once
+/// and read straight from the column; anything else goes through DbEvalRecord. Either way the
+/// result is DbEvalRecord's, byte for byte: a number as 8 bytes (a blank one as the missing
+/// value), a text padded or cut to its column's width. The look-up is made again when the record's
+/// layer or the database's field list changes.
+class DbRecordExpr
+{
+public:
+    explicit DbRecordExpr(std::string expression = {});
+
+    const std::string& Text() const { return text_; }
+    /// DbEvalRecord(db, record, Text(), flags, value, size).
+    ExprType Eval(MapDatabase& db, FeatureHandle record, int flags, std::string& value, std::size_t size);
+
+private:
+    /// Looks the plain name up on the layer: false when it is no column that can be read directly.
+    bool Resolve(MapDatabase& db, LayerId layer);
+
+    std::string text_;
+    bool plain_ = false; // the text is a name alone
+    LayerId layer_;      // of the last look-up
+    std::uint32_t stamp_ = 0;
+    FieldId field_; // none: evaluated
+    std::uint8_t kind_ = 0;
+    std::uint8_t width_ = 0;
+};
+
 /// The type the expression gives on the layer, Error when it is not valid there.
 ExprType DbEvalLayerType(MapDatabase& db, LayerId layer, std::string_view expression, int flags);
 bool DbIsExprValid(MapDatabase& db, LayerId layer, std::string_view expression, int flags);
