@@ -349,6 +349,48 @@ TEST_F(AnalysisTest, CommonLogicalAndDateValuesAreWritten)
     EXPECT_TRUE(map->failed.empty());
 }
 
+TEST_F(AnalysisTest, ASumTooWideForItsColumnIsNamedAndTheOthersAreWritten)
+{
+    // Two sources of 20,000 each summed into a column of two places and one of ten.
+    const auto table = [&](const char* file, int width) {
+        TestTableStructure s(
+            {{"KEY", kTbsCharacter, 4}, {"SMALL", kTbsNumber, width}, {"LARGE", kTbsNumber, 10}});
+        s.Key("KEY");
+        const FileHandle made = DbCreateFile(*db_, Path(file), nullptr, nullptr, s);
+        EXPECT_TRUE(made.Valid() && !DbFailed(DbCommitFile(*db_, made))) << PendingText();
+        return LyrFileLayer(*db_, made.value);
+    };
+    const LayerId source = table("from.dbf", 10);
+    const LayerId target = table("into.dbf", 2);
+    const char value[] = "20000";
+    AggPairList pairs;
+    const FeatureHandle into = DbAddRecord(*db_, target, "T", kPartOwn);
+    ASSERT_TRUE(into.Valid()) << PendingText();
+    for (const char* key : {"A", "B"}) {
+        const FeatureHandle from = DbAddRecord(*db_, source, key, kPartOwn);
+        ASSERT_TRUE(from.Valid()) << PendingText();
+        for (const char* column : {"SMALL", "LARGE"})
+            ASSERT_EQ(DbPutValue(*db_, from, DbFindField(*db_, source, column),
+                                 std::span(reinterpret_cast<const std::uint8_t*>(value), sizeof value), 9),
+                      0)
+                << PendingText();
+        pairs.push_back({from, into});
+    }
+    const auto map = AggMatchColumns(*db_, source, target, FieldId{}, true, true);
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->pairs.size(), 2u);
+    ASSERT_EQ(AggAccumulate(*db_, *map, pairs, FieldId{}), 0) << PendingText();
+    double read = 0;
+    std::array<std::uint8_t, 8> bytes{};
+    ASSERT_EQ(DbGetValueStatus(*db_, into, DbFindField(*db_, target, "LARGE"), bytes, 5), 0);
+    std::memcpy(&read, bytes.data(), sizeof read);
+    EXPECT_EQ(read, 40000);
+    ASSERT_EQ(map->failed, std::vector<FieldId>{DbFindField(*db_, target, "SMALL")});
+    const std::string told = AggFailedColumnsText(*db_, *map);
+    EXPECT_NE(told.find("SMALL"), std::string::npos) << told;
+    EXPECT_EQ(told.find("LARGE"), std::string::npos) << told;
+}
+
 TEST_F(AnalysisTest, ApartRegionsOfOneValueStayApartUnlessAllAreMerged)
 {
     GeosJudge geos;
