@@ -76,7 +76,7 @@ struct Run
     MapDatabase& db;
     DlgListHandle tested;
     int iteratorFlags = 0;
-    double distance = 0; // miles
+    double distance = 0; // miles, as the coordinate routines measure; the user's unit converted
     bool pointsOption = false;
     bool toolRun = false;
     bool strict = false;
@@ -428,7 +428,7 @@ int LocSelectRun(MapDatabase& db, const LocationSettings& s, LocMode mode)
         break;
     case LocMode::Near:
         run.pointsOption = s.pointTest;
-        run.distance = s.nearDistance;
+        run.distance = CrdDistanceUnitToMiles(s.nearDistance);
         run.sense = s.nearSense != 0;
         PrepareMarks(run);
         result = LocReferenceWalk(run, s, [&](const Feature& ref) { return LocAreaSearch(run, ref); });

@@ -190,6 +190,62 @@ TEST_F(AnalysisTest, CitiesSummedIntoTheStatesThatHoldThem)
     EXPECT_TRUE(Sent(AppEvent::LayerAggregated));
 }
 
+TEST_F(AnalysisTest, ANearestOnlyTieGoesToTheTargetThatComesFirstOnEitherPath)
+{
+    // Two target points east and west of the sources, at one distance from them. One source walks
+    // the targets' spatial index; three sources (as many as the targets and more) read the targets
+    // into the grid of their own. Either way, and whichever of the two comes first in the layer,
+    // the tie goes to the first.
+    const auto points = [&](const char* file, const std::vector<MapPoint>& at) {
+        TestTableStructure s({{"ID", kTbsCharacter, 4},
+                              {"LON", kTbsFloat, 14, 6},
+                              {"LAT", kTbsFloat, 14, 6},
+                              {"CNT", kTbsNumber, 4}});
+        s.Key("ID").Points("LON", "LAT");
+        const std::string ll = "LL";
+        const FileHandle f = DbCreateFile(*db_, Path(file), nullptr, &ll, s);
+        EXPECT_TRUE(f.Valid()) << PendingText();
+        EXPECT_EQ(DbCommitFile(*db_, f), DbResult::Ok) << PendingText();
+        const LayerId layer = LyrFileLayer(*db_, f.value);
+        std::vector<FeatureHandle> made;
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            const FeatureHandle h =
+                DbAddRecord(*db_, layer, std::string(1, static_cast<char>('A' + i)), kPartOwn);
+            std::array<std::uint8_t, 8> b{};
+            std::memcpy(b.data(), &at[i].x, 4);
+            std::memcpy(b.data() + 4, &at[i].y, 4);
+            EXPECT_EQ(DbPutValue(*db_, h, FieldId{19}, b, 13), 0) << PendingText();
+            made.push_back(h);
+        }
+        return std::pair{layer, made};
+    };
+    const MapPoint centre{-100000000, 40000000}, east{-99990000, 40000000}, west{-100010000, 40000000};
+    UnitSetUnit(kUnitDistance, 1000, "km", "%.3f");
+    int run = 0;
+    for (const bool eastFirst : {true, false}) {
+        for (const std::size_t sources : {1u, 3u}) {
+            SCOPED_TRACE(std::to_string(sources) +
+                         (eastFirst ? " sources, east first" : " sources, west first"));
+            const std::string n = std::to_string(run++);
+            const auto [target, made] = points(("t" + n + ".dbf").c_str(),
+                                               eastFirst ? std::vector{east, west} : std::vector{west, east});
+            const auto [source, unused] = points(("s" + n + ".dbf").c_str(), std::vector(sources, centre));
+            (void)unused;
+            AggByLocationJob job;
+            job.source = source;
+            job.target = target;
+            job.nearestOnly = 1;
+            job.displayDistance = 5; // km; the targets are 0.85 km away
+            job.countColumn = DbFindField(*db_, target, "CNT");
+            ASSERT_EQ(AggRunByLocation(*db_, job), 0) << PendingText();
+            EXPECT_EQ(Number(made[0], job.countColumn), static_cast<double>(sources));
+            std::array<std::uint8_t, 8> bytes{};
+            EXPECT_EQ(DbGetValueStatus(*db_, made[1], job.countColumn, bytes, 5), -2); // no source
+        }
+    }
+    UnitReset();
+}
+
 TEST_F(AnalysisTest, TheColumnMapPairsByNameAndTypeAndSkipsTheKey)
 {
     const LayerId cities = OpenLinked("us_cities");
@@ -347,6 +403,48 @@ TEST_F(AnalysisTest, CommonLogicalAndDateValuesAreWritten)
     std::memcpy(&written, bytes.data(), sizeof written);
     EXPECT_EQ(written, day);
     EXPECT_TRUE(map->failed.empty());
+}
+
+TEST_F(AnalysisTest, ASumTooWideForItsColumnIsNamedAndTheOthersAreWritten)
+{
+    // Two sources of 20,000 each summed into a column of two places and one of ten.
+    const auto table = [&](const char* file, int width) {
+        TestTableStructure s(
+            {{"KEY", kTbsCharacter, 4}, {"SMALL", kTbsNumber, width}, {"LARGE", kTbsNumber, 10}});
+        s.Key("KEY");
+        const FileHandle made = DbCreateFile(*db_, Path(file), nullptr, nullptr, s);
+        EXPECT_TRUE(made.Valid() && !DbFailed(DbCommitFile(*db_, made))) << PendingText();
+        return LyrFileLayer(*db_, made.value);
+    };
+    const LayerId source = table("from.dbf", 10);
+    const LayerId target = table("into.dbf", 2);
+    const char value[] = "20000";
+    AggPairList pairs;
+    const FeatureHandle into = DbAddRecord(*db_, target, "T", kPartOwn);
+    ASSERT_TRUE(into.Valid()) << PendingText();
+    for (const char* key : {"A", "B"}) {
+        const FeatureHandle from = DbAddRecord(*db_, source, key, kPartOwn);
+        ASSERT_TRUE(from.Valid()) << PendingText();
+        for (const char* column : {"SMALL", "LARGE"})
+            ASSERT_EQ(DbPutValue(*db_, from, DbFindField(*db_, source, column),
+                                 std::span(reinterpret_cast<const std::uint8_t*>(value), sizeof value), 9),
+                      0)
+                << PendingText();
+        pairs.push_back({from, into});
+    }
+    const auto map = AggMatchColumns(*db_, source, target, FieldId{}, true, true);
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->pairs.size(), 2u);
+    ASSERT_EQ(AggAccumulate(*db_, *map, pairs, FieldId{}), 0) << PendingText();
+    double read = 0;
+    std::array<std::uint8_t, 8> bytes{};
+    ASSERT_EQ(DbGetValueStatus(*db_, into, DbFindField(*db_, target, "LARGE"), bytes, 5), 0);
+    std::memcpy(&read, bytes.data(), sizeof read);
+    EXPECT_EQ(read, 40000);
+    ASSERT_EQ(map->failed, std::vector<FieldId>{DbFindField(*db_, target, "SMALL")});
+    const std::string told = AggFailedColumnsText(*db_, *map);
+    EXPECT_NE(told.find("SMALL"), std::string::npos) << told;
+    EXPECT_EQ(told.find("LARGE"), std::string::npos) << told;
 }
 
 TEST_F(AnalysisTest, ApartRegionsOfOneValueStayApartUnlessAllAreMerged)

@@ -1,7 +1,10 @@
 // Deleting selected features with their linked rows, and the selection undo that brackets every
 // selection change.
+#include "db/access.h"
+#include "db/fields.h"
 #include "db/selextent.h"
 #include "db/walk.h"
+#include "lyrnew/props.h"
 #include "select/delete.h"
 #include "selfixture.h"
 
@@ -130,6 +133,57 @@ TEST_F(Delete, AFailedDeletionRestoresWhatWentBeforeItAndSelectsItAgain)
     EXPECT_EQ(boxes.back(), MsgText(MessageNumber{24577}));
     EXPECT_NE(UndoGetKind(UndoOp::Undo), UndoKind::FeatureDelete);
     EXPECT_EQ(FreeBits(), before);
+}
+
+TEST_F(Delete, DeletedFeaturesAndTheirRowsStayDeletedWhenTheFilesOpenAgain)
+{
+    // Three counties deleted for good, a fourth deleted and brought back by undo; then the files
+    // close and open again: the map and its table hold the others, each county with its own row.
+    const LayerId table = LyrGetLinked(*db_, counties);
+    ASSERT_TRUE(table.Valid());
+    const FieldId fips = DbFindField(*db_, table, "FIPS");
+    auto fipsOfRow = [&](FeatureHandle row) {
+        std::array<std::uint8_t, 256> text{};
+        EXPECT_EQ(DbGetValue(*db_, row, fips, text, static_cast<std::int32_t>(ValueType::Text)), 0);
+        return std::string(reinterpret_cast<const char*>(text.data()));
+    };
+    // The FIPS codes of a layer's live records, read through the link for a map.
+    auto fipsOf = [&](LayerId layer, bool linked) {
+        std::vector<std::string> out;
+        for (FeatureHandle h : Records(layer))
+            if (!Deleted(h))
+                out.push_back(fipsOfRow(linked ? DbLinkedRecord(*db_, h) : h));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    std::vector<std::string> kept = fipsOf(counties, true);
+    ASSERT_EQ(kept.size(), all.size());
+    for (std::size_t i : {1u, 2u, 7u})
+        std::erase(kept, fipsOfRow(DbLinkedRecord(*db_, all[i])));
+    ASSERT_EQ(kept.size(), all.size() - 3);
+    Select({1, 2, 7});
+    EXPECT_EQ(SelDeleteSelected(*db_, list, kNoIndexOrder), 3);
+    Select({4});
+    EXPECT_EQ(SelDeleteSelected(*db_, list, kNoIndexOrder), 1);
+    EXPECT_EQ(UndoRun(UndoOp::Undo), 0);
+    EXPECT_EQ(fipsOf(counties, true), kept);
+
+    DlgListFree(list);
+    list = {};
+    UndoDiscard();
+    ASSERT_EQ(DbCloseFiles(*db_), DbResult::Ok) << PendingText();
+    const FileHandle geo = DbOpenFile(*db_, Path("us_counties.zgx"), 1);
+    ASSERT_TRUE(geo.Valid()) << PendingText();
+    const FileHandle rows = DbOpenFile(*db_, Path("us_counties.dbf"), 1);
+    ASSERT_TRUE(rows.Valid()) << PendingText();
+    ASSERT_FALSE(DbFailed(DbCommitFile(*db_, rows)));
+    const LayerId map = LyrFileLayer(*db_, geo.value);
+    ASSERT_EQ(LyrGetLinked(*db_, map), LyrFileLayer(*db_, rows.value));
+    EXPECT_EQ(fipsOf(LyrFileLayer(*db_, rows.value), false), kept);
+    EXPECT_EQ(fipsOf(map, true), kept);
+    std::int32_t total = 0, deleted = 0;
+    ASSERT_EQ(LyrCountRecords(*db_, map, total, &deleted), 0);
+    EXPECT_EQ(total - deleted, static_cast<std::int32_t>(kept.size()));
 }
 
 TEST_F(Delete, WithoutAFreeBitTheDeletionRunsWithoutUndo)

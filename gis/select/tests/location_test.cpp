@@ -7,6 +7,7 @@
 #include "select/location.h"
 #include "select/pick.h"
 #include "selfixture.h"
+#include "sys/units.h"
 #include "testsupport/geos.h"
 
 #include <cmath>
@@ -318,6 +319,181 @@ TEST_F(LocationRuns, InsideByShareSelectsTheCountiesMostlyInColorado)
     EXPECT_TRUE(IsSelected(colorado));
     EXPECT_EQ(FlgCountLayer(*db_, counties, SelectionFlag, SelectionFlag), 0);
     DlgListFree(s.tested);
+}
+
+/// Kilometres on the coordinate routines' sphere (3,956.665 miles), between two points in
+/// millionths of a degree, by the haversine formula.
+double GreatCircleKm(MapPoint a, MapPoint b)
+{
+    constexpr double kRad = M_PI / 180.0 * 1e-6;
+    const double p1 = a.y * kRad, p2 = b.y * kRad, dl = (b.x - a.x) * kRad;
+    const double h =
+        std::pow(std::sin((p2 - p1) / 2), 2) + std::cos(p1) * std::cos(p2) * std::pow(std::sin(dl / 2), 2);
+    return 2 * 3956.665 * 1.609344 * std::asin(std::sqrt(h));
+}
+
+class LocationJudged : public LocationRuns
+{
+protected:
+    void SetUp() override
+    {
+        LocationRuns::SetUp();
+        UnitSetUnit(kUnitDistance, 1000, "km", "%.3f");
+        colorado = StateNamed("Colorado");
+        ASSERT_TRUE(colorado.Valid());
+        FlgChangeRecord(*db_, colorado, 0, SelectionFlag);
+    }
+    void TearDown() override
+    {
+        UnitReset();
+        LocationRuns::TearDown();
+    }
+
+    MapPoint LabelPoint(FeatureHandle h)
+    {
+        MapPoint anchor, label;
+        std::int16_t angle = 0;
+        EXPECT_GE(MapFeatureAnchor(*db_, h, anchor, label, angle), 0);
+        return label;
+    }
+
+    ShapeList ShapeOf(FeatureHandle h)
+    {
+        ShapeList shape;
+        MapRect rect;
+        EXPECT_EQ(MapFeatureLocation(*db_, h, shape, rect), 0);
+        return shape;
+    }
+
+    /// Runs the mode with Colorado (selected) as the only reference and the counties tested.
+    LocationSettings Settings()
+    {
+        LocationSettings s;
+        s.reference = states;
+        s.referenceSelectedOnly = true;
+        s.tested = LyrListCreate(*db_, counties, 0);
+        return s;
+    }
+
+    FeatureHandle colorado;
+};
+
+TEST_F(LocationJudged, NearByPointsCountsTheDistanceInTheUsersUnit)
+{
+    const MapPoint centre = LabelPoint(colorado);
+    for (const int sense : {1, 0}) {
+        SCOPED_TRACE(sense);
+        LocationSettings s = Settings();
+        s.pointTest = true;
+        s.nearDistance = 150; // km
+        s.nearSense = sense;
+        ASSERT_EQ(LocSelectRun(*db_, s, LocMode::Near), 0);
+        int within = 0, judged = 0;
+        for (FeatureHandle h : Records(counties)) {
+            const double km = GreatCircleKm(centre, LabelPoint(h));
+            within += km <= 150 ? 1 : 0;
+            if (std::abs(km - 150) < 0.5)
+                continue;
+            ++judged;
+            EXPECT_EQ(IsSelected(h), (km <= 150) == (sense == 1)) << km << " km";
+        }
+        EXPECT_GT(within, 20);
+        EXPECT_GT(judged, 3000);
+        DlgListFree(s.tested);
+    }
+}
+
+TEST_F(LocationJudged, NearByShapesCountsTheDistanceInTheUsersUnit)
+{
+    // The judge: GEOS distances between the shapes with longitudes shrunk by the cosine at the
+    // reference's middle latitude, as the search converts its distance there; latitude's
+    // millionths of a degree to km on the same sphere.
+    const ShapeList reference = ShapeOf(colorado);
+    MapRect rect = kEmptyRect;
+    for (const ShapePart& part : ShapeParts(reference))
+        CrdRectAddPoints(rect, part.points);
+    const double shrink = std::cos((rect.ymin + rect.ymax) / 2.0 * 1e-6 * M_PI / 180.0);
+    auto local = [shrink](const ShapeList& shape) {
+        return Moved(shape, [shrink](MapPoint p) {
+            return MapPoint{static_cast<std::int32_t>(p.x * shrink), p.y};
+        });
+    };
+    constexpr double kKmPerUnit = 1e-6 * M_PI / 180.0 * 3956.665 * 1.609344;
+    GeosJudge geos;
+    const GEOSGeometry* ref = geos.Region(local(reference));
+    LocationSettings s = Settings();
+    s.nearDistance = 60; // km
+    ASSERT_EQ(LocSelectRun(*db_, s, LocMode::Near), 0);
+    int near = 0, judged = 0;
+    for (FeatureHandle h : Records(counties)) {
+        const double km = geos.Distance(ref, geos.Region(local(ShapeOf(h)))) * kKmPerUnit;
+        ASSERT_GE(km, 0);
+        if (std::abs(km - 60) < 3)
+            continue;
+        ++judged;
+        near += km <= 60 ? 1 : 0;
+        EXPECT_EQ(IsSelected(h), km <= 60) << km << " km";
+    }
+    EXPECT_GT(near, 80); // Colorado's 64 and their neighbours
+    EXPECT_GT(judged, 3000);
+    DlgListFree(s.tested);
+}
+
+TEST_F(LocationJudged, OutsideWithAHundredPercentKeepsTheStatesThatDoNotOverlap)
+{
+    GeosJudge geos;
+    const GEOSGeometry* ref = geos.Region(ShapeOf(colorado));
+    LocationSettings s = Settings();
+    DlgListFree(s.tested);
+    s.tested = LyrListCreate(*db_, states, 0);
+    s.clearReference = true;
+    s.outsidePercent = 100;
+    ASSERT_EQ(LocSelectRun(*db_, s, LocMode::Outside), 0);
+    int kept = 0;
+    for (FeatureHandle h : Records(states)) {
+        const GEOSGeometry* state = geos.Region(ShapeOf(h));
+        const double share = geos.Area(geos.Intersection(state, ref)) / geos.Area(state);
+        if (share > 0 && share < 1e-6)
+            continue; // a sliver along a shared border: within the rounding of either side
+        kept += IsSelected(h) ? 1 : 0;
+        EXPECT_EQ(IsSelected(h), share == 0) << share;
+    }
+    EXPECT_GE(kept, 40);
+    DlgListFree(s.tested);
+}
+
+TEST_F(LocationJudged, EachActionCombinesTheLabelPointsInsideWithTheSelection)
+{
+    // Inside by label point; the selection before the run: every county east of 105 W.
+    GeosJudge geos;
+    const GEOSGeometry* ref = geos.Region(ShapeOf(colorado));
+    for (const LocAction action : {LocAction::New, LocAction::Within, LocAction::Add, LocAction::Remove}) {
+        SCOPED_TRACE(static_cast<int>(action));
+        std::vector<bool> before;
+        for (FeatureHandle h : Records(counties)) {
+            const bool east = LabelPoint(h).x > -105000000;
+            FlgChangeRecord(*db_, h, east ? 0 : SelectionFlag, east ? SelectionFlag : 0);
+            before.push_back(east);
+        }
+        LocationSettings s = Settings();
+        s.pointTest = true;
+        s.action = action;
+        ASSERT_EQ(LocSelectRun(*db_, s, LocMode::Inside), 0);
+        std::size_t i = 0;
+        int inside = 0;
+        for (FeatureHandle h : Records(counties)) {
+            const bool in = geos.Covers(ref, geos.Point(LabelPoint(h)));
+            inside += in ? 1 : 0;
+            const bool was = before[i++];
+            const bool expected = action == LocAction::New      ? in
+                                  : action == LocAction::Within ? was && in
+                                  : action == LocAction::Add    ? was || in
+                                                                : was && !in;
+            EXPECT_EQ(IsSelected(h), expected);
+        }
+        EXPECT_EQ(inside, 64);
+        DlgListFree(s.tested);
+    }
 }
 
 TEST_F(LocationRuns, NoReferenceRecordChangesNothing)

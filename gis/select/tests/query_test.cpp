@@ -6,6 +6,7 @@
 #include "db/indexes.h"
 #include "lyrnew/current.h"
 #include "lyrnew/layer.h"
+#include "lyrnew/props.h"
 #include "messages/select.h"
 #include "qel/message.h"
 #include "select/lists.h"
@@ -193,10 +194,16 @@ TEST_F(QueryTest, RangeBoundsAndAnEmptyResultRestoresTheSelection)
     Put(state.low, "1000");
     Put(state.high, "");
     boxes.clear();
+    events.clear();
     EXPECT_EQ(Run(), kSelStatusReported);
     EXPECT_EQ(Selected(counties), before);
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.front(), MsgText(kMsgQryNothingSelected));
+    // Rolled back: nothing is announced, and undo still takes back the first run.
+    EXPECT_FALSE(Sent(AppEvent::SelectionOfListChanged));
+    ASSERT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::SelectionChange);
+    EXPECT_EQ(UndoRun(UndoOp::Undo), 0);
+    EXPECT_TRUE(Selected(counties).empty());
 }
 
 TEST_F(QueryTest, SelectByLayerInvertsAndClears)

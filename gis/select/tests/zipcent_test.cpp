@@ -5,7 +5,9 @@
 #include "testsupport/tempdir.h"
 
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,39 @@ TEST(ZipCentroids, TheBuiltFileHoldsTheSampleCentroids)
     EXPECT_EQ(file.Lookup(0, lon, lat), 0);
     EXPECT_EQ(file.Lookup(99999, lon, lat), 0);
     EXPECT_EQ(file.Lookup(96799, lon, lat), 0); // southern: left out of the file by the build
+}
+
+TEST(ZipCentroids, EveryCodeOfTheSampleTableIsFoundAtItsPlaceAndNoOtherIs)
+{
+    // The whole table against the file: each code at its centroid to the format's ten-thousandth
+    // of a degree, and a sweep of every number from 0 to 99999 finds exactly the table's codes.
+    std::ifstream csv(std::string(TAVOR_SOURCE_DIR) + "/samples/zip_centroids.csv");
+    ASSERT_TRUE(csv);
+    std::string line;
+    std::getline(csv, line);
+    std::map<std::int32_t, std::pair<double, double>> table; // code to (lat, lon)
+    while (std::getline(csv, line)) {
+        const auto c1 = line.find(','), c2 = line.find(',', c1 + 1);
+        const double lat = std::stod(line.substr(c1 + 1, c2 - c1 - 1)), lon = std::stod(line.substr(c2 + 1));
+        if (lat >= 0 && lon <= 29.7151) // what the format can hold
+            table[std::stoi(line.substr(0, c1))] = {lat, lon};
+    }
+    ASSERT_GT(table.size(), 33000u);
+    ZipCentCache file;
+    ASSERT_EQ(file.OpenPath(std::string(TAVOR_SYSTEM_DIR) + "/ZIPCENT.DAT"), ZipOpenResult::Opened);
+    std::size_t found = 0;
+    for (std::int32_t code = 0; code <= 99999; ++code) {
+        std::int32_t lon = 0, lat = 0;
+        const int r = file.Lookup(code, lon, lat);
+        const auto it = table.find(code);
+        ASSERT_EQ(r, it == table.end() ? 0 : 1) << code;
+        if (r != 1)
+            continue;
+        ++found;
+        EXPECT_NEAR(lat / 1e6, it->second.first, 0.51e-4) << code;
+        EXPECT_NEAR(lon / 1e6, it->second.second, 0.51e-4) << code;
+    }
+    EXPECT_EQ(found, table.size());
 }
 
 TEST(ZipCentroids, EntriesDecodeAsTheFormatSays)

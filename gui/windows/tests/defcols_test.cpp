@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -376,6 +377,73 @@ protected:
         DefineColumnsTest::TearDown();
     }
 };
+
+TEST_F(SampleRestructureTest, EveryValueOfTheCountiesSurvivesRenamedWidenedAndMovedColumns)
+{
+    // GDAL reads every row of the shipped table before and after: a column renamed, one widened,
+    // one given more decimals, a new one put between them. Each county keeps its values.
+    const std::string path = CopySample("us_counties", {".dbf", ".ndx", ".tat"}, "counties", ".dbf");
+    const auto rows = [](const std::string& file) {
+        return TestRunCommand("ogr2ogr -f CSV /vsistdout/ '" + file + "'").output;
+    };
+    const std::string before = rows(path);
+    ASSERT_GT(std::count(before.begin(), before.end(), '\n'), 3100) << before.substr(0, 300);
+    const FileHandle file = DbOpenFile(*db_, path, 1);
+    ASSERT_TRUE(file.Valid()) << PendingText();
+    const LayerId layer = LyrFileLayer(*db_, file.value);
+    const TbsHandle s = DcolLoadLayer(*db_, layer);
+    ASSERT_TRUE(s);
+    const TbsFieldId state = TbsFindField(s, "STATE"), name = TbsFindField(s, "NAME"),
+                     unemp = TbsFindField(s, "UNEMP");
+    ASSERT_TRUE(state && name && unemp);
+    ASSERT_TRUE(DcolSetCell(s, state, 0, "ST_NAME"));
+    ASSERT_TRUE(DcolSetCell(s, name, 2, "40"));
+    ASSERT_TRUE(DcolSetCell(s, unemp, 2, "8"));
+    ASSERT_TRUE(DcolSetCell(s, unemp, 3, "3"));
+    const TbsFieldId note = TbsInsertField(s, state, kTbsBefore);
+    ASSERT_TRUE(note);
+    ASSERT_TRUE(DcolSetCell(s, note, 0, "NOTE"));
+    TbsSetProperty(s, {}, TbsCode::LinkKind, TbsValue::Number(1));
+    ASSERT_TRUE(DcolApplyToLayer(*db_, layer, s)) << PendingText();
+    TbsDestroy(s);
+    ASSERT_EQ(DbCloseFile(*db_, file), DbResult::Ok);
+
+    const std::string after = rows(path);
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    };
+    const std::vector<std::string> was = lines(before), is = lines(after);
+    ASSERT_EQ(is.size(), was.size());
+    EXPECT_EQ(was[0], "FIPS,NAME,STATE,UNEMP");
+    EXPECT_EQ(is[0], "FIPS,NAME,NOTE,ST_NAME,UNEMP");
+    for (std::size_t i = 1; i < was.size(); ++i) {
+        // FIPS,NAME,STATE,UNEMP against FIPS,NAME,,ST_NAME,UNEMP (three decimals now).
+        const auto cut = [](const std::string& line) {
+            std::vector<std::string> f;
+            std::stringstream in(line);
+            for (std::string v; std::getline(in, v, ',');)
+                f.push_back(v);
+            if (!line.empty() && line.back() == ',')
+                f.emplace_back();
+            return f;
+        };
+        const auto a = cut(was[i]), b = cut(is[i]);
+        ASSERT_EQ(a.size(), 4u) << was[i];
+        ASSERT_EQ(b.size(), 5u) << is[i];
+        EXPECT_EQ(b[0], a[0]);
+        EXPECT_EQ(b[1], a[1]);
+        EXPECT_EQ(b[2], "");
+        EXPECT_EQ(b[3], a[2]);
+        EXPECT_EQ(a[3].empty(), b[4].empty()) << was[i] << " / " << is[i];
+        if (!a[3].empty()) {
+            EXPECT_DOUBLE_EQ(std::stod(b[4]), std::stod(a[3])) << was[i] << " / " << is[i];
+        }
+    }
+}
 
 TEST_F(SampleRestructureTest, ALinkedTableRestructuredAloneKeepsItsSettingsFile)
 {

@@ -125,6 +125,20 @@ TEST_F(MergeCompressTest, CompressThroughTheDialogIsTheDatabasesRewrite)
     EXPECT_EQ(TestReadFile(path), TestReadFile(twin));
 }
 
+TEST_F(MergeCompressTest, ACompressedTableKeepsTheCodePageOfItsTexts)
+{
+    // The shipped counties name their texts' code page (Windows-1252, 0x57) in the header's byte
+    // 29; the compressed table is a new file whose rows are the old bytes, so it must name it too.
+    const std::string path = CopySample("us_counties", {".dbf", ".ndx", ".tat"}, "counties", ".dbf");
+    ASSERT_EQ(static_cast<unsigned char>(TestReadFile(path).at(29)), 0x57);
+    const FileHandle file = DbOpenFile(*db_, path, 1);
+    ASSERT_TRUE(file.Valid());
+    DeleteRows(file, {2});
+    ASSERT_EQ(SdbRewriteWithCallback(*db_, file, 0, {}), DbResult::Ok);
+    ASSERT_EQ(DbCloseFile(*db_, file), DbResult::Ok);
+    EXPECT_EQ(static_cast<unsigned char>(TestReadFile(path).at(29)), 0x57);
+}
+
 /// Define Columns' restructure and Compress of a table with a memo column, an order on an
 /// expression and a column's settings: the memos, the order and the settings are all there after
 /// each, and the memos and the order after a reopen.

@@ -12,11 +12,13 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/props.h"
+#include "messages/windows.h"
 #include "platform/clipboard.h"
 #include "platform/grid.h"
 #include "platform/msgbox.h"
 #include "platform/numparse.h"
 #include "platform/window.h"
+#include "qel/message.h"
 #include "sys/events.h"
 #include "sys/undo.h"
 #include "sys/units.h"
@@ -174,6 +176,76 @@ TEST_F(TableWindowTest, NonAsciiNameShowsAndEditsAndUndoRestoresIt)
     EXPECT_EQ(UndoRun(UndoOp::Redo), 0);
     EXPECT_EQ(Text(Column("NAME"), row), "Do\xF1"
                                          "a Ana County");
+}
+
+TEST_F(TableWindowTest, CopyPutsTheSelectedRowsAsTabbedLinesAndItsOwnCopyOffersNoPaste)
+{
+    // Rows 1, 4 and 7 selected: three lines of the four shown fields, CR LF between them.
+    std::string expected;
+    for (const std::int32_t row : {1, 4, 7}) {
+        FlgChangeRecord(*db_, TwRecordAt(window_, row), 0, SelectionFlag);
+        if (!expected.empty())
+            expected += "\r\n";
+        for (const char* column : {"FIPS", "NAME", "STATE", "UNEMP"})
+            expected += (column[0] == 'F' ? "" : "\t") + Text(Column(column), row);
+    }
+    ASSERT_EQ(TwCopySelected(window_), 1);
+    EXPECT_EQ(ClipboardGetText(), expected);
+    const ClipboardFormat table = ClipboardRegisterFormat(MsgText(kMsgClipTable));
+    EXPECT_TRUE(ClipboardHasData(table));
+
+    // The Edit menu: Copy and Delete name several records; Paste is offered only for text that no
+    // grid window of the program put there.
+    struct EditMenuRecord
+    {
+        std::uint16_t flags = 0, cutText = 0, copyText = 0, pasteText = 0, clearText = 0;
+    };
+    GridSetCurrentCell(grid_, {Column("NAME"), 0});
+    EditMenuRecord menu;
+    EventSend(window_, EvtCode(AppEvent::EditMenuQuery), reinterpret_cast<std::intptr_t>(&menu));
+    EXPECT_EQ(menu.flags, 2 | 8);
+    EXPECT_EQ(menu.copyText, kMsgTableCopyRecords.value);
+    EXPECT_EQ(menu.clearText, kMsgTableCopyRecords.value);
+    ClipboardSetText("outside");
+    menu = {};
+    EventSend(window_, EvtCode(AppEvent::EditMenuQuery), reinterpret_cast<std::intptr_t>(&menu));
+    EXPECT_EQ(menu.flags, 2 | 4 | 8);
+    EXPECT_EQ(menu.pasteText, kMsgTablePasteCells.value);
+    // Nothing selected: Copy does nothing.
+    FlgChangeAll(*db_, SelectionFlag, 0);
+    EXPECT_EQ(TwCopySelected(window_), 0);
+    EXPECT_EQ(ClipboardGetText(), "outside");
+}
+
+TEST_F(TableWindowTest, UndoingANumberEditAnnouncesTheChangeBeforeTheWriteAndATextEditOnlyAfter)
+{
+    // A listener beside the window logs 3560 (before a number is written) and 3559 (written).
+    const WindowHandle listener = WindowCreate(frame_ ? frame_ : WindowFrame(), WindowClass{});
+    std::vector<std::uint16_t> codes;
+    const auto filter = EventInstallFilter(listener, [&codes](EventRecord& e) {
+        if (e.phase == EventPhase::Before &&
+            (e.code == EvtCode(AppEvent::FieldChanging) || e.code == EvtCode(AppEvent::RecordEdited)))
+            codes.push_back(e.code.value);
+        return FilterResult::Continue;
+    });
+    ASSERT_TRUE(EvtRegister(listener));
+    for (const char* column : {"UNEMP", "NAME"}) {
+        SCOPED_TRACE(column);
+        GridCell text;
+        ASSERT_TRUE(text.SetText("12"));
+        ASSERT_TRUE(GridSetCellText(grid_, {Column(column), 3}, text));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        codes.clear();
+        ASSERT_EQ(UndoRun(UndoOp::Undo), 0);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        const std::vector<std::uint16_t> number{3560, 3559}, plain{3559};
+        EXPECT_EQ(codes, column[0] == 'U' ? number : plain);
+    }
+    EventRemoveFilter(filter);
+    EvtUnregister(listener);
+    WindowDestroy(listener);
 }
 
 TEST_F(TableWindowTest, NumberEditUndoRestoresTheExactValue)

@@ -21,7 +21,7 @@ constexpr std::uint32_t kReadAheadBytes = 256 * 1024;    // records read ahead i
 constexpr std::uint32_t kJumpReadBytes = 1024;           // records read at a jump to another place
 constexpr std::size_t kJumpCacheBytes = 2 * 1024 * 1024; // jump blocks kept for later jumps
 constexpr std::size_t kOffVersion = 0, kOffYear = 1, kOffMonth = 2, kOffDay = 3, kOffCount = 4,
-                      kOffHeaderLength = 8, kOffRecordLength = 10;
+                      kOffHeaderLength = 8, kOffRecordLength = 10, kOffLanguage = 29;
 constexpr std::size_t kDescName = 0, kDescType = 11, kDescOffset = 12, kDescWidth = 16, kDescDecimals = 17;
 constexpr std::size_t kNameBytes = 11;
 constexpr int kYearBase = 1900;
@@ -355,6 +355,19 @@ void WaCloseTable(WorkAreaPtr area)
         ReleaseAll(*area);
         throw;
     }
+}
+
+std::uint8_t WaLanguageByte(const WorkArea& area)
+{
+    return area.header[kOffLanguage];
+}
+
+void WaSetLanguageByte(WorkArea& area, std::uint8_t language)
+{
+    if (area.header[kOffLanguage] == language)
+        return;
+    area.header[kOffLanguage] = language;
+    area.tableChanged = true;
 }
 
 void WaFlushTable(WorkArea& area, bool detach)

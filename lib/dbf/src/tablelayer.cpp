@@ -182,6 +182,21 @@ std::uint64_t DbfChangeStamp(TableHandle table)
     return slot ? WaChangeStamp(AreaOf(*slot)) : 0;
 }
 
+std::uint8_t DbfLanguageByte(TableHandle table)
+{
+    const TableSlot* slot = DbfTableSlot(table);
+    return slot ? WaLanguageByte(AreaOf(*slot)) : 0;
+}
+
+bool DbfSetLanguageByte(TableHandle table, std::uint8_t language)
+{
+    TableSlot* slot = DbfTableSlot(table);
+    if (slot == nullptr || !CheckWritable(*slot))
+        return false;
+    WaSetLanguageByte(AreaOf(*slot), language);
+    return true;
+}
+
 TableSlot* DbfRefreshTableSlot(TableHandle table)
 {
     TableSlot* slot = DbfTableSlot(table);

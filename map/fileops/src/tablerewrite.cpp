@@ -21,6 +21,7 @@
 #include "dbf/navigate.h"
 #include "dbf/open.h"
 #include "dbf/sidefile.h"
+#include "dbf/table.h"
 #include "fileops/copyparts.h"
 #include "fileops/replace.h"
 #include "fileops/restructure.h"
@@ -409,6 +410,9 @@ DbResult RewriteTable(MapDatabase& db, FileHandle file, const std::string* newPa
         DbEndLeftoverNote(db, path);
         return DbResult::Failed;
     }
+    // The rows are copied byte for byte, so the copy's texts are in the original's code page, and
+    // its header must say so for other programs to read them as before.
+    DbfSetLanguageByte(Table(SlotOf(db, copy)), DbfLanguageByte(Table(slot)));
     TableRun run{
         db, file, copy, set, options, callback, LyrFileLayer(db, file.value), AcceptsDeleted(db, set),
         {}, {},   0,    0,   0};

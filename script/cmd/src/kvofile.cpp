@@ -159,6 +159,14 @@ std::int32_t KvoOpenFile(const char* path, std::int32_t flags, std::span<std::in
     FileProp prop;
     if (!readOnly && (DbGetFileProp(*db, file, FileAttribute::Access, prop, 2) != 0 || prop.number != 1))
         return BadText(KvoError::kNotWritable, path);
+    // A script cannot be asked what File > Open asks of a user: an unfinished file or one that
+    // the commit would re-project is refused for writing rather than changed unasked. Indexes to
+    // rebuild (kStateIndexStale) are not refused: the commit below rebuilds them without changing
+    // a value, and a table that a script creates has no key index until then, so refusing them
+    // would keep every such table from being opened for writing again.
+    if (!readOnly && (DbGetFileProp(*db, file, FileAttribute::StateBits, prop, 2) != 0 ||
+                      (prop.number & (kStateUnfinished | kStateWouldReproject)) != 0))
+        return BadText(KvoError::kNotWritable, path);
     const FileKind actual = DbGetFileKind(*db, file, kKindPointApart);
     if (actual == FileKind::Table || actual == FileKind::PointTable) {
         // A table whose roles were only guessed when it was attached, never defined, is refused.

@@ -7,6 +7,7 @@
 #include "db/fields.h"
 #include "db/files.h"
 #include "db/indexes.h"
+#include "geometry/coordsys.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
@@ -260,8 +261,25 @@ TEST_F(ScriptSessionFixture, PointsOpen)
     std::vector<int32_t> layers(4, -1);
     TavorArray array = ArrayOf(layers);
     const int32_t flags = 0;
-    EXPECT_GT(KVOOPENFILE(path.c_str(), &flags, &array), 0) << HostLastErrorText();
+    const int32_t opened = KVOOPENFILE(path.c_str(), &flags, &array);
+    EXPECT_GT(opened, 0) << HostLastErrorText();
     EXPECT_GE(layers[0], 0);
+
+    // Beside a map in another system, the table's commit would re-project its points: a script
+    // may open it only to read.
+    const int32_t unused = 0;
+    ASSERT_EQ(KVOCLOSEFILE(&opened, &unused), 0);
+    const FileHandle other =
+        DbOpenFile(*db_, CopySample("us_states", {".zgx", ".zgr", ".zgi", ".zgl"}, "st", ".zgx"), 0);
+    ASSERT_TRUE(other.Valid());
+    const std::string system = MapProjection().def.name;
+    MapProjection().def.name = "MERC"; // the map's system, as far as the commit's question goes
+    ErrReset();
+    EXPECT_LE(KVOOPENFILE(path.c_str(), &flags, &array), 0);
+    EXPECT_EQ(HostLastError(), 21217) << HostLastErrorText(); // 49369: the file cannot be written
+    const int32_t readOnly = 1;
+    EXPECT_GT(KVOOPENFILE(path.c_str(), &readOnly, &array), 0) << HostLastErrorText();
+    MapProjection().def.name = system;
     DbCloseFiles(*db_);
     WksStop();
 }

@@ -50,7 +50,8 @@ struct LocationSettings
     int nearSense = 1;           // N: 1 within, 0 beyond
 };
 
-/// The touch tolerance: in the map's own units when its coordinate mode is plain (2), else in miles.
+/// The touch tolerance: in the map's own units when its coordinate mode is plain (2), else in miles
+/// (2 feet), whatever the user's distance unit, so that what touches does not change with the unit.
 inline constexpr double kLocTouchPlain = 1.0;
 inline constexpr double kLocTouchMiles = 0.0003787878787878788;
 double LocTouchTolerance();

@@ -80,6 +80,11 @@ WorkAreaPtr WaOpenTable(const std::string& path, std::uint32_t bufferSize, bool 
 /// and the files. The work area is gone afterwards even when this raises.
 void WaCloseTable(WorkAreaPtr area);
 
+/// The header's language byte (the code page of the table's texts; 0 when none is named), and a
+/// new one, written with the header at the next flush or close.
+std::uint8_t WaLanguageByte(const WorkArea& area);
+void WaSetLanguageByte(WorkArea& area, std::uint8_t language);
+
 void WaFlushTable(WorkArea& area, bool detach);
 void WaFlushAll(WorkArea& area, bool detach);
 TableInfo WaTableInfo(const WorkArea& area);

@@ -172,6 +172,12 @@ TableSlot* DbfRefreshTableSlot(TableHandle table);
 /// 32878) for a table that is not open.
 std::uint64_t DbfChangeStamp(TableHandle table);
 
+/// The language byte of an open table's header (the code page its texts are in; 0 when it names
+/// none or the table is not open), and a new one, written with the header at the table's next
+/// flush or close (false for a table that is not open or not writable).
+std::uint8_t DbfLanguageByte(TableHandle table);
+bool DbfSetLanguageByte(TableHandle table, std::uint8_t language);
+
 /// The FieldId of a column; 0 for an unknown table, 0 with error 32880 for a bad column.
 FieldId DbfColumnHandle(TableHandle table, int column);
 

@@ -55,6 +55,8 @@ public:
         return ShapeFromParts(parts);
     }
 
+    const GEOSGeometry* Point(MapPoint p) { return Keep(GEOSGeom_createPointFromXY_r(ctx_, p.x, p.y)); }
+
     const GEOSGeometry* Line(const std::vector<MapPoint>& points)
     {
         return Keep(GEOSGeom_createLineString_r(ctx_, Sequence(points, false)));
