@@ -428,6 +428,16 @@ TEST_F(Shapes, NormalisationOrientsRingsAndFindsHoles)
     MapPoint untouched{7, 7};
     EXPECT_EQ(CrdRingArea(two, &untouched), 0.0);
     EXPECT_EQ(untouched, (MapPoint{7, 7}));
+    // A lone ring either way round comes out clockwise with the same area and centroid.
+    for (const auto& ring : {cw, ccw}) {
+        ShapeList one = Ring(ring);
+        double a = 0;
+        MapPoint c;
+        EXPECT_EQ(CrdShapeAreaCentroid(one, a, c), 1);
+        EXPECT_NEAR(a, CrdRingArea(cw, nullptr), 1e-12);
+        EXPECT_EQ(c, (MapPoint{5, 5}));
+        EXPECT_GT(CrdRingArea(ShapeParts(one)[0].points, nullptr), 0.0);
+    }
 
     // An outer ring, a hole, an island in the hole and a flat ring, in no order.
     const std::vector<std::vector<MapPoint>> rings{{{4, 4}, {4, 6}, {6, 6}, {6, 4}},
