@@ -275,6 +275,13 @@ TEST_F(Tables, ATableWithASoundSpatialIndexOpensAsAPointTable)
     EXPECT_FALSE(slot.indexes[kIdxSlotSpatial].Has(kIdxMissing));
     EXPECT_EQ(slot.yColumn, FieldId::Of(file.value, 1));
     EXPECT_EQ(slot.xColumn, FieldId::Of(file.value, 2));
+    // A point table is a kind of its own to the masks, and to the kind asked with the flag.
+    for (const auto& [mask, count] :
+         {std::pair{kMaskPointTables, 1}, std::pair{kMaskPlainTables, 0}, std::pair{kMaskAllTables, 1},
+          std::pair{kMaskGeoAndPointTables, 1}, std::pair{kMaskGeoFiles, 0}})
+        EXPECT_EQ(DbCountFilesByMask(*db_, mask), count) << mask.bits;
+    EXPECT_EQ(DbGetFileKind(*db_, file, 1), FileKind::PointTable);
+    EXPECT_EQ(DbGetFileKind(*db_, file), FileKind::Table);
     EXPECT_FALSE(DbFailed(DbCloseFile(*db_, file)));
 }
 
