@@ -196,9 +196,10 @@ int IdxBuildTableIndex(MapDatabase& db, FileSlot& slot, int indexSlot, FieldId c
 int IdxBuildTableIndexOn(MapDatabase& db, FileSlot& slot, int indexSlot, const std::string& expression)
 {
     IndexSlot& ix = slot.indexes[static_cast<std::size_t>(indexSlot)];
-    // The order the slot held goes on as an extra order while there is room for one.
-    if (ix.Has(kIdxPresent) && indexSlot < kIdxFirstExtra && IdxFreeExtraSlot(slot) >= 0 &&
-        IdxMoveToExtraSlot(db, slot, indexSlot, -1) < 0)
+    // A sound order that the slot held goes on as an extra order while there is room for one; one
+    // marked missing holds nothing to keep (a copy's indexes, say, before they are made anew).
+    if (ix.Has(kIdxPresent) && !ix.Has(kIdxMissing) && indexSlot < kIdxFirstExtra &&
+        IdxFreeExtraSlot(slot) >= 0 && IdxMoveToExtraSlot(db, slot, indexSlot, -1) < 0)
         return -1;
     if (ix.Has(kIdxPresent) && IdxDeleteIndex(db, slot, indexSlot) != 0)
         return -1;
