@@ -930,6 +930,9 @@ TEST_F(Linking, ADeletedRowIsNoLongerTheTwinOfItsFeature)
         EXPECT_EQ(LinkedRate(*db_, features[0], file), (std::pair{0, written}));
         EXPECT_EQ(Number(file, FileAttribute::Records), 2);
         EXPECT_EQ(DbIsRecordDeleted(*db_, row), 0);
+        // Twins deleted together stay each other's: the deleted feature reads what it had.
+        ASSERT_EQ(DbDeleteRecord(*db_, features[1], kPartOwn | kPartLinked), 0);
+        EXPECT_EQ(LinkedRate(*db_, features[1], file), (std::pair{0, 1.0}));
         ASSERT_EQ(DbCloseFile(*db_, file, kCloseDelete), DbResult::Ok);
     }
 }
