@@ -62,7 +62,7 @@ protected:
     std::pair<std::vector<std::uint8_t>, DbStatus> Read(FeatureHandle h, FieldId field)
     {
         std::array<std::uint8_t, 256> bytes{};
-        if (DbGetValue(*db_, h, field, bytes, 0) != 0)
+        if (DbGetValue(*db_, h, field, bytes, 0) == -1)
             return {{}, DbStatus::Error};
         const DbStatus status = DbGetStatus(*db_);
         return {std::vector(bytes.begin(), bytes.end()), status};

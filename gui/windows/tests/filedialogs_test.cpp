@@ -308,61 +308,78 @@ TEST_F(SaveAs, TheSelectedRecordsOfATableAreSavedAloneAndTheFolderIsRemembered)
 /// with no error pending and a copy whose name index holds every feature's keys.
 TEST_F(SaveAs, ASaveThatTheDiskStopsSaysWhyAndLeavesTheFileOpenAndWhole)
 {
-    for (const char* ext : {".zgx", ".zgr", ".zgi"})
-        std::filesystem::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_states") + ext,
-                                   Path(std::string("states") + ext));
-    constexpr std::uint16_t kSelected = 1;
-    for (const auto& [flag, going] : {std::pair{std::uint16_t{0}, false}, std::pair{std::uint16_t{0}, true},
-                                      std::pair{kSelected, false}, std::pair{kSelected, true}}) {
-        SCOPED_TRACE(flag == 0 ? "whole file" : "selected records");
-        SCOPED_TRACE(going ? "going on with the copy" : "keeping the file");
-        int changes = 0;
-        for (int n = 0; n == 0 || n <= changes; ++n) {
-            SCOPED_TRACE(n);
-            DbCloseFiles(*db_);
-            for (const char* ext : {".zgx", ".zgr", ".zgi", ".zgl"})
-                std::filesystem::remove(Path(std::string("copy") + ext));
-            ErrReset();
-            const FileHandle file = DbOpenFile(*db_, Path("states.zgx"), 1);
-            ASSERT_TRUE(file.Valid()) << ErrGetInfo().mainText;
-            const std::int32_t records = DbFileRecordCount(*db_, file);
-            for (const std::int32_t record : {1, 2, 3})
-                FlgChangeRecord(*db_,
-                                LyrPackHandle(*db_, LyrFileLayer(*db_, file.value), RecordNumber{record}), 0,
-                                kSelected);
-            const TestFileFaults fault(n, ENOSPC);
-            const bool saved = FdlgSaveFileAs(*db_, file, Path("copy.zgx"), flag, going, "States");
-            if (n == 0)
-                changes = fault.Calls();
-            // A save that fails leaves no copy.
-            EXPECT_EQ(std::filesystem::exists(Path("copy.zgx")), saved);
-            if (!saved) {
-                EXPECT_NE(ErrCodeFull().value, 0);
-                // The file stays open, whole, under its own name.
-                ASSERT_TRUE(DbIsFileOpen(*db_, file));
-                EXPECT_EQ(std::filesystem::path(DbFileSlotGet(*db_, file)->path).filename(), "states.zgx");
-                EXPECT_EQ(DbFileRecordCount(*db_, file), records);
-                continue;
-            }
-            // A save that says it succeeded leaves no error behind and a copy whose indexes are whole.
-            EXPECT_EQ(ErrCodeFull().value, 0) << ErrGetInfo().mainText;
-            DbCloseFiles(*db_);
-            const FileHandle copy = DbOpenFile(*db_, Path("copy.zgx"), 0);
-            ASSERT_TRUE(copy.Valid()) << ErrGetInfo().mainText;
-            const GeoFileHandle geo{DbFileSlotGet(*db_, copy)->engine};
-            EXPECT_EQ(BfIndexStatus(*db_->geo, geo), 0);
-            const std::int32_t copied = DbFileRecordCount(*db_, copy);
-            EXPECT_EQ(copied, flag == 0 ? 49 : 3);
-            for (const int keyType : {kGeoKeyId, kGeoKeyName}) {
-                std::int32_t keys = 0;
-                FeatureSearch search;
-                for (std::int32_t r = BfFindFirst(*db_->geo, geo, "*", keyType,
-                                                  LyrFileLayer(*db_, copy.value), false, true, search);
-                     r >= 0; r = BfFindNext(*db_->geo, search))
-                    ++keys;
-                EXPECT_EQ(keys, copied) << "keys of type " << keyType << " in the copy's name index";
+    struct Family
+    {
+        const char* ext;
+        std::vector<const char*> members;
+    };
+    for (const Family& family :
+         {Family{".zgx", {".zgx", ".zgr", ".zgi", ".zgl"}}, Family{".dbf", {".dbf", ".ndx", ".tat"}}}) {
+        SCOPED_TRACE(family.ext);
+        for (const char* ext : family.members)
+            std::filesystem::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_states") + ext,
+                                       Path(std::string("states") + ext),
+                                       std::filesystem::copy_options::overwrite_existing);
+        const std::string name = std::string("states") + family.ext;
+        const std::string copy = Path(std::string("copy") + family.ext);
+        constexpr std::uint16_t kSelected = 1;
+        for (const auto& [flag, going] :
+             {std::pair{std::uint16_t{0}, false}, std::pair{std::uint16_t{0}, true},
+              std::pair{kSelected, false}, std::pair{kSelected, true}}) {
+            SCOPED_TRACE(flag == 0 ? "whole file" : "selected records");
+            SCOPED_TRACE(going ? "going on with the copy" : "keeping the file");
+            int changes = 0;
+            for (int n = 0; n == 0 || n <= changes; ++n) {
+                SCOPED_TRACE(n);
+                DbCloseFiles(*db_);
+                DbDeleteFiles(*db_, copy);
+                ErrReset();
+                const FileHandle file = DbOpenFile(*db_, Path(name), 1);
+                ASSERT_TRUE(file.Valid()) << ErrGetInfo().mainText;
+                const std::int32_t records = DbFileRecordCount(*db_, file);
+                for (const std::int32_t record : {1, 2, 3})
+                    FlgChangeRecord(*db_,
+                                    LyrPackHandle(*db_, LyrFileLayer(*db_, file.value), RecordNumber{record}),
+                                    0, kSelected);
+                const TestFileFaults fault(n, ENOSPC);
+                const bool saved = FdlgSaveFileAs(*db_, file, copy, flag, going, "States");
+                if (n == 0)
+                    changes = fault.Calls();
+                // A save that fails leaves no copy.
+                EXPECT_EQ(std::filesystem::exists(copy), saved);
+                if (!saved) {
+                    EXPECT_NE(ErrCodeFull().value, 0);
+                    // The file stays open, whole, under its own name.
+                    ASSERT_TRUE(DbIsFileOpen(*db_, file));
+                    EXPECT_EQ(std::filesystem::path(DbFileSlotGet(*db_, file)->path).filename(), name);
+                    EXPECT_EQ(DbFileRecordCount(*db_, file), records);
+                    continue;
+                }
+                // A save that says it succeeded leaves no error behind, and a geographic copy
+                // whose indexes are whole.
+                EXPECT_EQ(ErrCodeFull().value, 0) << ErrGetInfo().mainText;
+                if (std::string_view(family.ext) != ".zgx")
+                    continue;
+                DbCloseFiles(*db_);
+                const FileHandle reopened = DbOpenFile(*db_, copy, 0);
+                ASSERT_TRUE(reopened.Valid()) << ErrGetInfo().mainText;
+                const GeoFileHandle geo{DbFileSlotGet(*db_, reopened)->engine};
+                EXPECT_EQ(BfIndexStatus(*db_->geo, geo), 0);
+                const std::int32_t copied = DbFileRecordCount(*db_, reopened);
+                EXPECT_EQ(copied, flag == 0 ? 49 : 3);
+                for (const int keyType : {kGeoKeyId, kGeoKeyName}) {
+                    std::int32_t keys = 0;
+                    FeatureSearch search;
+                    for (std::int32_t r =
+                             BfFindFirst(*db_->geo, geo, "*", keyType, LyrFileLayer(*db_, reopened.value),
+                                         false, true, search);
+                         r >= 0; r = BfFindNext(*db_->geo, search))
+                        ++keys;
+                    EXPECT_EQ(keys, copied) << "keys of type " << keyType << " in the copy's name index";
+                }
             }
         }
+        DbCloseFiles(*db_);
     }
 }
 

@@ -147,6 +147,7 @@ void DbDestroyDatabase(AppContext*, std::unique_ptr<MapDatabase> db)
     if (!db)
         return;
     db->exprHost.reset();
+    // With nothing open the close would only leave "nothing is open" pending at shutdown.
     if (db->Started(DbStore::LayerStore) && DbCountFilesByMask(*db, kMaskAllFiles) > 0)
         DbCloseFiles(*db);
     StopStores(*db);

@@ -12,10 +12,13 @@
 #include "dbf/open.h"
 #include "dbf/table.h"
 #include "messages/db.h"
+#include "platform/fileio.h"
 #include "qel/error.h"
 #include "qel/message.h"
 #include "sys/charcase.h"
+#include "sys/path.h"
 #include "sys/progress.h"
+#include "sys/strbuf.h"
 #include "sys/syserror.h"
 
 #include <array>
@@ -46,7 +49,111 @@ void SetBuiltFlags(IndexSlot& ix, int indexSlot)
         ix.flags |= kIdxExtra;
 }
 
+/// Opens the order file at the path into the index slot; false (the slot left empty) when it cannot.
+bool OpenInto(FileSlot& slot, int indexSlot, const std::string& path)
+{
+    IndexSlot& ix = slot.indexes[static_cast<std::size_t>(indexSlot)];
+    bool stale = false;
+    const OrderHandle order = PathIsFile(path) ? DbfOpenOrder(Tbl(slot), path, stale) : OrderHandle{};
+    if (!order) {
+        ix.handle = -1;
+        ix.Set(kIdxPresent, false);
+        return false;
+    }
+    ix.handle = static_cast<std::int16_t>(order.value);
+    SetBuiltFlags(ix, indexSlot);
+    ix.Set(kIdxMissing, stale);
+    return true;
+}
+
+/// Closes the order of an index slot, which is left empty; false when it held none.
+bool CloseOrderOf(FileSlot& slot, int indexSlot)
+{
+    IndexSlot& ix = slot.indexes[static_cast<std::size_t>(indexSlot)];
+    if (!ix.Has(kIdxPresent))
+        return false;
+    DbfCloseOrder(Tbl(slot), OrderHandle{static_cast<std::uint16_t>(ix.handle)});
+    ix.handle = -1;
+    ix.Set(kIdxPresent, false);
+    --slot.openIndexCount;
+    return true;
+}
+
+/// The extra slot whose order is keyed on the column alone, -1 when there is none.
+int ExtraSlotOn(const FileSlot& slot, std::string_view column)
+{
+    for (int n = kIdxFirstExtra; n <= kIdxLastExtra; ++n) {
+        const IndexSlot& ix = slot.indexes[static_cast<std::size_t>(n)];
+        const OrderInfo* order =
+            ix.Has(kIdxPresent) ? DbfOrderInfo(OrderHandle{static_cast<std::uint16_t>(ix.handle)}) : nullptr;
+        std::string expression = order ? order->keyExpression : std::string();
+        std::string name(column);
+        if (order && StrCaseCmp(StrTrim(expression), StrTrim(name)) == 0)
+            return n;
+    }
+    return -1;
+}
+
 } // namespace
+
+int IdxRenameIndexFile(MapDatabase&, FileSlot& slot, int indexSlot, const std::string& oldPath,
+                       const std::string& newPath, bool reopen)
+{
+    const bool wasOpen = CloseOrderOf(slot, indexSlot);
+    if (FileIoRenameNoReplace(oldPath, newPath) != 0) {
+        ErrSet(kErrAccessDenied, oldPath, ErrArgKind::FileName);
+        if (wasOpen && OpenInto(slot, indexSlot, oldPath))
+            ++slot.openIndexCount;
+        return -1;
+    }
+    if (!reopen)
+        return 0;
+    if (!OpenInto(slot, indexSlot, newPath))
+        return -1;
+    ++slot.openIndexCount;
+    return 0;
+}
+
+int IdxMoveToExtraSlot(MapDatabase& db, FileSlot& slot, int from, int to)
+{
+    if (to < 0)
+        to = IdxFreeExtraSlot(slot);
+    if (to < kIdxFirstExtra || to > kIdxLastExtra ||
+        slot.indexes[static_cast<std::size_t>(to)].Has(kIdxPresent))
+        return -1;
+    const std::string oldPath = DrvTableIndexPath(slot, from);
+    const std::string newPath = DrvTableIndexPath(slot, to);
+    const bool missing = slot.indexes[static_cast<std::size_t>(from)].Has(kIdxMissing);
+    if (IdxRenameIndexFile(db, slot, from, oldPath, newPath, false) != 0)
+        return -1;
+    if (!OpenInto(slot, to, newPath))
+        return -1;
+    ++slot.openIndexCount;
+    slot.indexes[static_cast<std::size_t>(to)].Set(kIdxMissing, missing);
+    return to;
+}
+
+int IdxSwapSlots(MapDatabase& db, FileSlot& slot, int a, int b)
+{
+    if (a == b)
+        return 0;
+    const std::string pathA = DrvTableIndexPath(slot, a);
+    const std::string pathB = DrvTableIndexPath(slot, b);
+    const std::string scratch = DrvTableIndexPath(slot, kIdxScratch);
+    const bool hadA = slot.indexes[static_cast<std::size_t>(a)].Has(kIdxPresent);
+    if (hadA && IdxRenameIndexFile(db, slot, a, pathA, scratch, false) != 0)
+        return -1;
+    if (IdxRenameIndexFile(db, slot, b, pathB, pathA, false) != 0) {
+        if (hadA && FileIoRenameNoReplace(scratch, pathA) == 0 && OpenInto(slot, a, pathA))
+            ++slot.openIndexCount;
+        return -1;
+    }
+    if (OpenInto(slot, a, pathA))
+        ++slot.openIndexCount;
+    if (hadA && FileIoRenameNoReplace(scratch, pathB) == 0 && OpenInto(slot, b, pathB))
+        ++slot.openIndexCount;
+    return slot.indexes[static_cast<std::size_t>(a)].Has(kIdxPresent) ? 0 : -1;
+}
 
 int IdxCountFreeExtra(const FileSlot& slot)
 {
@@ -92,6 +199,11 @@ int IdxBuildTableIndex(MapDatabase& db, FileSlot& slot, int indexSlot, FieldId c
 int IdxBuildTableIndexOn(MapDatabase& db, FileSlot& slot, int indexSlot, const std::string& expression)
 {
     IndexSlot& ix = slot.indexes[static_cast<std::size_t>(indexSlot)];
+    // A sound order that the slot held goes on as an extra order while there is room for one; one
+    // marked missing holds nothing to keep (a copy's indexes, say, before they are made anew).
+    if (ix.Has(kIdxPresent) && !ix.Has(kIdxMissing) && indexSlot < kIdxFirstExtra &&
+        IdxFreeExtraSlot(slot) >= 0 && IdxMoveToExtraSlot(db, slot, indexSlot, -1) < 0)
+        return -1;
     if (ix.Has(kIdxPresent) && IdxDeleteIndex(db, slot, indexSlot) != 0)
         return -1;
     const std::string path = DrvTableIndexPath(slot, indexSlot);
@@ -154,7 +266,12 @@ int IdxSetKeyColumn(MapDatabase& db, FileSlot& slot, std::string_view column)
     const OrderInfo* order =
         key.Has(kIdxPresent) ? DbfOrderInfo(OrderHandle{static_cast<std::uint16_t>(key.handle)}) : nullptr;
     const bool current = order && !key.Has(kIdxMissing) && StrCaseCmp(order->keyExpression, desc->name) == 0;
-    const int built = current ? kIdxSlotKey : IdxBuildTableIndex(db, slot, kIdxSlotKey, field);
+    // An extra order on the column becomes the key index, and the key index it replaces an extra
+    // order; else the key index is built, the one it replaces kept as an extra order.
+    const int extra = current ? -1 : ExtraSlotOn(slot, desc->name);
+    if (extra >= 0 && IdxSwapSlots(db, slot, kIdxSlotKey, extra) != 0)
+        return -1;
+    const int built = current || extra >= 0 ? kIdxSlotKey : IdxBuildTableIndex(db, slot, kIdxSlotKey, field);
     slot.keyColumn = field;
     slot.currentIndex = kIdxSlotKey;
     return built < 0 ? -1 : 0;

@@ -510,11 +510,13 @@ int RecMarkDeleted(MapDatabase& db, FeatureHandle record, std::uint16_t bits, bo
         result += kGeoMarkFailed;
     if (parts.table && MarkTableRow(db, *parts.table, on) != 0)
         result += kTableMarkFailed;
-    // A deleted record is no one's twin, and a recalled one may be again: the pair is out of step
-    // until the next lookup by key asks the indexes, which hold live records only.
+    // A record deleted or recalled alone is no longer its twin's: the pair is out of step until the
+    // next lookup by key asks the indexes, which hold live records only. Twins marked together stay
+    // each other's, so that a deleted feature still reads the values it had.
     LayerRecord* geo = LyrCurrentGeo(db);
     LayerRecord* table = LyrCurrentTable(db);
-    if (geo && table && geo != table) {
+    const bool together = parts.geo && parts.table && result == 0;
+    if (geo && table && geo != table && !together) {
         geo->recordLoaded = 0;
         table->recordLoaded = 0;
     }

@@ -1,7 +1,9 @@
 // The map database against the real engines: start-up, the life cycle of geographic files and
 // project files, the refusals that protect existing families, notifications, masks and slots,
 // index lists and expressions.
+#include "bfnew/gfengine.h"
 #include "db/db.h"
+#include "db/drivers.h"
 #include "dbf/expr.h"
 #include "edits/edits.h"
 #include "geometry/coordsys.h"
@@ -502,6 +504,44 @@ TEST_F(MapDb, SubLayersAreAddedOnTopRefusedByTypeAndNameAndRemoved)
     EXPECT_EQ(LyrRemoveSubLayer(*db_, parks), 0);
     EXPECT_EQ(LyrIsValid(*db_, parks), 0);
     EXPECT_EQ(kinds_.back(), 4);
+}
+
+} // namespace
+
+namespace {
+
+/// The length of a header block of an open geographic file, -1 when it cannot be read.
+int BlockLength(MapDatabase& db, FileHandle f, int block)
+{
+    return BfReadUserBlock(*db.geo, GeoFileHandle{db.files.slots[f.value].engine}, block, nullptr);
+}
+
+TEST_F(MapDb, AFileOfAnotherProgramIsFinishedAtItsFirstCommitWhenWritable)
+{
+    const FileHandle made = CreateGeo("roads.zgx");
+    ASSERT_GT(made.value, 0);
+    EXPECT_EQ(BlockLength(*db_, made, kGeoBlockCreator), 12); // the creator text without its NUL
+    ASSERT_EQ(DbCloseFile(*db_, made), DbResult::Ok);
+
+    // A set that another program wrote: the system's definition, no creator text.
+    const GeoFileHandle other = BfCreateFileSet(*db_->geo, 1, Path("other.zgx"));
+    ASSERT_GT(other.value, 0);
+    CoordSysDef ll;
+    ASSERT_EQ(CrdParseName("LL", ll), 0);
+    ASSERT_GE(BfWriteUserBlock(*db_->geo, other, kGeoBlockCoordSys, CoordSysEncode(ll)), 0);
+    ASSERT_EQ(BfCloseFileSet(*db_->geo, other), 0);
+
+    const FileHandle readOnly = DbOpenFile(*db_, Path("other.zgx"), 0);
+    ASSERT_TRUE(readOnly.Valid()) << ErrCodeFull().value;
+    ClearError();
+    EXPECT_EQ(DbCommitFile(*db_, readOnly), DbResult::Failed);
+    EXPECT_EQ(ErrCodeFull().value, 13016);
+    ASSERT_EQ(DbCloseFile(*db_, readOnly), DbResult::Ok);
+    const FileHandle writable = DbOpenFile(*db_, Path("other.zgx"), 1);
+    ASSERT_TRUE(writable.Valid());
+    EXPECT_EQ(BlockLength(*db_, writable, kGeoBlockCreator), 0);
+    ASSERT_EQ(DbCommitFile(*db_, writable), DbResult::Ok) << ErrCodeFull().value;
+    EXPECT_EQ(BlockLength(*db_, writable, kGeoBlockCreator), 13); // the finishing step writes its NUL
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "testsupport/mapdb.h"
 #include "testsupport/tablestruct.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -275,6 +276,13 @@ TEST_F(Tables, ATableWithASoundSpatialIndexOpensAsAPointTable)
     EXPECT_FALSE(slot.indexes[kIdxSlotSpatial].Has(kIdxMissing));
     EXPECT_EQ(slot.yColumn, FieldId::Of(file.value, 1));
     EXPECT_EQ(slot.xColumn, FieldId::Of(file.value, 2));
+    // A point table is a kind of its own to the masks, and to the kind asked with the flag.
+    for (const auto& [mask, count] :
+         {std::pair{kMaskPointTables, 1}, std::pair{kMaskPlainTables, 0}, std::pair{kMaskAllTables, 1},
+          std::pair{kMaskGeoAndPointTables, 1}, std::pair{kMaskGeoFiles, 0}})
+        EXPECT_EQ(DbCountFilesByMask(*db_, mask), count) << mask.bits;
+    EXPECT_EQ(DbGetFileKind(*db_, file, 1), FileKind::PointTable);
+    EXPECT_EQ(DbGetFileKind(*db_, file), FileKind::Table);
     EXPECT_FALSE(DbFailed(DbCloseFile(*db_, file)));
 }
 
@@ -922,6 +930,9 @@ TEST_F(Linking, ADeletedRowIsNoLongerTheTwinOfItsFeature)
         EXPECT_EQ(LinkedRate(*db_, features[0], file), (std::pair{0, written}));
         EXPECT_EQ(Number(file, FileAttribute::Records), 2);
         EXPECT_EQ(DbIsRecordDeleted(*db_, row), 0);
+        // Twins deleted together stay each other's: the deleted feature reads what it had.
+        ASSERT_EQ(DbDeleteRecord(*db_, features[1], kPartOwn | kPartLinked), 0);
+        EXPECT_EQ(LinkedRate(*db_, features[1], file), (std::pair{0, 1.0}));
         ASSERT_EQ(DbCloseFile(*db_, file, kCloseDelete), DbResult::Ok);
     }
 }
@@ -980,6 +991,63 @@ TEST_F(Linking, ThePairsFieldsAreListedTypedAndMappedOverBothFiles)
     for (const auto& [field, in] : {std::pair{FieldId{52}, 1}, std::pair{FieldId{53}, 0}, std::pair{rate, 1},
                                     std::pair{FieldId::Of(file.value, 2), 0}})
         EXPECT_EQ(DbFieldIdInRange(*db_, field), in) << field.value;
+}
+
+} // namespace
+
+namespace {
+
+/// The key expressions of a table's key index (first) and of its extra orders, in slot order.
+std::vector<std::string> Orders(const FileSlot& slot)
+{
+    std::vector<std::string> keys;
+    for (int n : {kIdxSlotKey, 6, 7, 8, 9, 10, 11, 12}) {
+        const IndexSlot& ix = slot.indexes[static_cast<std::size_t>(n)];
+        const OrderInfo* order =
+            ix.Has(kIdxPresent) ? DbfOrderInfo(OrderHandle{static_cast<std::uint16_t>(ix.handle)}) : nullptr;
+        keys.push_back(order ? order->keyExpression : n == kIdxSlotKey ? "-" : "");
+        if (n > kIdxSlotKey && keys.back().empty())
+            keys.pop_back();
+    }
+    return keys;
+}
+
+TEST_F(Tables, ANewKeyTakesItsColumnsOrderAndKeepsTheOldKeyAsAnOrder)
+{
+    const TbsHandle tbs = Structure({{"ID", 9, 5, 0}, {"NAME", 9, 20, 0}, {"CODE", 9, 4, 0}}, "ID");
+    const FileHandle file = DbCreateFile(*db_, Path("places.dbf"), nullptr, nullptr, tbs);
+    ASSERT_TRUE(file.Valid());
+    AddRow(file, {"A1", "Alpha", "X"});
+    AddRow(file, {"B2", "Beta", "Y"});
+    FileSlot& slot = db_->files.slots[file.value];
+    ASSERT_EQ(IdxCreateIndex(*db_, slot, FieldId::Of(file.value, 1)), 6); // an order on NAME
+    using Keys = std::vector<std::string>;
+    ASSERT_EQ(Orders(slot), (Keys{"ID", "NAME"}));
+
+    // NAME's own order becomes the key index; the ID key index an order in its place.
+    ASSERT_EQ(DbSetFileProp(*db_, file, FileAttribute::KeyName, std::string_view("NAME")), 0);
+    ASSERT_EQ(DbCommitFile(*db_, file), DbResult::Ok) << ErrCodeFull().value;
+    EXPECT_EQ(Orders(slot), (Keys{"NAME", "ID"}));
+    // Without an order of its own the key index is built; the old one goes on as an order.
+    ASSERT_EQ(DbSetFileProp(*db_, file, FileAttribute::KeyName, std::string_view("CODE")), 0);
+    ASSERT_EQ(DbCommitFile(*db_, file), DbResult::Ok) << ErrCodeFull().value;
+    EXPECT_EQ(Orders(slot), (Keys{"CODE", "ID", "NAME"}));
+    // They all come back with the table (which keys itself on ID again here, with no settings file
+    // beside it), and each one orders its rows.
+    ASSERT_FALSE(DbFailed(DbCloseFile(*db_, file)));
+    const FileHandle again = DbOpenFile(*db_, Path("places.dbf"), 1);
+    ASSERT_TRUE(again.Valid());
+    ASSERT_EQ(DbCommitFile(*db_, again), DbResult::Ok);
+    Keys reopened = Orders(db_->files.slots[again.value]);
+    EXPECT_EQ(reopened.front(), "ID");
+    std::sort(reopened.begin(), reopened.end());
+    EXPECT_EQ(reopened, (Keys{"CODE", "ID", "NAME"}));
+    const LayerId layer = LyrFileLayer(*db_, again.value);
+    for (int n : {kIdxSlotKey, 6, 7}) {
+        const FeatureHandle last =
+            DbSeekRecord(*db_, layer, kNoFeature, 0, 2, IndexId::Of(again, n), kNoRecordSet);
+        EXPECT_EQ(LyrHandleRecord(*db_, last).value, 1) << n;
+    }
 }
 
 } // namespace

@@ -314,28 +314,25 @@ DbResult EndAsCopy(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle 
 
 /// Goes on with the copy in the original's slot, open for writing: the same handle and layers
 /// (a linked table stays linked), with the original's roles, column settings, extra indexes and
-/// memo file. The original family stays on disk as it was. A failure closes the file.
+/// memo file. The original family stays on disk as it was. A failure puts the slot back on the
+/// original.
 DbResult EndContinuing(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle structure,
                        const std::string& description)
 {
     const IndexTexts extras = SdbSaveIndexExprs(SlotOf(db, file));
     const bool memo = NeedsMemoFile(SlotOf(db, file), structure);
     const std::string original = SlotOf(db, file).path;
+    const std::uint8_t access = SlotOf(db, file).access;
     const std::string path = SlotOf(db, copy).path;
-    if (DbFailed(CloseCopy(db, copy, false)) ||
-        DbFailed(DbCloseKeepSlot(db, file, kCloseKeepSlot | kCloseWriteSettings)))
+    if (DbFailed(CloseCopy(db, copy, false)) || DbFailed(DbCloseOrStayOpen(db, file, kCloseWriteSettings)))
         return DbResult::Failed;
-    if ((memo && DbFailed(SdbCopyMemoFile(db, original, path))) ||
-        DbReopenInSlot(db, path, kWritable, file) != file) {
-        DbCloseFile(db, file, 0); // the file is closed already when the reopen failed
-        return DbResult::Failed;
-    }
-    if (DbSetFileProp(db, file, FileAttribute::Description, std::string_view(description)) < 0 ||
-        DbFailed(RestoreTableParts(db, file, structure, extras, true))) {
-        DbCloseFile(db, file, 0);
-        return DbResult::Failed;
-    }
-    return DbResult::Ok;
+    if ((!memo || !DbFailed(SdbCopyMemoFile(db, original, path))) &&
+        DbReopenInSlot(db, path, kWritable, file, kOpenStayKept) == file &&
+        DbSetFileProp(db, file, FileAttribute::Description, std::string_view(description)) >= 0 &&
+        !DbFailed(RestoreTableParts(db, file, structure, extras, true)))
+        return DbResult::Ok;
+    DbGoBackInSlot(db, file, original, access, false);
+    return DbResult::Failed;
 }
 
 /// Readies the run for its rows: a restructure's column pairs, or a plain copy's record buffer
@@ -419,13 +416,13 @@ DbResult RewriteTable(MapDatabase& db, FileHandle file, const std::string* newPa
     DbResult result = PrepareRun(run, own.get(), restructure);
     if (result == DbResult::Ok)
         result = CopyAllRows(run);
-    const bool separate = !inPlace && (options & kRewriteContinue) == 0;
     if (result == DbResult::Ok)
         result = inPlace                             ? EndInPlace(db, file, copy, own.get())
                  : (options & kRewriteContinue) != 0 ? EndContinuing(db, file, copy, own.get(), text)
                                                      : EndAsCopy(db, file, copy, own.get());
-    // A separate copy that failed after it was closed is no copy to keep either.
-    if (separate && DbFailed(result) && !DbIsFileOpen(db, copy) && DbFindOpenFile(db, copyPath).value < 0)
+    // A copy that failed after it was closed is no copy to keep either (a failed continuation went
+    // back to the original).
+    if (!inPlace && DbFailed(result) && !DbIsFileOpen(db, copy) && DbFindOpenFile(db, copyPath).value < 0)
         DbDeleteFiles(db, copyPath);
     if (DbIsFileOpen(db, copy) && DbFailed(DbCloseFile(db, copy, kCloseDelete)))
         DbDeleteFiles(db, copyPath);

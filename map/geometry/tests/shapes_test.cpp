@@ -384,6 +384,39 @@ TEST_F(Shapes, SphereMeasuresAgreeWithIndependentFormulas)
     EXPECT_NEAR(holed, area - innerArea, 1e-9 * area);
 }
 
+TEST_F(Shapes, LengthsAndDistancesInTheUnitsOfTheMapsSystem)
+{
+    constexpr double kMile = 1609.344;
+    struct Case
+    {
+        const char* system;
+        double unitsPerMile;
+        bool sphere; // distances on the great circle
+    };
+    for (const Case& c : {Case{"UTM18N", kMile, false}, Case{"PLANE", 1.0, false},
+                          Case{"PLANE10", 10.0, false}, Case{"MERCATOR", kMile, true}}) {
+        SCOPED_TRACE(c.system);
+        UseMapSystem(c.system);
+        const UnitFactors f = CrdDistanceToUnits(2.0, {500000, 4500000});
+        EXPECT_DOUBLE_EQ(f.fx, 2 * c.unitsPerMile);
+        EXPECT_DOUBLE_EQ(f.fy, 2 * c.unitsPerMile);
+        // A right angle of 3 and 4 miles: 7 miles open, 12 closed by its hypotenuse.
+        const auto at = [&](double x, double y) {
+            return MapPoint{static_cast<std::int32_t>(500000 + x * c.unitsPerMile),
+                            static_cast<std::int32_t>(4500000 + y * c.unitsPerMile)};
+        };
+        const std::vector<MapPoint> corner{at(3, 0), at(0, 0), at(0, 4)};
+        EXPECT_NEAR(CrdShapeLength(Ring(corner), true), 7.0, 1e-3);
+        EXPECT_NEAR(CrdShapeLength(Ring(corner), false), 12.0, 1e-3);
+        EXPECT_NEAR(CrdPlanarDistance(at(3, 0), at(0, 4)), 5.0, 1e-3);
+        if (!c.sphere)
+            EXPECT_EQ(CrdDistance(at(3, 0), at(0, 4)), CrdPlanarDistance(at(3, 0), at(0, 4)));
+        else
+            EXPECT_EQ(CrdDistance(at(3, 0), at(0, 4)), CrdGeoDistance(at(3, 0), at(0, 4)));
+    }
+    MapProjection() = GeoProjection();
+}
+
 TEST_F(Shapes, NormalisationOrientsRingsAndFindsHoles)
 {
     UseMapSystem("PLANE");
@@ -395,6 +428,16 @@ TEST_F(Shapes, NormalisationOrientsRingsAndFindsHoles)
     MapPoint untouched{7, 7};
     EXPECT_EQ(CrdRingArea(two, &untouched), 0.0);
     EXPECT_EQ(untouched, (MapPoint{7, 7}));
+    // A lone ring either way round comes out clockwise with the same area and centroid.
+    for (const auto& ring : {cw, ccw}) {
+        ShapeList one = Ring(ring);
+        double a = 0;
+        MapPoint c;
+        EXPECT_EQ(CrdShapeAreaCentroid(one, a, c), 1);
+        EXPECT_NEAR(a, CrdRingArea(cw, nullptr), 1e-12);
+        EXPECT_EQ(c, (MapPoint{5, 5}));
+        EXPECT_GT(CrdRingArea(ShapeParts(one)[0].points, nullptr), 0.0);
+    }
 
     // An outer ring, a hole, an island in the hole and a flat ring, in no order.
     const std::vector<std::vector<MapPoint>> rings{{{4, 4}, {4, 6}, {6, 6}, {6, 4}},

@@ -121,6 +121,8 @@ TEST_F(LookupTest, LayerListsCarryIdsNamesAndStates)
     ASSERT_TRUE(list);
     EXPECT_EQ(LyrListToBytes(*db, list), (std::vector<std::uint8_t>{0, 1, 2, 3}));
     EXPECT_EQ(LyrListItemText(*db, list, 1), "CITY:Roads");
+    EXPECT_EQ(DlgListGetTag(list, 1, 0), 1u);
+    EXPECT_EQ(DlgListGetTag(list, 1, 1), 65535u) << "no draw position put yet";
     DlgListRowState(list, 0, DlgRowOp::Disable);
     DlgListRowState(list, 2, DlgRowOp::Select);
     EXPECT_EQ(LyrListNextItem(*db, list, -1, 0), 1);
