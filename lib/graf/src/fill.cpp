@@ -309,7 +309,10 @@ int SGrafFillShape(const ShapeList& shape, const MapRect& bounds, FillMode mode)
         return 0;
     if (mode == FillMode::Current)
         return SGrafFillClipped(Fl().area);
-    const double ratio = measure && whole != 0.0 ? clipped.clippedArea2 / whole : 1.0;
+    // The share is of signed areas: parts of opposite turn (islands of a shape wound one each way)
+    // can make the whole nearly nothing beside a visible part, so it is held to 0 .. 1, and the
+    // visible part never gets more dots than the shape.
+    const double ratio = measure && whole != 0.0 ? std::clamp(clipped.clippedArea2 / whole, 0.0, 1.0) : 1.0;
     return SGrafDotFill(Fl().area, ratio);
 }
 
