@@ -223,8 +223,12 @@ TEST_F(Styles, EveryFillOfTheLibraryInksTheShareItsDefinitionSetsAndDiagonalsLea
                 down += sheet.Inked(x + 1, y - 1) && y > 4 ? 1 : 0;
             }
         const double share = static_cast<double>(inked) / (kSide * kSide);
-        if (def.name == "Diagonal grid")
-            continue; // its two diagonals do not cross independently
+        if (def.name == "Diagonal grid") {
+            // Its two diagonals do not cross independently; both ways lean, a third of the ink each.
+            EXPECT_GT(up, inked / 3) << def.name;
+            EXPECT_GT(down, inked / 3) << def.name;
+            continue;
+        }
         EXPECT_NEAR(share, ExpectedShare(def), 0.02) << def.name;
         if (diagonal) {
             const bool lineUp = def.name == "Diagonal up" || def.name == "Heavy diagonal";
