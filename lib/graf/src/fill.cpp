@@ -3,6 +3,7 @@
 
 #include "fillstate.h"
 #include "geometry/mapgeom.h"
+#include "graf/attr.h"
 #include "graf/brush.h"
 #include "graf/connect.h"
 #include "graf/primitives.h"
@@ -135,9 +136,12 @@ Background FillBackground()
     return Background{opaque, opaque ? ClrToRgb(Fl().background) : kRgbWhite};
 }
 
+/// A region fill frames its polygon with the pen only while the frame switch and the outline
+/// are both on: a shape drawn filled alone keeps no outline of a line style left valid.
 ShapePartsMode FillParts()
 {
-    return Fl().frames ? ShapePartsMode::Fill | ShapePartsMode::Outline : ShapePartsMode::Fill;
+    return Fl().frames && SGrafOutlineOn() ? ShapePartsMode::Fill | ShapePartsMode::Outline
+                                           : ShapePartsMode::Fill;
 }
 
 /// Paints VDC rings (fine VDC at `fine`) with the current fill; frames use the connection's pen.
