@@ -3,6 +3,7 @@
 
 #include "fillstate.h"
 #include "geometry/mapgeom.h"
+#include "graf/attr.h"
 #include "graf/brush.h"
 #include "graf/connect.h"
 #include "graf/primitives.h"
@@ -135,9 +136,12 @@ Background FillBackground()
     return Background{opaque, opaque ? ClrToRgb(Fl().background) : kRgbWhite};
 }
 
+/// A region fill frames its polygon with the pen only while the frame switch and the outline
+/// are both on: a shape drawn filled alone keeps no outline of a line style left valid.
 ShapePartsMode FillParts()
 {
-    return Fl().frames ? ShapePartsMode::Fill | ShapePartsMode::Outline : ShapePartsMode::Fill;
+    return Fl().frames && SGrafOutlineOn() ? ShapePartsMode::Fill | ShapePartsMode::Outline
+                                           : ShapePartsMode::Fill;
 }
 
 /// Paints VDC rings (fine VDC at `fine`) with the current fill; frames use the connection's pen.
@@ -309,7 +313,10 @@ int SGrafFillShape(const ShapeList& shape, const MapRect& bounds, FillMode mode)
         return 0;
     if (mode == FillMode::Current)
         return SGrafFillClipped(Fl().area);
-    const double ratio = measure && whole != 0.0 ? clipped.clippedArea2 / whole : 1.0;
+    // The share is of signed areas: parts of opposite turn (islands of a shape wound one each way)
+    // can make the whole nearly nothing beside a visible part, so it is held to 0 .. 1, and the
+    // visible part never gets more dots than the shape.
+    const double ratio = measure && whole != 0.0 ? std::clamp(clipped.clippedArea2 / whole, 0.0, 1.0) : 1.0;
     return SGrafDotFill(Fl().area, ratio);
 }
 

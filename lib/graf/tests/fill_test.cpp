@@ -527,6 +527,13 @@ TEST(DotFill, EachShapeGetsItsCountTimesItsVisibleShare)
     for (const Case& c : cases)
         EXPECT_EQ(DotPixels(Shape(c.rings), c.count, 300, 300).size(), c.dots)
             << c.rings.size() << " " << c.count;
+
+    // Islands wound opposite ways: the signed whole, 39601 - 39204, lies far below the visible
+    // 39601 - 9900, a share of 75. Held at 1, the shape gets no more dots than its count.
+    const Ring wound{{-150, 50}, {-150, 248}, {48, 248}, {48, 50}};
+    const std::size_t dots = DotPixels(Shape({inside, wound}), 30, 300, 300).size();
+    EXPECT_LE(dots, 30u);
+    EXPECT_GE(dots, 25u);
 }
 
 TEST(DotFill, BigDotsAreSymbolsSmallOnesPixelsAndABackgroundIsPaintedFirst)

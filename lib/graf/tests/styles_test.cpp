@@ -1,9 +1,11 @@
 // The style library from mero.cfg, its brushes, line styles, offsets and arrowheads.
 #include "drawsheet.h"
 #include "geometry/mapgeom.h"
+#include "graf/attr.h"
 #include "graf/brush.h"
 #include "graf/fill.h"
 #include "graf/lines.h"
+#include "graf/shapes.h"
 #include "graf/styles.h"
 #include "sys/stylelib.h"
 #include "tok/stream.h"
@@ -223,8 +225,12 @@ TEST_F(Styles, EveryFillOfTheLibraryInksTheShareItsDefinitionSetsAndDiagonalsLea
                 down += sheet.Inked(x + 1, y - 1) && y > 4 ? 1 : 0;
             }
         const double share = static_cast<double>(inked) / (kSide * kSide);
-        if (def.name == "Diagonal grid")
-            continue; // its two diagonals do not cross independently
+        if (def.name == "Diagonal grid") {
+            // Its two diagonals do not cross independently; both ways lean, a third of the ink each.
+            EXPECT_GT(up, inked / 3) << def.name;
+            EXPECT_GT(down, inked / 3) << def.name;
+            continue;
+        }
         EXPECT_NEAR(share, ExpectedShare(def), 0.02) << def.name;
         if (diagonal) {
             const bool lineUp = def.name == "Diagonal up" || def.name == "Heavy diagonal";
@@ -313,6 +319,32 @@ TEST_F(Styles, APatternsClearBitsShowItsBackgroundOrWhatLiesBeneathWhenItHasNone
             EXPECT_EQ(black + under, 64 * 64) << fill << background;
             EXPECT_EQ(other, 0) << fill << background;
         }
+    }
+}
+
+TEST_F(Styles, AFilledShapeIsFramedOnlyWhenItsOutlineIsDrawn)
+{
+    const ShapeList square =
+        ShapeFromParts(std::vector<std::vector<MapPoint>>{{{10, 10}, {50, 10}, {50, 50}, {10, 50}}});
+    for (const bool outline : {false, true}) {
+        DrawSheet sheet(60, 60);
+        GraphicAttr a;
+        a.drawFlags = outline ? kDrawFill | kDrawOutline : kDrawFill;
+        a.line = LineAttr{ClrExplicit(255, 0, 0), static_cast<std::int16_t>(*StyleFindLine("Solid")), 1, 0};
+        a.fill = FillAttr{ClrExplicit(0, 0, 255), ClrExplicit(0, 0, 255),
+                          static_cast<std::int16_t>(*StyleFindFill("Solid")), 100};
+        ASSERT_NE(SGrafSetAttr(a, kPartLine | kPartFill), 0);
+        SGrafDrawShape(square, nullptr);
+        int red = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const Rgb p = sheet.Pixel(x, y); // strokes are smoothed: any reddish pixel counts
+                red += p.red > 100 && p.green < 100 ? 1 : 0;
+            }
+        if (outline)
+            EXPECT_GT(red, 4 * 35) << "framed";
+        else
+            EXPECT_EQ(red, 0) << "a fill alone";
     }
 }
 

@@ -295,3 +295,26 @@ TEST_F(TextTest, SettingAStyleDropsArrowheadsOfLinesAppliedWithOtherPartsAndWhit
     EXPECT_FALSE(SGrafShadowOn()); // no offset, no shadow
     End("attrs");
 }
+
+TEST_F(TextTest, AnHTurnedAQuarterStandsOnItsBaselineTurnedAboutTheAnchor)
+{
+    Begin();
+    std::int32_t em[1] = {1000};
+    SGrafCvtHeights(em, 0, kCvtPageToVdc);
+    const MapPoint anchor{200, 100};
+    ASSERT_EQ(SGrafSetTextAttr(Attr(7200, 90)), 1);
+    SGrafDrawText("H", anchor);
+    const QImage image = End("turned");
+    int xmin = kWidth, xmax = -1, ymin = kHeight, ymax = -1;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (image.pixelColor(x, kHeight - 1 - y).lightness() < 128) {
+                xmin = std::min(xmin, x), xmax = std::max(xmax, x);
+                ymin = std::min(ymin, y), ymax = std::max(ymax, y);
+            }
+    // Turned counter-clockwise, the letter runs up from the anchor and stands to its left.
+    EXPECT_NEAR(xmax, anchor.x, 1.5);
+    EXPECT_NEAR(xmax - xmin + 1, 0.73 * em[0], 3);
+    EXPECT_NEAR(ymin, anchor.y, 0.15 * em[0]);
+    EXPECT_GT(ymax, anchor.y + 0.4 * em[0]);
+}

@@ -100,6 +100,42 @@ TEST_F(Drawing, ARoundedShadowedRectangleStaysWithinItsHandles)
 
 namespace {
 
+TEST_F(Drawing, APolygonWithItsOutlineSwitchedOffShowsNone)
+{
+    for (const bool outline : {false, true}) {
+        if (outline) { // a new page, as the fixture made the first
+            DobjDestroyStore();
+            DobjInitStore(false, 0);
+            OpenPage(800, 600);
+            SGrafSetWorldWindow(kElemPageView, kTestPage);
+            PlaceElement(kElemVirtualPage, kTestPage);
+        }
+        GraphicAttr attr;
+        attr.drawFlags = outline ? kDrawFill | kDrawOutline : kDrawFill;
+        attr.line = {ClrExplicit(255, 0, 0), 1, 10, 0}; // the tools' one-pixel line, left in the style
+        attr.fill = {ClrExplicit(0, 0, 255), ClrExplicit(0, 0, 255), 1, -1};
+        DobjSetCurrentDrawing(DobjDrawing::Page);
+        DobjMakeObject(DobjKind::Polygon, attr,
+                       {{{2000, 2000}, {2000, 3000}, {4000, 3000}, {4000, 2000}}, {}});
+        PageSetOutputTarget(kOutputBitmap);
+        ASSERT_GE(DobjDrawRoot(1, false), 0);
+        PageSetOutputTarget(kOutputWindow);
+        const QImage image = Close(outline ? "polygon_outlined" : "polygon_filled");
+        int red = 0, blue = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 100 && c.green() < 100 ? 1 : 0; // smoothed strokes count too
+                blue += c == QColor(0, 0, 255) ? 1 : 0;
+            }
+        EXPECT_GT(blue, 150 * 80) << outline;
+        if (outline)
+            EXPECT_GT(red, 500);
+        else
+            EXPECT_EQ(red, 0);
+    }
+}
+
 TEST_F(Drawing, ATurnedSymbolsBoundsHoldItsTurnedCell)
 {
     // A symbol 400 thousandths wide: its box is its cell, and turned by 45 degrees the cell's
