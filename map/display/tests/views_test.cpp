@@ -338,3 +338,20 @@ TEST_F(ViewTest, ScrollingAZoomedPageMovesTheVisiblePageAndStopsAtTheScrollArea)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewTest, ALatitudeLongitudeViewIsWiderInDegreesByTheHomeExtentsLatitude)
+{
+    // A square frame: the ground it shows is square at the home extent's mean latitude.
+    SGrafSetViewport(kElemMap, {1000, 1000, 5000, 5000});
+    const MapRect home = MapWindowAt(kViewMap).home;
+    const double phi = (double(home.ymin) + home.ymax) / 2e6 * std::acos(-1.0) / 180;
+    const MapPoint c{-95'000'000, 40'000'000};
+    ASSERT_EQ(MapZoomTo({c.x - 2'000'000, c.y - 2'000'000, c.x + 2'000'000, c.y + 2'000'000}, kViewMap), 0);
+    const MapRect w = MapWindow();
+    EXPECT_NEAR(double(w.xmax - w.xmin) / (w.ymax - w.ymin), 1 / std::cos(phi), 0.01);
+    EXPECT_NEAR(w.ymax - w.ymin, 4'000'000, 40'000); // the height was the shorter side: kept
+}
+
+} // namespace
