@@ -355,3 +355,38 @@ TEST_F(ViewTest, ALatitudeLongitudeViewIsWiderInDegreesByTheHomeExtentsLatitude)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewTest, AZoomClickTakesItsFactorBetweenOneAndTen)
+{
+    struct Case
+    {
+        double factor, narrower;
+    };
+    for (const Case c : {Case{25, 10}, Case{0.5, 1}, Case{4, 4}}) {
+        MapZoomAllViews();
+        const MapRect before = MapWindow();
+        const MapPoint at{before.xmin / 2 + before.xmax / 2, before.ymin / 2 + before.ymax / 2};
+        ASSERT_EQ(MapZoomByFactor(at, c.factor, kViewMap, true), 0) << c.factor;
+        const MapRect after = MapWindow();
+        EXPECT_NEAR(double(before.xmax - before.xmin) / (after.xmax - after.xmin), c.narrower, 0.01)
+            << c.factor;
+        EXPECT_NEAR(after.xmin / 2 + after.xmax / 2, at.x, 2) << c.factor; // centred on the click
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewTest, AScaleTooLargeForTheMinimumWidthLeavesTheViewAsItWas)
+{
+    const MapRect before = MapWindow();
+    MapScaleDialogBlock block = MapScaleFillBlock();
+    block.scale = 1; // an inch of the page for an inch of the ground
+    MapScaleApply(block);
+    EXPECT_EQ(MapWindow(), before);
+}
+
+} // namespace
