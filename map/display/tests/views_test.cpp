@@ -372,7 +372,7 @@ TEST_F(ViewTest, AZoomClickTakesItsFactorBetweenOneAndTen)
         const MapRect after = MapWindow();
         EXPECT_NEAR(double(before.xmax - before.xmin) / (after.xmax - after.xmin), c.narrower, 0.01)
             << c.factor;
-        EXPECT_NEAR(after.xmin / 2 + after.xmax / 2, at.x, 2) << c.factor; // centred on the click
+        EXPECT_NEAR((double(after.xmin) + after.xmax) / 2, at.x, 2) << c.factor; // centred on the click
     }
 }
 
