@@ -1632,7 +1632,20 @@ TEST_F(ToolsTest, TheMeasuredPathAndTheMapScaleAreThoseOfTheGreatCircle)
     // The sphere of the measures is a little smaller than the mean one: within 0.2 %.
     EXPECT_NEAR(MapDistanceTotalValue(), metres / unit, 0.002 * metres / unit);
     EXPECT_EQ(MapDistanceRowText(2), MsgFormat("%10.4f", MapDistanceTotalValue()));
-    Key(Qt::Key_Escape);
+    // Backspace takes the last leg off the total; the segment from the vertex now last to the
+    // pointer (still on the vertex taken back) shows instead. On the only vertex it ends the tool.
+    const std::vector<MapPoint> vertices = ToolCurrentState().vertices;
+    const double firstLeg = GreatCircleMetres(vertices[0], vertices[1]) / unit;
+    Key(Qt::Key_Backspace);
+    ASSERT_EQ(ToolCurrentState().vertexCount, 2);
+    EXPECT_NEAR(MapDistanceTotalValue() - MapDistanceSegmentValue(), firstLeg, 0.002 * firstLeg);
+    EXPECT_NEAR(MapDistanceSegmentValue(), GreatCircleMetres(vertices[1], vertices[2]) / unit,
+                0.002 * metres / unit);
+    Key(Qt::Key_Backspace);
+    EXPECT_NEAR(MapDistanceTotalValue() - MapDistanceSegmentValue(), 0.0, 1e-6);
+    Key(Qt::Key_Backspace);
+    EXPECT_FALSE(MapDistanceWindow());
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
 
     // The scale: the ground an inch of the frame covers at its centre, in inches.
     const MapRect& frame = SGrafGetViewport(kElemMap);
