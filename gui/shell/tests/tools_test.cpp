@@ -627,6 +627,48 @@ TEST_F(ToolsTest, ARectangleDrawnOnThePageIsSelectedAndMovesWithThePointer)
     EXPECT_EQ(DobjChildren(kDobjPageRoot).front(), made);
 }
 
+TEST_F(ToolsTest, APolygonNeedsThreeVerticesAndANewLineTakesTheLineOfThePolygonSelected)
+{
+    ClickItem(kTbarPageDrawingItem);
+    const auto digitise = [&](std::initializer_list<MapPoint> vertices) {
+        Pick(ToolKind::Polygon);
+        for (auto p = vertices.begin(); p + 1 != vertices.end(); ++p) {
+            MoveTo(DeviceOf(kElemVirtualPage, *p));
+            Click(DeviceOf(kElemVirtualPage, *p));
+        }
+        // The last vertex is the double click's first press.
+        MoveTo(DeviceOf(kElemVirtualPage, *(vertices.end() - 1)));
+        DoubleClick(DeviceOf(kElemVirtualPage, *(vertices.end() - 1)));
+        Settle();
+    };
+    // Two vertices make nothing.
+    digitise({{2000, 2000}, {4000, 2000}});
+    EXPECT_TRUE(DobjChildren(kDobjPageRoot).empty());
+    // Three make a triangle, stored as collected: no closing vertex.
+    digitise({{2000, 2000}, {4000, 2000}, {3000, 4000}});
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1U);
+    const DobjId triangle = DobjChildren(kDobjPageRoot).front();
+    EXPECT_EQ(DobjRead(triangle).kind, DobjKind::Polygon);
+    EXPECT_EQ(DobjGetPoints(triangle).points.size(), 3U);
+
+    // The pointer's click on the triangle picks up its line for the next object.
+    DrawObject styled = DobjRead(triangle);
+    styled.attr.line.colour = ClrExplicit(200, 0, 0);
+    styled.attr.line.width = 40;
+    DobjWrite(triangle, styled);
+    ASSERT_NE(DobjDefaultAttr().line.colour.value, styled.attr.line.colour.value);
+    Click(DeviceOf(kElemVirtualPage, {5000, 6000})); // empty ground first: nothing selected
+    Click(DeviceOf(kElemVirtualPage, {3000, 2500}));
+    ASSERT_TRUE(DobjIsSelected(triangle));
+    Pick(ToolKind::Line);
+    Drag(DeviceOf(kElemVirtualPage, {5000, 5000}), DeviceOf(kElemVirtualPage, {7000, 5000}));
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 2U);
+    const DrawObject line = DobjRead(DobjChildren(kDobjPageRoot).back());
+    EXPECT_EQ(line.kind, DobjKind::Polyline);
+    EXPECT_EQ(line.attr.line.colour.value, styled.attr.line.colour.value);
+    EXPECT_EQ(line.attr.line.width, styled.attr.line.width);
+}
+
 TEST_F(ToolsTest, TheTitleMovesAndResizesByItsFrameOnThePage)
 {
     ClickItem(kTbarPageDrawingItem);
@@ -1590,7 +1632,20 @@ TEST_F(ToolsTest, TheMeasuredPathAndTheMapScaleAreThoseOfTheGreatCircle)
     // The sphere of the measures is a little smaller than the mean one: within 0.2 %.
     EXPECT_NEAR(MapDistanceTotalValue(), metres / unit, 0.002 * metres / unit);
     EXPECT_EQ(MapDistanceRowText(2), MsgFormat("%10.4f", MapDistanceTotalValue()));
-    Key(Qt::Key_Escape);
+    // Backspace takes the last leg off the total; the segment from the vertex now last to the
+    // pointer (still on the vertex taken back) shows instead. On the only vertex it ends the tool.
+    const std::vector<MapPoint> vertices = ToolCurrentState().vertices;
+    const double firstLeg = GreatCircleMetres(vertices[0], vertices[1]) / unit;
+    Key(Qt::Key_Backspace);
+    ASSERT_EQ(ToolCurrentState().vertexCount, 2);
+    EXPECT_NEAR(MapDistanceTotalValue() - MapDistanceSegmentValue(), firstLeg, 0.002 * firstLeg);
+    EXPECT_NEAR(MapDistanceSegmentValue(), GreatCircleMetres(vertices[1], vertices[2]) / unit,
+                0.002 * metres / unit);
+    Key(Qt::Key_Backspace);
+    EXPECT_NEAR(MapDistanceTotalValue() - MapDistanceSegmentValue(), 0.0, 1e-6);
+    Key(Qt::Key_Backspace);
+    EXPECT_FALSE(MapDistanceWindow());
+    EXPECT_EQ(ToolPage().activeTool, ToolKind::Pointer);
 
     // The scale: the ground an inch of the frame covers at its centre, in inches.
     const MapRect& frame = SGrafGetViewport(kElemMap);

@@ -338,3 +338,55 @@ TEST_F(ViewTest, ScrollingAZoomedPageMovesTheVisiblePageAndStopsAtTheScrollArea)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewTest, ALatitudeLongitudeViewIsWiderInDegreesByTheHomeExtentsLatitude)
+{
+    // A square frame: the ground it shows is square at the home extent's mean latitude.
+    SGrafSetViewport(kElemMap, {1000, 1000, 5000, 5000});
+    const MapRect home = MapWindowAt(kViewMap).home;
+    const double phi = (double(home.ymin) + home.ymax) / 2e6 * std::acos(-1.0) / 180;
+    const MapPoint c{-95'000'000, 40'000'000};
+    ASSERT_EQ(MapZoomTo({c.x - 2'000'000, c.y - 2'000'000, c.x + 2'000'000, c.y + 2'000'000}, kViewMap), 0);
+    const MapRect w = MapWindow();
+    EXPECT_NEAR(double(w.xmax - w.xmin) / (w.ymax - w.ymin), 1 / std::cos(phi), 0.01);
+    EXPECT_NEAR(w.ymax - w.ymin, 4'000'000, 40'000); // the height was the shorter side: kept
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewTest, AZoomClickTakesItsFactorBetweenOneAndTen)
+{
+    struct Case
+    {
+        double factor, narrower;
+    };
+    for (const Case c : {Case{25, 10}, Case{0.5, 1}, Case{4, 4}}) {
+        MapZoomAllViews();
+        const MapRect before = MapWindow();
+        const MapPoint at{before.xmin / 2 + before.xmax / 2, before.ymin / 2 + before.ymax / 2};
+        ASSERT_EQ(MapZoomByFactor(at, c.factor, kViewMap, true), 0) << c.factor;
+        const MapRect after = MapWindow();
+        EXPECT_NEAR(double(before.xmax - before.xmin) / (after.xmax - after.xmin), c.narrower, 0.01)
+            << c.factor;
+        EXPECT_NEAR((double(after.xmin) + after.xmax) / 2, at.x, 2) << c.factor; // centred on the click
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewTest, AScaleTooLargeForTheMinimumWidthLeavesTheViewAsItWas)
+{
+    const MapRect before = MapWindow();
+    MapScaleDialogBlock block = MapScaleFillBlock();
+    block.scale = 1; // an inch of the page for an inch of the ground
+    MapScaleApply(block);
+    EXPECT_EQ(MapWindow(), before);
+}
+
+} // namespace
