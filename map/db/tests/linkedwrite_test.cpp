@@ -337,6 +337,44 @@ TEST_F(LinkedWrite, ARowDeletedAfterRowsWereMadeIsStillRecalledForItsKey)
     EXPECT_EQ(RowsWithKey("Z0005"), 1);
 }
 
+// Two rows trade keys through the map database; the table is committed, closed and opened again:
+// each county is linked to the row that holds its key now, through the key index on disk.
+TEST_F(LinkedWrite, RowsThatTradeKeysAreFoundByTheirNewKeysOnceTheTableIsOpenedAgain)
+{
+    RecordIterator it;
+    const LayerId layers[] = {table_};
+    const FeatureHandle row0 = DbWalkByIndex(*db_, IndexId{0}, layers, kNoRecordSet, it);
+    const FeatureHandle row1 = DbNextRecord(*db_, it);
+    ASSERT_EQ(LyrHandleRecord(*db_, row0).value, 0);
+    ASSERT_EQ(LyrHandleRecord(*db_, row1).value, 1);
+    const auto put = [&](FeatureHandle row, const char* key) {
+        std::array<std::uint8_t, 16> bytes{};
+        std::memcpy(bytes.data(), key, std::strlen(key));
+        ASSERT_EQ(DbPutValue(*db_, row, FieldId{0}, bytes, 0), 0) << key;
+    };
+    put(row0, "Z0000");
+    put(row1, "01001");
+    put(row0, "01003");
+    ASSERT_EQ(DbCommitFile(*db_, tableFile_), DbResult::Ok);
+    ASSERT_EQ(DbCloseFile(*db_, tableFile_), DbResult::Ok);
+
+    tableFile_ = DbOpenFile(*db_, Path("rates.dbf"), 1);
+    ASSERT_TRUE(tableFile_.Valid()) << PendingText();
+    table_ = LyrFileLayer(*db_, tableFile_.value);
+    ASSERT_EQ(LyrLinkTable(*db_, geo_, table_), 0);
+    RecordIterator features;
+    const LayerId counties[] = {geo_};
+    const FeatureHandle autauga = DbWalkByIndex(*db_, IndexId{0}, counties, kNoRecordSet, features);
+    const FeatureHandle baldwin = DbNextRecord(*db_, features);
+    const FeatureHandle autaugaRow = DbLinkedRecord(*db_, autauga);
+    const FeatureHandle baldwinRow = DbLinkedRecord(*db_, baldwin);
+    ASSERT_TRUE(autaugaRow.Valid() && baldwinRow.Valid());
+    EXPECT_EQ(LyrHandleRecord(*db_, autaugaRow).value, 1);
+    EXPECT_EQ(LyrHandleRecord(*db_, baldwinRow).value, 0);
+    EXPECT_DOUBLE_EQ(Rate(autauga), 9.1); // the rate that row 1, Baldwin's, holds
+    EXPECT_DOUBLE_EQ(Rate(baldwin), 9.7);
+}
+
 class StaleIndex : public MapDbTest
 {
 };
