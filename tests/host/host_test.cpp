@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -458,6 +459,7 @@ TEST(WalkSession, ReopenFromTheRecentList)
     ASSERT_TRUE(session.Choose("File", "1 "));
     EXPECT_EQ(session.PageTitle(), "Page - states.zpr");
     ASSERT_TRUE(session.Page().save(QString::fromStdString((WalkDir() / "reopened.png").string())));
+    ASSERT_TRUE(session.Choose("File", "Save"));
     EXPECT_EQ(session.Exit(), 0);
     EXPECT_TRUE(session.Unexpected().empty()) << Joined(session.Unexpected());
 }
@@ -520,8 +522,17 @@ TEST(Host, ANewUserOpensZoomsSavesAndReopensTheSamePicture)
 
     const TestCommandRun first = RunSession(scratch.path, "OpenZoomSaveExit");
     ASSERT_EQ(first.status, 0) << first.output;
+    const auto text = [&maps] {
+        std::string bytes(std::filesystem::file_size(maps / "states.zpr"), '\0');
+        std::ifstream(maps / "states.zpr", std::ios::binary)
+            .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return bytes;
+    };
+    const std::string savedText = text();
     const TestCommandRun second = RunSession(scratch.path, "ReopenFromTheRecentList");
     ASSERT_EQ(second.status, 0) << second.output;
+    // Saved again unchanged, the project is the same text: its windows came back where they were.
+    EXPECT_EQ(text(), savedText);
 
     const QImage saved(QString::fromStdString((scratch.path / "saved.png").string()));
     const QImage reopened(QString::fromStdString((scratch.path / "reopened.png").string()));

@@ -47,9 +47,13 @@ ScreenPoint ClampInto(ScreenPoint p, const ScreenRect& window, const ScreenRect&
             Clamp(p.y, Height(window), area.top, area.bottom)};
 }
 
+// A share back to a pixel, to the nearest one. The shares are truncated (FractionOf), so one a
+// little below its pixel's exact share truncated again would land a pixel short, and a window
+// saved and opened again would creep by a pixel each time; the nearest pixel is the one it came
+// from, for any span below kRatioWhole / 2 pixels.
 std::int32_t AtFraction(std::int32_t origin, std::int32_t span, std::int32_t fraction)
 {
-    return Truncate32(origin + static_cast<double>(span) * fraction / kRatioWhole);
+    return Truncate32(std::floor(origin + static_cast<double>(span) * fraction / kRatioWhole + 0.5));
 }
 
 std::int32_t FractionOf(std::int32_t offset, std::int32_t span)

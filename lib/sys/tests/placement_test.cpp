@@ -102,3 +102,28 @@ TEST(Placement, RatiosInvertPlacement)
               (std::array<std::int32_t, 4>{0, 0, kRatioWhole, kRatioWhole}));
     EXPECT_EQ(PlacementRectRatio(kRefs, placed, PlaceFlags(PlaceFlag::Owner)), std::nullopt);
 }
+
+// A window's shares of its reference, placed again, give back the same pixels, whatever the
+// reference's size: a window saved and opened again does not creep.
+TEST(Placement, SharesPlacedAgainGiveTheSamePixels)
+{
+    const PlaceFlags flags = PlaceFlag::Frame | PlaceFlag::Ratio;
+    for (const ScreenRect& frame : {ScreenRect{8, 8, 1012, 812}, ScreenRect{0, 0, 1600, 1000},
+                                    ScreenRect{-3, 17, 1917, 1057}, ScreenRect{0, 0, 333, 200}}) {
+        const PlacementRefs refs{frame, {0, 0, 1920, 1080}, std::nullopt};
+        for (std::int32_t step = 0; step < 60; ++step) {
+            const ScreenRect window{frame.left + step, frame.top + step % 7, frame.left + 2 * step + 5,
+                                    frame.top + 3 * step + 1};
+            const auto shares = PlacementRectRatio(refs, window, flags);
+            ASSERT_TRUE(shares.has_value());
+            EXPECT_EQ(PlacementRect(refs, {}, (*shares)[0], (*shares)[1], (*shares)[2], (*shares)[3], flags),
+                      window)
+                << "step " << step << " in a frame " << frame.right - frame.left << " wide";
+            const auto at = PlacementPosRatio(refs, window, flags);
+            ASSERT_TRUE(at.has_value());
+            const ScreenPoint corner = *PlacementPosition(refs, Window(window), at->x, at->y, flags);
+            EXPECT_EQ(corner.x, window.left) << "step " << step;
+            EXPECT_EQ(corner.y, window.top) << "step " << step;
+        }
+    }
+}

@@ -69,6 +69,13 @@ TEST_F(WorkspaceBlock, ThePageWindowIsPlacedWhereItWas)
     ASSERT_EQ(ReadBlock(text), TokResult::Ok);
     QCoreApplication::processEvents();
     EXPECT_TRUE(Near(WindowScreenRect(page_), where)) << text;
+    // Saved again, the block is the same text: a project saved and opened again and again keeps
+    // its windows where they were, not a pixel further each time.
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        ASSERT_EQ(WriteBlock(), text) << "cycle " << cycle;
+        ASSERT_EQ(ReadBlock(text), TokResult::Ok);
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(WorkspaceBlock, ATableOfALayerThatIsNotOpenLeavesItsErrorAndTheRestIsRead)

@@ -141,6 +141,7 @@ bool ReadLayer(MapDatabase& db, TokStream& in, int fileType, const std::string& 
     WksLayerSettingsRecord record;
     WksLayerStyles styles;
     LayerId layer = kNoLayer;
+    std::string name; // as the entry gives it, for the error of a layer that is not there
     for (;;) {
         const std::optional<std::string> word = TokReadToken(in);
         if (!word || *word == "}")
@@ -148,8 +149,8 @@ bool ReadLayer(MapDatabase& db, TokStream& in, int fileType, const std::string& 
         const auto is = [&word](std::string_view w) { return StrCaseCmp(*word, w) == 0; };
         std::string text;
         if (is("LyrName")) {
-            if (ReadOneString(in, text))
-                layer = FindLayer(db, text, fileType, shortName);
+            if (ReadOneString(in, name))
+                layer = FindLayer(db, name, fileType, shortName);
         } else if (is("LyrType")) {
             if (ReadOneString(in, text))
                 StrCopyN(record.type, text);
@@ -170,7 +171,7 @@ bool ReadLayer(MapDatabase& db, TokStream& in, int fileType, const std::string& 
             TokSkipToClose(in);
         } else {
             if (is("FldSett") && !layer.Valid() && (fileType & kWksFileTypeGeo) == 0)
-                ErrSet(kErrLayerRefusedNote, text, ErrArgKind::Text);
+                ErrSet(kErrLayerRefusedNote, name, ErrArgKind::Text);
             if (TokReadOpen(in))
                 TokSkipToClose(in);
         }

@@ -15,6 +15,7 @@
 #include "platform/filedialog.h"
 #include "qel/error.h"
 #include "qel/message.h"
+#include "sys/syserror.h"
 #include "testsupport/mapdb.h"
 #include "testsupport/ui.h"
 #include "tok/blocks.h"
@@ -317,6 +318,30 @@ TEST_F(FileBlocks, AWorkspaceFileListReopensItsFilesAndAMissingOneStopsTheRead)
               (dir_ / "moved" / "rates.dbf").string());
     EXPECT_EQ(LyrIsLinked(*db_, GeoLayer()), 1);
     WksSetWorkspacePath({});
+}
+
+} // namespace
+
+namespace {
+
+// A project's entry for a layer that is not open says which layer: first at once, then, for its
+// column settings, as the pending error; the next entry is read and applied all the same.
+TEST_F(FileBlocks, AProjectEntryForALayerThatIsNotOpenNamesIt)
+{
+    ASSERT_TRUE(DbOpenFile(*db_, Path("counties.zgx"), 1).Valid());
+    const std::string geoName = LyrPeek(*db_, GeoLayer())->settings.name;
+    const std::string text = " { \n  Layer  { \n  LyrName  { GONE:gone }\n  LyrType  { Region }\n"
+                             "  FldSett  { \n }\n }\n  Layer  { \n  LyrName  { \"" +
+                             geoName + "\" }\n  ObjAttr  { 0\nBlack 1 " + std::to_string(kLineWidth) +
+                             " 0\nWhite Black 1 -1\nValue(0x00000000) 0 0 0\n }\n }\n }\n";
+    ErrReset();
+    TokStream in(text);
+    EXPECT_EQ(TOKBLKREADLYRSETT(in, nullptr, 0, -1, 0, db_.get()), TokResult::Ok);
+    EXPECT_EQ(ErrCodeFull(), kErrLayerRefusedNote);
+    EXPECT_NE(ErrGetInfo().detailText.find("GONE:gone"), std::string::npos) << ErrGetInfo().detailText;
+    LayerSettings s;
+    ASSERT_EQ(LyrCopySettingsOut(*db_, GeoLayer(), s), 1);
+    EXPECT_EQ(s.line.width, kLineWidth);
 }
 
 } // namespace
