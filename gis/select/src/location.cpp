@@ -397,10 +397,13 @@ int LocSelectRun(MapDatabase& db, const LocationSettings& s, LocMode mode)
 {
     Run run{db, s.tested};
     std::int32_t references = 0;
-    if (s.referenceSelectedOnly)
+    if (s.referenceSelectedOnly) {
         references = FlgCountLayer(db, s.reference, SelectionFlag, SelectionFlag);
-    else
-        LyrCountRecords(db, s.reference, references, nullptr);
+    } else {
+        std::int32_t deleted = 0;
+        if (LyrCountRecords(db, s.reference, references, &deleted) == 0)
+            references -= deleted; // the live records only
+    }
     if (references <= 0) {
         ErrShowText(MsgText(kMsgLocNoReference));
         return 0;

@@ -2,8 +2,11 @@
 // overlap shares, and dialog and tool runs on the sample counties and states.
 #include "db/access.h"
 #include "db/fields.h"
+#include "db/recedit.h"
 #include "display/layers.h"
 #include "geometry/mapgeom.h"
+#include "messages/select.h"
+#include "qel/message.h"
 #include "select/location.h"
 #include "select/pick.h"
 #include "selfixture.h"
@@ -504,6 +507,22 @@ TEST_F(LocationRuns, NoReferenceRecordChangesNothing)
     s.tested = LyrListCreate(*db_, counties, 0);
     EXPECT_EQ(LocSelectRun(*db_, s, LocMode::Touching), 0);
     EXPECT_EQ(UndoGetKind(UndoOp::Undo), UndoKind::None);
+    DlgListFree(s.tested);
+}
+
+TEST_F(LocationRuns, AReferenceLayerOfDeletedRecordsOnlyChangesNothing)
+{
+    for (FeatureHandle h : Records(states))
+        ASSERT_EQ(DbDeleteRecord(*db_, h, kPartOwn), 0);
+    const FeatureHandle county = Records(counties)[5];
+    FlgChangeRecord(*db_, county, 0, SelectionFlag);
+    LocationSettings s;
+    s.reference = states;
+    s.tested = LyrListCreate(*db_, counties, 0);
+    ErrReset();
+    EXPECT_EQ(LocSelectRun(*db_, s, LocMode::Inside), 0);
+    EXPECT_EQ(Selected(counties), std::vector<FeatureHandle>{county});
+    EXPECT_NE(PendingText().find(MsgText(kMsgLocNoReference)), std::string::npos) << PendingText();
     DlgListFree(s.tested);
 }
 

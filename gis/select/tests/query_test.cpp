@@ -225,6 +225,33 @@ TEST_F(QueryTest, SelectByLayerInvertsAndClears)
     DlgListFree(layer.layers);
 }
 
+TEST_F(QueryTest, CombiningOverAListChangesOnlyItsLayersAndTheirRows)
+{
+    // Script set 5 holds two counties and two states; AND with the selection over the counties'
+    // list keeps the selected county, and leaves the states and their bits alone. The counties'
+    // rows in the linked table follow, as the bit is synchronised.
+    const LayerId states = OpenLinked("us_states");
+    const auto county = Records(counties);
+    const auto region = Records(states);
+    for (const FeatureHandle h : {county[0], county[1], region[0], region[1]})
+        FlgChangeRecord(*db_, h, 0, ScriptFlag5);
+    FlgChangeRecord(*db_, county[1], 0, SelectionFlag);
+    const DlgListHandle list = LyrListCreate(*db_, counties, 0);
+    ASSERT_EQ(FlgCombineLayers(*db_, list, ScriptFlag5, kCombineAnd, SelectionFlag, 0), 0);
+    EXPECT_EQ(FlgTestRecord(*db_, county[0], ScriptFlag5, 0), 1);
+    EXPECT_EQ(FlgTestRecord(*db_, county[1], ScriptFlag5, ScriptFlag5), 1);
+    EXPECT_EQ(FlgTestRecord(*db_, DbLinkedRecord(*db_, county[0]), ScriptFlag5, 0), 1);
+    EXPECT_EQ(FlgTestRecord(*db_, DbLinkedRecord(*db_, county[1]), ScriptFlag5, ScriptFlag5), 1);
+    EXPECT_EQ(FlgCountLayer(*db_, states, ScriptFlag5, ScriptFlag5), 2);
+    // An op outside 1 to 6 changes nothing.
+    EXPECT_NE(FlgCombineLayers(*db_, list, ScriptFlag5, 7, SelectionFlag, 0), 0);
+    EXPECT_EQ(FlgCountLayer(*db_, counties, ScriptFlag5, ScriptFlag5), 1);
+    // Counting one bit without a list is answered from the counters, stopped at 1 or 2.
+    EXPECT_EQ(FlgCountRecords(*db_, {}, ScriptFlag5, ScriptFlag5, kCountStopFirst), 1);
+    EXPECT_EQ(FlgCountRecords(*db_, {}, ScriptFlag5, ScriptFlag5, kCountStopSecond), 2);
+    DlgListFree(list);
+}
+
 TEST_F(QueryTest, FieldListMarksAnIndexedColumnOnce)
 {
     const DlgListHandle list = FieldListWithIndexes(*db_, counties, kIndexRequestOrders, kQueryColumnMask, 0);

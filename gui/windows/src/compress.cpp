@@ -115,8 +115,9 @@ std::intptr_t FILECOMPRESSFILTER(Dialog& dialog, const DlgEvent& event)
         return 1;
     const DlgListHandle list = FdlgStateFileList<CompressState>(dialog);
     const std::vector<FileHandle> files = ChosenFiles(list);
-    const RunResult result = ProgRunTitled(MsgText(kMsgCompressing), 0, ProgFlags::Cancellable,
-                                           [&] { return CompressFiles(*db, files); });
+    const RunResult result =
+        ProgRunTitled(MsgText(kMsgCompressing), 0, ProgFlags::Bar | ProgFlags::Cancellable,
+                      [&] { return CompressFiles(*db, files); });
     if (result.value == 0) {
         ErrFlush();
         MsgBox(WindowFrame(), MsgText(kMsgCompressFailed), {}, MsgBoxStyle::Ok);

@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -102,6 +103,27 @@ protected:
     }
 };
 
+/// Notes whether a progress box was made, and whether it had a bar (the plain box has none).
+class ProgressSeen : public QObject
+{
+public:
+    ProgressSeen() { qApp->installEventFilter(this); }
+    ~ProgressSeen() override { qApp->removeEventFilter(this); }
+    bool shown = false;
+    bool bar = true;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow() && watched->objectName().startsWith("Progress")) {
+            shown = true;
+            bar = bar && watched->findChild<QFrame*>("Bar") != nullptr;
+        }
+        return false;
+    }
+};
+
 TEST_F(MergeCompressTest, CompressThroughTheDialogIsTheDatabasesRewrite)
 {
     const std::string rows = "Code,Value\nk1,1.5\nk2,2.5\nk3,3.5\nk4,4.5\nk5,5.5\n";
@@ -115,8 +137,12 @@ TEST_F(MergeCompressTest, CompressThroughTheDialogIsTheDatabasesRewrite)
     ASSERT_EQ(SdbRewriteWithCallback(*db_, other, 0, {}), DbResult::Ok);
     {
         TestWhenShown press("Compress", [](QWidget& dialog) { ChooseAndPress(dialog, "values.dbf", "OK"); });
+        // The progress box has the bar that the rewrite inside it fills.
+        ProgressSeen progress;
         EXPECT_EQ(FdlgCmdCompress(), 1);
         EXPECT_TRUE(press.Fired());
+        ASSERT_TRUE(progress.shown);
+        EXPECT_TRUE(progress.bar);
     }
     EXPECT_EQ(DbFileRecordCount(*db_, file), 3);
     EXPECT_EQ(DbFileRecordCount(*db_, other), 3);

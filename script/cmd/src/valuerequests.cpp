@@ -282,7 +282,7 @@ int ScmdSortDistance(int)
     std::vector<double> lengths(m);
     for (std::size_t i = 0; i < m; ++i) {
         handles[i] = entries[i].record.value + 1;
-        lengths[i] = entries[i].distance;
+        lengths[i] = CrdMilesToDistanceUnit(entries[i].distance); // in the user's distance unit
     }
     if (ScmdPutLongs(5, handles) != 0 || ScmdPutReals(6, lengths) != 0)
         return -1;

@@ -4,6 +4,7 @@
 #include "cmd/exports.h"
 #include "cmd/hosterror.h"
 #include "cmd/session.h"
+#include "db/access.h"
 #include "db/fields.h"
 #include "db/files.h"
 #include "db/indexes.h"
@@ -13,6 +14,7 @@
 #include "lyrnew/props.h"
 #include "session_fixture.h"
 #include "shell/lifecycle.h"
+#include "sys/units.h"
 #include "testsupport/tempdir.h"
 #include "windows/import.h"
 #include "windows/opentable.h"
@@ -224,6 +226,19 @@ TEST_F(RecordReq, NearestFirst)
     EXPECT_LE(distances[1], distances[2]);
     for (const int32_t r : records)
         EXPECT_NE(std::find(picked.begin(), picked.end(), r - 1), picked.end()) << "handles come plus one";
+
+    // The distances are in the current distance unit, as KVOMAPDISTANCE gives them.
+    UnitSetUnit(kUnitDistance, 1000, "km", "%.3f");
+    ASSERT_EQ(KVOSSORTDISTANCE(&list, &unused, &from, &maximum, &count, &recordArray, &distanceArray), 0)
+        << HostLastErrorText();
+    std::array<std::uint8_t, 8> bytes{};
+    ASSERT_EQ(DbGetValue(*db_, FeatureHandle{records[0] - 1}, FieldId{19}, bytes, 13), 0);
+    TavorPoint nearest{};
+    std::memcpy(&nearest, bytes.data(), sizeof nearest);
+    double expected = 0;
+    ASSERT_EQ(KVOMAPDISTANCE(&from, &nearest, &expected), 0) << HostLastErrorText();
+    EXPECT_DOUBLE_EQ(distances[0], expected);
+    UnitReset();
 }
 
 } // namespace
