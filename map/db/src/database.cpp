@@ -126,7 +126,23 @@ void StopStores(MapDatabase& db)
 
 } // namespace
 
-MapDatabase::MapDatabase() : linkedValues(std::make_unique<LinkedValueCache>()) {}
+namespace {
+
+/// The first field stamp of a new database: far from every stamp an earlier one started at, so that
+/// a lookup kept from a database since closed does not take a new one's stamp for its own.
+std::uint32_t FirstFieldStamp()
+{
+    static std::uint32_t next = 1;
+    const std::uint32_t first = next;
+    next += 1u << 20;
+    return first;
+}
+
+} // namespace
+
+MapDatabase::MapDatabase() : fieldStamp(FirstFieldStamp()), linkedValues(std::make_unique<LinkedValueCache>())
+{
+}
 MapDatabase::~MapDatabase() = default;
 
 std::unique_ptr<MapDatabase> DbCreateDatabase(AppContext* app)

@@ -108,6 +108,7 @@ DbRecordExpr::DbRecordExpr(std::string expression)
 
 bool DbRecordExpr::Resolve(MapDatabase& db, LayerId layer)
 {
+    db_ = &db;
     layer_ = layer;
     stamp_ = db.fieldStamp;
     field_ = {};
@@ -130,7 +131,7 @@ ExprType DbRecordExpr::Eval(MapDatabase& db, FeatureHandle record, int flags, st
     if (!plain_ || (flags & ~kDirectFlags) != 0 || db.busy != 0)
         return DbEvalRecord(db, record, text_, flags, value, size);
     const LayerId layer = LyrHandleLayer(db, record);
-    if (layer != layer_ || stamp_ != db.fieldStamp)
+    if (&db != db_ || layer != layer_ || stamp_ != db.fieldStamp)
         Resolve(db, layer);
     std::array<std::uint8_t, kValueBufferSize> bytes{};
     // A failed read is left to the language, which records and reports it.

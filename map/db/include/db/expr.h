@@ -57,8 +57,9 @@ private:
     bool Resolve(MapDatabase& db, LayerId layer);
 
     std::string text_;
-    bool plain_ = false; // the text is a name alone
-    LayerId layer_;      // of the last look-up
+    bool plain_ = false;              // the text is a name alone
+    const MapDatabase* db_ = nullptr; // of the last look-up, with its layer and stamp
+    LayerId layer_;
     std::uint32_t stamp_ = 0;
     FieldId field_; // none: evaluated
     std::uint8_t kind_ = 0;
