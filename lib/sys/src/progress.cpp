@@ -296,6 +296,8 @@ RunResult ProgRunTitled(std::string_view text, std::int32_t total, ProgFlags fla
     ProgPump();
     if (Globals().open != nullptr)
         return RunNested(*Globals().open, text, total, worker);
+    if (!DlgAvailable())
+        return worker(); // a tool without windows: nothing to show, nothing to cancel
 
     if (DlgFindSchema(kTemplateWithBar) == nullptr)
         ProgRegisterDialogs();
