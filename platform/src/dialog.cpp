@@ -983,6 +983,11 @@ int DlgModal(WindowHandle owner, std::uint16_t templateId, void* state, std::siz
     return result;
 }
 
+bool DlgAvailable()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
 Dialog* DlgCreate(WindowHandle owner, std::uint16_t templateId, void* state, std::size_t size,
                   DlgFilter filter, DlgFlags flags)
 {

@@ -152,13 +152,18 @@ CommandTable::CommandTable(MenuHandle bar) : bar_(bar) {}
 
 const CommandEntry* CommandTable::Find(std::uint16_t command) const
 {
-    const auto it = entries_.find(command);
-    return it == entries_.end() ? nullptr : &it->second;
+    const std::uint32_t at = HashGet(index_, command);
+    return at == 0 ? nullptr : &entries_[at - 1];
 }
 
 void CommandTable::Put(std::uint16_t command, CommandEntry entry)
 {
-    entries_.insert_or_assign(command, std::move(entry));
+    if (const std::uint32_t at = HashGet(index_, command); at != 0) {
+        entries_[at - 1] = std::move(entry);
+        return;
+    }
+    entries_.push_back(std::move(entry));
+    HashPut(index_, command, static_cast<std::uint32_t>(entries_.size()));
 }
 
 std::size_t CommandTable::Count() const

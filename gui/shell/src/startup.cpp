@@ -508,16 +508,6 @@ KeyCode FrameworkKey(bool wait)
     return closing || wait ? kKeyEscape : kKeyNone;
 }
 
-/// The wait cursor for the windows stage, which every return ends.
-class WaitCursorSection
-{
-public:
-    WaitCursorSection() { AppWaitCursorOn(); }
-    ~WaitCursorSection() { AppWaitCursorOff(); }
-    WaitCursorSection(const WaitCursorSection&) = delete;
-    WaitCursorSection& operator=(const WaitCursorSection&) = delete;
-};
-
 bool HasExtension(const std::string& name)
 {
     const fs::path path(name);
@@ -814,7 +804,7 @@ bool AppStartMain(int argc, char** argv)
 
 bool AppStartWindows(std::uint16_t frameMode)
 {
-    WaitCursorSection wait;
+    const CursorWaitSection wait; // for the windows stage, which every return ends
     ResourceLog* log = AppResourceLog();
     CmdSetDispatch(true);
     PageInitElements();

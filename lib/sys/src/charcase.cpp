@@ -257,3 +257,20 @@ int StrListIndex(std::string_view word, std::span<const std::string_view> list)
             return static_cast<int>(i);
     return -1;
 }
+
+std::string_view StrCutText(std::string_view text, std::size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    std::size_t fits = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const std::size_t length = SequenceLength(text, i, cp);
+        if (length == 0)
+            return text.substr(0, limit);
+        if (i + length <= limit)
+            fits = i + length;
+        i += length;
+    }
+    return text.substr(0, fits);
+}

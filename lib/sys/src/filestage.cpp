@@ -53,7 +53,7 @@ std::string DirectoryOf(const std::string& path)
 CopyBuffer AllocCopyBuffer()
 {
     for (std::size_t size = kCopyBufferLargest; size >= kCopyBufferSmallest; size -= kCopyBufferStep) {
-        std::unique_ptr<std::byte[]> data(new (std::nothrow) std::byte[size]);
+        MemBlock data(static_cast<std::byte*>(MemAlloc(size)));
         if (data)
             return {std::move(data), size};
     }

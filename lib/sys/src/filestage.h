@@ -5,6 +5,7 @@
 #pragma once
 
 #include "pathutil.h"
+#include "sys/heap.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +14,7 @@
 /// A copy buffer: the first of 32768, 31744, ... down to 1024 bytes that can be had.
 struct CopyBuffer
 {
-    std::unique_ptr<std::byte[]> data;
+    MemBlock data;
     std::size_t size = 0;
 };
 CopyBuffer AllocCopyBuffer();

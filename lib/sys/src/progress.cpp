@@ -5,6 +5,7 @@
 #include "platform/dialog.h"
 #include "platform/window.h"
 #include "qel/error.h"
+#include "sys/charcase.h"
 #include "sys/strbuf.h"
 #include "sys/ticks.h"
 
@@ -263,7 +264,7 @@ RunResult RunNested(Dialog& dialog, std::string_view text, std::int32_t total, c
     ProgTextState outer;
     DlgSend(dialog, Code(ProgEvent::SaveText), reinterpret_cast<std::intptr_t>(&outer));
     ProgTextState inner;
-    StrCopyField(inner.text, text);
+    StrCopyField(inner.text, StrCutText(text, kProgTextMax));
     inner.total = total;
     DlgSend(dialog, Code(ProgEvent::RestoreText), reinterpret_cast<std::intptr_t>(&inner));
     const RunResult result = worker();
@@ -298,11 +299,13 @@ RunResult ProgRunTitled(std::string_view text, std::int32_t total, ProgFlags fla
     ProgPump();
     if (Globals().open != nullptr)
         return RunNested(*Globals().open, text, total, worker);
+    if (!DlgAvailable())
+        return worker(); // a tool without windows: nothing to show, nothing to cancel
 
     if (DlgFindSchema(kTemplateWithBar) == nullptr)
         ProgRegisterDialogs();
     ProgressState state;
-    StrCopyField(state.text, text);
+    StrCopyField(state.text, StrCutText(text, kProgTextMax));
     state.total = total;
     state.bar = (static_cast<unsigned>(flags) & static_cast<unsigned>(ProgFlags::Bar)) != 0 ? 1 : 0;
     state.cancellable =
@@ -377,7 +380,7 @@ void ProgSetText(std::string_view text, std::int32_t total)
     if (Globals().open == nullptr)
         return;
     char line[kProgTextMax + 1];
-    StrCopyField(line, text);
+    StrCopyField(line, StrCutText(text, kProgTextMax));
     DlgSend(*Globals().open, Code(ProgEvent::NewText), total, reinterpret_cast<std::intptr_t>(line));
     // A worker that sets a text for every item would otherwise have the windows repaint (the map
     // among them) once per item: the screen is served at the pace of the count's updates.

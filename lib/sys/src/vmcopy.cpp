@@ -99,11 +99,11 @@ VmAddress vmmovedown(VmAddress destination, VmAddress source, std::uint32_t coun
     return MoveChunks(destination, source, count, true) ? destination : 0;
 }
 
-std::unique_ptr<std::byte[]> MemAllocUpTo(std::uint32_t wanted, std::uint32_t& size)
+MemBlock MemAllocUpTo(std::uint32_t wanted, std::uint32_t& size)
 {
     size = std::max(std::min(wanted, kMaxWorkBuffer), 1u);
     while (true) {
-        std::unique_ptr<std::byte[]> buffer(new (std::nothrow) std::byte[size]);
+        MemBlock buffer(static_cast<std::byte*>(MemAlloc(size)));
         if (buffer || size <= kMinWorkBuffer)
             return buffer;
         size /= 2;

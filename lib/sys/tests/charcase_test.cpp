@@ -57,3 +57,32 @@ TEST(Compare, ByByteAndIgnoringAsciiCase)
     EXPECT_EQ(StrListIndex("line", list), 1);
     EXPECT_EQ(StrListIndex("Lines", list), -1);
 }
+
+TEST(Cut, NeverEndsInsideAUtf8Character)
+{
+    struct Case
+    {
+        std::string_view text;
+        std::size_t limit;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        {"Donn\xC3\xA9"
+         "es",
+         5, "Donn"}, // UTF-8: the two bytes of the e acute go together
+        {"Donn\xC3\xA9"
+         "es",
+         6, "Donn\xC3\xA9"},
+        {"a\xE2\x82\xAC"
+         "b",
+         3, "a"}, // a three-byte character
+        {"Donn\xE9"
+         "es",
+         5, "Donn\xE9"}, // Windows-1252: one byte a character
+        {"\x80\x80\x80", 2, "\x80\x80"},
+        {"short", 79, "short"},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StrCutText(c.text, c.limit), c.expected) << c.text << " at " << c.limit;
+}

@@ -93,6 +93,25 @@ TEST(Progress, RunsTheWorkerInsideTheDialogAndReturnsItsResult)
     EXPECT_EQ(TestFindWindow(QStringLiteral("Progress")), nullptr);
 }
 
+TEST(Progress, ALongTextIsCutBetweenCharacters)
+{
+    // Byte 79, where the line is cut, falls inside the e acute of "Donn\xC3\xA9es" (UTF-8).
+    const std::string x66(66, 'x');
+    ProgRunTitled("Saving " + x66 +
+                      "/Donn\xC3\xA9"
+                      "es",
+                  0, ProgFlags::Bar, [&x66] {
+                      EXPECT_EQ(LabelText("Text"), QString::fromUtf8("Saving " + x66 + "/Donn"));
+                      const std::string x64(64, 'x');
+                      ProgSetText("Saving \xC3\xA9" + x64 +
+                                      "/Donn\xC3\xA9"
+                                      "es",
+                                  0);
+                      EXPECT_EQ(LabelText("Text"), QString::fromUtf8("Saving \xC3\xA9" + x64 + "/Donn"));
+                      return RunResult{0};
+                  });
+}
+
 TEST(Progress, WorkThatCannotBeCancelledShowsTheWaitCursorThroughout)
 {
     CursorGuard cross(CursorId::Cross);

@@ -1,5 +1,7 @@
 // Long index work runs under the progress dialog, titled by what it does.
+#include "bfnew/gfengine.h"
 #include "db/database.h"
+#include "db/drivers.h"
 #include "db/files.h"
 #include "db/indexes.h"
 #include "dbf/navigate.h"
@@ -59,5 +61,28 @@ TEST_F(IndexProgress, OrdersAreBuiltAndRebuiltUnderTheProgressDialog)
     ProgressWatch watch;
     EXPECT_EQ(DbRebuildIndexes(*db_, file, 2), 0) << ErrCodeFull().value;
     EXPECT_EQ(watch.Shown(), std::set<std::string>{"Rebuilding the indexes"});
+    EXPECT_FALSE(ProgIsOpen());
+}
+
+TEST_F(IndexProgress, AMapFileIsFinishedUnderTheProgressDialog)
+{
+    const std::string path = (dir_ / "roads.zgx").string();
+    const std::string description = "Roads";
+    const std::string ll = "LL";
+    FileHandle file = DbCreateFile(*db_, path, &description, &ll, TbsHandle{});
+    ASSERT_TRUE(file.Valid()) << ErrCodeFull().value;
+    ASSERT_EQ(DbCloseFile(*db_, file), DbResult::Ok) << ErrCodeFull().value;
+    // A file that no program finished: its creator block is empty.
+    constexpr int kFreeFileId = 100;
+    const GeoFileHandle set = BfOpenFileSet(*db_->geo, kFreeFileId, path, GeoOpenMode::ReadWrite);
+    ASSERT_GT(set.value, 0);
+    ASSERT_GE(BfWriteUserBlock(*db_->geo, set, kGeoBlockCreator, {}), 0);
+    ASSERT_GE(BfCloseFileSet(*db_->geo, set), 0);
+
+    file = DbOpenFile(*db_, path, 1);
+    ASSERT_TRUE(file.Valid()) << ErrCodeFull().value;
+    ProgressWatch watch;
+    EXPECT_EQ(DbCommitFile(*db_, file), DbResult::Ok) << ErrCodeFull().value;
+    EXPECT_TRUE(watch.Shown().contains("Finishing the map file")) << watch.Shown().size();
     EXPECT_FALSE(ProgIsOpen());
 }

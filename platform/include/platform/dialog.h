@@ -94,6 +94,10 @@ int DlgModal(WindowHandle owner, std::uint16_t templateId, S& state, DlgFilter f
     return DlgModal(owner, templateId, &state, sizeof(S), std::move(filter), flags);
 }
 
+/// True when dialogs can be made: the program runs with a widget application. A tool without
+/// one does its work without dialogs.
+bool DlgAvailable();
+
 /// Makes a modeless dialog (not shown yet); null on failure, as for DlgModal.
 Dialog* DlgCreate(WindowHandle owner, std::uint16_t templateId, void* state, std::size_t size,
                   DlgFilter filter = {}, DlgFlags flags = DlgFlags::None);

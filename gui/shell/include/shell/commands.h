@@ -12,13 +12,14 @@
 
 #include "platform/event.h"
 #include "platform/handles.h"
+#include "sys/hashmap.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <variant>
+#include <vector>
 
 /// The range of menu command ids.
 inline constexpr std::uint16_t kCommandFirst = 1100;
@@ -72,8 +73,11 @@ public:
     std::size_t Count() const;
 
 private:
+    static constexpr std::uint16_t kBuckets = 113;
+
     MenuHandle bar_;
-    std::unordered_map<std::uint16_t, CommandEntry> entries_;
+    std::vector<CommandEntry> entries_; // in the order of their commands' first registration
+    HashMap index_{kBuckets};           // command -> its entry's index + 1
 };
 
 /// The four ways of registering a command; each enables the command's menu item and returns

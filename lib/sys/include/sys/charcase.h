@@ -43,3 +43,9 @@ std::string& StrTitleCase(std::string& text);
 
 /// The index of the first entry equal to word ignoring ASCII case, or -1.
 int StrListIndex(std::string_view word, std::span<const std::string_view> list);
+
+/// The longest beginning of text of at most limit bytes that does not end inside a character: a
+/// text of valid UTF-8 is cut before a character that would not fit whole (cut inside one, the
+/// rest would no longer read as UTF-8, and its other characters would show as Windows-1252); any
+/// other text is cut at limit.
+std::string_view StrCutText(std::string_view text, std::size_t limit);

@@ -1,6 +1,6 @@
 // A small chained hash map from 32-bit keys to 32-bit values.
 //
-// The shell keys its command table and its subclassed windows with it. A value of 0 means "no
+// The shell's command table finds a command's entry through it. A value of 0 means "no
 // value": looking up a missing key gives 0 and storing 0 removes the key. Entries live in a pool
 // that is threaded into a free list and grows by half (capacity + capacity / 2) at the moment its
 // last free entry is taken; the pool never shrinks and entries are never compacted.

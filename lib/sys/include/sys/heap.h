@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 inline constexpr std::uint8_t kMemFillNew = 0xAA;
@@ -32,6 +33,15 @@ void* MemRealloc(void* block, std::size_t size);
 /// Frees a block; a null block is ignored. Returns false, after a box, and frees nothing when the
 /// block's header is damaged.
 bool MemFree(void* block);
+
+/// Frees a heap block when its owner goes.
+struct MemFreer
+{
+    void operator()(void* block) const { MemFree(block); }
+};
+
+/// A block of bytes from the heap, owned.
+using MemBlock = std::unique_ptr<std::byte[], MemFreer>;
 
 /// Shows a text in a task-modal stop box captioned "Memory error.", owned by the frame window.
 void MemErrorBox(std::string_view text);

@@ -47,10 +47,11 @@ constexpr ProgFlags operator|(ProgFlags a, ProgFlags b)
 /// The longest text line, in bytes.
 inline constexpr std::size_t kProgTextMax = 79;
 
-/// Runs the worker under a progress dialog whose first line is `text` (cut to 79 bytes) and whose
-/// 100 % is `total` (0 or less: no total known); returns the worker's result. A run that is not
-/// Cancellable shows the wait cursor from its start to its end. Inside an open progress dialog,
-/// only the text state changes for the worker's time.
+/// Runs the worker under a progress dialog whose first line is `text` (cut to 79 bytes, never
+/// inside a character) and whose 100 % is `total` (0 or less: no total known); returns the
+/// worker's result. A run that is not Cancellable shows the wait cursor from its start to its end.
+/// Inside an open progress dialog, only the text state changes for the worker's time; in a program
+/// without windows (a tool) the worker runs without a dialog.
 RunResult ProgRunTitled(std::string_view text, std::int32_t total, ProgFlags flags, const ProgWorker& worker);
 
 /// The same with an empty text and no total.

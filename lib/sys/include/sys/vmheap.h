@@ -11,6 +11,7 @@
 // fills do nothing and allocations fail.
 #pragma once
 
+#include "sys/heap.h"
 #include "sys/vmpage.h"
 
 #include <array>
@@ -80,7 +81,7 @@ VmAddress vmmovedown(VmAddress destination, VmAddress source, std::uint32_t coun
 /// The largest work buffer of at most min(wanted, 16384) bytes that can be had, halving the size
 /// after each failure while it is above 16 bytes; size receives the size obtained (or last tried).
 /// Null when none.
-std::unique_ptr<std::byte[]> MemAllocUpTo(std::uint32_t wanted, std::uint32_t& size);
+MemBlock MemAllocUpTo(std::uint32_t wanted, std::uint32_t& size);
 
 /// Reads count bytes at offset of an open file; the bytes read (0 at the end), or -1 (errno set;
 /// ENOSPC for an offset past the end of the file).
