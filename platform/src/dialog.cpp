@@ -985,7 +985,7 @@ int DlgModal(WindowHandle owner, std::uint16_t templateId, void* state, std::siz
 
 bool DlgAvailable()
 {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    return FrameworkStarted();
 }
 
 Dialog* DlgCreate(WindowHandle owner, std::uint16_t templateId, void* state, std::size_t size,

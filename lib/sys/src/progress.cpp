@@ -293,9 +293,6 @@ std::int32_t ProgPercent(std::int32_t count, std::int32_t total)
 
 RunResult ProgRunTitled(std::string_view text, std::int32_t total, ProgFlags flags, const ProgWorker& worker)
 {
-    // A program without windows, such as a command-line tool, runs the work without its dialog.
-    if (!FrameworkStarted())
-        return worker();
     ProgPump();
     if (Globals().open != nullptr)
         return RunNested(*Globals().open, text, total, worker);
