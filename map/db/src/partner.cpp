@@ -107,7 +107,7 @@ FeatureHandle HandleOf(MapDatabase& db, const LayerRecord& part)
 
 } // namespace
 
-int RecGotoGeoRecord(MapDatabase& db, LayerRecord& geo, std::int32_t record)
+int RecSetGeoRecord(MapDatabase& db, LayerRecord& geo, std::int32_t record)
 {
     if (!IsGeoPart(geo) || BfGoto(*db.geo, GeoFileHandle{geo.file->engine}, record) != record) {
         SetCurrent(geo, -1);
@@ -145,7 +145,7 @@ int RecGotoHandle(MapDatabase& db, FeatureHandle record)
         return -1;
     if (IsTablePart(*current))
         return RecGotoTableRow(db, *current, number.value);
-    return RecGotoGeoRecord(db, *current, number.value);
+    return RecSetGeoRecord(db, *current, number.value);
 }
 
 bool RecReadPartKey(MapDatabase& db, LayerRecord& part, std::string& key)

@@ -264,7 +264,7 @@ void Restore(MapDatabase& db, LayerRecord* part, RecordNumber record)
     if (IsTablePart(part))
         RecGotoTableRow(db, *part, record.value);
     else
-        RecGotoGeoRecord(db, *part, record.value);
+        RecSetGeoRecord(db, *part, record.value);
 }
 
 /// Whether a live record of the parts holds the key: 1 yes, 0 no, -1 a search failed. The parts
@@ -366,7 +366,7 @@ bool AddFeature(MapDatabase& db, LayerRecord& geo, const std::string& key)
         FlgSetRecordCount(db, slot.flagArray, record >= 0 ? record + 1 : records);
         return false;
     }
-    return RecGotoGeoRecord(db, geo, record) == 0;
+    return RecSetGeoRecord(db, geo, record) == 0;
 }
 
 /// Gives the table part a row with the key: a deleted row holding it is recalled and blanked,
@@ -473,7 +473,7 @@ bool FindDeletedTwin(MapDatabase& db, LayerRecord& own, LayerRecord& other)
             BfGetColumnText(*db.geo, GeoFieldId::Of(GeoOf(other), static_cast<int>(GeoColumn::Id)), text) < 0)
             continue;
         if (Trimmed(text) == key)
-            return RecGotoGeoRecord(db, other, r) == 0;
+            return RecSetGeoRecord(db, other, r) == 0;
     }
     return false;
 }

@@ -40,8 +40,8 @@ bool OrderSound(const FileSlot& file, int slot)
 }
 
 /// The geographic engine's stepping by the key type of the slot.
-Found SeekGeo(MapDatabase& db, LayerId layer, const FileSlot& file, int slot, std::int32_t count, int mode,
-              std::int32_t& record)
+Found RecGeoSeekKey(MapDatabase& db, LayerId layer, const FileSlot& file, int slot, std::int32_t count,
+                    int mode, std::int32_t& record)
 {
     if (slot == kIdxSlotOrder)
         slot = file.currentIndex < 0 ? kIdxSlotOrder : file.currentIndex;
@@ -58,7 +58,7 @@ Found SeekGeo(MapDatabase& db, LayerId layer, const FileSlot& file, int slot, st
 }
 
 /// The table's stepping in the slot's order, which stays selected only for the step.
-Found SeekTable(const FileSlot& file, int slot, std::int32_t count, int mode, std::int32_t& record)
+Found RecSeekTable(const FileSlot& file, int slot, std::int32_t count, int mode, std::int32_t& record)
 {
     const TableHandle table{static_cast<std::uint16_t>(file.engine)};
     OrderHandle order = DbfOrderHandle(table, kDbfRecordOrder);
@@ -162,9 +162,9 @@ FeatureHandle RecSeek(MapDatabase& db, LayerId layer, IndexId index, std::int32_
     std::int32_t record = -1;
     Found found = Found::Failed;
     if (file->kind == FileKind::Geographic)
-        found = SeekGeo(db, layer, *file, slot, count, mode, record);
+        found = RecGeoSeekKey(db, layer, *file, slot, count, mode, record);
     else if (file->kind == FileKind::Table)
-        found = SeekTable(*file, slot, count, mode, record);
+        found = RecSeekTable(*file, slot, count, mode, record);
     if (found == Found::Failed)
         return kNoFeature;
     if (found == Found::End)

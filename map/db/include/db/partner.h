@@ -32,7 +32,7 @@ int RecGotoHandle(MapDatabase& db, FeatureHandle record);
 int RecGotoTableRow(MapDatabase& db, LayerRecord& table, std::int32_t row);
 
 /// Moves a geographic part onto a feature; 0 or -1 (the part then has no current record).
-int RecGotoGeoRecord(MapDatabase& db, LayerRecord& geo, std::int32_t record);
+int RecSetGeoRecord(MapDatabase& db, LayerRecord& geo, std::int32_t record);
 
 /// The twin of the current layer's current record in the other part: its handle (that part then
 /// stands on it), kNoTwin when no record has the key (or the key is blank), kNoSecondPart for a
