@@ -13,6 +13,7 @@
 #include "platform/filedialog.h"
 #include "qel/message.h"
 #include "setup/layersdlg.h"
+#include "windows/defcols.h"
 #include "windows/tablewin.h"
 
 #include <array>
@@ -166,6 +167,46 @@ TEST_F(TablesMade, TheFileMenusShortcutsReachTheirCommandsWithThePageInFront)
     QTest::keyClick(TestWindowWidget(page_), Qt::Key_W, Qt::ControlModifier);
     Settle();
     EXPECT_TRUE(close.Fired());
+}
+
+TEST_F(TablesMade, DefineColumnsOffersOnlyLayersWithATable)
+{
+    // A geographic file alone has no columns to define: the command (the menu item is disabled
+    // then, the button bar's button is not) says so and shows no dialog.
+    const std::filesystem::path maps = home_.File("maps");
+    std::filesystem::create_directories(maps);
+    for (const char* extension : {".zgx", ".zgr", ".zgi", ".zgl", ".dbf", ".ndx", ".tat"})
+        std::filesystem::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_states") + extension,
+                                   maps / (std::string("us_states") + extension));
+    FdlgOpenRequest map;
+    map.path = (maps / "us_states.zgx").string();
+    ASSERT_TRUE(FdlgOpenByKind(map)) << map.path;
+    Settle();
+    TestWhenShown noPrompt(QStringLiteral("SelectLayer"), [](QWidget& dialog) { Click(dialog, "Cancel"); });
+    {
+        TestMsgBoxScript none({{MsgText(kMsgTableNoLayer), MsgBoxAnswer::Ok}});
+        EXPECT_EQ(DcolCmdDefineColumns(), 0);
+    }
+    EXPECT_FALSE(noPrompt.Fired());
+
+    // Its table opened linked to it, the layer is offered.
+    FdlgOpenRequest table;
+    table.path = (maps / "us_states.dbf").string();
+    TestWhenShown asked(QStringLiteral("OpenTable"), [](QWidget& w) { Click(w, "OK"); });
+    ASSERT_TRUE(FdlgOpenByKind(table)) << table.path;
+    Settle();
+    int offered = -1;
+    TestWhenShown prompt(QStringLiteral("SelectLayer"), [&offered](QWidget& dialog) {
+        if (auto* list = dialog.findChild<QListWidget*>())
+            offered = list->count();
+        Click(dialog, "Cancel");
+    });
+    {
+        TestMsgBoxScript noBoxes({});
+        Pick({"Table", "Define Columns..."});
+    }
+    ASSERT_TRUE(prompt.Fired());
+    EXPECT_EQ(offered, 1);
 }
 
 TEST_F(TablesMade, ATableMadeInTheDialogsFilledInItsWindowAndRestructuredIsReadByGdal)

@@ -805,18 +805,40 @@ bool DcolApplyToLayer(MapDatabase& db, LayerId layer, TbsHandle structure)
     return changed;
 }
 
+namespace {
+
+/// The layers whose columns can be defined: the visible layers with a linked table, then every
+/// visible table of points or plain table. A geographic layer without a table has none to define.
+DlgListHandle DcolLayersWithColumns(MapDatabase& db)
+{
+    namespace M = LayerMask;
+    constexpr std::uint16_t kAnyState = M::kReadOnly | M::kWritable | M::kVisible;
+    constexpr std::uint16_t kWithTable =
+        M::kRegion | M::kLine | M::kPoint | M::kDpoint | M::kNotype | M::kLinked | kAnyState;
+    constexpr std::uint16_t kTables = M::kDpoint | M::kNotype | M::kLinked | M::kNotLinked | kAnyState;
+    const DlgListHandle list = LyrListCreate(db, LayerId{}, kWithTable);
+    if (!list)
+        return list;
+    for (LayerId layer = LyrNextByMask(db, kTables, LayerId{}); layer.Valid();
+         layer = LyrNextByMask(db, kTables, layer))
+        if (LyrListFindLayer(db, list, layer, 0) < 0)
+            LyrListAddRow(db, list, layer);
+    return list;
+}
+
+} // namespace
+
 int DcolCmdDefineColumns()
 {
     MapDatabase* db = DbCurrentDatabase();
     if (db == nullptr)
         return 0;
+    const DlgListHandle list = DcolLayersWithColumns(*db);
     LayerId layer = TwActiveTableLayer();
-    if (!layer.Valid() || !LyrTablePart(*db, layer).Valid()) {
-        const DlgListHandle list = LyrListCreate(*db, LayerId{}, LayerMask::kAll & ~LayerMask::kHidden);
+    if (!list || LyrListFindLayer(*db, list, layer, 0) < 0)
         layer = LpickRunSelectLayer(MsgText(kMsgDcolChooseLayer), list, HelpContext::DefineColumnsLayer);
-        if (list)
-            DlgListFree(list);
-    }
+    if (list)
+        DlgListFree(list);
     if (!layer.Valid())
         return 0;
     const TbsHandle structure = DcolLoadLayer(*db, layer);
