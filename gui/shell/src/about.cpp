@@ -18,6 +18,7 @@
 #include <messages/shell.h>
 #include <resources/pictures.h>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -52,9 +53,18 @@ struct Curtain
     std::vector<std::string> lines;
 };
 
+/// One run of the dialog: what the panel shows and the sizes the credits play in.
+struct AboutRun
+{
+    Curtain curtain;
+    PictureSize picture;
+    int lineHeight = 0;
+};
+
 struct AboutGlobals
 {
     int stepDelay = 8;
+    AboutRun* run = nullptr; // the dialog's run while it is open
 };
 
 AboutGlobals& Globals()
@@ -181,6 +191,29 @@ void AppSetCreditsStepDelay(int milliseconds)
     Globals().stepDelay = milliseconds;
 }
 
+/// The panel's painter: the About picture, or the credits behind its opened halves.
+void SABOUTVOIDFILTER(DlgCanvas& canvas)
+{
+    AboutRun* run = Globals().run;
+    if (run == nullptr)
+        return;
+    run->lineHeight = canvas.LineHeight(kCreditsPoints);
+    PaintPanel(canvas, run->curtain);
+}
+
+std::intptr_t SABOUTFILTER(Dialog& dialog, const DlgEvent& event)
+{
+    AboutRun* run = Globals().run;
+    if (run == nullptr)
+        return 1;
+    if (event.Is(FrameworkEvent::DialogInit))
+        DlgSetItemPainter(dialog, kItemPanel, SABOUTVOIDFILTER);
+    else if (event.Is(FrameworkEvent::ControlFirst) && event.item == kItemCredits && run->curtain.gap == 0)
+        PlayCredits(dialog, run->curtain, run->picture.width, run->picture.height,
+                    std::max(run->lineHeight, 1));
+    return 1;
+}
+
 int AppRunAbout()
 {
     AboutState state;
@@ -188,18 +221,10 @@ int AppRunAbout()
     DlgFieldSetText(reinterpret_cast<std::byte*>(&state), DlgBind(&AboutState::version), version);
     DlgFieldSetText(reinterpret_cast<std::byte*>(&state), DlgBind(&AboutState::notice),
                     MsgText(kMsgAboutNotice));
-    Curtain curtain;
-    const PictureSize picture = PictureNaturalSize(kPicAbout);
-    int lineHeight = 0;
-    DlgModal(AppFrame(), kAboutDialogId, state, [&](Dialog& dialog, const DlgEvent& event) -> std::intptr_t {
-        if (event.Is(FrameworkEvent::DialogInit))
-            DlgSetItemPainter(dialog, kItemPanel, [&curtain, &lineHeight](DlgCanvas& canvas) {
-                lineHeight = canvas.LineHeight(kCreditsPoints);
-                PaintPanel(canvas, curtain);
-            });
-        else if (event.Is(FrameworkEvent::ControlFirst) && event.item == kItemCredits && curtain.gap == 0)
-            PlayCredits(dialog, curtain, picture.width, picture.height, std::max(lineHeight, 1));
-        return 0;
-    });
+    AboutRun run;
+    run.picture = PictureNaturalSize(kPicAbout);
+    AboutRun* outer = std::exchange(Globals().run, &run);
+    DlgModal(AppFrame(), kAboutDialogId, state, SABOUTFILTER);
+    Globals().run = outer;
     return 1;
 }

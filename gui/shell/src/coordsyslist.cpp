@@ -56,7 +56,7 @@ std::uint8_t GroupOf(const std::string& name, unsigned char mapSystem, bool utmF
 
 } // namespace
 
-std::optional<std::vector<CsysListEntry>> CsysReadList(const std::string& path)
+std::optional<std::ifstream> CsysOpenFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::array<unsigned char, kCsysHeaderSize> header{};
@@ -64,6 +64,15 @@ std::optional<std::vector<CsysListEntry>> CsysReadList(const std::string& path)
         ErrShowText2(MsgText(kMsgCoordSysCannotOpen), path);
         return std::nullopt;
     }
+    return in;
+}
+
+std::optional<std::vector<CsysListEntry>> CsysReadList(const std::string& path)
+{
+    std::optional<std::ifstream> file = CsysOpenFile(path);
+    if (!file)
+        return std::nullopt;
+    std::ifstream& in = *file;
     std::vector<CsysListEntry> entries{{Cut(MsgText(kMsgMapSystemName)), 0},
                                        {Cut(MsgText(kMsgCoordSysGroupUtm)), 1},
                                        {Cut(MsgText(kMsgCoordSysGroupOther)), 2}};

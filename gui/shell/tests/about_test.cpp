@@ -4,6 +4,7 @@
 #include "shell_fixture.h"
 #include "testsupport/ui.h"
 
+#include <QColor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +38,14 @@ TEST_F(AboutTest, TheCreditsPlayAndTheDialogWorksAgainAfterwards)
         auto* ok = TestFindChild<QPushButton>(dialog, "OK");
         ASSERT_TRUE(version != nullptr && credits != nullptr && ok != nullptr);
         EXPECT_TRUE(version->text().startsWith(QStringLiteral("Version ")));
+        // The version and the notice are white on dark grey.
+        for (const char* name : {"Version", "Notice"}) {
+            auto* label = TestFindChild<QLabel>(dialog, name);
+            ASSERT_NE(label, nullptr);
+            label->ensurePolished();
+            EXPECT_EQ(label->palette().color(label->foregroundRole()), QColor(255, 255, 255)) << name;
+            EXPECT_EQ(label->palette().color(label->backgroundRole()), QColor(64, 64, 64)) << name;
+        }
         TestClick(*credits); // plays to its end before the click returns
         EXPECT_TRUE(credits->isEnabled());
         EXPECT_TRUE(ok->isEnabled());

@@ -26,13 +26,16 @@ DlgListHandle MarkedLayerList(MapDatabase& db)
     const DlgListHandle list = LyrListCreate(db, kNoLayer, kLpickDrawableMask);
     if (list.value == 0)
         return list;
-    const ActiveLayerChoice& c = LpickChoice();
+    std::vector<int> rows;
+    std::vector<LayerId> layers;
     for (int row = LyrListNextItem(db, list, -1, 0); row >= 0; row = LyrListNextItem(db, list, row, 0)) {
-        const LayerId layer = LyrListItemLayer(db, list, row);
-        for (std::size_t i = 0; i < c.layers.size(); ++i)
-            if (c.layers[i] == layer && c.marked[i])
-                DlgListRowState(list, row, DlgRowOp::Select);
+        rows.push_back(row);
+        layers.push_back(LyrListItemLayer(db, list, row));
     }
+    const std::vector<bool> marks = LpickCopyMarks(LpickChoice(), layers);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (marks[i])
+            DlgListRowState(list, rows[i], DlgRowOp::Select);
     return list;
 }
 

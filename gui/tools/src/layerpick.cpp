@@ -66,6 +66,19 @@ ActiveLayerChoice& LpickChoice()
     return C();
 }
 
+std::vector<bool> LpickCopyMarks(const ActiveLayerChoice& source, const std::vector<LayerId>& target)
+{
+    std::vector<bool> marks(target.size(), false);
+    for (std::size_t j = 0; j < source.layers.size(); ++j) {
+        if (!source.marked[j])
+            continue;
+        const auto at = std::find(target.begin(), target.end(), source.layers[j]);
+        if (at != target.end())
+            marks[static_cast<std::size_t>(at - target.begin())] = true;
+    }
+    return marks;
+}
+
 std::vector<LayerId> LpickDrawableLayers()
 {
     MapDatabase* db = Db();
@@ -80,13 +93,9 @@ int LpickRefresh()
     MapDatabase* db = Db();
     ActiveLayerChoice& c = C();
     const std::vector<LayerId> layers = db != nullptr ? DrawableLayers(*db) : std::vector<LayerId>{};
-    std::vector<bool> marks(layers.size(), false);
     const bool carry = c.choice == kLpickOne || c.choice == kLpickSeveral;
-    if (carry)
-        for (std::size_t i = 0; i < layers.size(); ++i)
-            for (std::size_t j = 0; j < c.layers.size(); ++j)
-                if (c.layers[j] == layers[i] && c.marked[j])
-                    marks[i] = true;
+    const std::vector<bool> marks =
+        carry ? LpickCopyMarks(c, layers) : std::vector<bool>(layers.size(), false);
     const bool changed = layers != c.layers || marks != c.marked;
     c.layers = layers;
     c.marked = marks;

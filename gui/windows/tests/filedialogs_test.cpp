@@ -304,8 +304,9 @@ TEST_F(SaveAs, TheSelectedRecordsOfATableAreSavedAloneAndTheFolderIsRemembered)
 
 /// Every change of a Save As failed in turn, of the whole file and of its selected records: a
 /// failure says why and leaves the file open, whole, under its own name; a save that recovers (a
-/// name index that could not take a new layer's tags is made anew at the commit) reports success
-/// with no error pending and a copy whose name index holds every feature's keys.
+/// name index that could not take a new layer's tags is made anew at the commit, a table's key
+/// order that could not be closed is replaced all the same) reports success with no error pending
+/// and a copy whose name index holds every feature's keys, or a table's copy with its key.
 TEST_F(SaveAs, ASaveThatTheDiskStopsSaysWhyAndLeavesTheFileOpenAndWhole)
 {
     struct Family
@@ -337,6 +338,8 @@ TEST_F(SaveAs, ASaveThatTheDiskStopsSaysWhyAndLeavesTheFileOpenAndWhole)
                 const FileHandle file = DbOpenFile(*db_, Path(name), 1);
                 ASSERT_TRUE(file.Valid()) << ErrGetInfo().mainText;
                 const std::int32_t records = DbFileRecordCount(*db_, file);
+                FileProp key;
+                DbGetFileProp(*db_, file, FileAttribute::KeyName, key, 64);
                 for (const std::int32_t record : {1, 2, 3})
                     FlgChangeRecord(*db_,
                                     LyrPackHandle(*db_, LyrFileLayer(*db_, file.value), RecordNumber{record}),
@@ -355,11 +358,19 @@ TEST_F(SaveAs, ASaveThatTheDiskStopsSaysWhyAndLeavesTheFileOpenAndWhole)
                     EXPECT_EQ(DbFileRecordCount(*db_, file), records);
                     continue;
                 }
-                // A geographic save that says it succeeded leaves no error behind and a copy whose
-                // indexes are whole.
-                if (std::string_view(family.ext) != ".zgx")
-                    continue;
+                // A save that says it succeeded leaves no error behind; a geographic one leaves a
+                // copy whose indexes are whole.
                 EXPECT_EQ(ErrCodeFull().value, 0) << ErrGetInfo().mainText;
+                if (std::string_view(family.ext) != ".zgx") {
+                    // A table's copy keeps the original's key.
+                    DbCloseFiles(*db_);
+                    const FileHandle reopened = DbOpenFile(*db_, copy, 0);
+                    ASSERT_TRUE(reopened.Valid()) << ErrGetInfo().mainText;
+                    FileProp copiedKey;
+                    DbGetFileProp(*db_, reopened, FileAttribute::KeyName, copiedKey, 64);
+                    EXPECT_EQ(copiedKey.text, key.text);
+                    continue;
+                }
                 DbCloseFiles(*db_);
                 const FileHandle reopened = DbOpenFile(*db_, copy, 0);
                 ASSERT_TRUE(reopened.Valid()) << ErrGetInfo().mainText;

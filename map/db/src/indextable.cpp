@@ -182,7 +182,11 @@ int IdxDeleteIndex(MapDatabase&, FileSlot& slot, int indexSlot)
     IndexSlot& ix = slot.indexes[static_cast<std::size_t>(indexSlot)];
     if (!ix.Has(kIdxPresent))
         return -1;
-    DbfCloseOrder(Tbl(slot), OrderHandle{static_cast<std::uint16_t>(ix.handle)});
+    // The order's file goes, so a failure to write or close it loses nothing and leaves no error
+    // behind.
+    const bool hadError = ErrCodeFull().IsError();
+    if (!DbfCloseOrder(Tbl(slot), OrderHandle{static_cast<std::uint16_t>(ix.handle)}) && !hadError)
+        ErrSet(kErrNone);
     std::remove(DrvTableIndexPath(slot, indexSlot).c_str());
     ix.Set(kIdxPresent, false);
     ix.handle = -1;

@@ -295,7 +295,8 @@ DbResult CloseCopy(MapDatabase& db, FileHandle copy, bool plain)
 }
 
 /// Leaves the copy closed beside the original with the original's roles (a linked table's copy
-/// as a plain table), column settings, extra indexes and memo file. The original stays open.
+/// as a plain table), column settings, extra indexes and memo file; failed when any of them could
+/// not be given. The original stays open.
 DbResult EndAsCopy(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle structure)
 {
     const IndexTexts extras = SdbSaveIndexExprs(SlotOf(db, file));
@@ -307,9 +308,11 @@ DbResult EndAsCopy(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle 
     const FileHandle reopened = DbOpenFile(db, path, kWritable);
     if (!reopened.Valid())
         return DbResult::Failed;
-    // The copy stands whole on disk; what the roles and indexes add is not worth failing it for.
-    RestoreTableParts(db, reopened, structure, extras, false);
-    return DbCloseFile(db, reopened, 0);
+    // A copy without its key, its key index or an extra index is no whole copy: the caller
+    // removes it and the error says why.
+    const bool whole = !DbFailed(RestoreTableParts(db, reopened, structure, extras, false));
+    const DbResult closed = DbCloseFile(db, reopened, 0);
+    return whole ? closed : DbResult::Failed;
 }
 
 /// Goes on with the copy in the original's slot, open for writing: the same handle and layers

@@ -2,6 +2,8 @@
 // scroll through the picture while it opens like a curtain and close it again afterwards.
 #pragma once
 
+#include "platform/dialog.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +15,12 @@ void AppRegisterAboutDialog();
 
 /// Runs the About dialog over the frame; returns 1.
 int AppRunAbout();
+
+/// The dialog's filter: puts the panel's painter in place as it starts; the Credits button plays
+/// the credits. Returns 1.
+std::intptr_t SABOUTFILTER(Dialog& dialog, const DlgEvent& event);
+/// The panel's painter.
+void SABOUTVOIDFILTER(DlgCanvas& canvas);
 
 /// The lines of the credits text in the system directory (empty when it cannot be read).
 std::vector<std::string> AppCreditsLines();

@@ -9,6 +9,7 @@
 #include "platform/dlglist.h"
 
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ struct CsysListEntry
     std::string name;
     std::uint8_t group = 0;
 };
+
+/// The dictionary at `path`, open for reading past its header; none, after showing message
+/// CoordSysCannotOpen with the path, when it cannot be opened or its header is not a dictionary's.
+std::optional<std::ifstream> CsysOpenFile(const std::string& path);
 
 /// The entries of the dictionary at `path` with the three heading rows, sorted by group and then
 /// by name (ignoring case). None, after showing what is wrong, when the file cannot be opened, its

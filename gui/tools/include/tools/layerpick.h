@@ -41,6 +41,8 @@ struct ActiveLayerChoice
 ActiveLayerChoice& LpickChoice();
 /// The map's drawable layers in map order, as they are now.
 std::vector<LayerId> LpickDrawableLayers();
+/// The marks of `target`'s rows: each row whose layer is marked in `source` is marked.
+std::vector<bool> LpickCopyMarks(const ActiveLayerChoice& source, const std::vector<LayerId>& target);
 /// Builds the list of the map's drawable layers again, carrying the marks over. 0 while a batch
 /// is open (nothing changes), else 1.
 int LpickRefresh();
