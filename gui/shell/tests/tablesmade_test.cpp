@@ -171,8 +171,9 @@ TEST_F(TablesMade, TheFileMenusShortcutsReachTheirCommandsWithThePageInFront)
 
 TEST_F(TablesMade, DefineColumnsOffersOnlyLayersWithATable)
 {
-    // A geographic file alone has no columns to define: the command (the menu item is disabled
-    // then, the button bar's button is not) says so and shows no dialog.
+    // A geographic file alone has no columns to define: the command says so and shows no dialog.
+    // (The menu item and the button are disabled then, the button's tip saying why; the command is
+    // run directly, as a script or a later state of the menus may run it.)
     const std::filesystem::path maps = home_.File("maps");
     std::filesystem::create_directories(maps);
     for (const char* extension : {".zgx", ".zgr", ".zgi", ".zgl", ".dbf", ".ndx", ".tat"})
