@@ -54,12 +54,22 @@ def read_levels(root):
     return levels
 
 
+def module_lists(root):
+    """The CMakeLists.txt below the source folders, build trees left out: tests write and remove
+    files in a build tree while this runs, so it is never walked."""
+    found = []
+    for top in sorted(root.iterdir()):
+        if top.is_dir() and not top.name.startswith(("build", ".")):
+            found += top.glob("**/CMakeLists.txt")
+    return sorted(found)
+
+
 def include_names(root, levels):
     """Returns {include folder name: module folder} for every module, and the modules not placed."""
     names = {}
     unplaced = []
-    for lists in sorted(root.glob("*/**/CMakeLists.txt")):
-        if "tavor_module(" not in lists.read_text(encoding="utf-8") or lists.parts[len(root.parts)].startswith("build"):
+    for lists in module_lists(root):
+        if "tavor_module(" not in lists.read_text(encoding="utf-8"):
             continue
         include_dir = lists.parent / "include"
         module = lists.parent.relative_to(root).as_posix()
@@ -79,9 +89,7 @@ def upward_deps(root, levels, application):
     """Prints and counts the DEPS entries below the application tier that name a higher module."""
     folders = {}
     declared = {}
-    for lists in sorted(root.glob("*/**/CMakeLists.txt")):
-        if lists.parts[len(root.parts)].startswith("build"):
-            continue
+    for lists in module_lists(root):
         found = DECLARATION.search(lists.read_text(encoding="utf-8"))
         if found:
             module = lists.parent.relative_to(root).as_posix()
