@@ -7,6 +7,7 @@
 #include "db/files.h"
 #include "db/recedit.h"
 #include "dbf/structure.h"
+#include "fileops/rewrite.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "select/calccol.h"
@@ -27,11 +28,11 @@ protected:
         SelTest::SetUp();
         CopySample("us_counties", {".zgx", ".zgr", ".zgi", ".zgl", ".dbf", ".ndx", ".tat", ".NDB"},
                    "us_counties", ".zgx");
-        const FileHandle geo = DbOpenFile(*db_, Path("us_counties.zgx"), 1);
+        geo_ = DbOpenFile(*db_, Path("us_counties.zgx"), 1);
         table_ = DbOpenFile(*db_, Path("us_counties.dbf"), 1);
-        ASSERT_TRUE(geo.Valid() && table_.Valid()) << PendingText();
+        ASSERT_TRUE(geo_.Valid() && table_.Valid()) << PendingText();
         ASSERT_FALSE(DbFailed(DbCommitFile(*db_, table_)));
-        counties_ = LyrFileLayer(*db_, geo.value);
+        counties_ = LyrFileLayer(*db_, geo_.value);
         rates_ = LyrFileLayer(*db_, table_.value);
         ASSERT_EQ(LyrGetLinked(*db_, counties_), rates_);
         feature_ = Records(counties_).at(7);
@@ -47,10 +48,11 @@ protected:
 
     /// The rate as the theme reads it: the field's expression, kept from draw to draw, evaluated for
     /// the feature; none when the value is no number.
-    std::optional<double> Drawn()
+    std::optional<double> Drawn() { return Drawn(feature_); }
+    std::optional<double> Drawn(FeatureHandle h)
     {
         std::string bytes;
-        if (theme_.Eval(*db_, feature_, kExprQuiet, bytes, 256) != ExprType::Number ||
+        if (theme_.Eval(*db_, h, kExprQuiet, bytes, 256) != ExprType::Number ||
             bytes.size() != sizeof(double))
             return std::nullopt;
         double v = 0;
@@ -93,7 +95,7 @@ protected:
     }
 
     DbRecordExpr theme_{"UNEMP"};
-    FileHandle table_;
+    FileHandle geo_, table_;
     LayerId counties_, rates_;
     FeatureHandle feature_;
     FieldId unemp_;
@@ -169,6 +171,35 @@ TEST_F(LinkedValues, EveryChangeOfTheTableIsReadThroughTheFeature)
     ASSERT_TRUE(sample.has_value());
     EXPECT_NE(*sample, 3.5);
     ExpectCurrent("another table opened and linked");
+}
+
+TEST_F(LinkedValues, AFeatureMovedToAnotherRecordReadsItsOwnRow)
+{
+    // Values taken through a feature are noted under its record. A rewrite that drops a deleted
+    // feature moves every later one a record down: the record read before now holds the next
+    // feature, with another key, and reads that feature's row.
+    const std::vector<FeatureHandle> before = Records(counties_);
+    const auto rateOf = [&](FeatureHandle h) {
+        const FeatureHandle row = DbLinkedRecord(*db_, h);
+        return row.Valid() ? Drawn(row) : std::nullopt;
+    };
+    std::vector<std::optional<double>> rates;
+    for (std::size_t i = 0; i < 12; ++i) {
+        rates.push_back(Drawn(before.at(i)));
+        ASSERT_EQ(rates.back(), rateOf(before.at(i)));
+    }
+    ASSERT_NE(rates.at(5), rates.at(6));
+    ASSERT_EQ(DbDeleteRecord(*db_, before.at(2), kPartOwn), 0) << PendingText();
+    ASSERT_EQ(SdbRewriteFile(*db_, geo_, nullptr, nullptr, kNoRecordSet, kRewriteNoCancelPoll, {}),
+              DbResult::Ok)
+        << PendingText();
+    const std::vector<FeatureHandle> after = Records(counties_);
+    ASSERT_EQ(after.size() + 1, before.size());
+    for (std::size_t i = 2; i < 11; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Drawn(after.at(i)), rates.at(i + 1));
+        EXPECT_EQ(Drawn(after.at(i)), rateOf(after.at(i)));
+    }
 }
 
 TEST_F(LinkedValues, AFieldExpressionKeptForADrawReadsAsEvaluatedEachTime)

@@ -461,6 +461,11 @@ int BfPutColumnValue(GeoFileEngine& engine, GeoFieldId field, std::span<const st
     return 0;
 }
 
+std::uint64_t BfChangeStamp()
+{
+    return gf::ChangeClock();
+}
+
 int BfGetColumnText(GeoFileEngine& engine, GeoFieldId field, std::string& out)
 {
     out.clear();

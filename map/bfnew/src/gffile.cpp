@@ -56,9 +56,24 @@ bool Lock(int fd, Access access)
 
 } // namespace
 
+namespace {
+std::uint64_t g_changeClock = 1;
+} // namespace
+
+std::uint64_t ChangeClock()
+{
+    return g_changeClock;
+}
+
+void NoteChange()
+{
+    ++g_changeClock;
+}
+
 bool File::Open(const std::string& path, Access access)
 {
     Close();
+    NoteChange();
     path_ = PathResolveCase(path).value_or(path);
     const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
     const int fd = ::open(path_.c_str(), flags);
@@ -79,6 +94,7 @@ bool File::Open(const std::string& path, Access access)
 bool File::Create(const std::string& path)
 {
     Close();
+    NoteChange();
     path_ = path;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -100,8 +116,10 @@ bool File::Create(const std::string& path)
 
 void File::Close()
 {
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
         ::close(fd_);
+        NoteChange();
+    }
     fd_ = -1;
     DropBlocks();
 }
@@ -244,6 +262,7 @@ bool File::ReadDirect(std::uint64_t offset, std::span<std::uint8_t> out) const
 
 bool File::Write(std::uint64_t offset, std::span<const std::uint8_t> data) const
 {
+    NoteChange();
     if (FileIoWriteAllAt(fd_, data.data(), data.size(), offset) != 0) {
         if (errno == EFBIG)
             errno = ENOSPC;
@@ -269,6 +288,7 @@ std::int64_t File::Length() const
 
 bool File::Truncate(std::uint64_t length) const
 {
+    NoteChange();
     DropBlocks();
     if (FileIoTruncate(fd_, length) != 0) {
         RecordSystemError(path_);

@@ -16,6 +16,12 @@
 
 namespace gf {
 
+/// A count that every change to what the engine's files read back renews: a write, a truncation,
+/// a file opened or closed, and (through the engine) a feature's record taken up for a change.
+/// While it stays the same, every read of every geographic file gives what it gave before.
+std::uint64_t ChangeClock();
+void NoteChange();
+
 enum class Access
 {
     ReadOnly,  // others may read, not write

@@ -121,6 +121,7 @@ std::int32_t BfAppendFeature(GeoFileEngine& engine, GeoFileHandle file)
     c->stored = gfr::FeatureRecord{};
     c->stored.SetExtent(kEmptyRect);
     c->working = c->stored;
+    gf::NoteChange();
     c->fixed = gfr::PartState::Changed; // the record reaches the file even when nothing is put
     c->info = gfr::PartState::Read;
     c->kept = gfr::kHoldsFeature;
@@ -354,6 +355,7 @@ std::int32_t CopyFeature(GeoFileEngine& engine, GeoFileHandle sourceFile, GeoFil
         copy.SetRef(gfr::kCoordRef, tc->stored.Ref(gfr::kCoordRef));
     }
     tc->working = copy;
+    gf::NoteChange();
     tc->tail = tail;
     tc->working.b[gfr::kSubLayer] = static_cast<std::uint8_t>(sub);
     if (id != nullptr) {

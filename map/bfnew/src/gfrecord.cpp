@@ -592,6 +592,7 @@ bool ReadInfo(GeoFileSet& set, FeatureCursor& c)
 
 bool PrepareWorking(GeoFileSet& set, FeatureCursor& c)
 {
+    gf::NoteChange(); // a change of the feature follows
     if ((c.kept & gfr::kHoldsFeature) != 0)
         return true;
     if (!ReadInfo(set, c))

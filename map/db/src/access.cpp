@@ -303,27 +303,50 @@ std::optional<LinkedTableState> LinkedStateOf(const MapDatabase& db, const Layer
     return LinkedTableState{stamp, db.fieldStamp, table.file->keyColumn.value, key.handle, key.flags};
 }
 
-/// A table column of a feature's row (the feature current): the value kept for the feature's key
-/// while the table is unchanged, else read on the twin, and kept when the twin was found.
+/// The feature whose linked row a read through `part` finds: the part's current record, when it
+/// is the geographic part of the current record's pair.
+std::optional<LinkedFeature> FeatureOf(MapDatabase& db, const LayerRecord& part)
+{
+    if (!IsGeo(&part) || &part != LyrCurrentRecord(db) || !part.currentRecord.Valid())
+        return std::nullopt;
+    return LinkedFeature{part.file->engine, part.currentRecord.value, BfChangeStamp()};
+}
+
+/// A kept value as the read's result.
+bool TakeKept(MapDatabase& db, const LinkedValue& kept, std::vector<std::uint8_t>& value)
+{
+    value.assign(kept.Bytes().begin(), kept.Bytes().end());
+    DbSetStatus(db, kept.status);
+    return true;
+}
+
+/// A table column of a feature's row (the feature current): the value kept for the feature, or for
+/// its key, while the table is unchanged, else read on the twin, and kept when the twin was found.
 bool ReadLinked(MapDatabase& db, const Target& t, std::vector<std::uint8_t>& value)
 {
-    std::string key;
     const std::optional<LinkedTableState> state = LinkedStateOf(db, *t.part);
-    if (!state || !RecReadPartKey(db, *t.other, key))
-        return ReachTwin(db, t) ? ReadTable(db, t, value) : ReadBlank(db, t, value);
     LinkedValueCache& cache = *db.linkedValues;
     const std::int16_t table = t.part->file->number;
-    if (const LinkedValue* kept = cache.Find(table, *state, t.field, key)) {
-        value.assign(kept->Bytes().begin(), kept->Bytes().end());
-        DbSetStatus(db, kept->status);
-        return true;
+    const std::optional<LinkedFeature> feature = state ? FeatureOf(db, *t.other) : std::nullopt;
+    if (feature)
+        if (const LinkedValue* kept = cache.FindByFeature(table, *state, t.field, *feature))
+            return TakeKept(db, *kept, value);
+    std::string key;
+    if (!state || !RecReadPartKey(db, *t.other, key))
+        return ReachTwin(db, t) ? ReadTable(db, t, value) : ReadBlank(db, t, value);
+    const LinkedValue* kept = cache.Find(table, *state, t.field, key);
+    if (kept == nullptr) {
+        if (!RecSyncParts(db, &key).Valid())
+            return ReadBlank(db, t, value);
+        if (!ReadTable(db, t, value))
+            return false;
+        kept = cache.Keep(table, *state, t.field, key, value, DbGetStatus(db));
+        if (kept == nullptr)
+            return true;
     }
-    if (!RecSyncParts(db, &key).Valid())
-        return ReadBlank(db, t, value);
-    if (!ReadTable(db, t, value))
-        return false;
-    cache.Keep(table, *state, t.field, key, value, DbGetStatus(db));
-    return true;
+    if (feature)
+        cache.NoteFeature(table, t.field, *feature, *kept);
+    return TakeKept(db, *kept, value);
 }
 
 /// Reads a field of the record or of its twin in its own form.

@@ -260,6 +260,10 @@ std::optional<GeoFieldId> BfColumnByName(GeoFileEngine& engine, GeoFileHandle fi
 int BfGetColumnValue(GeoFileEngine& engine, GeoFieldId field, std::span<std::uint8_t> out);
 int BfPutColumnValue(GeoFileEngine& engine, GeoFieldId field, std::span<const std::uint8_t> value);
 int BfGetColumnText(GeoFileEngine& engine, GeoFieldId field, std::string& out);
+/// The geographic files' change stamp: renewed by every write, truncation, opening and closing of
+/// any of their files and by every change put into a feature, so that while it stays the same
+/// every column of every feature reads as it did.
+std::uint64_t BfChangeStamp();
 /// Parses the text by the column's kind and stores it as BfPutColumnValue does; a text is cut to
 /// its stored length, except that an ID longer than the stored key (trailing blanks aside) is
 /// refused with error 29179 and the text, and nothing is written.
