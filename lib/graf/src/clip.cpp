@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -204,17 +205,33 @@ std::vector<std::span<const MapPoint>> PointArea::Rings() const
 
 namespace {
 
-/// The current element's VDC clip rectangle grown by `growth` VDC units, in current units.
+/// The current element's VDC clip rectangle grown by `growth` VDC units, in current units. A map
+/// asks for it shape after shape under one transform: the last answer is kept with what it was
+/// made of (the VDC rectangle, the growth, the mode's transform).
 std::optional<MapRect> GrownClipRect(int growth)
 {
+    struct Grown
+    {
+        MapRect vdc;
+        int growth;
+        bool withMode;
+        ElementTransform mode;
+        MapRect rect;
+    };
+    static std::optional<Grown> last;
     const std::optional<MapRect> vdc = GrafVdcClip();
     if (!vdc)
         return std::nullopt;
+    const ElementTransform* mode = GrafModeTransform();
+    if (last && last->vdc == *vdc && last->growth == growth && last->withMode == (mode != nullptr) &&
+        (mode == nullptr || GrafSameAxes(*mode, last->mode)))
+        return last->rect;
     const MapPoint low = GrafFromVdc({vdc->xmin - growth, vdc->ymin - growth});
     const MapPoint high = GrafFromVdc({vdc->xmax + growth, vdc->ymax + growth});
     MapRect r{low.x, low.y, high.x, high.y};
     if (r.ymin > r.ymax)
         std::swap(r.ymin, r.ymax);
+    last = Grown{*vdc, growth, mode != nullptr, mode != nullptr ? *mode : ElementTransform{}, r};
     return r;
 }
 

@@ -355,12 +355,12 @@ Pen SGrafCurrentPen()
     return C().pen;
 }
 
-Brush SGrafCurrentBrush()
+const Brush& SGrafCurrentBrush()
 {
     return C().brush;
 }
 
-Background SGrafCurrentBackground()
+const Background& SGrafCurrentBackground()
 {
     return C().background;
 }

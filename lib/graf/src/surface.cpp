@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -22,19 +23,6 @@ std::int32_t Clamp32(std::int64_t v)
 std::int16_t Clamp16(std::int32_t v)
 {
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767));
-}
-
-/// The transform that maps the current mode's units onto VDC; none in VDC mode.
-const ElementTransform* ModeTransform()
-{
-    switch (SGrafGetCoordMode()) {
-    case kCoordPage:
-        return &SGrafElement(kElemPageView);
-    case kCoordWorld:
-        return &SGrafCurrentTransform();
-    default:
-        return nullptr;
-    }
 }
 
 /// A VDC point at `fine` units to a VDC unit.
@@ -79,6 +67,25 @@ bool PaintDeviceRings(const RingScratch& scratch, const Brush& brush, const Back
 
 } // namespace
 
+const ElementTransform* GrafModeTransform()
+{
+    switch (SGrafGetCoordMode()) {
+    case kCoordPage:
+        return &SGrafElement(kElemPageView);
+    case kCoordWorld:
+        return &SGrafCurrentTransform();
+    default:
+        return nullptr;
+    }
+}
+
+bool GrafSameAxes(const ElementTransform& a, const ElementTransform& b)
+{
+    return a.worldOriginX == b.worldOriginX && a.worldExtentX == b.worldExtentX &&
+           a.vdcExtentX == b.vdcExtentX && a.vdcOriginX == b.vdcOriginX && a.worldOriginY == b.worldOriginY &&
+           a.worldExtentY == b.worldExtentY && a.vdcExtentY == b.vdcExtentY && a.vdcOriginY == b.vdcOriginY;
+}
+
 int GrafFineScale()
 {
     return Graf().connect.fineScale;
@@ -91,7 +98,7 @@ MapPoint GrafToVdc(MapPoint point)
 
 MapPoint GrafToFineVdc(MapPoint point, int fine)
 {
-    const ElementTransform* e = ModeTransform();
+    const ElementTransform* e = GrafModeTransform();
     if (e == nullptr)
         return InVdcUnits(point, fine);
     return {Clamp32(SGrafForwardFineX(*e, point.x, fine)), Clamp32(SGrafForwardFineY(*e, point.y, fine))};
@@ -99,7 +106,7 @@ MapPoint GrafToFineVdc(MapPoint point, int fine)
 
 GrafModeAxes GrafPrepareModeAxes(int fine)
 {
-    const ElementTransform* e = ModeTransform();
+    const ElementTransform* e = GrafModeTransform();
     if (e == nullptr) {
         const ForwardAxis scaled(0, 1, fine, 0);
         return {scaled, scaled};
@@ -109,7 +116,7 @@ GrafModeAxes GrafPrepareModeAxes(int fine)
 
 MapPoint GrafFromVdc(MapPoint vdc)
 {
-    const ElementTransform* e = ModeTransform();
+    const ElementTransform* e = GrafModeTransform();
     if (e == nullptr)
         return vdc;
     return {SGrafInverseX(*e, Clamp16(vdc.x)), SGrafInverseY(*e, Clamp16(vdc.y))};
@@ -125,7 +132,7 @@ std::optional<MapRect> GrafVdcClip()
 
 double GrafUnitsPerVdc(bool legend)
 {
-    const ElementTransform* e = legend ? &SGrafElement(kElemPageView) : ModeTransform();
+    const ElementTransform* e = legend ? &SGrafElement(kElemPageView) : GrafModeTransform();
     if (e == nullptr)
         return 1.0;
     return static_cast<double>(e->worldExtentX) / std::max<std::int16_t>(e->vdcExtentX, 1);
@@ -204,12 +211,17 @@ template <typename Paint>
 void WithBrush(DcHandle dc, const Brush& brush, const Background& background, Paint paint)
 {
     SGrafFlushPolylines();
-    Brush painted = brush;
-    painted.raster = SGrafCurrentBrush().raster;
-    DcSetBrush(dc, painted);
+    const Brush& current = SGrafCurrentBrush();
+    if (brush.raster == current.raster) {
+        DcSetBrush(dc, brush);
+    } else {
+        Brush painted = brush;
+        painted.raster = current.raster;
+        DcSetBrush(dc, painted);
+    }
     DcSetBackground(dc, background);
     paint();
-    DcSetBrush(dc, SGrafCurrentBrush());
+    DcSetBrush(dc, current);
     DcSetBackground(dc, SGrafCurrentBackground());
 }
 
@@ -266,6 +278,43 @@ void RingToDevice(std::span<const MapPoint> vdc, std::vector<DevicePoint>& out, 
 
 } // namespace
 
+namespace {
+
+/// A shape's axes from mode units to fine device units.
+struct ShapeAxes
+{
+    GrafModeAxes mode;
+    ForwardAxis deviceX;
+    ForwardAxis deviceY;
+};
+
+/// The axes for the current mode, prepared again only when the mode's transform, the device's or
+/// the fine scale differ from the last shape's: preparing an axis divides, and a map converts shape
+/// after shape under the same transforms.
+const ShapeAxes& PreparedShapeAxes(const ElementTransform* mode, const ElementTransform& device, int fine)
+{
+    struct Prepared
+    {
+        bool withMode;
+        ElementTransform mode;
+        ElementTransform device;
+        int fine;
+        ShapeAxes axes;
+    };
+    static std::optional<Prepared> last;
+    if (!last || last->fine != fine || last->withMode != (mode != nullptr) ||
+        (mode != nullptr && !GrafSameAxes(*mode, last->mode)) || !GrafSameAxes(device, last->device))
+        last = Prepared{mode != nullptr,
+                        mode != nullptr ? *mode : ElementTransform{},
+                        device,
+                        fine,
+                        {GrafPrepareModeAxes(fine), SGrafFineDeviceAxisX(device, fine),
+                         SGrafFineDeviceAxisY(device, fine)}};
+    return last->axes;
+}
+
+} // namespace
+
 int GrafPaintShapeRegion(const ShapeList& shape, const Brush& brush, const Background& background,
                          ShapePartsMode parts)
 {
@@ -273,12 +322,13 @@ int GrafPaintShapeRegion(const ShapeList& shape, const Brush& brush, const Backg
         return 0;
     RingScratch& scratch = Graf().rings;
     scratch.count = 0;
-    const ElementTransform* mode = ModeTransform();
+    const ElementTransform* mode = GrafModeTransform();
     const ElementTransform& device = SGrafElement(kElemDevice);
     const int fine = GrafFineScale();
-    const GrafModeAxes modeAxes = GrafPrepareModeAxes(fine);
-    const ForwardAxis deviceX = SGrafFineDeviceAxisX(device, fine);
-    const ForwardAxis deviceY = SGrafFineDeviceAxisY(device, fine);
+    const ShapeAxes& axes = PreparedShapeAxes(mode, device, fine);
+    const GrafModeAxes& modeAxes = axes.mode;
+    const ForwardAxis& deviceX = axes.deviceX;
+    const ForwardAxis& deviceY = axes.deviceY;
     // Where VDC counts fine device units one to one, a ring's VDC form is its device form.
     const bool vdcIsDevice = deviceX.IsIdentity() && deviceY.IsIdentity();
     bool any = false;

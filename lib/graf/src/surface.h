@@ -29,6 +29,11 @@
 /// Fine units of the connected DC to a VDC unit (1 with no DC).
 int GrafFineScale();
 
+/// The transform that maps the current mode's units onto VDC; none in VDC mode.
+const ElementTransform* GrafModeTransform();
+/// Whether two transforms take points along both axes alike, forward and back.
+bool GrafSameAxes(const ElementTransform& a, const ElementTransform& b);
+
 /// A point in the current coordinate mode as VDC, rounded, without the 16-bit wrap.
 MapPoint GrafToVdc(MapPoint point);
 /// The same in fine VDC at a fine scale (1 or GrafFineScale()): truncated to 1 / fine of a unit.

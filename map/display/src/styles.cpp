@@ -24,6 +24,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -405,21 +406,47 @@ int MapFeatureStyleRanged(int slot, FeatureHandle feature, int kind, const Layer
     return 1;
 }
 
+namespace {
+
+/// Whether every theme of the record is ranged, of a known value type, with its ranges computed on
+/// valid statistics: finding a feature's style then reads the record and changes nothing in it.
+bool StylesSettled(const ThemeRecord& record)
+{
+    const ThemeHeader& header = record.header;
+    for (int s = 0; s < std::min<int>(header.themesInUse, kThmSlots); ++s) {
+        const auto slot = static_cast<std::size_t>(s);
+        const ExprType type = header.valueType[slot];
+        const ThemeBody& body = record.body[slot];
+        if (type == ExprType::None || type == ExprType::Error || !ThmKindIsRanged(header.kind[slot]) ||
+            !body.statsValid || !body.rangesComputed)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int MapThemedStyle(FeatureHandle feature, const LayerDrawInfo& info, GraphicAttr& out, int kind)
 {
     const ThemeRecord* record = RecordOf(info.layer);
     if (!record)
         return -1;
-    // A copy, since the lookups below may load the record again; value types not yet known are
-    // asked of the expressions first (the check before a redraw has normally done it).
-    ThemeHeader header = record->header;
-    for (int s = 0; s < std::min<int>(header.themesInUse, kThmSlots); ++s) {
-        const ExprType type = header.valueType[static_cast<std::size_t>(s)];
-        if (type == ExprType::None || type == ExprType::Error) {
-            ThmGetHeader(info.layer, header);
-            break;
+    // The lookups below may compute ranges, which changes the record: they then work on a copy of
+    // its header, and value types not yet known are asked of the expressions first (the check
+    // before a redraw has normally done it). Once every theme of the layer is ranged and has its
+    // ranges, nothing changes the record while a feature's style is found, and its header serves.
+    std::optional<ThemeHeader> copy;
+    if (!StylesSettled(*record)) {
+        copy = record->header;
+        for (int s = 0; s < std::min<int>(copy->themesInUse, kThmSlots); ++s) {
+            const ExprType type = copy->valueType[static_cast<std::size_t>(s)];
+            if (type == ExprType::None || type == ExprType::Error) {
+                ThmGetHeader(info.layer, *copy);
+                break;
+            }
         }
     }
+    const ThemeHeader& header = copy ? *copy : record->header;
     const bool first = header.themesInUse >= 1;
     const bool second = header.themesInUse >= 2;
     GraphicAttr a;

@@ -89,5 +89,5 @@ bool SGrafColorVisible(ColourValue colour);
 
 /// What the cache last sent: the pen, the brush, the background and the text and bit colours.
 Pen SGrafCurrentPen();
-Brush SGrafCurrentBrush();
-Background SGrafCurrentBackground();
+const Brush& SGrafCurrentBrush();
+const Background& SGrafCurrentBackground();
