@@ -114,6 +114,10 @@ TEST_F(Freehand, TheReaderSaysWhatIsWrong)
         {"PAGE\n" + polyline + "201\n", 0, kMsgFreehandReadFailed},
         {"MAP\nENDFILE\n", 1, kMsgFreehandMapInPage},
         {"PAGE\nENDFILE\n", 2, kMsgFreehandPageInMap},
+        // A drawing named by the file is the one read into from then on.
+        {"MAP\nPAGE\nENDFILE\n", 0, kMsgFreehandPageInMap},
+        {"MAP\nPAGESIZE\n0 100 0 100\nENDFILE\n", 0, kMsgFreehandPageInMap},
+        {"PAGE\nPROJECTION\nLL\nENDFILE\n", 0, kMsgFreehandMapInPage},
         {polyline + "1\n\t1\t1\nENDFILE\n", 0, kMsgFreehandBadStructure},
         {"PAGE\nBGROUP\nPAGE\n", 0, kMsgFreehandBadStructure},
         {"PAGE\nEGROUP\nEGROUP\nENDFILE\n", 0, std::nullopt},
