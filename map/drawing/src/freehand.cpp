@@ -653,9 +653,10 @@ DrawingKeep& Keep(DobjDrawing drawing)
 
 } // namespace
 
-const DrawingKeep& DobjKeptDrawing(DobjDrawing drawing)
+bool DobjKeptDrawingStands(DobjDrawing drawing)
 {
-    return Keep(drawing);
+    const DrawingKeep& kept = Keep(drawing);
+    return !kept.text.empty() && kept.changes == DobjState().changes[static_cast<std::size_t>(drawing)];
 }
 
 void DobjForgetKeptDrawings()
@@ -668,10 +669,8 @@ std::optional<std::string> DobjWriteFreehand(int root, TokStream& out, bool head
 {
     const DobjDrawing drawing =
         std::abs(root) == static_cast<int>(DobjDrawing::Map) ? DobjDrawing::Map : DobjDrawing::Page;
-    const DrawingKeep& kept = Keep(drawing);
-    if (header && root > 0 && !kept.text.empty() &&
-        kept.changes == DobjState().changes[static_cast<std::size_t>(drawing)]) {
-        if (!out.Write(kept.text))
+    if (header && root > 0 && DobjKeptDrawingStands(drawing)) {
+        if (!out.Write(Keep(drawing).text))
             return MsgText(kMsgFreehandWriteFailed);
         return std::nullopt;
     }

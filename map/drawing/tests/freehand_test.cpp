@@ -314,3 +314,19 @@ TEST_F(Freehand, ALongTextIsCutAtItsLimit)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Freehand, AKeptDrawingGoesWhenItsDrawingIsCleared)
+{
+    // Damaged at its first object: nothing is read, and the text is kept to be saved again ...
+    const std::string damaged = "PAGE\nPOLYLINE\n { 0\nBlack 1 10 0\n }\n201\nENDFILE\n";
+    EXPECT_EQ(ReadText(damaged, 1), MsgText(kMsgFreehandReadFailed));
+    EXPECT_EQ(Written(1), damaged);
+    // ... until the drawing is cleared, as opening a file without drawings does: saving then
+    // writes the empty drawing, not the one that was left behind.
+    DobjClearDrawings(0);
+    EXPECT_EQ(Written(1).find("201"), std::string::npos);
+}
+
+} // namespace
