@@ -3,6 +3,7 @@
 #include "drawing/startup.h"
 #include "drawing/transform.h"
 #include "freehandkeep.h"
+#include "storestate.h"
 #include "project/blocktable.h"
 #include "project/project.h"
 #include "testsupport/tempdir.h"
@@ -327,6 +328,37 @@ TEST_F(Freehand, AKeptDrawingGoesWhenItsDrawingIsCleared)
     // writes the empty drawing, not the one that was left behind.
     DobjClearDrawings(0);
     EXPECT_EQ(Written(1).find("201"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Freehand, TheOlderBlocksOfAProjectReadInTheOlderForm)
+{
+    TestTempDir dir;
+    WksFreeBlockTables();
+    ASSERT_TRUE(WksBuildBlockTables({}));
+    DobjConnectProjectBlocks(true);
+    const std::string path = dir.File("older.map");
+    TestWriteFile(path, "TokVfy { 2 1 }\n"
+                        "FreeEdits  { \nPAGE\nPOLYLINE\n2 Red 15 1 name\n2\n\t10\t20\n\t30\t40\nENDFILE\n }\n"
+                        "FreeMapEd  { \nMAP\nSYMBOL\n3 12.5 Blue 45 0 name\n\t-96000000\t33000000\nENDFILE\n }\n");
+    ASSERT_TRUE(WksReadMapFile(path, MapBlock::kDrawings));
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1u);
+    EXPECT_EQ(DobjRead(DobjChildren(kDobjPageRoot).front()).attr.line.width, 15);
+    ASSERT_EQ(DobjChildren(kDobjMapRoot).size(), 1u);
+    const DobjId symbol = DobjChildren(kDobjMapRoot).front();
+    EXPECT_EQ(DobjRead(symbol).attr.symbol.rotation, 45 * 65536);
+    EXPECT_FLOAT_EQ(DobjRecord(symbol).symbolSize, 12.5f); // a map's older size is taken as it stands
+    // Saved again, they are written in the current form under the current names.
+    ASSERT_TRUE(WksWriteMapFile(path, MapBlock::kDrawings));
+    const std::string saved = TestReadFile(path);
+    EXPECT_EQ(saved.find("FreeEdits"), std::string::npos);
+    EXPECT_NE(saved.find("FreHandPag  { \n/ FREEHAND FILE - Version 2.0\nPAGE\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("SYMBOL\n { 0\nBlue"), std::string::npos) << saved;
+    DobjConnectProjectBlocks(false);
+    WksFreeBlockTables();
 }
 
 } // namespace
