@@ -3,9 +3,9 @@
 #include "drawing/startup.h"
 #include "drawing/transform.h"
 #include "freehandkeep.h"
-#include "storestate.h"
 #include "project/blocktable.h"
 #include "project/project.h"
+#include "storestate.h"
 #include "testsupport/tempdir.h"
 
 #include <messages/drawing.h>
@@ -341,9 +341,10 @@ TEST_F(Freehand, TheOlderBlocksOfAProjectReadInTheOlderForm)
     ASSERT_TRUE(WksBuildBlockTables({}));
     DobjConnectProjectBlocks(true);
     const std::string path = dir.File("older.map");
-    TestWriteFile(path, "TokVfy { 2 1 }\n"
-                        "FreeEdits  { \nPAGE\nPOLYLINE\n2 Red 15 1 name\n2\n\t10\t20\n\t30\t40\nENDFILE\n }\n"
-                        "FreeMapEd  { \nMAP\nSYMBOL\n3 12.5 Blue 45 0 name\n\t-96000000\t33000000\nENDFILE\n }\n");
+    TestWriteFile(path,
+                  "TokVfy { 2 1 }\n"
+                  "FreeEdits  { \nPAGE\nPOLYLINE\n2 Red 15 1 name\n2\n\t10\t20\n\t30\t40\nENDFILE\n }\n"
+                  "FreeMapEd  { \nMAP\nSYMBOL\n3 12.5 Blue 45 0 name\n\t-96000000\t33000000\nENDFILE\n }\n");
     ASSERT_TRUE(WksReadMapFile(path, MapBlock::kDrawings));
     ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1u);
     EXPECT_EQ(DobjRead(DobjChildren(kDobjPageRoot).front()).attr.line.width, 15);
@@ -355,7 +356,8 @@ TEST_F(Freehand, TheOlderBlocksOfAProjectReadInTheOlderForm)
     ASSERT_TRUE(WksWriteMapFile(path, MapBlock::kDrawings));
     const std::string saved = TestReadFile(path);
     EXPECT_EQ(saved.find("FreeEdits"), std::string::npos);
-    EXPECT_NE(saved.find("FreHandPag  { \n/ FREEHAND FILE - Version 2.0\nPAGE\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("FreHandPag  { \n/ FREEHAND FILE - Version 2.0\nPAGE\n"), std::string::npos)
+        << saved;
     EXPECT_NE(saved.find("SYMBOL\n { 0\nBlue"), std::string::npos) << saved;
     DobjConnectProjectBlocks(false);
     WksFreeBlockTables();
