@@ -189,12 +189,30 @@ TEST_F(Freehand, AMapDrawingWithTheMapsOwnSystemIsTakenAsItStands)
     EXPECT_EQ(DobjRead(DobjChildren(kDobjMapRoot).back()).attr.symbol.size, 300);
 }
 
-TEST_F(Freehand, ADamagedDrawingInAProjectIsReportedAndSavedWhole)
+/// The drawings as project files carry them: the block tables built and the drawing blocks
+/// connected to the store, in a folder of the test's own.
+class FreehandInAProject : public DrawingTest
 {
+protected:
+    void SetUp() override
+    {
+        DrawingTest::SetUp();
+        WksFreeBlockTables();
+        ASSERT_TRUE(WksBuildBlockTables({}));
+        DobjConnectProjectBlocks(true);
+    }
+    void TearDown() override
+    {
+        DobjConnectProjectBlocks(false);
+        DobjForgetKeptDrawings();
+        WksFreeBlockTables();
+        DrawingTest::TearDown();
+    }
     TestTempDir dir;
-    WksFreeBlockTables();
-    ASSERT_TRUE(WksBuildBlockTables({}));
-    DobjConnectProjectBlocks(true);
+};
+
+TEST_F(FreehandInAProject, ADamagedDrawingInAProjectIsReportedAndSavedWhole)
+{
     MakeSample();
     const std::string path = dir.File("drawn.map");
     ASSERT_TRUE(WksWriteMapFile(path, MapBlock::kDrawings));
@@ -217,17 +235,10 @@ TEST_F(Freehand, ADamagedDrawingInAProjectIsReportedAndSavedWhole)
     Rect(DobjDrawing::Page, {10, 10, 20, 20});
     ASSERT_TRUE(WksWriteMapFile(path, MapBlock::kDrawings));
     EXPECT_EQ(TestReadFile(path).find("\n999\n"), std::string::npos);
-    DobjConnectProjectBlocks(false);
-    DobjForgetKeptDrawings();
-    WksFreeBlockTables();
 }
 
-TEST_F(Freehand, AReadDeletesTheDrawingsItsMaskCoversThoughTheFileHoldsNone)
+TEST_F(FreehandInAProject, AReadDeletesTheDrawingsItsMaskCoversThoughTheFileHoldsNone)
 {
-    TestTempDir dir;
-    WksFreeBlockTables();
-    ASSERT_TRUE(WksBuildBlockTables({}));
-    DobjConnectProjectBlocks(true);
     const std::string path = dir.File("no drawings.map");
     ASSERT_TRUE(WksWriteMapFile(path, MapBlock::kLabelEdits));
     const auto objects = [](DobjDrawing which) { return DobjCountersOf(which).objects; };
@@ -246,8 +257,6 @@ TEST_F(Freehand, AReadDeletesTheDrawingsItsMaskCoversThoughTheFileHoldsNone)
     ASSERT_TRUE(WksReadMapFile(path, MapBlock::kLabelEdits | MapBlock::kDrawings));
     EXPECT_EQ(objects(DobjDrawing::Page), 0);
     EXPECT_EQ(objects(DobjDrawing::Map), 0);
-    DobjConnectProjectBlocks(false);
-    WksFreeBlockTables();
 }
 
 } // namespace
@@ -334,12 +343,8 @@ TEST_F(Freehand, AKeptDrawingGoesWhenItsDrawingIsCleared)
 
 namespace {
 
-TEST_F(Freehand, TheOlderBlocksOfAProjectReadInTheOlderForm)
+TEST_F(FreehandInAProject, TheOlderBlocksOfAProjectReadInTheOlderForm)
 {
-    TestTempDir dir;
-    WksFreeBlockTables();
-    ASSERT_TRUE(WksBuildBlockTables({}));
-    DobjConnectProjectBlocks(true);
     const std::string path = dir.File("older.map");
     TestWriteFile(path,
                   "TokVfy { 2 1 }\n"
@@ -359,8 +364,6 @@ TEST_F(Freehand, TheOlderBlocksOfAProjectReadInTheOlderForm)
     EXPECT_NE(saved.find("FreHandPag  { \n/ FREEHAND FILE - Version 2.0\nPAGE\n"), std::string::npos)
         << saved;
     EXPECT_NE(saved.find("SYMBOL\n { 0\nBlue"), std::string::npos) << saved;
-    DobjConnectProjectBlocks(false);
-    WksFreeBlockTables();
 }
 
 } // namespace
