@@ -2704,3 +2704,46 @@ TEST_F(ToolsTest, F1OpensTheArmedToolsTopicOnThePageElseTheFocusedWindowsOrTheCo
     EXPECT_EQ(shown(), "zoom-in");
     HelpClose();
 }
+
+namespace {
+
+TEST_F(ToolsTest, ASymbolDrawnAfterTurnToNorthIsTurnedToNorthAndKeepsItThroughASave)
+{
+    // Turn to north checked in the symbol style, then a symbol clicked onto the map drawing.
+    TestWhenShown dialog(QStringLiteral("SymbolStyle"), [&](QWidget& window) {
+        auto* north = TestFindChild<QCheckBox>(window, QStringLiteral("North"));
+        auto* ok = TestFindChild<QWidget>(window, QStringLiteral("OK"));
+        ASSERT_TRUE(north && ok);
+        if (!north->isChecked())
+            TestClick(*north);
+        TestClick(*ok);
+    });
+    DobjSymbolStyleDialog();
+    ASSERT_TRUE(dialog.Fired());
+    ASSERT_NE(DobjDefaultNorth(), 0);
+    ClickItem(kTbarMapDrawingItem);
+    QWidget& canvas = Canvas();
+    canvas.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(canvas.window()));
+    Pick(ToolKind::Symbol);
+    const MapPoint mid = Centre(SGrafGetWorldWindow(kElemMap));
+    Click(DeviceOf(kElemMap, mid));
+    Settle();
+    ASSERT_EQ(DobjChildren(kDobjMapRoot).size(), 1U);
+    EXPECT_NE(DobjRead(DobjChildren(kDobjMapRoot).front()).north, 0);
+    const DobjPointList placed = DobjGetPoints(DobjChildren(kDobjMapRoot).front());
+
+    // Saved, a new project, and opened again: the map drawing holds the same turned symbol.
+    const std::string project = home_.File("maps/north.zpr");
+    ASSERT_TRUE(FileCommand("Save As...", project));
+    ASSERT_TRUE(Menu({"File", "New"}));
+    Settle();
+    ASSERT_TRUE(DobjChildren(kDobjMapRoot).empty());
+    ASSERT_TRUE(FileCommand("Open...", project));
+    ASSERT_EQ(DobjChildren(kDobjMapRoot).size(), 1U);
+    const DobjId symbol = DobjChildren(kDobjMapRoot).front();
+    EXPECT_NE(DobjRead(symbol).north, 0);
+    EXPECT_EQ(DobjGetPoints(symbol), placed);
+}
+
+} // namespace

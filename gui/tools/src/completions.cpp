@@ -99,6 +99,9 @@ DobjId ToolCreateObject(DobjKind kind, const std::vector<MapPoint>& points, cons
         ErrSet(ErrorCode{kToolNoObjectError});
         return kDobjNone;
     }
+    // The default style as the style dialogs give it, which also turns a new symbol to north when
+    // the symbol style asks for it.
+    DobjApplyStyle(id);
     // Shown without being drawn: the redraw of the invalidated result draws it.
     DobjSetShown(id, DobjMode::Set);
     DobjSetSelected(id, DobjMode::Set);

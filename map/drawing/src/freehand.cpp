@@ -229,7 +229,6 @@ public:
             target_ = DobjDrawing::Page;
         else if (drawing == static_cast<int>(DobjDrawing::Map) || drawing == kFreehandOlderMap)
             target_ = DobjDrawing::Map;
-        requested_ = target_;
     }
 
     /// Reads to ENDFILE; the fault's message, if any.
@@ -273,8 +272,8 @@ private:
 
     TokStream& in_;
     bool older_;
+    // The drawing read into: the one asked for, else the one the file's PAGE or MAP line names.
     DobjDrawing target_ = DobjDrawing::None;
-    DobjDrawing requested_ = DobjDrawing::None;
     bool hitEnd_ = false;
     int depth_ = 0; // style blocks open
     std::string raw_;
@@ -525,10 +524,10 @@ void FreehandReader::MakeObject(DobjKind kind, const DrawObject& scratch, const 
 
 void FreehandReader::StartDrawing(DobjDrawing drawing)
 {
-    if (drawing == DobjDrawing::Page && requested_ == DobjDrawing::Map)
+    if (drawing == DobjDrawing::Page && target_ == DobjDrawing::Map)
         throw ReadFault{kMsgFreehandPageInMap};
     if (drawing == DobjDrawing::Map) {
-        if (requested_ == DobjDrawing::Page)
+        if (target_ == DobjDrawing::Page)
             throw ReadFault{kMsgFreehandMapInPage};
         MapDatabase* db = DbCurrentDatabase();
         if (db == nullptr || LyrCountByMask(*db, kGeographicLayerMask) == 0)
@@ -567,7 +566,7 @@ void FreehandReader::EndGroup()
 
 void FreehandReader::ReadPageSize()
 {
-    if (requested_ == DobjDrawing::Map)
+    if (target_ == DobjDrawing::Map)
         throw ReadFault{kMsgFreehandPageInMap};
     long xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     NumFields fields(NeedLine());
@@ -588,7 +587,7 @@ void FreehandReader::ReadPageSize()
 
 void FreehandReader::ReadProjection()
 {
-    if (requested_ == DobjDrawing::Page)
+    if (target_ == DobjDrawing::Page)
         throw ReadFault{kMsgFreehandMapInPage};
     const std::string name = NeedLine();
     if (name == MapProjection().def.name)
@@ -654,9 +653,10 @@ DrawingKeep& Keep(DobjDrawing drawing)
 
 } // namespace
 
-const DrawingKeep& DobjKeptDrawing(DobjDrawing drawing)
+bool DobjKeptDrawingStands(DobjDrawing drawing)
 {
-    return Keep(drawing);
+    const DrawingKeep& kept = Keep(drawing);
+    return !kept.text.empty() && kept.changes == DobjState().changes[static_cast<std::size_t>(drawing)];
 }
 
 void DobjForgetKeptDrawings()
@@ -669,10 +669,8 @@ std::optional<std::string> DobjWriteFreehand(int root, TokStream& out, bool head
 {
     const DobjDrawing drawing =
         std::abs(root) == static_cast<int>(DobjDrawing::Map) ? DobjDrawing::Map : DobjDrawing::Page;
-    const DrawingKeep& kept = Keep(drawing);
-    if (header && root > 0 && !kept.text.empty() &&
-        kept.changes == DobjState().changes[static_cast<std::size_t>(drawing)]) {
-        if (!out.Write(kept.text))
+    if (header && root > 0 && DobjKeptDrawingStands(drawing)) {
+        if (!out.Write(Keep(drawing).text))
             return MsgText(kMsgFreehandWriteFailed);
         return std::nullopt;
     }

@@ -12,5 +12,7 @@ struct DrawingKeep
     std::uint64_t changes = 0; // the drawing's change count after the read
 };
 
-const DrawingKeep& DobjKeptDrawing(DobjDrawing drawing);
+/// True while the kept text stands for the drawing: it was kept and the drawing has not changed
+/// (nor been cleared) since.
+bool DobjKeptDrawingStands(DobjDrawing drawing);
 void DobjForgetKeptDrawings();

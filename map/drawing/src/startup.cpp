@@ -36,7 +36,7 @@ bool WriteBlock(TokStream& out, int drawing)
 std::int32_t CountBlock(int drawing)
 {
     const DobjDrawing which = DrawingOfBlock(drawing);
-    if (!DobjKeptDrawing(which).text.empty())
+    if (DobjKeptDrawingStands(which))
         return 1;
     return DobjCountersOf(which).objects;
 }

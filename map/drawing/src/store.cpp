@@ -182,6 +182,9 @@ int DobjDeleteAll(DobjId root)
             DobjUnlink(root, DobjRecord(root).firstChild);
     DobjRecord(root).box = kDobjEmptyBox;
     DobjCountersFor(drawing) = DobjCounters{};
+    // Emptying is an edit even of a drawing that held nothing, such as one kept as text because
+    // it could not be read: that text no longer stands for the drawing.
+    DobjTouch(drawing);
     s.current = before;
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "display/redraw.h"
 #include "drawfixture.h"
 
 namespace {
@@ -152,6 +153,42 @@ TEST_F(Drawing, ATurnedSymbolsBoundsHoldItsTurnedCell)
         EXPECT_NEAR(box.ymax - box.ymin, side, 40) << degrees;
         EXPECT_NEAR((box.xmin + box.xmax) / 2.0, 3000, 20) << degrees;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Drawing, NorthIsStraightUpOnALatitudeLongitudeMapAndLeansToThePoleOnAConicOne)
+{
+    const auto northAt = [](std::int32_t longitude) {
+        MapPoint p;
+        CrdConvertPoint(GeoProjection(), {longitude, 40000000}, MapProjection(), p);
+        return DobjNorthAngle(p, DobjDrawing::Map);
+    };
+    // The contiguous states in a Lambert conformal conic, whose meridian is 96 degrees west.
+    CoordSysDef lambert;
+    ASSERT_EQ(CrdParseName("USLAMBERT", lambert), 0);
+    ASSERT_EQ(CrdSetupProjection(lambert, MapProjection()), 0);
+    MapPoint sw, ne;
+    CrdConvertPoint(GeoProjection(), {-120000000, 30000000}, MapProjection(), sw);
+    CrdConvertPoint(GeoProjection(), {-72000000, 48000000}, MapProjection(), ne);
+    PlaceMap(kTestMapFrame, {sw.x, sw.y, ne.x, sw.y + (ne.x - sw.x) * 3 / 4});
+    // Without a geographic layer shown the map has no north of its own.
+    DobjDrawRoot(kPaintMapDrawing, false);
+    EXPECT_EQ(northAt(-115000000), 0.0);
+
+    // The states' file is in latitude and longitude, which the map takes when it opens.
+    OpenSamples({"us_states"});
+    ASSERT_EQ(CrdSetupProjection(lambert, MapProjection()), 0);
+    DobjDrawRoot(kPaintMapDrawing, false);
+    EXPECT_LT(northAt(-115000000), -5.0); // west of the meridian north leans to the right
+    EXPECT_NEAR(northAt(-96000000), 0.0, 0.5);
+    EXPECT_GT(northAt(-80000000), 5.0);
+
+    MapProjection() = GeoProjection();
+    PlaceMap(kTestMapFrame, kTestWorld);
+    EXPECT_EQ(DobjNorthAngle({-97000000, 33000000}, DobjDrawing::Map), 0.0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "freehandkeep.h"
 #include "project/blocktable.h"
 #include "project/project.h"
+#include "storestate.h"
 #include "testsupport/tempdir.h"
 
 #include <messages/drawing.h>
@@ -114,6 +115,10 @@ TEST_F(Freehand, TheReaderSaysWhatIsWrong)
         {"PAGE\n" + polyline + "201\n", 0, kMsgFreehandReadFailed},
         {"MAP\nENDFILE\n", 1, kMsgFreehandMapInPage},
         {"PAGE\nENDFILE\n", 2, kMsgFreehandPageInMap},
+        // A drawing named by the file is the one read into from then on.
+        {"MAP\nPAGE\nENDFILE\n", 0, kMsgFreehandPageInMap},
+        {"MAP\nPAGESIZE\n0 100 0 100\nENDFILE\n", 0, kMsgFreehandPageInMap},
+        {"PAGE\nPROJECTION\nLL\nENDFILE\n", 0, kMsgFreehandMapInPage},
         {polyline + "1\n\t1\t1\nENDFILE\n", 0, kMsgFreehandBadStructure},
         {"PAGE\nBGROUP\nPAGE\n", 0, kMsgFreehandBadStructure},
         {"PAGE\nEGROUP\nEGROUP\nENDFILE\n", 0, std::nullopt},
@@ -184,12 +189,30 @@ TEST_F(Freehand, AMapDrawingWithTheMapsOwnSystemIsTakenAsItStands)
     EXPECT_EQ(DobjRead(DobjChildren(kDobjMapRoot).back()).attr.symbol.size, 300);
 }
 
-TEST_F(Freehand, ADamagedDrawingInAProjectIsReportedAndSavedWhole)
+/// The drawings as project files carry them: the block tables built and the drawing blocks
+/// connected to the store, in a folder of the test's own.
+class FreehandInAProject : public DrawingTest
 {
+protected:
+    void SetUp() override
+    {
+        DrawingTest::SetUp();
+        WksFreeBlockTables();
+        ASSERT_TRUE(WksBuildBlockTables({}));
+        DobjConnectProjectBlocks(true);
+    }
+    void TearDown() override
+    {
+        DobjConnectProjectBlocks(false);
+        DobjForgetKeptDrawings();
+        WksFreeBlockTables();
+        DrawingTest::TearDown();
+    }
     TestTempDir dir;
-    WksFreeBlockTables();
-    ASSERT_TRUE(WksBuildBlockTables({}));
-    DobjConnectProjectBlocks(true);
+};
+
+TEST_F(FreehandInAProject, ADamagedDrawingInAProjectIsReportedAndSavedWhole)
+{
     MakeSample();
     const std::string path = dir.File("drawn.map");
     ASSERT_TRUE(WksWriteMapFile(path, MapBlock::kDrawings));
@@ -212,17 +235,10 @@ TEST_F(Freehand, ADamagedDrawingInAProjectIsReportedAndSavedWhole)
     Rect(DobjDrawing::Page, {10, 10, 20, 20});
     ASSERT_TRUE(WksWriteMapFile(path, MapBlock::kDrawings));
     EXPECT_EQ(TestReadFile(path).find("\n999\n"), std::string::npos);
-    DobjConnectProjectBlocks(false);
-    DobjForgetKeptDrawings();
-    WksFreeBlockTables();
 }
 
-TEST_F(Freehand, AReadDeletesTheDrawingsItsMaskCoversThoughTheFileHoldsNone)
+TEST_F(FreehandInAProject, AReadDeletesTheDrawingsItsMaskCoversThoughTheFileHoldsNone)
 {
-    TestTempDir dir;
-    WksFreeBlockTables();
-    ASSERT_TRUE(WksBuildBlockTables({}));
-    DobjConnectProjectBlocks(true);
     const std::string path = dir.File("no drawings.map");
     ASSERT_TRUE(WksWriteMapFile(path, MapBlock::kLabelEdits));
     const auto objects = [](DobjDrawing which) { return DobjCountersOf(which).objects; };
@@ -241,8 +257,6 @@ TEST_F(Freehand, AReadDeletesTheDrawingsItsMaskCoversThoughTheFileHoldsNone)
     ASSERT_TRUE(WksReadMapFile(path, MapBlock::kLabelEdits | MapBlock::kDrawings));
     EXPECT_EQ(objects(DobjDrawing::Page), 0);
     EXPECT_EQ(objects(DobjDrawing::Map), 0);
-    DobjConnectProjectBlocks(false);
-    WksFreeBlockTables();
 }
 
 } // namespace
@@ -307,6 +321,49 @@ TEST_F(Freehand, ALongTextIsCutAtItsLimit)
     DobjClearDrawings(1);
     EXPECT_EQ(ReadText(text, 1), std::nullopt);
     EXPECT_EQ(DobjGetPoints(DobjChildren(kDobjPageRoot).front()).text, std::string(kDobjMaxText, '"'));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Freehand, AKeptDrawingGoesWhenItsDrawingIsCleared)
+{
+    // Damaged at its first object: nothing is read, and the text is kept to be saved again ...
+    const std::string damaged = "PAGE\nPOLYLINE\n { 0\nBlack 1 10 0\n }\n201\nENDFILE\n";
+    EXPECT_EQ(ReadText(damaged, 1), MsgText(kMsgFreehandReadFailed));
+    EXPECT_EQ(Written(1), damaged);
+    // ... until the drawing is cleared, as opening a file without drawings does: saving then
+    // writes the empty drawing, not the one that was left behind.
+    DobjClearDrawings(0);
+    EXPECT_EQ(Written(1).find("201"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FreehandInAProject, TheOlderBlocksOfAProjectReadInTheOlderForm)
+{
+    const std::string path = dir.File("older.map");
+    TestWriteFile(path,
+                  "TokVfy { 2 1 }\n"
+                  "FreeEdits  { \nPAGE\nPOLYLINE\n2 Red 15 1 name\n2\n\t10\t20\n\t30\t40\nENDFILE\n }\n"
+                  "FreeMapEd  { \nMAP\nSYMBOL\n3 12.5 Blue 45 0 name\n\t-96000000\t33000000\nENDFILE\n }\n");
+    ASSERT_TRUE(WksReadMapFile(path, MapBlock::kDrawings));
+    ASSERT_EQ(DobjChildren(kDobjPageRoot).size(), 1u);
+    EXPECT_EQ(DobjRead(DobjChildren(kDobjPageRoot).front()).attr.line.width, 15);
+    ASSERT_EQ(DobjChildren(kDobjMapRoot).size(), 1u);
+    const DobjId symbol = DobjChildren(kDobjMapRoot).front();
+    EXPECT_EQ(DobjRead(symbol).attr.symbol.rotation, 45 * 65536);
+    EXPECT_FLOAT_EQ(DobjRecord(symbol).symbolSize, 12.5f); // a map's older size is taken as it stands
+    // Saved again, they are written in the current form under the current names.
+    ASSERT_TRUE(WksWriteMapFile(path, MapBlock::kDrawings));
+    const std::string saved = TestReadFile(path);
+    EXPECT_EQ(saved.find("FreeEdits"), std::string::npos);
+    EXPECT_NE(saved.find("FreHandPag  { \n/ FREEHAND FILE - Version 2.0\nPAGE\n"), std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("SYMBOL\n { 0\nBlue"), std::string::npos) << saved;
 }
 
 } // namespace
