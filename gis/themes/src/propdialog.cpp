@@ -135,37 +135,45 @@ int PropDlgLoad(PropRun& run, PropRecord& r, LayerId layer, int slot)
     return 0;
 }
 
-/// Which sample an area is, and how it draws.
+struct SampleArea;
+/// The painter of a sample control.
+using SampleFilter = void (*)(const PropRun&, Dialog&, const SampleArea&, DlgCanvas&);
+
+/// Which sample an area is, and which filter paints it.
 struct SampleArea
 {
     std::uint16_t item;
-    SampleShape shape;
+    SampleFilter filter;
     int which; // 0 first style, 1 second style, 2 low, 3 high
 };
+
+void SPROPORFILLSAMPLEFILTER(const PropRun& run, Dialog& dialog, const SampleArea& area, DlgCanvas& canvas);
+void SPROPORLINESAMPLEFILTER(const PropRun& run, Dialog& dialog, const SampleArea& area, DlgCanvas& canvas);
+void SPROPORSYMSAMPLEFILTER(const PropRun& run, Dialog& dialog, const SampleArea& area, DlgCanvas& canvas);
 
 std::vector<SampleArea> SamplesOf(ThemeKind kind)
 {
     switch (kind) {
     case ThemeKind::PropFill:
-        return {{kPropItemFillLowSample, SampleShape::Box, 2},
-                {kPropItemFillHighSample, SampleShape::Box, 3},
-                {kPropItemFillFirstSample, SampleShape::Box, 0},
-                {kPropItemFillSecondSample, SampleShape::Box, 1}};
+        return {{kPropItemFillLowSample, SPROPORFILLSAMPLEFILTER, 2},
+                {kPropItemFillHighSample, SPROPORFILLSAMPLEFILTER, 3},
+                {kPropItemFillFirstSample, SPROPORFILLSAMPLEFILTER, 0},
+                {kPropItemFillSecondSample, SPROPORFILLSAMPLEFILTER, 1}};
     case ThemeKind::PropLine:
-        return {{kPropItemLineFirstSample, SampleShape::Line, 0},
-                {kPropItemLineSecondSample, SampleShape::Line, 1}};
+        return {{kPropItemLineFirstSample, SPROPORLINESAMPLEFILTER, 0},
+                {kPropItemLineSecondSample, SPROPORLINESAMPLEFILTER, 1}};
     case ThemeKind::PropSymbol:
-        return {{kPropItemSymFirstSample, SampleShape::Symbol, 0},
-                {kPropItemSymSecondSample, SampleShape::Symbol, 1}};
+        return {{kPropItemSymFirstSample, SPROPORSYMSAMPLEFILTER, 0},
+                {kPropItemSymSecondSample, SPROPORSYMSAMPLEFILTER, 1}};
     case ThemeKind::DotDensity:
-        return {{kPropItemDotFirstSample, SampleShape::Symbol, 0},
-                {kPropItemDotSecondSample, SampleShape::Symbol, 1}};
+        return {{kPropItemDotFirstSample, SPROPORSYMSAMPLEFILTER, 0},
+                {kPropItemDotSecondSample, SPROPORSYMSAMPLEFILTER, 1}};
     default:
         return {};
     }
 }
 
-GraphicAttr SampleStyle(const PropRun& run, const PropRecord& r, const SampleArea& area)
+GraphicAttr SampleStyle(const PropRun& run, const PropRecord& r, const SampleArea& area, SampleShape shape)
 {
     GraphicAttr style;
     std::int16_t size = 0;
@@ -180,18 +188,43 @@ GraphicAttr SampleStyle(const PropRun& run, const PropRecord& r, const SampleAre
         break;
     default:
         style = WksGraphicAttrFromRecord(area.which == 0 ? r.positive : r.negative);
-        size = area.shape == SampleShape::Box ? kDensityFull : kLineSampleWidth;
+        size = shape == SampleShape::Box ? kDensityFull : kLineSampleWidth;
         break;
     }
     ThmApplyAspects(run.layer, run.slot, style);
-    if (area.shape == SampleShape::Box) {
+    if (shape == SampleShape::Box) {
         style.fill.density = size;
         style.drawFlags = kDrawFill;
-    } else if (area.shape == SampleShape::Line) {
+    } else if (shape == SampleShape::Line) {
         style.line.width = size;
         style.drawFlags = kDrawOutline;
     }
     return style;
+}
+
+void PaintSample(const PropRun& run, Dialog& dialog, const SampleArea& area, DlgCanvas& canvas,
+                 SampleShape shape)
+{
+    DlgStateLock lock(dialog);
+    SGrafPaintCanvasSample(canvas, shape, SampleStyle(run, RecordOf<PropRecord>(lock), area, shape));
+}
+
+/// A fill sample: the whole control drawn as a rectangle in the style's fill.
+void SPROPORFILLSAMPLEFILTER(const PropRun& run, Dialog& dialog, const SampleArea& area, DlgCanvas& canvas)
+{
+    PaintSample(run, dialog, area, canvas, SampleShape::Box);
+}
+
+/// A line sample: a horizontal line through the middle of the control.
+void SPROPORLINESAMPLEFILTER(const PropRun& run, Dialog& dialog, const SampleArea& area, DlgCanvas& canvas)
+{
+    PaintSample(run, dialog, area, canvas, SampleShape::Line);
+}
+
+/// A symbol sample: the style's symbol at the centre, as high as the control.
+void SPROPORSYMSAMPLEFILTER(const PropRun& run, Dialog& dialog, const SampleArea& area, DlgCanvas& canvas)
+{
+    PaintSample(run, dialog, area, canvas, SampleShape::Symbol);
 }
 
 void InstallSamples(PropRun& run, Dialog& dialog)
@@ -199,10 +232,8 @@ void InstallSamples(PropRun& run, Dialog& dialog)
     Dialog* d = &dialog;
     PropRun* pr = &run;
     for (const SampleArea& area : SamplesOf(run.kind))
-        DlgSetItemPainter(dialog, area.item, [d, pr, area](DlgCanvas& canvas) {
-            DlgStateLock lock(*d);
-            SGrafPaintCanvasSample(canvas, area.shape, SampleStyle(*pr, RecordOf<PropRecord>(lock), area));
-        });
+        DlgSetItemPainter(dialog, area.item,
+                          [d, pr, area](DlgCanvas& canvas) { area.filter(*pr, *d, area, canvas); });
 }
 
 void RepaintSamples(const PropRun& run, Dialog& dialog)
