@@ -9,6 +9,10 @@
 namespace thmdlg {
 namespace {
 
+/// The significant digits of a typed bound or reference value, as the range table shows its Min
+/// and Max: a round figure reads as typed (100000, not 1e+05), and the store keeps every digit.
+constexpr std::uint8_t kShownDigits = 10;
+
 DlgControl Control(std::uint16_t item, const char* name, DlgControlType type, DlgField field = {},
                    std::uint16_t event = 0, DlgControlFlags flags = DlgControlFlags::NotSaved)
 {
@@ -30,11 +34,11 @@ DlgSchema RangesSchema()
     c.push_back(
         Control(kRngItemCount, "Count", T::Spin, DlgBind(&R::count), kEvtOutOfDate, DlgControlFlags::None));
     c.push_back(Control(kRngItemMinLabel, "MinLabel", T::Label));
-    c.push_back(Control(kRngItemMin, "Min", T::Edit, DlgBind(&R::requestedMin), kEvtOutOfDate,
-                        DlgControlFlags::None));
+    c.push_back(Control(kRngItemMin, "Min", T::Edit, DlgBindReal(&R::requestedMin, kShownDigits),
+                        kEvtOutOfDate, DlgControlFlags::None));
     c.push_back(Control(kRngItemMaxLabel, "MaxLabel", T::Label));
-    c.push_back(Control(kRngItemMax, "Max", T::Edit, DlgBind(&R::requestedMax), kEvtOutOfDate,
-                        DlgControlFlags::None));
+    c.push_back(Control(kRngItemMax, "Max", T::Edit, DlgBindReal(&R::requestedMax, kShownDigits),
+                        kEvtOutOfDate, DlgControlFlags::None));
     c.push_back(Control(kRngItemTotal, "Total", T::Label, DlgBind(&R::total)));
     c.push_back(Control(kRngItemInside, "Inside", T::Label, DlgBind(&R::inside)));
     c.push_back(Control(kRngItemOutside, "Outside", T::Label, DlgBind(&R::outside)));
@@ -118,9 +122,11 @@ void AddPropRangeControls(std::vector<DlgControl>& c)
     c.push_back(Control(kPropItemMaximum, "Maximum", T::Label, DlgBind(&P::maximum)));
     c.push_back(Control(kPropItemMean, "Mean", T::Label, DlgBind(&P::mean)));
     c.push_back(Control(kPropItemReference, "ReferenceGroup", T::Area));
-    c.push_back(Control(kPropItemLow, "Low", T::Edit, DlgBind(&P::low), kEvtRefresh, saved));
+    c.push_back(
+        Control(kPropItemLow, "Low", T::Edit, DlgBindReal(&P::low, kShownDigits), kEvtRefresh, saved));
     c.push_back(Control(kPropItemClampLow, "ClampLow", T::Check, DlgBind(&P::clampLow), 0, saved));
-    c.push_back(Control(kPropItemHigh, "High", T::Edit, DlgBind(&P::high), kEvtRefresh, saved));
+    c.push_back(
+        Control(kPropItemHigh, "High", T::Edit, DlgBindReal(&P::high, kShownDigits), kEvtRefresh, saved));
     c.push_back(Control(kPropItemClampHigh, "ClampHigh", T::Check, DlgBind(&P::clampHigh), 0, saved));
     c.push_back(Control(kPropItemSizeLowCaption, "SizeLowLabel", T::Label, DlgBind(&P::sizeLowCaption)));
     c.push_back(Control(kPropItemSizeHighCaption, "SizeHighLabel", T::Label, DlgBind(&P::sizeHighCaption)));
@@ -210,7 +216,8 @@ void AddPropDotControls(std::vector<DlgControl>& c)
     c.push_back(Control(kPropItemDotFirstSample, "DotSample1", T::Area));
     c.push_back(Control(kPropItemDotSecondSample, "DotSample2", T::Area));
     c.push_back(Control(kPropItemDotCount, "DotCount", T::Edit, DlgBind(&P::sizeHigh), kEvtRefresh, saved));
-    c.push_back(Control(kPropItemDotValue, "DotValue", T::Edit, DlgBind(&P::low), kEvtRefresh, saved));
+    c.push_back(Control(kPropItemDotValue, "DotValue", T::Edit, DlgBindReal(&P::low, kShownDigits),
+                        kEvtRefresh, saved));
 }
 
 DlgSchema PropSchema()

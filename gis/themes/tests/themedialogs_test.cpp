@@ -427,6 +427,43 @@ TEST_F(ThemeDialogs, CitySymbolsInProportionToPopulation)
     EXPECT_EQ(after.high, kThmNoValue);
 }
 
+// A reference value or a bound typed as a round figure reads back as typed, not as an exponent
+// ("1e+05"), and one with many digits keeps them all in the store.
+TEST_F(ThemeDialogs, RoundReferenceValuesAndBoundsShowAsTyped)
+{
+    const LayerId cities = OpenSampleLinked("us_cities");
+    OneTheme(cities, ThemeKind::PropSymbol, "POP");
+    ProportionalRecord p;
+    ASSERT_EQ(ThmGetProportional(cities, 0, false, p), 0);
+    p.low = 100000;
+    p.high = 1000000.123456789;
+    ThmSetProportional(cities, 0, p);
+    Drive(
+        "Proportional", [&] { ThmOpenSettingsDialog(cities, 0); },
+        [&](QWidget& w, Dialog&) {
+            EXPECT_EQ(TestFindChild<QLineEdit>(w, "Low")->text(), "100000");
+            EXPECT_EQ(TestFindChild<QLineEdit>(w, "High")->text(), "1000000.123");
+            Press(w, "OK");
+        });
+    ProportionalRecord after;
+    ThmGetProportional(cities, 0, false, after);
+    EXPECT_EQ(after, p) << "OK without an edit stores nothing";
+
+    const LayerId counties = ShadedCounties();
+    RangeSettings rs;
+    ThmGetRangeSettings(counties, 0, false, rs);
+    rs.requestedMin = 1000;
+    rs.requestedMax = 20000000;
+    ThmSetRangeSettings(counties, 0, rs);
+    Drive(
+        "Ranges", [&] { ThmOpenSettingsDialog(counties, 0); },
+        [&](QWidget& w, Dialog&) {
+            EXPECT_EQ(TestFindChild<QLineEdit>(w, "Min")->text(), "1000");
+            EXPECT_EQ(TestFindChild<QLineEdit>(w, "Max")->text(), "20000000");
+            Press(w, "Cancel");
+        });
+}
+
 // The styles of a proportional theme are drop lists of drawn samples, as in the other style
 // dialogs: each shows the stored style and stores the one chosen.
 TEST_F(ThemeDialogs, ProportionalStylesAreChosenFromListsOfSamples)
