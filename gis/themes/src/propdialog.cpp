@@ -28,6 +28,7 @@ struct PropRun
     ThemeKind kind = ThemeKind::PropFill;
     ThemeStats stats;
     bool lowDefaulted = false;
+    double derivedLow = 0; // the statistics' value that a defaulted L shows
     bool highDefaulted = false;
 };
 
@@ -112,7 +113,7 @@ int PropDlgLoad(PropRun& run, PropRecord& r, LayerId layer, int slot)
         return e;
     FromProportional(p, r);
     if (r.low == kThmNoValue) {
-        r.low = DefaultLow(run, r);
+        r.low = run.derivedLow = DefaultLow(run, r);
         run.lowDefaulted = true;
     }
     if (r.high == kThmNoValue) {
@@ -329,9 +330,14 @@ void SPROPORFOCUSFILTER(PropRun& run, Dialog& dialog, std::uint16_t item)
     DlgStateLock lock(dialog);
     PropRecord& r = RecordOf<PropRecord>(lock);
     if (r.low == kThmNoValue) {
-        r.low = DefaultLow(run, r);
+        r.low = run.derivedLow = DefaultLow(run, r);
         run.lowDefaulted = true;
         DlgRefill(dialog, item);
+    } else if (IsDots(run) && run.lowDefaulted && r.low == run.derivedLow) {
+        // A value per dot still derived from the maximum follows the dot count: fixing it here
+        // would leave the count typed without any effect on the map.
+        r.low = run.derivedLow = DefaultLow(run, r);
+        DlgRefill(dialog, kPropItemDotValue);
     } else {
         run.lowDefaulted = false;
     }
@@ -357,7 +363,7 @@ void Ok(PropRun& run, Dialog& dialog)
     {
         DlgStateLock lock(dialog);
         const PropRecord& r = RecordOf<PropRecord>(lock);
-        if (run.lowDefaulted && r.low != DefaultLow(run, r))
+        if (run.lowDefaulted && r.low != run.derivedLow)
             run.lowDefaulted = false;
         if (run.highDefaulted && r.high != run.stats.maximum)
             run.highDefaulted = false;

@@ -516,6 +516,53 @@ TEST_F(ThemeDialogs, DotDensityOfAnAllZeroFieldOpensWithoutDividing)
     EXPECT_EQ(p.low, kThmNoValue);
 }
 
+// A value per dot that follows the statistics follows the dot count typed too: the map draws
+// the maximum with that many dots, whether the count's field is left or OK is pressed in it.
+TEST_F(ThemeDialogs, AValuePerDotThatFollowsTheMaximumFollowsTheDotCount)
+{
+    const LayerId layer = SmallLayer({10, 5000, 20});
+    OneTheme(layer, ThemeKind::DotDensity, "V");
+    ProportionalRecord p;
+    ASSERT_EQ(ThmGetProportional(layer, 0, false, p), 0);
+    p.sizeHigh = 100;
+    ThmSetProportional(layer, 0, p);
+    for (const bool leave : {true, false}) {
+        SCOPED_TRACE(leave ? "the field left" : "OK in the field");
+        Drive(
+            "Proportional", [&] { ThmOpenSettingsDialog(layer, 0); },
+            [&](QWidget& w, Dialog& d) {
+                auto* value = TestFindChild<QLineEdit>(w, "DotValue");
+                EXPECT_EQ(value->text(), leave ? "50" : "20"); // 5000 over 100, then over 250
+                TestType(*TestFindChild<QLineEdit>(w, "DotCount"), leave ? "250" : "1000");
+                if (leave) {
+                    DlgSend(d, FrameworkEvent::FocusLost, thmdlg::kPropItemDotCount);
+                    EXPECT_EQ(value->text(), "20");
+                }
+                Press(w, "OK");
+            });
+        ThmGetProportional(layer, 0, false, p);
+        EXPECT_EQ(p.low, kThmNoValue) << "the value per dot keeps following the maximum";
+        EXPECT_EQ(p.sizeHigh, leave ? 250 : 1000);
+        double perDot = 0;
+        std::uint8_t computed = 0;
+        ASSERT_EQ(ThmGetEntryValue(layer, 0, 0, perDot, computed), 0);
+        EXPECT_DOUBLE_EQ(perDot, leave ? 20 : 5);
+    }
+    // A value per dot typed is the user's own, whatever the count.
+    Drive(
+        "Proportional", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog& d) {
+            TestType(*TestFindChild<QLineEdit>(w, "DotValue"), "7");
+            DlgSend(d, FrameworkEvent::FocusLost, thmdlg::kPropItemDotValue);
+            TestType(*TestFindChild<QLineEdit>(w, "DotCount"), "10");
+            DlgSend(d, FrameworkEvent::FocusLost, thmdlg::kPropItemDotCount);
+            EXPECT_EQ(TestFindChild<QLineEdit>(w, "DotValue")->text(), "7");
+            Press(w, "OK");
+        });
+    ThmGetProportional(layer, 0, false, p);
+    EXPECT_DOUBLE_EQ(p.low, 7);
+}
+
 TEST_F(ThemeDialogs, ProportionalLegendSpreadsSampleValuesOverItsRows)
 {
     const LayerId layer = SmallLayer({0, 100, 50});
