@@ -237,13 +237,13 @@ void InstallSamples(PropRun& run, Dialog& dialog)
                           [d, pr, area](DlgCanvas& canvas) { area.filter(*pr, *d, area, canvas); });
 }
 
-void RepaintSamples(const PropRun& run, Dialog& dialog)
+void PropDlgRepaintSamples(const PropRun& run, Dialog& dialog)
 {
     for (const SampleArea& area : SamplesOf(run.kind))
         DlgRepaintItem(dialog, area.item);
 }
 
-void HideAspects(const PropRun& run, Dialog& dialog)
+void PropDlgHideAspects(const PropRun& run, Dialog& dialog)
 {
     ThemeHeader header;
     ThmGetHeader(run.layer, header);
@@ -256,21 +256,22 @@ void HideAspects(const PropRun& run, Dialog& dialog)
     };
     const Hidden table[] = {
         {ThemeKind::PropFill,
-         {kPropItemFillPositive, kPropItemFillNegative},
-         {kPropItemFillPosColour, kPropItemFillNegBack, kPropItemFillNegColour, kPropItemFillPosBack},
+         {kPropItemFillPositive, kPropItemFillNegative, kPropItemFillPatternRow},
+         {kPropItemFillPosColour, kPropItemFillNegBack, kPropItemFillNegColour, kPropItemFillPosBack,
+          kPropItemFillColourRow, kPropItemFillBackRow},
          {}},
         {ThemeKind::PropLine,
-         {kPropItemLinePositive, kPropItemLineNegative},
-         {kPropItemLinePosColour, kPropItemLineNegColour},
+         {kPropItemLinePositive, kPropItemLineNegative, kPropItemLineStyleRow},
+         {kPropItemLinePosColour, kPropItemLineNegColour, kPropItemLineColourRow},
          {}},
         {ThemeKind::PropSymbol,
-         {kPropItemSymPositive, kPropItemSymNegative},
-         {kPropItemSymPosColour, kPropItemSymNegColour},
+         {kPropItemSymPositive, kPropItemSymNegative, kPropItemSymbolRow},
+         {kPropItemSymPosColour, kPropItemSymNegColour, kPropItemSymColourRow},
          {}},
         {ThemeKind::DotDensity,
-         {kPropItemDotPositive, kPropItemDotNegative},
-         {kPropItemDotPosColour, kPropItemDotNegColour},
-         {kPropItemDotPosSize, kPropItemDotNegSize}},
+         {kPropItemDotPositive, kPropItemDotNegative, kPropItemDotSymbolRow},
+         {kPropItemDotPosColour, kPropItemDotNegColour, kPropItemDotColourRow},
+         {kPropItemDotPosSize, kPropItemDotNegSize, kPropItemDotSizeRow}},
     };
     for (const Hidden& h : table) {
         if (h.kind != run.kind)
@@ -288,7 +289,7 @@ void HideAspects(const PropRun& run, Dialog& dialog)
     }
 }
 
-void Init(PropRun& run, Dialog& dialog)
+void PropDlgInit(PropRun& run, Dialog& dialog)
 {
     SetActiveDialog(&dialog);
     struct KindFace
@@ -320,7 +321,7 @@ void Init(PropRun& run, Dialog& dialog)
         DlgShowItem(dialog, item, !dots);
     DlgShowItem(dialog, kPropItemReference, !dots);
     InstallSamples(run, dialog);
-    HideAspects(run, dialog);
+    PropDlgHideAspects(run, dialog);
 }
 
 /// Leaving a value field: no-value references show the statistics' values again, and the counts
@@ -355,7 +356,7 @@ void SPROPORFOCUSFILTER(PropRun& run, Dialog& dialog, std::uint16_t item)
         DlgRefill(dialog, shown);
 }
 
-void Ok(PropRun& run, Dialog& dialog)
+void PropDlgOk(PropRun& run, Dialog& dialog)
 {
     // A value typed into a field that still has the focus (Enter takes the default button) has not
     // been judged yet: one that is no longer the statistics' value is the user's own, or OK would
@@ -406,15 +407,15 @@ bool IsValueField(std::uint16_t item)
 std::intptr_t SPROPORFILTER(PropRun& run, Dialog& dialog, const DlgEvent& event)
 {
     if (event.Is(FrameworkEvent::DialogInit))
-        Init(run, dialog);
+        PropDlgInit(run, dialog);
     else if (event.Is(FrameworkEvent::Destroy))
         SetActiveDialog(nullptr);
     else if (event.Is(FrameworkEvent::FocusLost) && IsValueField(static_cast<std::uint16_t>(event.p1)))
         SPROPORFOCUSFILTER(run, dialog, static_cast<std::uint16_t>(event.p1));
     else if (event.code.value == kEvtOk)
-        Ok(run, dialog);
+        PropDlgOk(run, dialog);
     else if (event.code.value == kEvtRefresh)
-        RepaintSamples(run, dialog);
+        PropDlgRepaintSamples(run, dialog);
     return 1;
 }
 

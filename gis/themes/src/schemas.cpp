@@ -143,6 +143,9 @@ void AddPropFillControls(std::vector<DlgControl>& c)
     using T = DlgControlType;
     const auto saved = DlgControlFlags::None;
     c.push_back(Control(kPropItemFillGroup, "FillGroup", T::Area));
+    c.push_back(Control(kPropItemFillPatternRow, "FillGroupRow0", T::Label));
+    c.push_back(Control(kPropItemFillColourRow, "FillGroupRow1", T::Label));
+    c.push_back(Control(kPropItemFillBackRow, "FillGroupRow2", T::Label));
     c.push_back(
         Control(kPropItemFillPositive, "FillPattern1", T::FillStyle, FillPattern(false), kEvtRefresh, saved));
     c.push_back(
@@ -167,6 +170,8 @@ void AddPropLineControls(std::vector<DlgControl>& c)
     using T = DlgControlType;
     const auto saved = DlgControlFlags::None;
     c.push_back(Control(kPropItemLineGroup, "LineGroup", T::Area));
+    c.push_back(Control(kPropItemLineStyleRow, "LineGroupRow0", T::Label));
+    c.push_back(Control(kPropItemLineColourRow, "LineGroupRow1", T::Label));
     c.push_back(
         Control(kPropItemLinePositive, "LineStyle1", T::LineStyle, LineStyle(false), kEvtRefresh, saved));
     c.push_back(
@@ -185,6 +190,8 @@ void AddPropSymbolControls(std::vector<DlgControl>& c)
     using T = DlgControlType;
     const auto saved = DlgControlFlags::None;
     c.push_back(Control(kPropItemSymbolGroup, "SymbolGroup", T::Area));
+    c.push_back(Control(kPropItemSymbolRow, "SymbolGroupRow0", T::Label));
+    c.push_back(Control(kPropItemSymColourRow, "SymbolGroupRow1", T::Label));
     c.push_back(Control(kPropItemSymPositive, "Symbol1", T::Symbol, SymbolNumber(false), kEvtRefresh, saved));
     c.push_back(Control(kPropItemSymNegative, "Symbol2", T::Symbol, SymbolNumber(true), kEvtRefresh, saved));
     c.push_back(
@@ -203,6 +210,9 @@ void AddPropDotControls(std::vector<DlgControl>& c)
     using P = PropRecord;
     const auto saved = DlgControlFlags::None;
     c.push_back(Control(kPropItemDotGroup, "DotGroup", T::Area));
+    c.push_back(Control(kPropItemDotSymbolRow, "DotGroupRow0", T::Label));
+    c.push_back(Control(kPropItemDotColourRow, "DotGroupRow1", T::Label));
+    c.push_back(Control(kPropItemDotSizeRow, "DotGroupRow2", T::Label));
     c.push_back(
         Control(kPropItemDotPositive, "DotSymbol1", T::Symbol, SymbolNumber(false), kEvtRefresh, saved));
     c.push_back(

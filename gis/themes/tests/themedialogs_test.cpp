@@ -337,6 +337,48 @@ TEST_F(ThemeDialogs, ASampleShowsOnlyTheAspectsItsThemeOwns)
     sample(1, 7, true);
 }
 
+// The rows of the aspects that the other theme owns go whole, their captions with their
+// controls; the rows of the theme's own aspects stay.
+TEST_F(ThemeDialogs, TheRowsOfAspectsOwnedByTheOtherThemeGoWithTheirCaptions)
+{
+    const LayerId layer = Counties();
+    const struct
+    {
+        ThemeKind kind;
+        std::vector<const char*> hidden, shown;
+    } cases[] = {
+        {ThemeKind::PropFill,
+         {"FillGroupRow0", "FillPattern1", "FillGroupRow1", "FillGroupRow2", "FillBack2"},
+         {"FillGroupRow3", "FillGroupRow4"}},
+        {ThemeKind::DotDensity, {"DotGroupRow0", "DotGroupRow1", "DotGroupRow2"}, {"DotGroupRow3"}},
+    };
+    for (const auto& c : cases) {
+        ThemeHeader h;
+        ThmGetHeader(layer, h);
+        h.themesInUse = 2;
+        h.field = {"UNEMP", "UNEMP"};
+        h.kind = {ThemeKind::RangedFill, c.kind};
+        h.valueType = {ExprType::None, ExprType::None};
+        h.patternOwner = 0;
+        h.sizeOwner = 0;
+        h.colourOwner = 0;
+        ASSERT_EQ(ThmSetHeader(layer, h), 0);
+        Drive(
+            "Proportional", [&] { ThmOpenSettingsDialog(layer, 1); },
+            [&](QWidget& w, Dialog&) {
+                for (const char* name : c.hidden) {
+                    auto* widget = TestFindChild<QWidget>(w, name);
+                    ASSERT_NE(widget, nullptr) << name;
+                    EXPECT_FALSE(widget->isVisible()) << name;
+                }
+                for (const char* name : c.shown) {
+                    EXPECT_TRUE(TestFindChild<QWidget>(w, name)->isVisible()) << name;
+                }
+                Press(w, "Cancel");
+            });
+    }
+}
+
 TEST_F(ThemeDialogs, AnInvalidThemeFieldGivesItsMessageAndNoDialog)
 {
     const LayerId layer = Counties();
