@@ -234,6 +234,37 @@ TEST_F(Counts, EveryMethodCountsTheRealTablesAsAnIndependentReadingDoes)
     }
 }
 
+// Features whose linked table has no row for them, or a blank text, count as missing; the shares
+// are of all features.
+TEST_F(Counts, TextsMissingFromTheLinkedTableCountAsMissing)
+{
+    const LayerId layer = SmallLayer({0, 0, 0, 0, 0, 0});
+    Column texts;
+    texts.text = true;
+    texts.texts = {"Oak", "ash", "", "Elm"}; // the last two features have no row
+    SetColumn(layer, "T", texts);
+    OneTheme(layer, ThemeKind::RangedFill, "T");
+    RangeSettings rs;
+    ThmGetRangeSettings(layer, 0, false, rs);
+    rs.method = kMethodValueLists;
+    rs.count = 2;
+    ASSERT_EQ(ThmSetRangeSettings(layer, 0, rs), 0);
+    for (int i = 0; i < 2; ++i) {
+        RangeRecord r = Body(layer).range[static_cast<std::size_t>(i)];
+        r.valueList = i == 0 ? "OAK||ASH||" : "A|C|";
+        ThmSetRange(layer, 0, i, r);
+    }
+    ASSERT_EQ(ThmComputeRanges(layer, 0), 0);
+    const ThemeBody& b = Body(layer);
+    EXPECT_EQ(b.stats.total, 6);
+    EXPECT_EQ(b.stats.missing, 3);
+    EXPECT_EQ(b.stats.valid, 3);
+    EXPECT_EQ(b.range[0].actualCount, 2);
+    EXPECT_EQ(b.range[0].actualShare, 333);
+    EXPECT_EQ(b.range[1].actualCount, 0);
+    EXPECT_EQ(b.stats.outside, 1);
+}
+
 TEST_F(Counts, AProportionalThemeCountsTheValuesInsideAboveAndBelowItsReferences)
 {
     const struct
