@@ -29,6 +29,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <messages/themes.h>
+#include <tuple>
 
 namespace themetest {
 namespace {
@@ -335,6 +336,38 @@ TEST_F(ThemeDialogs, ASampleShowsOnlyTheAspectsItsThemeOwns)
     // Number, Min, Max, #, %, Pattern, Sample; and number, Min, Max, #, %, Color, Back, Sample.
     sample(0, 6, false);
     sample(1, 7, true);
+}
+
+// The samples at L and H take the style of their value's sign: a theme of losses alone shows both
+// in the second style.
+TEST_F(ThemeDialogs, TheSamplesAtLAndHTakeTheStyleOfTheirSign)
+{
+    const LayerId layer = SmallLayer({-20, -5, -1});
+    OneTheme(layer, ThemeKind::PropFill, "V");
+    ProportionalRecord p;
+    ASSERT_EQ(ThmGetProportional(layer, 0, false, p), 0);
+    p.positive.fill.foreground = ClrExplicit(0, 200, 0);
+    p.negative.fill.foreground = ClrExplicit(0, 0, 200);
+    p.sizeLow = p.sizeHigh = kDensityFull;
+    for (const auto& [low, high, lowBlue, highBlue] :
+         {std::tuple{-10.0, -1.0, true, true}, std::tuple{-10.0, 5.0, true, false}}) {
+        p.low = low;
+        p.high = high;
+        ThmSetProportional(layer, 0, p);
+        Drive(
+            "Proportional", [&] { ThmOpenSettingsDialog(layer, 0); },
+            [&](QWidget& w, Dialog&) {
+                const auto blue = [&](const char* name) {
+                    const QImage image = TestGrab(*TestFindChild<QWidget>(w, name));
+                    const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+                    EXPECT_TRUE(middle.blue() > 150 || middle.green() > 150) << name;
+                    return middle.blue() > 150;
+                };
+                EXPECT_EQ(blue("FillLowSample"), lowBlue) << low;
+                EXPECT_EQ(blue("FillHighSample"), highBlue) << high;
+                Press(w, "Cancel");
+            });
+    }
 }
 
 // The rows of the aspects that the other theme owns go whole, their captions with their
