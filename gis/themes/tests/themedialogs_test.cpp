@@ -360,7 +360,7 @@ TEST_F(ThemeDialogs, TheSamplesAtLAndHTakeTheStyleOfTheirSign)
                 const auto blue = [&](const char* name) {
                     const QImage image = TestGrab(*TestFindChild<QWidget>(w, name));
                     const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
-                    EXPECT_TRUE(middle.blue() > 150 || middle.green() > 150) << name;
+                    EXPECT_LT(middle.red(), 100) << name << " is painted";
                     return middle.blue() > 150;
                 };
                 EXPECT_EQ(blue("FillLowSample"), lowBlue) << low;
