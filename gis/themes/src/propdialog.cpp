@@ -335,8 +335,8 @@ void SPROPORFOCUSFILTER(PropRun& run, Dialog& dialog, std::uint16_t item)
         run.lowDefaulted = true;
         DlgRefill(dialog, item);
     } else if (IsDots(run) && run.lowDefaulted && r.low == run.derivedLow) {
-        // A value per dot still derived from the maximum follows the dot count: fixing it here
-        // would leave the count typed without any effect on the map.
+        // A value per dot still derived from the maximum follows the dot count: fixed here, the
+        // count typed would only cap the dots, and a smaller one would give most regions as many.
         r.low = run.derivedLow = DefaultLow(run, r);
         DlgRefill(dialog, kPropItemDotValue);
     } else {
