@@ -37,6 +37,19 @@ protected:
         e.type = type;
     }
     int Convert() { return ThmConvertOldBlocks({&vars_, &ranges_, &proportional_, &dots_, &legends_}); }
+    /// Checks what a slot of a layer was given: its field, kind, legend frame and title.
+    static void ExpectSlot(LayerId layer, int slot, const char* field, ThemeKind kind, int frame,
+                           const char* title)
+    {
+        SCOPED_TRACE(std::string(field) + " in slot " + std::to_string(slot));
+        ThemeHeader h;
+        ThmGetHeader(layer, h);
+        const auto at = static_cast<std::size_t>(slot);
+        EXPECT_EQ(h.field[at], field);
+        EXPECT_EQ(h.kind[at], kind);
+        EXPECT_EQ(Record(layer)->body[at].legendFrame, frame);
+        EXPECT_EQ(Record(layer)->body[at].title, title);
+    }
     static const ThemeRecord* Record(LayerId layer)
     {
         return ThmGetRecord(layer, 0, ThemeFilter::Any, false);
@@ -59,19 +72,13 @@ TEST_F(OldThemes, OneThemeOnEachOfTwoLayersTakesTheFirstAndSecondLegendFrames)
     ThemeHeader h;
     ThmGetHeader(counties_, h);
     EXPECT_EQ(h.themesInUse, 1);
-    EXPECT_EQ(h.field[0], "UNEMP");
-    EXPECT_EQ(h.kind[0], ThemeKind::RangedFill);
     EXPECT_EQ(h.colourOwner, 1);
-    EXPECT_EQ(Record(counties_)->body[0].legendFrame, 7);
-    EXPECT_EQ(Record(counties_)->body[0].title, "first");
+    ExpectSlot(counties_, 0, "UNEMP", ThemeKind::RangedFill, 7, "first");
     EXPECT_EQ(Record(counties_)->body[0].ranges.count, 4);
     ThmGetHeader(states_, h);
     EXPECT_EQ(h.themesInUse, 1);
-    EXPECT_EQ(h.field[0], "FIPS");
-    EXPECT_EQ(h.kind[0], ThemeKind::DotDensity);
+    ExpectSlot(states_, 0, "FIPS", ThemeKind::DotDensity, 8, "second");
     const ThemeBody& second = Record(states_)->body[0];
-    EXPECT_EQ(second.legendFrame, 8);
-    EXPECT_EQ(second.title, "second");
     EXPECT_EQ(second.ranges.method, 5) << "the older method 4";
     EXPECT_EQ(second.prop[3].low, 7.5);
     EXPECT_EQ(second.prop[3].sizeHigh, 40);
@@ -86,11 +93,8 @@ TEST_F(OldThemes, TwoThemesOrAnotherNumberGoToTheFirstEntrysLayer)
     ThemeHeader h;
     ThmGetHeader(counties_, h);
     EXPECT_EQ(h.themesInUse, 2);
-    EXPECT_EQ(h.field[1], "FIPS");
-    EXPECT_EQ(h.kind[1], ThemeKind::DotDensity);
-    EXPECT_EQ(Record(counties_)->body[0].legendFrame, 7);
-    EXPECT_EQ(Record(counties_)->body[1].legendFrame, 8);
-    EXPECT_EQ(Record(counties_)->body[1].title, "second");
+    ExpectSlot(counties_, 0, "UNEMP", ThemeKind::RangedFill, 7, "first");
+    ExpectSlot(counties_, 1, "FIPS", ThemeKind::DotDensity, 8, "second");
     EXPECT_FALSE(ThmLayerHasThemes(states_));
 
     ThmDropRecord(counties_);
