@@ -447,6 +447,27 @@ TEST_F(ThemeDialogs, ACharacterFieldOpensWithValueListsOnly)
     EXPECT_EQ(Body(layer).range[0].valueList, "ME||NH||");
 }
 
+// A value list typed in the range table matches the layer's texts as the table holds them: a name
+// that is not ASCII, in quotes for its blank, and an interval, over the counties' names.
+TEST_F(ThemeDialogs, ATypedValueListCountsTheNamesItHolds)
+{
+    const LayerId layer = Counties();
+    OneTheme(layer, ThemeKind::RangedFill, "NAME");
+    Drive(
+        "Ranges", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog& d) {
+            EXPECT_TRUE(DlgGridUserEnter(d, thmdlg::kRngItemTable, 0, 1,
+                                         "\"Do\xF1"
+                                         "a Ana\", d to E"));
+            Press(w, "OK");
+        });
+    ASSERT_EQ(ThmComputeRanges(layer, 0), 0);
+    const ThemeBody b = Body(layer);
+    EXPECT_EQ(b.range[0].valueList, "Do\xF1"
+                                    "a Ana||d|E|");
+    EXPECT_EQ(b.range[0].actualCount, 131) << "Doña Ana and the 130 names from D to E";
+}
+
 TEST_F(ThemeDialogs, CitySymbolsInProportionToPopulation)
 {
     const LayerId layer = OpenSampleLinked("us_cities");
