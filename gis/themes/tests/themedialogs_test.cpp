@@ -140,6 +140,30 @@ TEST_F(ThemeDialogs, FiveEqualCountRangesWithARampAnEditedBoundAndADescription)
     EXPECT_FALSE(WksIsUnmodified());
 }
 
+// Bounds typed in the dialog bound the counting of Recompute: four equal counts of the rates
+// from 6.4 to 10.7, as a separate reading of the counties' table counts them.
+TEST_F(ThemeDialogs, TypedBoundsGiveTheCountsOfThoseBounds)
+{
+    const LayerId layer = ShadedCounties();
+    Drive(
+        "Ranges", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog& d) {
+            TestChoose(*TestFindChild<QComboBox>(w, "Method"), kMethodEqualCounts);
+            TestTypeNumber(*TestFindChild<QSpinBox>(w, "Count"), 4);
+            TestType(*TestFindChild<QLineEdit>(w, "Min"), "6.4");
+            TestType(*TestFindChild<QLineEdit>(w, "Max"), "10.7");
+            Press(w, "Recompute");
+            const char* counts[] = {"429", "381", "395", "383"};
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(DlgGridCellText(d, thmdlg::kRngItemTable, i, 3).value_or(""), counts[i]) << i;
+            {
+                DlgStateLock lock(d);
+                EXPECT_EQ(thmdlg::RecordOf<thmdlg::RangesRecord>(lock).outside, 1518);
+            }
+            Press(w, "Cancel");
+        });
+}
+
 // A bound with more digits than its column holds shows as many as fit, and keeps them all for an
 // edit and in the theme.
 TEST_F(ThemeDialogs, ALongBoundShowsWholeInItsColumn)
