@@ -155,6 +155,17 @@ enum PropItem : std::uint16_t
     kPropItemDotSecondSample = 188,
     kPropItemDotPosSize = 189,
     kPropItemDotNegSize = 190,
+    // The captions of the style rows, hidden with their rows.
+    kPropItemFillPatternRow = 191,
+    kPropItemFillColourRow = 192,
+    kPropItemFillBackRow = 193,
+    kPropItemLineStyleRow = 194,
+    kPropItemLineColourRow = 195,
+    kPropItemSymbolRow = 196,
+    kPropItemSymColourRow = 197,
+    kPropItemDotSymbolRow = 198,
+    kPropItemDotColourRow = 199,
+    kPropItemDotSizeRow = 200,
 };
 
 /// The legend dialogs' record (both kinds; the proportional one uses the entry count and the

@@ -28,6 +28,7 @@ struct PropRun
     ThemeKind kind = ThemeKind::PropFill;
     ThemeStats stats;
     bool lowDefaulted = false;
+    double derivedLow = 0; // the statistics' value that a defaulted L shows
     bool highDefaulted = false;
 };
 
@@ -112,7 +113,7 @@ int PropDlgLoad(PropRun& run, PropRecord& r, LayerId layer, int slot)
         return e;
     FromProportional(p, r);
     if (r.low == kThmNoValue) {
-        r.low = DefaultLow(run, r);
+        r.low = run.derivedLow = DefaultLow(run, r);
         run.lowDefaulted = true;
     }
     if (r.high == kThmNoValue) {
@@ -135,37 +136,45 @@ int PropDlgLoad(PropRun& run, PropRecord& r, LayerId layer, int slot)
     return 0;
 }
 
-/// Which sample an area is, and how it draws.
+struct SampleArea;
+/// The painter of a sample control.
+using SampleFilter = void (*)(const PropRun&, Dialog&, const SampleArea&, DlgCanvas&);
+
+/// Which sample an area is, and which filter paints it.
 struct SampleArea
 {
     std::uint16_t item;
-    SampleShape shape;
+    SampleFilter filter;
     int which; // 0 first style, 1 second style, 2 low, 3 high
 };
+
+void SPROPORFILLSAMPLEFILTER(const PropRun& run, Dialog& dialog, const SampleArea& area, DlgCanvas& canvas);
+void SPROPORLINESAMPLEFILTER(const PropRun& run, Dialog& dialog, const SampleArea& area, DlgCanvas& canvas);
+void SPROPORSYMSAMPLEFILTER(const PropRun& run, Dialog& dialog, const SampleArea& area, DlgCanvas& canvas);
 
 std::vector<SampleArea> SamplesOf(ThemeKind kind)
 {
     switch (kind) {
     case ThemeKind::PropFill:
-        return {{kPropItemFillLowSample, SampleShape::Box, 2},
-                {kPropItemFillHighSample, SampleShape::Box, 3},
-                {kPropItemFillFirstSample, SampleShape::Box, 0},
-                {kPropItemFillSecondSample, SampleShape::Box, 1}};
+        return {{kPropItemFillLowSample, SPROPORFILLSAMPLEFILTER, 2},
+                {kPropItemFillHighSample, SPROPORFILLSAMPLEFILTER, 3},
+                {kPropItemFillFirstSample, SPROPORFILLSAMPLEFILTER, 0},
+                {kPropItemFillSecondSample, SPROPORFILLSAMPLEFILTER, 1}};
     case ThemeKind::PropLine:
-        return {{kPropItemLineFirstSample, SampleShape::Line, 0},
-                {kPropItemLineSecondSample, SampleShape::Line, 1}};
+        return {{kPropItemLineFirstSample, SPROPORLINESAMPLEFILTER, 0},
+                {kPropItemLineSecondSample, SPROPORLINESAMPLEFILTER, 1}};
     case ThemeKind::PropSymbol:
-        return {{kPropItemSymFirstSample, SampleShape::Symbol, 0},
-                {kPropItemSymSecondSample, SampleShape::Symbol, 1}};
+        return {{kPropItemSymFirstSample, SPROPORSYMSAMPLEFILTER, 0},
+                {kPropItemSymSecondSample, SPROPORSYMSAMPLEFILTER, 1}};
     case ThemeKind::DotDensity:
-        return {{kPropItemDotFirstSample, SampleShape::Symbol, 0},
-                {kPropItemDotSecondSample, SampleShape::Symbol, 1}};
+        return {{kPropItemDotFirstSample, SPROPORSYMSAMPLEFILTER, 0},
+                {kPropItemDotSecondSample, SPROPORSYMSAMPLEFILTER, 1}};
     default:
         return {};
     }
 }
 
-GraphicAttr SampleStyle(const PropRun& run, const PropRecord& r, const SampleArea& area)
+GraphicAttr SampleStyle(const PropRun& run, const PropRecord& r, const SampleArea& area, SampleShape shape)
 {
     GraphicAttr style;
     std::int16_t size = 0;
@@ -180,18 +189,43 @@ GraphicAttr SampleStyle(const PropRun& run, const PropRecord& r, const SampleAre
         break;
     default:
         style = WksGraphicAttrFromRecord(area.which == 0 ? r.positive : r.negative);
-        size = area.shape == SampleShape::Box ? kDensityFull : kLineSampleWidth;
+        size = shape == SampleShape::Box ? kDensityFull : kLineSampleWidth;
         break;
     }
     ThmApplyAspects(run.layer, run.slot, style);
-    if (area.shape == SampleShape::Box) {
+    if (shape == SampleShape::Box) {
         style.fill.density = size;
         style.drawFlags = kDrawFill;
-    } else if (area.shape == SampleShape::Line) {
+    } else if (shape == SampleShape::Line) {
         style.line.width = size;
         style.drawFlags = kDrawOutline;
     }
     return style;
+}
+
+void PaintSample(const PropRun& run, Dialog& dialog, const SampleArea& area, DlgCanvas& canvas,
+                 SampleShape shape)
+{
+    DlgStateLock lock(dialog);
+    SGrafPaintCanvasSample(canvas, shape, SampleStyle(run, RecordOf<PropRecord>(lock), area, shape));
+}
+
+/// A fill sample: the whole control drawn as a rectangle in the style's fill.
+void SPROPORFILLSAMPLEFILTER(const PropRun& run, Dialog& dialog, const SampleArea& area, DlgCanvas& canvas)
+{
+    PaintSample(run, dialog, area, canvas, SampleShape::Box);
+}
+
+/// A line sample: a horizontal line through the middle of the control.
+void SPROPORLINESAMPLEFILTER(const PropRun& run, Dialog& dialog, const SampleArea& area, DlgCanvas& canvas)
+{
+    PaintSample(run, dialog, area, canvas, SampleShape::Line);
+}
+
+/// A symbol sample: the style's symbol at the centre, as high as the control.
+void SPROPORSYMSAMPLEFILTER(const PropRun& run, Dialog& dialog, const SampleArea& area, DlgCanvas& canvas)
+{
+    PaintSample(run, dialog, area, canvas, SampleShape::Symbol);
 }
 
 void InstallSamples(PropRun& run, Dialog& dialog)
@@ -199,19 +233,17 @@ void InstallSamples(PropRun& run, Dialog& dialog)
     Dialog* d = &dialog;
     PropRun* pr = &run;
     for (const SampleArea& area : SamplesOf(run.kind))
-        DlgSetItemPainter(dialog, area.item, [d, pr, area](DlgCanvas& canvas) {
-            DlgStateLock lock(*d);
-            SGrafPaintCanvasSample(canvas, area.shape, SampleStyle(*pr, RecordOf<PropRecord>(lock), area));
-        });
+        DlgSetItemPainter(dialog, area.item,
+                          [d, pr, area](DlgCanvas& canvas) { area.filter(*pr, *d, area, canvas); });
 }
 
-void RepaintSamples(const PropRun& run, Dialog& dialog)
+void PropDlgRepaintSamples(const PropRun& run, Dialog& dialog)
 {
     for (const SampleArea& area : SamplesOf(run.kind))
         DlgRepaintItem(dialog, area.item);
 }
 
-void HideAspects(const PropRun& run, Dialog& dialog)
+void PropDlgHideAspects(const PropRun& run, Dialog& dialog)
 {
     ThemeHeader header;
     ThmGetHeader(run.layer, header);
@@ -224,21 +256,22 @@ void HideAspects(const PropRun& run, Dialog& dialog)
     };
     const Hidden table[] = {
         {ThemeKind::PropFill,
-         {kPropItemFillPositive, kPropItemFillNegative},
-         {kPropItemFillPosColour, kPropItemFillNegBack, kPropItemFillNegColour, kPropItemFillPosBack},
+         {kPropItemFillPositive, kPropItemFillNegative, kPropItemFillPatternRow},
+         {kPropItemFillPosColour, kPropItemFillNegBack, kPropItemFillNegColour, kPropItemFillPosBack,
+          kPropItemFillColourRow, kPropItemFillBackRow},
          {}},
         {ThemeKind::PropLine,
-         {kPropItemLinePositive, kPropItemLineNegative},
-         {kPropItemLinePosColour, kPropItemLineNegColour},
+         {kPropItemLinePositive, kPropItemLineNegative, kPropItemLineStyleRow},
+         {kPropItemLinePosColour, kPropItemLineNegColour, kPropItemLineColourRow},
          {}},
         {ThemeKind::PropSymbol,
-         {kPropItemSymPositive, kPropItemSymNegative},
-         {kPropItemSymPosColour, kPropItemSymNegColour},
+         {kPropItemSymPositive, kPropItemSymNegative, kPropItemSymbolRow},
+         {kPropItemSymPosColour, kPropItemSymNegColour, kPropItemSymColourRow},
          {}},
         {ThemeKind::DotDensity,
-         {kPropItemDotPositive, kPropItemDotNegative},
-         {kPropItemDotPosColour, kPropItemDotNegColour},
-         {kPropItemDotPosSize, kPropItemDotNegSize}},
+         {kPropItemDotPositive, kPropItemDotNegative, kPropItemDotSymbolRow},
+         {kPropItemDotPosColour, kPropItemDotNegColour, kPropItemDotColourRow},
+         {kPropItemDotPosSize, kPropItemDotNegSize, kPropItemDotSizeRow}},
     };
     for (const Hidden& h : table) {
         if (h.kind != run.kind)
@@ -256,7 +289,7 @@ void HideAspects(const PropRun& run, Dialog& dialog)
     }
 }
 
-void Init(PropRun& run, Dialog& dialog)
+void PropDlgInit(PropRun& run, Dialog& dialog)
 {
     SetActiveDialog(&dialog);
     struct KindFace
@@ -288,7 +321,7 @@ void Init(PropRun& run, Dialog& dialog)
         DlgShowItem(dialog, item, !dots);
     DlgShowItem(dialog, kPropItemReference, !dots);
     InstallSamples(run, dialog);
-    HideAspects(run, dialog);
+    PropDlgHideAspects(run, dialog);
 }
 
 /// Leaving a value field: no-value references show the statistics' values again, and the counts
@@ -298,9 +331,14 @@ void SPROPORFOCUSFILTER(PropRun& run, Dialog& dialog, std::uint16_t item)
     DlgStateLock lock(dialog);
     PropRecord& r = RecordOf<PropRecord>(lock);
     if (r.low == kThmNoValue) {
-        r.low = DefaultLow(run, r);
+        r.low = run.derivedLow = DefaultLow(run, r);
         run.lowDefaulted = true;
         DlgRefill(dialog, item);
+    } else if (IsDots(run) && run.lowDefaulted && r.low == run.derivedLow) {
+        // A value per dot still derived from the maximum follows the dot count: fixed here, the
+        // count typed would only cap the dots, and a smaller one would give most regions as many.
+        r.low = run.derivedLow = DefaultLow(run, r);
+        DlgRefill(dialog, kPropItemDotValue);
     } else {
         run.lowDefaulted = false;
     }
@@ -318,7 +356,7 @@ void SPROPORFOCUSFILTER(PropRun& run, Dialog& dialog, std::uint16_t item)
         DlgRefill(dialog, shown);
 }
 
-void Ok(PropRun& run, Dialog& dialog)
+void PropDlgOk(PropRun& run, Dialog& dialog)
 {
     // A value typed into a field that still has the focus (Enter takes the default button) has not
     // been judged yet: one that is no longer the statistics' value is the user's own, or OK would
@@ -326,7 +364,7 @@ void Ok(PropRun& run, Dialog& dialog)
     {
         DlgStateLock lock(dialog);
         const PropRecord& r = RecordOf<PropRecord>(lock);
-        if (run.lowDefaulted && r.low != DefaultLow(run, r))
+        if (run.lowDefaulted && r.low != run.derivedLow)
             run.lowDefaulted = false;
         if (run.highDefaulted && r.high != run.stats.maximum)
             run.highDefaulted = false;
@@ -369,15 +407,15 @@ bool IsValueField(std::uint16_t item)
 std::intptr_t SPROPORFILTER(PropRun& run, Dialog& dialog, const DlgEvent& event)
 {
     if (event.Is(FrameworkEvent::DialogInit))
-        Init(run, dialog);
+        PropDlgInit(run, dialog);
     else if (event.Is(FrameworkEvent::Destroy))
         SetActiveDialog(nullptr);
     else if (event.Is(FrameworkEvent::FocusLost) && IsValueField(static_cast<std::uint16_t>(event.p1)))
         SPROPORFOCUSFILTER(run, dialog, static_cast<std::uint16_t>(event.p1));
     else if (event.code.value == kEvtOk)
-        Ok(run, dialog);
+        PropDlgOk(run, dialog);
     else if (event.code.value == kEvtRefresh)
-        RepaintSamples(run, dialog);
+        PropDlgRepaintSamples(run, dialog);
     return 1;
 }
 

@@ -9,6 +9,10 @@
 namespace thmdlg {
 namespace {
 
+/// The significant digits of a typed bound or reference value, as the range table shows its Min
+/// and Max: a round figure reads as typed (100000, not 1e+05), and the store keeps every digit.
+constexpr std::uint8_t kShownDigits = 10;
+
 DlgControl Control(std::uint16_t item, const char* name, DlgControlType type, DlgField field = {},
                    std::uint16_t event = 0, DlgControlFlags flags = DlgControlFlags::NotSaved)
 {
@@ -30,11 +34,11 @@ DlgSchema RangesSchema()
     c.push_back(
         Control(kRngItemCount, "Count", T::Spin, DlgBind(&R::count), kEvtOutOfDate, DlgControlFlags::None));
     c.push_back(Control(kRngItemMinLabel, "MinLabel", T::Label));
-    c.push_back(Control(kRngItemMin, "Min", T::Edit, DlgBind(&R::requestedMin), kEvtOutOfDate,
-                        DlgControlFlags::None));
+    c.push_back(Control(kRngItemMin, "Min", T::Edit, DlgBindReal(&R::requestedMin, kShownDigits),
+                        kEvtOutOfDate, DlgControlFlags::None));
     c.push_back(Control(kRngItemMaxLabel, "MaxLabel", T::Label));
-    c.push_back(Control(kRngItemMax, "Max", T::Edit, DlgBind(&R::requestedMax), kEvtOutOfDate,
-                        DlgControlFlags::None));
+    c.push_back(Control(kRngItemMax, "Max", T::Edit, DlgBindReal(&R::requestedMax, kShownDigits),
+                        kEvtOutOfDate, DlgControlFlags::None));
     c.push_back(Control(kRngItemTotal, "Total", T::Label, DlgBind(&R::total)));
     c.push_back(Control(kRngItemInside, "Inside", T::Label, DlgBind(&R::inside)));
     c.push_back(Control(kRngItemOutside, "Outside", T::Label, DlgBind(&R::outside)));
@@ -118,9 +122,11 @@ void AddPropRangeControls(std::vector<DlgControl>& c)
     c.push_back(Control(kPropItemMaximum, "Maximum", T::Label, DlgBind(&P::maximum)));
     c.push_back(Control(kPropItemMean, "Mean", T::Label, DlgBind(&P::mean)));
     c.push_back(Control(kPropItemReference, "ReferenceGroup", T::Area));
-    c.push_back(Control(kPropItemLow, "Low", T::Edit, DlgBind(&P::low), kEvtRefresh, saved));
+    c.push_back(
+        Control(kPropItemLow, "Low", T::Edit, DlgBindReal(&P::low, kShownDigits), kEvtRefresh, saved));
     c.push_back(Control(kPropItemClampLow, "ClampLow", T::Check, DlgBind(&P::clampLow), 0, saved));
-    c.push_back(Control(kPropItemHigh, "High", T::Edit, DlgBind(&P::high), kEvtRefresh, saved));
+    c.push_back(
+        Control(kPropItemHigh, "High", T::Edit, DlgBindReal(&P::high, kShownDigits), kEvtRefresh, saved));
     c.push_back(Control(kPropItemClampHigh, "ClampHigh", T::Check, DlgBind(&P::clampHigh), 0, saved));
     c.push_back(Control(kPropItemSizeLowCaption, "SizeLowLabel", T::Label, DlgBind(&P::sizeLowCaption)));
     c.push_back(Control(kPropItemSizeHighCaption, "SizeHighLabel", T::Label, DlgBind(&P::sizeHighCaption)));
@@ -137,6 +143,9 @@ void AddPropFillControls(std::vector<DlgControl>& c)
     using T = DlgControlType;
     const auto saved = DlgControlFlags::None;
     c.push_back(Control(kPropItemFillGroup, "FillGroup", T::Area));
+    c.push_back(Control(kPropItemFillPatternRow, "FillGroupRow0", T::Label));
+    c.push_back(Control(kPropItemFillColourRow, "FillGroupRow1", T::Label));
+    c.push_back(Control(kPropItemFillBackRow, "FillGroupRow2", T::Label));
     c.push_back(
         Control(kPropItemFillPositive, "FillPattern1", T::FillStyle, FillPattern(false), kEvtRefresh, saved));
     c.push_back(
@@ -161,6 +170,8 @@ void AddPropLineControls(std::vector<DlgControl>& c)
     using T = DlgControlType;
     const auto saved = DlgControlFlags::None;
     c.push_back(Control(kPropItemLineGroup, "LineGroup", T::Area));
+    c.push_back(Control(kPropItemLineStyleRow, "LineGroupRow0", T::Label));
+    c.push_back(Control(kPropItemLineColourRow, "LineGroupRow1", T::Label));
     c.push_back(
         Control(kPropItemLinePositive, "LineStyle1", T::LineStyle, LineStyle(false), kEvtRefresh, saved));
     c.push_back(
@@ -179,6 +190,8 @@ void AddPropSymbolControls(std::vector<DlgControl>& c)
     using T = DlgControlType;
     const auto saved = DlgControlFlags::None;
     c.push_back(Control(kPropItemSymbolGroup, "SymbolGroup", T::Area));
+    c.push_back(Control(kPropItemSymbolRow, "SymbolGroupRow0", T::Label));
+    c.push_back(Control(kPropItemSymColourRow, "SymbolGroupRow1", T::Label));
     c.push_back(Control(kPropItemSymPositive, "Symbol1", T::Symbol, SymbolNumber(false), kEvtRefresh, saved));
     c.push_back(Control(kPropItemSymNegative, "Symbol2", T::Symbol, SymbolNumber(true), kEvtRefresh, saved));
     c.push_back(
@@ -197,6 +210,9 @@ void AddPropDotControls(std::vector<DlgControl>& c)
     using P = PropRecord;
     const auto saved = DlgControlFlags::None;
     c.push_back(Control(kPropItemDotGroup, "DotGroup", T::Area));
+    c.push_back(Control(kPropItemDotSymbolRow, "DotGroupRow0", T::Label));
+    c.push_back(Control(kPropItemDotColourRow, "DotGroupRow1", T::Label));
+    c.push_back(Control(kPropItemDotSizeRow, "DotGroupRow2", T::Label));
     c.push_back(
         Control(kPropItemDotPositive, "DotSymbol1", T::Symbol, SymbolNumber(false), kEvtRefresh, saved));
     c.push_back(
@@ -210,7 +226,8 @@ void AddPropDotControls(std::vector<DlgControl>& c)
     c.push_back(Control(kPropItemDotFirstSample, "DotSample1", T::Area));
     c.push_back(Control(kPropItemDotSecondSample, "DotSample2", T::Area));
     c.push_back(Control(kPropItemDotCount, "DotCount", T::Edit, DlgBind(&P::sizeHigh), kEvtRefresh, saved));
-    c.push_back(Control(kPropItemDotValue, "DotValue", T::Edit, DlgBind(&P::low), kEvtRefresh, saved));
+    c.push_back(Control(kPropItemDotValue, "DotValue", T::Edit, DlgBindReal(&P::low, kShownDigits),
+                        kEvtRefresh, saved));
 }
 
 DlgSchema PropSchema()

@@ -29,6 +29,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <messages/themes.h>
+#include <tuple>
 
 namespace themetest {
 namespace {
@@ -137,6 +138,30 @@ TEST_F(ThemeDialogs, FiveEqualCountRangesWithARampAnEditedBoundAndADescription)
     ThmGetRowText(layer, 0, 0, text);
     EXPECT_EQ(text, "Low unemployment");
     EXPECT_FALSE(WksIsUnmodified());
+}
+
+// Bounds typed in the dialog bound the counting of Recompute: four equal counts of the rates
+// from 6.4 to 10.7, as a separate reading of the counties' table counts them.
+TEST_F(ThemeDialogs, TypedBoundsGiveTheCountsOfThoseBounds)
+{
+    const LayerId layer = ShadedCounties();
+    Drive(
+        "Ranges", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog& d) {
+            TestChoose(*TestFindChild<QComboBox>(w, "Method"), kMethodEqualCounts);
+            TestTypeNumber(*TestFindChild<QSpinBox>(w, "Count"), 4);
+            TestType(*TestFindChild<QLineEdit>(w, "Min"), "6.4");
+            TestType(*TestFindChild<QLineEdit>(w, "Max"), "10.7");
+            Press(w, "Recompute");
+            const char* counts[] = {"429", "381", "395", "383"};
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(DlgGridCellText(d, thmdlg::kRngItemTable, i, 3).value_or(""), counts[i]) << i;
+            {
+                DlgStateLock lock(d);
+                EXPECT_EQ(thmdlg::RecordOf<thmdlg::RangesRecord>(lock).outside, 1518);
+            }
+            Press(w, "Cancel");
+        });
 }
 
 // A bound with more digits than its column holds shows as many as fit, and keeps them all for an
@@ -337,6 +362,80 @@ TEST_F(ThemeDialogs, ASampleShowsOnlyTheAspectsItsThemeOwns)
     sample(1, 7, true);
 }
 
+// The samples at L and H take the style of their value's sign: a theme of losses alone shows both
+// in the second style.
+TEST_F(ThemeDialogs, TheSamplesAtLAndHTakeTheStyleOfTheirSign)
+{
+    const LayerId layer = SmallLayer({-20, -5, -1});
+    OneTheme(layer, ThemeKind::PropFill, "V");
+    ProportionalRecord p;
+    ASSERT_EQ(ThmGetProportional(layer, 0, false, p), 0);
+    p.positive.fill.foreground = ClrExplicit(0, 200, 0);
+    p.negative.fill.foreground = ClrExplicit(0, 0, 200);
+    p.sizeLow = p.sizeHigh = kDensityFull;
+    for (const auto& [low, high, lowBlue, highBlue] :
+         {std::tuple{-10.0, -1.0, true, true}, std::tuple{-10.0, 5.0, true, false}}) {
+        p.low = low;
+        p.high = high;
+        ThmSetProportional(layer, 0, p);
+        Drive(
+            "Proportional", [&] { ThmOpenSettingsDialog(layer, 0); },
+            [&](QWidget& w, Dialog&) {
+                const auto blue = [&](const char* name) {
+                    const QImage image = TestGrab(*TestFindChild<QWidget>(w, name));
+                    const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+                    EXPECT_LT(middle.red(), 100) << name << " is painted";
+                    return middle.blue() > 150;
+                };
+                EXPECT_EQ(blue("FillLowSample"), lowBlue) << low;
+                EXPECT_EQ(blue("FillHighSample"), highBlue) << high;
+                Press(w, "Cancel");
+            });
+    }
+}
+
+// The rows of the aspects that the other theme owns go whole, their captions with their
+// controls; the rows of the theme's own aspects stay.
+TEST_F(ThemeDialogs, TheRowsOfAspectsOwnedByTheOtherThemeGoWithTheirCaptions)
+{
+    const LayerId layer = Counties();
+    const struct
+    {
+        ThemeKind kind;
+        std::vector<const char*> hidden, shown;
+    } cases[] = {
+        {ThemeKind::PropFill,
+         {"FillGroupRow0", "FillPattern1", "FillGroupRow1", "FillGroupRow2", "FillBack2"},
+         {"FillGroupRow3", "FillGroupRow4"}},
+        {ThemeKind::DotDensity, {"DotGroupRow0", "DotGroupRow1", "DotGroupRow2"}, {"DotGroupRow3"}},
+    };
+    for (const auto& c : cases) {
+        ThemeHeader h;
+        ThmGetHeader(layer, h);
+        h.themesInUse = 2;
+        h.field = {"UNEMP", "UNEMP"};
+        h.kind = {ThemeKind::RangedFill, c.kind};
+        h.valueType = {ExprType::None, ExprType::None};
+        h.patternOwner = 0;
+        h.sizeOwner = 0;
+        h.colourOwner = 0;
+        ASSERT_EQ(ThmSetHeader(layer, h), 0);
+        Drive(
+            "Proportional", [&] { ThmOpenSettingsDialog(layer, 1); },
+            [&](QWidget& w, Dialog&) {
+                for (const char* name : c.hidden) {
+                    auto* widget = TestFindChild<QWidget>(w, name);
+                    ASSERT_NE(widget, nullptr) << name;
+                    EXPECT_FALSE(widget->isVisible()) << name;
+                }
+                for (const char* name : c.shown) {
+                    EXPECT_TRUE(TestFindChild<QWidget>(w, name)->isVisible()) << name;
+                }
+                Press(w, "Cancel");
+            });
+    }
+}
+
 TEST_F(ThemeDialogs, AnInvalidThemeFieldGivesItsMessageAndNoDialog)
 {
     const LayerId layer = Counties();
@@ -370,6 +469,27 @@ TEST_F(ThemeDialogs, ACharacterFieldOpensWithValueListsOnly)
         });
     EXPECT_EQ(Body(layer).ranges.method, kMethodValueLists);
     EXPECT_EQ(Body(layer).range[0].valueList, "ME||NH||");
+}
+
+// A value list typed in the range table matches the layer's texts as the table holds them: a name
+// that is not ASCII, in quotes for its blank, and an interval, over the counties' names.
+TEST_F(ThemeDialogs, ATypedValueListCountsTheNamesItHolds)
+{
+    const LayerId layer = Counties();
+    OneTheme(layer, ThemeKind::RangedFill, "NAME");
+    Drive(
+        "Ranges", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog& d) {
+            EXPECT_TRUE(DlgGridUserEnter(d, thmdlg::kRngItemTable, 0, 1,
+                                         "\"Do\xF1"
+                                         "a Ana\", d to E"));
+            Press(w, "OK");
+        });
+    ASSERT_EQ(ThmComputeRanges(layer, 0), 0);
+    const ThemeBody b = Body(layer);
+    EXPECT_EQ(b.range[0].valueList, "Do\xF1"
+                                    "a Ana||d|E|");
+    EXPECT_EQ(b.range[0].actualCount, 131) << "Doña Ana and the 130 names from D to E";
 }
 
 TEST_F(ThemeDialogs, CitySymbolsInProportionToPopulation)
@@ -427,6 +547,43 @@ TEST_F(ThemeDialogs, CitySymbolsInProportionToPopulation)
     EXPECT_EQ(after.high, kThmNoValue);
 }
 
+// A reference value or a bound typed as a round figure reads back as typed, not as an exponent
+// ("1e+05"), and one with many digits keeps them all in the store.
+TEST_F(ThemeDialogs, RoundReferenceValuesAndBoundsShowAsTyped)
+{
+    const LayerId cities = OpenSampleLinked("us_cities");
+    OneTheme(cities, ThemeKind::PropSymbol, "POP");
+    ProportionalRecord p;
+    ASSERT_EQ(ThmGetProportional(cities, 0, false, p), 0);
+    p.low = 100000;
+    p.high = 1000000.123456789;
+    ThmSetProportional(cities, 0, p);
+    Drive(
+        "Proportional", [&] { ThmOpenSettingsDialog(cities, 0); },
+        [&](QWidget& w, Dialog&) {
+            EXPECT_EQ(TestFindChild<QLineEdit>(w, "Low")->text(), "100000");
+            EXPECT_EQ(TestFindChild<QLineEdit>(w, "High")->text(), "1000000.123");
+            Press(w, "OK");
+        });
+    ProportionalRecord after;
+    ThmGetProportional(cities, 0, false, after);
+    EXPECT_EQ(after, p) << "OK without an edit stores nothing";
+
+    const LayerId counties = ShadedCounties();
+    RangeSettings rs;
+    ThmGetRangeSettings(counties, 0, false, rs);
+    rs.requestedMin = 1000;
+    rs.requestedMax = 20000000;
+    ThmSetRangeSettings(counties, 0, rs);
+    Drive(
+        "Ranges", [&] { ThmOpenSettingsDialog(counties, 0); },
+        [&](QWidget& w, Dialog&) {
+            EXPECT_EQ(TestFindChild<QLineEdit>(w, "Min")->text(), "1000");
+            EXPECT_EQ(TestFindChild<QLineEdit>(w, "Max")->text(), "20000000");
+            Press(w, "Cancel");
+        });
+}
+
 // The styles of a proportional theme are drop lists of drawn samples, as in the other style
 // dialogs: each shows the stored style and stores the one chosen.
 TEST_F(ThemeDialogs, ProportionalStylesAreChosenFromListsOfSamples)
@@ -477,6 +634,53 @@ TEST_F(ThemeDialogs, DotDensityOfAnAllZeroFieldOpensWithoutDividing)
     ProportionalRecord p;
     ThmGetProportional(layer, 0, false, p);
     EXPECT_EQ(p.low, kThmNoValue);
+}
+
+// A value per dot that follows the statistics follows the dot count typed too: the map draws
+// the maximum with that many dots, whether the count's field is left or OK is pressed in it.
+TEST_F(ThemeDialogs, AValuePerDotThatFollowsTheMaximumFollowsTheDotCount)
+{
+    const LayerId layer = SmallLayer({10, 5000, 20});
+    OneTheme(layer, ThemeKind::DotDensity, "V");
+    ProportionalRecord p;
+    ASSERT_EQ(ThmGetProportional(layer, 0, false, p), 0);
+    p.sizeHigh = 100;
+    ThmSetProportional(layer, 0, p);
+    for (const bool leave : {true, false}) {
+        SCOPED_TRACE(leave ? "the field left" : "OK in the field");
+        Drive(
+            "Proportional", [&] { ThmOpenSettingsDialog(layer, 0); },
+            [&](QWidget& w, Dialog& d) {
+                auto* value = TestFindChild<QLineEdit>(w, "DotValue");
+                EXPECT_EQ(value->text(), leave ? "50" : "20"); // 5000 over 100, then over 250
+                TestType(*TestFindChild<QLineEdit>(w, "DotCount"), leave ? "250" : "1000");
+                if (leave) {
+                    DlgSend(d, FrameworkEvent::FocusLost, thmdlg::kPropItemDotCount);
+                    EXPECT_EQ(value->text(), "20");
+                }
+                Press(w, "OK");
+            });
+        ThmGetProportional(layer, 0, false, p);
+        EXPECT_EQ(p.low, kThmNoValue) << "the value per dot keeps following the maximum";
+        EXPECT_EQ(p.sizeHigh, leave ? 250 : 1000);
+        double perDot = 0;
+        std::uint8_t computed = 0;
+        ASSERT_EQ(ThmGetEntryValue(layer, 0, 0, perDot, computed), 0);
+        EXPECT_DOUBLE_EQ(perDot, leave ? 20 : 5);
+    }
+    // A value per dot typed is the user's own, whatever the count.
+    Drive(
+        "Proportional", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog& d) {
+            TestType(*TestFindChild<QLineEdit>(w, "DotValue"), "7");
+            DlgSend(d, FrameworkEvent::FocusLost, thmdlg::kPropItemDotValue);
+            TestType(*TestFindChild<QLineEdit>(w, "DotCount"), "10");
+            DlgSend(d, FrameworkEvent::FocusLost, thmdlg::kPropItemDotCount);
+            EXPECT_EQ(TestFindChild<QLineEdit>(w, "DotValue")->text(), "7");
+            Press(w, "OK");
+        });
+    ThmGetProportional(layer, 0, false, p);
+    EXPECT_DOUBLE_EQ(p.low, 7);
 }
 
 TEST_F(ThemeDialogs, ProportionalLegendSpreadsSampleValuesOverItsRows)

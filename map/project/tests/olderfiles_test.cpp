@@ -3,6 +3,7 @@
 #include "display/olderpage.h"
 #include "display/oldthemes.h"
 #include "display/page.h"
+#include "display/thmstats.h"
 #include "graf/symbols.h"
 #include "lyrnew/current.h"
 #include "lyrnew/props.h"
@@ -158,6 +159,51 @@ TEST_F(OlderFiles, ThemesNeedTheRangesAndALayerThatIsThere)
     ASSERT_TRUE(Open({.ranges = true, .themeLayer = "NOWHERE:nothing"})) << PendingText();
     EXPECT_EQ(ErrCodeFull().value, ErrorCode{8613}.value) << "the layer that is not there";
     EXPECT_EQ(ThmLayerHasThemes(LyrFindByFullName(*db_, "US_COUNTIES:us_counties")), 0);
+}
+
+/// An older file with one theme whose two entries both name the counties, the second entry's
+/// value list typed as the older dialog kept it.
+std::string TwoEntriesOnOneLayer()
+{
+    return "TokVfy { 2 1 }\n"
+           "FileGeo { \"./us_counties.zgx\" u }\n"
+           "FileAttr { \"./us_counties.dbf\" u }\n"
+           "ThemeVars {\n Count { 1 }\n LayerA { \"US_COUNTIES:us_counties\" }\n FieldA { UNEMP }\n"
+           " TypeA { 0 }\n LayerB { \"US_COUNTIES:us_counties\" }\n FieldB { STATE }\n TypeB { 0 }\n"
+           " ColourOwner { 1 }\n PatternOwner { 0 }\n SizeOwner { 1 }\n ThemesOn { 1 }\n}\n"
+           "RangeSet { MethodA { 2 } CountA { 4 } MethodB { 8 } CountB { 2 } }\n"
+           "DotSet { ValuePerDotA { 1 } }\n"
+           "ProporSet { SymbolSizeB { 36 } }\n"
+           "Legends { TitleA { \"first\" } TitleB { \"second\" } }\n"
+           "Ranges {\n RngA0 { Min { 0 } Max { 5 } }\n"
+           " RngB0 { Values { \"Texas, A to C\" } }\n}\n";
+}
+
+TEST_F(OlderFiles, OneThemeWhoseTwoEntriesNameOneLayerGivesItTwoThemes)
+{
+    const std::string path = (folder_ / "two.map").string();
+    Write(path, TwoEntriesOnOneLayer());
+    ASSERT_TRUE(WksReadMapFile(path, MapBlock::kAll)) << PendingText();
+    const LayerId counties = LyrFindByFullName(*db_, "US_COUNTIES:us_counties");
+    ASSERT_TRUE(counties.Valid());
+    ThemeHeader h;
+    ThmGetHeader(counties, h);
+    EXPECT_EQ(h.themesInUse, 2);
+    EXPECT_EQ(h.field[0], "UNEMP");
+    EXPECT_EQ(h.field[1], "STATE");
+    EXPECT_EQ(h.colourOwner, 1);
+    EXPECT_EQ(h.sizeOwner, 1);
+    const ThemeRecord* r = ThmGetRecord(counties, 0, ThemeFilter::Any, false);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->body[0].legendFrame, 7);
+    EXPECT_EQ(r->body[1].legendFrame, 8);
+    EXPECT_EQ(r->body[0].title, "first");
+    EXPECT_EQ(r->body[1].title, "second");
+    EXPECT_EQ(r->body[0].ranges.method, 2);
+    EXPECT_EQ(r->body[1].range[0].valueList, "Texas||A|C|");
+    // The texts' theme counts the counties of its lists once drawn.
+    ASSERT_EQ(ThmComputeRanges(counties, 1), 0);
+    EXPECT_EQ(ThmGetRecord(counties, 0, ThemeFilter::Any, false)->body[1].range[0].actualCount, 411);
 }
 
 TEST_F(OlderFiles, ACurrentFilePassesUnchanged)
