@@ -1,12 +1,14 @@
 // The page redraw on the sample map: what is drawn and where, the off-screen image over repaints,
-// Cancel and Redraw, the draw hooks, the marks of window and printer redraws, and the elements
-// that a later element hides.
+// Cancel and Redraw, the draw hooks, the marks of window and printer redraws, the elements that a
+// later element hides, and the zoom ranges of layers and labels.
 #include "db/files.h"
 #include "db/indexes.h"
 #include "dbf/field.h"
 #include "dbf/navigate.h"
 #include "dbf/structure.h"
 #include "dbf/table.h"
+#include "display/labels.h"
+#include "display/scale.h"
 #include "graf/symbols.h"
 #include "mapfixture.h"
 #include "sys/abortflags.h"
@@ -265,3 +267,69 @@ TEST_F(MapRedrawTest, ContentMarginsShrinkALegendFrameAndCollapseOneTooSmall)
 }
 
 } // namespace
+
+/// The draw bits of a plain layer at the map's present scale.
+LayerDrawMask DrawMaskOf(LayerId layer, LayerType type)
+{
+    const PageElementId current = SGrafCurrentElement();
+    SGrafSelectElement(kElemMap);
+    const LayerDrawMask mask = MapLayerDrawMask(LayerDrawInfo{layer, 0, 0, type, 0});
+    SGrafSelectElement(current);
+    return mask;
+}
+
+TEST_F(MapRedrawTest, ALayerAndItsLabelsAreDrawnOnlyWithinTheirZoomRanges)
+{
+    PlainStyles();
+    LabelSettings labels;
+    labels.expression1 = "UNEMP";
+    labels.attr.text.colour = kColourBlack.value;
+    labels.attr.text.size = 800;
+    ASSERT_EQ(LyrSetLabelAttr(*db_, counties, LabelMask::kAll, labels), 0);
+    LyrSetState(*db_, counties, 0, LayerState::kLabelsOn, 1);
+    const double home = MapElementScale(kElemMap);
+    ASSERT_GT(home, 0);
+    // The states only at four times the home scale or nearer (the range given high end first),
+    // the counties' labels likewise; the counties themselves at every scale.
+    ASSERT_EQ(LyrSetZoomRange(*db_, states, kZoomDraw, home / 4, home / 100), 0);
+    ASSERT_EQ(LyrSetZoomRange(*db_, counties, kZoomLabels, home / 100, home / 4), 0);
+    ASSERT_GE(RedrawAll(), 0);
+    EXPECT_EQ(DrawnMarks(), themetest::kCounties);
+    EXPECT_EQ(DrawMaskOf(states, LayerType::Region), 0);
+    EXPECT_EQ(DrawMaskOf(counties, LayerType::Region), kLayerDrawFill | kLayerDrawLine);
+    // Zoomed in on Kansas: within both ranges, so the states and the labels are drawn there.
+    ASSERT_EQ(MapZoomByFactor({-98'400'000, 38'600'000}, 5, kViewMap, true), 0);
+    ASSERT_LE(MapElementScale(kElemMap), home / 4);
+    Repaint();
+    EXPECT_GE(lastResult, 0);
+    EXPECT_EQ(DrawMaskOf(states, LayerType::Region), kLayerDrawLine);
+    EXPECT_EQ(DrawMaskOf(counties, LayerType::Region), kLayerDrawFill | kLayerDrawLine | kLayerDrawLabels);
+    const std::int32_t drawn = DrawnMarks();
+    EXPECT_LT(drawn, themetest::kCounties);
+    EXPECT_GT(FlgCountBit(*db_, kFlagKindAll, RedrawFlag), 100);
+    // Back out again: the states and the labels are left out once more.
+    ASSERT_EQ(MapCmdZoomBack(), 0);
+    Repaint();
+    EXPECT_EQ(DrawnMarks(), themetest::kCounties);
+    EXPECT_EQ(FlgCountBit(*db_, kFlagKindAll, RedrawFlag), 0);
+}
+
+TEST_F(MapRedrawTest, AZeroEndOfAZoomRangeIsNoLimitThatWay)
+{
+    // "Draw from 1:n to 0": from that scale outward with no limit, as the Layers dialog offers it;
+    // "0 to 1:n": from n inward. The home view lies between the two scales used.
+    PlainStyles();
+    const double home = MapElementScale(kElemMap);
+    struct Case
+    {
+        double from, to;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {home / 2, 0, true}, {home * 2, 0, false}, {0, home * 2, true}, {0, home / 2, false}, {0, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        ASSERT_EQ(LyrSetZoomRange(*db_, counties, kZoomDraw, c.from, c.to), 0);
+        EXPECT_EQ(DrawMaskOf(counties, LayerType::Region) != 0, c.drawn);
+    }
+}
