@@ -341,6 +341,34 @@ TEST_F(ViewTest, ScrollingAZoomedPageMovesTheVisiblePageAndStopsAtTheScrollArea)
 
 namespace {
 
+TEST_F(ViewTest, AScrolledPageShowsOnlyTheMapFrameFromTheMapsImage)
+{
+    // The page zoomed so that the map frame runs out of the window on the left and ends in the
+    // middle: the map's image then has the window's size, and only its map frame part may reach
+    // the window. Scrolled left, the frame's right edge moves right over what the image held
+    // beyond it.
+    PlainStyles();
+    ASSERT_EQ(MapZoomTo({6000, 2000, 14000, 7000}, kViewPage), 0);
+    ASSERT_GE(RedrawAll(), 0);
+    const std::int32_t x = PageView().scroll.posX;
+    ASSERT_GT(x, 200);
+    PageScrollTo(x - 150, PageView().scroll.posY);
+    Repaint();
+    const QImage scrolled = Screen();
+    Save(scrolled, "scrolled_page");
+    MapImageReset();
+    ASSERT_GE(RedrawAll(), 0);
+    const QImage fresh = Screen();
+    Save(fresh, "scrolled_page_fresh");
+    constexpr int kStrayPixels = 50;
+    EXPECT_LE(PixelsWithoutMatch(scrolled, fresh), kStrayPixels);
+    EXPECT_LE(PixelsWithoutMatch(fresh, scrolled), kStrayPixels);
+}
+
+} // namespace
+
+namespace {
+
 TEST_F(ViewTest, ALatitudeLongitudeViewIsWiderInDegreesByTheHomeExtentsLatitude)
 {
     // A square frame: the ground it shows is square at the home extent's mean latitude.
