@@ -170,10 +170,15 @@ int MapInvalidate(PageElementId id, const std::optional<MapRect>& rect, int flag
         return 0;
     ImageState& s = State();
     MapRect r = SGrafGetWorldWindow(id);
-    if (rect)
+    if (rect) {
         MapRectClip(r, *rect);
-    else
+        // Apart from the element's window: nothing of it to repaint (the device rectangle below is
+        // put in order, which would turn the inverted rectangle into the gap between the two).
+        if (r.xmin > r.xmax || r.ymin > r.ymax)
+            return 0;
+    } else {
         r = FrameExtent(id, r);
+    }
     r = ToDevice(r, id, kCvtWorldToVdc);
     r = {r.xmin - 1, r.ymin - 1, r.xmax + 1, r.ymax + 1};
     MapRectClip(r, *client);

@@ -85,6 +85,42 @@ TEST_F(MapRedrawTest, ARepaintOverAValidImageReadsNoFeature)
     EXPECT_EQ(DrawnMarks(), themetest::kCounties + kStates);
 }
 
+TEST_F(MapRedrawTest, WhatAnInvalidationMakesStaleAndWhatARepaintThenReads)
+{
+    PlainStyles();
+    ASSERT_GE(RedrawAll(), 0);
+    const MapRect world = SGrafGetWorldWindow(kElemMap);
+    const std::int32_t w = world.xmax - world.xmin;
+    // A rectangle far outside the window, and a repaint of the map without its image: the image
+    // stays valid and the repaint reads no feature.
+    MapInvalidate(kElemMap, MapRect{world.xmax + 4 * w, world.ymin, world.xmax + 5 * w, world.ymax},
+                  kInvalidateImage);
+    EXPECT_EQ(MapImageValid(), 1);
+    MapInvalidate(kElemMap, std::nullopt, 0);
+    Repaint();
+    EXPECT_EQ(MapImageValid(), 1);
+    EXPECT_EQ(DrawnMarks(), 0);
+    // A part of the map with its image: only what lies there is read again.
+    MapInvalidate(kElemMap, MapRect{world.xmin, world.ymin, world.xmin + w / 10, world.ymax},
+                  kInvalidateImage);
+    EXPECT_EQ(MapImageStale(), 1);
+    Repaint();
+    EXPECT_EQ(MapImageValid(), 1);
+    EXPECT_GT(DrawnMarks(), 0);
+    EXPECT_LT(DrawnMarks(), themetest::kCounties / 2);
+    // The whole page: the whole image is drawn anew.
+    MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
+    Repaint();
+    EXPECT_EQ(DrawnMarks(), themetest::kCounties + kStates);
+    // Without the map image every repaint of the map reads its layers, and there is no bitmap.
+    MapPrefs().mapImage = 0;
+    MapInvalidate(kElemMap, std::nullopt, 0);
+    Repaint();
+    EXPECT_EQ(DrawnMarks(), themetest::kCounties + kStates);
+    EXPECT_EQ(MapImageActive(), 0);
+    EXPECT_EQ(MapImageValid(), 0);
+}
+
 TEST_F(MapRedrawTest, AnInsetDrawsItsLayersStraightToTheWindowAndTheRedrawButtonRenewsTheImage)
 {
     PlainStyles();
