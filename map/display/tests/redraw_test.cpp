@@ -11,6 +11,7 @@
 #include "display/scale.h"
 #include "graf/symbols.h"
 #include "mapfixture.h"
+#include "qel/key.h"
 #include "sys/abortflags.h"
 
 namespace {
@@ -40,6 +41,12 @@ DrawResult PressCancel()
 DrawResult Fails()
 {
     return -7;
+}
+int endHookRuns = 0;
+DrawResult CountsTheEnd()
+{
+    ++endHookRuns;
+    return 0;
 }
 
 using MapRedrawTest = MapTest;
@@ -259,6 +266,43 @@ TEST_F(MapRedrawTest, HooksRunInTheirPhaseAndAFailureStopsTheMapsUndrawn)
     EXPECT_GE(RedrawAll(), 0);
     EXPECT_EQ(DrawnMarks(), themetest::kCounties + kStates);
     MapRemoveDrawHook(Fails);
+}
+
+TEST_F(MapRedrawTest, TheEndHooksRunUnlessAStepFailedAndALateCancelStillCounts)
+{
+    PlainStyles();
+    ASSERT_GE(MapAddDrawHook(CountsTheEnd, kDrawPhaseEnd), 0);
+    struct Case
+    {
+        const char* what;
+        DrawHookFn hook;
+        std::uint8_t phase;
+        DrawResult result;
+        int endRuns;
+    };
+    const Case cases[] = {
+        {"done", nullptr, 0, 0, 1},
+        {"a failure before the maps", Fails, kDrawPhaseBeforeMaps, -7, 0},
+        {"Cancel pressed after the last element", PressCancel, kDrawPhaseOverlay, kDrawUserStop, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        endHookRuns = 0;
+        if (c.hook != nullptr) {
+            ASSERT_GE(MapAddDrawHook(c.hook, c.phase), 0);
+        }
+        EXPECT_EQ(RedrawAll(), c.result);
+        EXPECT_EQ(endHookRuns, c.endRuns);
+        EXPECT_FALSE(EvtAbortRequested());
+        EXPECT_EQ(MapRedrawFlags(), 0);
+        if (c.hook != nullptr)
+            MapRemoveDrawHook(c.hook);
+    }
+    MapRemoveDrawHook(CountsTheEnd);
+    // Redraw mode 2 erases the window first and is 1 afterwards.
+    KeySetRedrawMode(KeyRedraw::Erase);
+    EXPECT_GE(RedrawAll(), 0);
+    EXPECT_EQ(KeyRedrawMode(), KeyRedraw::On);
 }
 
 TEST_F(MapRedrawTest, OnlyALaterOpaqueDrawnElementHidesAnEarlierOne)
