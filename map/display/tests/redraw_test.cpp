@@ -128,6 +128,31 @@ TEST_F(MapRedrawTest, WhatAnInvalidationMakesStaleAndWhatARepaintThenReads)
     EXPECT_EQ(MapImageValid(), 0);
 }
 
+TEST_F(MapRedrawTest, AnElementTakenOffThePageTakesItsShadowWithIt)
+{
+    // The title with a red shadow a fifth of an inch down and to the right: an invalidation of
+    // the title without a rectangle repaints its frame as drawn, shadow and all.
+    PlainStyles();
+    PageTitle().lines[0].text = "Shadowed";
+    GraphicAttr& title = PageElementAt(kPageTitle).frameAttr;
+    title.drawFlags |= kDrawShadow;
+    title.shadow = {ClrExplicit(255, 0, 0), 200, -200};
+    ASSERT_GE(RedrawAll(), 0);
+    const auto redPixels = [this] {
+        const QImage screen = Screen();
+        int red = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                red += Near(screen.pixelColor(x, y), QColor(255, 0, 0), 30) ? 1 : 0;
+        return red;
+    };
+    ASSERT_GT(redPixels(), 1000);
+    PageElementAt(kPageTitle).present = 0;
+    MapInvalidate(kElemTitle, std::nullopt, 0);
+    Repaint();
+    EXPECT_EQ(redPixels(), 0);
+}
+
 TEST_F(MapRedrawTest, AnInsetDrawsItsLayersStraightToTheWindowAndTheRedrawButtonRenewsTheImage)
 {
     PlainStyles();
