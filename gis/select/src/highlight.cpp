@@ -244,14 +244,8 @@ int SelDrawableLayers(MapDatabase& db, DlgListHandle layers, int flags)
         if ((flags & kHighlightKeepMarks) == 0)
             DlgListRowState(layers, row, DlgRowOp::Select);
         const LayerId layer = LyrListItemLayer(db, layers, row);
-        bool drawable = LyrGetState(db, layer, LayerState::kSelectedOnly) == 0;
-        double lo = 0, hi = 0;
-        if (drawable && LyrGetZoomRange(db, layer, kZoomDraw, lo, hi) >= 0) {
-            if (lo > hi)
-                std::swap(lo, hi);
-            if (!(lo == 0 && hi == 0) && (scale < lo || scale > hi))
-                drawable = false;
-        }
+        const bool drawable = LyrGetState(db, layer, LayerState::kSelectedOnly) == 0 &&
+                              LyrZoomRangeHolds(db, layer, kZoomDraw, scale);
         if (!drawable)
             DlgListRowState(layers, row, DlgRowOp::Deselect);
         if (DlgListRowState(layers, row, DlgRowOp::IsSelected) == 1)

@@ -162,6 +162,11 @@ TEST_F(Highlight, ALayerOutsideItsZoomRangeGetsNoHighlight)
     SelSyncHighlight(*db_);
     EXPECT_EQ(Snapshot("outside"), blank);
     EXPECT_EQ(FlgTestRecord(*db_, denver, HighlightFlag, 0), 1);
+    // From a scale above the map's with no upper limit (0): outside too, as the drawing has it.
+    ASSERT_GE(LyrSetZoomRange(*db_, cities, kZoomDraw, scale * 2, 0), 0);
+    SelSyncHighlight(*db_);
+    EXPECT_EQ(Snapshot("beyond"), blank);
+    EXPECT_EQ(FlgTestRecord(*db_, denver, HighlightFlag, 0), 1);
     // A range that holds the scale draws it.
     ASSERT_GE(LyrSetZoomRange(*db_, cities, kZoomDraw, scale * 2, scale / 2), 0);
     SelSyncHighlight(*db_);

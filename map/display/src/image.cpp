@@ -170,10 +170,15 @@ int MapInvalidate(PageElementId id, const std::optional<MapRect>& rect, int flag
         return 0;
     ImageState& s = State();
     MapRect r = SGrafGetWorldWindow(id);
-    if (rect)
+    if (rect) {
         MapRectClip(r, *rect);
-    else
+        // Apart from the element's window: nothing of it to repaint (the device rectangle below is
+        // put in order, which would turn the inverted rectangle into the gap between the two).
+        if (r.xmin > r.xmax || r.ymin > r.ymax)
+            return 0;
+    } else {
         r = FrameExtent(id, r);
+    }
     r = ToDevice(r, id, kCvtWorldToVdc);
     r = {r.xmin - 1, r.ymin - 1, r.xmax + 1, r.ymax + 1};
     MapRectClip(r, *client);
@@ -282,8 +287,11 @@ void MapImageCopy()
     if (!dc)
         return;
     // Only the part being painted again: outside it the window keeps what was drawn over the map
-    // (the selection's exclusive-or highlight), which the paint does not draw again there.
+    // (the selection's exclusive-or highlight), which the paint does not draw again there. Only
+    // the map frame either: an image of the window's size (a frame that runs out of the window)
+    // holds nothing drawn beyond the frame.
     MapRect area = s.imageRect;
+    MapRectClip(area, MapFrameDevice());
     if (SmallRect clip; SGrafGetClipWindow(clip))
         MapRectClip(area, MapRect{clip.xmin, clip.ymin, clip.xmax + 1, clip.ymax + 1});
     if (Empty(area))
@@ -347,19 +355,26 @@ void MapShiftImage(std::int32_t dx, std::int32_t dy)
     MapScrollImageBits(dx, dy);
     s.imageRect = {s.imageRect.xmin + dx, s.imageRect.ymin + dy, s.imageRect.xmax + dx,
                    s.imageRect.ymax + dy};
+    // The bitmap has the window's size: what was moved beyond it is gone.
+    if (s.bitmap && !s.imageDc) {
+        const TextExtent size = BitmapSize(s.bitmap);
+        MapRectClip(s.imageRect, MapRect{0, 0, size.width, size.height});
+    }
 }
 
 void MapScrollImage(const MapRect& visible, bool horizontal)
 {
+    // The bitmap shares the window's coordinates, so the scroll first moves the image with the
+    // map frame (MapShiftImage); what is left here is the strip of the frame that the moved image
+    // does not cover: it becomes pending and is invalidated. (Scrolling the bits once more would
+    // move the map twice.)
     ImageState& s = State();
     if (MapImageActive() == 0 || !MapHasExtent())
         return;
     MapRect m = MapFrameDevice();
-    MapRect met = m;
-    MapRectClip(met, visible);
-    if (Empty(met))
+    MapRectClip(m, visible);
+    if (Empty(m))
         return;
-    m = met;
     const MapRect image = s.imageRect;
     if (Inside(m, image))
         return;
@@ -369,30 +384,21 @@ void MapScrollImage(const MapRect& visible, bool horizontal)
         MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
         return;
     }
-    auto shiftOf = [](std::int32_t d1, std::int32_t d2) {
-        return (d1 > 0 || d2 > 0) ? std::min(d1, d2) : std::max(d1, d2);
-    };
     MapRect strip = m;
     if (horizontal) {
-        const std::int32_t shift = shiftOf(m.xmin - image.xmin, m.xmax - image.xmax);
-        MapScrollImageBits(-shift, 0);
-        s.imageRect.xmin += shift;
-        s.imageRect.xmax += shift;
-        if (shift > 0)
-            strip.xmin = image.xmax;
-        else
+        if (m.xmin < image.xmin)
             strip.xmax = image.xmin;
-    } else {
-        const std::int32_t shift = shiftOf(m.ymin - image.ymin, m.ymax - image.ymax);
-        MapScrollImageBits(0, -shift);
-        s.imageRect.ymin += shift;
-        s.imageRect.ymax += shift;
-        if (shift > 0)
-            strip.ymin = image.ymax;
         else
+            strip.xmin = image.xmax;
+    } else {
+        if (m.ymin < image.ymin)
             strip.ymax = image.ymin;
+        else
+            strip.ymin = image.ymax;
     }
+    // The strip is drawn into the bitmap where it lies in the window: the image covers it then.
     AddPending(strip);
+    CrdRectUnion(s.imageRect, strip);
     s.valid = false;
     WindowInvalidate(SGrafDefaultWindow(), AsDevice(strip));
 }

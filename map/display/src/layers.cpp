@@ -193,17 +193,6 @@ bool FillDraws(const FillAttr& fill)
     return fill.pattern != 0 && (SGrafColorVisible(fill.foreground) || SGrafColorVisible(fill.background));
 }
 
-/// Whether a zoom range applies at a scale: both limits 0, or the scale within them.
-bool RangeApplies(MapDatabase& db, LayerId layer, int which, double scale)
-{
-    double lo = 0, hi = 0;
-    if (LyrGetZoomRange(db, layer, which, lo, hi) < 0)
-        return true;
-    if (lo > hi)
-        std::swap(lo, hi);
-    return (lo == 0.0 && hi == 0.0) || (lo <= scale && scale <= hi);
-}
-
 bool LabelsDraw(MapDatabase& db, LayerId layer)
 {
     if (LyrGetState(db, layer, LayerState::kLabelsOn) == 0)
@@ -487,7 +476,7 @@ LayerDrawMask MapLayerDrawMask(const LayerDrawInfo& info)
 {
     MapDatabase& db = Db();
     const double scale = MapElementScale(SGrafCurrentElement());
-    if (!RangeApplies(db, info.layer, kZoomDraw, scale))
+    if (!LyrZoomRangeHolds(db, info.layer, kZoomDraw, scale))
         return 0;
     LayerDrawMask mask = 0;
     const bool themed = info.themeCount != 0;
@@ -531,7 +520,7 @@ LayerDrawMask MapLayerDrawMask(const LayerDrawInfo& info)
     default:
         break;
     }
-    if (RangeApplies(db, info.layer, kZoomLabels, scale) && LabelsDraw(db, info.layer))
+    if (LyrZoomRangeHolds(db, info.layer, kZoomLabels, scale) && LabelsDraw(db, info.layer))
         mask |= kLayerDrawLabels;
     return mask;
 }

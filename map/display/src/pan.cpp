@@ -108,10 +108,12 @@ MapRect VisibleFrame()
     return v;
 }
 
+/// Moves the map's window; its scale is that window's from now on, for the strips drawn at once.
 void SetMapWindow(const MapRect& w)
 {
     SGrafSetWorldWindow(kElemMap, w);
     SGrafSetCoordMode(SGrafGetCoordMode());
+    MapScaleChanged(kElemMap);
 }
 
 /// Scrolls the image by the move and redraws the uncovered strips (device units).
@@ -176,7 +178,6 @@ void MapPan(MapPoint from, MapPoint to)
     } else {
         ScrollAndRedrawStrips(w, ddx, ddy);
     }
-    MapScaleChanged(kElemMap);
     MapStoreWindow(kViewMap);
     if (pushed)
         SGrafPopElement(false);

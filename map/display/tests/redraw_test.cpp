@@ -1,14 +1,17 @@
 // The page redraw on the sample map: what is drawn and where, the off-screen image over repaints,
-// Cancel and Redraw, the draw hooks, the marks of window and printer redraws, and the elements
-// that a later element hides.
+// Cancel and Redraw, the draw hooks, the marks of window and printer redraws, the elements that a
+// later element hides, and the zoom ranges of layers and labels.
 #include "db/files.h"
 #include "db/indexes.h"
 #include "dbf/field.h"
 #include "dbf/navigate.h"
 #include "dbf/structure.h"
 #include "dbf/table.h"
+#include "display/labels.h"
+#include "display/scale.h"
 #include "graf/symbols.h"
 #include "mapfixture.h"
+#include "qel/key.h"
 #include "sys/abortflags.h"
 
 namespace {
@@ -38,6 +41,12 @@ DrawResult PressCancel()
 DrawResult Fails()
 {
     return -7;
+}
+int endHookRuns = 0;
+DrawResult CountsTheEnd()
+{
+    ++endHookRuns;
+    return 0;
 }
 
 using MapRedrawTest = MapTest;
@@ -81,6 +90,67 @@ TEST_F(MapRedrawTest, ARepaintOverAValidImageReadsNoFeature)
     EXPECT_EQ(MapImageStale(), 1);
     Repaint();
     EXPECT_EQ(DrawnMarks(), themetest::kCounties + kStates);
+}
+
+TEST_F(MapRedrawTest, WhatAnInvalidationMakesStaleAndWhatARepaintThenReads)
+{
+    PlainStyles();
+    ASSERT_GE(RedrawAll(), 0);
+    const MapRect world = SGrafGetWorldWindow(kElemMap);
+    const std::int32_t w = world.xmax - world.xmin;
+    // A rectangle far outside the window, and a repaint of the map without its image: the image
+    // stays valid and the repaint reads no feature.
+    MapInvalidate(kElemMap, MapRect{world.xmax + 4 * w, world.ymin, world.xmax + 5 * w, world.ymax},
+                  kInvalidateImage);
+    EXPECT_EQ(MapImageValid(), 1);
+    MapInvalidate(kElemMap, std::nullopt, 0);
+    Repaint();
+    EXPECT_EQ(MapImageValid(), 1);
+    EXPECT_EQ(DrawnMarks(), 0);
+    // A part of the map with its image: only what lies there is read again.
+    MapInvalidate(kElemMap, MapRect{world.xmin, world.ymin, world.xmin + w / 10, world.ymax},
+                  kInvalidateImage);
+    EXPECT_EQ(MapImageStale(), 1);
+    Repaint();
+    EXPECT_EQ(MapImageValid(), 1);
+    EXPECT_GT(DrawnMarks(), 0);
+    EXPECT_LT(DrawnMarks(), themetest::kCounties / 2);
+    // The whole page: the whole image is drawn anew.
+    MapInvalidate(kElemVirtualPage, std::nullopt, kInvalidateImage);
+    Repaint();
+    EXPECT_EQ(DrawnMarks(), themetest::kCounties + kStates);
+    // Without the map image every repaint of the map reads its layers, and there is no bitmap.
+    MapPrefs().mapImage = 0;
+    MapInvalidate(kElemMap, std::nullopt, 0);
+    Repaint();
+    EXPECT_EQ(DrawnMarks(), themetest::kCounties + kStates);
+    EXPECT_EQ(MapImageActive(), 0);
+    EXPECT_EQ(MapImageValid(), 0);
+}
+
+TEST_F(MapRedrawTest, AnElementTakenOffThePageTakesItsShadowWithIt)
+{
+    // The title with a red shadow a fifth of an inch down and to the right: an invalidation of
+    // the title without a rectangle repaints its frame as drawn, shadow and all.
+    PlainStyles();
+    PageTitle().lines[0].text = "Shadowed";
+    GraphicAttr& title = PageElementAt(kPageTitle).frameAttr;
+    title.drawFlags |= kDrawShadow;
+    title.shadow = {ClrExplicit(255, 0, 0), 200, -200};
+    ASSERT_GE(RedrawAll(), 0);
+    const auto redPixels = [this] {
+        const QImage screen = Screen();
+        int red = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                red += Near(screen.pixelColor(x, y), QColor(255, 0, 0), 30) ? 1 : 0;
+        return red;
+    };
+    ASSERT_GT(redPixels(), 1000);
+    PageElementAt(kPageTitle).present = 0;
+    MapInvalidate(kElemTitle, std::nullopt, 0);
+    Repaint();
+    EXPECT_EQ(redPixels(), 0);
 }
 
 TEST_F(MapRedrawTest, AnInsetDrawsItsLayersStraightToTheWindowAndTheRedrawButtonRenewsTheImage)
@@ -223,6 +293,43 @@ TEST_F(MapRedrawTest, HooksRunInTheirPhaseAndAFailureStopsTheMapsUndrawn)
     MapRemoveDrawHook(Fails);
 }
 
+TEST_F(MapRedrawTest, TheEndHooksRunUnlessAStepFailedAndALateCancelStillCounts)
+{
+    PlainStyles();
+    ASSERT_GE(MapAddDrawHook(CountsTheEnd, kDrawPhaseEnd), 0);
+    struct Case
+    {
+        const char* what;
+        DrawHookFn hook;
+        std::uint8_t phase;
+        DrawResult result;
+        int endRuns;
+    };
+    const Case cases[] = {
+        {"done", nullptr, 0, 0, 1},
+        {"a failure before the maps", Fails, kDrawPhaseBeforeMaps, -7, 0},
+        {"Cancel pressed after the last element", PressCancel, kDrawPhaseOverlay, kDrawUserStop, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        endHookRuns = 0;
+        if (c.hook != nullptr) {
+            ASSERT_GE(MapAddDrawHook(c.hook, c.phase), 0);
+        }
+        EXPECT_EQ(RedrawAll(), c.result);
+        EXPECT_EQ(endHookRuns, c.endRuns);
+        EXPECT_FALSE(EvtAbortRequested());
+        EXPECT_EQ(MapRedrawFlags(), 0);
+        if (c.hook != nullptr)
+            MapRemoveDrawHook(c.hook);
+    }
+    MapRemoveDrawHook(CountsTheEnd);
+    // Redraw mode 2 erases the window first and is 1 afterwards.
+    KeySetRedrawMode(KeyRedraw::Erase);
+    EXPECT_GE(RedrawAll(), 0);
+    EXPECT_EQ(KeyRedrawMode(), KeyRedraw::On);
+}
+
 TEST_F(MapRedrawTest, OnlyALaterOpaqueDrawnElementHidesAnEarlierOne)
 {
     const MapRect page = SGrafGetWorldWindow(kElemPageView);
@@ -265,3 +372,69 @@ TEST_F(MapRedrawTest, ContentMarginsShrinkALegendFrameAndCollapseOneTooSmall)
 }
 
 } // namespace
+
+/// The draw bits of a plain layer at the map's present scale.
+LayerDrawMask DrawMaskOf(LayerId layer, LayerType type)
+{
+    const PageElementId current = SGrafCurrentElement();
+    SGrafSelectElement(kElemMap);
+    const LayerDrawMask mask = MapLayerDrawMask(LayerDrawInfo{layer, 0, 0, type, 0});
+    SGrafSelectElement(current);
+    return mask;
+}
+
+TEST_F(MapRedrawTest, ALayerAndItsLabelsAreDrawnOnlyWithinTheirZoomRanges)
+{
+    PlainStyles();
+    LabelSettings labels;
+    labels.expression1 = "UNEMP";
+    labels.attr.text.colour = kColourBlack.value;
+    labels.attr.text.size = 800;
+    ASSERT_EQ(LyrSetLabelAttr(*db_, counties, LabelMask::kAll, labels), 0);
+    LyrSetState(*db_, counties, 0, LayerState::kLabelsOn, 1);
+    const double home = MapElementScale(kElemMap);
+    ASSERT_GT(home, 0);
+    // The states only at four times the home scale or nearer (the range given high end first),
+    // the counties' labels likewise; the counties themselves at every scale.
+    ASSERT_EQ(LyrSetZoomRange(*db_, states, kZoomDraw, home / 4, home / 100), 0);
+    ASSERT_EQ(LyrSetZoomRange(*db_, counties, kZoomLabels, home / 100, home / 4), 0);
+    ASSERT_GE(RedrawAll(), 0);
+    EXPECT_EQ(DrawnMarks(), themetest::kCounties);
+    EXPECT_EQ(DrawMaskOf(states, LayerType::Region), 0);
+    EXPECT_EQ(DrawMaskOf(counties, LayerType::Region), kLayerDrawFill | kLayerDrawLine);
+    // Zoomed in on Kansas: within both ranges, so the states and the labels are drawn there.
+    ASSERT_EQ(MapZoomByFactor({-98'400'000, 38'600'000}, 5, kViewMap, true), 0);
+    ASSERT_LE(MapElementScale(kElemMap), home / 4);
+    Repaint();
+    EXPECT_GE(lastResult, 0);
+    EXPECT_EQ(DrawMaskOf(states, LayerType::Region), kLayerDrawLine);
+    EXPECT_EQ(DrawMaskOf(counties, LayerType::Region), kLayerDrawFill | kLayerDrawLine | kLayerDrawLabels);
+    const std::int32_t drawn = DrawnMarks();
+    EXPECT_LT(drawn, themetest::kCounties);
+    EXPECT_GT(FlgCountBit(*db_, kFlagKindAll, RedrawFlag), 100);
+    // Back out again: the states and the labels are left out once more.
+    ASSERT_EQ(MapCmdZoomBack(), 0);
+    Repaint();
+    EXPECT_EQ(DrawnMarks(), themetest::kCounties);
+    EXPECT_EQ(FlgCountBit(*db_, kFlagKindAll, RedrawFlag), 0);
+}
+
+TEST_F(MapRedrawTest, AZeroEndOfAZoomRangeIsNoLimitThatWay)
+{
+    // "Draw from 1:n to 0": from that scale outward with no limit, as the Layers dialog offers it;
+    // "0 to 1:n": from n inward. The home view lies between the two scales used.
+    PlainStyles();
+    const double home = MapElementScale(kElemMap);
+    struct Case
+    {
+        double from, to;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {home / 2, 0, true}, {home * 2, 0, false}, {0, home * 2, true}, {0, home / 2, false}, {0, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        ASSERT_EQ(LyrSetZoomRange(*db_, counties, kZoomDraw, c.from, c.to), 0);
+        EXPECT_EQ(DrawMaskOf(counties, LayerType::Region) != 0, c.drawn);
+    }
+}

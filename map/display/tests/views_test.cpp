@@ -341,6 +341,54 @@ TEST_F(ViewTest, ScrollingAZoomedPageMovesTheVisiblePageAndStopsAtTheScrollArea)
 
 namespace {
 
+TEST_F(ViewTest, TheFullPageIsTheFrameWithAHundredthOrTheWholeSheetWithItsBand)
+{
+    const MapRect f = SGrafGetWorldWindow(kElemFrame);
+    const MapRect sheet = SGrafGetWorldWindow(kElemVirtualPage);
+    const std::int32_t dx = (f.xmax - f.xmin) / 100, dy = (f.ymax - f.ymin) / 100;
+    MapRect full;
+    PageFullExtent(full);
+    EXPECT_EQ(full, (MapRect{f.xmin - dx, f.ymin - dy, f.xmax + dx, f.ymax + dy}));
+    MapPrefs().wholeSheet = 1;
+    PageFullExtent(full);
+    EXPECT_EQ(full, (MapRect{sheet.xmin, sheet.ymin - 400, sheet.xmax + 400, sheet.ymax}));
+    // The entire page then shows the band beside the sheet: the view starts at the sheet's left
+    // and reaches the band's right end or its bottom.
+    ASSERT_EQ(MapCmdPageFull(), 0);
+    const MapRect shown = SGrafGetWorldWindow(kElemPageView);
+    EXPECT_NEAR(shown.xmin, full.xmin, 20);
+    EXPECT_TRUE(std::abs(shown.xmax - full.xmax) <= 20 || std::abs(shown.ymin - full.ymin) <= 20)
+        << shown.xmax << " " << shown.ymin;
+}
+
+TEST_F(ViewTest, AScrolledPageShowsOnlyTheMapFrameFromTheMapsImage)
+{
+    // The page zoomed so that the map frame runs out of the window on the left and ends in the
+    // middle: the map's image then has the window's size, and only its map frame part may reach
+    // the window. Scrolled left, the frame's right edge moves right over what the image held
+    // beyond it.
+    PlainStyles();
+    ASSERT_EQ(MapZoomTo({6000, 2000, 14000, 7000}, kViewPage), 0);
+    ASSERT_GE(RedrawAll(), 0);
+    const std::int32_t x = PageView().scroll.posX;
+    ASSERT_GT(x, 200);
+    PageScrollTo(x - 150, PageView().scroll.posY);
+    Repaint();
+    const QImage scrolled = Screen();
+    Save(scrolled, "scrolled_page");
+    MapImageReset();
+    ASSERT_GE(RedrawAll(), 0);
+    const QImage fresh = Screen();
+    Save(fresh, "scrolled_page_fresh");
+    constexpr int kStrayPixels = 50;
+    EXPECT_LE(PixelsWithoutMatch(scrolled, fresh), kStrayPixels);
+    EXPECT_LE(PixelsWithoutMatch(fresh, scrolled), kStrayPixels);
+}
+
+} // namespace
+
+namespace {
+
 TEST_F(ViewTest, ALatitudeLongitudeViewIsWiderInDegreesByTheHomeExtentsLatitude)
 {
     // A square frame: the ground it shows is square at the home extent's mean latitude.

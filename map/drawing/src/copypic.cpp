@@ -5,6 +5,7 @@
 #include "display/image.h"
 #include "display/page.h"
 #include "display/redraw.h"
+#include "display/scale.h"
 #include "display/views.h"
 #include "drawing/arrange.h"
 #include "drawing/find.h"
@@ -26,6 +27,14 @@ static_assert(kCopyTargetPage == static_cast<int>(DobjDrawing::Page) &&
               kCopyTargetMap == static_cast<int>(DobjDrawing::Map));
 
 constexpr ErrorCode kErrPictureFailed{0xB000 | 723};
+
+/// Shows a map window in the map element: its scale is that window's from now on, so that the
+/// layers and labels of a picture zoomed onto the selection keep to their zoom ranges there.
+void SetMapWindow(const MapRect& window)
+{
+    SGrafSetWorldWindow(kElemMap, window);
+    MapScaleChanged(kElemMap);
+}
 
 /// Everything of the graphics layer and the page that a picture changes, put back on scope exit.
 class PictureState
@@ -52,7 +61,7 @@ public:
         SGrafSetWorldWindow(kElemDevice, deviceWindow_);
         SGrafSetViewport(kElemPageView, viewViewport_);
         SGrafSetWorldWindow(kElemPageView, viewWindow_);
-        SGrafSetWorldWindow(kElemMap, mapWindow_);
+        SetMapWindow(mapWindow_);
         SGrafSetOutputKind(output_);
     }
     PictureState(const PictureState&) = delete;
@@ -101,7 +110,7 @@ void ShowExtentInMap(MapRect extent)
     }
     if (extent.xmax == extent.xmin || extent.ymax == extent.ymin)
         return;
-    SGrafSetWorldWindow(kElemMap, extent);
+    SetMapWindow(extent);
 }
 
 } // namespace
@@ -183,12 +192,12 @@ BitmapHandle CopyPicSelection(int type)
         return {};
     // The map frame shows exactly the extent while the selected features alone are drawn.
     const MapRect mapWindow = SGrafGetWorldWindow(kElemMap);
-    SGrafSetWorldWindow(kElemMap, extent);
+    SetMapWindow(extent);
     std::array<std::int32_t, 4> cells{extent.xmin, extent.ymin, extent.xmax, extent.ymax};
     SGrafCvtRects(cells, kElemMap, kCvtWorldToPage);
     const BitmapHandle bitmap =
         CopyPicRender(Ordered({cells[0], cells[1], cells[2], cells[3]}), kDrawModeSelectedFeatures, type);
-    SGrafSetWorldWindow(kElemMap, mapWindow);
+    SetMapWindow(mapWindow);
     return bitmap;
 }
 
@@ -216,7 +225,7 @@ BitmapHandle CopyPicObjects(int type, int target)
     const MapRect mapWindow = SGrafGetWorldWindow(kElemMap);
     ShowExtentInMap(extent);
     const BitmapHandle bitmap = CopyPicRender(SGrafGetViewport(kElemMap), kDrawModeSelectedMapObjects, type);
-    SGrafSetWorldWindow(kElemMap, mapWindow);
+    SetMapWindow(mapWindow);
     return bitmap;
 }
 

@@ -1,5 +1,6 @@
 #include "db/walk.h"
 #include "display/redraw.h"
+#include "display/scale.h"
 #include "drawfixture.h"
 #include "drawing/copypic.h"
 #include "drawing/find.h"
@@ -119,6 +120,34 @@ TEST_F(CopyPicture, OnTheFeaturesTheSelectedOnesArePicturedAlone)
     ClipboardSetText("nothing");
     EXPECT_EQ(ToolCmdCopyPicture(kCopyPicFeatures, 0), 0);
     EXPECT_TRUE(ClipboardHasPicture());
+}
+
+TEST_F(CopyPicture, TheSelectedFeaturesArePicturedAtThePicturesScale)
+{
+    // The states drawn only nearer than the map's scale now: the picture, zoomed onto the selected
+    // state, lies within that range, so the state is in it.
+    const LayerId states = OpenSamples({"us_states"}).front();
+    PageElementAt(kPageMapFrame).present = 1;
+    const FillAttr fill{ClrExplicit(200, 0, 0), ClrExplicit(200, 0, 0), 1, kDensityFull};
+    ASSERT_GE(LyrSetFillAttr(*db_, states, kStyleAll, fill), 0);
+    RecordIterator it;
+    const LayerId list[] = {states};
+    const FeatureHandle first = DbWalkByIndex(*db_, IndexId{0}, list, kNoRecordSet, it);
+    ASSERT_EQ(FlgChangeRecord(*db_, first, 0, SelectionFlag), 0);
+    const double now = MapElementScale(kElemMap);
+    ASSERT_GT(now, 0);
+    ASSERT_EQ(LyrSetZoomRange(*db_, states, kZoomDraw, 0, now * 0.9), 0);
+    const BitmapHandle bitmap = CopyPicSelection(kCopyPicBitmap);
+    ASSERT_TRUE(bitmap);
+    const QImage image = TestBitmapImage(bitmap);
+    BitmapDelete(bitmap);
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            red += image.pixelColor(x, y) == QColor(200, 0, 0) ? 1 : 0;
+    EXPECT_GT(red, image.width() * image.height() / 10);
+    // Afterwards the map's scale is the window's again.
+    EXPECT_EQ(MapElementScale(kElemMap), now);
 }
 
 } // namespace

@@ -295,6 +295,16 @@ int LyrSetZoomRange(MapDatabase& db, LayerId id, int which, double lower, double
     return kDbFailed;
 }
 
+bool LyrZoomRangeHolds(MapDatabase& db, LayerId id, int which, double scale)
+{
+    double lower = 0, upper = 0;
+    if (LyrGetZoomRange(db, id, which, lower, upper) < 0)
+        return true;
+    if (lower != 0 && upper != 0 && lower > upper)
+        std::swap(lower, upper);
+    return (lower == 0 || lower <= scale) && (upper == 0 || scale <= upper);
+}
+
 int LyrGetDrawZoom(MapDatabase& db, LayerId id, double& lower, double& upper)
 {
     const LayerLock layer(db, id, Access::Read);

@@ -3,6 +3,8 @@
 // changed draw order, a long label expression and a zoom, in a long folder with blanks.
 #include "db/files.h"
 #include "dbf/structure.h"
+#include "display/layers.h"
+#include "display/scale.h"
 #include "lyrnew/current.h"
 #include "lyrnew/order.h"
 #include "samplefixture.h"
@@ -118,6 +120,40 @@ TEST_F(RoundTrip, ATableLayerNamedByItsOwnTextKeepsItsSettingsInTheProject)
     LabelSettings back;
     LyrGetLabelAttr(*db_, reopened, LabelMask::kAll, back);
     EXPECT_EQ(back.expression1, labels.expression1);
+}
+
+TEST_F(RoundTrip, AZoomRangeWithNoUpperLimitIsKeptAndDrawsTheLayerAfterAReopen)
+{
+    // "Draw from 1:n to 0" on the cities below the map's scale and on the counties above it: saved,
+    // closed and opened again, the cities are drawn at the map's scale and the counties are not.
+    const fs::path folder = dir_ / "ranges";
+    fs::copy(fs::path(WksSystemSamplesDir()) / "united-states", folder, fs::copy_options::recursive);
+    std::string path = (folder / "unemployment.zpr").string();
+    ASSERT_TRUE(WksOpenProject(path)) << PendingText();
+    const double scale = MapElementScale(kElemMap);
+    ASSERT_GT(scale, 0);
+    const LayerId cities = LyrFindByName(*db_, "US_CITIES:us_cities", kNameFull);
+    const LayerId counties = LyrFindByName(*db_, "US_COUNTIES:us_counties", kNameFull);
+    ASSERT_TRUE(cities.Valid() && counties.Valid());
+    ASSERT_EQ(LyrSetZoomRange(*db_, cities, kZoomDraw, std::round(scale / 2), 0), 0);
+    ASSERT_EQ(LyrSetZoomRange(*db_, counties, kZoomDraw, std::round(scale * 2), 0), 0);
+    WksSetModified();
+    ASSERT_TRUE(WksSaveProject()) << PendingText();
+    DbCloseFiles(*db_);
+    ThmDropStaleRecords();
+
+    ASSERT_TRUE(WksOpenProject(path)) << PendingText();
+    const LayerId c = LyrFindByName(*db_, "US_CITIES:us_cities", kNameFull);
+    const LayerId k = LyrFindByName(*db_, "US_COUNTIES:us_counties", kNameFull);
+    double lo = 0, hi = 1;
+    ASSERT_EQ(LyrGetZoomRange(*db_, c, kZoomDraw, lo, hi), 0);
+    EXPECT_EQ(lo, std::round(scale / 2));
+    EXPECT_EQ(hi, 0);
+    const double now = MapElementScale(kElemMap);
+    EXPECT_NEAR(now, scale, scale / 1000);
+    SGrafSelectElement(kElemMap);
+    EXPECT_NE(MapLayerDrawMask(LayerDrawInfo{c, 0, 0, LayerType::Dpoint, 0}), 0);
+    EXPECT_EQ(MapLayerDrawMask(LayerDrawInfo{k, 0, 0, LayerType::Region, 0}), 0);
 }
 
 TEST_F(RoundTrip, AMissingDataFileIsAskedForByNameAndCancelStopsTheRead)

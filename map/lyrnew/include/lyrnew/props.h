@@ -89,6 +89,11 @@ int LyrSetLabelsOn(MapDatabase& db, LayerId id, bool on);
 int LyrGetZoomRange(MapDatabase& db, LayerId id, int which, double& lower, double& upper);
 /// Negative limits fail (-1, no message); 0 is no limit; a reversed pair of limits is swapped.
 int LyrSetZoomRange(MapDatabase& db, LayerId id, int which, double lower, double upper);
+/// Whether a map scale lies in the layer's zoom range `which`: a 0 at either end is no limit that
+/// way (so that "from 1:n to 0" reaches every scale above n), a reversed pair is taken in order,
+/// and a layer whose range cannot be read has none. The map drawing and the selection highlight
+/// both ask this, so a feature is highlighted exactly where it is drawn.
+bool LyrZoomRangeHolds(MapDatabase& db, LayerId id, int which, double scale);
 int LyrGetDrawZoom(MapDatabase& db, LayerId id, double& lower, double& upper);
 int LyrGetLabelZoom(MapDatabase& db, LayerId id, double& lower, double& upper);
 int LyrSetDrawZoom(MapDatabase& db, LayerId id, double lower, double upper);
