@@ -221,7 +221,9 @@ void Scroll(const EventRecord& event)
 /// Both theme slots of a layer.
 constexpr int kThemeSlots = 2;
 
-/// An edited record makes the themes of its geographic layer stale.
+/// An edited record makes the themes of its geographic layer stale. Where the layer shows its
+/// values (a theme or labels) and is visible, the map is drawn again, so that the feature is seen
+/// with the value just written: a theme's style or a label may reach beyond the feature's place.
 void RecordEdited(FeatureHandle record)
 {
     MapDatabase* db = AppDatabase();
@@ -232,6 +234,10 @@ void RecordEdited(FeatureHandle record)
         return;
     for (int slot = 0; slot < kThemeSlots; ++slot)
         ThmSetDataChanged(layer, slot, 1);
+    const bool showsValues =
+        ThmLayerHasThemes(layer) != 0 || LyrGetState(*db, layer, LayerState::kLabelsOn) != 0;
+    if (showsValues && LyrGetState(*db, layer, LayerState::kVisible) != 0)
+        MapInvalidate(kElemMap, std::nullopt, kInvalidateImage);
 }
 
 /// A layer's values changed as a whole (a calculated column, an aggregation, a combine): its

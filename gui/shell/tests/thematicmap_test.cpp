@@ -11,11 +11,13 @@
 #include "display/ranges.h"
 #include "display/themelegend.h"
 #include "display/themes.h"
+#include "display/thmstats.h"
 #include "drawing/store.h"
 #include "geometry/coordsys.h"
 #include "graf/pagevars.h"
 #include "graf/transform.h"
 #include "lyrnew/current.h"
+#include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "lyrnew/props.h"
 #include "platform/colour.h"
@@ -256,6 +258,51 @@ TEST_F(ThematicMap, AnAnalysisThatChangedALayersValuesHasTheMapDrawnAgain)
         Settle();
         EXPECT_FALSE(pending()) << static_cast<int>(event);
     }
+}
+
+TEST_F(ThematicMap, AnEditedValueOfAThemedLayerHasTheMapDrawnAgain)
+{
+    const LayerId counties = OpenSample("us_counties");
+    MapDatabase& db = *AppDatabase();
+    const FeatureHandle county = LyrPackHandle(db, counties, RecordNumber{7});
+    ASSERT_TRUE(county.Valid());
+    const auto pending = [] { return MapPendingArea().xmin <= MapPendingArea().xmax; };
+    const auto drawn = [&] {
+        WindowUpdateNow(page_);
+        Settle();
+        ASSERT_EQ(MapImageValid(), 1);
+        ASSERT_FALSE(pending());
+    };
+    // What a cell written in a table or info window posts.
+    const auto edited = [&] {
+        EvtPost({}, AppEvent::RecordEdited, county.value, 0);
+        EventDeliverQueued();
+    };
+
+    // Without a theme or labels, a value written changes nothing that the map shows.
+    drawn();
+    edited();
+    EXPECT_FALSE(pending());
+
+    ThemeHeader header;
+    ASSERT_EQ(ThmGetHeader(counties, header), 0);
+    header.themesInUse = 1;
+    header.field[0] = "UNEMP";
+    header.kind[0] = ThemeKind::RangedFill;
+    ASSERT_EQ(ThmSetHeader(counties, header), 0);
+    ASSERT_EQ(ThmComputeRanges(counties, 0), 0);
+    MapInvalidate(kElemMap, std::nullopt, kInvalidateImage);
+    drawn();
+    edited();
+    EXPECT_TRUE(pending()) << "the county's colour follows its value";
+    drawn();
+
+    // A hidden layer shows nothing of it.
+    LyrSetState(db, counties, LayerState::kVisible, 0, 1);
+    MapInvalidate(kElemMap, std::nullopt, kInvalidateImage);
+    drawn();
+    edited();
+    EXPECT_FALSE(pending());
 }
 
 TEST_F(ThematicMap, TheLabelsPageOfALayerWithoutLabelsChangesNothingUntilTheUserLabelsIt)
