@@ -447,7 +447,10 @@ LegendGrid MakeGrid(LegendContext& c, const LegendBox& box)
 }
 
 /// The rows' text style: the context's, shrunk when the legend fits its text so that the widest
-/// row fits beside its swatch and the tallest in its row.
+/// row fits beside its swatch and the tallest in its row. The room is counted from where a row's
+/// text starts, a twentieth of the column right of the swatches: counted from the swatches, as
+/// the layout's own wording has it, a fitted row still ran that twentieth past the frame and was
+/// cut there.
 TextAttr RowTextStyle(const LegendContext& c, const LegendGrid& grid)
 {
     TextAttr rowStyle = c.rowStyle;
@@ -460,7 +463,7 @@ TextAttr RowTextStyle(const LegendContext& c, const LegendGrid& grid)
         widest = std::max<double>(widest, size.x);
         tallest = std::max<double>(tallest, size.y);
     }
-    const double room = grid.columnWidth - grid.swatchWidth;
+    const double room = grid.columnWidth - grid.swatchWidth - grid.columnWidth / kTextGap;
     double points = rowStyle.size;
     if (widest > room && widest > 0) {
         points *= room / widest;

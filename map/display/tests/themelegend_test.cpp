@@ -7,6 +7,7 @@
 #include "displayfixture.h"
 #include "qel/message.h"
 
+#include <algorithm>
 #include <messages/themes.h>
 #include <string>
 #include <vector>
@@ -243,6 +244,29 @@ TEST_F(ThemeLegends, StoredRowTextsShowOnlyWithCustomRowTexts)
     }
     EXPECT_TRUE(images[0] == images[1]) << "a stored text shows without custom row texts";
     EXPECT_FALSE(images[1] == images[2]) << "custom row texts show the stored texts";
+}
+
+// Fitting shrinks the rows until the widest ends inside the frame, counted from where the text
+// starts (a twentieth of the column right of the swatches), so that no row is cut at the frame.
+TEST_F(ThemeLegends, FittedRowsEndInsideTheFrame)
+{
+    RangedFill(layers[0], true);
+    ThemeBody& body = ThmGetRecord(layers[0], 0, ThemeFilter::Any, false)->body[0];
+    body.customRowTexts = 1;
+    body.fitText = 1;
+    body.rowStyle.size = 2000;
+    for (int i = 0; i < 3; ++i)
+        body.range[static_cast<std::size_t>(i)].description = "1118172028 to 1397715000";
+    ThmSetLegendFrame(layers[0], 0, 7);
+    OpenPage(300, 400);
+    PlaceElement(7, {200, 200, 2800, 3800});
+    EXPECT_EQ(ThmDrawLegendFrame(7), 0);
+    const QImage image = Close("themelegend_fitted");
+    int rightmost = -1;
+    for (int y = 0; y < image.height(); ++y)
+        rightmost = std::max(rightmost, InkedSpan(image, y).second);
+    EXPECT_GT(rightmost, 200) << "the rows are drawn";
+    EXPECT_LT(rightmost, 280) << "a fitted row runs past the frame's right edge";
 }
 
 TEST_F(ThemeLegends, RangedLinesShowLineSwatches)
