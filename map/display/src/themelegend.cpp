@@ -24,6 +24,7 @@
 #include "graf/text.h"
 #include "graf/transform.h"
 #include "grafscope.h"
+#include "legendfit.h"
 #include "lyrnew/props.h"
 #include "qel/error.h"
 #include "sys/numtext.h"
@@ -456,22 +457,11 @@ TextAttr RowTextStyle(const LegendContext& c, const LegendGrid& grid)
     TextAttr rowStyle = c.rowStyle;
     if (!c.body.fitText)
         return rowStyle;
-    SGrafSetTextAttr(rowStyle);
-    double widest = 0, tallest = 0;
-    for (int row : c.order) {
-        const MapPoint size = SGrafTextBlockSize(" " + RowText(c, row) + " ");
-        widest = std::max<double>(widest, size.x);
-        tallest = std::max<double>(tallest, size.y);
-    }
+    std::vector<std::string> texts;
+    for (int row : c.order)
+        texts.push_back(RowText(c, row));
     const double room = grid.columnWidth - grid.swatchWidth - grid.columnWidth / kTextGap;
-    double points = rowStyle.size;
-    if (widest > room && widest > 0) {
-        points *= room / widest;
-        tallest *= room / widest;
-    }
-    if (tallest > grid.rowHeight && tallest > 0)
-        points *= grid.rowHeight / tallest;
-    rowStyle.size = static_cast<std::uint16_t>(DblToInt32Clamped(points, 0, 65535));
+    rowStyle.size = LegendFitSize(rowStyle, texts, room, grid.rowHeight);
     return rowStyle;
 }
 
