@@ -26,7 +26,7 @@ inline constexpr std::size_t kStatTextSize = 24;
 /// Characters of a caption that a dialog sets.
 inline constexpr std::size_t kCaptionSize = 48;
 
-/// A statistic as a dialog shows it.
+/// A statistic as a dialog shows it; one without a value is blank.
 void StatText(char (&out)[kStatTextSize], double value);
 
 /// The Ranges dialog's record: the fields its controls edit and show.

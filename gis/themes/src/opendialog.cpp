@@ -2,6 +2,7 @@
 #include "dialogs_internal.h"
 #include "display/image.h"
 #include "display/themelegend.h"
+#include "display/themes.h"
 #include "graf/transform.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -61,7 +62,9 @@ WindowHandle DialogOwner()
 
 void StatText(char (&out)[kStatTextSize], double value)
 {
-    const std::string text = MsgFormat("%.8g", value);
+    // A statistic without a value (all of them for a text field) stands blank: written out, the
+    // number that marks it read "1e+36" as if it were the field's maximum.
+    const std::string text = ThmIsNoValue(value) ? std::string() : MsgFormat("%.8g", value);
     std::memset(out, 0, sizeof out);
     text.copy(out, sizeof out - 1);
 }

@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -465,6 +466,13 @@ TEST_F(ThemeDialogs, ACharacterFieldOpensWithValueListsOnly)
             EXPECT_TRUE(DlgGridUserEnter(d, thmdlg::kRngItemTable, 0, 1, "ME NH"));
             EXPECT_FALSE(DlgGridUserEnter(d, thmdlg::kRngItemTable, 0, 1, "\"A|B\""));
             EXPECT_FALSE(TestFindChild<QLineEdit>(w, "Min")->isVisible());
+            // A text field has no numeric statistics: they stand blank, not as the number that
+            // marks a missing value.
+            for (const char* name : {"Minimum", "Maximum", "Mean", "Median", "Deviation", "Sum"}) {
+                auto* label = TestFindChild<QLabel>(w, name);
+                ASSERT_NE(label, nullptr) << name;
+                EXPECT_EQ(label->text().trimmed().toStdString(), "") << name;
+            }
             Press(w, "OK");
         });
     EXPECT_EQ(Body(layer).ranges.method, kMethodValueLists);

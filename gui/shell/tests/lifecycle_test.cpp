@@ -38,6 +38,8 @@
 #include "sys/support.h"
 #include "sys/units.h"
 #include "sys/vmpage.h"
+#include "tools/state.h"
+#include "tools/toolbar.h"
 #include "windows/fileopen.h"
 #include "windows/statwin.h"
 #include "windows/tablewin.h"
@@ -319,6 +321,42 @@ TEST_F(LifeCycleTest, ASavedProjectReopensWithItsFileAndView)
     WindowUpdateNow(AppPageWindow());
     EXPECT_EQ(MapDrawnCount(), drawn);
     EXPECT_EQ(WindowGetText(AppPageWindow()), "Page - states.zpr");
+    EXPECT_TRUE(boxes_.empty()) << Boxes();
+}
+
+// The feature tools follow the active layer when a project takes the place of another: after a
+// map of points, a project of regions offers the region tools and not the symbol, which would
+// add an empty feature to the region file.
+TEST_F(LifeCycleTest, AProjectOpenedAfterAnotherOffersTheToolsOfItsOwnActiveLayer)
+{
+    ASSERT_NE(Start(), nullptr) << Boxes();
+    const std::string maps = CopySample("us_states");
+    CopySample("us_cities");
+    FdlgOpenRequest states;
+    states.path = maps + "/us_states.zgx";
+    ASSERT_TRUE(FdlgOpenByKind(states)) << Boxes();
+    Settle();
+    const std::string regions = maps + "/regions.zpr";
+    WksSetProjectName(regions);
+    ASSERT_TRUE(WksSaveProject()) << Boxes();
+    ASSERT_TRUE(WksNewCommand());
+    Settle();
+    FdlgOpenRequest cities;
+    cities.path = maps + "/us_cities.zgx";
+    ASSERT_TRUE(FdlgOpenByKind(cities)) << Boxes();
+    Settle();
+    ASSERT_TRUE(TbarItemEnabled(ToolItemOf(ToolKind::Symbol)));
+    ASSERT_FALSE(TbarItemEnabled(ToolItemOf(ToolKind::Rectangle)));
+    WksSetProjectName(maps + "/points.zpr");
+    ASSERT_TRUE(WksSaveProject()) << Boxes();
+
+    FdlgOpenRequest project; // File > Open
+    project.path = regions;
+    ASSERT_TRUE(FdlgOpenByKind(project)) << Boxes();
+    Settle();
+    for (const ToolKind region : {ToolKind::Rectangle, ToolKind::Circle, ToolKind::Polygon})
+        EXPECT_TRUE(TbarItemEnabled(ToolItemOf(region))) << static_cast<int>(region);
+    EXPECT_FALSE(TbarItemEnabled(ToolItemOf(ToolKind::Symbol)));
     EXPECT_TRUE(boxes_.empty()) << Boxes();
 }
 

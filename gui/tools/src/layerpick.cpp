@@ -97,10 +97,14 @@ int LpickRefresh()
     const std::vector<bool> marks =
         carry ? LpickCopyMarks(c, layers) : std::vector<bool>(layers.size(), false);
     const bool changed = layers != c.layers || marks != c.marked;
+    // A carried choice none of whose layers is left (a project opened in place of another) falls
+    // to the first layer, as a new choice does, and the feature tools must follow its type too:
+    // else a symbol left enabled from a map of points added an empty record to a region file.
+    const bool fellBack = carry && std::find(marks.begin(), marks.end(), true) == marks.end();
     c.layers = layers;
     c.marked = marks;
     Recompute(c, db);
-    if (changed && !carry)
+    if ((changed && !carry) || fellBack)
         ToolEnableLayerTools();
     ToolUpdateButtons(ToolPage().drawTarget, TbarMapHasExtent());
     return 1;

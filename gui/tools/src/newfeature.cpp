@@ -35,12 +35,25 @@ LayerId EditableLayer()
     return ToolEditableLayerType() >= 0 ? c.first : kNoLayer;
 }
 
+/// Whether a layer of the type holds features of the kind: points, or lines and regions. The
+/// toolbar offers only the tools of the active layer's type; should one be left enabled all the
+/// same, a symbol's point written into a region file (or a shape into a point file) added a record
+/// without a shape of its kind, so none is made.
+bool HoldsKind(int layerType, bool point)
+{
+    const bool points =
+        layerType == static_cast<int>(LayerType::Point) || layerType == static_cast<int>(LayerType::Dpoint);
+    const bool shapes =
+        layerType == static_cast<int>(LayerType::Region) || layerType == static_cast<int>(LayerType::Line);
+    return point ? points : shapes;
+}
+
 /// Adds the record, writes its geometry and, on success, selects and announces it.
 int AddWith(FieldId property, std::span<const std::uint8_t> value, ValueType type)
 {
     MapDatabase* db = Db();
     const LayerId layer = EditableLayer();
-    if (db == nullptr || !layer.Valid())
+    if (db == nullptr || !layer.Valid() || !HoldsKind(ToolEditableLayerType(), type == ValueType::Point))
         return kToolNoFeature;
     const FeatureHandle record = DbAddRecord(*db, layer, {}, kNewFeatureParts);
     if (!record.Valid())

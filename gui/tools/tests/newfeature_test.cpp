@@ -166,4 +166,19 @@ TEST_F(NewFeature, ADigitisedRegionIsFoundAndMeasuredAfterReopening)
     EXPECT_DOUBLE_EQ(Area(found), area);
 }
 
+// A feature is made only of the kind its layer holds: a point (a symbol's completion) on the
+// region layer adds no record, and the file opens again as it was; it used to add a region
+// record without a shape.
+TEST_F(NewFeature, APointIsNoFeatureOfARegionLayer)
+{
+    state_.currentPoint = {-95000000, 38000000};
+    EXPECT_EQ(ToolNewPointFeature(state_), kToolNoFeature);
+    EXPECT_EQ(ToolFinishSymbol(event_, state_), kToolFinishFailed);
+    EXPECT_EQ(Live(), kCounties);
+    ASSERT_EQ(DbCloseFile(*db_, file_), DbResult::Ok);
+    file_ = {};
+    Open();
+    EXPECT_EQ(Live(), kCounties);
+}
+
 } // namespace

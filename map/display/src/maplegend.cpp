@@ -12,6 +12,7 @@
 #include "graf/text.h"
 #include "graf/transform.h"
 #include "grafscope.h"
+#include "legendfit.h"
 #include "lyrnew/lookup.h"
 #include "lyrnew/order.h"
 #include "lyrnew/props.h"
@@ -132,23 +133,10 @@ TextAttr RowStyle(MapDatabase& db, const MapLegendSettings& s, std::span<const L
     style.vertical = kAlignCentre;
     if (s.fitText == 0)
         return style;
-    SGrafSetTextAttr(style);
-    double widest = 0, tallest = 0;
-    for (LayerId layer : entries) {
-        const MapPoint size = SGrafTextBlockSize(" " + EntryText(db, layer, s) + " ");
-        widest = std::max<double>(widest, size.x);
-        tallest = std::max<double>(tallest, size.y);
-    }
-    double points = style.size;
-    const double room = g.columnWidth - g.swatchWidth;
-    if (widest > room && widest > 0) {
-        const double k = room / widest;
-        points *= k;
-        tallest *= k;
-    }
-    if (tallest > g.rowHeight && tallest > 0)
-        points *= g.rowHeight / tallest;
-    style.size = static_cast<std::uint16_t>(DblToInt32Clamped(points, 0, 65535));
+    std::vector<std::string> texts;
+    for (LayerId layer : entries)
+        texts.push_back(EntryText(db, layer, s));
+    style.size = LegendFitSize(style, texts, g.columnWidth - g.swatchWidth, g.rowHeight);
     return style;
 }
 

@@ -24,6 +24,7 @@
 #include "graf/text.h"
 #include "graf/transform.h"
 #include "grafscope.h"
+#include "legendfit.h"
 #include "lyrnew/props.h"
 #include "qel/error.h"
 #include "sys/numtext.h"
@@ -447,28 +448,20 @@ LegendGrid MakeGrid(LegendContext& c, const LegendBox& box)
 }
 
 /// The rows' text style: the context's, shrunk when the legend fits its text so that the widest
-/// row fits beside its swatch and the tallest in its row.
+/// row fits beside its swatch and the tallest in its row. The room is counted from where a row's
+/// text starts, a twentieth of the column right of the swatches: counted from the swatches, as
+/// the layout's own wording has it, a fitted row still ran that twentieth past the frame and was
+/// cut there.
 TextAttr RowTextStyle(const LegendContext& c, const LegendGrid& grid)
 {
     TextAttr rowStyle = c.rowStyle;
     if (!c.body.fitText)
         return rowStyle;
-    SGrafSetTextAttr(rowStyle);
-    double widest = 0, tallest = 0;
-    for (int row : c.order) {
-        const MapPoint size = SGrafTextBlockSize(" " + RowText(c, row) + " ");
-        widest = std::max<double>(widest, size.x);
-        tallest = std::max<double>(tallest, size.y);
-    }
-    const double room = grid.columnWidth - grid.swatchWidth;
-    double points = rowStyle.size;
-    if (widest > room && widest > 0) {
-        points *= room / widest;
-        tallest *= room / widest;
-    }
-    if (tallest > grid.rowHeight && tallest > 0)
-        points *= grid.rowHeight / tallest;
-    rowStyle.size = static_cast<std::uint16_t>(DblToInt32Clamped(points, 0, 65535));
+    std::vector<std::string> texts;
+    for (int row : c.order)
+        texts.push_back(RowText(c, row));
+    const double room = grid.columnWidth - grid.swatchWidth - grid.columnWidth / kTextGap;
+    rowStyle.size = LegendFitSize(rowStyle, texts, room, grid.rowHeight);
     return rowStyle;
 }
 

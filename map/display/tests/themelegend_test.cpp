@@ -7,6 +7,7 @@
 #include "displayfixture.h"
 #include "qel/message.h"
 
+#include <algorithm>
 #include <messages/themes.h>
 #include <string>
 #include <vector>
@@ -243,6 +244,35 @@ TEST_F(ThemeLegends, StoredRowTextsShowOnlyWithCustomRowTexts)
     }
     EXPECT_TRUE(images[0] == images[1]) << "a stored text shows without custom row texts";
     EXPECT_FALSE(images[1] == images[2]) << "custom row texts show the stored texts";
+}
+
+// Fitting shrinks the rows until the widest ends inside the frame, counted from where the text
+// starts (a twentieth of the column right of the swatches), and measured at the size the font
+// really takes: in a narrow frame the rows are a few pixels high, where a size scaled in
+// proportion drew wider than its share.
+TEST_F(ThemeLegends, FittedRowsEndInsideTheFrame)
+{
+    for (const std::int32_t right : {2800, 1400, 1000, 800}) {
+        RangedFill(layers[0], true);
+        ThemeBody& body = ThmGetRecord(layers[0], 0, ThemeFilter::Any, false)->body[0];
+        body.customRowTexts = 1;
+        body.fitText = 1;
+        body.rowStyle.size = 2000;
+        for (int i = 0; i < 3; ++i)
+            body.range[static_cast<std::size_t>(i)].description = "1118172028 to 1397715000";
+        ThmSetLegendFrame(layers[0], 0, 7);
+        OpenPage(300, 400);
+        PlaceElement(7, {200, 200, right, 3800});
+        EXPECT_EQ(ThmDrawLegendFrame(7), 0);
+        const QImage image = Close("themelegend_fitted");
+        int rightmost = -1;
+        for (int y = 0; y < image.height(); ++y)
+            rightmost = std::max(rightmost, InkedSpan(image, y).second);
+        const int edge = right / kPagePerPixel;
+        EXPECT_GT(rightmost, edge - (right - 200) / kPagePerPixel / 3)
+            << "the rows are drawn, frame to " << right;
+        EXPECT_LT(rightmost, edge) << "a fitted row runs past the frame's right edge, frame to " << right;
+    }
 }
 
 TEST_F(ThemeLegends, RangedLinesShowLineSwatches)

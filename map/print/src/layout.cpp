@@ -9,6 +9,21 @@
 
 namespace {
 
+/// Puts the rows of tiles [0, end) in the order they print, the top of the page (its high y)
+/// first: the rows were made from the low y up, as the layout counts them, and `rowStarts` holds
+/// where each begins. The order within a row stays.
+void TopRowFirst(std::vector<PrintTile>& tiles, const std::vector<std::size_t>& rowStarts, std::size_t end)
+{
+    std::vector<PrintTile> ordered;
+    ordered.reserve(end);
+    for (std::size_t r = rowStarts.size(); r-- > 0;) {
+        const std::size_t last = r + 1 < rowStarts.size() ? rowStarts[r + 1] : end;
+        ordered.insert(ordered.end(), tiles.begin() + static_cast<std::ptrdiff_t>(rowStarts[r]),
+                       tiles.begin() + static_cast<std::ptrdiff_t>(last));
+    }
+    std::copy(ordered.begin(), ordered.end(), tiles.begin());
+}
+
 std::int32_t RoundHalfUp(double v)
 {
     return DblToInt32Saturated(v + 0.5);
@@ -315,12 +330,16 @@ void PrtLayoutTiled(PrintLayout& l, const PrtGrid& grid)
         SetCells(l, toPb, [&](MapRect& c) { c.ymin = l.pb; });
     }
     l.tiles.reserve(static_cast<std::size_t>(l.columns * l.rows));
-    for (int row = 0; row < l.rows; ++row)
+    std::vector<std::size_t> rowStarts;
+    for (int row = 0; row < l.rows; ++row) {
+        rowStarts.push_back(l.tiles.size());
         for (int column = 0; column < l.columns; ++column) {
             const MapRect sheet = CellOf(l, row, column);
             const MapRect page = PageRect(l, l.tiles, row, column, sheet);
             l.tiles.push_back({DeviceRect(l, sheet), sheet, page, 0});
         }
+    }
+    TopRowFirst(l.tiles, rowStarts, l.tiles.size());
 }
 
 namespace {
@@ -393,7 +412,9 @@ bool AddActualSizeTiles(PrintLayout& l)
 {
     const MapRect& a = l.area;
     std::vector<PrintTile> spare;
-    for (int row = 0; row < l.rows; ++row)
+    std::vector<std::size_t> rowStarts;
+    for (int row = 0; row < l.rows; ++row) {
+        rowStarts.push_back(l.tiles.size());
         for (int column = 0; column < l.columns; ++column) {
             const MapRect cell = CellOf(l, row, column);
             const bool lastColumn = column == l.columns - 1;
@@ -410,6 +431,8 @@ bool AddActualSizeTiles(PrintLayout& l)
                 l.tiles.push_back(t);
             }
         }
+    }
+    TopRowFirst(l.tiles, rowStarts, l.tiles.size());
     l.tiles.insert(l.tiles.end(), spare.begin(), spare.end());
     if (TooMany(static_cast<std::int64_t>(l.tiles.size()))) {
         l.tiles.clear();

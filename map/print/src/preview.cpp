@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <messages/print.h>
 
 namespace {
@@ -227,8 +226,9 @@ namespace {
 constexpr std::int64_t kPreviewEntryBytes = 16;
 constexpr std::int64_t kPreviewEntryLimit = 65536;
 
-/// The sheets' grid of a layout: a tile whose page right edge passes every one before it adds a
-/// column and its sheet width to the width sum; likewise the top edges the rows and heights.
+/// The sheets' grid of a layout: each distinct right edge on the page is a column, which adds the
+/// sheet width of its first tile to the width sum; likewise the top edges the rows and heights.
+/// The tiles may come in any order (they print from the top of the page down).
 struct SheetGrid
 {
     int columns = 0, rows = 0;
@@ -238,16 +238,15 @@ struct SheetGrid
 SheetGrid CountSheets(const PrintLayout& l)
 {
     SheetGrid g;
-    std::int32_t maxRight = std::numeric_limits<std::int32_t>::min();
-    std::int32_t maxTop = std::numeric_limits<std::int32_t>::min();
+    std::vector<std::int32_t> rights, tops;
     for (const PrintTile& t : l.tiles) {
-        if (t.page.xmax > maxRight) {
-            maxRight = t.page.xmax;
+        if (std::find(rights.begin(), rights.end(), t.page.xmax) == rights.end()) {
+            rights.push_back(t.page.xmax);
             ++g.columns;
             g.widthSum += t.sheet.xmax - t.sheet.xmin + 1;
         }
-        if (t.page.ymax > maxTop) {
-            maxTop = t.page.ymax;
+        if (std::find(tops.begin(), tops.end(), t.page.ymax) == tops.end()) {
+            tops.push_back(t.page.ymax);
             ++g.rows;
             g.heightSum += t.sheet.ymax - t.sheet.ymin + 1;
         }

@@ -219,3 +219,16 @@ TEST(Layout, MoreTilesThanALayoutHoldsGiveNone)
     PrtLayoutTiled(tiled, {40, 40, false});
     EXPECT_TRUE(tiled.tiles.empty());
 }
+
+// The sheets print from the top of the page down, as a reader takes them: the first sheet holds
+// the top of the page (its high y) and the last its foot. Made from the low y up, the rows printed
+// the foot first.
+TEST(Layout, SheetsPrintFromTheTopOfThePageDown)
+{
+    for (const PrintMode mode : {PrintMode::Tiled, PrintMode::ActualSize}) {
+        const PrintLayout l = Lay(mode, PageOf(8500, 17000), Letter());
+        ASSERT_GE(l.tiles.size(), 2u) << static_cast<int>(mode);
+        EXPECT_EQ(l.tiles.front().page.ymax, l.page.ymax) << static_cast<int>(mode);
+        EXPECT_EQ(l.tiles.back().page.ymin, l.page.ymin) << static_cast<int>(mode);
+    }
+}

@@ -4,7 +4,10 @@
 // makes one tile per sheet for a print mode. Lengths on the page and the sheet are thousandths of
 // an inch; device rectangles are printer pixels. Every rectangle here has y growing upward: on the
 // sheet from its lower edge, like the page, so that the first row of sheets holds the low y of the
-// page and a margin at the low y of the page lies at the lower edge of the sheet.
+// page and a margin at the low y of the page lies at the lower edge of the sheet. The tiles are in
+// the order the sheets print: the rows from the top of the page (its high y) down, each from the
+// left; the overhang pieces of actual size after them. Made from the low y up, the rows printed
+// the foot of the page first.
 //
 // Invariants after a layout function: tiles that touch share their boundary coordinate; no tile's
 // page rectangle reaches past the page rectangle's high x or high y; a layout holds at most
