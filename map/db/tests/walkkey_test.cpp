@@ -17,6 +17,7 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "qel/error.h"
+#include "testsupport/filefaults.h"
 #include "testsupport/mapdb.h"
 #include "testsupport/tablestruct.h"
 
@@ -374,6 +375,41 @@ TEST_F(TableKeyWalks, AnExtraOrderOnAColumnIsSearchedByItsSlot)
     EXPECT_EQ(Records(found), RowsStartingWith("NAME", "San "));
     // The walk leaves the table in the order it was in.
     EXPECT_EQ(DbfSelectOrder(Table(), {}).Order(), kDbfRecordOrder);
+}
+
+TEST_F(TableKeyWalks, AnOrderMovedAfterItsCloseFailedIsMissingUntilRebuilt)
+{
+    // Each file call of the move fails in turn, until the move makes none: a row added since the
+    // open is in the key order only while the order is open, so an order whose close failed has
+    // lost it, and must come to its new slot marked missing.
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        OpenTable();
+        ASSERT_GE(DbfAppendBlank(Table()), 0);
+        ASSERT_EQ(DbfPutFieldText(DbfFieldByName(Table(), "FIPS"), "99001"), 1);
+        int to = -1;
+        bool fired = false;
+        {
+            const TestFileFaults fault(n, ENOSPC);
+            to = IdxMoveToExtraSlot(*db_, Slot(), kIdxSlotKey, -1);
+            fired = fault.Fired();
+        }
+        ErrReset();
+        if (to >= 0) {
+            const bool missing = Slot().indexes[static_cast<std::size_t>(to)].Has(kIdxMissing);
+            if (missing) {
+                EXPECT_EQ(DbRebuildIndexes(*db_, tableFile_, 0), 0) << ErrCodeFull().value;
+            }
+            const LayerId layers[] = {table_};
+            EXPECT_EQ(KeyWalk(WalkKey::Text("99001"), IndexId::Of(tableFile_, to), layers).size(), 1u)
+                << (missing ? "rebuilt" : "the moved order is taken as current without the new row");
+        }
+        DbCloseFiles(*db_);
+        for (const auto& entry : fs::directory_iterator(dir_))
+            fs::remove(entry.path());
+        if (!fired)
+            break;
+    }
 }
 
 TEST_F(TableKeyWalks, AStaleKeyIndexFailsTheSearch)
