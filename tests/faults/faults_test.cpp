@@ -136,12 +136,12 @@ TEST_F(Faults, EachFailedFileChangeLeavesTheOldFilesAndSaysSo)
             const Snapshot now = Snap(dir);
             // Success is right only where the refused change went into a file that was then
             // discarded: the files are all new.
-            // A change that keeps a record of itself leaves nothing pending for the next call to
-            // report when it succeeds, whatever write of the record failed on the way.
+            // A change that keeps a record of itself, or changes a table record by record, leaves
+            // nothing pending for the next call to report when it succeeds.
             if (ok) {
                 EXPECT_EQ(Differences(Comparable(states.after), Comparable(now)), "")
                     << where << " failed, yet the operation reported success";
-                if (op.main != nullptr) {
+                if (op.main != nullptr || op.byRecord) {
                     EXPECT_EQ(ErrCodeFull().value, 0) << where << ": success with an error pending";
                 }
             } else
