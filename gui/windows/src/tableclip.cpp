@@ -320,8 +320,8 @@ bool PasteRow(MapDatabase& db, TableWindowState& state, std::int32_t firstColumn
 
 /// Writes the rows from the anchor on, appending a record for each row past the last one when
 /// `mayAdd` allows it and stopping at the first row without a record.
-PasteOutcome PasteAll(MapDatabase& db, TableWindowState& state, const GridCellPos& anchor,
-                      const PasteRows& rows, std::vector<FeatureHandle>& records, bool mayAdd)
+PasteOutcome TwPasteCells(MapDatabase& db, TableWindowState& state, const GridCellPos& anchor,
+                          const PasteRows& rows, std::vector<FeatureHandle>& records, bool mayAdd)
 {
     const LayerId table = LyrTablePart(db, state.layer);
     PasteOutcome outcome;
@@ -406,7 +406,7 @@ int TwPaste(WindowHandle window)
 
     UndoDiscard();
     const bool hadError = ErrCodeFull().IsError();
-    PasteOutcome outcome = PasteAll(*db, *state, *anchor, rows, records, mayAdd);
+    PasteOutcome outcome = TwPasteCells(*db, *state, *anchor, rows, records, mayAdd);
     TwSetRowCount(*db, *state);
     // Counting the rows writes back the record changed last: a write that failed there, or any
     // read or write on the way, fails the paste with its error pending.
