@@ -6,6 +6,7 @@
 #include "db/recordset.h"
 #include "fileops/restructure.h"
 #include "fileops/rewrite.h"
+#include "lyrnew/current.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
@@ -344,6 +345,27 @@ TEST_F(TableRewrite, ASavedCopyOfTheSelectedRowsIsWholeWhenItSucceedsAndAbsentWh
                     break;
             }
         }
+}
+
+TEST_F(TableRewrite, ASeparateCopyOfALinkedTableIsAPlainTable)
+{
+    for (const char* ext : {".zgx", ".zgr", ".zgi", ".NDB", ".dbf", ".ndx", ".tat"})
+        fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_states") + ext,
+                      Path(std::string("states") + ext));
+    const FileHandle geo = DbOpenFile(*db_, Path("states.zgx"), 0);
+    ASSERT_TRUE(geo.Valid()) << ErrCodeFull().value;
+    const FileHandle table = DbOpenFile(*db_, Path("states.dbf"), 1);
+    ASSERT_TRUE(table.Valid()) << ErrCodeFull().value;
+    ASSERT_EQ(LyrLinkTable(*db_, LyrFileLayer(*db_, geo.value), LyrFileLayer(*db_, table.value)), 0);
+    ASSERT_EQ(DbFileSlotGet(*db_, table)->desc.subkind, FileSubkind::LinkedTable);
+    const std::string copy = Path("copy.dbf");
+    ASSERT_EQ(SdbRewriteFile(*db_, table, &copy, nullptr, kNoRecordSet, 0, {}), DbResult::Ok)
+        << ErrCodeFull().value;
+    EXPECT_EQ(DbFileSlotGet(*db_, table)->desc.subkind, FileSubkind::LinkedTable);
+    FileInfo info;
+    ASSERT_EQ(DbGetFileInfo(*db_, copy, info), DbResult::Ok);
+    EXPECT_EQ(info.subkind, FileSubkind::PlainTable);
+    EXPECT_EQ(info.records, Rows(table));
 }
 
 TEST_F(TableRewrite, RestructuringAddsDropsAndRetypesColumns)
