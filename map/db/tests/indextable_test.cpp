@@ -100,7 +100,7 @@ TEST_F(IndexTable, AnExtraOrderOnTheColumnIsSwappedInAsTheKey)
     EXPECT_TRUE(Slot().indexes[static_cast<std::size_t>(extra)].Has(kIdxExtra));
 }
 
-TEST_F(IndexTable, SevenExtraOrdersAreTheMostAndAReadOnlyTableRebuildsNone)
+TEST_F(IndexTable, SevenExtraOrdersAreTheMostAndOnlyAWritableTableRebuildsThem)
 {
     MakeTable();
     for (int i = 0; i < 7; ++i)
@@ -123,6 +123,15 @@ TEST_F(IndexTable, SevenExtraOrdersAreTheMostAndAReadOnlyTableRebuildsNone)
     ASSERT_EQ(IdxTableIndexInfo(*db_, Slot(), kIdxFirstExtra + 6, info), 0);
     EXPECT_EQ(info.name, "E7");
     EXPECT_EQ(info.description, MsgText(MessageNumber{18450}));
+
+    // A rebuild makes the orders marked missing again, with flag 2 every one.
+    IdxSetMissing(Slot(), static_cast<std::uint16_t>(1u << (kIdxFirstExtra + 1)), false);
+    EXPECT_EQ(IdxMissingMask(Slot()), 1u << (kIdxFirstExtra + 1));
+    EXPECT_EQ(IdxRebuildTable(*db_, Slot(), 0), 0) << ErrCodeFull().value;
+    EXPECT_EQ(IdxMissingMask(Slot()), 0u);
+    EXPECT_EQ(IdxRebuildTable(*db_, Slot(), 2), 0) << ErrCodeFull().value;
+    EXPECT_EQ(IdxMissingMask(Slot()), 0u);
+    EXPECT_EQ(Expression(kIdxFirstExtra + 1), "E2");
 
     ASSERT_EQ(DbCloseFile(*db_, file_), DbResult::Ok);
     file_ = DbOpenFile(*db_, Path("towns.dbf"), 0);
