@@ -281,70 +281,74 @@ TEST_F(TableRewrite, ContinuingWithTheSelectedRowsLeavesTheOriginalAndPassesCanc
         }
 }
 
-TEST_F(TableRewrite, ASavedCopyOfTheSelectedRowsIsWholeWhenItSucceedsAndAbsentWhenItFails)
+TEST_F(TableRewrite, ASavedCopyIsWholeWhenItSucceedsAndAbsentWhenItFails)
 {
-    // Save As of the selected rows of a table (one made here, and the sample states with their
-    // settings file), keeping the table open or going on with the copy: each run of five file
-    // calls of the copy fails in turn (as on a disk that is full for a while) until the copy
+    // Save As of a table (one made here, and the sample states with their settings file), of its
+    // selected rows or whole, keeping the table open or going on with the copy: each run of five
+    // file calls of the save fails in turn (as on a disk that is full for a while) until the save
     // makes none.
     constexpr int kFailedCalls = 5;
     const std::uint16_t bit = FlgAllocBit(*db_);
-    for (const int options : {0, static_cast<int>(kRewriteContinue)})
-        for (const std::string table : {"towns", "states"}) {
-            for (int n = 1;; ++n) {
-                SCOPED_TRACE(table + " " + std::to_string(options) + " " + std::to_string(n));
-                FileHandle f;
-                if (table == "towns") {
-                    f = Towns(KeyIndex::Sound);
-                } else {
-                    for (const char* ext : {".dbf", ".ndx", ".tat"})
-                        fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_states") + ext,
-                                      Path(table + ext));
-                    f = DbOpenFile(*db_, Path(table + ".dbf"), 1);
-                }
-                ASSERT_TRUE(f.Valid());
-                const LayerId layer = LyrFileLayer(*db_, f.value);
-                for (const std::int32_t row : {1, 2, 41})
-                    ASSERT_EQ(FlgChangeRecord(*db_, LyrPackHandle(*db_, layer, RecordNumber{row}), 0, bit),
-                              0);
-                const auto before = Snapshot();
-                DbRecordSetGuard set(*db_);
-                ASSERT_EQ(DbRecordSetFlagTest(*db_, set.get(), bit, bit, 1), 0);
-                const std::string target = Path("three.dbf");
-                ErrReset();
-                DbResult result = DbResult::Ok;
-                bool fired = false;
-                {
-                    const TestFileFaults fault(n, ENOSPC, kFailedCalls);
-                    result = SdbRewriteFile(*db_, f, &target, nullptr, set.get(), options, {});
-                    fired = fault.Fired();
-                }
-                const bool continued = result == DbResult::Ok && options == kRewriteContinue;
-                EXPECT_EQ(DbFileSlotGet(*db_, f)->path, continued ? target : Path(table + ".dbf"));
-                if (result == DbResult::Ok) {
-                    EXPECT_EQ(ErrCodeFull().value, 0) << "saved with an error pending";
-                    if (continued)
-                        DbCloseFile(*db_, f);
-                    FileInfo info;
-                    ASSERT_EQ(DbGetFileInfo(*db_, target, info), DbResult::Ok);
-                    EXPECT_EQ(info.records, 3);
-                } else {
-                    EXPECT_NE(ErrCodeFull().value, 0) << "failed with no error";
-                    EXPECT_FALSE(fs::exists(target));
-                }
-                for (const auto& [name, bytes] : Snapshot())
-                    if (name.rfind(table, 0) == 0) {
-                        EXPECT_TRUE(before.count(name) == 1 && before.at(name) == bytes)
-                            << name << " changed";
-                    }
-                DbCloseFiles(*db_);
-                ErrReset();
-                for (const auto& entry : fs::directory_iterator(dir_))
-                    fs::remove(entry.path());
-                if (!fired)
-                    break;
-            }
+    const auto saveFailingFrom = [&](const std::string& table, bool selected, bool continuing, int n) {
+        FileHandle f;
+        if (table == "towns") {
+            f = Towns(KeyIndex::Sound);
+        } else {
+            for (const char* ext : {".dbf", ".ndx", ".tat"})
+                fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_states") + ext, Path(table + ext));
+            f = DbOpenFile(*db_, Path(table + ".dbf"), 1);
         }
+        EXPECT_TRUE(f.Valid());
+        const LayerId layer = LyrFileLayer(*db_, f.value);
+        for (const std::int32_t row : {1, 2, 41})
+            EXPECT_EQ(FlgChangeRecord(*db_, LyrPackHandle(*db_, layer, RecordNumber{row}), 0, bit), 0);
+        const std::int32_t rows = Rows(f);
+        const auto before = Snapshot();
+        DbRecordSetGuard set(*db_);
+        EXPECT_EQ(DbRecordSetFlagTest(*db_, set.get(), bit, bit, 1), 0);
+        const std::string target = Path("three.dbf");
+        ErrReset();
+        DbResult result = DbResult::Ok;
+        bool fired = false;
+        {
+            const TestFileFaults fault(n, ENOSPC, kFailedCalls);
+            result = selected ? SdbRewriteFile(*db_, f, &target, nullptr, set.get(),
+                                               continuing ? kRewriteContinue : 0, {})
+                              : DbSaveFileAs(*db_, f, target, nullptr, 1, continuing ? 0 : kSaveAsKeepOld);
+            fired = fault.Fired();
+        }
+        const bool continued = result == DbResult::Ok && continuing;
+        EXPECT_EQ(DbFileSlotGet(*db_, f)->path, continued ? target : Path(table + ".dbf"));
+        if (result == DbResult::Ok) {
+            EXPECT_EQ(ErrCodeFull().value, 0) << "saved with an error pending";
+            if (continued)
+                DbCloseFile(*db_, f);
+            FileInfo info;
+            EXPECT_EQ(DbGetFileInfo(*db_, target, info), DbResult::Ok);
+            EXPECT_EQ(info.records, selected ? 3 : rows);
+        } else {
+            EXPECT_NE(ErrCodeFull().value, 0) << "failed with no error";
+            EXPECT_FALSE(fs::exists(target));
+        }
+        for (const auto& [name, bytes] : Snapshot())
+            if (name.rfind(table, 0) == 0) {
+                EXPECT_TRUE(before.count(name) == 1 && before.at(name) == bytes) << name << " changed";
+            }
+        DbCloseFiles(*db_);
+        ErrReset();
+        for (const auto& entry : fs::directory_iterator(dir_))
+            fs::remove(entry.path());
+        return fired;
+    };
+    for (const std::string table : {"towns", "states"})
+        for (const bool selected : {true, false})
+            for (const bool continuing : {false, true})
+                for (int n = 1;; ++n) {
+                    SCOPED_TRACE(table + (selected ? " selected" : " whole") +
+                                 (continuing ? " continuing " : " kept ") + std::to_string(n));
+                    if (!saveFailingFrom(table, selected, continuing, n) || HasFailure())
+                        break;
+                }
 }
 
 TEST_F(TableRewrite, ASeparateCopyOfALinkedTableIsAPlainTable)
