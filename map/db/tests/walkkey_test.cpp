@@ -412,6 +412,49 @@ TEST_F(TableKeyWalks, AnOrderMovedAfterItsCloseFailedIsMissingUntilRebuilt)
     }
 }
 
+TEST_F(TableKeyWalks, OrdersSwappedForANewKeyAreSoundOrMissingWhateverCallFails)
+{
+    // The key moves from FIPS to NAME, whose extra order swaps into the key slot, while each file
+    // call fails in turn: every order the table is left with finds the row added since the open,
+    // at once or after the rebuild its missing mark asks for.
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        OpenTable();
+        const int extra = IdxCreateIndex(*db_, Slot(), DbfFieldByName(Table(), "NAME"));
+        ASSERT_GE(extra, kIdxFirstExtra) << ErrCodeFull().value;
+        ASSERT_GE(DbfAppendBlank(Table()), 0);
+        ASSERT_EQ(DbfPutFieldText(DbfFieldByName(Table(), "FIPS"), "99001"), 1);
+        ASSERT_EQ(DbfPutFieldText(DbfFieldByName(Table(), "NAME"), "Zzyzx"), 1);
+        bool fired = false;
+        {
+            const TestFileFaults fault(n, ENOSPC);
+            IdxSetKeyColumn(*db_, Slot(), "NAME");
+            fired = fault.Fired();
+        }
+        ErrReset();
+        for (const int slot : {kIdxSlotKey, extra}) {
+            const IndexSlot& ix = Slot().indexes[static_cast<std::size_t>(slot)];
+            if (!ix.Has(kIdxPresent))
+                continue;
+            const OrderInfo* order = DbfOrderInfo(OrderHandle{static_cast<std::uint16_t>(ix.handle)});
+            ASSERT_NE(order, nullptr);
+            const bool missing = ix.Has(kIdxMissing);
+            if (missing) {
+                EXPECT_EQ(DbRebuildIndexes(*db_, tableFile_, 0), 0) << ErrCodeFull().value;
+            }
+            const LayerId layers[] = {table_};
+            const char* key = order->keyExpression == "FIPS" ? "99001" : "Zzyzx";
+            EXPECT_EQ(KeyWalk(WalkKey::Text(key), IndexId::Of(tableFile_, slot), layers).size(), 1u)
+                << "slot " << slot << " on " << order->keyExpression << (missing ? ", rebuilt" : "");
+        }
+        DbCloseFiles(*db_);
+        for (const auto& entry : fs::directory_iterator(dir_))
+            fs::remove(entry.path());
+        if (!fired)
+            break;
+    }
+}
+
 TEST_F(TableKeyWalks, AStaleKeyIndexFailsTheSearch)
 {
     OpenTable();
