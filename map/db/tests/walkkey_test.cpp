@@ -395,15 +395,16 @@ TEST_F(TableKeyWalks, AnOrderMovedAfterItsCloseFailedIsMissingUntilRebuilt)
             fired = fault.Fired();
         }
         ErrReset();
-        if (to >= 0) {
-            const bool missing = Slot().indexes[static_cast<std::size_t>(to)].Has(kIdxMissing);
-            if (missing) {
-                EXPECT_EQ(DbRebuildIndexes(*db_, tableFile_, 0), 0) << ErrCodeFull().value;
-            }
-            const LayerId layers[] = {table_};
-            EXPECT_EQ(KeyWalk(WalkKey::Text("99001"), IndexId::Of(tableFile_, to), layers).size(), 1u)
-                << (missing ? "rebuilt" : "the moved order is taken as current without the new row");
+        // A move that failed leaves the order where it was, opened again.
+        const int at = to >= 0 ? to : kIdxSlotKey;
+        ASSERT_TRUE(Slot().indexes[static_cast<std::size_t>(at)].Has(kIdxPresent)) << "slot " << at;
+        const bool missing = Slot().indexes[static_cast<std::size_t>(at)].Has(kIdxMissing);
+        if (missing) {
+            EXPECT_EQ(DbRebuildIndexes(*db_, tableFile_, 0), 0) << ErrCodeFull().value;
         }
+        const LayerId layers[] = {table_};
+        EXPECT_EQ(KeyWalk(WalkKey::Text("99001"), IndexId::Of(tableFile_, at), layers).size(), 1u)
+            << (missing ? "rebuilt" : "the order is taken as current without the new row");
         DbCloseFiles(*db_);
         for (const auto& entry : fs::directory_iterator(dir_))
             fs::remove(entry.path());
