@@ -437,11 +437,10 @@ DbResult DbFinishUnfinished(MapDatabase& db, std::string_view path,
 
 bool DbNoteDone(MapDatabase& db, std::string_view path, std::initializer_list<std::string_view> leftovers)
 {
-    const bool hadError = ErrCodeFull().IsError();
+    const ErrorCode before = ErrCodeFull();
     if (DbNoteLeftovers(db, path, LeftoverStage::Done, leftovers) == DbResult::Ok)
         return true;
-    if (!hadError)
-        ErrSet(kErrNone);
+    ErrForgetSince(before);
     return false;
 }
 
