@@ -305,6 +305,26 @@ protected:
     }
 
     FileSlot& Slot() { return db_->files.slots[static_cast<std::size_t>(tableFile_.value)]; }
+
+    /// The rows the order in the slot finds for the key, after the rebuild that a missing mark asks
+    /// for (rebuilt says whether it did).
+    std::size_t FoundThroughSlot(int slot, const char* key, bool& rebuilt)
+    {
+        rebuilt = Slot().indexes[static_cast<std::size_t>(slot)].Has(kIdxMissing);
+        if (rebuilt) {
+            EXPECT_EQ(DbRebuildIndexes(*db_, tableFile_, 0), 0) << ErrCodeFull().value;
+        }
+        const LayerId layers[] = {table_};
+        return KeyWalk(WalkKey::Text(key), IndexId::Of(tableFile_, slot), layers).size();
+    }
+
+    /// Closes everything and empties the test's folder, for the next run of a loop.
+    void StartAfresh()
+    {
+        DbCloseFiles(*db_);
+        for (const auto& entry : fs::directory_iterator(dir_))
+            fs::remove(entry.path());
+    }
     TableHandle Table() { return TableHandle{static_cast<std::uint16_t>(Slot().engine)}; }
 
     /// The text of a column of a row, read from the table directly.
@@ -398,16 +418,10 @@ TEST_F(TableKeyWalks, AnOrderMovedAfterItsCloseFailedIsMissingUntilRebuilt)
         // A move that failed leaves the order where it was, opened again.
         const int at = to >= 0 ? to : kIdxSlotKey;
         ASSERT_TRUE(Slot().indexes[static_cast<std::size_t>(at)].Has(kIdxPresent)) << "slot " << at;
-        const bool missing = Slot().indexes[static_cast<std::size_t>(at)].Has(kIdxMissing);
-        if (missing) {
-            EXPECT_EQ(DbRebuildIndexes(*db_, tableFile_, 0), 0) << ErrCodeFull().value;
-        }
-        const LayerId layers[] = {table_};
-        EXPECT_EQ(KeyWalk(WalkKey::Text("99001"), IndexId::Of(tableFile_, at), layers).size(), 1u)
-            << (missing ? "rebuilt" : "the order is taken as current without the new row");
-        DbCloseFiles(*db_);
-        for (const auto& entry : fs::directory_iterator(dir_))
-            fs::remove(entry.path());
+        bool rebuilt = false;
+        EXPECT_EQ(FoundThroughSlot(at, "99001", rebuilt), 1u)
+            << (rebuilt ? "rebuilt" : "the order is taken as current without the new row");
+        StartAfresh();
         if (!fired)
             break;
     }
@@ -439,18 +453,12 @@ TEST_F(TableKeyWalks, OrdersSwappedForANewKeyAreSoundOrMissingWhateverCallFails)
                 continue;
             const OrderInfo* order = DbfOrderInfo(OrderHandle{static_cast<std::uint16_t>(ix.handle)});
             ASSERT_NE(order, nullptr);
-            const bool missing = ix.Has(kIdxMissing);
-            if (missing) {
-                EXPECT_EQ(DbRebuildIndexes(*db_, tableFile_, 0), 0) << ErrCodeFull().value;
-            }
-            const LayerId layers[] = {table_};
-            const char* key = order->keyExpression == "FIPS" ? "99001" : "Zzyzx";
-            EXPECT_EQ(KeyWalk(WalkKey::Text(key), IndexId::Of(tableFile_, slot), layers).size(), 1u)
-                << "slot " << slot << " on " << order->keyExpression << (missing ? ", rebuilt" : "");
+            const std::string expression = order->keyExpression;
+            bool rebuilt = false;
+            EXPECT_EQ(FoundThroughSlot(slot, expression == "FIPS" ? "99001" : "Zzyzx", rebuilt), 1u)
+                << "slot " << slot << " on " << expression << (rebuilt ? ", rebuilt" : "");
         }
-        DbCloseFiles(*db_);
-        for (const auto& entry : fs::directory_iterator(dir_))
-            fs::remove(entry.path());
+        StartAfresh();
         if (!fired)
             break;
     }
