@@ -136,10 +136,15 @@ TEST_F(Faults, EachFailedFileChangeLeavesTheOldFilesAndSaysSo)
             const Snapshot now = Snap(dir);
             // Success is right only where the refused change went into a file that was then
             // discarded: the files are all new.
-            if (ok)
+            // A change that keeps a record of itself, or changes a table record by record, leaves
+            // nothing pending for the next call to report when it succeeds.
+            if (ok) {
                 EXPECT_EQ(Differences(Comparable(states.after), Comparable(now)), "")
                     << where << " failed, yet the operation reported success";
-            else
+                if (op.main != nullptr || op.byRecord) {
+                    EXPECT_EQ(ErrCodeFull().value, 0) << where << ": success with an error pending";
+                }
+            } else
                 EXPECT_NE(ErrCodeFull().value, 0) << where << ": no error pending";
             if (std::getenv("TAVOR_FAULTS_ONLY") != nullptr)
                 std::printf("%s: %s\n", where.c_str(), PendingText().c_str());

@@ -22,6 +22,7 @@
 #include "messages/windows.h"
 #include "platform/clipboard.h"
 #include "platform/msgbox.h"
+#include "qel/error.h"
 #include "qel/message.h"
 #include "sys/events.h"
 #include "sys/undo.h"
@@ -277,11 +278,13 @@ struct PasteOutcome
     FeatureHandle lastAppended;
     bool cut = false;     // fields fell past the last column
     bool refused = false; // a text did not fit or was refused by its column
+    bool failed = false;  // a read or write failed, its error pending
     bool complete = true; // every row had a record
 };
 
 /// Writes one row's fields into the record's cells from the anchor's column, saving the values
-/// they replace. False when a cell refuses its text, which stops the paste.
+/// they replace. False when a cell refuses its text or its old value cannot be read, which stops
+/// the paste.
 bool PasteRow(MapDatabase& db, TableWindowState& state, std::int32_t firstColumn, FeatureHandle record,
               const std::vector<std::string>& fields, PasteOutcome& outcome)
 {
@@ -297,10 +300,17 @@ bool PasteRow(MapDatabase& db, TableWindowState& state, std::int32_t firstColumn
             return false;
         const GridColumn& column = state.columns[static_cast<std::size_t>(c)];
         const FieldId field{static_cast<std::int32_t>(column.data)};
+        const bool hadError = ErrCodeFull().IsError();
         PastedCell old{record, field,
                        column.kind != CellKind::Text && column.kind != CellKind::Date &&
                            column.kind != CellKind::Logical,
                        TwReadRaw(db, record, field)};
+        // Moving to the record writes back the one changed before it: when that write fails, the
+        // paste stops with its error rather than go on and report the rows done.
+        if (!hadError && ErrCodeFull().IsError()) {
+            outcome.failed = true;
+            return false;
+        }
         if (!TwWriteText(db, state, column, record, cell))
             return false;
         outcome.saved.cells.push_back(std::move(old));
@@ -310,8 +320,8 @@ bool PasteRow(MapDatabase& db, TableWindowState& state, std::int32_t firstColumn
 
 /// Writes the rows from the anchor on, appending a record for each row past the last one when
 /// `mayAdd` allows it and stopping at the first row without a record.
-PasteOutcome PasteAll(MapDatabase& db, TableWindowState& state, const GridCellPos& anchor,
-                      const PasteRows& rows, std::vector<FeatureHandle>& records, bool mayAdd)
+PasteOutcome TwPasteCells(MapDatabase& db, TableWindowState& state, const GridCellPos& anchor,
+                          const PasteRows& rows, std::vector<FeatureHandle>& records, bool mayAdd)
 {
     const LayerId table = LyrTablePart(db, state.layer);
     PasteOutcome outcome;
@@ -355,7 +365,7 @@ void ReportPaste(TableWindowState& state, const PasteOutcome& outcome)
 {
     if (outcome.appended == 1)
         EvtSend(state.window, AppEvent::RecordAdded, outcome.lastAppended.value);
-    if (outcome.refused)
+    if (outcome.refused && !outcome.failed)
         Note(state, kMsgTablePasteRefused, kMsgTableCaption);
     else if (!outcome.complete)
         Note(state, kMsgTablePasteNoRows, kMsgTableCaption);
@@ -395,12 +405,16 @@ int TwPaste(WindowHandle window)
         records.size() < rows.size() && AppendAllowed(*db, *state, anchor->column, *lastTarget);
 
     UndoDiscard();
-    PasteOutcome outcome = PasteAll(*db, *state, *anchor, rows, records, mayAdd);
+    const bool hadError = ErrCodeFull().IsError();
+    PasteOutcome outcome = TwPasteCells(*db, *state, *anchor, rows, records, mayAdd);
     TwSetRowCount(*db, *state);
+    // Counting the rows writes back the record changed last: a write that failed there, or any
+    // read or write on the way, fails the paste with its error pending.
+    outcome.failed = outcome.failed || (!hadError && ErrCodeFull().IsError());
     GridRepaint(state->grid);
     PushPasteUndo(window, std::move(outcome.saved));
     ReportPaste(*state, outcome);
-    return outcome.complete && !outcome.refused ? 1 : 0;
+    return outcome.complete && !outcome.refused && !outcome.failed ? 1 : 0;
 }
 
 bool TwHandleClipEvent(MapDatabase& db, TableWindowState& state, EventRecord& event)

@@ -276,6 +276,15 @@ ErrorCode ErrCodeFull()
     return Err().pending.code;
 }
 
+void ErrForgetSince(ErrorCode before)
+{
+    if (before.IsError())
+        return;
+    const ErrSilence silence = Err().silence;
+    ErrSet(kErrNone);
+    Err().silence = silence;
+}
+
 ErrSilence ErrSetSilent(ErrSilence level)
 {
     return std::exchange(Err().silence, level);

@@ -31,6 +31,22 @@ TEST_F(ErrorPath, FirstErrorWinsUntilShownAndClassTwoGivesWay)
     EXPECT_EQ(ErrSet(kFileNotFound), kFileNotFound) << "a shown error no longer blocks";
 }
 
+TEST_F(ErrorPath, AnErrorOfNoCostIsForgottenAndAnOlderOneStays)
+{
+    ErrSetSilent(ErrSilence::Silent);
+    ErrorCode before = ErrCodeFull();
+    ErrSet(kOutOfMemory, 100, ErrArgKind::ShortWithMinusOne);
+    ErrForgetSince(before);
+    EXPECT_EQ(ErrCodeFull(), kErrNone);
+    EXPECT_EQ(ErrIsSilent(), ErrSilence::Silent) << "the script call's errors must stay pending";
+
+    ErrSet(kFileNotFound, std::string("a.dbf"), ErrArgKind::FileName);
+    before = ErrCodeFull();
+    ErrSet(kOutOfMemory, 100, ErrArgKind::ShortWithMinusOne);
+    ErrForgetSince(before);
+    EXPECT_EQ(ErrCodeFull(), kFileNotFound);
+}
+
 TEST_F(ErrorPath, ANumberZeroCodeNeverMasksALaterError)
 {
     ErrSet(kNumberZero);

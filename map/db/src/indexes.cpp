@@ -117,7 +117,7 @@ bool IdxTableSlotValid(int indexSlot)
 int IdxGeoIndexInfo(MapDatabase&, FileSlot& slot, int indexSlot, IndexInfo& info)
 {
     if (!IdxGeoKindValid(indexSlot)) {
-        ERR_INTERNAL(kErrFatal, "IdxGeoKindValid(indexSlot)");
+        ERR_INTERNAL(kErrWarning, "IdxGeoKindValid(indexSlot)");
         return -1;
     }
     // Only the slots with a name and a description have an index to describe.
@@ -141,7 +141,7 @@ int IdxGeoIndexInfo(MapDatabase&, FileSlot& slot, int indexSlot, IndexInfo& info
 int IdxTableIndexInfo(MapDatabase&, FileSlot& slot, int indexSlot, IndexInfo& info)
 {
     if (!IdxTableSlotValid(indexSlot)) {
-        ErrSet(kErrBadArgument);
+        ERR_INTERNAL(kErrWarning, "IdxTableSlotValid(indexSlot)");
         return -1;
     }
     const IndexSlot& ix = slot.indexes[static_cast<std::size_t>(indexSlot)];

@@ -66,13 +66,15 @@ bool OpenInto(FileSlot& slot, int indexSlot, const std::string& path)
     return true;
 }
 
-/// Closes the order of an index slot, which is left empty; false when it held none.
-bool CloseOrderOf(FileSlot& slot, int indexSlot)
+/// Closes the order of an index slot, which is left empty; false when it held none. clean is false
+/// when the close could not write all the order held (the failure is shown).
+bool CloseOrderOf(FileSlot& slot, int indexSlot, bool& clean)
 {
     IndexSlot& ix = slot.indexes[static_cast<std::size_t>(indexSlot)];
+    clean = true;
     if (!ix.Has(kIdxPresent))
         return false;
-    DbfCloseOrder(Tbl(slot), OrderHandle{static_cast<std::uint16_t>(ix.handle)});
+    clean = DbfCloseOrder(Tbl(slot), OrderHandle{static_cast<std::uint16_t>(ix.handle)});
     ix.handle = -1;
     ix.Set(kIdxPresent, false);
     --slot.openIndexCount;
@@ -99,11 +101,22 @@ int ExtraSlotOn(const FileSlot& slot, std::string_view column)
 int IdxRenameIndexFile(MapDatabase&, FileSlot& slot, int indexSlot, const std::string& oldPath,
                        const std::string& newPath, bool reopen)
 {
-    const bool wasOpen = CloseOrderOf(slot, indexSlot);
-    if (FileIoRenameNoReplace(oldPath, newPath) != 0) {
+    bool clean = true;
+    const bool wasOpen = CloseOrderOf(slot, indexSlot, clean);
+    const bool renamed = FileIoRenameNoReplace(oldPath, newPath) == 0;
+    // An order whose close failed lacks what it could not write: its file reads as older than the
+    // table, so that whoever opens it next (the caller, or the next open of the table) takes it as
+    // missing and rebuilds it.
+    const std::string& at = renamed ? newPath : oldPath;
+    if (!clean)
+        PathMarkStale(at);
+    if (!renamed) {
         ErrSet(kErrAccessDenied, oldPath, ErrArgKind::FileName);
-        if (wasOpen && OpenInto(slot, indexSlot, oldPath))
+        if (wasOpen && OpenInto(slot, indexSlot, oldPath)) {
             ++slot.openIndexCount;
+            if (!clean)
+                slot.indexes[static_cast<std::size_t>(indexSlot)].Set(kIdxMissing, true);
+        }
         return -1;
     }
     if (!reopen)
@@ -111,6 +124,8 @@ int IdxRenameIndexFile(MapDatabase&, FileSlot& slot, int indexSlot, const std::s
     if (!OpenInto(slot, indexSlot, newPath))
         return -1;
     ++slot.openIndexCount;
+    if (!clean)
+        slot.indexes[static_cast<std::size_t>(indexSlot)].Set(kIdxMissing, true);
     return 0;
 }
 
@@ -129,7 +144,9 @@ int IdxMoveToExtraSlot(MapDatabase& db, FileSlot& slot, int from, int to)
     if (!OpenInto(slot, to, newPath))
         return -1;
     ++slot.openIndexCount;
-    slot.indexes[static_cast<std::size_t>(to)].Set(kIdxMissing, missing);
+    // Missing when it was, or when its file reads as stale now (its close failed).
+    IndexSlot& moved = slot.indexes[static_cast<std::size_t>(to)];
+    moved.Set(kIdxMissing, missing || moved.Has(kIdxMissing));
     return to;
 }
 
@@ -141,6 +158,8 @@ int IdxSwapSlots(MapDatabase& db, FileSlot& slot, int a, int b)
     const std::string pathB = DrvTableIndexPath(slot, b);
     const std::string scratch = DrvTableIndexPath(slot, kIdxScratch);
     const bool hadA = slot.indexes[static_cast<std::size_t>(a)].Has(kIdxPresent);
+    const bool missingA = slot.indexes[static_cast<std::size_t>(a)].Has(kIdxMissing);
+    const bool missingB = slot.indexes[static_cast<std::size_t>(b)].Has(kIdxMissing);
     if (hadA && IdxRenameIndexFile(db, slot, a, pathA, scratch, false) != 0)
         return -1;
     if (IdxRenameIndexFile(db, slot, b, pathB, pathA, false) != 0) {
@@ -148,10 +167,17 @@ int IdxSwapSlots(MapDatabase& db, FileSlot& slot, int a, int b)
             ++slot.openIndexCount;
         return -1;
     }
-    if (OpenInto(slot, a, pathA))
+    // Each order keeps its missing mark in its new slot.
+    if (OpenInto(slot, a, pathA)) {
         ++slot.openIndexCount;
-    if (hadA && FileIoRenameNoReplace(scratch, pathB) == 0 && OpenInto(slot, b, pathB))
+        if (missingB)
+            slot.indexes[static_cast<std::size_t>(a)].Set(kIdxMissing, true);
+    }
+    if (hadA && FileIoRenameNoReplace(scratch, pathB) == 0 && OpenInto(slot, b, pathB)) {
         ++slot.openIndexCount;
+        if (missingA)
+            slot.indexes[static_cast<std::size_t>(b)].Set(kIdxMissing, true);
+    }
     return slot.indexes[static_cast<std::size_t>(a)].Has(kIdxPresent) ? 0 : -1;
 }
 

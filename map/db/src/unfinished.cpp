@@ -426,13 +426,22 @@ DbResult DbNoteLeftovers(MapDatabase& db, std::string_view path, LeftoverStage s
 DbResult DbFinishUnfinished(MapDatabase& db, std::string_view path,
                             std::initializer_list<std::string_view> leftovers)
 {
-    const bool noted = DbNoteLeftovers(db, path, LeftoverStage::Done, leftovers) == DbResult::Ok;
+    const bool noted = DbNoteDone(db, path, leftovers);
     if (!noted && DbFailed(DbEndUnfinished(db, path)))
         return DbResult::Failed;
     for (const std::string_view leftover : leftovers)
         if (!leftover.empty() && PathIsFile(leftover))
             DbDeleteFiles(db, leftover);
     return noted ? DbEndUnfinished(db, path) : DbResult::Ok;
+}
+
+bool DbNoteDone(MapDatabase& db, std::string_view path, std::initializer_list<std::string_view> leftovers)
+{
+    const ErrorCode before = ErrCodeFull();
+    if (DbNoteLeftovers(db, path, LeftoverStage::Done, leftovers) == DbResult::Ok)
+        return true;
+    ErrForgetSince(before);
+    return false;
 }
 
 DbResult DbEndLeftoverNote(MapDatabase& db, std::string_view path)

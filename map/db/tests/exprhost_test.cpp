@@ -1,6 +1,7 @@
 // The map database as the expression language's host: expressions over the sample counties and
 // their linked table read built-in and table columns, record sets filter by them, the lookups
-// follow a table that is replaced, and the record functions see flags and record numbers.
+// follow a table that is replaced, a kept expression follows its database, and the record
+// functions see flags and record numbers.
 #include "adl/context.h"
 #include "adl/eval.h"
 #include "db/database.h"
@@ -43,6 +44,18 @@ protected:
         for (const char* ext : {".zgx", ".zgr", ".zgi", ".NDB"})
             fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_counties") + ext,
                           dir_ / (std::string("counties") + ext));
+        OpenCounties();
+    }
+    void TearDown() override
+    {
+        DbRecordSetFree(*db_, set_);
+        MapDbTest::TearDown();
+    }
+
+    /// Opens the counties and lists their features.
+    void OpenCounties()
+    {
+        features_.clear();
         geoFile_ = DbOpenFile(*db_, Path("counties.zgx"), 0);
         ASSERT_TRUE(geoFile_.Valid()) << ErrCodeFull().value;
         geo_ = LyrFileLayer(*db_, geoFile_.value);
@@ -53,11 +66,6 @@ protected:
              h = DbNextRecord(*db_, it))
             features_.push_back(h);
         ASSERT_EQ(features_.size(), static_cast<std::size_t>(kCounties));
-    }
-    void TearDown() override
-    {
-        DbRecordSetFree(*db_, set_);
-        MapDbTest::TearDown();
     }
 
     /// Opens the counties' own table and links it to the counties by FIPS.
@@ -253,6 +261,42 @@ TEST_F(ExprHost, AReplacedTableIsLookedUpAgain)
     AddRow(second, {key, "7.00", "9.25"});
     EXPECT_EQ(Eval(h, "RATE"), "N9.250000");
     EXPECT_EQ(Eval(h, "X"), "N7.000000");
+}
+
+TEST_F(ExprHost, AKeptExpressionFollowsItsDatabase)
+{
+    // A kept expression reads RATE through the look-up it made on one database; a database made
+    // in its place (at the same address, as like as not) goes through the same steps to a table
+    // with another column where RATE was.
+    DbRecordExpr kept("RATE");
+    const auto read = [&](FeatureHandle h) {
+        std::string value;
+        EXPECT_EQ(kept.Eval(*db_, h, kExprQuiet, value, kExprValueMax), ExprType::Number);
+        double x = 0;
+        std::memcpy(&x, value.data(), sizeof x);
+        return x;
+    };
+    const auto keyOf = [&](FeatureHandle h) {
+        std::string key = Eval(h, "_ID").substr(1);
+        key.erase(key.find_last_not_of(' ') + 1);
+        return key;
+    };
+    const FileHandle first = LinkedTable("rates.dbf", {"RATE", "X"});
+    ASSERT_TRUE(first.Valid());
+    AddRow(first, {keyOf(features_[0]), "2.50", "7.00"});
+    EXPECT_EQ(read(features_[0]), 2.5);
+
+    DbCloseFiles(*db_);
+    DbDestroyDatabase(nullptr, std::move(db_));
+    fs::remove(Path("rates.dbf"));
+    fs::remove(Path("rates.ndx"));
+    db_ = DbCreateDatabase(nullptr);
+    ASSERT_TRUE(db_);
+    OpenCounties();
+    const FileHandle second = LinkedTable("rates.dbf", {"X", "RATE"});
+    ASSERT_TRUE(second.Valid());
+    AddRow(second, {keyOf(features_[0]), "7.00", "9.25"});
+    EXPECT_EQ(read(features_[0]), 9.25);
 }
 
 TEST_F(ExprHost, RecordFunctionsSeeFlagsAndNumbers)

@@ -17,6 +17,7 @@
 #include "lyrnew/layer.h"
 #include "lyrnew/lookup.h"
 #include "qel/error.h"
+#include "testsupport/filefaults.h"
 #include "testsupport/mapdb.h"
 #include "testsupport/tablestruct.h"
 
@@ -304,6 +305,26 @@ protected:
     }
 
     FileSlot& Slot() { return db_->files.slots[static_cast<std::size_t>(tableFile_.value)]; }
+
+    /// The rows the order in the slot finds for the key, after the rebuild that a missing mark asks
+    /// for (rebuilt says whether it did).
+    std::size_t FoundThroughSlot(int slot, const char* key, bool& rebuilt)
+    {
+        rebuilt = Slot().indexes[static_cast<std::size_t>(slot)].Has(kIdxMissing);
+        if (rebuilt) {
+            EXPECT_EQ(DbRebuildIndexes(*db_, tableFile_, 0), 0) << ErrCodeFull().value;
+        }
+        const LayerId layers[] = {table_};
+        return KeyWalk(WalkKey::Text(key), IndexId::Of(tableFile_, slot), layers).size();
+    }
+
+    /// Closes everything and empties the test's folder, for the next run of a loop.
+    void StartAfresh()
+    {
+        DbCloseFiles(*db_);
+        for (const auto& entry : fs::directory_iterator(dir_))
+            fs::remove(entry.path());
+    }
     TableHandle Table() { return TableHandle{static_cast<std::uint16_t>(Slot().engine)}; }
 
     /// The text of a column of a row, read from the table directly.
@@ -374,6 +395,73 @@ TEST_F(TableKeyWalks, AnExtraOrderOnAColumnIsSearchedByItsSlot)
     EXPECT_EQ(Records(found), RowsStartingWith("NAME", "San "));
     // The walk leaves the table in the order it was in.
     EXPECT_EQ(DbfSelectOrder(Table(), {}).Order(), kDbfRecordOrder);
+}
+
+TEST_F(TableKeyWalks, AnOrderMovedAfterItsCloseFailedIsMissingUntilRebuilt)
+{
+    // Each file call of the move fails in turn, until the move makes none: a row added since the
+    // open is in the key order only while the order is open, so an order whose close failed has
+    // lost it, and must come to its new slot marked missing.
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        OpenTable();
+        ASSERT_GE(DbfAppendBlank(Table()), 0);
+        ASSERT_EQ(DbfPutFieldText(DbfFieldByName(Table(), "FIPS"), "99001"), 1);
+        int to = -1;
+        bool fired = false;
+        {
+            const TestFileFaults fault(n, ENOSPC);
+            to = IdxMoveToExtraSlot(*db_, Slot(), kIdxSlotKey, -1);
+            fired = fault.Fired();
+        }
+        ErrReset();
+        // A move that failed leaves the order where it was, opened again.
+        const int at = to >= 0 ? to : kIdxSlotKey;
+        ASSERT_TRUE(Slot().indexes[static_cast<std::size_t>(at)].Has(kIdxPresent)) << "slot " << at;
+        bool rebuilt = false;
+        EXPECT_EQ(FoundThroughSlot(at, "99001", rebuilt), 1u)
+            << (rebuilt ? "rebuilt" : "the order is taken as current without the new row");
+        StartAfresh();
+        if (!fired)
+            break;
+    }
+}
+
+TEST_F(TableKeyWalks, OrdersSwappedForANewKeyAreSoundOrMissingWhateverCallFails)
+{
+    // The key moves from FIPS to NAME, whose extra order swaps into the key slot, while each file
+    // call fails in turn: every order the table is left with finds the row added since the open,
+    // at once or after the rebuild its missing mark asks for.
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        OpenTable();
+        const int extra = IdxCreateIndex(*db_, Slot(), DbfFieldByName(Table(), "NAME"));
+        ASSERT_GE(extra, kIdxFirstExtra) << ErrCodeFull().value;
+        ASSERT_GE(DbfAppendBlank(Table()), 0);
+        ASSERT_EQ(DbfPutFieldText(DbfFieldByName(Table(), "FIPS"), "99001"), 1);
+        ASSERT_EQ(DbfPutFieldText(DbfFieldByName(Table(), "NAME"), "Zzyzx"), 1);
+        bool fired = false;
+        {
+            const TestFileFaults fault(n, ENOSPC);
+            IdxSetKeyColumn(*db_, Slot(), "NAME");
+            fired = fault.Fired();
+        }
+        ErrReset();
+        for (const int slot : {kIdxSlotKey, extra}) {
+            const IndexSlot& ix = Slot().indexes[static_cast<std::size_t>(slot)];
+            if (!ix.Has(kIdxPresent))
+                continue;
+            const OrderInfo* order = DbfOrderInfo(OrderHandle{static_cast<std::uint16_t>(ix.handle)});
+            ASSERT_NE(order, nullptr);
+            const std::string expression = order->keyExpression;
+            bool rebuilt = false;
+            EXPECT_EQ(FoundThroughSlot(slot, expression == "FIPS" ? "99001" : "Zzyzx", rebuilt), 1u)
+                << "slot " << slot << " on " << expression << (rebuilt ? ", rebuilt" : "");
+        }
+        StartAfresh();
+        if (!fired)
+            break;
+    }
 }
 
 TEST_F(TableKeyWalks, AStaleKeyIndexFailsTheSearch)

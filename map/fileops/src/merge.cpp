@@ -578,7 +578,10 @@ DbResult SdbMergeWorker(MapDatabase& db, const std::string& sourcePath, FileHand
     }
     if (result == 0 && DbRebuildIndexes(db, target, kRebuildEverything) != 0)
         result = -1;
-    DbCloseFile(db, source, 0);
+    // The source was only read: a close that fails loses nothing of it, and is no failure of the merge.
+    const ErrorCode before = ErrCodeFull();
+    if (DbFailed(DbCloseFile(db, source, 0)))
+        ErrForgetSince(before);
     if (result == 0) {
         // A target whose last writes failed at its close is not trusted: the backup goes back.
         const bool closed = !DbFailed(DbCloseKeepSlot(db, target, 0));

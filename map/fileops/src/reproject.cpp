@@ -205,8 +205,8 @@ std::optional<Target> CheckTarget(MapDatabase& db, FileHandle file, std::string_
         ErrSet(kErrFilesDiffer, slot->path, ErrArgKind::FileName);
         return std::nullopt;
     }
-    if ((options & kReprojectSetMap) == 0 && systemName != MapProjection().def.name) {
-        ErrSet(kErrItemNotUsable, std::string(systemName), ErrArgKind::Text);
+    if ((options & kReprojectSetMap) == 0 && StrCollateCmp(systemName, MapProjection().def.name) != 0) {
+        ErrSet(kErrItemNotUsable, MsgText(kMsgNotMapSystem), ErrArgKind::Text);
         return std::nullopt;
     }
     CoordSysDef def;
@@ -216,12 +216,12 @@ std::optional<Target> CheckTarget(MapDatabase& db, FileHandle file, std::string_
     }
     Target target;
     if (CrdSetupProjection(def, target.system) != 0) {
-        ErrSet(kErrStoppedNoResources, std::string(systemName), ErrArgKind::Text);
+        ErrSet(kErrStoppedNoResources, MsgText(kMsgTargetSystemSetup), ErrArgKind::Text);
         return std::nullopt;
     }
     target.same = CrdSameSystem(slot->desc.projection.def, def) == 1;
     if (target.same && (options & kReprojectSameSystem) == 0) {
-        ErrSet(kErrSameSystem, std::string(systemName), ErrArgKind::Text);
+        ErrSet(kErrSameSystem, MsgText(kMsgAlreadyInSystem), ErrArgKind::Text);
         return std::nullopt;
     }
     return target;

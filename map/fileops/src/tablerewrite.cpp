@@ -269,7 +269,7 @@ DbResult EndInPlace(MapDatabase& db, FileHandle file, FileHandle copy, TbsHandle
     // The new rows stand; a run cut short while their indexes are made leaves only work files,
     // which this note has the next open remove.
     const std::string path = SlotOf(db, file).path;
-    const bool noted = DbNoteLeftovers(db, path, LeftoverStage::Done, {}) == DbResult::Ok;
+    const bool noted = DbNoteDone(db, path, {});
     DbResult result = DbResult::Ok;
     if (DbFailed(RestoreTableParts(db, file, structure, extras, true))) {
         DbCloseFile(db, file, 0);

@@ -275,6 +275,8 @@ TEST_F(Merging, RefusalsLeaveTheTargetAlone)
 {
     WriteTable("target.dbf", {{"A", "1"}});
     WriteTable("other.dbf", {{"B", "1"}});
+    // A table with no column of the target's names.
+    ASSERT_EQ(DbCloseFile(*db_, CreateTable("apart.dbf", Structure({{"Z", 9, 4, 0}}, "Z"))), DbResult::Ok);
     const FileHandle target = DbOpenFile(*db_, Path("target.dbf"), 1);
     ASSERT_TRUE(target.Valid());
     struct Refusal
@@ -287,6 +289,7 @@ TEST_F(Merging, RefusalsLeaveTheTargetAlone)
         {{}, kMergeFill, 45765},
         {{"other.dbf"}, 0, 33275},
         {{"missing.zgx"}, kMergeFill, 45583},
+        {{"apart.dbf"}, kMergeFill, 28777},
     };
     for (const Refusal& r : refusals) {
         ErrReset();

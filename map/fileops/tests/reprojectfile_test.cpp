@@ -24,6 +24,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <messages/fileops.h>
 #include <thread>
 #include <unistd.h>
 
@@ -147,10 +148,17 @@ TEST_F(ReprojectFile, TheSameSystemIsRefusedUnlessAsked)
     const auto before = Snapshot();
     EXPECT_EQ(SdbReprojectFile(*db_, file_, "LL", kReprojectSetMap, {}), DbResult::Failed);
     EXPECT_EQ(ErrCodeFull().value, 8303);
+    EXPECT_EQ(ErrGetInfo().detailText, MsgText(kMsgAlreadyInSystem));
     ErrReset();
     ErrSetSilent(ErrSilence::Silent);
     EXPECT_EQ(SdbReprojectFile(*db_, file_, "UTM16N", 0, {}), DbResult::Failed) << "not the map's system";
     EXPECT_EQ(ErrCodeFull().value, 28783);
+    EXPECT_EQ(ErrGetInfo().detailText, MsgText(kMsgNotMapSystem));
+    ErrReset();
+    ErrSetSilent(ErrSilence::Silent);
+    EXPECT_EQ(SdbReprojectFile(*db_, file_, "NOSUCHSYS", kReprojectSetMap, {}), DbResult::Failed);
+    EXPECT_EQ(ErrCodeFull().value, 28783);
+    EXPECT_EQ(ErrGetInfo().detailText, "NOSUCHSYS");
     EXPECT_TRUE(Snapshot() == before);
     EXPECT_EQ(SdbReprojectFile(*db_, file_, "LL", kReprojectSameSystem | kReprojectSetMap, {}), DbResult::Ok);
     EXPECT_EQ(SystemName(), "LL");

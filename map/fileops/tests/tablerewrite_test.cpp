@@ -6,10 +6,12 @@
 #include "db/recordset.h"
 #include "fileops/restructure.h"
 #include "fileops/rewrite.h"
+#include "lyrnew/current.h"
 #include "lyrnew/flags.h"
 #include "lyrnew/handle.h"
 #include "lyrnew/layer.h"
 #include "tablefixture.h"
+#include "testsupport/filefaults.h"
 
 #include <csignal>
 #include <cstdio>
@@ -277,6 +279,97 @@ TEST_F(TableRewrite, ContinuingWithTheSelectedRowsLeavesTheOriginalAndPassesCanc
         if (name.rfind("towns", 0) == 0) {
             EXPECT_TRUE(before.count(name) == 1 && before.at(name) == bytes) << name << " changed";
         }
+}
+
+TEST_F(TableRewrite, ASavedCopyIsWholeWhenItSucceedsAndAbsentWhenItFails)
+{
+    // Save As of a table (one made here, and the sample states with their settings file), of its
+    // selected rows or whole, keeping the table open or going on with the copy: each run of five
+    // file calls of the save fails in turn (as on a disk that is full for a while) until the save
+    // makes none.
+    constexpr int kFailedCalls = 5;
+    const std::uint16_t bit = FlgAllocBit(*db_);
+    const auto saveFailingFrom = [&](const std::string& table, bool selected, bool continuing, int n) {
+        FileHandle f;
+        if (table == "towns") {
+            f = Towns(KeyIndex::Sound);
+        } else {
+            for (const char* ext : {".dbf", ".ndx", ".tat"})
+                fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_states") + ext, Path(table + ext));
+            f = DbOpenFile(*db_, Path(table + ".dbf"), 1);
+        }
+        EXPECT_TRUE(f.Valid());
+        const LayerId layer = LyrFileLayer(*db_, f.value);
+        for (const std::int32_t row : {1, 2, 41})
+            EXPECT_EQ(FlgChangeRecord(*db_, LyrPackHandle(*db_, layer, RecordNumber{row}), 0, bit), 0);
+        const std::int32_t rows = Rows(f);
+        const auto before = Snapshot();
+        DbRecordSetGuard set(*db_);
+        EXPECT_EQ(DbRecordSetFlagTest(*db_, set.get(), bit, bit, 1), 0);
+        const std::string target = Path("three.dbf");
+        ErrReset();
+        DbResult result = DbResult::Ok;
+        bool fired = false;
+        {
+            const TestFileFaults fault(n, ENOSPC, kFailedCalls);
+            result = selected ? SdbRewriteFile(*db_, f, &target, nullptr, set.get(),
+                                               continuing ? kRewriteContinue : 0, {})
+                              : DbSaveFileAs(*db_, f, target, nullptr, 1, continuing ? 0 : kSaveAsKeepOld);
+            fired = fault.Fired();
+        }
+        const bool continued = result == DbResult::Ok && continuing;
+        EXPECT_EQ(DbFileSlotGet(*db_, f)->path, continued ? target : Path(table + ".dbf"));
+        if (result == DbResult::Ok) {
+            EXPECT_EQ(ErrCodeFull().value, 0) << "saved with an error pending";
+            if (continued)
+                DbCloseFile(*db_, f);
+            FileInfo info;
+            EXPECT_EQ(DbGetFileInfo(*db_, target, info), DbResult::Ok);
+            EXPECT_EQ(info.records, selected ? 3 : rows);
+        } else {
+            EXPECT_NE(ErrCodeFull().value, 0) << "failed with no error";
+            EXPECT_FALSE(fs::exists(target));
+        }
+        for (const auto& [name, bytes] : Snapshot())
+            if (name.rfind(table, 0) == 0) {
+                EXPECT_TRUE(before.count(name) == 1 && before.at(name) == bytes) << name << " changed";
+            }
+        DbCloseFiles(*db_);
+        ErrReset();
+        for (const auto& entry : fs::directory_iterator(dir_))
+            fs::remove(entry.path());
+        return fired;
+    };
+    for (const std::string table : {"towns", "states"})
+        for (const bool selected : {true, false})
+            for (const bool continuing : {false, true})
+                for (int n = 1;; ++n) {
+                    SCOPED_TRACE(table + (selected ? " selected" : " whole") +
+                                 (continuing ? " continuing " : " kept ") + std::to_string(n));
+                    if (!saveFailingFrom(table, selected, continuing, n) || HasFailure())
+                        break;
+                }
+}
+
+TEST_F(TableRewrite, ASeparateCopyOfALinkedTableIsAPlainTable)
+{
+    for (const char* ext : {".zgx", ".zgr", ".zgi", ".NDB", ".dbf", ".ndx", ".tat"})
+        fs::copy_file(std::string(TAVOR_SYSTEM_DIR "/samples/us_states") + ext,
+                      Path(std::string("states") + ext));
+    const FileHandle geo = DbOpenFile(*db_, Path("states.zgx"), 0);
+    ASSERT_TRUE(geo.Valid()) << ErrCodeFull().value;
+    const FileHandle table = DbOpenFile(*db_, Path("states.dbf"), 1);
+    ASSERT_TRUE(table.Valid()) << ErrCodeFull().value;
+    ASSERT_EQ(LyrLinkTable(*db_, LyrFileLayer(*db_, geo.value), LyrFileLayer(*db_, table.value)), 0);
+    ASSERT_EQ(DbFileSlotGet(*db_, table)->desc.subkind, FileSubkind::LinkedTable);
+    const std::string copy = Path("copy.dbf");
+    ASSERT_EQ(SdbRewriteFile(*db_, table, &copy, nullptr, kNoRecordSet, 0, {}), DbResult::Ok)
+        << ErrCodeFull().value;
+    EXPECT_EQ(DbFileSlotGet(*db_, table)->desc.subkind, FileSubkind::LinkedTable);
+    FileInfo info;
+    ASSERT_EQ(DbGetFileInfo(*db_, copy, info), DbResult::Ok);
+    EXPECT_EQ(info.subkind, FileSubkind::PlainTable);
+    EXPECT_EQ(info.records, Rows(table));
 }
 
 TEST_F(TableRewrite, RestructuringAddsDropsAndRetypesColumns)

@@ -1,7 +1,8 @@
 // The counting and failing hook of the file changes; see testsupport/filefaults.h.
 #include "testsupport/filefaults.h"
 
-TestFileFaults::TestFileFaults(int failAt, int error) : failAt_(failAt), error_(error)
+TestFileFaults::TestFileFaults(int failAt, int error, int count)
+    : failAt_(failAt), error_(error), count_(count)
 {
     previous_ = FileFaultSetHook(&TestFileFaults::Decide, this);
 }
@@ -15,10 +16,12 @@ int TestFileFaults::Decide(FileIoCall call, void* context)
 {
     auto& self = *static_cast<TestFileFaults*>(context);
     self.log_.push_back(call);
-    if (++self.calls_ != self.failAt_)
+    ++self.calls_;
+    if (self.failAt_ == 0 || self.calls_ < self.failAt_ || self.calls_ >= self.failAt_ + self.count_)
         return 0;
+    if (!self.fired_)
+        self.firedCall_ = call;
     self.fired_ = true;
-    self.firedCall_ = call;
     return self.error_;
 }
 

@@ -97,6 +97,11 @@ inline constexpr std::size_t kErrContextMax = 79;
 /// stayed. Code 0 clears the pending error (and leaves silent level 1).
 ErrorCode ErrSet(ErrorCode code, const ErrArg& arg = {}, ErrArgKind kind = ErrArgKind::None);
 
+/// Forgets the pending error when none was pending before a step (`before`, the code ErrCodeFull
+/// gave then) whose failure costs nothing; an older error stays. Unlike ErrSet(kErrNone) it keeps
+/// the silent level, so that a script call that goes on keeps its errors pending.
+void ErrForgetSince(ErrorCode before);
+
 /// Records the error of the last failed library call from errno (source: the errno itself).
 /// Numbers without a mapping give kErrUnknownErrno; errno 0 gives 4096, which counts as no error.
 ErrorCode ErrSetErrno(const ErrArg& arg = {}, ErrArgKind kind = ErrArgKind::None);

@@ -44,6 +44,12 @@ enum class LeftoverStage
 DbResult DbNoteLeftovers(MapDatabase& db, std::string_view path, LeftoverStage stage,
                          std::initializer_list<std::string_view> leftovers);
 
+/// DbNoteLeftovers(Done) for a change whose family is whole again. A note that cannot be written
+/// costs no more than private files left beside the family should the run be cut short before they
+/// are deleted, so the change goes on as done and the write's error is not kept (one pending before
+/// stays). True when the note was written.
+bool DbNoteDone(MapDatabase& db, std::string_view path, std::initializer_list<std::string_view> leftovers);
+
 /// Ends the change at path, whose family is whole again, and deletes the leftover families: their
 /// note stands until they are gone (or, when it cannot be written, the record goes first, as it must
 /// before a backup is deleted). Failed, with the error pending, when a record stays.

@@ -12,8 +12,9 @@
 class TestFileFaults
 {
 public:
-    /// Fails the `failAt`-th call from 1 (0: none, it only counts) with `error`.
-    explicit TestFileFaults(int failAt = 0, int error = ENOSPC);
+    /// Fails the `failAt`-th call from 1 (0: none, it only counts) and the `count` - 1 calls after
+    /// it with `error`.
+    explicit TestFileFaults(int failAt = 0, int error = ENOSPC, int count = 1);
     ~TestFileFaults();
     TestFileFaults(const TestFileFaults&) = delete;
     TestFileFaults& operator=(const TestFileFaults&) = delete;
@@ -31,6 +32,7 @@ private:
 
     int failAt_;
     int error_;
+    int count_;
     int calls_ = 0;
     std::vector<FileIoCall> log_;
     bool fired_ = false;
