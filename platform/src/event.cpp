@@ -7,6 +7,7 @@
 
 #include "input_gate.h"
 #include "registry.h"
+#include "sessionend.h"
 
 #include <QCoreApplication>
 #include <deque>
@@ -201,5 +202,12 @@ bool WindowPumpEvents(PumpMode mode, WindowHandle allowed)
         EventDeliverQueued();
         DeliverPendingPaints();
     }
-    return EventIsQueued(FrameworkEvent::CloseRequest) || EventIsQueued(FrameworkEvent::Destroy);
+    // The end of the session stops what pumps, as a close request does.
+    return EventIsQueued(FrameworkEvent::CloseRequest) || EventIsQueued(FrameworkEvent::Destroy) ||
+           SessionEndPending();
+}
+
+bool EventPumpRunning()
+{
+    return State().pumpsStoppingAtClose > 0;
 }

@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "registry.h"
 #include "resource_internal.h"
+#include "sessionend.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -450,6 +451,8 @@ bool WindowDestroy(WindowHandle window)
         std::erase(parent->owned, window);
     }
     const bool frame = entry->kind == WindowKind::Frame;
+    if (frame)
+        SessionEndUnwatch();
     // Menus destroy their own widgets; a control's widget belongs to its dialog's window.
     if (entry->kind != WindowKind::MenuBar && entry->kind != WindowKind::Popup &&
         entry->kind != WindowKind::Control)

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -540,6 +541,27 @@ TEST(Host, ANewUserOpensZoomsSavesAndReopensTheSamePicture)
     EXPECT_EQ(saved.size(), reopened.size());
     EXPECT_TRUE(saved == reopened) << "the reopened project shows another picture";
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path / "cwd"));
+}
+
+TEST(Host, TheSystemsRequestToEndTheRunEndsItsSessionAsTheSessionEnds)
+{
+    // A logout or shutdown sends SIGTERM and does not wait for questions: the project that has a
+    // name is saved, the files are closed, and the run ends with the signal's status.
+    ScratchDir scratch;
+    const std::filesystem::path maps = scratch.path / "maps";
+    std::filesystem::copy(std::string(TAVOR_SYSTEM_DIR) + "/samples/united-states", maps);
+    const std::filesystem::path project = maps / "unemployment.zpr";
+    const auto before = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    std::filesystem::last_write_time(project, before);
+    // Once the project has opened its files (one of them open in the process), the signal goes.
+    const TestCommandRun run = Shell(
+        "cd '" + (scratch.path / "cwd").string() + "' && " + scratch.Env() + "TMPDIR='" +
+        scratch.path.string() + "' QT_QPA_PLATFORM=offscreen " + std::string(TAVOR_PROGRAM) + " '" +
+        project.string() + "' & pid=$!; for i in $(seq 1200); do ls -l /proc/$pid/fd 2>/dev/null | " +
+        "grep -q us_counties.zgx && break; sleep 0.1; done; kill -TERM $pid; wait $pid; echo status=$?");
+    EXPECT_NE(run.output.find("status=143"), std::string::npos) << run.output;
+    EXPECT_GT(std::filesystem::last_write_time(project), before + std::chrono::hours(1));
+    EXPECT_GT(std::filesystem::file_size(project), 0u);
 }
 
 int main(int argc, char** argv)

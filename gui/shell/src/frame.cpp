@@ -26,10 +26,10 @@
 namespace {
 
 /// The phases of the end of a desktop session and its option bits.
-constexpr std::uint32_t kSessionMayEnd = 1;
-constexpr std::uint32_t kSessionEnds = 2;
-constexpr std::uint32_t kSessionMayAsk = 1;
-constexpr std::uint32_t kSessionMayRefuse = 2;
+constexpr auto kSessionMayEnd = static_cast<std::uint32_t>(kEndSessionMayEnd);
+constexpr auto kSessionEnds = static_cast<std::uint32_t>(kEndSessionEnds);
+constexpr std::uint32_t kSessionMayAsk = kEndSessionMayAsk;
+constexpr std::uint32_t kSessionMayRefuse = kEndSessionMayRefuse;
 
 struct FrameState
 {

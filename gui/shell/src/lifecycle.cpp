@@ -281,6 +281,9 @@ TAVOR_EXPORT void* SDLLINIT(std::uint32_t hostValue, std::uint32_t reserved, std
     // A script host may load the library without starting the framework: it is started here.
     if (script && !FrameworkStartForScript())
         return nullptr;
+    // The program's own run ends its session on the system's request to end, from the start on.
+    if (!script)
+        FrameworkEndSessionOnSignals();
     if (!AppStartup(kFrameModes[clientKind], creationArgument, argc, argv)) {
         // The framework that was started here for the script ends with the failed start-up: a host
         // that gets null has nothing of the library left running.

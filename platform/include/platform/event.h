@@ -54,6 +54,12 @@ enum class FrameworkEvent : std::uint16_t
     ControlLast = 2734,      // ... to here
 };
 
+/// The phases of EndSession (p1's low word) and its option bits (p1's high word).
+inline constexpr std::intptr_t kEndSessionMayEnd = 1; // may the session end? the answer 1 refuses
+inline constexpr std::intptr_t kEndSessionEnds = 2;   // the session ends
+inline constexpr std::uint32_t kEndSessionMayAsk = 1;
+inline constexpr std::uint32_t kEndSessionMayRefuse = 2;
+
 /// The code of an event record: a framework event or an internal notification of the program.
 struct EventCode
 {

@@ -86,6 +86,12 @@ bool FrameworkStarted();
 bool FrameworkStartForScript();
 void FrameworkEndForScript();
 
+/// Has the system's requests to end the run (SIGTERM, SIGHUP) end the frame's desktop session: the
+/// frame gets EndSession in both its phases, with neither asking nor refusing allowed, and the
+/// process then ends with the signal's status. For the program's own run, not a script host's,
+/// whose signals are its own; until the frame's end.
+void FrameworkEndSessionOnSignals();
+
 /// Makes a window: the frame when `parent` is none, else a child of `parent`. The Create event
 /// reaches the class filter before this returns. Returns none when the parent does not exist, when
 /// the frame exists already and `parent` is none, or when the class names a menu that cannot be
