@@ -244,6 +244,9 @@ std::string TextOf(const Dialog& dialog, const DlgControl& control)
 {
     if (control.field.storage == DlgStorage::Text)
         return DlgFieldGetText(dialog.work.data(), control.field);
+    // A double that holds no number shows as the empty field that gave it.
+    if (control.field.storage == DlgStorage::F64 && NumberOf(dialog, control) == kDlgNoNumber)
+        return {};
     DlgAttrRecord attr(dialog.schema->templateId, const_cast<std::byte*>(dialog.work.data()));
     return attr.GetText(dialog.schema->IndexOfItem(control.item)).value_or(std::string());
 }

@@ -199,6 +199,10 @@ TEST_F(DialogTest, TheSchemaReadsAndWritesTheRecordWithNoWindow)
     EXPECT_EQ(settings.count, -12);
     EXPECT_EQ(settings.scale, 0.1);
     EXPECT_EQ(settings.colour.value, 0xFFFFFFFFu);
+    // An emptied real holds no number, not the number it had.
+    EXPECT_TRUE(attr.SetText(attr.Find("Scale"), " "));
+    EXPECT_EQ(settings.scale, kDlgNoNumber);
+    settings.scale = 0.1;
 
     // Numbers: a text control has no 32-bit value; numbers out of a field's range are refused.
     EXPECT_FALSE(attr.GetValue(attr.Find("Title")));

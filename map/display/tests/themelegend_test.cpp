@@ -245,6 +245,44 @@ TEST_F(ThemeLegends, StoredRowTextsShowOnlyWithCustomRowTexts)
     EXPECT_FALSE(images[1] == images[2]) << "custom row texts show the stored texts";
 }
 
+// With two themes a box swatch takes neutral values only for the aspects its slot does not own:
+// a proportional fill that owns the colours shows its colour, though the ranges own the pattern.
+TEST_F(ThemeLegends, ABoxSwatchKeepsTheColourItsSlotOwns)
+{
+    RangedFill(layers[0], true);
+    ThemeHeader header;
+    ThmGetHeader(layers[0], header);
+    header.themesInUse = 2;
+    header.field[1] = "1";
+    header.valueType[1] = ExprType::Number;
+    header.kind[1] = ThemeKind::PropFill;
+    header.patternOwner = 0;
+    header.sizeOwner = 0;
+    header.colourOwner = 1;
+    ASSERT_EQ(ThmSetHeader(layers[0], header), 0);
+    ThemeRecord* record = ThmGetRecord(layers[0], 0, ThemeFilter::Any, false);
+    ASSERT_NE(record, nullptr);
+    ThemeBody& body = record->body[1];
+    body = record->body[0];
+    body.title = "Share";
+    body.entryCount = 2;
+    ProportionalRecord& p = body.prop[static_cast<std::size_t>(ThmPropIndex(ThemeKind::PropFill))];
+    p.low = 0;
+    p.high = 30;
+    p.sizeLow = 100;
+    p.sizeHigh = 100;
+    const QColor own(30, 90, 200);
+    p.positive.fill = {Colour(own), Colour(own), 2, kDensityFull};
+    ThmSetLegendFrame(layers[0], 0, -1);
+    ThmSetLegendFrame(layers[0], 1, 8);
+    PageElementAt(8).present = 1;
+    OpenPage(300, 300);
+    PlaceElement(8, {200, 200, 2800, 2800});
+    EXPECT_EQ(ThmDrawLegendFrame(8), 0);
+    const QImage image = Close("themelegend_owncolour");
+    EXPECT_GT(CountColour(image, own), 100);
+}
+
 TEST_F(ThemeLegends, RangedLinesShowLineSwatches)
 {
     ThemeBody& body = Theme(layers[1], ThemeKind::RangedLine).body[0];
