@@ -50,7 +50,7 @@ TEST_F(Samples, EachOpensFromItsCopyWithEveryLayerThemeAndLabel)
         ASSERT_EQ(ThmGetRangeSettings(themed, 0, true, ranges), 0);
         EXPECT_EQ(ranges.count, 5);
         EXPECT_FALSE(ranges.noData.description.empty());
-        // The legend's no-data row takes the sample's wording once row texts are the user's.
+        // The legend's no-data row shows the sample's wording, not the default "No data".
         std::string noData;
         ASSERT_EQ(ThmGetRowText(themed, 0, kThmNoDataRow, noData), 0);
         EXPECT_EQ(noData, ranges.noData.description);
