@@ -141,6 +141,27 @@ TEST_F(DialogTest, OkStoresTheEditedValuesAndCancelDoesNot)
     }
 }
 
+// Text that is no number leaves the field's number as it was, and the field shows it again once
+// it is left, so that what OK stores is what the dialog shows.
+TEST_F(DialogTest, ANumberFieldLeftWithoutANumberShowsTheNumberItKeeps)
+{
+    TestSettings settings;
+    TestWhenShown edit(QStringLiteral("TestSettings"), [](QWidget& dialog) {
+        auto& scale = Child<QLineEdit>(dialog, "Scale");
+        const QString shown = scale.text();
+        scale.setFocus();
+        scale.selectAll();
+        QTest::keyClicks(&scale, QStringLiteral("abc")); // typed over the number, never empty
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(&scale, &out);
+        EXPECT_EQ(scale.text(), shown);
+        TestClick(Child<QPushButton>(dialog, "OK"));
+    });
+    EXPECT_EQ(DlgModal({}, kTestTemplate, settings), kDlgOk) << DlgLastError();
+    EXPECT_TRUE(edit.Fired());
+    EXPECT_EQ(settings.scale, TestSettings{}.scale);
+}
+
 TEST_F(DialogTest, EscapeCancelsAndEnterIsOk)
 {
     TestSettings settings;
