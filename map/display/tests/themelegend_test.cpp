@@ -84,6 +84,21 @@ protected:
         body.rangesComputed = 1;
     }
 
+    /// The proportional record of a body's kind, over values 0 to 30, with its legend's title and
+    /// entry count.
+    static ProportionalRecord& Proportional(ThemeBody& body, ThemeKind kind, const char* title, int entries,
+                                            std::int16_t sizeLow, std::int16_t sizeHigh)
+    {
+        body.title = title;
+        body.entryCount = static_cast<std::int16_t>(entries);
+        ProportionalRecord& p = body.prop[static_cast<std::size_t>(ThmPropIndex(kind))];
+        p.low = 0;
+        p.high = 30;
+        p.sizeLow = sizeLow;
+        p.sizeHigh = sizeHigh;
+        return p;
+    }
+
     static int CountColour(const QImage& image, QColor colour)
     {
         int n = 0;
@@ -264,13 +279,7 @@ TEST_F(ThemeLegends, ABoxSwatchKeepsTheColourItsSlotOwns)
     ASSERT_NE(record, nullptr);
     ThemeBody& body = record->body[1];
     body = record->body[0];
-    body.title = "Share";
-    body.entryCount = 2;
-    ProportionalRecord& p = body.prop[static_cast<std::size_t>(ThmPropIndex(ThemeKind::PropFill))];
-    p.low = 0;
-    p.high = 30;
-    p.sizeLow = 100;
-    p.sizeHigh = 100;
+    ProportionalRecord& p = Proportional(body, ThemeKind::PropFill, "Share", 2, 100, 100);
     const QColor own(30, 90, 200);
     p.positive.fill = {Colour(own), Colour(own), 2, kDensityFull};
     ThmSetLegendFrame(layers[0], 0, -1);
@@ -309,13 +318,7 @@ TEST_F(ThemeLegends, RangedLinesShowLineSwatches)
 TEST_F(ThemeLegends, ProportionalSymbolsGrowWithTheirValues)
 {
     ThemeBody& body = Theme(layers[0], ThemeKind::PropSymbol).body[0];
-    body.title = "Population";
-    body.entryCount = 3;
-    ProportionalRecord& p = body.prop[static_cast<std::size_t>(ThmPropIndex(ThemeKind::PropSymbol))];
-    p.low = 0;
-    p.high = 30;
-    p.sizeLow = 0;
-    p.sizeHigh = 300;
+    ProportionalRecord& p = Proportional(body, ThemeKind::PropSymbol, "Population", 3, 0, 300);
     p.positive.symbol = {ClrExplicit(30, 90, 200), 0, 47, 200};
     ThmSetLegendFrame(layers[0], 0, 7);
     OpenPage(300, 400);
