@@ -270,6 +270,20 @@ TEST_F(ThemeDialogs, DefaultedBoundsKeepFollowingTheStatisticsUnlessTyped)
     b = Body(layer);
     EXPECT_DOUBLE_EQ(b.ranges.requestedMin, 2);
     EXPECT_EQ(b.ranges.requestedMax, kThmNoValue);
+    // An emptied minimum shows the statistics' minimum again once left, and the edited field keeps
+    // it as its bound.
+    ThemeStats stats;
+    ASSERT_EQ(ThmGetStats(layer, 0, stats), 0);
+    Drive(
+        "Ranges", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog& d) {
+            auto* min = TestFindChild<QLineEdit>(w, "Min");
+            TestType(*min, "");
+            DlgSend(d, FrameworkEvent::FocusLost, thmdlg::kRngItemMin);
+            EXPECT_FALSE(min->text().isEmpty());
+            Press(w, "OK");
+        });
+    EXPECT_DOUBLE_EQ(Body(layer).ranges.requestedMin, stats.minimum);
 }
 
 TEST_F(ThemeDialogs, RangeCellsConvertSharesAndWidthsAndRefuseRowsBeyondTheTable)
