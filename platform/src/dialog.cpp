@@ -74,6 +74,7 @@ public:
     std::map<std::uint16_t, QPointer<PaintArea>> painters;
     std::map<std::uint16_t, LengthRange> lengths;
     std::set<std::uint16_t> changed;
+    std::set<std::uint16_t> unread; // edit fields whose text is no number of their field
     bool ended = false;
     int result = kDlgCancel;
     QEventLoop* loop = nullptr;
@@ -244,14 +245,17 @@ std::string TextOf(const Dialog& dialog, const DlgControl& control)
 {
     if (control.field.storage == DlgStorage::Text)
         return DlgFieldGetText(dialog.work.data(), control.field);
+    // A double that holds no number shows as the empty field that gave it.
+    if (control.field.storage == DlgStorage::F64 && NumberOf(dialog, control) == kDlgNoNumber)
+        return {};
     DlgAttrRecord attr(dialog.schema->templateId, const_cast<std::byte*>(dialog.work.data()));
     return attr.GetText(dialog.schema->IndexOfItem(control.item)).value_or(std::string());
 }
 
-void SetText(Dialog& dialog, const DlgControl& control, std::string_view text)
+bool SetText(Dialog& dialog, const DlgControl& control, std::string_view text)
 {
     DlgAttrRecord attr(dialog.schema->templateId, dialog.work.data());
-    attr.SetText(dialog.schema->IndexOfItem(control.item), text);
+    return attr.SetText(dialog.schema->IndexOfItem(control.item), text);
 }
 
 DlgListHandle ListOf(const Dialog& dialog, const DlgControl& control)
@@ -529,12 +533,19 @@ template <typename Store> void StoreEdit(Dialog& d, int index, Store store)
     Edited(d, index);
 }
 
-/// Stores typed text as the control's text.
+/// Stores typed text as the control's text. Text that is no number of a number field leaves the
+/// number as it was, and the field shows that number again once it is left.
 void ConnectTypedText(Dialog& dialog, int index, QLineEdit* edit, QObject* owner)
 {
     Dialog* d = &dialog;
     QObject::connect(edit, &QLineEdit::textEdited, owner, [d, index](const QString& text) {
-        StoreEdit(*d, index, [&] { SetText(*d, ControlAt(*d, index), FromQt(text)); });
+        StoreEdit(*d, index, [&] {
+            const DlgControl& control = ControlAt(*d, index);
+            if (SetText(*d, control, FromQt(text)))
+                d->unread.erase(control.item);
+            else
+                d->unread.insert(control.item);
+        });
     });
 }
 
@@ -849,8 +860,11 @@ Dialog* Make(WindowHandle owner, std::uint16_t templateId, void* state, std::siz
     dialog->watcher = std::make_unique<DialogWatcher>(
         [d](QObject* object) {
             for (std::size_t i = 0; i < d->widgets.size(); ++i)
-                if (d->widgets[i] == object)
+                if (d->widgets[i] == object) {
+                    if (d->unread.erase(d->schema->controls[i].item) > 0)
+                        FillControl(*d, static_cast<int>(i));
                     Raise(*d, d->schema->controls[i], FrameworkEvent::FocusLost);
+                }
         },
         [d] {
             if (d->shown)

@@ -487,6 +487,9 @@ bool DlgAttrRecord::SetText(int index, std::string_view text)
     }
     if (!IsNumeric(field.storage))
         return false;
+    // An emptied double field holds no number, as its control shows, rather than the last one.
+    if (field.storage == DlgStorage::F64 && text.find_first_not_of(' ') == std::string_view::npos)
+        return DlgFieldSetNumber(record_, field, kDlgNoNumber);
     const std::optional<double> number = ParseNumber(text, field.storage);
     if (!number)
         return false;

@@ -141,6 +141,27 @@ TEST_F(DialogTest, OkStoresTheEditedValuesAndCancelDoesNot)
     }
 }
 
+// Text that is no number leaves the field's number as it was, and the field shows it again once
+// it is left, so that what OK stores is what the dialog shows.
+TEST_F(DialogTest, ANumberFieldLeftWithoutANumberShowsTheNumberItKeeps)
+{
+    TestSettings settings;
+    TestWhenShown edit(QStringLiteral("TestSettings"), [](QWidget& dialog) {
+        auto& scale = Child<QLineEdit>(dialog, "Scale");
+        const QString shown = scale.text();
+        scale.setFocus();
+        scale.selectAll();
+        QTest::keyClicks(&scale, QStringLiteral("abc")); // typed over the number, never empty
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(&scale, &out);
+        EXPECT_EQ(scale.text(), shown);
+        TestClick(Child<QPushButton>(dialog, "OK"));
+    });
+    EXPECT_EQ(DlgModal({}, kTestTemplate, settings), kDlgOk) << DlgLastError();
+    EXPECT_TRUE(edit.Fired());
+    EXPECT_EQ(settings.scale, TestSettings{}.scale);
+}
+
 TEST_F(DialogTest, EscapeCancelsAndEnterIsOk)
 {
     TestSettings settings;
@@ -199,6 +220,10 @@ TEST_F(DialogTest, TheSchemaReadsAndWritesTheRecordWithNoWindow)
     EXPECT_EQ(settings.count, -12);
     EXPECT_EQ(settings.scale, 0.1);
     EXPECT_EQ(settings.colour.value, 0xFFFFFFFFu);
+    // An emptied real holds no number, not the number it had.
+    EXPECT_TRUE(attr.SetText(attr.Find("Scale"), " "));
+    EXPECT_EQ(settings.scale, kDlgNoNumber);
+    settings.scale = 0.1;
 
     // Numbers: a text control has no 32-bit value; numbers out of a field's range are refused.
     EXPECT_FALSE(attr.GetValue(attr.Find("Title")));

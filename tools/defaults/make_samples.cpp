@@ -260,6 +260,7 @@ std::string ApplyTheme(LayerId layer, const RangedTheme& theme)
     legend.titleStyle = TextAttrInit(1, 11, kColourBlack.value, false, false);
     legend.rowStyle = TextAttrInit(0, 9, kColourBlack.value, false, false);
     legend.showOthers = 0;
+    legend.noDataText = theme.noData; // the text of the legend's no-data row
     ThmSetRangedLegend(layer, 0, legend);
     ThmSetLegendFrame(layer, 0, kLegendFrameFirst);
     PageElementAt(kPageThemeLegend1).present = 1;

@@ -271,6 +271,20 @@ TEST_F(ThemeDialogs, DefaultedBoundsKeepFollowingTheStatisticsUnlessTyped)
     b = Body(layer);
     EXPECT_DOUBLE_EQ(b.ranges.requestedMin, 2);
     EXPECT_EQ(b.ranges.requestedMax, kThmNoValue);
+    // An emptied minimum shows the statistics' minimum again once left, and the edited field keeps
+    // it as its bound.
+    ThemeStats stats;
+    ASSERT_EQ(ThmGetStats(layer, 0, stats), 0);
+    Drive(
+        "Ranges", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog& d) {
+            auto* min = TestFindChild<QLineEdit>(w, "Min");
+            TestType(*min, "");
+            DlgSend(d, FrameworkEvent::FocusLost, thmdlg::kRngItemMin);
+            EXPECT_FALSE(min->text().isEmpty());
+            Press(w, "OK");
+        });
+    EXPECT_DOUBLE_EQ(Body(layer).ranges.requestedMin, stats.minimum);
 }
 
 TEST_F(ThemeDialogs, RangeCellsConvertSharesAndWidthsAndRefuseRowsBeyondTheTable)
@@ -553,6 +567,45 @@ TEST_F(ThemeDialogs, CitySymbolsInProportionToPopulation)
     ThmGetProportional(layer, 0, false, after);
     EXPECT_DOUBLE_EQ(after.low, 100);
     EXPECT_EQ(after.high, kThmNoValue);
+}
+
+// Emptying L gives it back to the statistics: leaving the field shows the minimum again and
+// recounts, and OK keeps L following the data.
+TEST_F(ThemeDialogs, AnEmptiedReferenceValueFollowsTheStatisticsAgain)
+{
+    const LayerId layer = Counties();
+    OneTheme(layer, ThemeKind::PropFill, "UNEMP");
+    ThemeStats stats;
+    ASSERT_EQ(ThmGetStats(layer, 0, stats), 0);
+    Drive(
+        "Proportional", [&] { ThmOpenSettingsDialog(layer, 0); },
+        [&](QWidget& w, Dialog& d) {
+            auto* low = TestFindChild<QLineEdit>(w, "Low");
+            TestType(*low, "8");
+            DlgSend(d, FrameworkEvent::FocusLost, thmdlg::kPropItemLow);
+            const auto inside = [&] {
+                DlgStateLock lock(d);
+                return thmdlg::RecordOf<thmdlg::PropRecord>(lock).inside;
+            };
+            const std::int32_t above8 = inside();
+            TestType(*low, "");
+            {
+                DlgStateLock lock(d);
+                EXPECT_EQ(thmdlg::RecordOf<thmdlg::PropRecord>(lock).low, kThmNoValue);
+            }
+            DlgSend(d, FrameworkEvent::FocusLost, thmdlg::kPropItemLow);
+            {
+                DlgStateLock lock(d);
+                EXPECT_DOUBLE_EQ(thmdlg::RecordOf<thmdlg::PropRecord>(lock).low, stats.minimum);
+            }
+            EXPECT_FALSE(low->text().isEmpty());
+            EXPECT_GT(inside(), above8);
+            EXPECT_EQ(inside(), stats.valid);
+            Press(w, "OK");
+        });
+    ProportionalRecord after;
+    ThmGetProportional(layer, 0, false, after);
+    EXPECT_EQ(after.low, kThmNoValue);
 }
 
 // A reference value or a bound typed as a round figure reads back as typed, not as an exponent

@@ -801,8 +801,8 @@ TEST_F(ToolsTest, ArrangeAlignsObjectsWithPageElementsAndPasteDuplicatesAndClear
     ASSERT_TRUE(DobjGetBox(objects.back(), copy, true));
     EXPECT_EQ(copy.xmin - box.xmin, 275);
 
-    // Clear deletes the selected copy only.
-    ASSERT_TRUE(Menu({"Edit", "Clear"}));
+    // Clear, by its Delete key, deletes the selected copy only.
+    QTest::keyClick(frame, Qt::Key_Delete);
     Settle();
     EXPECT_EQ(DobjChildren(kDobjPageRoot), std::vector<DobjId>{rect});
 }

@@ -266,15 +266,23 @@ void NeutralAspects(const LegendContext& c, GraphicAttr& style)
 {
     if (c.header.themesInUse < 2)
         return;
-    if (c.header.patternOwner != c.slot && c.swatch == SwatchKind::Box) {
-        style.fill.pattern = kNeutralPattern;
-        style.fill.density = kNeutralDensity;
-        style.fill.foreground = c.swatchOutline;
+    // Each neutral value belongs to one aspect: the colours stay the slot's own while it owns them.
+    const bool colours = c.header.colourOwner == c.slot;
+    if (c.swatch == SwatchKind::Box) {
+        if (c.header.patternOwner != c.slot) {
+            style.fill.pattern = kNeutralPattern;
+            style.fill.density = kNeutralDensity;
+        }
+        if (!colours)
+            style.fill.foreground = c.swatchOutline;
     }
-    if (c.header.sizeOwner != c.slot && c.swatch != SwatchKind::Symbol) {
-        style.line.style = kNeutralLineStyle;
-        style.line.width = kNeutralLineWidth;
-        style.line.colour = c.swatchOutline;
+    if (c.swatch != SwatchKind::Symbol) {
+        if (c.header.sizeOwner != c.slot) {
+            style.line.style = kNeutralLineStyle;
+            style.line.width = kNeutralLineWidth;
+        }
+        if (!colours)
+            style.line.colour = c.swatchOutline;
     }
     ThmApplyAspects(c.layer, c.slot, style);
 }

@@ -85,6 +85,21 @@ protected:
         body.rangesComputed = 1;
     }
 
+    /// The proportional record of a body's kind, over values 0 to 30, with its legend's title and
+    /// entry count.
+    static ProportionalRecord& Proportional(ThemeBody& body, ThemeKind kind, const char* title, int entries,
+                                            std::int16_t sizeLow, std::int16_t sizeHigh)
+    {
+        body.title = title;
+        body.entryCount = static_cast<std::int16_t>(entries);
+        ProportionalRecord& p = body.prop[static_cast<std::size_t>(ThmPropIndex(kind))];
+        p.low = 0;
+        p.high = 30;
+        p.sizeLow = sizeLow;
+        p.sizeHigh = sizeHigh;
+        return p;
+    }
+
     static int CountColour(const QImage& image, QColor colour)
     {
         int n = 0;
@@ -275,6 +290,38 @@ TEST_F(ThemeLegends, FittedRowsEndInsideTheFrame)
     }
 }
 
+// With two themes a box swatch takes neutral values only for the aspects its slot does not own:
+// a proportional fill that owns the colours shows its colour, though the ranges own the pattern.
+TEST_F(ThemeLegends, ABoxSwatchKeepsTheColourItsSlotOwns)
+{
+    RangedFill(layers[0], true);
+    ThemeHeader header;
+    ThmGetHeader(layers[0], header);
+    header.themesInUse = 2;
+    header.field[1] = "1";
+    header.valueType[1] = ExprType::Number;
+    header.kind[1] = ThemeKind::PropFill;
+    header.patternOwner = 0;
+    header.sizeOwner = 0;
+    header.colourOwner = 1;
+    ASSERT_EQ(ThmSetHeader(layers[0], header), 0);
+    ThemeRecord* record = ThmGetRecord(layers[0], 0, ThemeFilter::Any, false);
+    ASSERT_NE(record, nullptr);
+    ThemeBody& body = record->body[1];
+    body = record->body[0];
+    ProportionalRecord& p = Proportional(body, ThemeKind::PropFill, "Share", 2, 100, 100);
+    const QColor own(30, 90, 200);
+    p.positive.fill = {Colour(own), Colour(own), 2, kDensityFull};
+    ThmSetLegendFrame(layers[0], 0, -1);
+    ThmSetLegendFrame(layers[0], 1, 8);
+    PageElementAt(8).present = 1;
+    OpenPage(300, 300);
+    PlaceElement(8, {200, 200, 2800, 2800});
+    EXPECT_EQ(ThmDrawLegendFrame(8), 0);
+    const QImage image = Close("themelegend_owncolour");
+    EXPECT_GT(CountColour(image, own), 100);
+}
+
 TEST_F(ThemeLegends, RangedLinesShowLineSwatches)
 {
     ThemeBody& body = Theme(layers[1], ThemeKind::RangedLine).body[0];
@@ -301,13 +348,7 @@ TEST_F(ThemeLegends, RangedLinesShowLineSwatches)
 TEST_F(ThemeLegends, ProportionalSymbolsGrowWithTheirValues)
 {
     ThemeBody& body = Theme(layers[0], ThemeKind::PropSymbol).body[0];
-    body.title = "Population";
-    body.entryCount = 3;
-    ProportionalRecord& p = body.prop[static_cast<std::size_t>(ThmPropIndex(ThemeKind::PropSymbol))];
-    p.low = 0;
-    p.high = 30;
-    p.sizeLow = 0;
-    p.sizeHigh = 300;
+    ProportionalRecord& p = Proportional(body, ThemeKind::PropSymbol, "Population", 3, 0, 300);
     p.positive.symbol = {ClrExplicit(30, 90, 200), 0, 47, 200};
     ThmSetLegendFrame(layers[0], 0, 7);
     OpenPage(300, 400);

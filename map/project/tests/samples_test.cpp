@@ -1,6 +1,7 @@
 // The sample projects that the build writes: each opens through the project cycle from a writable
 // copy of its folder, with every layer, theme, label and page element it was written with, and
 // draws as a finished page (saved as project_sample_<folder>.png in the build's test folder).
+#include "display/thmtext.h"
 #include "geometry/coordsys.h"
 #include "graf/transform.h"
 #include "lyrnew/lookup.h"
@@ -49,6 +50,10 @@ TEST_F(Samples, EachOpensFromItsCopyWithEveryLayerThemeAndLabel)
         ASSERT_EQ(ThmGetRangeSettings(themed, 0, true, ranges), 0);
         EXPECT_EQ(ranges.count, 5);
         EXPECT_FALSE(ranges.noData.description.empty());
+        // The legend's no-data row shows the sample's wording, not the default "No data".
+        std::string noData;
+        ASSERT_EQ(ThmGetRowText(themed, 0, kThmNoDataRow, noData), 0);
+        EXPECT_EQ(noData, ranges.noData.description);
         if (sample.labelLayer) {
             const LayerId labelled = LyrFindByName(*db_, sample.labelLayer, kNameFull);
             EXPECT_EQ(LyrGetState(*db_, labelled, LayerState::kLabelsOn), LayerState::kLabelsOn);

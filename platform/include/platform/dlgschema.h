@@ -67,6 +67,10 @@ enum class DlgValueKind : std::uint8_t
     Text = 9,
 };
 
+/// The number a double field holds while its control is empty: the system's missing number, which
+/// a reference value or a bound reads as "follow the statistics".
+inline constexpr double kDlgNoNumber = 1.0e36;
+
 /// How a bound member is stored.
 enum class DlgStorage : std::uint8_t
 {
@@ -311,8 +315,9 @@ public:
     /// shortest exact form). None for unbound or byte-copied controls.
     std::optional<std::string> GetText(int index) const;
 
-    /// Sets a text control (cut to its capacity) or a number control from decimal text. Fails on
-    /// text that is not a number of the control's kind, or one out of its range.
+    /// Sets a text control (cut to its capacity) or a number control from decimal text; blank text
+    /// gives a double control kDlgNoNumber. Fails on text that is not a number of the control's
+    /// kind, or one out of its range.
     bool SetText(int index, std::string_view text);
 
     /// The bytes of the record that the control holds; empty without a record or a field.
