@@ -388,10 +388,14 @@ TEST_F(ThemeDialogs, TheSamplesAtLAndHTakeTheStyleOfTheirSign)
     p.positive.fill.foreground = ClrExplicit(0, 200, 0);
     p.negative.fill.foreground = ClrExplicit(0, 0, 200);
     p.sizeLow = p.sizeHigh = kDensityFull;
-    for (const auto& [low, high, lowBlue, highBlue] :
-         {std::tuple{-10.0, -1.0, true, true}, std::tuple{-10.0, 5.0, true, false}}) {
-        p.low = low;
-        p.high = high;
+    struct Case
+    {
+        double low, high;
+        bool lowBlue, highBlue;
+    };
+    for (const Case c : {Case{-10.0, -1.0, true, true}, Case{-10.0, 5.0, true, false}}) {
+        p.low = c.low;
+        p.high = c.high;
         ThmSetProportional(layer, 0, p);
         Drive(
             "Proportional", [&] { ThmOpenSettingsDialog(layer, 0); },
@@ -402,8 +406,8 @@ TEST_F(ThemeDialogs, TheSamplesAtLAndHTakeTheStyleOfTheirSign)
                     EXPECT_LT(middle.red(), 100) << name << " is painted";
                     return middle.blue() > 150;
                 };
-                EXPECT_EQ(blue("FillLowSample"), lowBlue) << low;
-                EXPECT_EQ(blue("FillHighSample"), highBlue) << high;
+                EXPECT_EQ(blue("FillLowSample"), c.lowBlue) << c.low;
+                EXPECT_EQ(blue("FillHighSample"), c.highBlue) << c.high;
                 Press(w, "Cancel");
             });
     }

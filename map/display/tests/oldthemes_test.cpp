@@ -4,6 +4,7 @@
 #include "display/page.h"
 #include "themefixture.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace themetest {
@@ -32,8 +33,8 @@ protected:
     void Name(int entry, const char* layer, const char* field, std::int16_t type)
     {
         OldThemeEntry& e = vars_.entry[static_cast<std::size_t>(entry)];
-        std::strcpy(e.layer, layer);
-        std::strcpy(e.field, field);
+        std::snprintf(e.layer, sizeof e.layer, "%s", layer);
+        std::snprintf(e.field, sizeof e.field, "%s", field);
         e.type = type;
     }
     int Convert() { return ThmConvertOldBlocks({&vars_, &ranges_, &proportional_, &dots_, &legends_}); }
